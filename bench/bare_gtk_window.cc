@@ -1,0 +1,22 @@
+// Baseline for the start-up benchmark: a bare GTK 3 window that ends after its first frame.
+#include <gtk/gtk.h>
+
+static void onAfterPaint(GdkFrameClock*, gpointer) { exit(0); }
+
+static gboolean onMapped(GtkWidget* window, GdkEvent*, gpointer) {
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
+  g_signal_connect(clock, "after-paint", G_CALLBACK(onAfterPaint), nullptr);
+  gtk_widget_queue_draw(window);
+  return FALSE;
+}
+
+int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), "bare");
+  gtk_window_set_default_size(GTK_WINDOW(window), 1280, 720);
+  g_signal_connect(window, "map-event", G_CALLBACK(onMapped), nullptr);
+  gtk_widget_show_all(window);
+  gtk_main();
+  return 0;
+}

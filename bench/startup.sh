@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Start-up to first frame: the launcher against a bare GTK 3 window, both on the same
+# virtual display, each run several times. Prints medians, their ratio and peak memory.
+# Usage: bench/startup.sh [build-dir] [runs]
+set -euo pipefail
+build=${1:-build}
+runs=${2:-10}
+bundle="$build/bundle"
+[ -x "$bundle/tavik_launcher" ] || { echo "build first: $bundle/tavik_launcher missing" >&2; exit 1; }
+
+measure() { # command... ; prints "milliseconds kilobytes" per run
+  for _ in $(seq "$runs"); do
+    local start end kb stats
+    stats=$(mktemp)
+    start=$(date +%s%N)
+    /usr/bin/time -o "$stats" -f '%M' "$@" >/dev/null 2>&1 || true
+    end=$(date +%s%N)
+    kb=$(tail -n 1 "$stats"); rm -f "$stats"
+    echo "$(( (end - start) / 1000000 )) $kb"
+  done
+}
+
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+run() {
+  export TAVIK_EXIT_AFTER_FIRST_FRAME=1
+  bare=$(measure "$build/bench/bare_gtk_window")
+  app=$(measure "$bundle/tavik_launcher")
+  bare_ms=$(echo "$bare" | cut -d' ' -f1 | median)
+  app_ms=$(echo "$app" | cut -d' ' -f1 | median)
+  bare_kb=$(echo "$bare" | cut -d' ' -f2 | median)
+  app_kb=$(echo "$app" | cut -d' ' -f2 | median)
+  echo "bare GTK window: ${bare_ms} ms, ${bare_kb} KiB peak"
+  echo "launcher:        ${app_ms} ms, ${app_kb} KiB peak"
+  awk -v a="$app_ms" -v b="$bare_ms" -v am="$app_kb" -v bm="$bare_kb" 'BEGIN {
+    printf "ratio %.2f (target <= 1.5), extra memory %.1f MiB (target <= 60)\n", a / b, (am - bm) / 1024 }'
+}
+
+if [ -n "${DISPLAY:-}" ]; then run; else
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$build" "$runs"
+fi

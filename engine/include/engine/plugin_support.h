@@ -1,0 +1,36 @@
+// Small helpers shared by the plug-in libraries: argument access and channel set-up.
+#pragma once
+
+#include <glib.h>
+
+#include <optional>
+#include <string>
+
+#include "engine/messenger.h"
+#include "engine/plugin_registrar.h"
+
+namespace engine {
+
+// The i-th child of a tuple argument, if it exists and has the given type string.
+std::optional<std::string> stringArgument(const Glib::VariantBase& args, gsize index);
+std::optional<double> doubleArgument(const Glib::VariantBase& args, gsize index);
+std::optional<bool> boolArgument(const Glib::VariantBase& args, gsize index);
+std::optional<gint64> int64Argument(const Glib::VariantBase& args, gsize index);
+
+Glib::VariantBase stringValue(const std::string& value);
+Glib::VariantBase boolValue(bool value);
+Glib::VariantBase doubleValue(double value);
+
+// The top-level window of the registrar's view, once the view is in one.
+GtkWindow* registrarWindow(TavikPluginRegistrar* registrar);
+
+// Registrars are released after registration; a plug-in that needs its registrar later keeps
+// it with this, tied to the life of the view. Transfer none.
+TavikPluginRegistrar* retainForView(TavikPluginRegistrar* registrar);
+
+MethodResponse badArguments(const std::string& method);
+
+// The channel name of a plug-in: "tavik/" + its short name.
+std::string channelName(const char* shortName);
+
+}  // namespace engine

@@ -1,0 +1,87 @@
+#include "engine/plugin_support.h"
+
+#include <gtk/gtk.h>
+
+namespace engine {
+
+namespace {
+
+GVariant* child(const Glib::VariantBase& args, gsize index, const char* type) {
+  GVariant* tuple = const_cast<GVariant*>(args.gobj());
+  if (!tuple || !g_variant_is_container(tuple) || index >= g_variant_n_children(tuple)) return nullptr;
+  GVariant* value = g_variant_get_child_value(tuple, index);
+  if (g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
+    GVariant* inner = g_variant_get_variant(value);
+    g_variant_unref(value);
+    value = inner;
+  }
+  if (!g_variant_is_of_type(value, G_VARIANT_TYPE(type))) {
+    g_variant_unref(value);
+    return nullptr;
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::string> stringArgument(const Glib::VariantBase& args, gsize index) {
+  GVariant* v = child(args, index, "s");
+  if (!v) return std::nullopt;
+  std::string out = g_variant_get_string(v, nullptr);
+  g_variant_unref(v);
+  return out;
+}
+
+std::optional<double> doubleArgument(const Glib::VariantBase& args, gsize index) {
+  GVariant* v = child(args, index, "d");
+  if (!v) return std::nullopt;
+  double out = g_variant_get_double(v);
+  g_variant_unref(v);
+  return out;
+}
+
+std::optional<bool> boolArgument(const Glib::VariantBase& args, gsize index) {
+  GVariant* v = child(args, index, "b");
+  if (!v) return std::nullopt;
+  bool out = g_variant_get_boolean(v);
+  g_variant_unref(v);
+  return out;
+}
+
+std::optional<gint64> int64Argument(const Glib::VariantBase& args, gsize index) {
+  GVariant* v = child(args, index, "x");
+  if (!v) return std::nullopt;
+  gint64 out = g_variant_get_int64(v);
+  g_variant_unref(v);
+  return out;
+}
+
+Glib::VariantBase stringValue(const std::string& value) {
+  return Glib::VariantBase(g_variant_new_string(value.c_str()), false);
+}
+
+Glib::VariantBase boolValue(bool value) { return Glib::VariantBase(g_variant_new_boolean(value), false); }
+
+Glib::VariantBase doubleValue(double value) { return Glib::VariantBase(g_variant_new_double(value), false); }
+
+GtkWindow* registrarWindow(TavikPluginRegistrar* registrar) {
+  GtkWidget* view = tavik_plugin_registrar_get_view(registrar);
+  if (!view) return nullptr;
+  GtkWidget* top = gtk_widget_get_toplevel(view);
+  return GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
+}
+
+TavikPluginRegistrar* retainForView(TavikPluginRegistrar* registrar) {
+  GtkWidget* view = tavik_plugin_registrar_get_view(registrar);
+  std::string key = std::string("tavik-registrar-") + tavik_plugin_registrar_get_name(registrar);
+  g_object_set_data_full(G_OBJECT(view), key.c_str(), g_object_ref(registrar), g_object_unref);
+  return registrar;
+}
+
+MethodResponse badArguments(const std::string& method) {
+  return MethodResponse::error("bad_arguments", "wrong arguments for " + method);
+}
+
+std::string channelName(const char* shortName) { return std::string("tavik/") + shortName; }
+
+}  // namespace engine
