@@ -36,6 +36,12 @@ run() {
     printf "ratio %.2f (target <= 1.5), extra memory %.1f MiB (target <= 60)\n", a / b, (am - bm) / 1024 }'
 }
 
-if [ -n "${DISPLAY:-}" ]; then run; else
+# A desktop session has a session bus; without one GIO's application registration would try
+# to launch a bus and the comparison would measure that.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  exec dbus-run-session -- bash "$0" "$build" "$runs"
+elif [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$build" "$runs"
+else
+  run
 fi
