@@ -173,7 +173,7 @@ class WorkerAwaiter {
 // Runs `work` on a worker thread of GIO's pool and resumes the awaiting task on the main
 // context with its result (or exception). `work` must touch nothing the main thread uses:
 // give it copies. If the awaiting task is destroyed meanwhile, the work still finishes and its
-// result is dropped.
+// result is dropped. Name a capturing lambda before the co_await (see task.h).
 template <typename F>
 auto runOnWorker(F work) -> detail::WorkerAwaiter<std::invoke_result_t<F>> {
   using T = std::invoke_result_t<F>;

@@ -23,6 +23,10 @@
 //    thread with async::runOnWorker(...), and its result comes back on the main context.
 //  - Owners that queue plain callbacks keep an async::Liveness member and post through it
 //    (main_context.h); listeners hold their async::Subscription.
+//  - Never write a lambda that captures something with a destructor (a string, a shared_ptr)
+//    inside a co_await expression: GCC 12 destroys that closure twice. Name it first:
+//      auto job = [path] { return readFileOnWorker(path); };
+//      auto text = co_await async::runOnWorker(std::move(job));
 //  - Never use a statement expression `({ ... })` around co_await/co_return (GCC 12 ICE).
 #pragma once
 

@@ -1,0 +1,49 @@
+// Credentials of the preference store live in the desktop's Secret Service, not in its file.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "utils/async/task.h"
+
+namespace ui {
+
+// No Secret Service answered (none installed, no session bus, locked and refused).
+class SecretServiceUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// All operations run on the main loop and fail with SecretServiceUnavailable when the service
+// cannot be used. Values are never logged.
+class SecretStore {
+ public:
+  virtual ~SecretStore() = default;
+  virtual async::Task<std::optional<std::string>> lookup(std::string key) = 0;
+  virtual async::Task<void> store(std::string key, std::string value) = 0;
+  virtual async::Task<void> clear(std::string key) = 0;
+};
+
+// The Secret Service through libsecret; items carry the application id and the key.
+class LibsecretStore final : public SecretStore {
+ public:
+  async::Task<std::optional<std::string>> lookup(std::string key) override;
+  async::Task<void> store(std::string key, std::string value) override;
+  async::Task<void> clear(std::string key) override;
+};
+
+// Secrets held for this process only (memory-only mode, tests).
+class MemorySecretStore final : public SecretStore {
+ public:
+  async::Task<std::optional<std::string>> lookup(std::string key) override;
+  async::Task<void> store(std::string key, std::string value) override;
+  async::Task<void> clear(std::string key) override;
+  const std::map<std::string, std::string>& items() const { return _items; }
+
+ private:
+  std::map<std::string, std::string> _items;
+};
+
+}  // namespace ui
