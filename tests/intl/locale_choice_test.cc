@@ -97,7 +97,7 @@ TEST_F(LocaleStream, setLocaleAppliesAtOnceAndDeliversLaterInOrder) {
   std::vector<Locale> seen;
   auto subscription = IntlLocalizations::stream().listenChanges([&](const Locale& l) { seen.push_back(l); });
   IntlLocalizations::setLocale(Locale("en"));
-  EXPECT_EQ(intl("Abbrechen"), "Abbrechen");  // the English table, already current
+  EXPECT_EQ(intl("Hallo {name}!", {{"name", "Anna"}}), "Hello Anna!");  // already current
   EXPECT_EQ(IntlLocalizations::locale(), Locale("en"));
   IntlLocalizations::setLocale(Locale("hr", "HR"));
   EXPECT_EQ(IntlLocalizations::locale(), Locale("de"));

@@ -170,28 +170,38 @@ TEST_F(Lookup, pluralRowsChooseTheirFormByCountAndLanguage) {
       {"de", modules, -1, "n Module ausgewählt"},
       {"de", topics, 0, "n Themen durchsuchen..."},
       {"de", topics, 21, "n Themen durchsuchen..."},
-      {"en", topics, 21, "n Themen durchsuchen..."},
-      {"en", modules, 0, "Probeprüfung"},
-      // Croatian: one for a last digit 1 except 11.
-      {"hr", topics, 21, "n Thema durchsuchen..."},
-      {"hr", topics, 101, "n Thema durchsuchen..."},
-      {"hr", topics, 11, "n Themen durchsuchen..."},
-      {"hr", topics, 22, "n Themen durchsuchen..."},
-      {"hr", modules, 0, "Probeprüfung"},
+      {"en", topics, 1, "Search n topic..."},
+      {"en", topics, 21, "Search n topics..."},
+      {"en", modules, 0, "Mock test"},
+      // Croatian: one for a last digit 1 except 11; few has no form of its own.
+      {"hr", topics, 21, "Pretraži n temu..."},
+      {"hr", topics, 101, "Pretraži n temu..."},
+      {"hr", topics, 11, "Pretraži n tema..."},
+      {"hr", topics, 22, "Pretraži n tema..."},
+      {"hr", modules, 0, "Probni ispit"},
       // Slovenian: one for last two digits 01; two and few have no forms of their own.
-      {"sl", hours, 101, "n Stunde gelernt"},
-      {"sl", hours, 201, "n Stunde gelernt"},
-      {"sl", hours, 2, "n Stunden gelernt"},
-      {"sl", hours, 3, "n Stunden gelernt"},
-      {"sl", hours, 102, "n Stunden gelernt"},
-      {"sl", hours, 21, "n Stunden gelernt"},
-      {"sl", modules, 0, "Probeprüfung"},
+      {"sl", hours, 101, "n ura naučena"},
+      {"sl", hours, 201, "n ura naučena"},
+      {"sl", hours, 2, "n ur naučenih"},
+      {"sl", hours, 3, "n ur naučenih"},
+      {"sl", hours, 102, "n ur naučenih"},
+      {"sl", hours, 21, "n ur naučenih"},
+      {"sl", modules, 0, "Poskusni izpit"},
+      {"sl", topics, 0, "Preišči n tem..."},
   };
   for (const auto& c : cases) {
     IntlLocalizations::setLocale(Locale(c.language));
     EXPECT_EQ(IntlLocalizations::i18nPlural(c.text, {{"amount", "n"}}, c.count), c.expected)
         << c.language << " " << c.text << " " << c.count;
   }
+  // The form is chosen under the table's own language, whatever the values say.
+  IntlLocalizations::setLocale(Locale("sl"));
+  const std::string results =
+      "Du hast {percent}% der möglichen Punkte erreicht.\n{correctAnswers} von {totalAnswers} Antworten die du "
+      "gegeben hast sind richtig.";
+  const IntlParams scores = {{"percent", "90"}, {"correctAnswers", "101"}, {"totalAnswers", "110"}};
+  EXPECT_EQ(IntlLocalizations::i18nPlural(results, scores, 101).rfind("Dosegel si dosegel 90% možnih točk.\n", 0), 0u);
+  EXPECT_EQ(IntlLocalizations::i18nPlural(results, scores, 5).rfind("Dosegel si 90%", 0), 0u);
   IntlLocalizations::setLocale(Locale("de"));
   EXPECT_EQ(IntlLocalizations::i18nPlural("{correct} richtig, {wrong} falsch und {amount} insgesamt",
                                           {{"correct", "0"}, {"wrong", "1"}, {"amount", "1"}}, 1),
