@@ -13,7 +13,7 @@ IntlChangeBuilder::IntlChangeBuilder(Builder builder)
 void IntlChangeBuilder::build(const Locale& locale) {
   if (_content) {
     remove(*_content);
-    _content = nullptr;
+    _content.reset();
   }
   _content = _builder(*this, locale);
   if (!_content) return;

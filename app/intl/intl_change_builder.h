@@ -5,6 +5,7 @@
 #include <gtkmm/box.h>
 
 #include <functional>
+#include <memory>
 
 #include "intl/locale.h"
 #include "utils/async/subscription.h"
@@ -13,8 +14,8 @@ namespace intl {
 
 class IntlChangeBuilder : public Gtk::Box {
  public:
-  // Returns the content for a locale: a managed widget (Gtk::manage) that this view then owns.
-  using Builder = std::function<Gtk::Widget*(Gtk::Widget& context, const Locale& locale)>;
+  // Returns the content for a locale; the view owns it until the next build.
+  using Builder = std::function<std::unique_ptr<Gtk::Widget>(Gtk::Widget& context, const Locale& locale)>;
 
   // Builds with the current locale at once, then once more for every locale the stream
   // delivers (the latest one again first), also when it equals the previous one.
@@ -24,7 +25,7 @@ class IntlChangeBuilder : public Gtk::Box {
   void build(const Locale& locale);
 
   Builder _builder;
-  Gtk::Widget* _content = nullptr;
+  std::unique_ptr<Gtk::Widget> _content;
   async::Subscription _subscription;
 };
 

@@ -130,9 +130,15 @@ TEST_F(LocaleStream, changeBuilderRebuildsForEveryDeliveredLocale) {
   IntlLocalizations::setLocale(Locale("en"));
   async::runPending();
   std::vector<Locale> built;
-  IntlChangeBuilder view([&](Gtk::Widget&, const Locale& locale) -> Gtk::Widget* {
+  int alive = 0;
+  struct Content : Gtk::Label {
+    int& alive;
+    explicit Content(int& counter) : alive(counter) { ++alive; }
+    ~Content() override { --alive; }
+  };
+  auto view = std::make_unique<IntlChangeBuilder>([&](Gtk::Widget&, const Locale& locale) {
     built.push_back(locale);
-    return Gtk::manage(new Gtk::Label(intl("Abbrechen")));
+    return std::make_unique<Content>(alive);
   });
   EXPECT_EQ(built, std::vector<Locale>{Locale("en")});
   async::runPending();  // the replayed latest locale
@@ -141,7 +147,13 @@ TEST_F(LocaleStream, changeBuilderRebuildsForEveryDeliveredLocale) {
   EXPECT_EQ(built.size(), 2u);
   async::runPending();
   EXPECT_EQ(built, (std::vector<Locale>{Locale("en"), Locale("en"), Locale("sl"), Locale("sl")}));
-  EXPECT_EQ(view.get_children().size(), 1u);
+  EXPECT_EQ(view->get_children().size(), 1u);
+  EXPECT_EQ(alive, 1);
+  view.reset();
+  EXPECT_EQ(alive, 0);
+  IntlLocalizations::setLocale(Locale("en"));
+  async::runPending();  // nothing listens any more
+  EXPECT_EQ(built.size(), 4u);
 }
 
 }  // namespace
