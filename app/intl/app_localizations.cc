@@ -91,9 +91,9 @@ std::string AppLocalizations::format(std::size_t row, std::span<const std::strin
 
 std::string AppLocalizations::plural(std::size_t row, std::span<const std::string_view> values,
                                      std::int64_t count) const {
-  const KeyTableRow& spec = kKeyTable.rows[row];
-  const PluralForms& forms = _texts.plurals[spec.plural];
-  return fillPlaceholders(forms[choosePluralForm(localeName, count, forms)], kKeyTable.paramsOf(spec), values);
+  const KeyTableRow& keyRow = kKeyTable.rows[row];
+  const PluralForms& forms = _texts.plurals[keyRow.plural];
+  return fillPlaceholders(forms[choosePluralForm(localeName, count, forms)], kKeyTable.paramsOf(keyRow), values);
 }
 
 std::unique_ptr<AppLocalizations> lookupAppLocalizations(const Locale& locale) {
