@@ -1,0 +1,92 @@
+#include "utils/assets/asset_bundle.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "utils/async/gio_async.h"
+
+namespace assets {
+
+namespace {
+
+void collectOnWorker(const std::string& dir, const std::string& prefix, std::vector<std::string>& out) {
+  GDir* handle = g_dir_open(dir.c_str(), 0, nullptr);
+  if (!handle) return;
+  while (const char* name = g_dir_read_name(handle)) {
+    std::string path = dir + "/" + name;
+    std::string key = prefix.empty() ? name : prefix + "/" + name;
+    if (g_file_test(path.c_str(), G_FILE_TEST_IS_SYMLINK)) continue;  // nothing outside the bundle
+    if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
+      collectOnWorker(path, key, out);
+    } else if (g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) {
+      out.push_back(key);
+    }
+  }
+  g_dir_close(handle);
+}
+
+std::optional<std::vector<std::uint8_t>> readOnWorker(const std::string& path) {
+  if (!g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+std::optional<std::string> AssetBundle::pathOf(const std::string& key) const {
+  if (key.empty() || key.front() == '/') return std::nullopt;
+  size_t start = 0;
+  while (start <= key.size()) {
+    size_t end = key.find('/', start);
+    if (end == std::string::npos) end = key.size();
+    std::string_view segment(key.data() + start, end - start);
+    if (segment.empty() || segment == "." || segment == "..") return std::nullopt;
+    start = end + 1;
+  }
+  return _root + "/" + key;
+}
+
+async::Task<std::vector<std::string>> AssetBundle::listAssetKeys() const {
+  auto list = [root = _root] {
+    std::vector<std::string> keys;
+    collectOnWorker(root, "", keys);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+  };
+  co_return co_await async::runOnWorker(std::move(list));
+}
+
+async::Task<std::vector<std::uint8_t>> AssetBundle::loadBytes(std::string key) const {
+  auto path = pathOf(key);
+  if (!path) throw AssetNotFound(key);
+  auto read = [file = *path] { return readOnWorker(file); };
+  auto bytes = co_await async::runOnWorker(std::move(read));
+  if (!bytes) throw AssetNotFound(key);
+  co_return std::move(*bytes);
+}
+
+async::Task<std::string> AssetBundle::loadString(std::string key) {
+  if (auto it = _textCache.find(key); it != _textCache.end()) co_return it->second;
+  auto bytes = co_await loadBytes(key);
+  std::string text(bytes.begin(), bytes.end());
+  _textCache[key] = text;
+  co_return text;
+}
+
+AssetBundle& rootBundle() {
+  static AssetBundle bundle = [] {
+    gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
+    gchar* dir = g_path_get_dirname(exe ? exe : ".");
+    std::string root = std::string(dir) + "/data";
+    g_free(dir);
+    g_free(exe);
+    return AssetBundle(root);
+  }();
+  return bundle;
+}
+
+}  // namespace assets

@@ -1,0 +1,46 @@
+// The environment file among the assets: API base addresses and the debug ticket code.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "utils/assets/asset_bundle.h"
+#include "utils/async/task.h"
+
+namespace env {
+
+inline constexpr const char* kEnvironmentAssetKey = "assets/.env";
+
+class EnvironmentNotInitialized : public std::logic_error {
+ public:
+  EnvironmentNotInitialized() : std::logic_error("Environment file not loaded yet") {}
+};
+
+// KEY=VALUE lines. Blank lines and lines starting with "#" are skipped, an "export " prefix is
+// allowed, blanks around the key and an unquoted value are dropped, and a value in matching
+// single or double quotes is taken as written between them. A later key replaces an earlier.
+std::map<std::string, std::string> parseEnvironmentFile(std::string_view text);
+
+// Reads the file once at start-up (awaited by the entry routine). A missing file throws
+// assets::AssetNotFound. Loading again replaces the values (for tests).
+async::Task<void> loadEnvironment(assets::AssetBundle& bundle, std::string key = kEnvironmentAssetKey);
+// For tests and tools that have the text already.
+void loadEnvironmentFromText(std::string_view text);
+
+// The values; each read before loadEnvironment() throws EnvironmentNotInitialized.
+// BASE_URL split at every ";", exactly as written (empty entries stay); without the key, the
+// build's default address alone.
+const std::vector<std::string>& apiEndpoints();
+// The first of apiEndpoints(), as written.
+const std::string& apiEndpoint();
+// DEBUG_LICENSE, or nothing when the key is absent.
+const std::optional<std::string>& debugLicense();
+
+// The address used when BASE_URL is absent (a setting of the build).
+const char* defaultApiBaseUrl();
+
+}  // namespace env
