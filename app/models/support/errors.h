@@ -1,0 +1,39 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace records {
+
+// A present JSON value of the wrong kind, a required key that is absent, or a number that does not
+// fit. Nothing in the record layer catches it; it ends the whole read.
+class CastError : public std::runtime_error {
+ public:
+  CastError(std::string expected, std::string found, std::string key = {});
+
+  const std::string& expected() const { return expected_; }
+  const std::string& found() const { return found_; }
+  // The JSON key being read, innermost; empty for a list item or a top-level value.
+  const std::string& key() const { return key_; }
+
+ private:
+  std::string expected_;
+  std::string found_;
+  std::string key_;
+};
+
+// A date-time text that the ISO-8601 reader rejects.
+class FormatError : public std::runtime_error {
+ public:
+  explicit FormatError(std::string text);
+
+  // The message is always "Invalid date format"; the text read is kept apart.
+  const std::string& message() const { return message_; }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string message_;
+  std::string text_;
+};
+
+}  // namespace records
