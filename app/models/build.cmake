@@ -30,3 +30,6 @@ add_custom_target(tavik_records_gen DEPENDS ${TAVIK_RECORDS_DIR}/records.stamp)
 add_dependencies(tavik_app tavik_records_gen)
 target_sources(tavik_app PRIVATE ${TAVIK_RECORDS_SOURCES})
 target_include_directories(tavik_app PUBLIC ${TAVIK_RECORDS_DIR})
+# The generated sources hold only descriptor tables, constructors and thin wrappers; the reading
+# and writing itself is compiled once in models/support. Optimising them little keeps the build fast.
+set_source_files_properties(${TAVIK_RECORDS_SOURCES} PROPERTIES COMPILE_OPTIONS "-O1;-g1")

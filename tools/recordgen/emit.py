@@ -89,7 +89,7 @@ def cpp_type(schema, field, slot):
     if slot in simple:
         return simple[slot]
     if slot == "RecordList":
-        return ("std::vector<std::shared_ptr<%s>>" % qual(schema, k.elem.name), "")
+        return ("records::List<%s>" % qual(schema, k.elem.name), "")
     if slot == "EnumList":
         return ("std::vector<%s>" % qual(schema, k.elem.name), "")
     if slot == "Record":
@@ -166,7 +166,7 @@ def emit_struct(schema, decl):
         for e in decl.edges:
             t = qual(schema, e.target)
             if e.many:
-                lines.append("  std::optional<std::vector<std::shared_ptr<%s>>> %s{std::in_place};" % (t, ident(e.name)))
+                lines.append("  records::OptionalList<%s> %s;" % (t, ident(e.name)))
             elif e.weak:
                 lines.append("  records::BackLink<%s> %s;" % (t, ident(e.name)))
             else:
@@ -189,7 +189,7 @@ def emit_struct(schema, decl):
         lines.append("  const auto& %s() const { return %s; }" % (ident(acc), ident(target)))
     lines.append("")
     lines.append("  static std::shared_ptr<%s> fromJson(const boost::json::object& object);" % decl.name)
-    lines.append("  static std::vector<std::shared_ptr<%s>> parseList(const boost::json::array& list);" % decl.name)
+    lines.append("  static records::List<%s> parseList(const boost::json::array& list);" % decl.name)
     lines.append("  boost::json::object toJson() const;")
     lines.append("};")
     lines.append("const records::TypeInfo& recordTypeOf(const %s*);" % decl.name)
@@ -220,7 +220,7 @@ def emit_source(schema, decls, source_name, header):
     for decl in decls:
         ns = namespace_of(decl)
         iname = "%s_%s" % (ns, decl.name)
-        cls = "::%s::%s" % (ns, decl.name)
+        cls = "%s::%s" % (ns, decl.name)
         if decl.what == "enum":
             names = ", ".join('"%s"' % v[0] for v in decl.values)
             keys = ", ".join('"%s"' % v[1] for v in decl.values)
@@ -280,7 +280,7 @@ def emit_source(schema, decls, source_name, header):
                                                              edges_off, cls, stub, strict))
         lines.append("const records::TypeInfo& %s::recordTypeOf(const %s*) { return records::info::%s; }" % (ns, decl.name, iname))
         lines.append("std::shared_ptr<%s> %s::fromJson(const boost::json::object& object) { return records::readTyped<%s>(object); }" % (cls, cls, cls))
-        lines.append("std::vector<std::shared_ptr<%s>> %s::parseList(const boost::json::array& list) { return records::readListTyped<%s>(list); }" % (cls, cls, cls))
+        lines.append("records::List<%s> %s::parseList(const boost::json::array& list) { return records::readListTyped<%s>(list); }" % (cls, cls, cls))
         lines.append("boost::json::object %s::toJson() const { return records::writeRecord(records::info::%s, this); }" % (cls, iname))
         lines.append("")
         if not decl.stub:

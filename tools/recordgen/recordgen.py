@@ -30,9 +30,14 @@ def main(argv):
     for message in schema.errors:
         print(message, file=sys.stderr)
     missing_fatal = args.check and not args.allow_missing
-    for where, name, role, _ in schema.missing:
-        label = "error" if missing_fatal else "warning"
-        print("%s: %s: %s %s is defined by no schema file" % (where, label, role, name), file=sys.stderr)
+    if args.check:
+        for where, name, role, _ in schema.missing:
+            label = "error" if missing_fatal else "warning"
+            print("%s: %s: %s %s is defined by no schema file" % (where, label, role, name), file=sys.stderr)
+    elif schema.missing:
+        names = sorted({name for _, name, _, _ in schema.missing})
+        print("recordgen: warning: %d names defined by no schema file yet, built as empty stand-ins: %s"
+              % (len(names), " ".join(names)), file=sys.stderr)
     if schema.errors or (missing_fatal and schema.missing):
         return 1
     if args.check:

@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 #include <cctype>
+#include <cstddef>
 #include <cstring>
 #include <cmath>
 
@@ -21,6 +22,32 @@ V& at(void* record, const FieldInfo& f) {
 template <class V>
 const V& at(const void* record, const FieldInfo& f) {
   return *reinterpret_cast<const V*>(static_cast<const char*>(record) + f.offset);
+}
+
+struct AnyRecord {};
+constexpr std::size_t kPresentOffset = offsetof(OptionalList<AnyRecord>, present_);
+constexpr std::size_t kListOffset = offsetof(OptionalList<AnyRecord>, list_);
+
+AnyList& listAt(void* record, const FieldInfo& f) { return *reinterpret_cast<AnyList*>(static_cast<char*>(record) + f.offset); }
+const AnyList& listAt(const void* record, const FieldInfo& f) {
+  return *reinterpret_cast<const AnyList*>(static_cast<const char*>(record) + f.offset);
+}
+bool& presentOf(void* record, const FieldInfo& f) { return *reinterpret_cast<bool*>(static_cast<char*>(record) + f.offset + kPresentOffset); }
+bool presentOf(const void* record, const FieldInfo& f) {
+  return *reinterpret_cast<const bool*>(static_cast<const char*>(record) + f.offset + kPresentOffset);
+}
+AnyList& edgeListAt(void* record, const FieldInfo& f) {
+  return *reinterpret_cast<AnyList*>(static_cast<char*>(record) + f.offset + kListOffset);
+}
+const AnyList& edgeListAt(const void* record, const FieldInfo& f) {
+  return *reinterpret_cast<const AnyList*>(static_cast<const char*>(record) + f.offset + kListOffset);
+}
+
+void readRecords(const TypeInfo& type, const json::array& a, AnyList& out, const char* key) {
+  auto& items = out.raw();
+  items.clear();
+  items.reserve(a.size());
+  for (const auto& item : a) items.push_back(readRecordValue(type, item, key));
 }
 
 [[noreturn]] void fail(const char* expected, const json::value& found, const char* key) {
@@ -178,13 +205,7 @@ void readField(const TypeInfo& type, const FieldInfo& f, const json::value& v, v
       for (const auto& item : a) out.push_back(readTime(item, k));
       break;
     }
-    case Slot::RecordList: {
-      void* out = static_cast<char*>(r) + f.offset;
-      const auto& a = readArray(v, k);
-      f.type->ops->reserve(out, a.size());
-      for (const auto& item : a) f.type->ops->push(out, readRecordValue(*f.type, item, k));
-      break;
-    }
+    case Slot::RecordList: readRecords(*f.type, readArray(v, k), listAt(r, f), k); break;
     case Slot::EnumList: {
       void* out = static_cast<char*>(r) + f.offset;
       for (const auto& item : readArray(v, k)) f.enumType->push(out, readEnum(*f.enumType, item, k));
@@ -216,19 +237,16 @@ void readField(const TypeInfo& type, const FieldInfo& f, const json::value& v, v
     case Slot::JsonMap: at<json::object>(r, f) = readObject(v, k); break;
     case Slot::Record:
     case Slot::EdgeOne: f.type->ops->setOne(static_cast<char*>(r) + f.offset, readRecordValue(*f.type, v, k)); break;
-    case Slot::EdgeWeak: f.type->ops->setWeak(static_cast<char*>(r) + f.offset, readRecordValue(*f.type, v, k)); break;
+    case Slot::EdgeWeak: at<AnyBackLink>(r, f).setOwned(readRecordValue(*f.type, v, k)); break;
     case Slot::Enum: {
       const std::int32_t value = readEnum(*f.enumType, v, k);
       std::memcpy(static_cast<char*>(r) + f.offset, &value, sizeof value);
       break;
     }
-    case Slot::EdgeMany: {
-      const auto& a = readArray(v, k);
-      void* list = f.type->ops->emplaceList(static_cast<char*>(r) + f.offset);
-      f.type->ops->reserve(list, a.size());
-      for (const auto& item : a) f.type->ops->push(list, readRecordValue(*f.type, item, k));
+    case Slot::EdgeMany:
+      readRecords(*f.type, readArray(v, k), edgeListAt(r, f), k);
+      presentOf(r, f) = true;
       break;
-    }
   }
 }
 
@@ -240,7 +258,10 @@ void readAbsent(const FieldInfo& f, void* r) {
     at<Instant>(r, f) = now();
     return;
   }
-  if (f.slot == Slot::EdgeMany) f.type->ops->resetList(static_cast<char*>(r) + f.offset);
+  if (f.slot == Slot::EdgeMany) {
+    presentOf(r, f) = false;
+    edgeListAt(r, f).clear();
+  }
 }
 
 struct WriteContext {
@@ -305,17 +326,13 @@ json::object writeFields(const TypeInfo& type, const void* r, WriteContext& ctx)
       }
       case Slot::RecordList: {
         auto& a = slot.emplace_array();
-        const void* list = static_cast<const char*>(r) + f.offset;
-        for (std::size_t j = 0, n = f.type->ops->size(list); j < n; ++j)
-          a.push_back(writeValue(*f.type, f.type->ops->at(list, j, nullptr), ctx));
+        for (const auto& item : listAt(r, f).raw()) a.push_back(writeValue(*f.type, item.get(), ctx));
         break;
       }
       case Slot::EdgeMany: {
-        const void* list = f.type->ops->listValue(static_cast<const char*>(r) + f.offset);
-        if (!list) break;
+        if (!presentOf(r, f)) break;
         auto& a = slot.emplace_array();
-        for (std::size_t j = 0, n = f.type->ops->size(list); j < n; ++j)
-          a.push_back(writeValue(*f.type, f.type->ops->at(list, j, nullptr), ctx));
+        for (const auto& item : edgeListAt(r, f).raw()) a.push_back(writeValue(*f.type, item.get(), ctx));
         break;
       }
       case Slot::TextMap: {
@@ -332,8 +349,8 @@ json::object writeFields(const TypeInfo& type, const void* r, WriteContext& ctx)
       case Slot::Record:
       case Slot::EdgeOne: slot = writeValue(*f.type, f.type->ops->getOne(static_cast<const char*>(r) + f.offset, nullptr), ctx); break;
       case Slot::EdgeWeak: {
-        std::shared_ptr<void> keep;
-        slot = writeValue(*f.type, f.type->ops->getWeak(static_cast<const char*>(r) + f.offset, &keep), ctx);
+        std::shared_ptr<void> keep = at<AnyBackLink>(r, f).getUntyped();
+        slot = writeValue(*f.type, keep.get(), ctx);
         break;
       }
       case Slot::Enum: {
@@ -392,11 +409,11 @@ std::shared_ptr<void> readRecordValue(const TypeInfo& type, const json::value& v
   return readRecord(type, readObject(value, key));
 }
 
-namespace detail {
-std::shared_ptr<void> readListItem(const TypeInfo& type, const json::value& value) {
-  return readRecord(type, readObject(value, nullptr));
+AnyList readList(const TypeInfo& type, const json::array& array) {
+  AnyList out;
+  readRecords(type, array, out, nullptr);
+  return out;
 }
-}  // namespace detail
 
 json::object writeRecord(const TypeInfo& type, const void* record) {
   WriteContext ctx;
@@ -435,7 +452,7 @@ Ref Ref::edge(std::string_view fieldName) const {
   std::shared_ptr<void> keep;
   const void* slot = static_cast<const char*>(record_.get()) + f->offset;
   if (f->slot == Slot::EdgeOne) f->type->ops->getOne(slot, &keep);
-  else if (f->slot == Slot::EdgeWeak) f->type->ops->getWeak(slot, &keep);
+  else if (f->slot == Slot::EdgeWeak) keep = static_cast<const AnyBackLink*>(slot)->getUntyped();
   else return {};
   return keep ? Ref(f->type, std::move(keep)) : Ref();
 }
@@ -444,22 +461,17 @@ std::optional<std::vector<Ref>> Ref::edgeList(std::string_view fieldName) const 
   if (!record_) return std::nullopt;
   if (type_->family != Family::Edges) return edges().edgeList(fieldName);
   const FieldInfo* f = edgeField(*type_, fieldName);
-  if (!f || f->slot != Slot::EdgeMany) return std::nullopt;
-  const void* list = f->type->ops->listValue(static_cast<const char*>(record_.get()) + f->offset);
-  if (!list) return std::nullopt;
+  if (!f || f->slot != Slot::EdgeMany || !presentOf(record_.get(), *f)) return std::nullopt;
   std::vector<Ref> out;
-  for (std::size_t i = 0, n = f->type->ops->size(list); i < n; ++i) {
-    std::shared_ptr<void> keep;
-    f->type->ops->at(list, i, &keep);
-    out.emplace_back(f->type, std::move(keep));
-  }
+  for (const auto& item : edgeListAt(record_.get(), *f).raw()) out.emplace_back(f->type, item);
   return out;
 }
 
-std::any Reader::read(const json::value& value) const {
-  if (kind == Kind::Object) return type->ops->wrapOne(readRecord(*type, readObject(value, nullptr)));
-  return type->ops->readList(readArray(value, nullptr));
+std::shared_ptr<void> Reader::readObject(const json::value& value) const {
+  return readRecord(*type, records::readObject(value, nullptr));
 }
+
+AnyList Reader::readList(const json::value& value) const { return records::readList(*type, readArray(value, nullptr)); }
 
 const Reader* Registry::find(std::type_index type) const {
   auto it = readers_.find(type);

@@ -3,7 +3,10 @@
 // Runtime of the generated records: descriptor tables, the one generic reader and writer, the
 // type-erased record handle and the two registries. The generated headers include this file.
 
+#include <algorithm>
 #include <any>
+#include <initializer_list>
+#include <iterator>
 #include <boost/json/fwd.hpp>
 #include <cstdint>
 #include <memory>
@@ -63,27 +66,140 @@ class OrderedMap {
 // A single edge that may point back up the tree. A record read from JSON is owned like any other
 // edge; one that the data layer links in place with link() is held weakly, so no ownership cycle
 // forms.
-template <class T>
-class BackLink {
+class AnyBackLink {
  public:
-  BackLink() = default;
-  BackLink(std::shared_ptr<T> owned) : owned_(std::move(owned)) {}  // NOLINT: assignable from a record
-  BackLink& operator=(std::shared_ptr<T> owned) {
+  std::shared_ptr<void> getUntyped() const { return owned_ ? owned_ : linked_.lock(); }
+  void setOwned(std::shared_ptr<void> owned) {
     owned_ = std::move(owned);
     linked_.reset();
+  }
+
+ protected:
+  std::shared_ptr<void> owned_;
+  std::weak_ptr<void> linked_;
+};
+
+template <class T>
+class BackLink : public AnyBackLink {
+ public:
+  BackLink() = default;
+  BackLink(std::shared_ptr<T> owned) { owned_ = std::move(owned); }  // NOLINT: assignable from a record
+  BackLink& operator=(std::shared_ptr<T> owned) {
+    setOwned(std::move(owned));
     return *this;
   }
   void link(const std::shared_ptr<T>& target) {
     owned_.reset();
     linked_ = target;
   }
-  std::shared_ptr<T> get() const { return owned_ ? owned_ : linked_.lock(); }
-  explicit operator bool() const { return get() != nullptr; }
+  std::shared_ptr<T> get() const { return std::static_pointer_cast<T>(getUntyped()); }
+  explicit operator bool() const { return getUntyped() != nullptr; }
   std::shared_ptr<T> operator->() const { return get(); }
+};
 
- private:
-  std::shared_ptr<T> owned_;
-  std::weak_ptr<T> linked_;
+// The storage of every list of records. Typed access goes through List<T>; the runtime works on
+// this untyped base, so that the many list types cost no code of their own.
+class AnyList {
+ public:
+  std::size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  void clear() { items_.clear(); }
+  void reserve(std::size_t n) { items_.reserve(n); }
+  void erase(std::size_t index) { items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index)); }
+  std::vector<std::shared_ptr<void>>& raw() { return items_; }
+  const std::vector<std::shared_ptr<void>>& raw() const { return items_; }
+
+ protected:
+  std::vector<std::shared_ptr<void>> items_;
+};
+
+// An ordered, modifiable list of shared records of type T.
+template <class T>
+class List : public AnyList {
+ public:
+  using value_type = std::shared_ptr<T>;
+
+  class iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = std::shared_ptr<T>;
+    using difference_type = std::ptrdiff_t;
+    using pointer = T*;
+    using reference = std::shared_ptr<T>;
+
+    iterator() = default;
+    explicit iterator(std::vector<std::shared_ptr<void>>::const_iterator it) : it_(it) {}
+    std::shared_ptr<T> operator*() const { return std::static_pointer_cast<T>(*it_); }
+    T* operator->() const { return static_cast<T*>(it_->get()); }
+    iterator& operator++() { ++it_; return *this; }
+    iterator operator++(int) { auto old = *this; ++it_; return old; }
+    iterator& operator--() { --it_; return *this; }
+    iterator& operator+=(difference_type n) { it_ += n; return *this; }
+    iterator operator+(difference_type n) const { return iterator(it_ + n); }
+    difference_type operator-(const iterator& other) const { return it_ - other.it_; }
+    bool operator==(const iterator& other) const { return it_ == other.it_; }
+    bool operator!=(const iterator& other) const { return it_ != other.it_; }
+
+   private:
+    std::vector<std::shared_ptr<void>>::const_iterator it_;
+  };
+
+  List() = default;
+  List(std::initializer_list<std::shared_ptr<T>> items) {
+    for (const auto& item : items) items_.push_back(item);
+  }
+  explicit List(AnyList&& untyped) : AnyList(std::move(untyped)) {}
+
+  iterator begin() const { return iterator(items_.begin()); }
+  iterator end() const { return iterator(items_.end()); }
+  std::shared_ptr<T> operator[](std::size_t i) const { return std::static_pointer_cast<T>(items_[i]); }
+  std::shared_ptr<T> at(std::size_t i) const { return std::static_pointer_cast<T>(items_.at(i)); }
+  std::shared_ptr<T> front() const { return (*this)[0]; }
+  std::shared_ptr<T> back() const { return (*this)[size() - 1]; }
+  void push_back(std::shared_ptr<T> item) { items_.push_back(std::move(item)); }
+  void insert(std::size_t index, std::shared_ptr<T> item) {
+    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), std::move(item));
+  }
+  // Stable sort by a comparison of two records.
+  template <class Less>
+  void sort(Less less) {
+    std::stable_sort(items_.begin(), items_.end(), [&](const std::shared_ptr<void>& a, const std::shared_ptr<void>& b) {
+      return less(*static_cast<const T*>(a.get()), *static_cast<const T*>(b.get()));
+    });
+  }
+  std::vector<std::shared_ptr<T>> toVector() const { return {begin(), end()}; }
+};
+
+// A list edge: absent (the server did not send it) or a list, possibly empty. Starts as an empty
+// list, as an edge of a record read without `edges`.
+template <class T>
+class OptionalList {
+ public:
+  OptionalList() = default;
+  OptionalList(std::nullopt_t) : present_(false) {}  // NOLINT: absent
+  OptionalList(List<T> list) : present_(true), list_(std::move(list)) {}  // NOLINT
+
+  bool has_value() const { return present_; }
+  explicit operator bool() const { return present_; }
+  List<T>& operator*() { return list_; }
+  const List<T>& operator*() const { return list_; }
+  List<T>* operator->() { return &list_; }
+  const List<T>* operator->() const { return &list_; }
+  List<T>& value() { return list_; }
+  const List<T>& value() const { return list_; }
+  List<T>& emplace() {
+    present_ = true;
+    list_.clear();
+    return list_;
+  }
+  void reset() {
+    present_ = false;
+    list_.clear();
+  }
+
+  // Public only for the generic reader and writer, which find them at the same offsets for every T.
+  bool present_ = true;
+  List<T> list_;
 };
 
 // How a field is stored and read; the generator picks one per schema row.
@@ -142,6 +258,7 @@ struct EnumInfo {
 std::shared_ptr<void> readRecord(const TypeInfo& type, const boost::json::object& object);
 void readInto(const TypeInfo& type, const boost::json::object& object, void* record);
 std::shared_ptr<void> readRecordValue(const TypeInfo& type, const boost::json::value& value, const char* key);
+AnyList readList(const TypeInfo& type, const boost::json::array& array);
 boost::json::object writeRecord(const TypeInfo& type, const void* record);
 // The record as JSON text for logs and diagnostics: secret fields are left out.
 std::string logText(const TypeInfo& type, const void* record);
@@ -202,14 +319,15 @@ class Ref {
   std::shared_ptr<void> record_;
 };
 
-// Registries: the requested result type (T, or std::vector<std::shared_ptr<T>>) to its reader.
+// Registries: the requested result type (T, or List<T>) to its reader.
 struct Reader {
   enum class Kind : std::uint8_t { Object, List };
   Kind kind;
   const TypeInfo* type;
-  // Reads a JSON object (Object) or list (List); gives std::shared_ptr<T> or
-  // std::vector<std::shared_ptr<T>>. A value of the other kind is a CastError.
-  std::any read(const boost::json::value& value) const;
+  // Object: reads a JSON object into a record (a std::shared_ptr<T> as void).
+  std::shared_ptr<void> readObject(const boost::json::value& value) const;
+  // List: reads a JSON list of objects (the untyped base of a List<T>).
+  AnyList readList(const boost::json::value& value) const;
 };
 
 class Registry {
@@ -222,7 +340,7 @@ class Registry {
   void add() {
     const TypeInfo* info = &typeOf<T>();
     readers_.emplace(std::type_index(typeid(T)), Reader{Reader::Kind::Object, info});
-    readers_.emplace(std::type_index(typeid(std::vector<std::shared_ptr<T>>)), Reader{Reader::Kind::List, info});
+    readers_.emplace(std::type_index(typeid(List<T>)), Reader{Reader::Kind::List, info});
   }
 
  private:
