@@ -1,0 +1,18 @@
+#include "models/schemas/extensions/communication_enums.h"
+
+namespace schema {
+namespace {
+
+template <class E>
+std::string textForm(E value) {
+  const records::EnumInfo& info = enumInfoOf(value);
+  return std::string(info.name) + "." + std::string(records::valueName(value));
+}
+
+}  // namespace
+
+std::string toString(MessageType value) { return textForm(value); }
+std::string toString(MessageStatus value) { return textForm(value); }
+std::string toString(VestragonDatabaseMailReason value) { return textForm(value); }
+
+}  // namespace schema

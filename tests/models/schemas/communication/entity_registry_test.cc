@@ -1,0 +1,84 @@
+// One sweep over the entity registry against the list of every entity type: each type has its
+// object reader and its list reader, nothing else has an entry, and every reader reads.
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+#include <fstream>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "models/support/errors.h"
+#include "models/support/json.h"
+#include "models/support/records.h"
+
+namespace {
+
+struct ExpectedTypes {
+  std::vector<std::string> names;
+  std::set<std::string> missing;  // areas whose schemas have not landed yet
+};
+
+// One name a line; "#" starts a comment; a name followed by "missing" may be absent for now.
+ExpectedTypes loadExpected() {
+  ExpectedTypes out;
+  std::ifstream in(std::string(TAVIK_TEST_DATA_DIR) + "/entity_types.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    line = line.substr(0, line.find('#'));
+    std::istringstream words(line);
+    std::string name, mark;
+    if (!(words >> name)) continue;
+    out.names.push_back(name);
+    if (words >> mark && mark == "missing") out.missing.insert(name);
+  }
+  return out;
+}
+
+TEST(EntityRegistry, HoldsAnObjectAndAListReaderForEveryEntityTypeAndNothingElse) {
+  const ExpectedTypes expected = loadExpected();
+  ASSERT_EQ(expected.names.size(), 270u);
+  const std::set<std::string> known(expected.names.begin(), expected.names.end());
+  ASSERT_EQ(known.size(), expected.names.size()) << "a name is listed twice";
+
+  std::map<std::string, std::vector<const records::Reader*>> byName;
+  for (const auto& [type, reader] : records::schemaTypes().entries()) {
+    ASSERT_EQ(reader.type->family, records::Family::Entity) << reader.type->name;
+    EXPECT_FALSE(reader.type->stub) << reader.type->name;
+    EXPECT_TRUE(known.count(reader.type->name)) << reader.type->name << " is no entity type";
+    byName[reader.type->name].push_back(&reader);
+  }
+
+  std::size_t present = 0;
+  for (const auto& name : expected.names) {
+    SCOPED_TRACE(name);
+    const auto found = byName.find(name);
+    if (found == byName.end()) {
+      EXPECT_TRUE(expected.missing.count(name)) << "no registry entry";
+      continue;
+    }
+    ++present;
+    const auto& readers = found->second;
+    ASSERT_EQ(readers.size(), 2u);
+    const records::Reader* object = nullptr;
+    const records::Reader* list = nullptr;
+    for (const auto* r : readers) (r->kind == records::Reader::Kind::Object ? object : list) = r;
+    ASSERT_NE(object, nullptr);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(object->type, list->type);
+
+    const auto empty = records::parseJson("{}");
+    EXPECT_NO_THROW(object->readObject(empty));
+    EXPECT_EQ(list->readList(records::parseJson("[{},{}]")).size(), 2u);
+    EXPECT_THROW(list->readList(records::parseJson("[{},null]")), records::CastError);
+    EXPECT_THROW(object->readObject(records::parseJson("[]")), records::CastError);
+  }
+  EXPECT_EQ(records::schemaTypes().size(), 2 * present);
+  if (!expected.missing.empty())
+    std::printf("%zu entity types are still expected to be missing\n", expected.missing.size());
+}
+
+}  // namespace
