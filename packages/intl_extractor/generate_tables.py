@@ -25,6 +25,8 @@ KINDS = ["plain", "placeholders", "plural"]
 # choice falls back to "other" for every category a row leaves out.
 PLURAL_FORMS = ["zero", "one", "two", "few", "many", "other"]
 REQUIRED_PLURAL_FORMS = ["one", "other"]
+# Languages whose texts keep the blanks at both ends of the German text.
+SAME_BLANK_EDGES = ["en"]
 FIELDS = ["key", "kind", "area", "params"] + LANGUAGES
 MARK = re.compile(r"\{([A-Za-z]+)\}")
 # Characters that cannot be seen are written as \u escapes so that a diff shows them.
@@ -132,11 +134,39 @@ def check_rows(rows, counts):
                     continue
                 check_text(lambda message: fail(index, row, message), where, text, params, needs_all)
 
+    for lang in SAME_BLANK_EDGES:
+        errors.extend(check_blank_edges(rows, lang))
+
     if counts is not None:
         expected = dict(zip(KINDS, counts))
         for kind in KINDS:
             if kinds[kind] != expected[kind]:
                 errors.append("wrong count: %d %s rows, expected %d" % (kinds[kind], kind, expected[kind]))
+    return errors
+
+
+def blank_edges(text):
+    return len(text) - len(text.lstrip(" ")), len(text) - len(text.rstrip(" "))
+
+
+def check_blank_edges(rows, lang):
+    """Rows with blanks at their ends are pieces that screens join with values, so a
+    translation keeps the blanks of the German text (or form) at both ends."""
+    errors = []
+    for index, row in enumerate(rows):
+        if not isinstance(row, dict) or not isinstance(row.get(lang), (str, dict)):
+            continue
+        german, text = row.get("de"), row[lang]
+        if isinstance(text, dict) and isinstance(german, dict):
+            pairs = [(lang + "." + form, german.get(form, german.get("other")), value) for form, value in text.items()]
+        elif isinstance(text, str) and isinstance(german, str):
+            pairs = [(lang, german, text)]
+        else:
+            continue
+        for where, source, value in pairs:
+            if isinstance(source, str) and isinstance(value, str) and blank_edges(source) != blank_edges(value):
+                errors.append("row %d (%s): %s has blanks %s at its ends, the German text %s"
+                              % (index + 1, row.get("key", "?"), where, blank_edges(value), blank_edges(source)))
     return errors
 
 

@@ -52,6 +52,7 @@ TEST(TableGenerator, rejectsBrokenRows) {
       {"plural_form_missing.json", "row 3 (t507706451): sl: plural form one missing"},
       {"language_missing.json", "row 3 (t507706451): no text for hr"},
       {"control_character.json", "en holds the control character U+0009"},
+      {"english_drops_a_blank_edge.json", "row 1 (t235349239): en has blanks (1, 0) at its ends, the German text (1, 1)"},
   };
   for (const auto& c : cases) {
     const GeneratorRun run = generate(c.rows, "--check", c.rows == std::string("key_collision.json") ? "3,1,1" : "1,1,1");
