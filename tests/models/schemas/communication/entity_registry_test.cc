@@ -4,7 +4,6 @@
 
 #include <boost/json.hpp>
 #include <fstream>
-#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
@@ -17,32 +16,24 @@
 
 namespace {
 
-struct ExpectedTypes {
+// One name a line; "#" starts a comment.
+std::vector<std::string> loadExpected() {
   std::vector<std::string> names;
-  std::set<std::string> missing;  // areas whose schemas have not landed yet
-};
-
-// One name a line; "#" starts a comment; a name followed by "missing" may be absent for now.
-ExpectedTypes loadExpected() {
-  ExpectedTypes out;
   std::ifstream in(std::string(TAVIK_TEST_DATA_DIR) + "/entity_types.txt");
   std::string line;
   while (std::getline(in, line)) {
-    line = line.substr(0, line.find('#'));
-    std::istringstream words(line);
-    std::string name, mark;
-    if (!(words >> name)) continue;
-    out.names.push_back(name);
-    if (words >> mark && mark == "missing") out.missing.insert(name);
+    std::istringstream words(line.substr(0, line.find('#')));
+    std::string name;
+    if (words >> name) names.push_back(name);
   }
-  return out;
+  return names;
 }
 
 TEST(EntityRegistry, HoldsAnObjectAndAListReaderForEveryEntityTypeAndNothingElse) {
-  const ExpectedTypes expected = loadExpected();
-  ASSERT_EQ(expected.names.size(), 270u);
-  const std::set<std::string> known(expected.names.begin(), expected.names.end());
-  ASSERT_EQ(known.size(), expected.names.size()) << "a name is listed twice";
+  const std::vector<std::string> expected = loadExpected();
+  ASSERT_EQ(expected.size(), 270u);
+  const std::set<std::string> known(expected.begin(), expected.end());
+  ASSERT_EQ(known.size(), expected.size()) << "a name is listed twice";
 
   std::map<std::string, std::vector<const records::Reader*>> byName;
   for (const auto& [type, reader] : records::schemaTypes().entries()) {
@@ -52,15 +43,10 @@ TEST(EntityRegistry, HoldsAnObjectAndAListReaderForEveryEntityTypeAndNothingElse
     byName[reader.type->name].push_back(&reader);
   }
 
-  std::size_t present = 0;
-  for (const auto& name : expected.names) {
+  for (const auto& name : expected) {
     SCOPED_TRACE(name);
     const auto found = byName.find(name);
-    if (found == byName.end()) {
-      EXPECT_TRUE(expected.missing.count(name)) << "no registry entry";
-      continue;
-    }
-    ++present;
+    ASSERT_NE(found, byName.end()) << "no registry entry";
     const auto& readers = found->second;
     ASSERT_EQ(readers.size(), 2u);
     const records::Reader* object = nullptr;
@@ -76,9 +62,7 @@ TEST(EntityRegistry, HoldsAnObjectAndAListReaderForEveryEntityTypeAndNothingElse
     EXPECT_THROW(list->readList(records::parseJson("[{},null]")), records::CastError);
     EXPECT_THROW(object->readObject(records::parseJson("[]")), records::CastError);
   }
-  EXPECT_EQ(records::schemaTypes().size(), 2 * present);
-  if (!expected.missing.empty())
-    std::printf("%zu entity types are still expected to be missing\n", expected.missing.size());
+  EXPECT_EQ(records::schemaTypes().size(), 540u);
 }
 
 }  // namespace
