@@ -99,10 +99,10 @@ TEST(StaffRegistry, holdsEachTypeAndItsList) {
     ASSERT_NE(list, nullptr);
     EXPECT_FALSE(one->type->stub);
     // The list reader reads every item and refuses an object in place of a list.
-    std::any read = list->read(boost::json::parse("[{}, {}]"));
-    EXPECT_TRUE(read.has_value());
-    EXPECT_THROW(list->read(boost::json::parse("{}")), records::CastError);
-    EXPECT_THROW(list->read(boost::json::parse("[{}, 1]")), records::CastError);
+    EXPECT_EQ(list->readList(boost::json::parse("[{}, {}]")).size(), 2u);
+    EXPECT_THROW(list->readList(boost::json::parse("{}")), records::CastError);
+    EXPECT_THROW(list->readList(boost::json::parse("[{}, 1]")), records::CastError);
+    EXPECT_THROW(one->readObject(boost::json::parse("[]")), records::CastError);
   }
   EXPECT_GT(count, 0);
 }

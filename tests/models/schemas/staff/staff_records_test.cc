@@ -22,7 +22,7 @@ TEST(StaffRecords, linkedLessonsPointAtTheirCourseWithoutOwningIt) {
   auto course = schema::Course::fromJson(object(
       R"({"id": "c1", "name": "Theorie", "edges": {"course_lessons": [{"id": "l1"}, {"id": "l2"}]}})"));
   ASSERT_TRUE(course->edges.courseLessons);
-  for (auto& lesson : *course->edges.courseLessons) lesson->edges.course.link(course);
+  for (const auto& lesson : *course->edges.courseLessons) lesson->edges.course.link(course);
 
   auto first = course->edges.courseLessons->at(0);
   EXPECT_EQ(first->edges.course.get(), course);
@@ -74,8 +74,7 @@ TEST(StaffRecords, definitionsSortInPlaceAndLinkBackToTheirPath) {
   ASSERT_TRUE(path->edges.educationPathDefinitions);
   auto& definitions = path->edges.educationPathDefinitions.value();
   auto held = definitions[0];
-  std::sort(definitions.begin(), definitions.end(),
-            [](const auto& a, const auto& b) { return a->validFrom.micros < b->validFrom.micros; });
+  definitions.sort([](const auto& a, const auto& b) { return a.validFrom.micros < b.validFrom.micros; });
   EXPECT_EQ(definitions[0]->id, "old");
   EXPECT_EQ(definitions[1], held);
   EXPECT_EQ(path->toJson().at("edges").at("education_path_definitions").as_array()[0].at("id"), "old");
@@ -95,8 +94,13 @@ TEST(StaffRecords, savedTrainingCardValueReplacesOrLeadsTheList) {
     auto value = schema::TrainingCardTopicStudent::fromJson(object(answer));
     auto& list = *topic->edges.trainingCardTopicStudents;
     auto same = std::find_if(list.begin(), list.end(), [&](const auto& entry) { return entry->id == value->id; });
-    if (same != list.end()) *same = value;
-    else list.insert(list.begin(), value);
+    if (same == list.end()) {
+      list.insert(0, value);
+      return;
+    }
+    const auto index = static_cast<std::size_t>(same - list.begin());
+    list.erase(index);
+    list.insert(index, value);
   };
   save(R"({"id": "v1", "amount": 40})");
   save(R"({"id": "v2", "amount": 60})");
@@ -155,7 +159,7 @@ TEST(StaffRecords, studentDetailsAnswerReadsAndRoundTrips) {
   const boost::json::value answer = records::parseJson(readData("student_details.json"));
   const records::Reader* reader = records::schemaTypes().find(typeid(schema::Student));
   ASSERT_NE(reader, nullptr);
-  auto student = std::any_cast<std::shared_ptr<schema::Student>>(reader->read(answer));
+  auto student = std::static_pointer_cast<schema::Student>(reader->readObject(answer));
 
   EXPECT_EQ(student->surname, "Pichler");
   EXPECT_EQ(student->vestragonCustomerID, 88112);
@@ -183,8 +187,9 @@ TEST(StaffRecords, studentDetailsAnswerReadsAndRoundTrips) {
 
   // A page of students reads through the list entry.
   boost::json::array page{answer, boost::json::object{{"id", "s-205"}}};
-  auto students = std::any_cast<std::vector<std::shared_ptr<schema::Student>>>(
-      records::schemaTypes().find(typeid(std::vector<std::shared_ptr<schema::Student>>))->read(page));
+  const records::Reader* pageReader = records::schemaTypes().find(typeid(records::List<schema::Student>));
+  ASSERT_NE(pageReader, nullptr);
+  records::List<schema::Student> students(pageReader->readList(page));
   ASSERT_EQ(students.size(), 2u);
   EXPECT_EQ(students[1]->id, "s-205");
 }
