@@ -395,4 +395,37 @@ TEST_F(AppModels, EducationTreeKeepsItsOddKeysAndTruncatesIdentifiers) {
   EXPECT_EQ(records::writeJson(again->toJson()), records::writeJson(written));
 }
 
+// Tokens, passwords and codes travel in the bodies but stay out of every log text.
+TEST_F(AppModels, SecretsAreWrittenToTheServerButNotToLogText) {
+  struct Case {
+    const char* what;
+    std::function<std::pair<std::string, std::string>()> written;  // (JSON text, log text)
+  };
+  auto both = [](auto record) {
+    using T = typename decltype(record)::element_type;
+    return std::make_pair(records::writeJson(record->toJson()), records::logText(records::typeOf<T>(), record.get()));
+  };
+  const Case cases[] = {
+      {"auth token", [&] { return both(models::V2AuthToken::fromJson(object(R"({"token":"SECRET-1"})"))); }},
+      {"password change",
+       [&] { return both(models::PasswortPatch::fromJson(object(R"({"password":"SECRET-1","new_password":"SECRET-1"})"))); }},
+      {"exam computer password",
+       [&] {
+         return both(models::V2ExamComputer::fromJson(
+             object(R"({"admin_password":"SECRET-1","driving_school":{"learning_algorithm":{}}})")));
+       }},
+      {"ticket code", [&] { return both(models::V2Ticket::fromJson(object(R"({"code":"SECRET-1"})"))); }},
+      {"ticket exchange", [&] { return both(models::V2AuthPost::fromJson(object(R"({"ticket":"SECRET-1"})"))); }},
+      {"hand-off token",
+       [&] { return both(models::V2AuthHandoffMessageResponseTokenPayload::fromJson(object(R"({"auth_token":"SECRET-1"})"))); }},
+      {"payment secret", [&] { return both(models::V2ShopPayment::fromJson(object(R"({"client_secret":"SECRET-1"})"))); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto [body, log] = c.written();
+    EXPECT_NE(body.find("SECRET-1"), std::string::npos);
+    EXPECT_EQ(log.find("SECRET-1"), std::string::npos) << log;
+  }
+}
+
 }  // namespace
