@@ -271,95 +271,98 @@ struct WriteContext {
 
 json::value writeValue(const TypeInfo& type, const void* record, WriteContext& ctx);
 
+void writeField(const FieldInfo& f, const void* r, WriteContext& ctx, json::value& slot) {
+  switch (f.slot) {
+    case Slot::Text: slot = at<std::string>(r, f); break;
+    case Slot::OptText: if (const auto& v = at<std::optional<std::string>>(r, f)) slot = *v; break;
+    case Slot::Int:
+    case Slot::Id: slot = at<std::int64_t>(r, f); break;
+    case Slot::OptInt: if (const auto& v = at<std::optional<std::int64_t>>(r, f)) slot = *v; break;
+    case Slot::Real: slot = at<double>(r, f); break;
+    case Slot::OptReal: if (const auto& v = at<std::optional<double>>(r, f)) slot = *v; break;
+    case Slot::Bool: slot = at<bool>(r, f); break;
+    case Slot::OptBool: if (const auto& v = at<std::optional<bool>>(r, f)) slot = *v; break;
+    case Slot::Time: slot = CustomDateTimeConverter::toJson(at<Instant>(r, f)); break;
+    case Slot::OptTime:
+      if (const auto& v = at<std::optional<Instant>>(r, f)) slot = CustomDateTimeConverter::toJson(*v);
+      break;
+    case Slot::Json: slot = at<json::value>(r, f); break;
+    case Slot::TextList: {
+      auto& a = slot.emplace_array();
+      for (const auto& item : at<std::vector<std::string>>(r, f)) a.emplace_back(item);
+      break;
+    }
+    case Slot::IntList: {
+      auto& a = slot.emplace_array();
+      for (auto item : at<std::vector<std::int64_t>>(r, f)) a.emplace_back(item);
+      break;
+    }
+    case Slot::RealList: {
+      auto& a = slot.emplace_array();
+      for (auto item : at<std::vector<double>>(r, f)) a.emplace_back(item);
+      break;
+    }
+    case Slot::BoolList: {
+      auto& a = slot.emplace_array();
+      for (bool item : at<std::vector<bool>>(r, f)) a.emplace_back(item);
+      break;
+    }
+    case Slot::TimeList: {
+      auto& a = slot.emplace_array();
+      for (const auto& item : at<std::vector<Instant>>(r, f)) a.emplace_back(CustomDateTimeConverter::toJson(item));
+      break;
+    }
+    case Slot::EnumList: {
+      auto& a = slot.emplace_array();
+      const void* list = static_cast<const char*>(r) + f.offset;
+      for (std::size_t j = 0, n = f.enumType->size(list); j < n; ++j) a.emplace_back(f.enumType->keys[f.enumType->at(list, j)]);
+      break;
+    }
+    case Slot::RecordList: {
+      auto& a = slot.emplace_array();
+      for (const auto& item : listAt(r, f).raw()) a.push_back(writeValue(*f.type, item.get(), ctx));
+      break;
+    }
+    case Slot::EdgeMany: {
+      if (!presentOf(r, f)) break;
+      auto& a = slot.emplace_array();
+      for (const auto& item : edgeListAt(r, f).raw()) a.push_back(writeValue(*f.type, item.get(), ctx));
+      break;
+    }
+    case Slot::TextMap: {
+      auto& o = slot.emplace_object();
+      for (const auto& [key, value] : at<OrderedMap<std::string, std::string>>(r, f)) o[key] = value;
+      break;
+    }
+    case Slot::IntMap: {
+      auto& o = slot.emplace_object();
+      for (const auto& [key, value] : at<OrderedMap<std::int64_t, std::int64_t>>(r, f)) o[std::to_string(key)] = value;
+      break;
+    }
+    case Slot::JsonMap: slot = at<json::object>(r, f); break;
+    case Slot::Record:
+    case Slot::EdgeOne: slot = writeValue(*f.type, f.type->ops->getOne(static_cast<const char*>(r) + f.offset, nullptr), ctx); break;
+    case Slot::EdgeWeak: {
+      std::shared_ptr<void> keep = at<AnyBackLink>(r, f).getUntyped();
+      slot = writeValue(*f.type, keep.get(), ctx);
+      break;
+    }
+    case Slot::Enum: {
+      std::int32_t value;
+      std::memcpy(&value, static_cast<const char*>(r) + f.offset, sizeof value);
+      slot = f.enumType->keys[value];
+      break;
+    }
+  }
+}
+
 json::object writeFields(const TypeInfo& type, const void* r, WriteContext& ctx) {
   json::object out;
   out.reserve(type.fieldCount + (type.edges ? 1 : 0));
   for (std::uint32_t i = 0; i < type.fieldCount; ++i) {
     const FieldInfo& f = type.fields[i];
     if (ctx.redact && (f.flags & kSecret)) continue;
-    json::value& slot = out[f.key];
-    switch (f.slot) {
-      case Slot::Text: slot = at<std::string>(r, f); break;
-      case Slot::OptText: if (const auto& v = at<std::optional<std::string>>(r, f)) slot = *v; break;
-      case Slot::Int:
-      case Slot::Id: slot = at<std::int64_t>(r, f); break;
-      case Slot::OptInt: if (const auto& v = at<std::optional<std::int64_t>>(r, f)) slot = *v; break;
-      case Slot::Real: slot = at<double>(r, f); break;
-      case Slot::OptReal: if (const auto& v = at<std::optional<double>>(r, f)) slot = *v; break;
-      case Slot::Bool: slot = at<bool>(r, f); break;
-      case Slot::OptBool: if (const auto& v = at<std::optional<bool>>(r, f)) slot = *v; break;
-      case Slot::Time: slot = CustomDateTimeConverter::toJson(at<Instant>(r, f)); break;
-      case Slot::OptTime:
-        if (const auto& v = at<std::optional<Instant>>(r, f)) slot = CustomDateTimeConverter::toJson(*v);
-        break;
-      case Slot::Json: slot = at<json::value>(r, f); break;
-      case Slot::TextList: {
-        auto& a = slot.emplace_array();
-        for (const auto& item : at<std::vector<std::string>>(r, f)) a.emplace_back(item);
-        break;
-      }
-      case Slot::IntList: {
-        auto& a = slot.emplace_array();
-        for (auto item : at<std::vector<std::int64_t>>(r, f)) a.emplace_back(item);
-        break;
-      }
-      case Slot::RealList: {
-        auto& a = slot.emplace_array();
-        for (auto item : at<std::vector<double>>(r, f)) a.emplace_back(item);
-        break;
-      }
-      case Slot::BoolList: {
-        auto& a = slot.emplace_array();
-        for (bool item : at<std::vector<bool>>(r, f)) a.emplace_back(item);
-        break;
-      }
-      case Slot::TimeList: {
-        auto& a = slot.emplace_array();
-        for (const auto& item : at<std::vector<Instant>>(r, f)) a.emplace_back(CustomDateTimeConverter::toJson(item));
-        break;
-      }
-      case Slot::EnumList: {
-        auto& a = slot.emplace_array();
-        const void* list = static_cast<const char*>(r) + f.offset;
-        for (std::size_t j = 0, n = f.enumType->size(list); j < n; ++j) a.emplace_back(f.enumType->keys[f.enumType->at(list, j)]);
-        break;
-      }
-      case Slot::RecordList: {
-        auto& a = slot.emplace_array();
-        for (const auto& item : listAt(r, f).raw()) a.push_back(writeValue(*f.type, item.get(), ctx));
-        break;
-      }
-      case Slot::EdgeMany: {
-        if (!presentOf(r, f)) break;
-        auto& a = slot.emplace_array();
-        for (const auto& item : edgeListAt(r, f).raw()) a.push_back(writeValue(*f.type, item.get(), ctx));
-        break;
-      }
-      case Slot::TextMap: {
-        auto& o = slot.emplace_object();
-        for (const auto& [key, value] : at<OrderedMap<std::string, std::string>>(r, f)) o[key] = value;
-        break;
-      }
-      case Slot::IntMap: {
-        auto& o = slot.emplace_object();
-        for (const auto& [key, value] : at<OrderedMap<std::int64_t, std::int64_t>>(r, f)) o[std::to_string(key)] = value;
-        break;
-      }
-      case Slot::JsonMap: slot = at<json::object>(r, f); break;
-      case Slot::Record:
-      case Slot::EdgeOne: slot = writeValue(*f.type, f.type->ops->getOne(static_cast<const char*>(r) + f.offset, nullptr), ctx); break;
-      case Slot::EdgeWeak: {
-        std::shared_ptr<void> keep = at<AnyBackLink>(r, f).getUntyped();
-        slot = writeValue(*f.type, keep.get(), ctx);
-        break;
-      }
-      case Slot::Enum: {
-        std::int32_t value;
-        std::memcpy(&value, static_cast<const char*>(r) + f.offset, sizeof value);
-        slot = f.enumType->keys[value];
-        break;
-      }
-    }
+    writeField(f, r, ctx, out[f.key]);
   }
   if (type.edges) out["edges"] = writeFields(*type.edges, static_cast<const char*>(r) + type.edgesOffset, ctx);
   return out;
@@ -426,6 +429,20 @@ std::string logText(const TypeInfo& type, const void* record) {
   ctx.redact = true;
   ctx.open.push_back(record);
   return writeJson(writeFields(type, record, ctx));
+}
+
+json::value Ref::field(std::string_view fieldName) const {
+  if (!record_) return nullptr;
+  for (std::uint32_t i = 0; i < type_->fieldCount; ++i) {
+    const FieldInfo& f = type_->fields[i];
+    if (fieldName != f.name) continue;
+    WriteContext ctx;
+    ctx.open.push_back(record_.get());
+    json::value out;
+    writeField(f, record_.get(), ctx, out);
+    return out;
+  }
+  return nullptr;
 }
 
 json::object Ref::toJson() const { return record_ ? writeRecord(*type_, record_.get()) : json::object(); }

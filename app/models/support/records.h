@@ -302,6 +302,9 @@ class Ref {
   boost::json::object toJson() const;
   // The id as JSON: a text or an integer; null for a type without an id.
   boost::json::value id() const;
+  // A column (or, on an edges record, an edge) by its field name, as its JSON value; null when the
+  // type has no such field.
+  boost::json::value field(std::string_view fieldName) const;
   // The edges record (empty Ref for a type without edges).
   Ref edges() const;
   // A single edge of an edges record, or of a record's edges, by its field name.

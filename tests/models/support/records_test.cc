@@ -4,6 +4,7 @@
 #include <string>
 
 #include "models/support/json.h"
+#include "models/support/localize.h"
 #include "models/support/records.h"
 #include "records/all.h"
 
@@ -298,6 +299,25 @@ TEST(GeneratedNames, keywordsAreEscaped) {
   auto feature = schema::Feature::fromJson(object(R"({"edges":{"requires":[{"id":1}]}})"));
   EXPECT_EQ(feature->edges.requires_->size(), 1u);
   EXPECT_TRUE(feature->toJson().at("edges").as_object().contains("requires"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RecordRef, readsAColumnByItsFieldName) {
+  records::Ref weekday(schema::Weekday::fromJson(object(R"({"id":1,"weekday":"monday"})")));
+  EXPECT_EQ(weekday.field("weekday"), boost::json::value("monday"));
+  EXPECT_TRUE(weekday.field("nope").is_null());
+}
+
+TEST(Localize, prefersTheLanguageThenTheFirstEntry) {
+  auto type = schema::LocationType::fromJson(object(
+      R"({"edges":{"designations":[{"language_id":"en","value":"Room"},{"language_id":"de","value":"Raum"}]}})"));
+  EXPECT_EQ(records::localize(type->edges.designations, "de"), "Raum");
+  EXPECT_EQ(records::localize(type->edges.designations, "hr"), "Room");
+  EXPECT_EQ(records::localize(schema::LocationType::fromJson(object(R"({"edges":{}})"))->edges.designations, "de"), std::nullopt);
+  EXPECT_EQ(records::localize(schema::LocationType::fromJson(object("{}"))->edges.designations, "de"), std::nullopt);
 }
 
 }  // namespace
