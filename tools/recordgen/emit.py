@@ -12,7 +12,6 @@ or_eq private protected public register reinterpret_cast requires return short s
 static_assert static_cast struct switch template this thread_local throw true try typedef typeid
 typename union unsigned using virtual void volatile wchar_t while xor xor_eq""".split())
 
-RESERVED_MEMBERS = {"fromJson", "toJson", "parseList"}
 
 
 def ident(name):

@@ -318,6 +318,9 @@ def _check_decl(schema, decl):
                 schema.error(row.where, "duplicate %s name %s (first at %s)" % (label, row.name, names[row.name]))
             keys.setdefault(row.key, row.where)
             names.setdefault(row.name, row.where)
+    for row in list(decl.fields) + list(decl.edges):
+        if row.name in ("fromJson", "toJson", "parseList"):
+            schema.error(row.where, "field name %s clashes with the record's operations" % row.name)
     known = {f.name for f in decl.fields} | {e.name for e in decl.edges}
     for acc, target, where in decl.accessors:
         if target not in known:

@@ -4,7 +4,6 @@
 // type-erased record handle and the two registries. The generated headers include this file.
 
 #include <algorithm>
-#include <any>
 #include <initializer_list>
 #include <iterator>
 #include <boost/json/fwd.hpp>
