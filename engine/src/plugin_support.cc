@@ -1,5 +1,6 @@
 #include "engine/plugin_support.h"
 
+#include <gio/gio.h>
 #include <gtk/gtk.h>
 
 namespace engine {
@@ -24,36 +25,43 @@ GVariant* child(const Glib::VariantBase& args, gsize index, const char* type) {
 
 }  // namespace
 
-std::optional<std::string> stringArgument(const Glib::VariantBase& args, gsize index) {
-  GVariant* v = child(args, index, "s");
+namespace {
+
+template <typename T, typename Get>
+std::optional<T> typedArgument(const Glib::VariantBase& args, gsize index, const char* type, Get get) {
+  GVariant* v = child(args, index, type);
   if (!v) return std::nullopt;
-  std::string out = g_variant_get_string(v, nullptr);
+  T out = get(v);
   g_variant_unref(v);
   return out;
+}
+
+}  // namespace
+
+std::optional<std::string> stringArgument(const Glib::VariantBase& args, gsize index) {
+  return typedArgument<std::string>(args, index, "s", [](GVariant* v) { return g_variant_get_string(v, nullptr); });
 }
 
 std::optional<double> doubleArgument(const Glib::VariantBase& args, gsize index) {
-  GVariant* v = child(args, index, "d");
-  if (!v) return std::nullopt;
-  double out = g_variant_get_double(v);
-  g_variant_unref(v);
-  return out;
+  return typedArgument<double>(args, index, "d", g_variant_get_double);
 }
 
 std::optional<bool> boolArgument(const Glib::VariantBase& args, gsize index) {
-  GVariant* v = child(args, index, "b");
-  if (!v) return std::nullopt;
-  bool out = g_variant_get_boolean(v);
-  g_variant_unref(v);
-  return out;
+  return typedArgument<bool>(args, index, "b", [](GVariant* v) { return g_variant_get_boolean(v) != FALSE; });
 }
 
 std::optional<gint64> int64Argument(const Glib::VariantBase& args, gsize index) {
-  GVariant* v = child(args, index, "x");
-  if (!v) return std::nullopt;
-  gint64 out = g_variant_get_int64(v);
-  g_variant_unref(v);
-  return out;
+  return typedArgument<gint64>(args, index, "x", g_variant_get_int64);
+}
+
+void replyWhenLaunched(GObject*, GAsyncResult* result, gpointer data) {
+  auto* reply = static_cast<MethodReply*>(data);
+  g_autoptr(GError) error = nullptr;
+  if (g_app_info_launch_default_for_uri_finish(result, &error))
+    (*reply)(MethodResponse::success(boolValue(true)));
+  else
+    (*reply)(MethodResponse::error("launch_failed", error ? error->message : "unknown error"));
+  delete reply;
 }
 
 Glib::VariantBase stringValue(const std::string& value) {

@@ -1,22 +1,6 @@
 #include "file_opener_plugin.h"
 
-#include <gio/gio.h>
-
 #include "engine/plugin_support.h"
-
-namespace {
-
-void onLaunched(GObject*, GAsyncResult* result, gpointer data) {
-  auto* reply = static_cast<engine::MethodReply*>(data);
-  g_autoptr(GError) error = nullptr;
-  if (g_app_info_launch_default_for_uri_finish(result, &error))
-    (*reply)(engine::MethodResponse::success(engine::boolValue(true)));
-  else
-    (*reply)(engine::MethodResponse::error("no_handler", error ? error->message : "unknown error"));
-  delete reply;
-}
-
-}  // namespace
 
 // "openFile"(path): opens a local file with the desktop's default application for its type.
 void file_opener_plugin_register_with_registrar(TavikPluginRegistrar* registrar) {
@@ -30,7 +14,7 @@ void file_opener_plugin_register_with_registrar(TavikPluginRegistrar* registrar)
           return reply(engine::MethodResponse::error("file_not_found", "no such file"));
         g_autoptr(GFile) file = g_file_new_for_path(path->c_str());
         g_autofree char* uri = g_file_get_uri(file);
-        g_app_info_launch_default_for_uri_async(uri, nullptr, nullptr, onLaunched,
+        g_app_info_launch_default_for_uri_async(uri, nullptr, nullptr, engine::replyWhenLaunched,
                                                 new engine::MethodReply(std::move(reply)));
       });
 }

@@ -1,22 +1,6 @@
 #include "url_opener_plugin.h"
 
-#include <gio/gio.h>
-
 #include "engine/plugin_support.h"
-
-namespace {
-
-void onLaunched(GObject*, GAsyncResult* result, gpointer data) {
-  auto* reply = static_cast<engine::MethodReply*>(data);
-  g_autoptr(GError) error = nullptr;
-  if (g_app_info_launch_default_for_uri_finish(result, &error))
-    (*reply)(engine::MethodResponse::success(engine::boolValue(true)));
-  else
-    (*reply)(engine::MethodResponse::error("launch_failed", error ? error->message : "unknown error"));
-  delete reply;
-}
-
-}  // namespace
 
 // "canLaunch"(url): whether the desktop has a handler for the URL's scheme.
 // "launch"(url): hands the URL to that handler (web, mailto, tel and chat links).
@@ -33,7 +17,7 @@ void url_opener_plugin_register_with_registrar(TavikPluginRegistrar* registrar) 
           g_autoptr(GAppInfo) handler = g_app_info_get_default_for_uri_scheme(scheme);
           return reply(engine::MethodResponse::success(engine::boolValue(handler != nullptr)));
         }
-        g_app_info_launch_default_for_uri_async(url->c_str(), nullptr, nullptr, onLaunched,
+        g_app_info_launch_default_for_uri_async(url->c_str(), nullptr, nullptr, engine::replyWhenLaunched,
                                                 new engine::MethodReply(std::move(reply)));
       });
 }

@@ -28,6 +28,10 @@ GtkWindow* registrarWindow(TavikPluginRegistrar* registrar);
 // it with this, tied to the life of the view. Transfer none.
 TavikPluginRegistrar* retainForView(TavikPluginRegistrar* registrar);
 
+// Completion of g_app_info_launch_default_for_uri_async whose user data is a heap-allocated
+// MethodReply (new MethodReply(std::move(reply))); replies true or "launch_failed".
+void replyWhenLaunched(GObject* source, GAsyncResult* result, gpointer reply);
+
 MethodResponse badArguments(const std::string& method);
 
 // The channel name of a plug-in: "tavik/" + its short name.

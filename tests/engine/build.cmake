@@ -1,0 +1,2 @@
+target_link_libraries(${TAVIK_TEST_TARGET} PRIVATE sqlite_library_plugin system_volume_plugin file_opener_plugin
+  url_opener_plugin PkgConfig::GTK3)
