@@ -171,6 +171,7 @@ def emit_struct(schema, decl):
             else:
                 lines.append("  std::shared_ptr<%s> %s;" % (t, ident(e.name)))
         lines.append("")
+        lines.append("  ~%sEdges();" % decl.name)
         lines.append("  static %sEdges fromJson(const boost::json::object& object);" % decl.name)
         lines.append("  boost::json::object toJson() const;")
         lines.append("};")
@@ -187,6 +188,7 @@ def emit_struct(schema, decl):
         lines.append("  auto& %s() { return %s; }" % (ident(acc), ident(target)))
         lines.append("  const auto& %s() const { return %s; }" % (ident(acc), ident(target)))
     lines.append("")
+    lines.append("  ~%s();  // out of line: destroying a record costs its users no code" % decl.name)
     lines.append("  static std::shared_ptr<%s> fromJson(const boost::json::object& object);" % decl.name)
     lines.append("  static records::List<%s> parseList(const boost::json::array& list);" % decl.name)
     lines.append("  boost::json::object toJson() const;")
@@ -254,6 +256,7 @@ def emit_source(schema, decls, source_name, header):
             lines.append("const records::TypeInfo records::info::%s{\"%sEdges\", records::Family::Edges, %s_fields, %d,"
                          " nullptr, 0, &records::OpsOf<%s>::ops, false, true};" % (einame, decl.name, einame, len(decl.edges), ecls))
             lines.append("const records::TypeInfo& %s::recordTypeOf(const %sEdges*) { return records::info::%s; }" % (ns, decl.name, einame))
+            lines.append("%s::~%sEdges() = default;" % (ecls, decl.name))
             lines.append("%s %s::fromJson(const boost::json::object& object) { return records::readEdgesTyped<%s>(object); }" % (ecls, ecls, ecls))
             lines.append("boost::json::object %s::toJson() const { return records::writeRecord(records::info::%s, this); }" % (ecls, einame))
             lines.append("")
@@ -278,6 +281,7 @@ def emit_source(schema, decls, source_name, header):
                      " &records::OpsOf<%s>::ops, %s, %s};" % (iname, decl.name, family, iname, len(decl.fields), edges_ref,
                                                              edges_off, cls, stub, strict))
         lines.append("const records::TypeInfo& %s::recordTypeOf(const %s*) { return records::info::%s; }" % (ns, decl.name, iname))
+        lines.append("%s::~%s() = default;" % (cls, decl.name))
         lines.append("std::shared_ptr<%s> %s::fromJson(const boost::json::object& object) { return records::readTyped<%s>(object); }" % (cls, cls, cls))
         lines.append("records::List<%s> %s::parseList(const boost::json::array& list) { return records::readListTyped<%s>(list); }" % (cls, cls, cls))
         lines.append("boost::json::object %s::toJson() const { return records::writeRecord(records::info::%s, this); }" % (cls, iname))
