@@ -1,0 +1,70 @@
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "records/models/catalog.h"
+#include "utils/exam_questions/random_source.h"
+
+namespace learning_algorithm {
+class QuestionOrderingSource;
+}
+
+namespace exam_questions {
+
+// A try that cannot meet the exam model's demands with the questions it has.
+class StateError : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
+
+// A drawn set whose counts per difficulty or per part differ from the exam model's demands.
+class ValidationError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One edge of the residual graph of the flow network.
+struct Edge {
+  int to = 0;
+  int capacity = 0;  // residual: lowered by flow sent along the edge, raised by flow sent back
+  int reverseIndex = 0;  // the paired edge in the list of node `to`
+};
+using Graph = std::vector<std::vector<Edge>>;
+
+// Appends the edge and its reverse (capacity 0).
+void addEdge(Graph& graph, int from, int to, int capacity);
+// The maximum flow from node 0 to the sink (Edmonds–Karp); the residual capacities stay in the graph.
+int maxFlow(Graph& graph, int sink);
+
+// Draws simulated exams: per exam model a fixed number of questions from each of its parts and,
+// at the same time, of each difficulty. Pure computation on loaded records.
+class ExamQuestions {
+ public:
+  ExamQuestions(const learning_algorithm::QuestionOrderingSource& calculator, RandomSource& random)
+      : calculator_(calculator), random_(random) {}
+
+  // The exam set of the model, additional questions behind their main question, grouped by topic;
+  // empty when no try of fifty succeeded. Never throws.
+  records::List<models::V2ExamQuestion> calculateExamQuestions(const std::shared_ptr<models::V2ExamModel>& examModel);
+
+  // One try; throws StateError when supply or flow fall short, ValidationError when the drawn set
+  // does not fit the model.
+  records::List<models::V2Question> _calculateExamQuestions(const models::V2ExamModel& examModel);
+
+  static void validate(const models::V2ExamModel& examModel, const records::List<models::V2Question>& questions);
+
+  // The questions in one run per topic, topics by ascending id, order kept inside a topic.
+  static records::List<models::V2ExamQuestion> sortQuestionsByTopics(
+      const records::List<models::V2ExamQuestion>& questions);
+
+  static constexpr int maxTries = 50;
+
+ private:
+  const learning_algorithm::QuestionOrderingSource& calculator_;
+  RandomSource& random_;
+};
+
+}  // namespace exam_questions
