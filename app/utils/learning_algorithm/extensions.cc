@@ -1,0 +1,36 @@
+#include "utils/learning_algorithm/extensions.h"
+
+namespace learning_algorithm {
+
+std::vector<std::shared_ptr<models::V2LearningAlgorithmCompartment>> regularCompartments(
+    const models::V2LearningAlgorithm& algorithm) {
+  std::vector<std::shared_ptr<models::V2LearningAlgorithmCompartment>> result;
+  for (const auto& compartment : algorithm.compartments)
+    if (compartment->type == "compartment") result.push_back(compartment);
+  return result;
+}
+
+std::int64_t forgetAnswersAfterDays(const models::V2LearningAlgorithm& algorithm) {
+  std::int64_t sum = 0;
+  for (const auto& compartment : regularCompartments(algorithm)) sum += compartment->forgettingDays.value_or(0);
+  return sum + 10;
+}
+
+TopicList topics(const models::V2ExamModel& examModel) {
+  TopicList result;
+  for (const auto& part : examModel.examModelParts)
+    for (const auto& topic : part->topics) result.push_back(topic);
+  return result;
+}
+
+std::optional<records::Instant> answersAge(const std::unordered_map<std::int64_t, AnswerList>& answers,
+                                           const models::V2Question& question) {
+  const auto it = answers.find(question.id);
+  if (it == answers.end()) return std::nullopt;
+  std::optional<records::Instant> newest;
+  for (const auto& answer : it->second)
+    if (!newest || answer->date.micros > newest->micros) newest = answer->date;
+  return newest;
+}
+
+}  // namespace learning_algorithm
