@@ -12,6 +12,7 @@
 #include "models/schemas/extensions/learning_enum_text.h"
 #include "models/support/instant.h"
 #include "models/support/json.h"
+#include "models/support/localize.h"
 #include "models/support/records.h"
 #include "records/all.h"
 
@@ -48,8 +49,9 @@ TEST_F(StudentDetails, TicketListsItsExamModelsWithTheirStates) {
   ASSERT_EQ(models.size(), 2u);
   EXPECT_EQ(models[0]->id, 1);
   EXPECT_EQ(models[1]->id, 2);
-  ASSERT_TRUE(models[0]->edges.abbreviations);
-  EXPECT_EQ(models[0]->edges.abbreviations->size(), 1u);
+  EXPECT_EQ(records::localize(models[0]->edges.abbreviations, "en"), "B (car)");
+  EXPECT_EQ(records::localize(models[0]->edges.abbreviations, "hr"), "B");
+  EXPECT_EQ(records::localize(models[1]->edges.abbreviations, "de"), "GW");
   ASSERT_TRUE(models[0]->edges.replacesExamModel);
   EXPECT_EQ(models[0]->edges.replacesExamModel->id, 9);
   // Present edges without the key: the list is absent, not empty.
@@ -134,7 +136,7 @@ TEST_F(StudentDetails, LogbooksCarryTheirKindDateAndKilometres) {
   EXPECT_DOUBLE_EQ(*lists[0]->drivenKilometers, 1234.6);
   ASSERT_TRUE(lists[0]->edges.logbookListType);
   EXPECT_EQ(lists[0]->edges.logbookListType->type, "l17");
-  EXPECT_EQ(lists[0]->edges.logbookListType->edges.designations->size(), 1u);
+  EXPECT_EQ(records::localize(lists[0]->edges.logbookListType->edges.designations, "de"), "L17-Ausbildung");
   EXPECT_FALSE(lists[1]->name);
   EXPECT_FALSE(lists[1]->drivenKilometers);
   EXPECT_FALSE(lists[1]->edges.logbookListType);
