@@ -20,9 +20,8 @@ struct RecordOps {
 template <class T>
 struct OpsOf {
   using Ptr = std::shared_ptr<T>;
-  // One control-block type serves every record type: a void pointer and a plain function deleter.
-  static void destroy(void* record) { delete static_cast<T*>(record); }
-  static std::shared_ptr<void> create() { return std::shared_ptr<void>(static_cast<void*>(new T), &destroy); }
+  // One allocation for the record and its count: reading is allocation-bound.
+  static std::shared_ptr<void> create() { return std::make_shared<T>(); }
   static void setOne(void* slot, std::shared_ptr<void> r) { *static_cast<Ptr*>(slot) = std::static_pointer_cast<T>(r); }
   static const void* getOne(const void* slot, std::shared_ptr<void>* keep) {
     const Ptr& p = *static_cast<const Ptr*>(slot);
