@@ -13,6 +13,7 @@
 #include "models/support/instant.h"
 #include "records/models/account.h"
 #include "records/models/catalog.h"
+#include "records/models/communication.h"
 #include "records/models/learning.h"
 
 namespace fixtures {

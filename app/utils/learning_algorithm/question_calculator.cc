@@ -1,0 +1,580 @@
+#include "utils/learning_algorithm/question_calculator.h"
+
+#include <algorithm>
+
+namespace learning_algorithm {
+
+namespace {
+
+constexpr std::int64_t kMicrosPerDay = 86'400'000'000;
+// A full update yields to the main loop after this many computed questions.
+constexpr std::size_t kQuestionsPerSlice = 500;
+
+const AnswerList& emptyAnswers() {
+  static const AnswerList empty;
+  return empty;
+}
+
+const AnswerList& answersOf(const std::unordered_map<std::int64_t, AnswerList>& map, std::int64_t id) {
+  const auto it = map.find(id);
+  return it == map.end() ? emptyAnswers() : it->second;
+}
+
+double valueOr0(const std::unordered_map<std::int64_t, double>& map, std::int64_t id) {
+  const auto it = map.find(id);
+  return it == map.end() ? 0.0 : it->second;
+}
+
+std::shared_ptr<models::V2Topic> copyTopic(const models::V2Topic& topic) {
+  auto copy = std::make_shared<models::V2Topic>();
+  copy->id = topic.id;
+  copy->designations = topic.designations;
+  copy->previewImage = topic.previewImage;
+  copy->questions = topic.questions;
+  return copy;
+}
+
+bool listHolds(const records::List<models::V2Question>& list, std::int64_t id) {
+  for (const auto& question : list)
+    if (question->id == id) return true;
+  return false;
+}
+
+// The model's topics merged by id, with the catalogue's custom topics taking over the questions
+// they list.
+TopicList buildCustomTopicsView(const models::V2QuestionCatalog& catalog, const models::V2ExamModel& examModel) {
+  TopicList merged;
+  std::unordered_map<std::int64_t, std::size_t> mergedByID;
+  for (const auto& topic : topics(examModel)) {
+    const auto it = mergedByID.find(topic->id);
+    if (it == mergedByID.end()) {
+      mergedByID.emplace(topic->id, merged.size());
+      merged.push_back(copyTopic(*topic));
+      continue;
+    }
+    auto& target = merged[it->second]->questions;
+    for (const auto& question : topic->questions)
+      if (!listHolds(target, question->id)) target.push_back(question);
+  }
+  std::unordered_map<std::int64_t, std::size_t> holderOf;
+  for (std::size_t i = 0; i < merged.size(); ++i)
+    for (const auto& question : merged[i]->questions) holderOf[question->id] = i;
+
+  TopicList custom;
+  for (const auto& customTopic : catalog.customTopics) {
+    auto topic = std::make_shared<models::V2Topic>();
+    topic->id = customTopic->id;
+    topic->designations = customTopic->designations;
+    custom.push_back(topic);
+  }
+  for (std::size_t c = 0; c < custom.size(); ++c) {
+    for (const std::int64_t id : catalog.customTopics[c]->questionIDs) {
+      const auto holder = holderOf.find(id);
+      if (holder == holderOf.end()) continue;
+      auto& source = merged[holder->second]->questions;
+      std::optional<std::size_t> position;
+      for (std::size_t i = 0; i < source.size(); ++i)
+        if (source[i]->id == id) {
+          position = i;
+          break;
+        }
+      if (!position) continue;
+      const auto question = source[*position];
+      source.erase(*position);
+      auto& target = *custom[c];
+      if (!listHolds(target.questions, id)) target.questions.push_back(question);
+      if (!target.previewImage && question->image) target.previewImage = question->image;
+    }
+  }
+  TopicList view;
+  for (const auto& topic : merged)
+    if (!topic->questions.empty()) view.push_back(topic);
+  for (const auto& topic : custom)
+    if (!topic->questions.empty()) view.push_back(topic);
+  return view;
+}
+
+}  // namespace
+
+QuestionCalculator::QuestionCalculator() : questionProgress(std::make_shared<models::V2QuestionProgress>()) {}
+
+std::shared_ptr<models::V2LearningAlgorithm> QuestionCalculator::algorithm() const {
+  return drivingSchool ? drivingSchool->learningAlgorithm : nullptr;
+}
+
+bool QuestionCalculator::_v2LinkedActive() const {
+  const auto algo = algorithm();
+  return algo && algo->implementationVersion >= 2 && algo->linkAdditionalQuestions;
+}
+
+QuestionList QuestionCalculator::updateCatalog(const records::List<models::V2QuestionCatalog>& catalogs) {
+  std::vector<ExamModelPtr> newExamModels;
+  std::unordered_map<std::int64_t, ExamModelPtr> newExamModelsByID;
+  std::unordered_map<std::int64_t, records::OrderedMap<std::int64_t, std::int64_t>> newDifficultyCounts;
+  std::unordered_map<std::int64_t, std::shared_ptr<models::V2QuestionStatistic>> newStatistics;
+  std::unordered_map<std::int64_t, std::int64_t> newVersionIDs;
+  std::unordered_map<std::int64_t, std::shared_ptr<models::V2Difficulty>> newDifficulties;
+  std::vector<std::pair<ExamModelPtr, TopicList>> newViews;
+  TopicList allTopics;
+  QuestionList allQuestions;
+
+  for (const auto& catalog : catalogs) {
+    std::unordered_map<std::int64_t, std::shared_ptr<models::V2Difficulty>> difficulties;
+    for (const auto& difficulty : catalog->difficulties) difficulties[difficulty->id] = difficulty;
+    std::int64_t versionID = 0;
+    for (const auto& version : catalog->versions)
+      if (version->selected) {
+        versionID = version->id;
+        break;
+      }
+    for (const auto& model : catalog->examModels) {
+      newExamModels.push_back(model);
+      newExamModelsByID[model->id] = model;
+      records::OrderedMap<std::int64_t, std::int64_t> counts;
+      for (const auto& part : model->examModelParts) {
+        for (const auto& topic : part->topics) {
+          allTopics.push_back(topic);
+          for (const auto& question : topic->questions) {
+            question->topicID = topic->id;
+            if (question->statistic) newStatistics[question->id] = question->statistic;
+            newVersionIDs[question->id] = versionID;
+            counts[question->difficultyID] += 1;
+            const auto difficulty = difficulties.find(question->difficultyID);
+            if (difficulty != difficulties.end()) newDifficulties[question->id] = difficulty->second;
+            for (const auto& content : question->questionContents)
+              for (std::size_t i = 0; i < content->answers.size(); ++i)
+                content->answers[i]->originalIndex = static_cast<std::int64_t>(i);
+            allQuestions.push_back(question);
+          }
+        }
+      }
+      newDifficultyCounts[model->id] = std::move(counts);
+      newViews.emplace_back(model, buildCustomTopicsView(*catalog, *model));
+    }
+  }
+
+  // Unique by id: the first position, the last record.
+  QuestionList uniqueQuestions;
+  std::unordered_map<std::int64_t, std::size_t> questionPosition;
+  for (const auto& question : allQuestions) {
+    const auto [it, inserted] = questionPosition.try_emplace(question->id, uniqueQuestions.size());
+    if (inserted)
+      uniqueQuestions.push_back(question);
+    else
+      uniqueQuestions[it->second] = question;
+  }
+  std::unordered_set<std::int64_t> newAdditionalIDs;
+  for (const auto& question : uniqueQuestions)
+    if (question->additionalQuestionID) newAdditionalIDs.insert(*question->additionalQuestionID);
+  std::unordered_map<std::int64_t, std::int64_t> newLinked;
+  for (const auto& question : uniqueQuestions) {
+    if (!question->additionalQuestionID || newAdditionalIDs.count(question->id)) continue;
+    if (!questionPosition.count(*question->additionalQuestionID)) continue;
+    newLinked[question->id] = *question->additionalQuestionID;
+    newLinked[*question->additionalQuestionID] = question->id;
+  }
+  TopicList uniqueTopics;
+  std::unordered_map<std::int64_t, std::size_t> topicPosition;
+  for (const auto& topic : allTopics) {
+    const auto [it, inserted] = topicPosition.try_emplace(topic->id, uniqueTopics.size());
+    if (inserted)
+      uniqueTopics.push_back(topic);
+    else
+      uniqueTopics[it->second] = topic;
+  }
+
+  std::unordered_map<std::int64_t, QuestionList> newTopicQuestions;
+  std::unordered_map<std::int64_t, QuestionPtr> newByID;
+  std::unordered_map<std::int64_t, std::int64_t> newAnswerIDs;
+  for (const auto& question : uniqueQuestions) {
+    newTopicQuestions[question->topicID].push_back(question);
+    newByID[question->id] = question;
+    newAnswerIDs[question->id] = question->id;
+  }
+  std::unordered_map<std::int64_t, QuestionList> newModelQuestions;
+  std::unordered_map<std::int64_t, std::vector<std::int64_t>> newModelIDsByTopic;
+  for (const auto& model : newExamModels) {
+    auto& list = newModelQuestions[model->id];
+    for (const auto& topic : topics(*model)) {
+      auto& ids = newModelIDsByTopic[topic->id];
+      if (std::find(ids.begin(), ids.end(), model->id) == ids.end()) ids.push_back(model->id);
+      const auto it = newTopicQuestions.find(topic->id);
+      if (it != newTopicQuestions.end()) list.insert(list.end(), it->second.begin(), it->second.end());
+    }
+  }
+
+  // Contents in languages that no exam model of the question names as official are generated.
+  std::unordered_map<std::int64_t, std::unordered_set<std::string>> officialLanguages;
+  std::unordered_set<std::int64_t> inModelWithoutLanguages;
+  for (const auto& model : newExamModels) {
+    const auto& questions = newModelQuestions[model->id];
+    if (model->officialLanguageIDs.empty()) {
+      for (const auto& question : questions) inModelWithoutLanguages.insert(question->id);
+      continue;
+    }
+    for (const auto& question : questions)
+      officialLanguages[question->id].insert(model->officialLanguageIDs.begin(), model->officialLanguageIDs.end());
+  }
+  for (const auto& question : uniqueQuestions) {
+    const auto languages = officialLanguages.find(question->id);
+    if (languages == officialLanguages.end() || inModelWithoutLanguages.count(question->id)) continue;
+    for (const auto& content : question->questionContents)
+      if (!languages->second.count(content->languageID)) content->generated = true;
+  }
+
+  allExamModels = std::move(newExamModels);
+  examModelsByID = std::move(newExamModelsByID);
+  examModelDifficultyCounts = std::move(newDifficultyCounts);
+  questionStatistics = std::move(newStatistics);
+  questionCatalogVersionIDs = std::move(newVersionIDs);
+  questionDifficulties = std::move(newDifficulties);
+  examModelTopicViews = std::move(newViews);
+  catalogQuestions = std::move(uniqueQuestions);
+  additionalQuestionIDs = std::move(newAdditionalIDs);
+  linkedQuestionIDs = std::move(newLinked);
+  catalogTopics = std::move(uniqueTopics);
+  topicQuestions = std::move(newTopicQuestions);
+  questionsByID = std::move(newByID);
+  answerQuestionIDs = std::move(newAnswerIDs);
+  examModelQuestions = std::move(newModelQuestions);
+  _examModelIDsByTopic = std::move(newModelIDsByTopic);
+
+  firstAttemptRateCache.reset();
+  skillFactorCache.reset();
+  timeRankCache.reset();
+  planCache.reset();
+  planCacheKey.reset();
+  answeredDaysCache.reset();
+  updateSavedQuestions();
+  return allQuestions;
+}
+
+void QuestionCalculator::updateSavedQuestions() {
+  QuestionList saved;
+  for (const auto& question : catalogQuestions)
+    if (question->savedAt) saved.push_back(question);
+  std::stable_sort(saved.begin(), saved.end(),
+                   [](const QuestionPtr& a, const QuestionPtr& b) { return a->savedAt->micros > b->savedAt->micros; });
+  savedCatalogQuestions = std::move(saved);
+}
+
+records::Instant QuestionCalculator::_startingDate(std::int64_t questionID, records::Instant now,
+                                                   const models::V2LearningAlgorithm& algorithm) const {
+  const records::Instant base{now.micros - forgetAnswersAfterDays(algorithm) * kMicrosPerDay, now.isUtc};
+  const std::vector<std::int64_t>* ids = nullptr;
+  const auto question = questionsByID.find(questionID);
+  if (question != questionsByID.end()) {
+    const auto models = _examModelIDsByTopic.find(question->second->topicID);
+    if (models != _examModelIDsByTopic.end()) ids = &models->second;
+  }
+  std::optional<records::Instant> latest;
+  for (const auto& reset : questionProgress->progressResets) {
+    if (reset->date.micros > now.micros) continue;
+    bool counts = reset->examModelIDs.empty();
+    if (!counts && ids) {
+      for (const std::int64_t id : reset->examModelIDs)
+        if (std::find(ids->begin(), ids->end(), id) != ids->end()) {
+          counts = true;
+          break;
+        }
+    }
+    if (counts && (!latest || reset->date.micros > latest->micros)) latest = reset->date;
+  }
+  if (latest && latest->micros > base.micros) return *latest;
+  return base;
+}
+
+double QuestionCalculator::_calculateQuestionPercentage(const AnswerList& answers, std::int64_t questionID) const {
+  return _calculateQuestionPercentageAt(answers, questionID, records::now());
+}
+
+double QuestionCalculator::_calculateQuestionPercentageAt(const AnswerList& answers, std::int64_t questionID,
+                                                          records::Instant now) const {
+  const auto algo = algorithm();
+  if (answers.empty() || !algo) return 0;
+  const records::Instant start = _startingDate(questionID, now, *algo);
+  if (algo->implementationVersion < 2) return calculateQuestionPercentageV1(answers, *algo, now, start);
+  return calculateQuestionPercentageV2(buildSingleEvents(answers), *algo, now, start);
+}
+
+double QuestionCalculator::_calculatePairPercentage(std::int64_t mainID, const AnswerList& mainAnswers,
+                                                    const AnswerList& additionalAnswers) const {
+  return _calculatePairPercentageAt(mainID, mainAnswers, additionalAnswers, records::now());
+}
+
+double QuestionCalculator::_calculatePairPercentageAt(std::int64_t mainID, const AnswerList& mainAnswers,
+                                                      const AnswerList& additionalAnswers, records::Instant now) const {
+  const auto algo = algorithm();
+  if (!algo || (mainAnswers.empty() && additionalAnswers.empty())) return 0;
+  return calculateQuestionPercentageV2(buildPairEvents(mainAnswers, additionalAnswers), *algo, now,
+                                       _startingDate(mainID, now, *algo));
+}
+
+void QuestionCalculator::_applyCapToMainQuestion(std::unordered_map<std::int64_t, double>& percentages) const {
+  for (const auto& question : catalogQuestions) {
+    if (!question->additionalQuestionID || additionalQuestionIDs.count(question->id)) continue;
+    const double main = valueOr0(percentages, question->id);
+    const auto additional = percentages.find(*question->additionalQuestionID);
+    if (additional != percentages.end() && main < additional->second) additional->second = main;
+  }
+}
+
+async::Task<void> QuestionCalculator::updateQuestionAnswers() {
+  const records::Instant now = records::now();
+  const records::Instant startOfToday = learning_planner::localMidnightPlusDays(now, 0);
+  const auto progress = questionProgress;
+  const std::size_t seen = progress->questionAnswers.size();
+
+  std::unordered_map<std::int64_t, AnswerList> all;
+  std::unordered_map<std::int64_t, AnswerList> beforeToday;
+  all.reserve(catalogQuestions.size());
+  beforeToday.reserve(catalogQuestions.size());
+  for (const auto& question : catalogQuestions) {
+    all[question->id];
+    beforeToday[question->id];
+  }
+  for (std::size_t i = 0; i < seen; ++i) {
+    const auto answer = progress->questionAnswers[i];
+    const auto key = answerQuestionIDs.find(answer->questionID);
+    if (key == answerQuestionIDs.end() || answer->date.micros > now.micros) continue;
+    all[key->second].push_back(answer);
+    if (answer->date.micros < startOfToday.micros) beforeToday[key->second].push_back(answer);
+  }
+
+  const bool linked = _v2LinkedActive();
+  std::unordered_map<std::int64_t, double> current;
+  std::unordered_map<std::int64_t, double> startOfDay;
+  std::unordered_set<std::int64_t> answered;
+  current.reserve(catalogQuestions.size());
+  startOfDay.reserve(catalogQuestions.size());
+  std::size_t counted = 0;
+  // The loop walks a copy: the catalogue may be replaced while the update yields.
+  const QuestionList questions = catalogQuestions;
+  for (const auto& question : questions) {
+    const std::int64_t id = question->id;
+    const AnswerList& answers = all[id];
+    const AnswerList& before = beforeToday[id];
+    if (!answers.empty()) answered.insert(id);
+    const auto partner = linked ? linkedQuestionIDs.find(id) : linkedQuestionIDs.end();
+    if (partner == linkedQuestionIDs.end()) {
+      if (answers.empty()) {
+        current[id] = 0;
+        startOfDay[id] = 0;
+        continue;
+      }
+      const double now_ = _calculateQuestionPercentageAt(answers, id, now);
+      current[id] = now_;
+      startOfDay[id] = answers.size() == before.size() ? now_
+                       : before.empty()               ? 0.0
+                                                      : _calculateQuestionPercentageAt(before, id, now);
+    } else {
+      // An additional question is computed with its main question.
+      if (additionalQuestionIDs.count(id)) continue;
+      const std::int64_t additionalID = partner->second;
+      const AnswerList& additional = all[additionalID];
+      const AnswerList& additionalBefore = beforeToday[additionalID];
+      if (answers.empty() && additional.empty()) {
+        current[id] = current[additionalID] = 0;
+        startOfDay[id] = startOfDay[additionalID] = 0;
+        continue;
+      }
+      const double pair = _calculatePairPercentageAt(id, answers, additional, now);
+      current[id] = current[additionalID] = pair;
+      double pairStart = 0;
+      if (answers.size() + additional.size() == before.size() + additionalBefore.size())
+        pairStart = pair;
+      else if (!before.empty() || !additionalBefore.empty())
+        pairStart = _calculatePairPercentageAt(id, before, additionalBefore, now);
+      startOfDay[id] = startOfDay[additionalID] = pairStart;
+    }
+    if (++counted % kQuestionsPerSlice == 0) co_await async::nextTurn();
+  }
+
+  answeredQuestionIDs = std::move(answered);
+  answersByQuestion = std::move(all);
+  answersBeforeToday = std::move(beforeToday);
+  if (!linked) {
+    _applyCapToMainQuestion(current);
+    _applyCapToMainQuestion(startOfDay);
+  }
+  questionPercentages = std::move(current);
+  questionPercentagesStartOfDay = std::move(startOfDay);
+
+  skillFactorCache.reset();
+  timeRankCache.reset();
+  planCache.reset();
+  planCacheKey.reset();
+  answeredDaysCache.reset();
+  _answeredProgress.reset();
+
+  // Answers posted while this update yielded went into the maps it has just replaced; fold them
+  // in again so that they do not vanish from the percentages until the next full update.
+  if (questionProgress == progress && progress->questionAnswers.size() > seen) {
+    AnswerList late;
+    for (std::size_t i = seen; i < progress->questionAnswers.size(); ++i) late.push_back(progress->questionAnswers[i]);
+    _foldAnswers(late);
+    co_return;
+  }
+  _updateTopicMap();
+  _updateExamModelMaps();
+}
+
+void QuestionCalculator::updateQuestionAnswersPost(const models::V2QuestionAnswersPost& post) {
+  AnswerList added;
+  for (const auto& item : post.answers) {
+    auto answer = std::make_shared<models::V2QuestionAnswer>();
+    answer->correct = item->correct;
+    answer->questionID = item->questionID;
+    answer->answerTimeSeconds = item->answerTimeSeconds;
+    answer->reviewTimeSeconds = item->reviewTimeSeconds;
+    answer->date = item->date;
+    answer->clientID = item->clientID;
+    answer->learningSessionID = item->learningSessionID ? item->learningSessionID : item->learningSessionClientID;
+    questionProgress->questionAnswers.push_back(answer);
+    added.push_back(std::move(answer));
+  }
+  _foldAnswers(added);
+}
+
+void QuestionCalculator::_foldAnswers(const AnswerList& answers) {
+  skillFactorCache.reset();
+  timeRankCache.reset();
+  answeredDaysCache.reset();
+
+  std::vector<std::int64_t> touched;
+  std::unordered_set<std::int64_t> touchedSet;
+  auto touch = [&](std::int64_t id) {
+    if (touchedSet.insert(id).second) touched.push_back(id);
+  };
+  for (const auto& answer : answers) {
+    answeredQuestionIDs.insert(answer->questionID);
+    const auto key = answerQuestionIDs.find(answer->questionID);
+    if (key == answerQuestionIDs.end()) continue;
+    answersByQuestion[key->second].push_back(answer);
+    touch(key->second);
+    const auto question = questionsByID.find(key->second);
+    if (question == questionsByID.end()) continue;
+    if (const auto partner = getAdditionalQuestion(*question->second)) touch(partner->id);
+  }
+
+  const records::Instant now = records::now();
+  const bool linked = _v2LinkedActive();
+  std::unordered_set<std::int64_t> handledPairs;
+  for (const std::int64_t id : touched) {
+    const auto partner = linked ? linkedQuestionIDs.find(id) : linkedQuestionIDs.end();
+    if (partner == linkedQuestionIDs.end()) {
+      questionPercentages[id] = _calculateQuestionPercentageAt(answersOf(answersByQuestion, id), id, now);
+      continue;
+    }
+    const std::int64_t mainID = additionalQuestionIDs.count(id) ? partner->second : id;
+    if (!handledPairs.insert(mainID).second) continue;
+    const std::int64_t additionalID = linkedQuestionIDs.at(mainID);
+    const double pair = _calculatePairPercentageAt(mainID, answersOf(answersByQuestion, mainID),
+                                                   answersOf(answersByQuestion, additionalID), now);
+    questionPercentages[mainID] = questionPercentages[additionalID] = pair;
+  }
+  if (!linked) _applyCapToMainQuestion(questionPercentages);
+  _updateTopicMap();
+  _updateExamModelMaps();
+}
+
+bool QuestionCalculator::reachedLimitForQuestionInPeriod(std::int64_t questionID) const {
+  const records::Instant now = records::now();
+  auto simulated = [&](std::optional<std::string> session) {
+    auto answer = std::make_shared<models::V2QuestionAnswer>();
+    answer->correct = true;
+    answer->questionID = 0;
+    answer->answerTimeSeconds = 0.0;
+    answer->date = now;
+    answer->learningSessionID = std::move(session);
+    return answer;
+  };
+  const auto partner = linkedQuestionIDs.find(questionID);
+  if (_v2LinkedActive() && partner != linkedQuestionIDs.end()) {
+    const std::int64_t mainID = additionalQuestionIDs.count(questionID) ? partner->second : questionID;
+    const std::int64_t additionalID = linkedQuestionIDs.at(mainID);
+    AnswerList mainAnswers = answersOf(answersByQuestion, mainID);
+    AnswerList additionalAnswers = answersOf(answersByQuestion, additionalID);
+    const double p = _calculatePairPercentageAt(mainID, mainAnswers, additionalAnswers, now);
+    if (p == 100) return false;
+    mainAnswers.push_back(simulated("__simulated__"));
+    additionalAnswers.push_back(simulated("__simulated__"));
+    return _calculatePairPercentageAt(mainID, mainAnswers, additionalAnswers, now) == p;
+  }
+  AnswerList answers = answersOf(answersByQuestion, questionID);
+  const double p = _calculateQuestionPercentageAt(answers, questionID, now);
+  if (p == 100) return false;
+  answers.push_back(simulated(std::nullopt));
+  return _calculateQuestionPercentageAt(answers, questionID, now) == p;
+}
+
+std::vector<ExamModelPtr> QuestionCalculator::examModels() const {
+  std::vector<ExamModelPtr> active;
+  for (const auto& model : allExamModels)
+    if (!model->doneSince && !model->expiredSince) active.push_back(model);
+  return active;
+}
+
+const records::List<models::V2QuestionAnswer>& QuestionCalculator::questionAnswers() const {
+  return questionProgress->questionAnswers;
+}
+
+std::size_t QuestionCalculator::questionAnswersAmount() const { return questionProgress->questionAnswers.size(); }
+
+std::optional<records::Instant> QuestionCalculator::learningModulesExpiredSince() const {
+  for (const auto& model : allExamModels)
+    if (model->expiredSince) return model->expiredSince;
+  return std::nullopt;
+}
+
+bool QuestionCalculator::isAdditionalQuestion(const models::V2Question& question) const {
+  return additionalQuestionIDs.count(question.id) > 0;
+}
+
+std::shared_ptr<models::V2Difficulty> QuestionCalculator::questionDifficulty(const models::V2Question& question) const {
+  const auto it = questionDifficulties.find(question.id);
+  return it == questionDifficulties.end() ? nullptr : it->second;
+}
+
+std::int64_t QuestionCalculator::questionPoints(const models::V2Question& question) const {
+  const auto difficulty = questionDifficulty(question);
+  if (!difficulty) return 0;
+  return question.additionalQuestionID ? difficulty->ratingMainQuestion : difficulty->ratingAdditionalQuestionOne;
+}
+
+ExamModelPtr QuestionCalculator::getQuestionExamModel(const models::V2Question& question) const {
+  for (const auto& model : examModels())
+    for (const auto& topic : topics(*model))
+      if (topic->id == question.topicID) return model;
+  return nullptr;
+}
+
+std::shared_ptr<models::V2Topic> QuestionCalculator::topicByID(std::int64_t id) const {
+  for (const auto& topic : catalogTopics)
+    if (topic->id == id) return topic;
+  for (const auto& view : examModelTopicViews)
+    for (const auto& topic : view.second)
+      if (topic->id == id) return topic;
+  return nullptr;
+}
+
+QuestionList QuestionCalculator::getExamModelQuestions(const models::V2ExamModel& model) const {
+  const auto it = examModelQuestions.find(model.id);
+  return it == examModelQuestions.end() ? QuestionList{} : it->second;
+}
+
+QuestionPtr QuestionCalculator::getAdditionalQuestion(const models::V2Question& question) const {
+  for (const auto& candidate : catalogQuestions) {
+    if (question.additionalQuestionID && candidate->id == *question.additionalQuestionID) return candidate;
+    if (candidate->additionalQuestionID && *candidate->additionalQuestionID == question.id) return candidate;
+  }
+  return nullptr;
+}
+
+const TopicList* QuestionCalculator::examModelTopicView(const models::V2ExamModel* model) const {
+  for (const auto& view : examModelTopicViews)
+    if (view.first.get() == model) return &view.second;
+  return nullptr;
+}
+
+}  // namespace learning_algorithm
