@@ -133,6 +133,33 @@ TEST_F(CalculatorStateTest, personalFactorsNeedTwentyAnswers) {
   EXPECT_GE(calculator.successProbabilityFor(1), 0.3);
 }
 
+TEST_F(CalculatorStateTest, personalFactorsComeFromTheRecentAttempts) {
+  auto statistic = std::make_shared<models::V2QuestionStatistic>();
+  statistic->attempts = {0.5, 0.5};
+  statistic->times = {10, 20, 40, 30, 30, 30, 30};
+  std::vector<std::shared_ptr<models::V2Question>> questions;
+  for (std::int64_t id = 1; id <= 20; ++id) {
+    questions.push_back(question(id));
+    questions.back()->statistic = statistic;
+  }
+  calculator.updateCatalog({fixtures::catalog({fixtures::examModel(10, {fixtures::topic(100, questions)})})});
+  // Every first attempt correct, each taking the third quartile of its question.
+  for (std::int64_t id = 1; id <= 20; ++id) {
+    auto a = answer(utcDay(kToday - 1), true, id, 30.0);
+    a->reviewTimeSeconds = 10.0;
+    calculator.questionProgress->questionAnswers.push_back(a);
+  }
+  EXPECT_DOUBLE_EQ(calculator._studentSkillFactor(), 1.2);
+  EXPECT_DOUBLE_EQ(calculator._studentTimeRank(), 0.75);
+  EXPECT_DOUBLE_EQ(calculator.expectedAnswerSeconds(1, 0), 40);
+  EXPECT_DOUBLE_EQ(calculator.successProbabilityFor(1), 0.6);
+  // Posting an answer clears both factors.
+  models::V2QuestionAnswersPost post;
+  calculator.updateQuestionAnswersPost(post);
+  EXPECT_FALSE(calculator.skillFactorCache);
+  EXPECT_FALSE(calculator.timeRankCache);
+}
+
 TEST_F(CalculatorStateTest, expectedSecondsWithoutQuartilesScaleTheBaseTable) {
   struct Case {
     double rank;
@@ -179,7 +206,7 @@ TEST_F(CalculatorStateTest, streakForgivesOneMissingDay) {
   };
   for (const auto& c : cases) {
     QuestionCalculator fresh;
-    // Answers late in the UTC evening count on the next local day in winter (UTC+1).
+    // Answers at 23:00 UTC count on the next local day (Vienna is ahead of UTC).
     for (std::int64_t day : c.days)
       fresh.questionProgress->questionAnswers.push_back(answer(utcDay(kToday + day - 1, 23), true));
     clock.set(records::Instant::local(utcDay(kToday + c.today, 11).micros));

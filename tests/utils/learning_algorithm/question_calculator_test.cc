@@ -186,6 +186,40 @@ TEST_F(QuestionCalculatorTest, limitForNowFollowsCapAndLock) {
   EXPECT_TRUE(calculator.reachedLimitForQuestionInPeriod(1));
 }
 
+TEST_F(QuestionCalculatorTest, eachUpdateClearsTheCachesThatDependOnIt) {
+  calculator.drivingSchool = fixtures::school(fixtures::algorithm({1, 2}, 1, 1, 1, 0));
+  auto fill = [&] {
+    calculator.firstAttemptRateCache = 0.5;
+    calculator.skillFactorCache = 1.1;
+    calculator.timeRankCache = 0.4;
+    calculator.planCache = learning_planner::LearningPlan::empty(records::now());
+    calculator.planCacheKey = "key";
+    calculator.answeredDaysCache = std::unordered_set<std::int64_t>{1};
+  };
+  struct Kept {
+    bool firstAttempt, skill, timeRank, plan, answeredDays;
+  };
+  auto kept = [&] {
+    return Kept{calculator.firstAttemptRateCache.has_value(), calculator.skillFactorCache.has_value(),
+                calculator.timeRankCache.has_value(), calculator.planCache.has_value() && calculator.planCacheKey.has_value(),
+                calculator.answeredDaysCache.has_value()};
+  };
+  fill();
+  calculator.updateCatalog({});
+  Kept k = kept();
+  EXPECT_FALSE(k.firstAttempt || k.skill || k.timeRank || k.plan || k.answeredDays);
+  fill();
+  runFullUpdate(calculator);
+  k = kept();
+  EXPECT_TRUE(k.firstAttempt);
+  EXPECT_FALSE(k.skill || k.timeRank || k.plan || k.answeredDays);
+  fill();
+  calculator.updateQuestionAnswersPost(models::V2QuestionAnswersPost{});
+  k = kept();
+  EXPECT_TRUE(k.firstAttempt && k.plan);
+  EXPECT_FALSE(k.skill || k.timeRank || k.answeredDays);
+}
+
 TEST_F(QuestionCalculatorTest, answerPostedWhileTheFullUpdateYieldsIsKept) {
   calculator.drivingSchool = fixtures::school(fixtures::algorithm({100, 100, 100}, 5, 1, 1, 0));
   std::vector<std::shared_ptr<models::V2Question>> questions;
