@@ -14,6 +14,7 @@
 #include "models/support/instant.h"
 #include "models/support/json.h"
 #include "models/support/records.h"
+#include "record_cases.h"
 #include "records/all.h"
 
 namespace json = boost::json;
@@ -44,50 +45,13 @@ class OfficeFixtures : public ::testing::Test {
   }
   void TearDown() override { records::setWallClock({}); }
 
-  const records::Reader& objectReader(const json::value& name) {
-    auto found = readers_.find(std::string(name.as_string()));
-    if (found == readers_.end() || !found->second.count(records::Reader::Kind::Object))
-      throw std::runtime_error("no registry entry for " + std::string(name.as_string()));
-    return *found->second.at(records::Reader::Kind::Object);
-  }
-
   json::object cases_;
   std::map<std::string, std::map<records::Reader::Kind, const records::Reader*>> readers_;
 };
 
-TEST_F(OfficeFixtures, ModelsWriteBackWhatTheTablesSay) {
-  for (const auto& item : cases_.at("roundTrip").as_array()) {
-    const auto& c = item.as_object();
-    SCOPED_TRACE(std::string(c.at("name").as_string()));
-    const auto& type = *objectReader(c.at("type")).type;
-    const auto record = records::readRecord(type, c.at("in").as_object());
-    const json::object written = records::writeRecord(type, record.get());
-    if (const auto* out = c.if_contains("out")) {
-      EXPECT_EQ(records::writeJson(written), records::writeJson(*out));
-    }
-    if (const auto* expect = c.if_contains("expect")) {
-      for (const auto& [key, value] : expect->as_object()) {
-        const auto* got = written.if_contains(key);
-        ASSERT_NE(got, nullptr) << key;
-        EXPECT_EQ(records::writeJson(*got), records::writeJson(value)) << key;
-      }
-    }
-  }
-}
+TEST_F(OfficeFixtures, ModelsWriteBackWhatTheTablesSay) { record_cases::expectRoundTrips(cases_); }
 
-TEST_F(OfficeFixtures, MalformedValuesFailTheRead) {
-  for (const auto& item : cases_.at("failures").as_array()) {
-    const auto& c = item.as_object();
-    SCOPED_TRACE(std::string(c.at("name").as_string()));
-    const auto& reader = objectReader(c.at("type"));
-    const auto* error = c.if_contains("error");
-    if (error && error->as_string() == "format") {
-      EXPECT_THROW(reader.readObject(c.at("in")), records::FormatError);
-    } else {
-      EXPECT_THROW(reader.readObject(c.at("in")), records::CastError);
-    }
-  }
-}
+TEST_F(OfficeFixtures, MalformedValuesFailTheRead) { record_cases::expectFailures(cases_); }
 
 TEST_F(OfficeFixtures, ParseListFailsOnANullItem) {
   const auto& reader = *readers_.at("WebSalutation").at(records::Reader::Kind::List);

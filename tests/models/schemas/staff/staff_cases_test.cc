@@ -12,26 +12,18 @@
 #include "models/support/instant.h"
 #include "models/support/json.h"
 #include "models/support/records.h"
+#include "record_cases.h"
 #include "staff_test_support.h"
 
 namespace {
 
-using staff_test::contains;
 using staff_test::fixedClockAt;
 using staff_test::readData;
-using staff_test::sameInOrder;
 
 const records::Reader* readerFor(const std::string& name, records::Reader::Kind kind) {
   for (const auto& [type, reader] : records::schemaTypes().entries())
     if (reader.kind == kind && reader.type->name == name) return &reader;
   return nullptr;
-}
-
-boost::json::object roundTrip(const std::string& type, const boost::json::object& in) {
-  const records::Reader* reader = readerFor(type, records::Reader::Kind::Object);
-  if (!reader) throw std::runtime_error("no registry entry for " + type);
-  std::shared_ptr<void> record = records::readRecord(*reader->type, in);
-  return records::writeRecord(*reader->type, record.get());
 }
 
 class StaffCases : public ::testing::Test {
@@ -45,45 +37,9 @@ class StaffCases : public ::testing::Test {
   boost::json::object cases_;
 };
 
-TEST_F(StaffCases, readsAndWritesEachCase) {
-  for (const auto& item : cases_.at("roundTrip").as_array()) {
-    const auto& c = item.as_object();
-    const std::string name(c.at("name").as_string());
-    const std::string type(c.at("type").as_string());
-    SCOPED_TRACE(name);
-    boost::json::object written;
-    try {
-      written = roundTrip(type, c.at("in").as_object());
-    } catch (const std::exception& error) {
-      ADD_FAILURE() << type << ": " << error.what();
-      continue;
-    }
-    if (const auto* out = c.if_contains("out")) {
-      std::string why;
-      EXPECT_TRUE(sameInOrder(*out, written, why)) << why << "\nwritten: " << records::writeJson(written);
-    }
-    if (const auto* expect = c.if_contains("expect")) {
-      std::string why;
-      EXPECT_TRUE(contains(*expect, written, why)) << why << "\nwritten: " << records::writeJson(written);
-    }
-    // What a record writes reads back to the same JSON.
-    EXPECT_EQ(records::writeJson(roundTrip(type, written)), records::writeJson(written));
-  }
-}
+TEST_F(StaffCases, readsAndWritesEachCase) { record_cases::expectRoundTrips(cases_); }
 
-TEST_F(StaffCases, failsEachBadValueAsAWhole) {
-  for (const auto& item : cases_.at("failures").as_array()) {
-    const auto& c = item.as_object();
-    const std::string type(c.at("type").as_string());
-    const std::string error(c.at("error").as_string());
-    SCOPED_TRACE(std::string(c.at("name").as_string()));
-    const auto& in = c.at("in").as_object();
-    if (error == "format")
-      EXPECT_THROW(roundTrip(type, in), records::FormatError);
-    else
-      EXPECT_THROW(roundTrip(type, in), records::CastError);
-  }
-}
+TEST_F(StaffCases, failsEachBadValueAsAWhole) { record_cases::expectFailures(cases_); }
 
 TEST(StaffRegistry, holdsEachTypeAndItsList) {
   std::istringstream names(readData("entity_types.txt"));
