@@ -37,6 +37,12 @@ inline const records::TypeInfo* typeNamed(std::string_view name) {
   return nullptr;
 }
 
+inline const records::TypeInfo* caseType(const std::string& typeName) {
+  const records::TypeInfo* type = typeNamed(typeName);
+  if (!type) ADD_FAILURE() << typeName << " has no registry entry";
+  return type;
+}
+
 // Every key of `want` is in `got` with a matching value, objects recursively; lists match item by
 // item; scalars match in value and kind (2 is not 2.0).
 inline void expectSubset(const boost::json::value& want, const boost::json::value& got, const std::string& path) {
@@ -78,11 +84,8 @@ inline void expectRoundTrips(const boost::json::object& cases) {
     const auto& c = item.as_object();
     const std::string typeName(c.at("type").as_string());
     SCOPED_TRACE(std::string(c.at("name").as_string()));
-    const records::TypeInfo* type = typeNamed(typeName);
-    if (!type) {
-      ADD_FAILURE() << typeName << " has no registry entry";
-      continue;
-    }
+    const records::TypeInfo* type = caseType(typeName);
+    if (!type) continue;
     boost::json::object written;
     try {
       written = records::writeRecord(*type, records::readRecord(*type, c.at("in").as_object()).get());
@@ -107,11 +110,8 @@ inline void expectFailures(const boost::json::object& cases) {
     const auto& c = item.as_object();
     const std::string typeName(c.at("type").as_string());
     SCOPED_TRACE(std::string(c.at("name").as_string()));
-    const records::TypeInfo* type = typeNamed(typeName);
-    if (!type) {
-      ADD_FAILURE() << typeName << " has no registry entry";
-      continue;
-    }
+    const records::TypeInfo* type = caseType(typeName);
+    if (!type) continue;
     const auto& in = c.at("in");
     const records::Reader object{records::Reader::Kind::Object, type};
     const auto* error = c.if_contains("error");

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "models/schemas/extensions/communication_enums.h"
+#include "models/schemas/extensions/enum_text.h"
 #include "models/schemas/extensions/communication_image.h"
 #include "models/support/errors.h"
 #include "models/support/instant.h"

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "models/schemas/extensions/learning_enum_text.h"
+#include "models/schemas/extensions/enum_text.h"
 #include "models/support/instant.h"
 #include "models/support/json.h"
 #include "models/support/localize.h"

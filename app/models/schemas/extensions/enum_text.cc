@@ -1,4 +1,4 @@
-#include "models/schemas/extensions/communication_enums.h"
+#include "models/schemas/extensions/enum_text.h"
 
 namespace schema {
 namespace {
@@ -14,5 +14,7 @@ std::string textForm(E value) {
 std::string toString(MessageType value) { return textForm(value); }
 std::string toString(MessageStatus value) { return textForm(value); }
 std::string toString(VestragonDatabaseMailReason value) { return textForm(value); }
+std::string toString(PresentationModuleKind value) { return textForm(value); }
+std::string toString(TavikOrderStatus value) { return textForm(value); }
 
 }  // namespace schema

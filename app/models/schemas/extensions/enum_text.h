@@ -1,0 +1,22 @@
+#pragma once
+
+// Text forms of the entity enumerations: the enumeration's name, a point and the value's name
+// ("MessageType.groupLeave", "TavikOrderStatus.paid"), as logs and diagnostics show them. The
+// wire form is the key (records::key).
+
+#include <string>
+
+#include "records/entities/commerce_accounting.h"
+#include "records/entities/communication.h"
+#include "records/entities/communication_monitoring.h"
+#include "records/entities/learning_presentations.h"
+
+namespace schema {
+
+std::string toString(MessageType value);
+std::string toString(MessageStatus value);
+std::string toString(VestragonDatabaseMailReason value);
+std::string toString(PresentationModuleKind value);
+std::string toString(TavikOrderStatus value);
+
+}  // namespace schema
