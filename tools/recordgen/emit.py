@@ -86,13 +86,16 @@ def cpp_type(schema, field, slot):
         "JsonMap": ("boost::json::object", ""),
     }
     if slot in simple:
-        return simple[slot]
+        t, init = simple[slot]
+        # Every member has an initializer, so that records built with designated initializers
+        # may leave any field out.
+        return (t, init or "{}")
     if slot == "RecordList":
-        return ("records::List<%s>" % qual(schema, k.elem.name), "")
+        return ("records::List<%s>" % qual(schema, k.elem.name), "{}")
     if slot == "EnumList":
-        return ("std::vector<%s>" % qual(schema, k.elem.name), "")
+        return ("std::vector<%s>" % qual(schema, k.elem.name), "{}")
     if slot == "Record":
-        return ("std::shared_ptr<%s>" % qual(schema, k.name), "")
+        return ("std::shared_ptr<%s>" % qual(schema, k.name), "{}")
     if slot == "Enum":
         return (qual(schema, k.name), "{}")
     raise ValueError(slot)
@@ -165,11 +168,11 @@ def emit_struct(schema, decl):
         for e in decl.edges:
             t = qual(schema, e.target)
             if e.many:
-                lines.append("  records::OptionalList<%s> %s;" % (t, ident(e.name)))
+                lines.append("  records::OptionalList<%s> %s{};" % (t, ident(e.name)))
             elif e.weak:
-                lines.append("  records::BackLink<%s> %s;" % (t, ident(e.name)))
+                lines.append("  records::BackLink<%s> %s{};" % (t, ident(e.name)))
             else:
-                lines.append("  std::shared_ptr<%s> %s;" % (t, ident(e.name)))
+                lines.append("  std::shared_ptr<%s> %s{};" % (t, ident(e.name)))
         lines.append("")
         lines.append("  ~%sEdges();" % decl.name)
         lines.append("  static %sEdges fromJson(const boost::json::object& object);" % decl.name)
@@ -183,7 +186,7 @@ def emit_struct(schema, decl):
         t, init = cpp_type(schema, f, slot)
         lines.append("  %s %s%s;" % (t, ident(f.name), init))
     if decl.what == "entity" and decl.has_edges:
-        lines.append("  %sEdges edges;" % decl.name)
+        lines.append("  %sEdges edges{};" % decl.name)
     for acc, target, _ in decl.accessors:
         lines.append("  auto& %s() { return %s; }" % (ident(acc), ident(target)))
         lines.append("  const auto& %s() const { return %s; }" % (ident(acc), ident(target)))
