@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "utils/exam_questions/exam_question.h"
+#include "utils/learning_algorithm/question_calculator.h"
 
 namespace learning_algorithm {
 namespace {
@@ -130,6 +131,35 @@ records::List<T> weave(const QuestionOrderingSource& source, const records::List
 }
 
 }  // namespace
+
+bool CalculatorOrdering::isAdditionalQuestion(std::int64_t questionID) const {
+  return calculator_.additionalQuestionIDs.count(questionID) > 0;
+}
+
+std::shared_ptr<models::V2Question> CalculatorOrdering::getAdditionalQuestion(
+    std::int64_t questionID, std::optional<std::int64_t> additionalQuestionID) const {
+  models::V2Question probe;
+  probe.id = questionID;
+  probe.additionalQuestionID = additionalQuestionID;
+  return calculator_.getAdditionalQuestion(probe);
+}
+
+std::optional<std::int64_t> CalculatorOrdering::linkedQuestionID(std::int64_t questionID) const {
+  auto it = calculator_.linkedQuestionIDs.find(questionID);
+  if (it == calculator_.linkedQuestionIDs.end()) return std::nullopt;
+  return it->second;
+}
+
+bool CalculatorOrdering::hasQuestionStatistics() const { return !calculator_.questionStatistics.empty(); }
+
+double CalculatorOrdering::questionPercentage(std::int64_t questionID) const {
+  auto it = calculator_.questionPercentages.find(questionID);
+  return it == calculator_.questionPercentages.end() ? 0.0 : it->second;
+}
+
+double CalculatorOrdering::successProbabilityFor(std::int64_t questionID) const {
+  return calculator_.successProbabilityFor(questionID);
+}
 
 records::List<models::V2Question> reorderQuestions(const QuestionOrderingSource& source,
                                                    const records::List<models::V2Question>& questions,

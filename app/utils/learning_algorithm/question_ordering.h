@@ -29,6 +29,25 @@ class QuestionOrderingSource {
   virtual double successProbabilityFor(std::int64_t questionID) const = 0;
 };
 
+class QuestionCalculator;
+
+// The ordering's view of the student's learning state.
+class CalculatorOrdering : public QuestionOrderingSource {
+ public:
+  explicit CalculatorOrdering(QuestionCalculator& calculator) : calculator_(calculator) {}
+
+  bool isAdditionalQuestion(std::int64_t questionID) const override;
+  std::shared_ptr<models::V2Question> getAdditionalQuestion(
+      std::int64_t questionID, std::optional<std::int64_t> additionalQuestionID) const override;
+  std::optional<std::int64_t> linkedQuestionID(std::int64_t questionID) const override;
+  bool hasQuestionStatistics() const override;
+  double questionPercentage(std::int64_t questionID) const override;
+  double successProbabilityFor(std::int64_t questionID) const override;
+
+ private:
+  QuestionCalculator& calculator_;
+};
+
 enum class MissingQuestions { add, leaveOut };
 
 // Each main question followed by its additional question (added when missing, unless told to leave

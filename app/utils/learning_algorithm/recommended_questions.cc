@@ -1,0 +1,237 @@
+#include "utils/learning_algorithm/recommended_questions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "utils/exam_questions/random_source.h"
+#include "utils/learning_algorithm/question_calculator.h"
+#include "utils/learning_algorithm/question_ordering.h"
+#include "utils/learning_algorithm/recommended_pool.h"
+
+namespace learning_algorithm {
+
+bool openRecommendedQuestionsScreen(const std::shared_ptr<models::V2Student>& student, QuestionCalculator& calculator,
+                                    RecommendedQuestionsUi& ui, const std::vector<std::int64_t>& difficultyIDs,
+                                    std::int64_t count, records::Instant now) {
+  auto questions = calculateRecommendedQuestions(student, calculator, difficultyIDs, count, now);
+  if (questions.empty()) {
+    ui.infoDialog("Keine Prüfungsmodelle ausgewählt",
+                  "Es können keine Fragen zusammengestellt werden, wenn du in deinen Ziel-Einstellungen keine Module "
+                  "ausgewählt hast.");
+    return false;
+  }
+  if (static_cast<std::int64_t>(questions.size()) < count) {
+    ui.infoDialog("Zu viele Fragen",
+                  "Die Anzahl an Fragen übersteigt die Anzahl der Fragen in den Modulen, welche in den "
+                  "Ziel-Einstellungen ausgewählt wurden.");
+    return false;
+  }
+  ui.pushQuestionScreen(std::move(questions));
+  return true;
+}
+
+records::List<models::V2Question> calculateRecommendedQuestions(const std::shared_ptr<models::V2Student>& student,
+                                                                QuestionCalculator& calculator,
+                                                                const std::vector<std::int64_t>& difficultyIDs,
+                                                                std::int64_t count, records::Instant now) {
+  std::shared_ptr<models::V2LearningAlgorithm> algorithm;
+  if (student && student->drivingSchool) algorithm = student->drivingSchool->learningAlgorithm;
+  if (!algorithm || algorithm->implementationVersion < 2)
+    return _calculateRecommendedQuestionsV1(student, calculator, difficultyIDs, count, now);
+  return _calculateRecommendedQuestionsV2(student, calculator, *algorithm, difficultyIDs, count, now);
+}
+
+CandidatePool buildCandidatePool(const std::shared_ptr<models::V2Student>& student, const QuestionCalculator& calculator,
+                                 const std::vector<std::int64_t>& difficultyIDs, std::int64_t count) {
+  CandidatePool pool;
+  if (count <= 0 || !student || !student->goal) return pool;
+  std::unordered_set<std::int64_t> difficulties(difficultyIDs.begin(), difficultyIDs.end());
+  for (const auto& setting : student->goal->examModelSettings) {
+    if (!setting->currentlyStudying) continue;
+    auto questions = calculator.examModelQuestions.find(setting->examModelID);
+    if (questions == calculator.examModelQuestions.end()) continue;
+    for (const auto& question : questions->second) {
+      if (!difficulties.empty() && !difficulties.count(question->difficultyID)) continue;
+      if (pool.index.emplace(question->id, pool.questions.size()).second) pool.questions.push_back(question);
+    }
+  }
+  return pool;
+}
+
+std::int64_t minutesSinceNewestAnswer(const QuestionCalculator& calculator, const models::V2Question& question,
+                                      records::Instant now) {
+  auto age = answersAge(calculator.answersByQuestion, question);
+  if (!age) return kNeverAnsweredMinutes;
+  return (now.micros - age->micros) / 60'000'000;
+}
+
+namespace {
+
+struct Weighted {
+  QuestionPtr item;
+  double weight;
+};
+
+QuestionPtr weightedPick(const std::vector<Weighted>& entries, exam_questions::RandomSource& random) {
+  double sum = 0;
+  for (const auto& entry : entries) sum += entry.weight;
+  double r = random.unit() * sum;
+  for (const auto& entry : entries) {
+    r -= entry.weight;
+    if (r <= 0) return entry.item;
+  }
+  return entries.back().item;
+}
+
+class VersionOne {
+ public:
+  VersionOne(QuestionCalculator& calculator, CandidatePool pool, std::int64_t count, records::Instant now)
+      : calculator_(calculator), pool_(std::move(pool)), count_(count), now_(now), random_(static_cast<std::uint64_t>(now.micros)) {
+    std::vector<std::shared_ptr<models::V2QuestionAnswer>> answers(calculator.questionAnswers().begin(),
+                                                                   calculator.questionAnswers().end());
+    std::stable_sort(answers.begin(), answers.end(), [](const auto& a, const auto& b) { return a->date.micros > b->date.micros; });
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      bool justNow = answers[i]->date.micros >= now.micros - kRecentMicros;
+      if (justNow) answeredJustNow_.insert(answers[i]->questionID);
+      if (i < 30 || justNow) recent_.insert(answers[i]->questionID);
+    }
+    if (!answers.empty()) lastQuestion_ = answers.front()->questionID;
+    for (const auto& question : pool_.questions)
+      if (question->additionalQuestionID) {
+        partners_[question->id] = *question->additionalQuestionID;
+        partners_[*question->additionalQuestionID] = question->id;
+      }
+  }
+
+  records::List<models::V2Question> run() {
+    std::unordered_set<std::int64_t> seenPartners;
+    std::int64_t poolYield = 0;
+    for (const auto& question : pool_.questions) {
+      if (seenPartners.count(question->id)) continue;
+      seenPartners.insert(question->id);
+      if (auto partner = partnerOf(question->id)) seenPartners.insert(*partner);
+      poolYield += cost(*question);
+    }
+
+    std::vector<QuestionPtr> picked;
+    for (int pass = 0; pass < 4; ++pass) {
+      picked = pickUnique(blockedForPass(pass), pass);
+      if (yield(picked) == count_) return ordered(picked);
+      if (poolYield < count_) {
+        fillWithRepeats(picked, pass);
+        return ordered(picked);
+      }
+    }
+    if (picked.empty()) picked.push_back(pool_.questions[random_.below(pool_.questions.size())]);
+    fillWithRepeats(picked, 3);
+    return ordered(picked);
+  }
+
+ private:
+  static constexpr std::int64_t kRecentMicros = 300'000'000;
+
+  std::optional<std::int64_t> partnerOf(std::int64_t id) const {
+    auto it = partners_.find(id);
+    if (it == partners_.end()) return std::nullopt;
+    return it->second;
+  }
+  std::int64_t cost(const models::V2Question& question) const { return partners_.count(question.id) ? 2 : 1; }
+  std::int64_t yield(const std::vector<QuestionPtr>& list) const {
+    std::int64_t sum = 0;
+    for (const auto& question : list) sum += cost(*question);
+    return sum;
+  }
+
+  std::unordered_set<std::int64_t> blockedForPass(int pass) const {
+    std::unordered_set<std::int64_t> blocked;
+    if (pass == 0) return recent_;
+    if (pass == 1) blocked = answeredJustNow_;
+    if (pass <= 2 && lastQuestion_) blocked.insert(*lastQuestion_);
+    return blocked;
+  }
+
+  double weightFor(const models::V2Question& question, int pass) {
+    auto percentage = calculator_.questionPercentages.find(question.id);
+    double m = std::clamp(percentage == calculator_.questionPercentages.end() ? 0.0 : percentage->second, 0.0, 100.0) / 100.0;
+    std::int64_t minutes = minutesSinceNewestAnswer(calculator_, question, now_);
+    bool neverAnswered = minutes == kNeverAnsweredMinutes;
+    double d = static_cast<double>(std::clamp<std::int64_t>(question.difficultyID, 1, 5));
+    double interval = std::pow(2.0, 10.0 * m) * 30.0 / (1.0 + 0.25 * (d - 1.0));
+    double overdue = std::clamp(static_cast<double>(minutes) / interval, 0.0, 2.5);
+    double lastFactor = question.id == lastQuestion_ ? std::max(0.35, 0.35 + 0.2 * pass) : 1.0;
+    double jitter = 0.9 + 0.2 * random_.unit();
+    double weight = (1.2 * overdue + 0.15 + 0.8 * (1.0 - m) + 0.8 * (neverAnswered ? 1.0 : 0.0)) * lastFactor * jitter;
+    return std::max(weight, 0.001);
+  }
+
+  std::vector<QuestionPtr> pickUnique(std::unordered_set<std::int64_t> used, int pass) {
+    std::vector<QuestionPtr> picked;
+    std::int64_t sum = 0;
+    while (sum < count_) {
+      std::vector<Weighted> entries;
+      for (const auto& question : pool_.questions)
+        if (!used.count(question->id) && cost(*question) <= count_ - sum) entries.push_back({question, weightFor(*question, pass)});
+      if (entries.empty()) break;
+      auto choice = weightedPick(entries, random_);
+      picked.push_back(choice);
+      used.insert(choice->id);
+      if (auto partner = partnerOf(choice->id)) used.insert(*partner);
+      sum += cost(*choice);
+    }
+    return picked;
+  }
+
+  void fillWithRepeats(std::vector<QuestionPtr>& list, int pass) {
+    std::unordered_map<std::int64_t, int> times;
+    for (const auto& question : list) ++times[question->id];
+    std::int64_t y = yield(list);
+    while (y < count_) {
+      std::vector<Weighted> entries;
+      for (const auto& question : pool_.questions) {
+        if (cost(*question) > count_ - y) continue;
+        double weight = weightFor(*question, pass);
+        if (recent_.count(question->id)) weight *= 0.15;
+        if (!list.empty() && list.back()->id == question->id) weight *= 0.05;
+        if (int t = times[question->id]; t > 0) weight /= 2.5 * t * t + 1;
+        if (!list.empty() && partnerOf(list.back()->id) == question->id) weight *= 0.2;
+        entries.push_back({question, std::max(weight, 0.001)});
+      }
+      if (entries.empty()) break;
+      auto choice = weightedPick(entries, random_);
+      list.push_back(choice);
+      ++times[choice->id];
+      y += cost(*choice);
+    }
+  }
+
+  records::List<models::V2Question> ordered(const std::vector<QuestionPtr>& list) const {
+    records::List<models::V2Question> result;
+    for (const auto& question : list) result.push_back(question);
+    return reorderQuestions(CalculatorOrdering(calculator_), result);
+  }
+
+  QuestionCalculator& calculator_;
+  CandidatePool pool_;
+  std::int64_t count_;
+  records::Instant now_;
+  exam_questions::SeededRandomSource random_;
+  std::unordered_set<std::int64_t> recent_;
+  std::unordered_set<std::int64_t> answeredJustNow_;
+  std::optional<std::int64_t> lastQuestion_;
+  std::unordered_map<std::int64_t, std::int64_t> partners_;
+};
+
+}  // namespace
+
+records::List<models::V2Question> _calculateRecommendedQuestionsV1(const std::shared_ptr<models::V2Student>& student,
+                                                                   QuestionCalculator& calculator,
+                                                                   const std::vector<std::int64_t>& difficultyIDs,
+                                                                   std::int64_t count, records::Instant now) {
+  auto pool = buildCandidatePool(student, calculator, difficultyIDs, count);
+  if (pool.questions.empty()) return {};
+  return VersionOne(calculator, std::move(pool), count, now).run();
+}
+
+}  // namespace learning_algorithm

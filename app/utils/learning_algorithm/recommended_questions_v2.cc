@@ -1,0 +1,218 @@
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "utils/exam_questions/random_source.h"
+#include "utils/learning_algorithm/learning_algorithm.h"
+#include "utils/learning_algorithm/question_calculator.h"
+#include "utils/learning_algorithm/question_ordering.h"
+#include "utils/learning_algorithm/recommended_pool.h"
+#include "utils/learning_algorithm/recommended_questions.h"
+
+namespace learning_algorithm {
+namespace {
+
+class VersionTwo {
+ public:
+  VersionTwo(QuestionCalculator& calculator, CandidatePool pool, std::int64_t count, records::Instant now)
+      : calculator_(calculator), pool_(std::move(pool)), remaining_(count), now_(now),
+        random_(static_cast<std::uint64_t>(now.micros)) {
+    const auto& answers = calculator.questionAnswers();
+    if (!answers.empty()) lastQuestion_ = answers.back()->questionID;
+    const std::int64_t today = dayIndexOf(records::Instant::local(now.micros));
+    for (const auto& answer : answers)
+      if (dayIndexOf(records::Instant::local(answer->date.micros)) == today) ++todayCounts_[answer->questionID];
+  }
+
+  records::List<models::V2Question> run(const std::shared_ptr<models::V2Student>& student,
+                                        const models::V2LearningAlgorithm& algorithm) {
+    std::vector<QuestionPtr> deferred;
+    const auto& goal = student->goal;
+    if (goal && goal->targetDate.micros > now_.micros) {
+      GoalSettings settings(goal->examModelSettings.begin(), goal->examModelSettings.end());
+      auto plan = calculator_.planForGoal(algorithm, settings, goal->targetDate, goal->percentage);
+      for (const auto& planned : plan.todayUnits) {
+        if (remaining_ < 1) break;
+        auto question = pool_.find(planned.unit.questionID);
+        if (!question || finishedToday(*question) || reviewDoneToday(*question)) continue;
+        if (question->id != lastQuestion_ && todayCount(question->id) < 3 &&
+            !calculator_.reachedLimitForQuestionInPeriod(question->id)) {
+          if (tryAdd(question)) plannedPicks_.insert(question->id);
+          continue;
+        }
+        deferred.push_back(question);
+      }
+    }
+
+    if (remaining_ > 0) {
+      std::vector<std::pair<double, QuestionPtr>> scored;
+      for (const auto& question : pool_.questions) {
+        if (taken_.count(question->id) || isPairedAdditional(question->id)) continue;
+        scored.emplace_back(scoreOf(*question), question);
+      }
+      std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+      for (const auto& [score, question] : scored) {
+        if (remaining_ < 1) break;
+        tryAdd(question);
+      }
+    }
+
+    for (const auto& question : deferred) {
+      if (remaining_ < 1) break;
+      if (todayCount(question->id) < 3) tryAdd(question);
+    }
+
+    if (result_.empty()) return {};
+    balance();
+    if (result_.size() >= 4) {
+      std::vector<QuestionPtr> byProbability = result_;
+      std::stable_sort(byProbability.begin(), byProbability.end(),
+                       [this](const auto& a, const auto& b) { return probabilityOf(*a) > probabilityOf(*b); });
+      for (const auto& easy : {byProbability[1], byProbability[0]}) {
+        result_.erase(std::find(result_.begin(), result_.end(), easy));
+        result_.push_back(easy);
+      }
+    }
+    records::List<models::V2Question> list;
+    for (const auto& question : result_) list.push_back(question);
+    return reorderQuestions(CalculatorOrdering(calculator_), list);
+  }
+
+ private:
+  std::optional<std::int64_t> partnerOf(std::int64_t id) const {
+    auto it = calculator_.linkedQuestionIDs.find(id);
+    if (it == calculator_.linkedQuestionIDs.end()) return std::nullopt;
+    return it->second;
+  }
+  std::int64_t cost(std::int64_t id) const { return partnerOf(id) ? 2 : 1; }
+  bool isPairedAdditional(std::int64_t id) const {
+    return calculator_.additionalQuestionIDs.count(id) && partnerOf(id).has_value();
+  }
+  std::int64_t todayCount(std::int64_t id) const {
+    auto it = todayCounts_.find(id);
+    return it == todayCounts_.end() ? 0 : it->second;
+  }
+  double percentage(std::int64_t id) const {
+    auto it = calculator_.questionPercentages.find(id);
+    return it == calculator_.questionPercentages.end() ? 0.0 : it->second;
+  }
+  double percentageStartOfDay(std::int64_t id) const {
+    auto it = calculator_.questionPercentagesStartOfDay.find(id);
+    return it == calculator_.questionPercentagesStartOfDay.end() ? 0.0 : it->second;
+  }
+
+  bool tryAdd(const QuestionPtr& question) {
+    if (!question || remaining_ <= 0 || taken_.count(question->id)) return false;
+    auto partner = partnerOf(question->id);
+    if (partner && taken_.count(*partner)) return false;
+    if (remaining_ < cost(question->id)) return false;
+    result_.push_back(question);
+    take(question->id);
+    remaining_ -= cost(question->id);
+    return true;
+  }
+  void take(std::int64_t id) {
+    taken_.insert(id);
+    if (auto partner = partnerOf(id)) taken_.insert(*partner);
+  }
+  void release(std::int64_t id) {
+    taken_.erase(id);
+    if (auto partner = partnerOf(id)) taken_.erase(*partner);
+  }
+
+  bool finishedToday(const models::V2Question& question) const {
+    return percentage(question.id) >= 100 && percentageStartOfDay(question.id) < 100;
+  }
+  bool reviewDoneToday(const models::V2Question& question) const {
+    return percentageStartOfDay(question.id) >= 100 && todayCount(question.id) > 0;
+  }
+  double probabilityOf(const models::V2Question& question) const {
+    double probability = calculator_.successProbabilityFor(question.id);
+    if (auto partner = partnerOf(question.id)) return (probability + calculator_.successProbabilityFor(*partner)) / 2.0;
+    return probability;
+  }
+  double sessionMean() const {
+    double sum = 0;
+    for (const auto& question : result_) sum += probabilityOf(*question);
+    return sum / static_cast<double>(result_.size());
+  }
+
+  double scoreOf(const models::V2Question& question) {
+    double m = std::clamp(percentage(question.id), 0.0, 100.0) / 100.0;
+    std::int64_t minutes = minutesSinceNewestAnswer(calculator_, question, now_);
+    bool neverAnswered = minutes == kNeverAnsweredMinutes;
+    double overdue = std::clamp(static_cast<double>(minutes) / (std::pow(2.0, 10.0 * m) * 30.0), 0.0, 2.5);
+    double s = calculator_.successProbabilityFor(question.id);
+    double l = question.id == lastQuestion_ ? 0.35 : 1.0;
+    double c = todayCount(question.id) < 3 ? 1.0 : 0.02;
+    double weight = (1.2 * overdue + 0.15 + 0.8 * (1.0 - m) + 0.8 * (neverAnswered ? 1.0 : 0.0) + 0.6 * (1.0 - s)) * l *
+                    c * (0.9 + 0.2 * random_.unit());
+    return std::max(weight, 0.001);
+  }
+
+  // Swaps the weakest unplanned questions for easier ones of the same cost until the set's mean
+  // success probability reaches the target.
+  void balance() {
+    const double target = calculator_.questionAnswers().size() >= 300 ? 0.88 : 0.92;
+    std::vector<QuestionPtr> easy, hard;
+    for (const auto& question : pool_.questions) {
+      if (isPairedAdditional(question->id) || todayCount(question->id) > 2 || percentage(question->id) >= 100) continue;
+      (probabilityOf(*question) >= target ? easy : hard).push_back(question);
+    }
+    exam_questions::shuffle(easy, random_);
+    std::stable_sort(hard.begin(), hard.end(),
+                     [this](const auto& a, const auto& b) { return probabilityOf(*a) > probabilityOf(*b); });
+    std::vector<QuestionPtr> candidates = std::move(easy);
+    candidates.insert(candidates.end(), hard.begin(), hard.end());
+
+    for (int swap = 0; swap < 6; ++swap) {
+      if (sessionMean() >= target) return;
+      auto weakest = result_.end();
+      for (auto it = result_.begin(); it != result_.end(); ++it) {
+        if (plannedPicks_.count((*it)->id)) continue;
+        if (weakest == result_.end() || probabilityOf(**it) < probabilityOf(**weakest)) weakest = it;
+      }
+      if (weakest == result_.end()) return;
+      const bool weakestLinked = partnerOf((*weakest)->id).has_value();
+      QuestionPtr replacement;
+      for (const auto& candidate : candidates) {
+        if (taken_.count(candidate->id)) continue;
+        auto partner = partnerOf(candidate->id);
+        if (partner.has_value() != weakestLinked || (partner && taken_.count(*partner))) continue;
+        replacement = candidate;
+        break;
+      }
+      if (!replacement || !(probabilityOf(*replacement) > probabilityOf(**weakest) + 0.02)) return;
+      release((*weakest)->id);
+      result_.erase(weakest);
+      result_.push_back(replacement);
+      take(replacement->id);
+    }
+  }
+
+  QuestionCalculator& calculator_;
+  CandidatePool pool_;
+  std::int64_t remaining_;
+  records::Instant now_;
+  exam_questions::SeededRandomSource random_;
+  std::optional<std::int64_t> lastQuestion_;
+  std::unordered_map<std::int64_t, std::int64_t> todayCounts_;
+  std::vector<QuestionPtr> result_;
+  std::unordered_set<std::int64_t> taken_;
+  std::unordered_set<std::int64_t> plannedPicks_;
+};
+
+}  // namespace
+
+records::List<models::V2Question> _calculateRecommendedQuestionsV2(const std::shared_ptr<models::V2Student>& student,
+                                                                   QuestionCalculator& calculator,
+                                                                   const models::V2LearningAlgorithm& algorithm,
+                                                                   const std::vector<std::int64_t>& difficultyIDs,
+                                                                   std::int64_t count, records::Instant now) {
+  auto pool = buildCandidatePool(student, calculator, difficultyIDs, count);
+  if (pool.questions.empty()) return {};
+  return VersionTwo(calculator, std::move(pool), count, now).run(student, algorithm);
+}
+
+}  // namespace learning_algorithm

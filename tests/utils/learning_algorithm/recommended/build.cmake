@@ -1,0 +1,2 @@
+# Local days and daylight-saving changes are tested in the Vienna zone.
+target_sources(${TAVIK_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/vienna_time_zone.cc)
