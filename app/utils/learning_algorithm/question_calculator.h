@@ -4,6 +4,7 @@
 // screens read the fields and call the queries.
 #pragma once
 
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -157,6 +158,11 @@ class QuestionCalculator {
   };
   std::optional<TimeQuartiles> _timeQuartilesForAttempt(std::int64_t questionID, std::int64_t attempt) const;
   static bool _countsAsAttempt(const models::V2QuestionAnswer& answer);
+  // Visits the counted attempts among the latest answers, each with its question and the number
+  // of earlier counted attempts at it (counted over all answers, not only the latest).
+  void _forEachRecentAttempt(
+      const std::function<void(const models::V2QuestionAnswer&, std::int64_t questionID, std::int64_t attempt)>&
+          visit) const;
 
   const std::unordered_set<std::int64_t>& _answeredDayIndexes();
   std::int64_t _todayRequiredAnswersV1(const models::V2LearningAlgorithm& algorithm, const GoalSettings& settings,

@@ -44,27 +44,34 @@ double QuestionCalculator::_baseSuccessRateForAttempt(std::int64_t questionID, s
   return 1 - (1 - first) * std::pow(0.6, static_cast<double>(attempt));
 }
 
+void QuestionCalculator::_forEachRecentAttempt(
+    const std::function<void(const models::V2QuestionAnswer&, std::int64_t, std::int64_t)>& visit) const {
+  const auto& answers = questionProgress->questionAnswers;
+  const std::size_t recentFrom = answers.size() > kRecentAnswers ? answers.size() - kRecentAnswers : 0;
+  std::unordered_map<std::int64_t, std::int64_t> attempts;
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    const auto& answer = *answers[i];
+    if (!_countsAsAttempt(answer)) continue;
+    const auto key = answerQuestionIDs.find(answer.questionID);
+    if (key == answerQuestionIDs.end()) continue;
+    const std::int64_t attempt = attempts[key->second]++;
+    if (i >= recentFrom) visit(answer, key->second, attempt);
+  }
+}
+
 double QuestionCalculator::_studentSkillFactor() {
   if (skillFactorCache) return *skillFactorCache;
   const auto& answers = questionProgress->questionAnswers;
   double factor = 1;
   if (answers.size() >= kMinAnswers) {
-    const std::size_t recentFrom = answers.size() > kRecentAnswers ? answers.size() - kRecentAnswers : 0;
-    std::unordered_map<std::int64_t, std::int64_t> attempts;
     double expected = 0;
     std::size_t considered = 0;
     std::size_t correct = 0;
-    for (std::size_t i = 0; i < answers.size(); ++i) {
-      const auto& answer = *answers[i];
-      if (!_countsAsAttempt(answer)) continue;
-      const auto key = answerQuestionIDs.find(answer.questionID);
-      if (key == answerQuestionIDs.end()) continue;
-      const std::int64_t attempt = attempts[key->second]++;
-      if (i < recentFrom) continue;
-      expected += std::clamp(_baseSuccessRateForAttempt(key->second, attempt), 0.05, 0.98);
+    _forEachRecentAttempt([&](const models::V2QuestionAnswer& answer, std::int64_t questionID, std::int64_t attempt) {
+      expected += std::clamp(_baseSuccessRateForAttempt(questionID, attempt), 0.05, 0.98);
       ++considered;
       if (answer.correct) ++correct;
-    }
+    });
     if (considered >= kMinAnswers && expected > 0)
       factor = std::clamp(static_cast<double>(correct) / expected, 0.7, 1.2);
   }
@@ -90,25 +97,18 @@ double QuestionCalculator::_studentTimeRank() {
   const auto& answers = questionProgress->questionAnswers;
   double rank = 0.5;
   if (answers.size() >= kMinAnswers) {
-    const std::size_t recentFrom = answers.size() > kRecentAnswers ? answers.size() - kRecentAnswers : 0;
-    std::unordered_map<std::int64_t, std::int64_t> attempts;
     std::vector<double> positions;
-    for (std::size_t i = 0; i < answers.size(); ++i) {
-      const auto& answer = *answers[i];
-      if (!_countsAsAttempt(answer)) continue;
-      const auto key = answerQuestionIDs.find(answer.questionID);
-      if (key == answerQuestionIDs.end()) continue;
-      const std::int64_t attempt = attempts[key->second]++;
-      if (i < recentFrom || !answer.correct) continue;
+    _forEachRecentAttempt([&](const models::V2QuestionAnswer& answer, std::int64_t questionID, std::int64_t attempt) {
+      if (!answer.correct) return;
       const double t = answer.answerTimeSeconds + answer.reviewTimeSeconds.value_or(0.0);
-      if (t > 300) continue;
-      const auto quartiles = _timeQuartilesForAttempt(key->second, attempt);
-      if (!quartiles) continue;
+      if (t > 300) return;
+      const auto quartiles = _timeQuartilesForAttempt(questionID, attempt);
+      if (!quartiles) return;
       const double m = quartiles->median;
       const double position = t > m ? 0.5 + (t - m) * 0.25 / std::max(quartiles->thirdQuartile - m, 0.001)
                                     : 0.5 - (m - t) * 0.25 / std::max(m - quartiles->firstQuartile, 0.001);
       positions.push_back(std::clamp(position, 0.05, 0.95));
-    }
+    });
     if (positions.size() >= 10) {
       std::sort(positions.begin(), positions.end());
       rank = std::clamp(positions[positions.size() / 2], 0.05, 0.95);
