@@ -57,8 +57,12 @@ void IntlLocalizations::init(std::shared_ptr<IntlConfigScheme> config) {
   setSystemLocalesChangedCallback([] { setPossibleLocaleBySystem(); });
 }
 
-std::string IntlLocalizations::i18n(IntlText text, const IntlParams& params) {
-  IntlConfigScheme& configuration = config();
+namespace {
+
+// The row of a text in the current table, rendered by `render`; a missing row or one that fails
+// shows the German text as written, after the runtime's console report.
+template <class Render>
+std::string lookUp(IntlConfigScheme& configuration, IntlText text, const char* failureReport, Render render) {
   const IntlMapper& mapper = configuration.mapper();
   auto entry = mapper.find(text.key());
   if (entry == mapper.end()) {
@@ -66,27 +70,21 @@ std::string IntlLocalizations::i18n(IntlText text, const IntlParams& params) {
     return std::string(text.text());
   }
   try {
-    return entry->second(params);
+    return render(entry->second);
   } catch (const std::exception&) {
-    reportFailure("i18n error for", text.text(), std::current_exception());
+    reportFailure(failureReport, text.text(), std::current_exception());
     return std::string(text.text());
   }
 }
 
+}  // namespace
+
+std::string IntlLocalizations::i18n(IntlText text, const IntlParams& params) {
+  return lookUp(config(), text, "i18n error for", [&](const auto& row) { return row(params); });
+}
+
 std::string IntlLocalizations::i18nPlural(IntlText text, const IntlParams& params, std::int64_t count) {
-  IntlConfigScheme& configuration = config();
-  const IntlMapper& mapper = configuration.mapper();
-  auto entry = mapper.find(text.key());
-  if (entry == mapper.end()) {
-    configuration.keyNotFound(text.text());
-    return std::string(text.text());
-  }
-  try {
-    return entry->second(count, params);
-  } catch (const std::exception&) {
-    reportFailure("i18nPlural error for", text.text(), std::current_exception());
-    return std::string(text.text());
-  }
+  return lookUp(config(), text, "i18nPlural error for", [&](const auto& row) { return row(count, params); });
 }
 
 void IntlLocalizations::setLocale(const Locale& locale) {
