@@ -4,9 +4,10 @@
 
 #include <random>
 
-#include "models/support/instant.h"
-#include "records/models/account.h"
-#include "utils/async/task.h"
+#include "fixed_clock.h"
+#include "models/records/instant.h"
+#include "models/models/account.h"
+#include "platform/async/task.h"
 #include "utils/learning_algorithm/question_calculator.h"
 
 namespace {
@@ -17,7 +18,7 @@ constexpr std::int64_t kMicrosPerDay = 86'400'000'000;
 constexpr std::int64_t kToday = 20000;
 
 std::unique_ptr<learning_algorithm::QuestionCalculator> makeCalculator(bool linked) {
-  records::setWallClock([] { return kToday * kMicrosPerDay + 15 * 3'600'000'000LL; });
+  fixed_clock::standAt(kToday * kMicrosPerDay + 15 * 3'600'000'000LL);
   auto calculator = std::make_unique<learning_algorithm::QuestionCalculator>();
   auto algorithm = std::make_shared<models::V2LearningAlgorithm>();
   for (std::int64_t days : {1, 3, 7, 14, 30}) {

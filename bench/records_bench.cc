@@ -4,8 +4,8 @@
 #include <boost/json.hpp>
 #include <string>
 
-#include "models/support/json.h"
-#include "records/entities/core_users.h"
+#include "models/records/json.h"
+#include "models/schemas/core_users.h"
 
 namespace {
 
@@ -51,20 +51,20 @@ BENCHMARK(jsonParseOnly)->Unit(benchmark::kMillisecond);
 void recordsFromParsedJson(benchmark::State& state) {
   const auto value = records::parseJson(answer());
   const auto& array = value.as_array();
-  for (auto _ : state) benchmark::DoNotOptimize(schema::User::parseList(array));
+  for (auto _ : state) benchmark::DoNotOptimize(schemas::User::parseList(array));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * answer().size()));
 }
 BENCHMARK(recordsFromParsedJson)->Unit(benchmark::kMillisecond);
 
 void parseAndReadRecords(benchmark::State& state) {
   const auto& text = answer();
-  for (auto _ : state) benchmark::DoNotOptimize(schema::User::parseList(records::parseJson(text).as_array()));
+  for (auto _ : state) benchmark::DoNotOptimize(schemas::User::parseList(records::parseJson(text).as_array()));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(parseAndReadRecords)->Unit(benchmark::kMillisecond);
 
 void writeRecords(benchmark::State& state) {
-  const auto users = schema::User::parseList(records::parseJson(answer()).as_array());
+  const auto users = schemas::User::parseList(records::parseJson(answer()).as_array());
   for (auto _ : state) {
     std::string out;
     out.reserve(2 * answer().size());

@@ -1,5 +1,6 @@
 # System libraries, all from Debian packages installed by scripts/install-deps.
 find_package(PkgConfig REQUIRED)
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(GTKMM REQUIRED IMPORTED_TARGET gtkmm-3.0)
 pkg_check_modules(HANDY REQUIRED IMPORTED_TARGET libhandy-1)
@@ -12,3 +13,7 @@ find_package(Boost 1.81 EXACT REQUIRED COMPONENTS json)
 find_package(mimalloc REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
+# The generators and the build's test scripts run on the system's Python, not on whatever
+# python3 comes first on the PATH.
+set(Python3_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "Python of the build's generators")
+find_package(Python3 REQUIRED COMPONENTS Interpreter)

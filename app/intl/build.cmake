@@ -1,6 +1,5 @@
 # The key table and the four language tables are generated from the text rows at build time;
 # the generator stops the build on a key collision, a placeholder mismatch or a wrong count.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(TAVIK_INTL_ROWS ${CMAKE_SOURCE_DIR}/packages/intl_extractor/texts.json)
 set(TAVIK_INTL_GENERATOR ${CMAKE_SOURCE_DIR}/packages/intl_extractor/generate_tables.py)
@@ -19,6 +18,6 @@ add_custom_command(
   COMMENT "Generating the language tables from texts.json"
   VERBATIM)
 
-target_sources(tavik_app PRIVATE ${TAVIK_INTL_SOURCES})
-target_include_directories(tavik_app PUBLIC ${TAVIK_INTL_OUT})
-target_link_libraries(tavik_app PUBLIC PkgConfig::ICU)
+target_sources(tavik_intl PRIVATE ${TAVIK_INTL_SOURCES})
+target_include_directories(tavik_intl PUBLIC ${TAVIK_INTL_OUT})
+target_link_libraries(tavik_intl PUBLIC PkgConfig::ICU)

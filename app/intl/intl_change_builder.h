@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "intl/locale.h"
-#include "utils/async/subscription.h"
+#include "platform/async/subscription.h"
 
 namespace intl {
 

@@ -11,7 +11,7 @@
 #include "intl/intl_config.h"
 #include "intl/locale.h"
 #include "intl/text_key.h"
-#include "utils/async/broadcast_stream.h"
+#include "platform/async/broadcast_stream.h"
 
 namespace intl {
 

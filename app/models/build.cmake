@@ -5,19 +5,18 @@ file(GLOB_RECURSE TAVIK_SCHEMA_FILES CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_D
   ${CMAKE_SOURCE_DIR}/schema/*.records)
 list(SORT TAVIK_SCHEMA_FILES)
 set(TAVIK_RECORDS_DIR ${CMAKE_BINARY_DIR}/generated)
-set(TAVIK_RECORDS_SOURCES ${TAVIK_RECORDS_DIR}/records/registry.cc ${TAVIK_RECORDS_DIR}/records/stubs.cc)
-set(TAVIK_RECORDS_OUTPUTS ${TAVIK_RECORDS_SOURCES} ${TAVIK_RECORDS_DIR}/records/forward.h
-  ${TAVIK_RECORDS_DIR}/records/info.h ${TAVIK_RECORDS_DIR}/records/all.h ${TAVIK_RECORDS_DIR}/records/stubs.h)
+set(TAVIK_RECORDS_SOURCES ${TAVIK_RECORDS_DIR}/models/records/registry.cc ${TAVIK_RECORDS_DIR}/models/records/stubs.cc)
+set(TAVIK_RECORDS_OUTPUTS ${TAVIK_RECORDS_SOURCES} ${TAVIK_RECORDS_DIR}/models/records/forward.h
+  ${TAVIK_RECORDS_DIR}/models/records/info.h ${TAVIK_RECORDS_DIR}/models/records/all.h ${TAVIK_RECORDS_DIR}/models/records/stubs.h)
 set(TAVIK_SCHEMA_INPUTS "")
 foreach(rel ${TAVIK_SCHEMA_FILES})
   string(REGEX REPLACE "\\.records$" "" stem ${rel})
-  list(APPEND TAVIK_RECORDS_SOURCES ${TAVIK_RECORDS_DIR}/records/${stem}.cc)
-  list(APPEND TAVIK_RECORDS_OUTPUTS ${TAVIK_RECORDS_DIR}/records/${stem}.cc ${TAVIK_RECORDS_DIR}/records/${stem}.h)
+  list(APPEND TAVIK_RECORDS_SOURCES ${TAVIK_RECORDS_DIR}/models/${stem}.cc)
+  list(APPEND TAVIK_RECORDS_OUTPUTS ${TAVIK_RECORDS_DIR}/models/${stem}.cc ${TAVIK_RECORDS_DIR}/models/${stem}.h)
   list(APPEND TAVIK_SCHEMA_INPUTS ${CMAKE_SOURCE_DIR}/schema/${rel})
 endforeach()
 file(GLOB TAVIK_RECORDGEN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/recordgen/*.py)
 
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_custom_command(
   OUTPUT ${TAVIK_RECORDS_DIR}/records.stamp
   BYPRODUCTS ${TAVIK_RECORDS_OUTPUTS}
@@ -27,9 +26,9 @@ add_custom_command(
   COMMENT "Generating records from schema/"
   VERBATIM)
 add_custom_target(tavik_records_gen DEPENDS ${TAVIK_RECORDS_DIR}/records.stamp)
-add_dependencies(tavik_app tavik_records_gen)
-target_sources(tavik_app PRIVATE ${TAVIK_RECORDS_SOURCES})
-target_include_directories(tavik_app PUBLIC ${TAVIK_RECORDS_DIR})
+add_dependencies(tavik_models tavik_records_gen)
+target_sources(tavik_models PRIVATE ${TAVIK_RECORDS_SOURCES})
+target_include_directories(tavik_models PUBLIC ${TAVIK_RECORDS_DIR})
 # The generated sources hold only descriptor tables, constructors and thin wrappers; the reading
-# and writing itself is compiled once in models/support. Optimising them little keeps the build fast.
+# and writing itself is compiled once in models/records. Optimising them little keeps the build fast.
 set_source_files_properties(${TAVIK_RECORDS_SOURCES} PROPERTIES COMPILE_OPTIONS "-O1;-g1")

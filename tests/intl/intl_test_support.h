@@ -11,7 +11,7 @@
 
 #include "intl/intl_config.h"
 #include "intl/intl_localizations.h"
-#include "utils/async/main_context.h"
+#include "platform/async/main_context.h"
 
 namespace intl::testing {
 

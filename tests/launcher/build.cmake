@@ -1,5 +1,5 @@
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
-target_link_libraries(${TAVIK_TEST_TARGET} PRIVATE tavik_launcher_rules PkgConfig::X11)
+target_link_libraries(${TAVIK_TEST_TARGET} PRIVATE tavik_launcher_rules PkgConfig::X11 PkgConfig::GTK3 tavik_engine)
 # The plug-in headers name the registrars the launcher must request.
 foreach(plugin audio_player window_frame accent_color file_saver file_chooser gtk_integration media_libraries
         video_output file_opener vector_animation sqlite_library url_opener system_volume)

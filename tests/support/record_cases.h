@@ -15,10 +15,11 @@
 #include <string>
 #include <string_view>
 
-#include "models/support/errors.h"
-#include "models/support/instant.h"
-#include "models/support/json.h"
-#include "models/support/records.h"
+#include "fixed_clock.h"
+#include "models/records/errors.h"
+#include "models/records/instant.h"
+#include "models/records/json.h"
+#include "models/records/records.h"
 
 namespace record_cases {
 
@@ -69,10 +70,10 @@ class CaseFile {
   explicit CaseFile(const std::string& path) : cases(records::parseJson(readFile(path)).as_object()) {
     if (const auto* now = cases.if_contains("now")) {
       const std::int64_t micros = records::parseIso8601(std::string(now->as_string())).micros;
-      records::setWallClock([micros] { return micros; });
+      fixed_clock::standAt(micros);
     }
   }
-  ~CaseFile() { records::setWallClock({}); }
+  ~CaseFile() { fixed_clock::restoreClock(); }
   CaseFile(const CaseFile&) = delete;
   CaseFile& operator=(const CaseFile&) = delete;
 

@@ -20,10 +20,10 @@ def ident(name):
 
 def namespace_of(decl):
     if decl.what == "entity":
-        return "schema"
+        return "schemas"
     if decl.what == "model":
         return "models"
-    return "models" if decl.path and decl.path.startswith("models" + os.sep) else "schema"
+    return "models" if decl.path and decl.path.startswith("models" + os.sep) else "schemas"
 
 
 def qual(schema, name):
@@ -139,7 +139,7 @@ def needs_boost_json(schema, decls):
 
 def emit_header(schema, decls, source_name, guard_includes):
     lines = ["// generated from %s; do not edit" % source_name, "#pragma once", "",
-             '#include "models/support/records.h"', '#include "records/forward.h"']
+             '#include "models/records/records.h"', '#include "models/records/forward.h"']
     if needs_boost_json(schema, decls):
         lines += ["", "#include <boost/json/object.hpp>", "#include <boost/json/value.hpp>"]
     lines.append("")
@@ -217,7 +217,7 @@ def emit_source(schema, decls, source_name, header):
     lines = ["// generated from %s; do not edit" % source_name,
              '#include "%s"' % header, "",
              "#include <cstddef>", "",
-             '#include "models/support/records_impl.h"', '#include "records/info.h"', "",
+             '#include "models/records/records_impl.h"', '#include "models/records/info.h"', "",
              "// Offsets of public fields of plain records; no virtual bases are involved.",
              '#pragma GCC diagnostic ignored "-Winvalid-offsetof"', ""]
     registers = []
@@ -307,8 +307,8 @@ def write_all(schema, out_dir):
     # Forward declarations and descriptor declarations of every type.
     fwd = ["// generated from the schema files; do not edit", "#pragma once", "", "#include <cstdint>", ""]
     info = ["// generated from the schema files; do not edit", "#pragma once", "",
-            '#include "models/support/records.h"', "", "namespace records::info {", ""]
-    for ns in ("schema", "models"):
+            '#include "models/records/records.h"', "", "namespace records::info {", ""]
+    for ns in ("schemas", "models"):
         fwd.append("namespace %s {" % ns)
         for decl in sorted(schema.order, key=lambda d: d.name):
             if namespace_of(decl) != ns:
@@ -325,13 +325,13 @@ def write_all(schema, out_dir):
         fwd.append("}  // namespace %s" % ns)
         fwd.append("")
     info += ["", "}  // namespace records::info", ""]
-    out.write("records/forward.h", "\n".join(fwd))
-    out.write("records/info.h", "\n".join(info))
+    out.write("models/records/forward.h", "\n".join(fwd))
+    out.write("models/records/info.h", "\n".join(info))
 
     all_h = ["// generated from the schema files; do not edit", "#pragma once", ""]
     registry_decls, registry_calls = [], []
-    units = [(rel, by_file.get(rel, []), "schema/" + rel, "records/%s.h" % stem_of(rel)) for rel in schema.files]
-    units.append(("stubs", stubs, "names that no schema file defines yet", "records/stubs.h"))
+    units = [(rel, by_file.get(rel, []), "schema/" + rel, "models/%s.h" % stem_of(rel)) for rel in schema.files]
+    units.append(("stubs", stubs, "names that no schema file defines yet", "models/records/stubs.h"))
     for rel, decls, source_name, header in units:
         out.write(header, emit_header(schema, decls, source_name, None))
         lines, registers = emit_source(schema, decls, source_name, header)
@@ -343,15 +343,15 @@ def write_all(schema, out_dir):
         lines.append("}")
         lines.append("")
         out.write(header[:-2] + ".cc", "\n".join(lines).replace(
-            '#include "records/info.h"',
-            '#include "records/info.h"\n\nnamespace records::generated {\nvoid %s(Registry& entities, Registry& models);\n}' % fn))
+            '#include "models/records/info.h"',
+            '#include "models/records/info.h"\n\nnamespace records::generated {\nvoid %s(Registry& entities, Registry& models);\n}' % fn))
         registry_decls.append("void %s(Registry& entities, Registry& models);" % fn)
         registry_calls.append("  %s(entities, models);" % fn)
         all_h.append('#include "%s"' % header)
-    out.write("records/all.h", "\n".join(all_h) + "\n")
+    out.write("models/records/all.h", "\n".join(all_h) + "\n")
 
     reg = ["// generated from the schema files; do not edit",
-           '#include "models/support/records.h"', "",
+           '#include "models/records/records.h"', "",
            "namespace records {", "namespace generated {"] + registry_decls + [
            "}  // namespace generated", "",
            "namespace {",
@@ -370,14 +370,14 @@ def write_all(schema, out_dir):
            "const Registry& schemaTypes() { return registries().entities; }",
            "const Registry& modelTypes() { return registries().models; }", "",
            "}  // namespace records", ""]
-    out.write("records/registry.cc", "\n".join(reg))
+    out.write("models/records/registry.cc", "\n".join(reg))
     return out.written
 
 
 def outputs(schema_files):
     """The files write_all makes, for the build system."""
-    files = ["records/forward.h", "records/info.h", "records/all.h", "records/registry.cc",
-             "records/stubs.h", "records/stubs.cc"]
+    files = ["models/records/forward.h", "models/records/info.h", "models/records/all.h", "models/records/registry.cc",
+             "models/records/stubs.h", "models/records/stubs.cc"]
     for rel in schema_files:
-        files += ["records/%s.h" % stem_of(rel), "records/%s.cc" % stem_of(rel)]
+        files += ["models/%s.h" % stem_of(rel), "models/%s.cc" % stem_of(rel)]
     return files

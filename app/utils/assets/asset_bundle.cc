@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "utils/async/gio_async.h"
+#include "platform/async/gio_async.h"
 
 namespace assets {
 

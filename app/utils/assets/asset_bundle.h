@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/async/task.h"
+#include "platform/async/task.h"
 
 namespace assets {
 

@@ -9,4 +9,4 @@ add_custom_command(OUTPUT ${TAVIK_ASSETS_STAMP}
   DEPENDS ${TAVIK_ASSET_FILES}
   COMMENT "Copying assets into the bundle")
 add_custom_target(tavik_assets ALL DEPENDS ${TAVIK_ASSETS_STAMP})
-add_dependencies(tavik_app tavik_assets)
+add_dependencies(tavik_foundation tavik_assets)

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "utils/assets/asset_bundle.h"
-#include "utils/async/task.h"
+#include "platform/async/task.h"
 
 namespace env {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "utils/exam_questions/exam_question.h"
+#include "models/models/extensions/exam_question.h"
 #include "utils/learning_algorithm/question_ordering.h"
 
 namespace exam_questions {
@@ -100,7 +100,7 @@ records::List<models::V2ExamQuestion> ExamQuestions::calculateExamQuestions(
     }
     if (static_cast<std::int64_t>(drawn.size()) != total && i != maxTries - 1) continue;
     for (const auto& question : learning_algorithm::reorderQuestions(calculator_, drawn))
-      result.push_back(fromV2Question(*question, examModel));
+      result.push_back(models::fromV2Question(*question, examModel));
     break;
   }
   return sortQuestionsByTopics(result);
@@ -117,10 +117,10 @@ records::List<models::V2Question> ExamQuestions::_calculateExamQuestions(const m
 
   // Pools per topic and difficulty; a topic listed twice fills its pools twice.
   records::OrderedMap<std::int64_t, DifficultyPools> pools;
-  shuffle(topics, random_);
+  randomness::shuffle(topics, random_);
   for (const auto& topic : topics) {
     auto questions = topic->questions.toVector();
-    shuffle(questions, random_);
+    randomness::shuffle(questions, random_);
     for (const auto& question : questions) {
       if (calculator_.isAdditionalQuestion(question->id)) continue;
       pools[topic->id][question->difficultyID].push_back(question);
@@ -226,7 +226,7 @@ records::List<models::V2Question> ExamQuestions::_calculateExamQuestions(const m
         }
     for (const auto& [difficulty, n] : byDifficulty) {
       auto& candidates = merged[difficulty];
-      shuffle(candidates, random_);
+      randomness::shuffle(candidates, random_);
       std::int64_t taken = 0;
       for (const auto& question : candidates) {
         if (taken == n) break;
@@ -237,7 +237,7 @@ records::List<models::V2Question> ExamQuestions::_calculateExamQuestions(const m
     }
   }
 
-  shuffle(draw, random_);
+  randomness::shuffle(draw, random_);
   records::List<models::V2Question> result;
   for (auto& question : draw) result.push_back(std::move(question));
   validate(examModel, result);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "records/models/catalog.h"
-#include "utils/exam_questions/random_source.h"
+#include "models/models/catalog.h"
+#include "platform/randomness/random_source.h"
 
 namespace learning_algorithm {
 class QuestionOrderingSource;
@@ -43,7 +43,7 @@ int maxFlow(Graph& graph, int sink);
 // at the same time, of each difficulty. Pure computation on loaded records.
 class ExamQuestions {
  public:
-  ExamQuestions(const learning_algorithm::QuestionOrderingSource& calculator, RandomSource& random)
+  ExamQuestions(const learning_algorithm::QuestionOrderingSource& calculator, randomness::RandomSource& random)
       : calculator_(calculator), random_(random) {}
 
   // The exam set of the model, additional questions behind their main question, grouped by topic;
@@ -64,7 +64,7 @@ class ExamQuestions {
 
  private:
   const learning_algorithm::QuestionOrderingSource& calculator_;
-  RandomSource& random_;
+  randomness::RandomSource& random_;
 };
 
 }  // namespace exam_questions

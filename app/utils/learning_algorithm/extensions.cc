@@ -1,5 +1,7 @@
 #include "utils/learning_algorithm/extensions.h"
 
+#include "utils/learning_algorithm/learning_algorithm.h"
+
 namespace learning_algorithm {
 
 std::vector<std::shared_ptr<models::V2LearningAlgorithmCompartment>> regularCompartments(
@@ -8,6 +10,18 @@ std::vector<std::shared_ptr<models::V2LearningAlgorithmCompartment>> regularComp
   for (const auto& compartment : algorithm.compartments)
     if (compartment->type == "compartment") result.push_back(compartment);
   return result;
+}
+
+learning_planner::PlanInputs planInputs(const models::V2LearningAlgorithm& algorithm, records::Instant now,
+                                        records::Instant goalDate) {
+  learning_planner::PlanInputs inputs;
+  for (const auto& compartment : regularCompartments(algorithm)) inputs.forgettingDays.push_back(compartment->forgettingDays);
+  inputs.maxLevelUpAmount = algorithm.maxLevelUpAmount;
+  inputs.maxLevelUpDurationDays = algorithm.maxLevelUpDurationDays;
+  inputs.now = now;
+  inputs.today = dayIndexOf(now);
+  inputs.goalDay = dayIndexOf(goalDate);
+  return inputs;
 }
 
 std::int64_t forgetAnswersAfterDays(const models::V2LearningAlgorithm& algorithm) {

@@ -8,8 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "records/models/catalog.h"
-#include "records/models/learning.h"
+#include "models/models/catalog.h"
+#include "models/models/learning.h"
+#include "utils/learning_planner/learning_planner.h"
 
 namespace learning_algorithm {
 
@@ -25,6 +26,10 @@ std::vector<std::shared_ptr<models::V2LearningAlgorithmCompartment>> regularComp
 // The sum of the regular compartments' forgetting days (absent = 0) plus 10: answers older than
 // that never count.
 std::int64_t forgetAnswersAfterDays(const models::V2LearningAlgorithm& algorithm);
+
+// What the goal planner needs of the algorithm, at `now` for a goal on `goalDate`.
+learning_planner::PlanInputs planInputs(const models::V2LearningAlgorithm& algorithm, records::Instant now,
+                                        records::Instant goalDate);
 
 // The topics of all parts of the model, part after part, duplicates kept.
 TopicList topics(const models::V2ExamModel& examModel);

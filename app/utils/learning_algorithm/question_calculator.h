@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "records/models/account.h"
-#include "records/models/catalog.h"
-#include "records/models/learning.h"
-#include "utils/async/task.h"
+#include "models/models/account.h"
+#include "models/models/catalog.h"
+#include "models/models/learning.h"
+#include "platform/async/task.h"
 #include "utils/learning_algorithm/extensions.h"
 #include "utils/learning_algorithm/grades.h"
 #include "utils/learning_algorithm/learning_algorithm.h"

@@ -5,7 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "utils/exam_questions/exam_question.h"
+#include "models/models/extensions/exam_question.h"
 #include "utils/learning_algorithm/question_calculator.h"
 
 namespace learning_algorithm {
@@ -23,7 +23,7 @@ std::shared_ptr<models::V2Question> partnerOf(const std::shared_ptr<models::V2Qu
 }
 std::shared_ptr<models::V2ExamQuestion> partnerOf(const std::shared_ptr<models::V2ExamQuestion>& question,
                                                   std::shared_ptr<models::V2Question> partner) {
-  return exam_questions::fromV2Question(*partner, question->examModel);
+  return models::fromV2Question(*partner, question->examModel);
 }
 
 template <class T>

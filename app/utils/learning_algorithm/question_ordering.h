@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "records/models/catalog.h"
+#include "models/models/catalog.h"
 
 namespace learning_algorithm {
 

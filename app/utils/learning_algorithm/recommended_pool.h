@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "models/support/instant.h"
-#include "records/models/account.h"
-#include "records/models/catalog.h"
+#include "models/records/instant.h"
+#include "models/models/account.h"
+#include "models/models/catalog.h"
 
 namespace learning_algorithm {
 

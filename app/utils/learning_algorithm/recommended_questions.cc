@@ -5,32 +5,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "utils/exam_questions/random_source.h"
+#include "platform/randomness/random_source.h"
 #include "utils/learning_algorithm/question_calculator.h"
 #include "utils/learning_algorithm/question_ordering.h"
 #include "utils/learning_algorithm/recommended_pool.h"
 
 namespace learning_algorithm {
-
-bool openRecommendedQuestionsScreen(const std::shared_ptr<models::V2Student>& student, QuestionCalculator& calculator,
-                                    RecommendedQuestionsUi& ui, const std::vector<std::int64_t>& difficultyIDs,
-                                    std::int64_t count, records::Instant now) {
-  auto questions = calculateRecommendedQuestions(student, calculator, difficultyIDs, count, now);
-  if (questions.empty()) {
-    ui.infoDialog("Keine Prüfungsmodelle ausgewählt",
-                  "Es können keine Fragen zusammengestellt werden, wenn du in deinen Ziel-Einstellungen keine Module "
-                  "ausgewählt hast.");
-    return false;
-  }
-  if (static_cast<std::int64_t>(questions.size()) < count) {
-    ui.infoDialog("Zu viele Fragen",
-                  "Die Anzahl an Fragen übersteigt die Anzahl der Fragen in den Modulen, welche in den "
-                  "Ziel-Einstellungen ausgewählt wurden.");
-    return false;
-  }
-  ui.pushQuestionScreen(std::move(questions));
-  return true;
-}
 
 records::List<models::V2Question> calculateRecommendedQuestions(const std::shared_ptr<models::V2Student>& student,
                                                                 QuestionCalculator& calculator,
@@ -74,7 +54,7 @@ struct Weighted {
   double weight;
 };
 
-QuestionPtr weightedPick(const std::vector<Weighted>& entries, exam_questions::RandomSource& random) {
+QuestionPtr weightedPick(const std::vector<Weighted>& entries, randomness::RandomSource& random) {
   double sum = 0;
   for (const auto& entry : entries) sum += entry.weight;
   double r = random.unit() * sum;
@@ -216,7 +196,7 @@ class VersionOne {
   CandidatePool pool_;
   std::int64_t count_;
   records::Instant now_;
-  exam_questions::SeededRandomSource random_;
+  randomness::SeededRandomSource random_;
   std::unordered_set<std::int64_t> recent_;
   std::unordered_set<std::int64_t> answeredJustNow_;
   std::optional<std::int64_t> lastQuestion_;

@@ -3,7 +3,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "utils/exam_questions/random_source.h"
+#include "platform/randomness/random_source.h"
 #include "utils/learning_algorithm/learning_algorithm.h"
 #include "utils/learning_algorithm/question_calculator.h"
 #include "utils/learning_algorithm/question_ordering.h"
@@ -160,7 +160,7 @@ class VersionTwo {
       if (isPairedAdditional(question->id) || todayCount(question->id) > 2 || percentage(question->id) >= 100) continue;
       (probabilityOf(*question) >= target ? easy : hard).push_back(question);
     }
-    exam_questions::shuffle(easy, random_);
+    randomness::shuffle(easy, random_);
     std::stable_sort(hard.begin(), hard.end(),
                      [this](const auto& a, const auto& b) { return probabilityOf(*a) > probabilityOf(*b); });
     std::vector<QuestionPtr> candidates = std::move(easy);
@@ -195,7 +195,7 @@ class VersionTwo {
   CandidatePool pool_;
   std::int64_t remaining_;
   records::Instant now_;
-  exam_questions::SeededRandomSource random_;
+  randomness::SeededRandomSource random_;
   std::optional<std::int64_t> lastQuestion_;
   std::unordered_map<std::int64_t, std::int64_t> todayCounts_;
   std::vector<QuestionPtr> result_;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "utils/learning_algorithm/extensions.h"
-#include "utils/learning_algorithm/learning_algorithm.h"
 
 namespace learning_planner {
 
@@ -82,18 +80,17 @@ PlanCost expectedCostForRises(const PlannerUnit& unit, std::int64_t rises) {
   return cost;
 }
 
-LearningPlan buildLearningPlan(const models::V2LearningAlgorithm& algorithm, records::Instant now,
-                               records::Instant goalDate, const std::vector<PlannerUnit>& units, double target) {
-  const auto compartments = learning_algorithm::regularCompartments(algorithm);
-  const auto top = static_cast<std::int64_t>(compartments.size()) - 1;
+LearningPlan buildLearningPlan(const PlanInputs& inputs, const std::vector<PlannerUnit>& units, double target) {
+  const records::Instant now = inputs.now;
+  const auto top = static_cast<std::int64_t>(inputs.forgettingDays.size()) - 1;
   if (top <= 0 || units.empty()) return LearningPlan::empty(now);
 
-  const std::int64_t today = learning_algorithm::dayIndexOf(now);
-  const std::int64_t goalDay = std::max(learning_algorithm::dayIndexOf(goalDate), today);
-  const std::int64_t maxLevelUp = algorithm.maxLevelUpAmount;
-  const std::int64_t maxLevelUpDays = algorithm.maxLevelUpDurationDays;
+  const std::int64_t today = inputs.today;
+  const std::int64_t goalDay = std::max(inputs.goalDay, today);
+  const std::int64_t maxLevelUp = inputs.maxLevelUpAmount;
+  const std::int64_t maxLevelUpDays = inputs.maxLevelUpDurationDays;
   auto forgettingAt = [&](std::int64_t position) -> std::optional<std::int64_t> {
-    const auto& days = compartments[static_cast<std::size_t>(position)]->forgettingDays;
+    const auto& days = inputs.forgettingDays[static_cast<std::size_t>(position)];
     if (days && *days >= 1) return days;
     return std::nullopt;
   };

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "records/models/catalog.h"
+#include "models/records/instant.h"
 
 namespace learning_planner {
 
@@ -26,6 +26,19 @@ struct PlannerUnit {
   std::function<double(std::int64_t)> probabilityForAttempt;
   // k -> expected seconds of the k-th further attempt.
   std::function<double(std::int64_t)> secondsForAttempt;
+};
+
+// What the plan needs of the learning algorithm and of the calendar.
+struct PlanInputs {
+  // Forgetting days of each learning level (the regular compartments, lowest first); the
+  // number of levels is their count.
+  std::vector<std::optional<std::int64_t>> forgettingDays;
+  std::int64_t maxLevelUpAmount = 0;
+  std::int64_t maxLevelUpDurationDays = 0;
+  records::Instant now;
+  // Local day indexes of today and of the goal date.
+  std::int64_t today = 0;
+  std::int64_t goalDay = 0;
 };
 
 struct PlannedUnit {
@@ -69,8 +82,7 @@ std::int64_t minDaysForRises(std::int64_t rises, std::int64_t maxLevelUpAmount, 
 // Expected answers and seconds until the unit has risen r times; each attempt yields p rises.
 PlanCost expectedCostForRises(const PlannerUnit& unit, std::int64_t rises);
 
-LearningPlan buildLearningPlan(const models::V2LearningAlgorithm& algorithm, records::Instant now,
-                               records::Instant goalDate, const std::vector<PlannerUnit>& units, double target);
+LearningPlan buildLearningPlan(const PlanInputs& inputs, const std::vector<PlannerUnit>& units, double target);
 
 // Minutes rounded to 5 below 20 minutes and to 10 from 20 on; 0 below 1.
 std::int64_t roundLearningMinutes(std::int64_t minutes);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "utils/async/gio_async.h"
+#include "platform/async/gio_async.h"
 
 namespace ui {
 

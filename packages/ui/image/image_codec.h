@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "utils/async/task.h"
+#include "platform/async/task.h"
 
 namespace ui {
 

@@ -9,7 +9,7 @@
 
 #include "ui/log/logger.h"
 #include "ui/preferences/atomic_file.h"
-#include "utils/async/gio_async.h"
+#include "platform/async/gio_async.h"
 
 namespace ui {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "ui/preferences/secret_store.h"
-#include "utils/async/async_lock.h"
-#include "utils/async/task.h"
+#include "platform/async/async_lock.h"
+#include "platform/async/task.h"
 
 namespace ui {
 

@@ -9,7 +9,7 @@
 
 #include "ui/log/logger.h"
 #include "ui/platform/app_directories.h"
-#include "utils/async/gio_async.h"
+#include "platform/async/gio_async.h"
 
 namespace ui {
 

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "ui/preferences/key_value_store.h"
-#include "utils/async/task.h"
+#include "platform/async/task.h"
 
 namespace ui {
 

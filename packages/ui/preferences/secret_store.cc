@@ -2,7 +2,7 @@
 
 #include <libsecret/secret.h>
 
-#include "utils/async/gio_async.h"
+#include "platform/async/gio_async.h"
 
 namespace ui {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "utils/async/task.h"
+#include "platform/async/task.h"
 
 namespace ui {
 

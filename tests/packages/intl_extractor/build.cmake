@@ -1,2 +1,1 @@
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 target_compile_definitions(${TAVIK_TEST_TARGET} PRIVATE TAVIK_PYTHON="${Python3_EXECUTABLE}")

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "records/models/catalog.h"
+#include "models/models/catalog.h"
 #include "utils/learning_algorithm/question_ordering.h"
 
 namespace fixture {

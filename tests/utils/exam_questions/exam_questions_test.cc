@@ -7,12 +7,12 @@
 #include <string>
 
 #include "catalogue_fixture.h"
-#include "utils/exam_questions/exam_question.h"
+#include "models/models/extensions/exam_question.h"
 
 namespace {
 
 using exam_questions::ExamQuestions;
-using exam_questions::SeededRandomSource;
+using randomness::SeededRandomSource;
 using fixture::part;
 using fixture::question;
 using fixture::questions;
@@ -195,7 +195,7 @@ TEST(ExamQuestions, sortsByAscendingTopicKeepingOrderInsideATopic) {
   auto model = fixture::examModel(1, {}, {});
   records::List<models::V2ExamQuestion> list;
   for (auto [id, topicID] : std::vector<std::pair<int, int>>{{5, 3}, {1, 2}, {9, 3}, {4, 1}, {2, 2}})
-    list.push_back(exam_questions::fromV2Question(*question(id, topicID, 1), model));
+    list.push_back(models::fromV2Question(*question(id, topicID, 1), model));
   EXPECT_EQ(fixture::ids(ExamQuestions::sortQuestionsByTopics(list)), (std::vector<std::int64_t>{4, 1, 2, 5, 9}));
 }
 

@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "models/support/instant.h"
-#include "records/models/account.h"
-#include "records/models/catalog.h"
-#include "records/models/communication.h"
-#include "records/models/learning.h"
+#include "fixed_clock.h"
+#include "models/records/instant.h"
+#include "models/models/account.h"
+#include "models/models/catalog.h"
+#include "models/models/communication.h"
+#include "models/models/learning.h"
 
 namespace fixtures {
 
@@ -106,9 +107,9 @@ inline std::shared_ptr<models::V2DrivingSchool> school(std::shared_ptr<models::V
 class FixedClock {
  public:
   explicit FixedClock(records::Instant now) { set(now); }
-  ~FixedClock() { records::setWallClock({}); }
+  ~FixedClock() { fixed_clock::restoreClock(); }
   void set(records::Instant now) {
-    records::setWallClock([micros = now.micros] { return micros; });
+    fixed_clock::standAt(now.micros);
   }
 };
 

@@ -3,16 +3,22 @@
 #include <gtest/gtest.h>
 
 #include "../learning_algorithm/learning_fixtures.h"
+#include "utils/learning_algorithm/extensions.h"
 #include "utils/learning_algorithm/question_calculator.h"
 
 namespace {
 
 using fixtures::utcDay;
-using learning_planner::buildLearningPlan;
 using learning_planner::LearningPlan;
 using learning_planner::PlannerUnit;
 
 constexpr std::int64_t kToday = 20000;
+
+learning_planner::LearningPlan buildLearningPlan(const models::V2LearningAlgorithm& algorithm, records::Instant now,
+                                                 records::Instant goalDate,
+                                                 const std::vector<learning_planner::PlannerUnit>& units, double target) {
+  return learning_planner::buildLearningPlan(learning_algorithm::planInputs(algorithm, now, goalDate), units, target);
+}
 
 PlannerUnit unit(std::int64_t id, std::int64_t level, std::optional<std::int64_t> lastAnswerDay, double probability,
                  double seconds, std::optional<std::int64_t> partner = std::nullopt) {

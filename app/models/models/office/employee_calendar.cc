@@ -31,8 +31,8 @@ std::string formatCalendarDay(const records::Instant& instant) {
   return text;
 }
 
-void putTrainingCardTopicStudent(schema::TrainingCardTopic& topic,
-                                 std::shared_ptr<schema::TrainingCardTopicStudent> entry) {
+void putTrainingCardTopicStudent(schemas::TrainingCardTopic& topic,
+                                 std::shared_ptr<schemas::TrainingCardTopicStudent> entry) {
   if (!entry) return;
   auto& edge = topic.edges.trainingCardTopicStudents;
   if (!edge) edge.emplace();

@@ -9,16 +9,16 @@
 #include <variant>
 #include <vector>
 
-#include "models/support/instant.h"
-#include "records/entities/staff.h"
-#include "records/entities/students.h"
-#include "records/models/office_staff.h"
+#include "models/records/instant.h"
+#include "models/schemas/staff.h"
+#include "models/schemas/students.h"
+#include "models/models/office_staff.h"
 
 namespace models::office {
 
 // One record that becomes one calendar entry.
-using CalendarRecord = std::variant<std::shared_ptr<schema::CourseLesson>, std::shared_ptr<schema::ExamList>,
-                                    std::shared_ptr<schema::DrivingLesson>, std::shared_ptr<schema::EmployeeTimeEntry>>;
+using CalendarRecord = std::variant<std::shared_ptr<schemas::CourseLesson>, std::shared_ptr<schemas::ExamList>,
+                                    std::shared_ptr<schemas::DrivingLesson>, std::shared_ptr<schemas::EmployeeTimeEntry>>;
 
 // The records of an appointments answer in calendar order: the lessons of every course (course by
 // course, each lesson in its course's order), then the exam lists, the driving lessons and the time
@@ -33,7 +33,7 @@ std::string formatCalendarDay(const records::Instant& instant);
 // Puts the answered student entry into the topic's `training_card_topic_students` edge: it
 // replaces the entry with the same id, or goes first when none has that id. An edge the server did
 // not send becomes a list holding just the new entry.
-void putTrainingCardTopicStudent(schema::TrainingCardTopic& topic,
-                                 std::shared_ptr<schema::TrainingCardTopicStudent> entry);
+void putTrainingCardTopicStudent(schemas::TrainingCardTopic& topic,
+                                 std::shared_ptr<schemas::TrainingCardTopicStudent> entry);
 
 }  // namespace models::office

@@ -1,6 +1,6 @@
 #include "models/schemas/extensions/communication_image.h"
 
-namespace schema {
+namespace schemas {
 
 std::shared_ptr<Image> signatureImageFromUpload(const std::shared_ptr<File>& upload) {
   if (!upload || !upload->edges.image) return nullptr;
@@ -10,4 +10,4 @@ std::shared_ptr<Image> signatureImageFromUpload(const std::shared_ptr<File>& upl
   return image;
 }
 
-}  // namespace schema
+}  // namespace schemas

@@ -1,6 +1,6 @@
 #include "models/schemas/extensions/enum_text.h"
 
-namespace schema {
+namespace schemas {
 namespace {
 
 template <class E>
@@ -17,4 +17,4 @@ std::string toString(VestragonDatabaseMailReason value) { return textForm(value)
 std::string toString(PresentationModuleKind value) { return textForm(value); }
 std::string toString(TavikOrderStatus value) { return textForm(value); }
 
-}  // namespace schema
+}  // namespace schemas

@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "records/entities/commerce_accounting.h"
-#include "records/entities/communication.h"
-#include "records/entities/communication_monitoring.h"
-#include "records/entities/learning_presentations.h"
+#include "models/schemas/commerce_accounting.h"
+#include "models/schemas/communication.h"
+#include "models/schemas/communication_monitoring.h"
+#include "models/schemas/learning_presentations.h"
 
-namespace schema {
+namespace schemas {
 
 std::string toString(MessageType value);
 std::string toString(MessageStatus value);
@@ -19,4 +19,4 @@ std::string toString(VestragonDatabaseMailReason value);
 std::string toString(PresentationModuleKind value);
 std::string toString(TavikOrderStatus value);
 
-}  // namespace schema
+}  // namespace schemas

@@ -7,9 +7,9 @@
 #include <set>
 #include <string>
 
-#include "models/support/json.h"
-#include "models/support/records.h"
-#include "records/all.h"
+#include "models/records/json.h"
+#include "models/records/records.h"
+#include "models/records/all.h"
 
 namespace json = boost::json;
 

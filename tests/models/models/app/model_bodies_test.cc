@@ -6,10 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "models/support/instant.h"
-#include "models/support/json.h"
-#include "models/support/records.h"
-#include "records/all.h"
+#include "fixed_clock.h"
+#include "models/records/instant.h"
+#include "models/records/json.h"
+#include "models/records/records.h"
+#include "models/records/all.h"
 
 namespace json = boost::json;
 
@@ -21,8 +22,8 @@ constexpr std::int64_t kAnswered = 1709647629120000;
 
 class AppBodies : public ::testing::Test {
  protected:
-  void SetUp() override { records::setWallClock([] { return kNow; }); }
-  void TearDown() override { records::setWallClock({}); }
+  void SetUp() override { fixed_clock::standAt(kNow); }
+  void TearDown() override { fixed_clock::restoreClock(); }
 };
 
 template <class T>

@@ -7,11 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "models/support/errors.h"
-#include "models/support/instant.h"
-#include "models/support/json.h"
-#include "models/support/records.h"
-#include "records/all.h"
+#include "fixed_clock.h"
+#include "models/records/errors.h"
+#include "models/records/instant.h"
+#include "models/records/json.h"
+#include "models/records/records.h"
+#include "models/records/all.h"
 
 namespace json = boost::json;
 
@@ -41,8 +42,8 @@ std::string withNow(std::string text) {
 
 class AppModels : public ::testing::Test {
  protected:
-  void SetUp() override { records::setWallClock([] { return kNow; }); }
-  void TearDown() override { records::setWallClock({}); }
+  void SetUp() override { fixed_clock::standAt(kNow); }
+  void TearDown() override { fixed_clock::restoreClock(); }
 };
 
 // Each case reads an object and writes the record back: defaults of absent and null keys, keys
@@ -339,8 +340,8 @@ TEST_F(AppModels, MapFieldsConvertByTheirKind) {
 }
 
 TEST_F(AppModels, EnumerationsFallBackToTheFirstValueAndWriteTheirKeys) {
-  using schema::MessageStatus;
-  using schema::MessageType;
+  using schemas::MessageStatus;
+  using schemas::MessageType;
   struct Case {
     const char* input;
     MessageType type;

@@ -10,9 +10,9 @@
 #include <typeindex>
 #include <utility>
 
-#include "models/support/json.h"
-#include "models/support/records.h"
-#include "records/all.h"
+#include "models/records/json.h"
+#include "models/records/records.h"
+#include "models/records/all.h"
 
 namespace {
 
@@ -64,8 +64,8 @@ TEST(AppModelRegistry, PicksTheReaderByTheExactRequestedType) {
   EXPECT_EQ(list->type, &records::typeOf<models::V2Student>());
 
   EXPECT_EQ(types.find(typeid(std::string)), nullptr);
-  EXPECT_EQ(types.find(typeid(schema::Message)), nullptr);
-  EXPECT_EQ(types.find(typeid(records::List<schema::Message>)), nullptr);
+  EXPECT_EQ(types.find(typeid(schemas::Message)), nullptr);
+  EXPECT_EQ(types.find(typeid(records::List<schemas::Message>)), nullptr);
   EXPECT_EQ(types.find(typeid(std::shared_ptr<models::V2Student>)), nullptr);
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "models/support/instant.h"
-#include "models/support/json.h"
+#include "models/records/instant.h"
+#include "models/records/json.h"
 
 namespace {
 
@@ -39,9 +39,9 @@ TEST(EmployeeCalendar, RecordsComeInCalendarOrderWithLessonsLinkedToTheirCourse)
   for (const auto& record : records) ids.push_back(describe(record));
   EXPECT_EQ(ids, (std::vector<std::string>{"l1", "l2", "l3", "e1", "d1", "d2", "t1"}));
 
-  const auto& l1 = std::get<std::shared_ptr<schema::CourseLesson>>(records[0]);
-  const auto& l2 = std::get<std::shared_ptr<schema::CourseLesson>>(records[1]);
-  const auto& l3 = std::get<std::shared_ptr<schema::CourseLesson>>(records[2]);
+  const auto& l1 = std::get<std::shared_ptr<schemas::CourseLesson>>(records[0]);
+  const auto& l2 = std::get<std::shared_ptr<schemas::CourseLesson>>(records[1]);
+  const auto& l3 = std::get<std::shared_ptr<schemas::CourseLesson>>(records[2]);
   EXPECT_EQ(l1->edges.course.get(), appointments->courses[0]);
   EXPECT_EQ(l2->edges.course.get(), appointments->courses[0]);
   EXPECT_EQ(l3->edges.course.get(), appointments->courses[2]);
@@ -49,13 +49,13 @@ TEST(EmployeeCalendar, RecordsComeInCalendarOrderWithLessonsLinkedToTheirCourse)
 }
 
 TEST(EmployeeCalendar, CourseLinkMakesNoOwnershipCycle) {
-  std::shared_ptr<schema::CourseLesson> lesson;
-  std::weak_ptr<schema::Course> course;
+  std::shared_ptr<schemas::CourseLesson> lesson;
+  std::weak_ptr<schemas::Course> course;
   {
     const auto appointments =
         appointmentsFrom(R"({"courses": [{"id": "c1", "edges": {"course_lessons": [{"id": "l1"}]}}]})");
     const auto records = models::office::calendarRecords(*appointments);
-    lesson = std::get<std::shared_ptr<schema::CourseLesson>>(records.at(0));
+    lesson = std::get<std::shared_ptr<schemas::CourseLesson>>(records.at(0));
     course = appointments->courses[0];
     // Writing either side stops at the repeat instead of running round the loop.
     const auto written = lesson->toJson();
@@ -89,18 +89,18 @@ TEST(EmployeeCalendar, RangeEndsAreSentAsTheirCalendarDay) {
   for (const auto& c : cases) EXPECT_EQ(models::office::formatCalendarDay(c.instant), c.day) << c.day;
 }
 
-std::shared_ptr<schema::TrainingCardTopic> topicFrom(const char* text) {
-  return schema::TrainingCardTopic::fromJson(records::parseJson(text).as_object());
+std::shared_ptr<schemas::TrainingCardTopic> topicFrom(const char* text) {
+  return schemas::TrainingCardTopic::fromJson(records::parseJson(text).as_object());
 }
 
-std::shared_ptr<schema::TrainingCardTopicStudent> answer(const char* id, int amount) {
-  auto entry = schema::TrainingCardTopicStudent::fromJson(boost::json::object{});
+std::shared_ptr<schemas::TrainingCardTopicStudent> answer(const char* id, int amount) {
+  auto entry = schemas::TrainingCardTopicStudent::fromJson(boost::json::object{});
   entry->id = id;
   entry->amount = amount;
   return entry;
 }
 
-std::vector<std::string> entryTexts(const schema::TrainingCardTopic& topic) {
+std::vector<std::string> entryTexts(const schemas::TrainingCardTopic& topic) {
   std::vector<std::string> out;
   for (const auto& entry : *topic.edges.trainingCardTopicStudents)
     out.push_back(entry->id + "=" + std::to_string(entry->amount));

@@ -10,12 +10,13 @@
 #include <sstream>
 #include <string>
 
-#include "models/support/errors.h"
-#include "models/support/instant.h"
-#include "models/support/json.h"
-#include "models/support/records.h"
+#include "fixed_clock.h"
+#include "models/records/errors.h"
+#include "models/records/instant.h"
+#include "models/records/json.h"
+#include "models/records/records.h"
 #include "record_cases.h"
-#include "records/all.h"
+#include "models/records/all.h"
 
 namespace json = boost::json;
 
@@ -40,10 +41,10 @@ class OfficeFixtures : public ::testing::Test {
   void SetUp() override {
     cases_ = records::parseJson(readFile("cases.json")).as_object();
     const auto now = records::parseIso8601(std::string(cases_.at("now").as_string()));
-    records::setWallClock([micros = now.micros] { return micros; });
+    fixed_clock::standAt(now.micros);
     readers_ = modelReadersByName();
   }
-  void TearDown() override { records::setWallClock({}); }
+  void TearDown() override { fixed_clock::restoreClock(); }
 
   json::object cases_;
   std::map<std::string, std::map<records::Reader::Kind, const records::Reader*>> readers_;

@@ -6,13 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "fixed_clock.h"
 #include "models/schemas/extensions/enum_text.h"
 #include "models/schemas/extensions/communication_image.h"
-#include "models/support/errors.h"
-#include "models/support/instant.h"
-#include "models/support/json.h"
-#include "models/support/records.h"
-#include "records/all.h"
+#include "models/records/errors.h"
+#include "models/records/instant.h"
+#include "models/records/json.h"
+#include "models/records/records.h"
+#include "models/records/all.h"
 
 namespace json = boost::json;
 
@@ -23,12 +24,12 @@ json::object object(std::string_view text) { return records::parseJson(text).as_
 class CommunicationClock : public ::testing::Test {
  protected:
   static constexpr std::int64_t kNow = 1714557600123456;  // 2024-05-01T10:00:00.123456Z
-  void SetUp() override { records::setWallClock([] { return kNow; }); }
-  void TearDown() override { records::setWallClock({}); }
+  void SetUp() override { fixed_clock::standAt(kNow); }
+  void TearDown() override { fixed_clock::restoreClock(); }
 };
 
 TEST(CommunicationEnums, FromKeyMatchesKeysExactly) {
-  using schema::MessageType;
+  using schemas::MessageType;
   struct Case {
     std::optional<std::string> key;
     std::optional<MessageType> value;
@@ -45,34 +46,34 @@ TEST(CommunicationEnums, FromKeyMatchesKeysExactly) {
     if (c.key) key = *c.key;
     EXPECT_EQ(records::fromKey<MessageType>(key), c.value);
   }
-  EXPECT_EQ(records::fromKey<schema::MessageStatus>("read"), schema::MessageStatus::read);
-  EXPECT_EQ(records::fromKey<schema::MessageStatus>("Read"), std::nullopt);
-  EXPECT_EQ(records::fromKey<schema::VestragonDatabaseMailReason>("online"),
-            schema::VestragonDatabaseMailReason::online);
+  EXPECT_EQ(records::fromKey<schemas::MessageStatus>("read"), schemas::MessageStatus::read);
+  EXPECT_EQ(records::fromKey<schemas::MessageStatus>("Read"), std::nullopt);
+  EXPECT_EQ(records::fromKey<schemas::VestragonDatabaseMailReason>("online"),
+            schemas::VestragonDatabaseMailReason::online);
   EXPECT_EQ(records::key(MessageType::groupCreate), "group_create");
 }
 
 TEST(CommunicationEnums, TextFormIsEnumerationAndValueName) {
-  EXPECT_EQ(schema::toString(schema::MessageType::groupLeave), "MessageType.groupLeave");
-  EXPECT_EQ(schema::toString(schema::MessageStatus::received), "MessageStatus.received");
-  EXPECT_EQ(schema::toString(schema::VestragonDatabaseMailReason::online), "VestragonDatabaseMailReason.online");
+  EXPECT_EQ(schemas::toString(schemas::MessageType::groupLeave), "MessageType.groupLeave");
+  EXPECT_EQ(schemas::toString(schemas::MessageStatus::received), "MessageStatus.received");
+  EXPECT_EQ(schemas::toString(schemas::VestragonDatabaseMailReason::online), "VestragonDatabaseMailReason.online");
 }
 
 TEST(CommunicationEnums, MessageReadsEveryKindAndFallsBackToTheFirst) {
-  const auto message = schema::Message::fromJson(object(R"({"type":"group_join","status":"received"})"));
-  EXPECT_EQ(message->type, schema::MessageType::groupJoin);
-  EXPECT_EQ(message->status, schema::MessageStatus::received);
-  const auto unknown = schema::Message::fromJson(object(R"({"type":"sticker","status":null})"));
-  EXPECT_EQ(unknown->type, schema::MessageType::opener);
-  EXPECT_EQ(unknown->status, schema::MessageStatus::sent);
+  const auto message = schemas::Message::fromJson(object(R"({"type":"group_join","status":"received"})"));
+  EXPECT_EQ(message->type, schemas::MessageType::groupJoin);
+  EXPECT_EQ(message->status, schemas::MessageStatus::received);
+  const auto unknown = schemas::Message::fromJson(object(R"({"type":"sticker","status":null})"));
+  EXPECT_EQ(unknown->type, schemas::MessageType::opener);
+  EXPECT_EQ(unknown->status, schemas::MessageStatus::sent);
 }
 
 TEST_F(CommunicationClock, SignatureImageFromAnUploadHoldsTheFileAndDefaults) {
-  const auto upload = schema::File::fromJson(object(
+  const auto upload = schemas::File::fromJson(object(
       R"({"id":"f1","cdn_path":"https://cdn.example.test/sig.png","edges":{"image":{"id":"i9","width":640}}})"));
   ASSERT_NE(upload->edges.image, nullptr);
 
-  const auto signature = schema::signatureImageFromUpload(upload);
+  const auto signature = schemas::signatureImageFromUpload(upload);
   ASSERT_NE(signature, nullptr);
   EXPECT_EQ(signature->id, "i9");
   EXPECT_EQ(signature->width, 0);
@@ -99,13 +100,13 @@ TEST_F(CommunicationClock, SignatureImageFromAnUploadHoldsTheFileAndDefaults) {
 }
 
 TEST(CommunicationImages, UploadWithoutAnImageGivesNoSignature) {
-  const auto upload = schema::File::fromJson(object(R"({"id":"f1","edges":{"image":null}})"));
-  EXPECT_EQ(schema::signatureImageFromUpload(upload), nullptr);
-  EXPECT_EQ(schema::signatureImageFromUpload(nullptr), nullptr);
+  const auto upload = schemas::File::fromJson(object(R"({"id":"f1","edges":{"image":null}})"));
+  EXPECT_EQ(schemas::signatureImageFromUpload(upload), nullptr);
+  EXPECT_EQ(schemas::signatureImageFromUpload(nullptr), nullptr);
 }
 
 TEST_F(CommunicationClock, ImageWithEveryFieldDefaultedWritesNineKeys) {
-  const schema::Image image;
+  const schemas::Image image;
   const json::object written = image.toJson();
   EXPECT_EQ(written.size(), 9u);
   EXPECT_EQ(written.at("updated_at").as_string(), "2024-05-01T10:00:00.123456Z");
@@ -113,7 +114,7 @@ TEST_F(CommunicationClock, ImageWithEveryFieldDefaultedWritesNineKeys) {
 }
 
 TEST(CommunicationComments, EmptyCommentWritesEveryOwnerAndEdgeAsNull) {
-  const auto comment = schema::Comment::fromJson(json::object());
+  const auto comment = schemas::Comment::fromJson(json::object());
   const json::object written = comment->toJson();
   ASSERT_EQ(written.size(), 56u);
   std::size_t nulls = 0;
@@ -129,7 +130,7 @@ TEST(CommunicationComments, EmptyCommentWritesEveryOwnerAndEdgeAsNull) {
 }
 
 TEST(CommunicationComments, StudentEdgeIsReachableWithoutTheType) {
-  const auto comment = schema::Comment::fromJson(
+  const auto comment = schemas::Comment::fromJson(
       object(R"({"id":"c1","student_id":"s1","edges":{"student":{"id":"s1"}}})"));
   const records::Ref ref(comment);
   EXPECT_EQ(ref.id(), json::value("c1"));
@@ -139,31 +140,31 @@ TEST(CommunicationComments, StudentEdgeIsReachableWithoutTheType) {
   EXPECT_EQ(student.id(), json::value("s1"));
   EXPECT_FALSE(ref.edges().edge("employee"));
 
-  const auto unlinked = schema::Comment::fromJson(object(R"({"student_id":"s1"})"));
+  const auto unlinked = schemas::Comment::fromJson(object(R"({"student_id":"s1"})"));
   EXPECT_EQ(unlinked->studentID, "s1");
   EXPECT_EQ(unlinked->edges.student, nullptr);
 }
 
 TEST(CommunicationRecords, UntypedAccessAnswersIdAndEdges) {
-  const auto status = schema::MessageReadStatus::fromJson(object(R"({"id":12})"));
+  const auto status = schemas::MessageReadStatus::fromJson(object(R"({"id":12})"));
   EXPECT_EQ(records::Ref(status).id(), json::value(12));
   EXPECT_TRUE(records::Ref(status).edges());
-  const auto log = schema::MailLog::fromJson(object(R"({"id":"l1"})"));
+  const auto log = schemas::MailLog::fromJson(object(R"({"id":"l1"})"));
   EXPECT_FALSE(records::Ref(log).edges());
   EXPECT_EQ(records::Ref(log).toJson().size(), 5u);
 }
 
 TEST(CommunicationRecords, ParseListKeepsOrderAndFailsOnANullItem) {
-  const auto list = schema::Notification::parseList(records::parseJson(R"([{"id":"b"},{"id":"a"}])").as_array());
+  const auto list = schemas::Notification::parseList(records::parseJson(R"([{"id":"b"},{"id":"a"}])").as_array());
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0]->id, "b");
   EXPECT_EQ(list[1]->id, "a");
-  EXPECT_THROW(schema::Notification::parseList(records::parseJson(R"([{"id":"b"},null])").as_array()),
+  EXPECT_THROW(schemas::Notification::parseList(records::parseJson(R"([{"id":"b"},null])").as_array()),
                records::CastError);
 }
 
 TEST(CommunicationRecords, NotificationDataKeepsTheOrderItWasSent) {
-  const auto n = schema::Notification::fromJson(object(R"({"data":{"z":"1","a":"2"}})"));
+  const auto n = schemas::Notification::fromJson(object(R"({"data":{"z":"1","a":"2"}})"));
   ASSERT_EQ(n->data.size(), 2u);
   EXPECT_EQ(n->data.begin()->first, "z");
   ASSERT_NE(n->data.find("a"), nullptr);
@@ -196,8 +197,8 @@ TEST(CommunicationSecrets, SecretsTravelOnTheWireButNeverInLogText) {
     EXPECT_NE(log.find("\"id\""), std::string::npos) << log;
   }
   // Nested records are redacted too.
-  const auto school = schema::Mail::fromJson(object(R"({"edges":{"mail_account":{"password":"pw-secret-6"}}})"));
-  EXPECT_EQ(records::logText(records::typeOf<schema::Mail>(), school.get()).find("pw-secret-6"), std::string::npos);
+  const auto school = schemas::Mail::fromJson(object(R"({"edges":{"mail_account":{"password":"pw-secret-6"}}})"));
+  EXPECT_EQ(records::logText(records::typeOf<schemas::Mail>(), school.get()).find("pw-secret-6"), std::string::npos);
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "models/support/errors.h"
-#include "models/support/json.h"
-#include "models/support/records.h"
+#include "models/records/errors.h"
+#include "models/records/json.h"
+#include "models/records/records.h"
 
 namespace {
 

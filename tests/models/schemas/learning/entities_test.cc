@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "models/support/errors.h"
-#include "models/support/instant.h"
-#include "models/support/json.h"
-#include "models/support/records.h"
+#include "models/records/errors.h"
+#include "models/records/instant.h"
+#include "models/records/json.h"
+#include "models/records/records.h"
 #include "record_cases.h"
-#include "records/all.h"
+#include "models/records/all.h"
 
 namespace {
 

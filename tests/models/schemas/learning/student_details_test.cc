@@ -9,12 +9,13 @@
 #include <sstream>
 #include <string>
 
+#include "fixed_clock.h"
 #include "models/schemas/extensions/enum_text.h"
-#include "models/support/instant.h"
-#include "models/support/json.h"
-#include "models/support/localize.h"
-#include "models/support/records.h"
-#include "records/all.h"
+#include "models/records/instant.h"
+#include "models/records/json.h"
+#include "models/records/localize.h"
+#include "models/records/records.h"
+#include "models/records/all.h"
 
 namespace {
 
@@ -32,13 +33,13 @@ std::string utc(const records::Instant& instant) { return records::CustomDateTim
 class StudentDetails : public ::testing::Test {
  protected:
   void SetUp() override {
-    records::setWallClock([] { return records::parseIso8601("2030-01-02T03:04:05Z").micros; });
+    fixed_clock::standAt(records::parseIso8601("2030-01-02T03:04:05Z").micros);
   }
-  void TearDown() override { records::setWallClock({}); }
+  void TearDown() override { fixed_clock::restoreClock(); }
 };
 
 TEST_F(StudentDetails, TicketListsItsExamModelsWithTheirStates) {
-  const auto student = schema::Student::fromJson(fixture("student_details.json"));
+  const auto student = schemas::Student::fromJson(fixture("student_details.json"));
   const auto& ticket = student->edges.ticket;
   ASSERT_TRUE(ticket);
   EXPECT_EQ(ticket->activationCode, "K7QM-2XPA");
@@ -73,7 +74,7 @@ TEST_F(StudentDetails, TicketListsItsExamModelsWithTheirStates) {
 }
 
 TEST_F(StudentDetails, PurchaseLeadsThroughItsLinesToTheEducationPathsBought) {
-  const auto student = schema::Student::fromJson(fixture("student_details.json"));
+  const auto student = schemas::Student::fromJson(fixture("student_details.json"));
   ASSERT_TRUE(student->edges.purchases);
   ASSERT_EQ(student->edges.purchases->size(), 1u);
   const auto& purchase = (*student->edges.purchases)[0];
@@ -106,7 +107,7 @@ TEST_F(StudentDetails, PurchaseLeadsThroughItsLinesToTheEducationPathsBought) {
 }
 
 TEST_F(StudentDetails, InvoicesCarryTheirAmountsAndLinks) {
-  const auto student = schema::Student::fromJson(fixture("student_details.json"));
+  const auto student = schemas::Student::fromJson(fixture("student_details.json"));
   const auto& invoices = *(*student->edges.purchases)[0]->edges.invoices;
   const auto& open = invoices[0];
   EXPECT_EQ(open->invoiceNumber, "2024-0012");
@@ -127,7 +128,7 @@ TEST_F(StudentDetails, InvoicesCarryTheirAmountsAndLinks) {
 }
 
 TEST_F(StudentDetails, LogbooksCarryTheirKindDateAndKilometres) {
-  const auto student = schema::Student::fromJson(fixture("student_details.json"));
+  const auto student = schemas::Student::fromJson(fixture("student_details.json"));
   ASSERT_TRUE(student->edges.logbookLists);
   const auto& lists = *student->edges.logbookLists;
   ASSERT_EQ(lists.size(), 2u);
@@ -143,9 +144,9 @@ TEST_F(StudentDetails, LogbooksCarryTheirKindDateAndKilometres) {
 }
 
 TEST_F(StudentDetails, WrittenAnswerReadsBackToTheSameJson) {
-  const auto student = schema::Student::fromJson(fixture("student_details.json"));
+  const auto student = schemas::Student::fromJson(fixture("student_details.json"));
   const json::object written = student->toJson();
-  const json::object again = schema::Student::fromJson(written)->toJson();
+  const json::object again = schemas::Student::fromJson(written)->toJson();
   EXPECT_EQ(records::writeJson(written), records::writeJson(again));
 
   const json::object& ticket = written.at("edges").at("ticket").as_object();
@@ -162,28 +163,28 @@ TEST_F(StudentDetails, WrittenAnswerReadsBackToTheSameJson) {
 }
 
 TEST(EnumerationText, NamesTheEnumerationAndTheValue) {
-  EXPECT_EQ(schema::toString(schema::PresentationModuleKind::variant), "PresentationModuleKind.variant");
-  EXPECT_EQ(schema::toString(schema::PresentationModuleKind::lecture), "PresentationModuleKind.lecture");
-  EXPECT_EQ(schema::toString(schema::TavikOrderStatus::paid), "TavikOrderStatus.paid");
-  EXPECT_EQ(schema::toString(schema::TavikOrderStatus::open), "TavikOrderStatus.open");
+  EXPECT_EQ(schemas::toString(schemas::PresentationModuleKind::variant), "PresentationModuleKind.variant");
+  EXPECT_EQ(schemas::toString(schemas::PresentationModuleKind::lecture), "PresentationModuleKind.lecture");
+  EXPECT_EQ(schemas::toString(schemas::TavikOrderStatus::paid), "TavikOrderStatus.paid");
+  EXPECT_EQ(schemas::toString(schemas::TavikOrderStatus::open), "TavikOrderStatus.open");
 }
 
 TEST(EnumerationKeys, MatchExactlyAndGiveNoneOtherwise) {
   using records::fromKey;
-  EXPECT_EQ(fromKey<schema::TavikOrderStatus>("paid"), schema::TavikOrderStatus::paid);
-  EXPECT_EQ(fromKey<schema::PresentationModuleKind>("variant"), schema::PresentationModuleKind::variant);
-  EXPECT_FALSE(fromKey<schema::TavikOrderStatus>("Paid"));
-  EXPECT_FALSE(fromKey<schema::TavikOrderStatus>(std::nullopt));
-  EXPECT_FALSE(fromKey<schema::PresentationModuleKind>("variant "));
-  EXPECT_EQ(records::key(schema::TavikOrderStatus::paid), "paid");
+  EXPECT_EQ(fromKey<schemas::TavikOrderStatus>("paid"), schemas::TavikOrderStatus::paid);
+  EXPECT_EQ(fromKey<schemas::PresentationModuleKind>("variant"), schemas::PresentationModuleKind::variant);
+  EXPECT_FALSE(fromKey<schemas::TavikOrderStatus>("Paid"));
+  EXPECT_FALSE(fromKey<schemas::TavikOrderStatus>(std::nullopt));
+  EXPECT_FALSE(fromKey<schemas::PresentationModuleKind>("variant "));
+  EXPECT_EQ(records::key(schemas::TavikOrderStatus::paid), "paid");
 }
 
 TEST(SecretColumns, StayOutOfLogTextsButAreWrittenBack) {
   const json::object signing = records::parseJson(
       R"({"id":"c1","user":"kasse-7","password":"pw-9d1","base64_aes_key":"QUVTLUtFWQ==","bmf_auth_code":"BMF-77"})")
                                    .as_object();
-  const auto certificate = schema::CashRegisterCertificate::fromJson(signing);
-  const std::string log = records::logText(records::typeOf<schema::CashRegisterCertificate>(), certificate.get());
+  const auto certificate = schemas::CashRegisterCertificate::fromJson(signing);
+  const std::string log = records::logText(records::typeOf<schemas::CashRegisterCertificate>(), certificate.get());
   EXPECT_NE(log.find("kasse-7"), std::string::npos);
   for (const char* secret : {"pw-9d1", "QUVTLUtFWQ==", "BMF-77"}) EXPECT_EQ(log.find(secret), std::string::npos) << secret;
   const json::object back = certificate->toJson();
@@ -191,16 +192,16 @@ TEST(SecretColumns, StayOutOfLogTextsButAreWrittenBack) {
   EXPECT_EQ(back.at("base64_aes_key").as_string(), "QUVTLUtFWQ==");
 
   // Nested secrets are kept out as well: a register's signing set-up, a shop's key, a ticket's code.
-  const auto shop = schema::Shop::fromJson(
+  const auto shop = schemas::Shop::fromJson(
       records::parseJson(R"({"id":"s1","stripe_publishable_key":"pk_live_1","stripe_secret_key":"sk_live_2"})").as_object());
-  const std::string shopLog = records::logText(records::typeOf<schema::Shop>(), shop.get());
+  const std::string shopLog = records::logText(records::typeOf<schemas::Shop>(), shop.get());
   EXPECT_NE(shopLog.find("pk_live_1"), std::string::npos);
   EXPECT_EQ(shopLog.find("sk_live_2"), std::string::npos);
-  const auto register_ = schema::CashRegister::fromJson(
+  const auto register_ = schemas::CashRegister::fromJson(
       records::parseJson(R"({"id":"r1","edges":{"cash_register_certificate":{"password":"pw-9d1"}}})").as_object());
-  EXPECT_EQ(records::logText(records::typeOf<schema::CashRegister>(), register_.get()).find("pw-9d1"), std::string::npos);
-  const auto student = schema::Student::fromJson(fixture("student_details.json"));
-  EXPECT_EQ(records::logText(records::typeOf<schema::Student>(), student.get()).find("K7QM-2XPA"), std::string::npos);
+  EXPECT_EQ(records::logText(records::typeOf<schemas::CashRegister>(), register_.get()).find("pw-9d1"), std::string::npos);
+  const auto student = schemas::Student::fromJson(fixture("student_details.json"));
+  EXPECT_EQ(records::logText(records::typeOf<schemas::Student>(), student.get()).find("K7QM-2XPA"), std::string::npos);
 }
 
 }  // namespace

@@ -8,10 +8,11 @@
 #include <sstream>
 #include <string>
 
-#include "models/support/errors.h"
-#include "models/support/instant.h"
-#include "models/support/json.h"
-#include "models/support/records.h"
+#include "fixed_clock.h"
+#include "models/records/errors.h"
+#include "models/records/instant.h"
+#include "models/records/json.h"
+#include "models/records/records.h"
 #include "record_cases.h"
 #include "staff_test_support.h"
 
@@ -32,7 +33,7 @@ class StaffCases : public ::testing::Test {
     cases_ = records::parseJson(readData("cases.json")).as_object();
     fixedClockAt(records::parseIso8601(cases_.at("now").as_string()));
   }
-  void TearDown() override { records::setWallClock({}); }
+  void TearDown() override { fixed_clock::restoreClock(); }
 
   boost::json::object cases_;
 };

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <boost/json.hpp>
 
-#include "models/support/json.h"
-#include "models/support/records.h"
-#include "records/all.h"
+#include "models/records/json.h"
+#include "models/records/records.h"
+#include "models/records/all.h"
 #include "staff_test_support.h"
 
 namespace {
@@ -19,7 +19,7 @@ using staff_test::readData;
 boost::json::object object(std::string_view text) { return records::parseJson(text).as_object(); }
 
 TEST(StaffRecords, linkedLessonsPointAtTheirCourseWithoutOwningIt) {
-  auto course = schema::Course::fromJson(object(
+  auto course = schemas::Course::fromJson(object(
       R"({"id": "c1", "name": "Theorie", "edges": {"course_lessons": [{"id": "l1"}, {"id": "l2"}]}})"));
   ASSERT_TRUE(course->edges.courseLessons);
   for (const auto& lesson : *course->edges.courseLessons) lesson->edges.course.link(course);
@@ -37,24 +37,24 @@ TEST(StaffRecords, linkedLessonsPointAtTheirCourseWithoutOwningIt) {
   EXPECT_TRUE(lessonJson.at("edges").at("course").at("edges").at("course_lessons").as_array()[0].is_null());
 
   // The link does not keep the course alive.
-  std::weak_ptr<schema::Course> watch = course;
+  std::weak_ptr<schemas::Course> watch = course;
   course.reset();
   EXPECT_TRUE(watch.expired());
   EXPECT_EQ(first->edges.course.get(), nullptr);
 }
 
 TEST(StaffRecords, courseReadInALessonIsOwnedByIt) {
-  auto lesson = schema::CourseLesson::fromJson(object(R"({"id": "l1", "edges": {"course": {"id": "c1"}}})"));
+  auto lesson = schemas::CourseLesson::fromJson(object(R"({"id": "l1", "edges": {"course": {"id": "c1"}}})"));
   ASSERT_TRUE(lesson->edges.course);
   EXPECT_EQ(lesson->edges.course->id, "c1");
   EXPECT_EQ(lesson->toJson().at("edges").at("course").at("id"), "c1");
 }
 
 TEST(StaffRecords, signatureEdgesTakeANewImageInPlace) {
-  auto employee = schema::DrivingLessonEmployee::fromJson(object(R"({"id": "dle1"})"));
-  auto student = schema::DrivingLessonStudent::fromJson(object(R"({"id": "dls1", "edges": {}})"));
-  auto attendance = schema::CourseLessonStudent::fromJson(object(R"({"id": "cls1"})"));
-  auto image = schema::Image::fromJson(object(R"({"id": "sig1"})"));
+  auto employee = schemas::DrivingLessonEmployee::fromJson(object(R"({"id": "dle1"})"));
+  auto student = schemas::DrivingLessonStudent::fromJson(object(R"({"id": "dls1", "edges": {}})"));
+  auto attendance = schemas::CourseLessonStudent::fromJson(object(R"({"id": "cls1"})"));
+  auto image = schemas::Image::fromJson(object(R"({"id": "sig1"})"));
 
   const auto* edgesBefore = &employee->edges;
   employee->edges.signatureEmployee = image;
@@ -68,7 +68,7 @@ TEST(StaffRecords, signatureEdgesTakeANewImageInPlace) {
 }
 
 TEST(StaffRecords, definitionsSortInPlaceAndLinkBackToTheirPath) {
-  auto path = schema::EducationPath::fromJson(object(R"({"id": "ep", "name": "Führerschein B", "edges": {
+  auto path = schemas::EducationPath::fromJson(object(R"({"id": "ep", "name": "Führerschein B", "edges": {
       "education_path_definitions": [{"id": "new", "valid_from": "2025-01-01T00:00:00Z"},
                                      {"id": "old", "valid_from": "2023-01-01T00:00:00Z"}]}})"));
   ASSERT_TRUE(path->edges.educationPathDefinitions);
@@ -86,12 +86,12 @@ TEST(StaffRecords, definitionsSortInPlaceAndLinkBackToTheirPath) {
 }
 
 TEST(StaffRecords, savedTrainingCardValueReplacesOrLeadsTheList) {
-  auto topic = schema::TrainingCardTopic::fromJson(object(R"({"id": "t1", "edges": {}})"));
+  auto topic = schemas::TrainingCardTopic::fromJson(object(R"({"id": "t1", "edges": {}})"));
   EXPECT_FALSE(topic->edges.trainingCardTopicStudents);
   topic->edges.trainingCardTopicStudents.emplace();
 
   auto save = [&](std::string_view answer) {
-    auto value = schema::TrainingCardTopicStudent::fromJson(object(answer));
+    auto value = schemas::TrainingCardTopicStudent::fromJson(object(answer));
     auto& list = *topic->edges.trainingCardTopicStudents;
     auto same = std::find_if(list.begin(), list.end(), [&](const auto& entry) { return entry->id == value->id; });
     if (same == list.end()) {
@@ -113,21 +113,21 @@ TEST(StaffRecords, savedTrainingCardValueReplacesOrLeadsTheList) {
   EXPECT_EQ(written[1].at("amount"), 80);
 
   // The empty lists given for an absent edges object belong to the record too.
-  auto plain = schema::TrainingCardTopic::fromJson(object(R"({"id": "t2"})"));
-  plain->edges.trainingCardTopicStudents->push_back(schema::TrainingCardTopicStudent::fromJson(object("{}")));
-  EXPECT_TRUE(schema::TrainingCardTopic::fromJson(object(R"({"id": "t3"})"))->edges.trainingCardTopicStudents->empty());
+  auto plain = schemas::TrainingCardTopic::fromJson(object(R"({"id": "t2"})"));
+  plain->edges.trainingCardTopicStudents->push_back(schemas::TrainingCardTopicStudent::fromJson(object("{}")));
+  EXPECT_TRUE(schemas::TrainingCardTopic::fromJson(object(R"({"id": "t3"})"))->edges.trainingCardTopicStudents->empty());
 }
 
 TEST(StaffRecords, lessonStudentAnswersEdgesAndStudentByName) {
-  auto lesson = schema::DrivingLesson::fromJson(object(R"({"id": "l1", "edges": {"driving_lesson_students": [
+  auto lesson = schemas::DrivingLesson::fromJson(object(R"({"id": "l1", "edges": {"driving_lesson_students": [
       {"id": "dls1", "edges": {"student": {"id": "s1", "firstname": "Mara"}}}]}})"));
   records::Ref lessonStudent(lesson->edges.drivingLessonStudents->at(0));
   EXPECT_EQ(lessonStudent.id(), "dls1");
   records::Ref student = lessonStudent.edges().edge("student");
   ASSERT_TRUE(student);
-  EXPECT_EQ(student.as<schema::Student>()->firstname, "Mara");
+  EXPECT_EQ(student.as<schemas::Student>()->firstname, "Mara");
   EXPECT_EQ(student.toJson().at("firstname"), "Mara");
-  EXPECT_EQ(records::Ref(schema::Vote::fromJson(object(R"({"id": 7})"))).id(), 7);
+  EXPECT_EQ(records::Ref(schemas::Vote::fromJson(object(R"({"id": 7})"))).id(), 7);
 }
 
 TEST(StaffRecords, secretsTravelButStayOutOfLogText) {
@@ -137,12 +137,12 @@ TEST(StaffRecords, secretsTravelButStayOutOfLogText) {
     std::string secret;
   };
   const Case cases[] = {
-      {records::typeOf<schema::EmployeeDashboardAccess>(),
-       schema::EmployeeDashboardAccess::fromJson(object(R"({"username": "lena", "password": "pw-93kd"})")), "pw-93kd"},
-      {records::typeOf<schema::DashAuthToken>(),
-       schema::DashAuthToken::fromJson(object(R"({"token": "tok-5512", "ip": "10.0.0.8"})")), "tok-5512"},
-      {records::typeOf<schema::Student>(),
-       schema::Student::fromJson(object(R"({"firstname": "Mara", "nalvoria_token": "nv-77aa"})")), "nv-77aa"},
+      {records::typeOf<schemas::EmployeeDashboardAccess>(),
+       schemas::EmployeeDashboardAccess::fromJson(object(R"({"username": "lena", "password": "pw-93kd"})")), "pw-93kd"},
+      {records::typeOf<schemas::DashAuthToken>(),
+       schemas::DashAuthToken::fromJson(object(R"({"token": "tok-5512", "ip": "10.0.0.8"})")), "tok-5512"},
+      {records::typeOf<schemas::Student>(),
+       schemas::Student::fromJson(object(R"({"firstname": "Mara", "nalvoria_token": "nv-77aa"})")), "nv-77aa"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type.name);
@@ -150,16 +150,16 @@ TEST(StaffRecords, secretsTravelButStayOutOfLogText) {
     EXPECT_EQ(records::logText(c.type, c.record.get()).find(c.secret), std::string::npos);
   }
   // A secret nested in an edge is left out as well.
-  auto employee = schema::Employee::fromJson(
+  auto employee = schemas::Employee::fromJson(
       object(R"({"id": "e1", "edges": {"employee_dashboard_access": {"password": "pw-93kd"}}})"));
-  EXPECT_EQ(records::logText(records::typeOf<schema::Employee>(), employee.get()).find("pw-93kd"), std::string::npos);
+  EXPECT_EQ(records::logText(records::typeOf<schemas::Employee>(), employee.get()).find("pw-93kd"), std::string::npos);
 }
 
 TEST(StaffRecords, studentDetailsAnswerReadsAndRoundTrips) {
   const boost::json::value answer = records::parseJson(readData("student_details.json"));
-  const records::Reader* reader = records::schemaTypes().find(typeid(schema::Student));
+  const records::Reader* reader = records::schemaTypes().find(typeid(schemas::Student));
   ASSERT_NE(reader, nullptr);
-  auto student = std::static_pointer_cast<schema::Student>(reader->readObject(answer));
+  auto student = std::static_pointer_cast<schemas::Student>(reader->readObject(answer));
 
   EXPECT_EQ(student->surname, "Pichler");
   EXPECT_EQ(student->vestragonCustomerID, 88112);
@@ -183,13 +183,13 @@ TEST(StaffRecords, studentDetailsAnswerReadsAndRoundTrips) {
   std::string why;
   EXPECT_TRUE(contains(answer, written, why)) << why;
   const std::string text = records::writeJson(written);
-  EXPECT_EQ(records::writeJson(schema::Student::fromJson(written)->toJson()), text);
+  EXPECT_EQ(records::writeJson(schemas::Student::fromJson(written)->toJson()), text);
 
   // A page of students reads through the list entry.
   boost::json::array page{answer, boost::json::object{{"id", "s-205"}}};
-  const records::Reader* pageReader = records::schemaTypes().find(typeid(records::List<schema::Student>));
+  const records::Reader* pageReader = records::schemaTypes().find(typeid(records::List<schemas::Student>));
   ASSERT_NE(pageReader, nullptr);
-  records::List<schema::Student> students(pageReader->readList(page));
+  records::List<schemas::Student> students(pageReader->readList(page));
   ASSERT_EQ(students.size(), 2u);
   EXPECT_EQ(students[1]->id, "s-205");
 }

@@ -1,10 +1,12 @@
 #include "staff_test_support.h"
 
+#include "fixed_clock.h"
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-#include "models/support/json.h"
+#include "models/records/json.h"
 
 namespace staff_test {
 
@@ -18,7 +20,7 @@ std::string readData(const std::string& name) {
 
 void fixedClockAt(const records::Instant& instant) {
   const std::int64_t micros = instant.micros;
-  records::setWallClock([micros] { return micros; });
+  fixed_clock::standAt(micros);
 }
 
 namespace {

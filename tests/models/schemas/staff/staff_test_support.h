@@ -6,7 +6,7 @@
 #include <boost/json.hpp>
 #include <string>
 
-#include "models/support/instant.h"
+#include "models/records/instant.h"
 
 namespace staff_test {
 

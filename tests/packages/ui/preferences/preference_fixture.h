@@ -12,7 +12,7 @@
 
 #include "ui/log/logger.h"
 #include "ui/preferences/preference.h"
-#include "utils/async/task.h"
+#include "platform/async/task.h"
 
 // Counts lookups (one round per load) and can play a missing Secret Service.
 class TestSecretStore : public ui::SecretStore {

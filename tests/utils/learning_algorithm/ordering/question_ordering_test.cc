@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../../exam_questions/catalogue_fixture.h"
-#include "utils/exam_questions/exam_question.h"
+#include "models/models/extensions/exam_question.h"
 
 namespace {
 
@@ -55,10 +55,10 @@ TEST(ReorderQuestions, placesEachAdditionalQuestionBehindItsMain) {
 TEST(ReorderQuestions, theSameQuestionOfTwoExamModelsStaysTwice) {
   Catalogue c;
   auto model = fixture::examModel(7, {}, {});
-  records::List<models::V2ExamQuestion> list{exam_questions::fromV2Question(*c.byID[3], nullptr),
-                                             exam_questions::fromV2Question(*c.byID[3], model),
-                                             exam_questions::fromV2Question(*c.byID[3], model),
-                                             exam_questions::fromV2Question(*c.byID[2], model)};
+  records::List<models::V2ExamQuestion> list{models::fromV2Question(*c.byID[3], nullptr),
+                                             models::fromV2Question(*c.byID[3], model),
+                                             models::fromV2Question(*c.byID[3], model),
+                                             models::fromV2Question(*c.byID[2], model)};
   auto ordered = reorderQuestions(c.learning, list);
   ASSERT_EQ(fixture::ids(ordered), (Ids{3, 3, 1, 2}));
   EXPECT_EQ(ordered[0]->examModel, nullptr);

@@ -1,3 +1,5 @@
+#include "screens/question/recommended_questions_entry.h"
+
 #include "utils/learning_algorithm/recommended_questions.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +9,7 @@
 #include <string>
 
 #include "../learning_fixtures.h"
-#include "utils/async/task.h"
+#include "platform/async/task.h"
 #include "utils/learning_algorithm/question_calculator.h"
 
 namespace {
@@ -18,7 +20,7 @@ using Ids = std::vector<std::int64_t>;
 constexpr std::int64_t kMinute = 60'000'000;
 const records::Instant kNow = fixtures::utcDay(fixtures::civilDay(2026, 3, 10), 10);
 
-class RecordingUi : public learning_algorithm::RecommendedQuestionsUi {
+class RecordingUi : public screens::question::RecommendedQuestionsUi {
  public:
   void infoDialog(intl::IntlText title, intl::IntlText) override { titles.emplace_back(title.text()); }
   void pushQuestionScreen(records::List<models::V2Question> questions) override { pushed.push_back(fixtureIds(questions)); }
@@ -111,7 +113,7 @@ TEST(OpenRecommendedQuestionsScreen, explainsAnEmptyOrShortSetAndOpensAFullOne) 
     Learner learner(plain(1, 5), 1, c.studying);
     learner.update();
     RecordingUi ui;
-    bool opened = learning_algorithm::openRecommendedQuestionsScreen(learner.student, learner.calculator, ui,
+    bool opened = screens::question::openRecommendedQuestionsScreen(learner.student, learner.calculator, ui,
                                                                      c.difficulties, c.count, kNow);
     EXPECT_EQ(opened, c.title == nullptr);
     if (c.title) {
@@ -174,7 +176,7 @@ TEST(RecommendedQuestionsV1, linkedQuestionsOnlyFallOneShortOfAnOddCountButServe
   EXPECT_TRUE(pairsStandTogether(five));
 
   RecordingUi ui;
-  EXPECT_TRUE(learning_algorithm::openRecommendedQuestionsScreen(learner.student, learner.calculator, ui, {}, 1, kNow));
+  EXPECT_TRUE(screens::question::openRecommendedQuestionsScreen(learner.student, learner.calculator, ui, {}, 1, kNow));
   ASSERT_EQ(ui.pushed.size(), 1u);
   EXPECT_EQ(ui.pushed[0].size(), 2u);
   EXPECT_TRUE(pairsStandTogether(ui.pushed[0]));

@@ -1,0 +1,241 @@
+#include "models/records/instant.h"
+
+#include <glib.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "models/records/errors.h"
+#include "platform/async/clock.h"
+
+namespace records {
+namespace {
+
+constexpr std::int64_t kMicrosPerSecond = 1000000;
+constexpr std::int64_t kMicrosPerDay = 86400 * kMicrosPerSecond;
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and back.
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = floorDiv(y, 400);
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void civilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const std::int64_t era = floorDiv(z, 146097);
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  d = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
+  y = yoe + era * 400 + (m <= 2);
+}
+
+bool leap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+unsigned daysInMonth(std::int64_t y, unsigned m) {
+  static const unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && leap(y) ? 29 : days[m - 1];
+}
+
+std::int64_t offsetMicrosAtUtc(GTimeZone* zone, std::int64_t utcSeconds) {
+  const int interval = g_time_zone_find_interval(zone, G_TIME_TYPE_UNIVERSAL, utcSeconds);
+  return static_cast<std::int64_t>(g_time_zone_get_offset(zone, interval)) * kMicrosPerSecond;
+}
+
+// Matches the date-time grammar; fills the fields. The year takes as many digits (4 to 6) as
+// still let the rest match, as a backtracking pattern would.
+struct Fields {
+  std::int64_t year = 0;
+  unsigned month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  std::int64_t micros = 0;
+  bool hasZone = false;
+  std::int64_t zoneMinutes = 0;
+};
+
+class Matcher {
+ public:
+  explicit Matcher(std::string_view text) : text_(text) {}
+
+  bool match(Fields& out) {
+    std::size_t start = 0;
+    bool negative = false;
+    if (!text_.empty() && (text_[0] == '+' || text_[0] == '-')) {
+      negative = text_[0] == '-';
+      start = 1;
+    }
+    std::size_t run = 0;
+    while (start + run < text_.size() && isDigit(text_[start + run])) ++run;
+    for (std::size_t len = std::min<std::size_t>(run, 6); len >= 4; --len) {
+      Fields f;
+      f.year = number(start, len);
+      if (negative) f.year = -f.year;
+      if (rest(start + len, f)) {
+        out = f;
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+  bool twoDigits(std::size_t pos) const {
+    return pos + 2 <= text_.size() && isDigit(text_[pos]) && isDigit(text_[pos + 1]);
+  }
+
+  std::int64_t number(std::size_t pos, std::size_t len) const {
+    std::int64_t v = 0;
+    for (std::size_t i = 0; i < len; ++i) v = v * 10 + (text_[pos + i] - '0');
+    return v;
+  }
+
+  bool at(std::size_t pos, char c) const { return pos < text_.size() && text_[pos] == c; }
+
+  // Month and day, each optionally after '-'; then the optional time part; then the end.
+  bool rest(std::size_t pos, Fields& f) {
+    if (at(pos, '-')) ++pos;
+    if (!twoDigits(pos)) return false;
+    f.month = static_cast<unsigned>(number(pos, 2));
+    pos += 2;
+    if (at(pos, '-')) ++pos;
+    if (!twoDigits(pos)) return false;
+    f.day = static_cast<unsigned>(number(pos, 2));
+    pos += 2;
+    if (pos == text_.size()) return true;
+    if (!(at(pos, 'T') || at(pos, ' '))) return false;
+    ++pos;
+    if (!twoDigits(pos)) return false;
+    f.hour = static_cast<unsigned>(number(pos, 2));
+    pos += 2;
+    std::size_t p = pos + (at(pos, ':') ? 1 : 0);
+    if (twoDigits(p)) {
+      f.minute = static_cast<unsigned>(number(p, 2));
+      pos = p + 2;
+      p = pos + (at(pos, ':') ? 1 : 0);
+      if (twoDigits(p)) {
+        f.second = static_cast<unsigned>(number(p, 2));
+        pos = p + 2;
+        if ((at(pos, '.') || at(pos, ',')) && pos + 1 < text_.size() && isDigit(text_[pos + 1])) {
+          ++pos;
+          std::int64_t scale = 100000;
+          while (pos < text_.size() && isDigit(text_[pos])) {
+            f.micros += (text_[pos] - '0') * scale;
+            scale /= 10;
+            ++pos;
+          }
+        }
+      }
+    }
+    if (pos == text_.size()) return true;
+    return zone(pos, f);
+  }
+
+  bool zone(std::size_t pos, Fields& f) {
+    if (at(pos, ' ')) ++pos;
+    if (at(pos, 'Z') || at(pos, 'z')) {
+      f.hasZone = true;
+      return pos + 1 == text_.size();
+    }
+    if (!(at(pos, '+') || at(pos, '-'))) return false;
+    const bool negative = text_[pos] == '-';
+    ++pos;
+    if (!twoDigits(pos)) return false;
+    std::int64_t minutes = number(pos, 2) * 60;
+    pos += 2;
+    std::size_t p = pos + (at(pos, ':') ? 1 : 0);
+    if (twoDigits(p)) {
+      minutes += number(p, 2);
+      pos = p + 2;
+    }
+    if (pos != text_.size()) return false;
+    f.hasZone = true;
+    f.zoneMinutes = negative ? -minutes : minutes;
+    return true;
+  }
+
+  std::string_view text_;
+};
+
+}  // namespace
+
+Instant now(const async::Clock& clock) { return Instant::local(clock.wallNow()); }
+
+std::int64_t utcToLocalMicros(std::int64_t utcMicros) {
+  GTimeZone* zone = g_time_zone_new_local();
+  const std::int64_t result = utcMicros + offsetMicrosAtUtc(zone, floorDiv(utcMicros, kMicrosPerSecond));
+  g_time_zone_unref(zone);
+  return result;
+}
+
+std::int64_t localToUtcMicros(std::int64_t localMicros) {
+  GTimeZone* zone = g_time_zone_new_local();
+  const std::int64_t localSeconds = floorDiv(localMicros, kMicrosPerSecond);
+  // Try the offset in force an offset before and after; the first that maps back is the answer.
+  // In a gap neither does, and the offset before the change is taken.
+  const std::int64_t before = offsetMicrosAtUtc(zone, localSeconds - 86400);
+  const std::int64_t guess = offsetMicrosAtUtc(zone, localSeconds - before / kMicrosPerSecond);
+  std::int64_t offset = before;
+  for (std::int64_t candidate : {guess, before}) {
+    if (offsetMicrosAtUtc(zone, localSeconds - candidate / kMicrosPerSecond) == candidate) {
+      offset = candidate;
+      break;
+    }
+  }
+  g_time_zone_unref(zone);
+  return localMicros - offset;
+}
+
+Instant parseIso8601(std::string_view text) {
+  Fields f;
+  if (!Matcher(text).match(f) || f.month < 1 || f.month > 12 || f.day < 1 || f.day > daysInMonth(f.year, f.month) ||
+      f.hour > 23 || f.minute > 59 || f.second > 59) {
+    throw FormatError(std::string(text));
+  }
+  // Six-digit years reach beyond the 64-bit microsecond range.
+  const std::int64_t days = daysFromCivil(f.year, f.month, f.day);
+  const std::int64_t secondsOfDay = f.hour * 3600 + f.minute * 60 + f.second - f.zoneMinutes * 60;
+  std::int64_t micros = 0;
+  if (__builtin_mul_overflow(days, kMicrosPerDay, &micros) ||
+      __builtin_add_overflow(micros, secondsOfDay * kMicrosPerSecond + f.micros, &micros)) {
+    throw FormatError(std::string(text));
+  }
+  if (f.hasZone) return Instant::utc(micros);
+  return Instant::local(localToUtcMicros(micros));
+}
+
+std::string CustomDateTimeConverter::toJson(const Instant& instant) {
+  const std::int64_t days = floorDiv(instant.micros, kMicrosPerDay);
+  const std::int64_t ofDay = instant.micros - days * kMicrosPerDay;
+  std::int64_t year;
+  unsigned month, day;
+  civilFromDays(days, year, month, day);
+  const std::int64_t seconds = ofDay / kMicrosPerSecond;
+  const std::int64_t fraction = ofDay % kMicrosPerSecond;
+  char yearText[16];
+  if (year >= -9999 && year <= 9999) {
+    std::snprintf(yearText, sizeof yearText, "%s%04lld", year < 0 ? "-" : "", static_cast<long long>(year < 0 ? -year : year));
+  } else {
+    std::snprintf(yearText, sizeof yearText, "%c%06lld", year < 0 ? '-' : '+', static_cast<long long>(year < 0 ? -year : year));
+  }
+  char text[64];
+  const int hh = static_cast<int>(seconds / 3600), mm = static_cast<int>(seconds / 60 % 60), ss = static_cast<int>(seconds % 60);
+  if (fraction % 1000 == 0) {
+    std::snprintf(text, sizeof text, "%s-%02u-%02uT%02d:%02d:%02d.%03dZ", yearText, month, day, hh, mm, ss,
+                  static_cast<int>(fraction / 1000));
+  } else {
+    std::snprintf(text, sizeof text, "%s-%02u-%02uT%02d:%02d:%02d.%06dZ", yearText, month, day, hh, mm, ss,
+                  static_cast<int>(fraction));
+  }
+  return text;
+}
+
+}  // namespace records

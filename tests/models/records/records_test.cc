@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+#include <string>
+
+#include "fixed_clock.h"
+#include "models/records/json.h"
+#include "models/records/localize.h"
+#include "models/records/records.h"
+#include "models/records/all.h"
+
+namespace {
+
+using records::CastError;
+
+boost::json::object object(const std::string& text) { return records::parseJson(text).as_object(); }
+std::string written(const boost::json::object& o) { return records::writeJson(o); }
+
+TEST(SettingRecord, readsTheWorkedExampleAndWritesKeysInOrder) {
+  auto setting = schemas::Setting::fromJson(
+      object(R"({"id":"s1","key":"k","value":"v","created_at":"2024-03-01T08:00:00+01:00","extra":1,"edges":{}})"));
+  EXPECT_EQ(setting->id, "s1");
+  EXPECT_EQ(setting->key, "k");
+  EXPECT_EQ(setting->value, "v");
+  ASSERT_TRUE(setting->createdAt);
+  EXPECT_TRUE(setting->createdAt->isUtc);
+  EXPECT_FALSE(setting->updatedAt);
+  EXPECT_EQ(written(setting->toJson()),
+            R"({"id":"s1","key":"k","value":"v","created_at":"2024-03-01T07:00:00.000Z","updated_at":null})");
+}
+
+TEST(RecordReader, presentValuesOfTheWrongJsonKindFail) {
+  struct Case {
+    const char* json;
+    const char* expected;
+    const char* found;
+  };
+  const Case cases[] = {
+      {R"({"id":7})", "text", "int"},                            // text id
+      {R"({"used_qr_code":"true"})", "bool", "text"},            // flag
+      {R"({"used_qr_code":1})", "bool", "int"},
+      {R"({"ip":5})", "text", "int"},
+      {R"({"created_at":12})", "text", "int"},
+      {R"({"edges":[]})", "object", "list"},
+      {R"({"edges":{"user":[]}})", "object", "list"},
+      {R"({"edges":{"user":{"edges":{"auth_tokens":[{"id":1}]}}}})", "text", "int"},  // deep inside an edge
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    try {
+      schemas::AuthToken::fromJson(object(c.json));
+      ADD_FAILURE() << "accepted";
+    } catch (const CastError& e) {
+      EXPECT_EQ(e.expected(), c.expected);
+      EXPECT_EQ(e.found(), c.found);
+    }
+  }
+  EXPECT_THROW(schemas::AuthToken::fromJson(object(R"({"created_at":"01.05.2024"})")), records::FormatError);
+}
+
+TEST(RecordReader, numbersFollowTheIdAndWholeNumberRules) {
+  EXPECT_EQ(schemas::UserRequest::fromJson(object(R"({"id":12})"))->id, 12);
+  for (const char* bad : {R"({"id":7.0})", R"({"id":7e0})", R"({"id":"7"})", R"({"id":9223372036854775808})"})
+    EXPECT_THROW(schemas::UserRequest::fromJson(object(bad)), CastError) << bad;
+
+  struct Case {
+    const char* json;
+    std::int64_t retryCount;
+  };
+  for (const Case& c : {Case{R"({"retry_count":7.9})", 7}, Case{R"({"retry_count":-7.9})", -7},
+                        Case{R"({"retry_count":7e2})", 700}, Case{R"({"retry_count":-9223372036854775808})", INT64_MIN}})
+    EXPECT_EQ(schemas::UserRequest::fromJson(object(c.json))->retryCount, c.retryCount) << c.json;
+  for (const char* bad : {R"({"retry_count":1e19})", R"({"retry_count":18446744073709551615})", R"({"retry_count":"2"})"})
+    EXPECT_THROW(schemas::UserRequest::fromJson(object(bad)), CastError) << bad;
+
+  // A real column reads an integer as a real and writes it back as one.
+  auto user = schemas::User::fromJson(object(R"({"goal_percentage":80})"));
+  EXPECT_EQ(user->goalPercentage, 80.0);
+  EXPECT_NE(written(user->toJson()).find(R"("goal_percentage":80.0)"), std::string::npos);
+}
+
+TEST(RecordReader, listsFailOnNullOrWrongItems) {
+  auto school = schemas::DrivingSchool::fromJson(object(R"({"feature_list":["a","b"]})"));
+  EXPECT_EQ(school->featureList, (std::vector<std::string>{"a", "b"}));
+  for (const char* bad : {R"({"feature_list":["a",null]})", R"({"feature_list":["a",1]})", R"({"feature_list":"a"})",
+                          R"({"enabled_object_groups":[null]})"})
+    EXPECT_THROW(schemas::DrivingSchool::fromJson(object(bad)), CastError) << bad;
+  // An absent list column is a new list that can be appended to.
+  auto empty = schemas::DrivingSchool::fromJson(object("{}"));
+  empty->featureList.push_back("x");
+  EXPECT_EQ(empty->featureList.size(), 1u);
+}
+
+TEST(RecordReader, edgesMissingNullEmptyOrPresent) {
+  auto missing = schemas::User::fromJson(object(R"({"id":"u"})"));
+  ASSERT_TRUE(missing->edges.authTokens.has_value());
+  EXPECT_TRUE(missing->edges.authTokens->empty());
+  EXPECT_FALSE(missing->edges.employee);
+
+  auto null = schemas::User::fromJson(object(R"({"id":"u","edges":null})"));
+  EXPECT_TRUE(null->edges.authTokens.has_value());
+
+  auto empty = schemas::User::fromJson(object(R"({"id":"u","edges":{}})"));
+  EXPECT_FALSE(empty->edges.authTokens.has_value());
+  const auto edges = empty->toJson().at("edges").as_object();
+  EXPECT_EQ(edges.size(), 22u);
+  for (const auto& entry : edges) EXPECT_TRUE(entry.value().is_null()) << entry.key();
+
+  auto tokens = schemas::User::fromJson(object(R"({"edges":{"auth_tokens":[{"id":"a"},{"id":"b"}],"employee":{}}})"));
+  ASSERT_TRUE(tokens->edges.authTokens);
+  ASSERT_EQ(tokens->edges.authTokens->size(), 2u);
+  EXPECT_EQ((*tokens->edges.authTokens)[1]->id, "b");
+  EXPECT_TRUE(tokens->edges.employee);
+  EXPECT_FALSE(tokens->edges.learningSessions.has_value());
+}
+
+TEST(RecordWriter, anEmptyObjectWritesEveryKeyInDeclarationOrder) {
+  fixed_clock::standAt(std::int64_t{1714550400000000});
+  auto user = schemas::User::fromJson(object("{}"));
+  fixed_clock::restoreClock();
+  EXPECT_EQ(written(user->toJson()),
+            R"({"id":"","mail":null,"uid":null,"goal_date":"2024-05-01T08:00:00.000Z","goal_percentage":0.0,)"
+            R"("last_signed_in_at":null,"created_at":null,"updated_at":null,"edges":{"language":null,)"
+            R"("secondary_language":null,"employee":null,"student":null,"saved_questions":[],"fcm_tokens":[],)"
+            R"("notifications":[],"subscribed_notification_types":[],"exam_models":[],"files":[],)"
+            R"("user_account_deletion":null,"user_progress_resets":[],"learning_sessions":[],"event_logs":[],)"
+            R"("question_catalogs":[],"question_answers":[],"auth_tokens":[],"goal_notification_weekdays":[],)"
+            R"("learning_algorithm":null,"user_saved_questions":[],"user_exam_model_settings":[],)"
+            R"("user_question_catalogs":[]}})");
+  // A type without edges writes no edges key; nothing undeclared is written.
+  EXPECT_EQ(schemas::ColorScheme::fromJson(object(R"({"edges":{},"light_primary":null})"))->toJson().size(), 102u);
+}
+
+TEST(RecordWriter, theInstantOfReadingRoundTrips) {
+  fixed_clock::standAt(std::int64_t{1714550400654321});
+  auto token = schemas::AuthToken::fromJson(object("{}"));
+  fixed_clock::restoreClock();
+  const auto json = token->toJson();
+  EXPECT_EQ(json.at("created_at").as_string(), "2024-05-01T08:00:00.654321Z");
+  auto again = schemas::AuthToken::fromJson(json);
+  EXPECT_EQ(again->createdAt.micros, token->createdAt.micros);
+  EXPECT_EQ(again->updatedAt.micros, token->updatedAt.micros);
+}
+
+TEST(RecordWriter, writeThenReadKeepsEveryValue) {
+  const std::string text =
+      R"({"id":"d1","name":"Fahrschule","contact_phone":"+43 1","contact_whats_app":null,"contact_fax":null,)"
+      R"("contact_website":null,"contact_mail":"a@b.at","social_facebook":null,"social_instagram":null,)"
+      R"("social_youtube":null,"social_snapchat":null,"company_name":null,"street":"Ring 1","apartment_number":null,)"
+      R"("city":"Wien","country_id":"at","postal_code":"1010","hide_logbook_for_wrong_educations":true,)"
+      R"("lat":48.2,"lng":16.37,"bank":null,"iban":null,"bic":null,"vat":null,"max_debt":-5,)"
+      R"("cancellation_conditions_driving_lessons":null,"cancellation_conditions_course_lessons":null,)"
+      R"("cancellation_conditions_exams":null,"opening_times":"Mo-Fr","default_payment_deadline":14,)"
+      R"("message_sender_id":"m","min_goal_percentage":0.5,"default_goal_percentage":null,)"
+      R"("min_simulated_exam_percentage":null,"profile_name":null,"nalvoria_api_key":"k3y",)"
+      R"("created_at":"2024-05-01T08:00:00.123456Z","updated_at":null,"students_count":3,"employees_count":0,)"
+      R"("feature_list":["a"],"features":"x","balance":-12.5,"enabled_object_groups":[],)";
+  auto school = schemas::DrivingSchool::fromJson(object(text + R"("edges":{"locations":[{"id":"l1"}],"country":{"id":"at"}}})"));
+  const std::string once = written(school->toJson());
+  const std::string twice = written(schemas::DrivingSchool::fromJson(records::parseJson(once).as_object())->toJson());
+  EXPECT_EQ(once, twice);
+  EXPECT_EQ(once.rfind(text, 0), 0u) << once;
+  // Edges the server did not send stay absent through the round trip.
+  auto again = schemas::DrivingSchool::fromJson(records::parseJson(once).as_object());
+  ASSERT_TRUE(again->edges.locations);
+  EXPECT_EQ((*again->edges.locations)[0]->id, "l1");
+  EXPECT_FALSE(again->edges.students.has_value());
+}
+
+TEST(RecordList, parseListKeepsOrderAndFailsOnANonObject) {
+  EXPECT_TRUE(schemas::Setting::parseList(boost::json::array{}).empty());
+  auto list = schemas::Setting::parseList(records::parseJson(R"([{"id":"a"},{"id":"b"}])").as_array());
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0]->id, "a");
+  EXPECT_EQ(list[1]->id, "b");
+  EXPECT_THROW(schemas::Setting::parseList(records::parseJson(R"([{"id":"a"},null])").as_array()), CastError);
+  EXPECT_THROW(schemas::Setting::parseList(records::parseJson(R"([3])").as_array()), CastError);
+}
+
+TEST(RecordReader, enumerationsFallBackToTheFirstValue) {
+  EXPECT_EQ(schemas::Message::fromJson(object(R"({"type":"image"})"))->type, schemas::MessageType::image);
+  for (const char* json : {R"({})", R"({"type":null})", R"({"type":"IMAGE"})", R"({"type":"nope"})"}) {
+    auto message = schemas::Message::fromJson(object(json));
+    EXPECT_EQ(message->type, schemas::MessageType::opener) << json;
+    EXPECT_EQ(message->toJson().at("type").as_string(), "opener");
+  }
+  EXPECT_THROW(schemas::Message::fromJson(object(R"({"type":1})")), CastError);
+  EXPECT_EQ(records::fromKey<schemas::MessageType>("nope"), std::nullopt);
+  EXPECT_EQ(records::fromKey<schemas::MessageType>(std::nullopt), std::nullopt);
+  EXPECT_EQ(records::fromKey<schemas::MessageType>("image"), schemas::MessageType::image);
+  EXPECT_EQ(records::key(schemas::MessageType::image), "image");
+}
+
+TEST(RecordReader, mapsOfEntitiesAreStrictAndModelsConvert) {
+  EXPECT_THROW(schemas::Notification::fromJson(object(R"({"data":{"n":5}})")), CastError);
+  auto language = models::V2Language::fromJson(object(R"({"designations":{"de":"Auto","n":5,"x":null,"b":true}})"));
+  ASSERT_EQ(language->designations.size(), 4u);
+  EXPECT_EQ(*language->designations.find("de"), "Auto");
+  EXPECT_EQ(*language->designations.find("n"), "5");
+  EXPECT_EQ(*language->designations.find("x"), "");
+  EXPECT_EQ(*language->designations.find("b"), "true");
+  EXPECT_THROW(models::V2Language::fromJson(object(R"({"designations":[]})")), CastError);
+
+  auto model = models::V2ExamModel::fromJson(object(R"({"difficulty_question_count":{"3":12,"x":1,"5":2.7,"7":null," 2":9.8,"07":4}})"));
+  const auto& counts = model->difficultyQuestionsCount;
+  std::vector<std::pair<std::int64_t, std::int64_t>> entries(counts.begin(), counts.end());
+  EXPECT_EQ(entries, (std::vector<std::pair<std::int64_t, std::int64_t>>{{3, 12}, {5, 2}, {7, 4}, {2, 9}}));
+  EXPECT_THROW(models::V2ExamModel::fromJson(object(R"({"difficulty_question_count":{"x":"1"}})")), CastError);
+}
+
+TEST(RecordReader, aRequiredNestedModelFailsWhenAbsent) {
+  EXPECT_THROW(models::V2Student::fromJson(object("{}")), CastError);
+  EXPECT_THROW(models::V2Student::fromJson(object(R"({"driving_school":null})")), CastError);
+}
+
+TEST(JsonRuntime, nestingBeyondTheLimitFailsCleanly) {
+  const auto nested = [](std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+  };
+  EXPECT_NO_THROW(records::parseJson(nested(200)));
+  EXPECT_THROW(records::parseJson(nested(records::kMaxJsonDepth + 1)), CastError);
+  EXPECT_THROW(records::parseJson("{"), CastError);
+}
+
+TEST(JsonRuntime, realsAreWrittenAsReals) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  for (const Case& c : {Case{"[2.0]", "[2.0]"}, Case{"[80]", "[80]"}, Case{"[-0.5]", "[-0.5]"}, Case{"[1e21]", "[1e+21]"},
+                        Case{"[7e0]", "[7.0]"}, Case{"[0.1]", "[0.1]"}, Case{R"(["a\"\n\u0001"])", R"(["a\"\n\u0001"])"}})
+    EXPECT_EQ(records::writeJson(records::parseJson(c.in)), c.out) << c.in;
+}
+
+TEST(RecordText, secretsStayOutOfTheLogText) {
+  auto token = schemas::AuthToken::fromJson(object(R"({"id":"t","token":"s3cr3t"})"));
+  EXPECT_EQ(token->toJson().at("token").as_string(), "s3cr3t");  // still carried to the server
+  const std::string log = records::logText(records::typeOf<schemas::AuthToken>(), token.get());
+  EXPECT_EQ(log.find("s3cr3t"), std::string::npos);
+  EXPECT_EQ(log.find("\"token\""), std::string::npos);
+  auto user = schemas::User::fromJson(object(R"({"edges":{"auth_tokens":[{"token":"s3cr3t"}]}})"));
+  EXPECT_EQ(records::logText(records::typeOf<schemas::User>(), user.get()).find("s3cr3t"), std::string::npos);
+}
+
+TEST(RecordWriter, aCycleLinkedInPlaceIsWrittenOnceThenNull) {
+  auto user = std::make_shared<schemas::User>();
+  auto token = std::make_shared<schemas::AuthToken>();
+  token->edges.user = user;
+  user->edges.authTokens->push_back(token);
+  const auto json = user->toJson();
+  const auto& written = json.at("edges").at("auth_tokens").at(0).at("edges");
+  EXPECT_TRUE(written.at("user").is_null());
+  token->edges.user = nullptr;  // break the cycle for the leak checker
+}
+
+TEST(RecordRef, reachesIdEdgesAndNamedEdgesWithoutTheType) {
+  records::Ref signUp(schemas::SignUp::fromJson(object(R"({"id":"s","edges":{"student":{"id":"st"},"courses":[{"id":"c"}]}})")));
+  EXPECT_EQ(signUp.id(), boost::json::value("s"));
+  EXPECT_EQ(signUp.edges().type()->name, std::string("SignUpEdges"));
+  records::Ref student = signUp.edge("student");
+  ASSERT_TRUE(student);
+  EXPECT_EQ(student.id(), boost::json::value("st"));
+  EXPECT_FALSE(signUp.edge("gender"));
+  ASSERT_TRUE(signUp.edgeList("courses"));
+  EXPECT_EQ(signUp.edgeList("courses")->size(), 1u);
+  EXPECT_FALSE(signUp.edgeList("offering"));
+  EXPECT_EQ(records::Ref(schemas::Weekday::fromJson(object(R"({"id":3})"))).id(), boost::json::value(3));
+  EXPECT_EQ(signUp.toJson().at("id").as_string(), "s");
+  EXPECT_TRUE(signUp.as<schemas::SignUp>());
+  EXPECT_FALSE(signUp.as<schemas::User>());
+}
+
+TEST(Registries, holdAnObjectAndAListReaderPerType) {
+  const auto& entities = records::schemaTypes();
+  EXPECT_EQ(entities.size(), 540u);
+  const records::Reader* one = entities.find(typeid(schemas::Setting));
+  const records::Reader* many = entities.find(typeid(records::List<schemas::Setting>));
+  ASSERT_TRUE(one && many);
+  EXPECT_EQ(one->kind, records::Reader::Kind::Object);
+  EXPECT_EQ(many->kind, records::Reader::Kind::List);
+  auto setting = std::static_pointer_cast<schemas::Setting>(one->readObject(records::parseJson(R"({"id":"x"})")));
+  EXPECT_EQ(setting->id, "x");
+  EXPECT_EQ(many->readList(records::parseJson("[]")).size(), 0u);
+  EXPECT_EQ(records::List<schemas::Setting>(many->readList(records::parseJson(R"([{"id":"a"},{"id":"b"}])")))[1]->id, "b");
+  EXPECT_THROW(many->readList(records::parseJson(R"([{"id":"a"},null])")), CastError);
+  EXPECT_THROW(one->readObject(records::parseJson("[]")), CastError);
+  EXPECT_FALSE(entities.find(typeid(std::string)));
+  EXPECT_FALSE(entities.find(typeid(models::V2Student)));
+
+  const auto& models = records::modelTypes();
+  EXPECT_TRUE(models.find(typeid(models::V2Student)));
+  EXPECT_TRUE(models.find(typeid(records::List<models::V2Student>)));
+  EXPECT_FALSE(models.find(typeid(schemas::Setting)));
+  for (const auto& [type, reader] : entities.entries()) EXPECT_FALSE(reader.type->stub) << reader.type->name;
+}
+
+TEST(GeneratedNames, keywordsAreEscaped) {
+  schemas::FeatureEdges edges;
+  EXPECT_TRUE(edges.requires_.has_value());
+  auto feature = schemas::Feature::fromJson(object(R"({"edges":{"requires":[{"id":1}]}})"));
+  EXPECT_EQ(feature->edges.requires_->size(), 1u);
+  EXPECT_TRUE(feature->toJson().at("edges").as_object().contains("requires"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RecordRef, readsAColumnByItsFieldName) {
+  records::Ref weekday(schemas::Weekday::fromJson(object(R"({"id":1,"weekday":"monday"})")));
+  EXPECT_EQ(weekday.field("weekday"), boost::json::value("monday"));
+  EXPECT_TRUE(weekday.field("nope").is_null());
+}
+
+TEST(Localize, prefersTheLanguageThenTheFirstEntry) {
+  auto type = schemas::LocationType::fromJson(object(
+      R"({"edges":{"designations":[{"language_id":"en","value":"Room"},{"language_id":"de","value":"Raum"}]}})"));
+  EXPECT_EQ(records::localize(type->edges.designations, "de"), "Raum");
+  EXPECT_EQ(records::localize(type->edges.designations, "hr"), "Room");
+  EXPECT_EQ(records::localize(schemas::LocationType::fromJson(object(R"({"edges":{}})"))->edges.designations, "de"), std::nullopt);
+  EXPECT_EQ(records::localize(schemas::LocationType::fromJson(object("{}"))->edges.designations, "de"), std::nullopt);
+}
+
+}  // namespace

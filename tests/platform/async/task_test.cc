@@ -1,0 +1,152 @@
+#include "platform/async/task.h"
+
+#include <gtest/gtest.h>
+
+#include <glib/gstdio.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/async/gio_async.h"
+#include "platform/async/timer.h"
+
+namespace {
+
+async::Task<int> answer() {
+  co_await async::nextTurn();
+  co_return 42;
+}
+
+async::Task<int> failing() {
+  co_await async::nextTurn();
+  throw std::runtime_error("kaputt");
+}
+
+async::Task<std::string> chained() {
+  int a = co_await answer();
+  try {
+    co_await failing();
+  } catch (const std::runtime_error& e) {
+    co_return std::to_string(a) + " " + e.what();
+  }
+  co_return "no error";
+}
+
+TEST(Task, resultsAndExceptionsTravelThroughAwait) {
+  EXPECT_EQ(async::runUntilDone(chained()), "42 kaputt");
+  EXPECT_THROW(async::runUntilDone(failing()), std::runtime_error);
+}
+
+TEST(Task, isLazyUntilStarted) {
+  bool ran = false;
+  auto body = [](bool* flag) -> async::Task<void> {
+    *flag = true;
+    co_return;
+  };
+  auto task = body(&ran);
+  EXPECT_FALSE(ran);
+  task.start();
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(task.done());
+}
+
+async::Task<void> sleepThenMark(async::Clock* clock, std::vector<int>* marks, int mark) {
+  co_await async::sleepFor(std::chrono::milliseconds(100), *clock);
+  marks->push_back(mark);
+}
+
+TEST(Task, destroyingASuspendedTaskCancelsItsTimer) {
+  async::ManualClock clock;
+  std::vector<int> marks;
+  {
+    auto task = sleepThenMark(&clock, &marks, 1);
+    task.start();
+    EXPECT_EQ(clock.pendingTimers(), 1u);
+  }
+  EXPECT_EQ(clock.pendingTimers(), 0u);
+  clock.advance(std::chrono::seconds(1));
+  EXPECT_TRUE(marks.empty());
+}
+
+TEST(Task, spawnedTaskOwnsItselfAndRunsToTheEnd) {
+  async::ManualClock clock;
+  std::vector<int> marks;
+  async::spawn(sleepThenMark(&clock, &marks, 7));
+  clock.advance(std::chrono::milliseconds(99));
+  EXPECT_TRUE(marks.empty());
+  clock.advance(std::chrono::milliseconds(1));
+  EXPECT_EQ(marks, std::vector<int>{7});
+}
+
+TEST(Task, realClockSleepResumesOnTheMainLoop) {
+  auto body = []() -> async::Task<std::int64_t> {
+    auto& clock = async::defaultClock();
+    auto before = clock.now();
+    co_await async::sleepFor(std::chrono::milliseconds(5));
+    co_return (clock.now() - before).count();
+  };
+  EXPECT_GE(async::runUntilDone(body()), 5000);
+}
+
+async::Task<std::string> loadFile(std::string path) {
+  GFile* file = g_file_new_for_path(path.c_str());
+  auto result = co_await async::gio(
+      [&](GAsyncReadyCallback callback, gpointer data) { g_file_load_contents_async(file, nullptr, callback, data); });
+  char* contents = nullptr;
+  gsize length = 0;
+  GError* error = nullptr;
+  bool ok = g_file_load_contents_finish(file, result.get(), &contents, &length, nullptr, &error);
+  g_object_unref(file);
+  if (!ok) {
+    std::string message = error->message;
+    g_error_free(error);
+    throw std::runtime_error(message);
+  }
+  std::string text(contents, length);
+  g_free(contents);
+  co_return text;
+}
+
+TEST(Task, awaitsGioCallsAndReportsTheirErrors) {
+  char dir[] = "/tmp/async-test-XXXXXX";
+  ASSERT_TRUE(mkdtemp(dir));
+  std::string path = std::string(dir) + "/a.txt";
+  ASSERT_TRUE(g_file_set_contents(path.c_str(), "Inhalt", -1, nullptr));
+  EXPECT_EQ(async::runUntilDone(loadFile(path)), "Inhalt");
+  EXPECT_THROW(async::runUntilDone(loadFile(std::string(dir) + "/missing")), std::runtime_error);
+  g_remove(path.c_str());
+  g_rmdir(dir);
+}
+
+TEST(Task, workerResultsAndExceptionsComeBackOnTheMainThread) {
+  auto body = []() -> async::Task<int> {
+    GThread* mainThread = g_thread_self();
+    int value = co_await async::runOnWorker([mainThread] {
+      EXPECT_NE(g_thread_self(), mainThread);
+      return 6 * 7;
+    });
+    EXPECT_EQ(g_thread_self(), mainThread);
+    try {
+      co_await async::runOnWorker([]() -> void { throw std::runtime_error("worker"); });
+    } catch (const std::runtime_error&) {
+      value += 1;
+    }
+    co_return value;
+  };
+  EXPECT_EQ(async::runUntilDone(body()), 43);
+}
+
+TEST(MainContext, postedWorkIsSkippedOnceItsOwnerDied) {
+  std::vector<int> ran;
+  auto owner = std::make_unique<async::Liveness>();
+  async::post(owner->guard(), [&] { ran.push_back(1); });
+  async::Liveness survivor;
+  async::post(survivor.guard(), [&] { ran.push_back(2); });
+  owner.reset();
+  EXPECT_TRUE(ran.empty());
+  async::runPending();
+  EXPECT_EQ(ran, std::vector<int>{2});
+}
+
+}  // namespace
