@@ -106,12 +106,12 @@ std::unique_ptr<AppLocalizations> lookupAppLocalizations(const Locale& locale) {
                   "\". This is likely an issue with the table generator that produced the localizations.");
 }
 
-bool _AppLocalizationsDelegate::isSupported(const Locale& locale) const {
+bool AppLocalizationsDelegate::isSupported(const Locale& locale) const {
   const std::string& language = locale.languageCode;
   return language == "de" || language == "en" || language == "hr" || language == "sl";
 }
 
-const _AppLocalizationsDelegate _AppLocalizationsDelegate::delegate;
+const AppLocalizationsDelegate AppLocalizationsDelegate::delegate;
 
 namespace {
 
@@ -132,7 +132,7 @@ const std::vector<const LocalizationsDelegate*>& appLocalizationsDelegates() {
   static const ToolkitLocalizationsDelegate material("GlobalMaterialLocalizations");
   static const ToolkitLocalizationsDelegate cupertino("GlobalCupertinoLocalizations");
   static const ToolkitLocalizationsDelegate widgets("GlobalWidgetsLocalizations");
-  static const std::vector<const LocalizationsDelegate*> delegates = {&_AppLocalizationsDelegate::delegate,
+  static const std::vector<const LocalizationsDelegate*> delegates = {&AppLocalizationsDelegate::delegate,
                                                                       &material, &cupertino, &widgets};
   return delegates;
 }

@@ -99,7 +99,7 @@ class LocalizationsDelegate {
   virtual bool shouldReload(const LocalizationsDelegate& old) const = 0;
 };
 
-class _AppLocalizationsDelegate final : public LocalizationsDelegate {
+class AppLocalizationsDelegate final : public LocalizationsDelegate {
  public:
   std::string_view name() const override { return "AppLocalizations"; }
   // True for de, en, hr and sl, whatever the region.
@@ -108,7 +108,7 @@ class _AppLocalizationsDelegate final : public LocalizationsDelegate {
   std::unique_ptr<AppLocalizations> load(const Locale& locale) const { return lookupAppLocalizations(locale); }
   bool shouldReload(const LocalizationsDelegate&) const override { return false; }
 
-  static const _AppLocalizationsDelegate delegate;
+  static const AppLocalizationsDelegate delegate;
 };
 
 // The four delegates in their fixed order: ours, then the toolkit's for its design-system

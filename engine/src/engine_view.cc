@@ -14,23 +14,23 @@ namespace {
 
 class ViewHost final : public engine::AppHost {
  public:
-  explicit ViewHost(GtkWidget* view) : view_(view) {}
+  explicit ViewHost(GtkWidget* view) : _view(view) {}
 
-  const std::vector<std::string>& arguments() const override { return arguments_; }
-  GtkWidget* view() const override { return view_; }
+  const std::vector<std::string>& arguments() const override { return _arguments; }
+  GtkWidget* view() const override { return _view; }
   GtkWindow* window() const override {
-    GtkWidget* top = gtk_widget_get_toplevel(view_);
+    GtkWidget* top = gtk_widget_get_toplevel(_view);
     return GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
   }
-  engine::Messenger& messenger() override { return messenger_; }
-  const std::vector<std::string>& pluginNames() const override { return pluginNames_; }
+  engine::Messenger& messenger() override { return _messenger; }
+  const std::vector<std::string>& pluginNames() const override { return _pluginNames; }
 
-  std::vector<std::string> arguments_;
-  std::vector<std::string> pluginNames_;
-  engine::Messenger messenger_;
+  std::vector<std::string> _arguments;
+  std::vector<std::string> _pluginNames;
+  engine::Messenger _messenger;
 
  private:
-  GtkWidget* view_;
+  GtkWidget* _view;
 };
 
 }  // namespace
@@ -93,7 +93,7 @@ static void tavik_engine_view_realize(GtkWidget* widget) {
   if (self->started) return;
   self->started = TRUE;
   for (char** arg = tavik_engine_project_get_entrypoint_arguments(self->project); *arg; ++arg)
-    self->host->arguments_.emplace_back(*arg);
+    self->host->_arguments.emplace_back(*arg);
   self->start_source = g_idle_add(start_application, self);
 }
 
@@ -157,7 +157,7 @@ void tavik_engine_view_get_background_color(TavikEngineView* view, GdkRGBA* colo
 
 TavikPluginRegistrar* tavik_engine_view_get_registrar_for_plugin(TavikEngineView* view, const char* name) {
   g_return_val_if_fail(TAVIK_IS_ENGINE_VIEW(view) && name, nullptr);
-  view->host->pluginNames_.emplace_back(name);
+  view->host->_pluginNames.emplace_back(name);
   g_debug("plug-in registrar requested: %s", name);
-  return tavik_plugin_registrar_new(name, GTK_WIDGET(view), &view->host->messenger_);
+  return tavik_plugin_registrar_new(name, GTK_WIDGET(view), &view->host->_messenger);
 }

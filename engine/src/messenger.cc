@@ -27,18 +27,18 @@ MethodResponse MethodResponse::notAvailable(const std::string& what) {
   return error("not_available", what + " is not available on this platform");
 }
 
-Messenger::Messenger() : alive_(std::make_shared<bool>(true)) {}
+Messenger::Messenger() : _alive(std::make_shared<bool>(true)) {}
 
-Messenger::~Messenger() { *alive_ = false; }
+Messenger::~Messenger() { *_alive = false; }
 
 void Messenger::setMethodHandler(const std::string& channel, MethodHandler handler) {
   if (handler)
-    handlers_[channel] = std::move(handler);
+    _handlers[channel] = std::move(handler);
   else
-    handlers_.erase(channel);
+    _handlers.erase(channel);
 }
 
-bool Messenger::hasHandler(const std::string& channel) const { return handlers_.count(channel) != 0; }
+bool Messenger::hasHandler(const std::string& channel) const { return _handlers.count(channel) != 0; }
 
 namespace {
 
@@ -79,9 +79,9 @@ gboolean dispatchCall(gpointer data) {
 void Messenger::invokeMethod(const std::string& channel, const std::string& method, const Glib::VariantBase& args,
                              MethodReply reply) {
   auto* call = new PendingCall;
-  call->alive = alive_;
-  auto it = handlers_.find(channel);
-  if (it != handlers_.end()) call->handler = it->second;
+  call->alive = _alive;
+  auto it = _handlers.find(channel);
+  if (it != _handlers.end()) call->handler = it->second;
   call->method = method;
   call->args = args;
   call->reply = std::move(reply);

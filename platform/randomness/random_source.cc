@@ -9,9 +9,9 @@ SeededRandomSource SeededRandomSource::fromEntropy() {
 }
 
 std::uint64_t SeededRandomSource::below(std::uint64_t bound) {
-  return std::uniform_int_distribution<std::uint64_t>(0, bound - 1)(engine_);
+  return std::uniform_int_distribution<std::uint64_t>(0, bound - 1)(_engine);
 }
 
-double SeededRandomSource::unit() { return std::uniform_real_distribution<double>(0.0, 1.0)(engine_); }
+double SeededRandomSource::unit() { return std::uniform_real_distribution<double>(0.0, 1.0)(_engine); }
 
 }  // namespace randomness

@@ -20,7 +20,7 @@ class RandomSource {
 
 class SeededRandomSource : public RandomSource {
  public:
-  explicit SeededRandomSource(std::uint64_t seed) : engine_(seed) {}
+  explicit SeededRandomSource(std::uint64_t seed) : _engine(seed) {}
   // Seeded from the system's entropy source.
   static SeededRandomSource fromEntropy();
 
@@ -28,7 +28,7 @@ class SeededRandomSource : public RandomSource {
   double unit() override;
 
  private:
-  std::mt19937_64 engine_;
+  std::mt19937_64 _engine;
 };
 
 // A uniform random permutation (Fisher–Yates) in place.

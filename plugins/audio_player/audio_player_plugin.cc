@@ -11,14 +11,14 @@ namespace {
 class AudioPlayer {
  public:
   bool ensure(std::string* error) {
-    if (handle_) return true;
-    mpv_ = media::mpvLibrary();
-    if (!mpv_) {
+    if (_handle) return true;
+    _mpv = media::mpvLibrary();
+    if (!_mpv) {
       *error = "the media library is not installed";
       return false;
     }
-    handle_ = mpv_->create();
-    if (!handle_) {
+    _handle = _mpv->create();
+    if (!_handle) {
       *error = "the media library could not be created";
       return false;
     }
@@ -26,22 +26,22 @@ class AudioPlayer {
     const char* options[][2] = {{"config", "no"},   {"load-scripts", "no"}, {"ytdl", "no"},
                                 {"video", "no"},    {"terminal", "no"},     {"idle", "yes"},
                                 {"input-default-bindings", "no"}};
-    for (auto& o : options) mpv_->set_option_string(handle_, o[0], o[1]);
-    if (mpv_->initialize(handle_) < 0) {
-      mpv_->terminate_destroy(handle_);
-      handle_ = nullptr;
+    for (auto& o : options) _mpv->set_option_string(_handle, o[0], o[1]);
+    if (_mpv->initialize(_handle) < 0) {
+      _mpv->terminate_destroy(_handle);
+      _handle = nullptr;
       *error = "the media library could not be initialised";
       return false;
     }
-    mpv_->set_wakeup_callback(handle_, &AudioPlayer::wakeup, this);
+    _mpv->set_wakeup_callback(_handle, &AudioPlayer::wakeup, this);
     return true;
   }
 
-  int command(const char* const* args) { return mpv_->command_async(handle_, 0, const_cast<const char**>(args)); }
+  int command(const char* const* args) { return _mpv->command_async(_handle, 0, const_cast<const char**>(args)); }
 
   int setVolume(double volume) {
     double percent = volume * 100.0;
-    return mpv_->set_property(handle_, "volume", MPV_FORMAT_DOUBLE, &percent);
+    return _mpv->set_property(_handle, "volume", MPV_FORMAT_DOUBLE, &percent);
   }
 
  private:
@@ -49,20 +49,20 @@ class AudioPlayer {
 
   static gboolean drain(gpointer data) {
     auto* self = static_cast<AudioPlayer*>(data);
-    while (self->handle_) {
-      mpv_event* event = self->mpv_->wait_event(self->handle_, 0);
+    while (self->_handle) {
+      mpv_event* event = self->_mpv->wait_event(self->_handle, 0);
       if (event->event_id == MPV_EVENT_NONE) break;
       if (event->event_id == MPV_EVENT_END_FILE) {
         auto* end = static_cast<mpv_event_end_file*>(event->data);
         if (end && end->reason == MPV_END_FILE_REASON_ERROR)
-          g_warning("audio playback failed: %s", self->mpv_->error_string(end->error));
+          g_warning("audio playback failed: %s", self->_mpv->error_string(end->error));
       }
     }
     return G_SOURCE_REMOVE;
   }
 
-  const media::MpvLibrary* mpv_ = nullptr;
-  mpv_handle* handle_ = nullptr;
+  const media::MpvLibrary* _mpv = nullptr;
+  mpv_handle* _handle = nullptr;
 };
 
 bool isNetworkUrl(const std::string& url) {

@@ -55,7 +55,7 @@ TEST(LocaleChoice, supportedPreferredLocaleFollowsTheSystemsOrder) {
 }
 
 TEST(LocaleChoice, delegateLoadsTheFourLanguagesOnly) {
-  const auto& delegate = _AppLocalizationsDelegate::delegate;
+  const auto& delegate = AppLocalizationsDelegate::delegate;
   EXPECT_TRUE(delegate.isSupported(Locale("en", "US")));
   EXPECT_TRUE(delegate.isSupported(Locale("de", "CH")));
   EXPECT_FALSE(delegate.isSupported(Locale("fr")));

@@ -11,15 +11,15 @@ class CastError : public std::runtime_error {
  public:
   CastError(std::string expected, std::string found, std::string key = {});
 
-  const std::string& expected() const { return expected_; }
-  const std::string& found() const { return found_; }
+  const std::string& expected() const { return _expected; }
+  const std::string& found() const { return _found; }
   // The JSON key being read, innermost; empty for a list item or a top-level value.
-  const std::string& key() const { return key_; }
+  const std::string& key() const { return _key; }
 
  private:
-  std::string expected_;
-  std::string found_;
-  std::string key_;
+  std::string _expected;
+  std::string _found;
+  std::string _key;
 };
 
 // A date-time text that the ISO-8601 reader rejects.
@@ -28,12 +28,12 @@ class FormatError : public std::runtime_error {
   explicit FormatError(std::string text);
 
   // The message is always "Invalid date format"; the text read is kept apart.
-  const std::string& message() const { return message_; }
-  const std::string& text() const { return text_; }
+  const std::string& message() const { return _message; }
+  const std::string& text() const { return _text; }
 
  private:
-  std::string message_;
-  std::string text_;
+  std::string _message;
+  std::string _text;
 };
 
 }  // namespace records

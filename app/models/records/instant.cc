@@ -62,17 +62,17 @@ struct Fields {
 
 class Matcher {
  public:
-  explicit Matcher(std::string_view text) : text_(text) {}
+  explicit Matcher(std::string_view text) : _text(text) {}
 
   bool match(Fields& out) {
     std::size_t start = 0;
     bool negative = false;
-    if (!text_.empty() && (text_[0] == '+' || text_[0] == '-')) {
-      negative = text_[0] == '-';
+    if (!_text.empty() && (_text[0] == '+' || _text[0] == '-')) {
+      negative = _text[0] == '-';
       start = 1;
     }
     std::size_t run = 0;
-    while (start + run < text_.size() && isDigit(text_[start + run])) ++run;
+    while (start + run < _text.size() && isDigit(_text[start + run])) ++run;
     for (std::size_t len = std::min<std::size_t>(run, 6); len >= 4; --len) {
       Fields f;
       f.year = number(start, len);
@@ -89,16 +89,16 @@ class Matcher {
   static bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
   bool twoDigits(std::size_t pos) const {
-    return pos + 2 <= text_.size() && isDigit(text_[pos]) && isDigit(text_[pos + 1]);
+    return pos + 2 <= _text.size() && isDigit(_text[pos]) && isDigit(_text[pos + 1]);
   }
 
   std::int64_t number(std::size_t pos, std::size_t len) const {
     std::int64_t v = 0;
-    for (std::size_t i = 0; i < len; ++i) v = v * 10 + (text_[pos + i] - '0');
+    for (std::size_t i = 0; i < len; ++i) v = v * 10 + (_text[pos + i] - '0');
     return v;
   }
 
-  bool at(std::size_t pos, char c) const { return pos < text_.size() && text_[pos] == c; }
+  bool at(std::size_t pos, char c) const { return pos < _text.size() && _text[pos] == c; }
 
   // Month and day, each optionally after '-'; then the optional time part; then the end.
   bool rest(std::size_t pos, Fields& f) {
@@ -110,7 +110,7 @@ class Matcher {
     if (!twoDigits(pos)) return false;
     f.day = static_cast<unsigned>(number(pos, 2));
     pos += 2;
-    if (pos == text_.size()) return true;
+    if (pos == _text.size()) return true;
     if (!(at(pos, 'T') || at(pos, ' '))) return false;
     ++pos;
     if (!twoDigits(pos)) return false;
@@ -124,18 +124,18 @@ class Matcher {
       if (twoDigits(p)) {
         f.second = static_cast<unsigned>(number(p, 2));
         pos = p + 2;
-        if ((at(pos, '.') || at(pos, ',')) && pos + 1 < text_.size() && isDigit(text_[pos + 1])) {
+        if ((at(pos, '.') || at(pos, ',')) && pos + 1 < _text.size() && isDigit(_text[pos + 1])) {
           ++pos;
           std::int64_t scale = 100000;
-          while (pos < text_.size() && isDigit(text_[pos])) {
-            f.micros += (text_[pos] - '0') * scale;
+          while (pos < _text.size() && isDigit(_text[pos])) {
+            f.micros += (_text[pos] - '0') * scale;
             scale /= 10;
             ++pos;
           }
         }
       }
     }
-    if (pos == text_.size()) return true;
+    if (pos == _text.size()) return true;
     return zone(pos, f);
   }
 
@@ -143,10 +143,10 @@ class Matcher {
     if (at(pos, ' ')) ++pos;
     if (at(pos, 'Z') || at(pos, 'z')) {
       f.hasZone = true;
-      return pos + 1 == text_.size();
+      return pos + 1 == _text.size();
     }
     if (!(at(pos, '+') || at(pos, '-'))) return false;
-    const bool negative = text_[pos] == '-';
+    const bool negative = _text[pos] == '-';
     ++pos;
     if (!twoDigits(pos)) return false;
     std::int64_t minutes = number(pos, 2) * 60;
@@ -156,13 +156,13 @@ class Matcher {
       minutes += number(p, 2);
       pos = p + 2;
     }
-    if (pos != text_.size()) return false;
+    if (pos != _text.size()) return false;
     f.hasZone = true;
     f.zoneMinutes = negative ? -minutes : minutes;
     return true;
   }
 
-  std::string_view text_;
+  std::string_view _text;
 };
 
 }  // namespace

@@ -25,8 +25,8 @@ const V& at(const void* record, const FieldInfo& f) {
 }
 
 struct AnyRecord {};
-constexpr std::size_t kPresentOffset = offsetof(OptionalList<AnyRecord>, present_);
-constexpr std::size_t kListOffset = offsetof(OptionalList<AnyRecord>, list_);
+constexpr std::size_t kPresentOffset = offsetof(OptionalList<AnyRecord>, _present);
+constexpr std::size_t kListOffset = offsetof(OptionalList<AnyRecord>, _list);
 
 AnyList& listAt(void* record, const FieldInfo& f) { return *reinterpret_cast<AnyList*>(static_cast<char*>(record) + f.offset); }
 const AnyList& listAt(const void* record, const FieldInfo& f) {
@@ -432,42 +432,42 @@ std::string logText(const TypeInfo& type, const void* record) {
 }
 
 json::value Ref::field(std::string_view fieldName) const {
-  if (!record_) return nullptr;
-  for (std::uint32_t i = 0; i < type_->fieldCount; ++i) {
-    const FieldInfo& f = type_->fields[i];
+  if (!_record) return nullptr;
+  for (std::uint32_t i = 0; i < _type->fieldCount; ++i) {
+    const FieldInfo& f = _type->fields[i];
     if (fieldName != f.name) continue;
     WriteContext ctx;
-    ctx.open.push_back(record_.get());
+    ctx.open.push_back(_record.get());
     json::value out;
-    writeField(f, record_.get(), ctx, out);
+    writeField(f, _record.get(), ctx, out);
     return out;
   }
   return nullptr;
 }
 
-json::object Ref::toJson() const { return record_ ? writeRecord(*type_, record_.get()) : json::object(); }
+json::object Ref::toJson() const { return _record ? writeRecord(*_type, _record.get()) : json::object(); }
 
 json::value Ref::id() const {
-  if (!record_ || type_->fieldCount == 0 || std::string_view(type_->fields[0].key) != "id") return nullptr;
-  const FieldInfo& f = type_->fields[0];
-  if (f.slot == Slot::Id || f.slot == Slot::Int) return at<std::int64_t>(record_.get(), f);
-  if (f.slot == Slot::Text) return json::value(at<std::string>(record_.get(), f));
+  if (!_record || _type->fieldCount == 0 || std::string_view(_type->fields[0].key) != "id") return nullptr;
+  const FieldInfo& f = _type->fields[0];
+  if (f.slot == Slot::Id || f.slot == Slot::Int) return at<std::int64_t>(_record.get(), f);
+  if (f.slot == Slot::Text) return json::value(at<std::string>(_record.get(), f));
   return nullptr;
 }
 
 Ref Ref::edges() const {
-  if (!record_ || !type_->edges) return {};
-  void* edges = static_cast<char*>(record_.get()) + type_->edgesOffset;
-  return Ref(type_->edges, std::shared_ptr<void>(record_, edges));
+  if (!_record || !_type->edges) return {};
+  void* edges = static_cast<char*>(_record.get()) + _type->edgesOffset;
+  return Ref(_type->edges, std::shared_ptr<void>(_record, edges));
 }
 
 Ref Ref::edge(std::string_view fieldName) const {
-  if (!record_) return {};
-  if (type_->family != Family::Edges) return edges().edge(fieldName);
-  const FieldInfo* f = edgeField(*type_, fieldName);
+  if (!_record) return {};
+  if (_type->family != Family::Edges) return edges().edge(fieldName);
+  const FieldInfo* f = edgeField(*_type, fieldName);
   if (!f) return {};
   std::shared_ptr<void> keep;
-  const void* slot = static_cast<const char*>(record_.get()) + f->offset;
+  const void* slot = static_cast<const char*>(_record.get()) + f->offset;
   if (f->slot == Slot::EdgeOne) f->type->ops->getOne(slot, &keep);
   else if (f->slot == Slot::EdgeWeak) keep = static_cast<const AnyBackLink*>(slot)->getUntyped();
   else return {};
@@ -475,12 +475,12 @@ Ref Ref::edge(std::string_view fieldName) const {
 }
 
 std::optional<std::vector<Ref>> Ref::edgeList(std::string_view fieldName) const {
-  if (!record_) return std::nullopt;
-  if (type_->family != Family::Edges) return edges().edgeList(fieldName);
-  const FieldInfo* f = edgeField(*type_, fieldName);
-  if (!f || f->slot != Slot::EdgeMany || !presentOf(record_.get(), *f)) return std::nullopt;
+  if (!_record) return std::nullopt;
+  if (_type->family != Family::Edges) return edges().edgeList(fieldName);
+  const FieldInfo* f = edgeField(*_type, fieldName);
+  if (!f || f->slot != Slot::EdgeMany || !presentOf(_record.get(), *f)) return std::nullopt;
   std::vector<Ref> out;
-  for (const auto& item : edgeListAt(record_.get(), *f).raw()) out.emplace_back(f->type, item);
+  for (const auto& item : edgeListAt(_record.get(), *f).raw()) out.emplace_back(f->type, item);
   return out;
 }
 
@@ -491,8 +491,8 @@ std::shared_ptr<void> Reader::readObject(const json::value& value) const {
 AnyList Reader::readList(const json::value& value) const { return records::readList(*type, readArray(value, nullptr)); }
 
 const Reader* Registry::find(std::type_index type) const {
-  auto it = readers_.find(type);
-  return it == readers_.end() ? nullptr : &it->second;
+  auto it = _readers.find(type);
+  return it == _readers.end() ? nullptr : &it->second;
 }
 
 }  // namespace records

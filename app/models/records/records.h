@@ -29,16 +29,16 @@ class OrderedMap {
  public:
   using value_type = std::pair<K, V>;
 
-  auto begin() { return items_.begin(); }
-  auto end() { return items_.end(); }
-  auto begin() const { return items_.begin(); }
-  auto end() const { return items_.end(); }
-  std::size_t size() const { return items_.size(); }
-  bool empty() const { return items_.empty(); }
-  void clear() { items_.clear(); }
+  auto begin() { return _items.begin(); }
+  auto end() { return _items.end(); }
+  auto begin() const { return _items.begin(); }
+  auto end() const { return _items.end(); }
+  std::size_t size() const { return _items.size(); }
+  bool empty() const { return _items.empty(); }
+  void clear() { _items.clear(); }
 
   const V* find(const K& key) const {
-    for (const auto& item : items_)
+    for (const auto& item : _items)
       if (item.first == key) return &item.second;
     return nullptr;
   }
@@ -50,16 +50,16 @@ class OrderedMap {
       *existing = std::move(value);
       return;
     }
-    items_.emplace_back(std::move(key), std::move(value));
+    _items.emplace_back(std::move(key), std::move(value));
   }
   V& operator[](const K& key) {
     if (V* existing = find(key)) return *existing;
-    items_.emplace_back(key, V{});
-    return items_.back().second;
+    _items.emplace_back(key, V{});
+    return _items.back().second;
   }
 
  private:
-  std::vector<value_type> items_;
+  std::vector<value_type> _items;
 };
 
 // A single edge that may point back up the tree. A record read from JSON is owned like any other
@@ -67,29 +67,29 @@ class OrderedMap {
 // forms.
 class AnyBackLink {
  public:
-  std::shared_ptr<void> getUntyped() const { return owned_ ? owned_ : linked_.lock(); }
+  std::shared_ptr<void> getUntyped() const { return _owned ? _owned : _linked.lock(); }
   void setOwned(std::shared_ptr<void> owned) {
-    owned_ = std::move(owned);
-    linked_.reset();
+    _owned = std::move(owned);
+    _linked.reset();
   }
 
  protected:
-  std::shared_ptr<void> owned_;
-  std::weak_ptr<void> linked_;
+  std::shared_ptr<void> _owned;
+  std::weak_ptr<void> _linked;
 };
 
 template <class T>
 class BackLink : public AnyBackLink {
  public:
   BackLink() = default;
-  BackLink(std::shared_ptr<T> owned) { owned_ = std::move(owned); }  // NOLINT: assignable from a record
+  BackLink(std::shared_ptr<T> owned) { _owned = std::move(owned); }  // NOLINT: assignable from a record
   BackLink& operator=(std::shared_ptr<T> owned) {
     setOwned(std::move(owned));
     return *this;
   }
   void link(const std::shared_ptr<T>& target) {
-    owned_.reset();
-    linked_ = target;
+    _owned.reset();
+    _linked = target;
   }
   std::shared_ptr<T> get() const { return std::static_pointer_cast<T>(getUntyped()); }
   explicit operator bool() const { return getUntyped() != nullptr; }
@@ -100,16 +100,16 @@ class BackLink : public AnyBackLink {
 // this untyped base, so that the many list types cost no code of their own.
 class AnyList {
  public:
-  std::size_t size() const { return items_.size(); }
-  bool empty() const { return items_.empty(); }
-  void clear() { items_.clear(); }
-  void reserve(std::size_t n) { items_.reserve(n); }
-  void erase(std::size_t index) { items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index)); }
-  std::vector<std::shared_ptr<void>>& raw() { return items_; }
-  const std::vector<std::shared_ptr<void>>& raw() const { return items_; }
+  std::size_t size() const { return _items.size(); }
+  bool empty() const { return _items.empty(); }
+  void clear() { _items.clear(); }
+  void reserve(std::size_t n) { _items.reserve(n); }
+  void erase(std::size_t index) { _items.erase(_items.begin() + static_cast<std::ptrdiff_t>(index)); }
+  std::vector<std::shared_ptr<void>>& raw() { return _items; }
+  const std::vector<std::shared_ptr<void>>& raw() const { return _items; }
 
  protected:
-  std::vector<std::shared_ptr<void>> items_;
+  std::vector<std::shared_ptr<void>> _items;
 };
 
 // An ordered, modifiable list of shared records of type T.
@@ -127,42 +127,42 @@ class List : public AnyList {
     using reference = std::shared_ptr<T>;
 
     iterator() = default;
-    explicit iterator(std::vector<std::shared_ptr<void>>::const_iterator it) : it_(it) {}
-    std::shared_ptr<T> operator*() const { return std::static_pointer_cast<T>(*it_); }
-    T* operator->() const { return static_cast<T*>(it_->get()); }
-    iterator& operator++() { ++it_; return *this; }
-    iterator operator++(int) { auto old = *this; ++it_; return old; }
-    iterator& operator--() { --it_; return *this; }
-    iterator& operator+=(difference_type n) { it_ += n; return *this; }
-    iterator operator+(difference_type n) const { return iterator(it_ + n); }
-    difference_type operator-(const iterator& other) const { return it_ - other.it_; }
-    bool operator==(const iterator& other) const { return it_ == other.it_; }
-    bool operator!=(const iterator& other) const { return it_ != other.it_; }
+    explicit iterator(std::vector<std::shared_ptr<void>>::const_iterator it) : _it(it) {}
+    std::shared_ptr<T> operator*() const { return std::static_pointer_cast<T>(*_it); }
+    T* operator->() const { return static_cast<T*>(_it->get()); }
+    iterator& operator++() { ++_it; return *this; }
+    iterator operator++(int) { auto old = *this; ++_it; return old; }
+    iterator& operator--() { --_it; return *this; }
+    iterator& operator+=(difference_type n) { _it += n; return *this; }
+    iterator operator+(difference_type n) const { return iterator(_it + n); }
+    difference_type operator-(const iterator& other) const { return _it - other._it; }
+    bool operator==(const iterator& other) const { return _it == other._it; }
+    bool operator!=(const iterator& other) const { return _it != other._it; }
 
    private:
-    std::vector<std::shared_ptr<void>>::const_iterator it_;
+    std::vector<std::shared_ptr<void>>::const_iterator _it;
   };
 
   List() = default;
   List(std::initializer_list<std::shared_ptr<T>> items) {
-    for (const auto& item : items) items_.push_back(item);
+    for (const auto& item : items) _items.push_back(item);
   }
   explicit List(AnyList&& untyped) : AnyList(std::move(untyped)) {}
 
-  iterator begin() const { return iterator(items_.begin()); }
-  iterator end() const { return iterator(items_.end()); }
-  std::shared_ptr<T> operator[](std::size_t i) const { return std::static_pointer_cast<T>(items_[i]); }
-  std::shared_ptr<T> at(std::size_t i) const { return std::static_pointer_cast<T>(items_.at(i)); }
+  iterator begin() const { return iterator(_items.begin()); }
+  iterator end() const { return iterator(_items.end()); }
+  std::shared_ptr<T> operator[](std::size_t i) const { return std::static_pointer_cast<T>(_items[i]); }
+  std::shared_ptr<T> at(std::size_t i) const { return std::static_pointer_cast<T>(_items.at(i)); }
   std::shared_ptr<T> front() const { return (*this)[0]; }
   std::shared_ptr<T> back() const { return (*this)[size() - 1]; }
-  void push_back(std::shared_ptr<T> item) { items_.push_back(std::move(item)); }
+  void push_back(std::shared_ptr<T> item) { _items.push_back(std::move(item)); }
   void insert(std::size_t index, std::shared_ptr<T> item) {
-    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), std::move(item));
+    _items.insert(_items.begin() + static_cast<std::ptrdiff_t>(index), std::move(item));
   }
   // Stable sort by a comparison of two records.
   template <class Less>
   void sort(Less less) {
-    std::stable_sort(items_.begin(), items_.end(), [&](const std::shared_ptr<void>& a, const std::shared_ptr<void>& b) {
+    std::stable_sort(_items.begin(), _items.end(), [&](const std::shared_ptr<void>& a, const std::shared_ptr<void>& b) {
       return less(*static_cast<const T*>(a.get()), *static_cast<const T*>(b.get()));
     });
   }
@@ -175,30 +175,30 @@ template <class T>
 class OptionalList {
  public:
   OptionalList() = default;
-  OptionalList(std::nullopt_t) : present_(false) {}  // NOLINT: absent
-  OptionalList(List<T> list) : present_(true), list_(std::move(list)) {}  // NOLINT
+  OptionalList(std::nullopt_t) : _present(false) {}  // NOLINT: absent
+  OptionalList(List<T> list) : _present(true), _list(std::move(list)) {}  // NOLINT
 
-  bool has_value() const { return present_; }
-  explicit operator bool() const { return present_; }
-  List<T>& operator*() { return list_; }
-  const List<T>& operator*() const { return list_; }
-  List<T>* operator->() { return &list_; }
-  const List<T>* operator->() const { return &list_; }
-  List<T>& value() { return list_; }
-  const List<T>& value() const { return list_; }
+  bool has_value() const { return _present; }
+  explicit operator bool() const { return _present; }
+  List<T>& operator*() { return _list; }
+  const List<T>& operator*() const { return _list; }
+  List<T>* operator->() { return &_list; }
+  const List<T>* operator->() const { return &_list; }
+  List<T>& value() { return _list; }
+  const List<T>& value() const { return _list; }
   List<T>& emplace() {
-    present_ = true;
-    list_.clear();
-    return list_;
+    _present = true;
+    _list.clear();
+    return _list;
   }
   void reset() {
-    present_ = false;
-    list_.clear();
+    _present = false;
+    _list.clear();
   }
 
   // Public only for the generic reader and writer, which find them at the same offsets for every T.
-  bool present_ = true;
-  List<T> list_;
+  bool _present = true;
+  List<T> _list;
 };
 
 // How a field is stored and read; the generator picks one per schema row.
@@ -290,13 +290,13 @@ std::string_view valueName(E value) {
 class Ref {
  public:
   Ref() = default;
-  Ref(const TypeInfo* type, std::shared_ptr<void> record) : type_(type), record_(std::move(record)) {}
+  Ref(const TypeInfo* type, std::shared_ptr<void> record) : _type(type), _record(std::move(record)) {}
   template <class T>
-  Ref(std::shared_ptr<T> record) : type_(&typeOf<T>()), record_(std::move(record)) {}  // NOLINT
+  Ref(std::shared_ptr<T> record) : _type(&typeOf<T>()), _record(std::move(record)) {}  // NOLINT
 
-  explicit operator bool() const { return record_ != nullptr; }
-  const TypeInfo* type() const { return type_; }
-  const void* get() const { return record_.get(); }
+  explicit operator bool() const { return _record != nullptr; }
+  const TypeInfo* type() const { return _type; }
+  const void* get() const { return _record.get(); }
 
   boost::json::object toJson() const;
   // The id as JSON: a text or an integer; null for a type without an id.
@@ -313,12 +313,12 @@ class Ref {
 
   template <class T>
   std::shared_ptr<T> as() const {
-    return type_ == &typeOf<T>() ? std::static_pointer_cast<T>(record_) : nullptr;
+    return _type == &typeOf<T>() ? std::static_pointer_cast<T>(_record) : nullptr;
   }
 
  private:
-  const TypeInfo* type_ = nullptr;
-  std::shared_ptr<void> record_;
+  const TypeInfo* _type = nullptr;
+  std::shared_ptr<void> _record;
 };
 
 // Registries: the requested result type (T, or List<T>) to its reader.
@@ -335,18 +335,18 @@ struct Reader {
 class Registry {
  public:
   const Reader* find(std::type_index type) const;
-  std::size_t size() const { return readers_.size(); }
-  const std::unordered_map<std::type_index, Reader>& entries() const { return readers_; }
+  std::size_t size() const { return _readers.size(); }
+  const std::unordered_map<std::type_index, Reader>& entries() const { return _readers; }
 
   template <class T>
   void add() {
     const TypeInfo* info = &typeOf<T>();
-    readers_.emplace(std::type_index(typeid(T)), Reader{Reader::Kind::Object, info});
-    readers_.emplace(std::type_index(typeid(List<T>)), Reader{Reader::Kind::List, info});
+    _readers.emplace(std::type_index(typeid(T)), Reader{Reader::Kind::Object, info});
+    _readers.emplace(std::type_index(typeid(List<T>)), Reader{Reader::Kind::List, info});
   }
 
  private:
-  std::unordered_map<std::type_index, Reader> readers_;
+  std::unordered_map<std::type_index, Reader> _readers;
 };
 
 // Built on first use, never changed afterwards.

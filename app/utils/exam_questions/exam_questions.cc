@@ -99,7 +99,7 @@ records::List<models::V2ExamQuestion> ExamQuestions::calculateExamQuestions(
       continue;
     }
     if (static_cast<std::int64_t>(drawn.size()) != total && i != maxTries - 1) continue;
-    for (const auto& question : learning_algorithm::reorderQuestions(calculator_, drawn))
+    for (const auto& question : learning_algorithm::reorderQuestions(_calculator, drawn))
       result.push_back(models::fromV2Question(*question, examModel));
     break;
   }
@@ -117,12 +117,12 @@ records::List<models::V2Question> ExamQuestions::_calculateExamQuestions(const m
 
   // Pools per topic and difficulty; a topic listed twice fills its pools twice.
   records::OrderedMap<std::int64_t, DifficultyPools> pools;
-  randomness::shuffle(topics, random_);
+  randomness::shuffle(topics, _random);
   for (const auto& topic : topics) {
     auto questions = topic->questions.toVector();
-    randomness::shuffle(questions, random_);
+    randomness::shuffle(questions, _random);
     for (const auto& question : questions) {
-      if (calculator_.isAdditionalQuestion(question->id)) continue;
+      if (_calculator.isAdditionalQuestion(question->id)) continue;
       pools[topic->id][question->difficultyID].push_back(question);
     }
   }
@@ -226,7 +226,7 @@ records::List<models::V2Question> ExamQuestions::_calculateExamQuestions(const m
         }
     for (const auto& [difficulty, n] : byDifficulty) {
       auto& candidates = merged[difficulty];
-      randomness::shuffle(candidates, random_);
+      randomness::shuffle(candidates, _random);
       std::int64_t taken = 0;
       for (const auto& question : candidates) {
         if (taken == n) break;
@@ -237,7 +237,7 @@ records::List<models::V2Question> ExamQuestions::_calculateExamQuestions(const m
     }
   }
 
-  randomness::shuffle(draw, random_);
+  randomness::shuffle(draw, _random);
   records::List<models::V2Question> result;
   for (auto& question : draw) result.push_back(std::move(question));
   validate(examModel, result);

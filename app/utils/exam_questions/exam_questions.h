@@ -44,7 +44,7 @@ int maxFlow(Graph& graph, int sink);
 class ExamQuestions {
  public:
   ExamQuestions(const learning_algorithm::QuestionOrderingSource& calculator, randomness::RandomSource& random)
-      : calculator_(calculator), random_(random) {}
+      : _calculator(calculator), _random(random) {}
 
   // The exam set of the model, additional questions behind their main question, grouped by topic;
   // empty when no try of fifty succeeded. Never throws.
@@ -63,8 +63,8 @@ class ExamQuestions {
   static constexpr int maxTries = 50;
 
  private:
-  const learning_algorithm::QuestionOrderingSource& calculator_;
-  randomness::RandomSource& random_;
+  const learning_algorithm::QuestionOrderingSource& _calculator;
+  randomness::RandomSource& _random;
 };
 
 }  // namespace exam_questions

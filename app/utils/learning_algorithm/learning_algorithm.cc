@@ -180,7 +180,7 @@ std::vector<AlgorithmEvent> buildSingleEvents(const AnswerList& answers) {
 
 namespace {
 
-struct _PairGroup {
+struct PairGroup {
   std::optional<records::Instant> newestDate;
   bool anyWrong = false;
   bool hasMain = false;
@@ -199,7 +199,7 @@ struct _PairGroup {
 }  // namespace
 
 std::vector<AlgorithmEvent> buildPairEvents(const AnswerList& mainAnswers, const AnswerList& additionalAnswers) {
-  std::vector<_PairGroup> groups;
+  std::vector<PairGroup> groups;
   std::unordered_map<std::string, std::size_t> indexByKey;
   auto fold = [&](const AnswerList& answers, bool isMain) {
     for (const auto& answer : answers) {

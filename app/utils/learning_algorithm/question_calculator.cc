@@ -362,9 +362,9 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
         startOfDay[id] = 0;
         continue;
       }
-      const double now_ = _calculateQuestionPercentageAt(answers, id, now);
-      current[id] = now_;
-      startOfDay[id] = answers.size() == before.size() ? now_
+      const double _now = _calculateQuestionPercentageAt(answers, id, now);
+      current[id] = _now;
+      startOfDay[id] = answers.size() == before.size() ? _now
                        : before.empty()               ? 0.0
                                                       : _calculateQuestionPercentageAt(before, id, now);
     } else {

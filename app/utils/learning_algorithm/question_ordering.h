@@ -34,7 +34,7 @@ class QuestionCalculator;
 // The ordering's view of the student's learning state.
 class CalculatorOrdering : public QuestionOrderingSource {
  public:
-  explicit CalculatorOrdering(QuestionCalculator& calculator) : calculator_(calculator) {}
+  explicit CalculatorOrdering(QuestionCalculator& calculator) : _calculator(calculator) {}
 
   bool isAdditionalQuestion(std::int64_t questionID) const override;
   std::shared_ptr<models::V2Question> getAdditionalQuestion(
@@ -45,7 +45,7 @@ class CalculatorOrdering : public QuestionOrderingSource {
   double successProbabilityFor(std::int64_t questionID) const override;
 
  private:
-  QuestionCalculator& calculator_;
+  QuestionCalculator& _calculator;
 };
 
 enum class MissingQuestions { add, leaveOut };

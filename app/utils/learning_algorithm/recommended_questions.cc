@@ -68,27 +68,27 @@ QuestionPtr weightedPick(const std::vector<Weighted>& entries, randomness::Rando
 class VersionOne {
  public:
   VersionOne(QuestionCalculator& calculator, CandidatePool pool, std::int64_t count, records::Instant now)
-      : calculator_(calculator), pool_(std::move(pool)), count_(count), now_(now), random_(static_cast<std::uint64_t>(now.micros)) {
+      : _calculator(calculator), _pool(std::move(pool)), _count(count), _now(now), _random(static_cast<std::uint64_t>(now.micros)) {
     std::vector<std::shared_ptr<models::V2QuestionAnswer>> answers(calculator.questionAnswers().begin(),
                                                                    calculator.questionAnswers().end());
     std::stable_sort(answers.begin(), answers.end(), [](const auto& a, const auto& b) { return a->date.micros > b->date.micros; });
     for (std::size_t i = 0; i < answers.size(); ++i) {
       bool justNow = answers[i]->date.micros >= now.micros - kRecentMicros;
-      if (justNow) answeredJustNow_.insert(answers[i]->questionID);
-      if (i < 30 || justNow) recent_.insert(answers[i]->questionID);
+      if (justNow) _answeredJustNow.insert(answers[i]->questionID);
+      if (i < 30 || justNow) _recent.insert(answers[i]->questionID);
     }
-    if (!answers.empty()) lastQuestion_ = answers.front()->questionID;
-    for (const auto& question : pool_.questions)
+    if (!answers.empty()) _lastQuestion = answers.front()->questionID;
+    for (const auto& question : _pool.questions)
       if (question->additionalQuestionID) {
-        partners_[question->id] = *question->additionalQuestionID;
-        partners_[*question->additionalQuestionID] = question->id;
+        _partners[question->id] = *question->additionalQuestionID;
+        _partners[*question->additionalQuestionID] = question->id;
       }
   }
 
   records::List<models::V2Question> run() {
     std::unordered_set<std::int64_t> seenPartners;
     std::int64_t poolYield = 0;
-    for (const auto& question : pool_.questions) {
+    for (const auto& question : _pool.questions) {
       if (seenPartners.count(question->id)) continue;
       seenPartners.insert(question->id);
       if (auto partner = partnerOf(question->id)) seenPartners.insert(*partner);
@@ -98,13 +98,13 @@ class VersionOne {
     std::vector<QuestionPtr> picked;
     for (int pass = 0; pass < 4; ++pass) {
       picked = pickUnique(blockedForPass(pass), pass);
-      if (yield(picked) == count_) return ordered(picked);
-      if (poolYield < count_) {
+      if (yield(picked) == _count) return ordered(picked);
+      if (poolYield < _count) {
         fillWithRepeats(picked, pass);
         return ordered(picked);
       }
     }
-    if (picked.empty()) picked.push_back(pool_.questions[random_.below(pool_.questions.size())]);
+    if (picked.empty()) picked.push_back(_pool.questions[_random.below(_pool.questions.size())]);
     fillWithRepeats(picked, 3);
     return ordered(picked);
   }
@@ -113,11 +113,11 @@ class VersionOne {
   static constexpr std::int64_t kRecentMicros = 300'000'000;
 
   std::optional<std::int64_t> partnerOf(std::int64_t id) const {
-    auto it = partners_.find(id);
-    if (it == partners_.end()) return std::nullopt;
+    auto it = _partners.find(id);
+    if (it == _partners.end()) return std::nullopt;
     return it->second;
   }
-  std::int64_t cost(const models::V2Question& question) const { return partners_.count(question.id) ? 2 : 1; }
+  std::int64_t cost(const models::V2Question& question) const { return _partners.count(question.id) ? 2 : 1; }
   std::int64_t yield(const std::vector<QuestionPtr>& list) const {
     std::int64_t sum = 0;
     for (const auto& question : list) sum += cost(*question);
@@ -126,22 +126,22 @@ class VersionOne {
 
   std::unordered_set<std::int64_t> blockedForPass(int pass) const {
     std::unordered_set<std::int64_t> blocked;
-    if (pass == 0) return recent_;
-    if (pass == 1) blocked = answeredJustNow_;
-    if (pass <= 2 && lastQuestion_) blocked.insert(*lastQuestion_);
+    if (pass == 0) return _recent;
+    if (pass == 1) blocked = _answeredJustNow;
+    if (pass <= 2 && _lastQuestion) blocked.insert(*_lastQuestion);
     return blocked;
   }
 
   double weightFor(const models::V2Question& question, int pass) {
-    auto percentage = calculator_.questionPercentages.find(question.id);
-    double m = std::clamp(percentage == calculator_.questionPercentages.end() ? 0.0 : percentage->second, 0.0, 100.0) / 100.0;
-    std::int64_t minutes = minutesSinceNewestAnswer(calculator_, question, now_);
+    auto percentage = _calculator.questionPercentages.find(question.id);
+    double m = std::clamp(percentage == _calculator.questionPercentages.end() ? 0.0 : percentage->second, 0.0, 100.0) / 100.0;
+    std::int64_t minutes = minutesSinceNewestAnswer(_calculator, question, _now);
     bool neverAnswered = minutes == kNeverAnsweredMinutes;
     double d = static_cast<double>(std::clamp<std::int64_t>(question.difficultyID, 1, 5));
     double interval = std::pow(2.0, 10.0 * m) * 30.0 / (1.0 + 0.25 * (d - 1.0));
     double overdue = std::clamp(static_cast<double>(minutes) / interval, 0.0, 2.5);
-    double lastFactor = question.id == lastQuestion_ ? std::max(0.35, 0.35 + 0.2 * pass) : 1.0;
-    double jitter = 0.9 + 0.2 * random_.unit();
+    double lastFactor = question.id == _lastQuestion ? std::max(0.35, 0.35 + 0.2 * pass) : 1.0;
+    double jitter = 0.9 + 0.2 * _random.unit();
     double weight = (1.2 * overdue + 0.15 + 0.8 * (1.0 - m) + 0.8 * (neverAnswered ? 1.0 : 0.0)) * lastFactor * jitter;
     return std::max(weight, 0.001);
   }
@@ -149,12 +149,12 @@ class VersionOne {
   std::vector<QuestionPtr> pickUnique(std::unordered_set<std::int64_t> used, int pass) {
     std::vector<QuestionPtr> picked;
     std::int64_t sum = 0;
-    while (sum < count_) {
+    while (sum < _count) {
       std::vector<Weighted> entries;
-      for (const auto& question : pool_.questions)
-        if (!used.count(question->id) && cost(*question) <= count_ - sum) entries.push_back({question, weightFor(*question, pass)});
+      for (const auto& question : _pool.questions)
+        if (!used.count(question->id) && cost(*question) <= _count - sum) entries.push_back({question, weightFor(*question, pass)});
       if (entries.empty()) break;
-      auto choice = weightedPick(entries, random_);
+      auto choice = weightedPick(entries, _random);
       picked.push_back(choice);
       used.insert(choice->id);
       if (auto partner = partnerOf(choice->id)) used.insert(*partner);
@@ -167,19 +167,19 @@ class VersionOne {
     std::unordered_map<std::int64_t, int> times;
     for (const auto& question : list) ++times[question->id];
     std::int64_t y = yield(list);
-    while (y < count_) {
+    while (y < _count) {
       std::vector<Weighted> entries;
-      for (const auto& question : pool_.questions) {
-        if (cost(*question) > count_ - y) continue;
+      for (const auto& question : _pool.questions) {
+        if (cost(*question) > _count - y) continue;
         double weight = weightFor(*question, pass);
-        if (recent_.count(question->id)) weight *= 0.15;
+        if (_recent.count(question->id)) weight *= 0.15;
         if (!list.empty() && list.back()->id == question->id) weight *= 0.05;
         if (int t = times[question->id]; t > 0) weight /= 2.5 * t * t + 1;
         if (!list.empty() && partnerOf(list.back()->id) == question->id) weight *= 0.2;
         entries.push_back({question, std::max(weight, 0.001)});
       }
       if (entries.empty()) break;
-      auto choice = weightedPick(entries, random_);
+      auto choice = weightedPick(entries, _random);
       list.push_back(choice);
       ++times[choice->id];
       y += cost(*choice);
@@ -189,18 +189,18 @@ class VersionOne {
   records::List<models::V2Question> ordered(const std::vector<QuestionPtr>& list) const {
     records::List<models::V2Question> result;
     for (const auto& question : list) result.push_back(question);
-    return reorderQuestions(CalculatorOrdering(calculator_), result);
+    return reorderQuestions(CalculatorOrdering(_calculator), result);
   }
 
-  QuestionCalculator& calculator_;
-  CandidatePool pool_;
-  std::int64_t count_;
-  records::Instant now_;
-  randomness::SeededRandomSource random_;
-  std::unordered_set<std::int64_t> recent_;
-  std::unordered_set<std::int64_t> answeredJustNow_;
-  std::optional<std::int64_t> lastQuestion_;
-  std::unordered_map<std::int64_t, std::int64_t> partners_;
+  QuestionCalculator& _calculator;
+  CandidatePool _pool;
+  std::int64_t _count;
+  records::Instant _now;
+  randomness::SeededRandomSource _random;
+  std::unordered_set<std::int64_t> _recent;
+  std::unordered_set<std::int64_t> _answeredJustNow;
+  std::optional<std::int64_t> _lastQuestion;
+  std::unordered_map<std::int64_t, std::int64_t> _partners;
 };
 
 }  // namespace

@@ -45,9 +45,9 @@ class Messenger {
                     MethodReply reply);
 
  private:
-  std::map<std::string, MethodHandler> handlers_;
+  std::map<std::string, MethodHandler> _handlers;
   // Replies queued after the messenger is gone are dropped rather than run against freed state.
-  std::shared_ptr<bool> alive_;
+  std::shared_ptr<bool> _alive;
 };
 
 }  // namespace engine
