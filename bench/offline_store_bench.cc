@@ -77,8 +77,9 @@ void BM_StoreAnswerWriteBurst(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<async::Task<void>> writes;
     for (int k = 0; k < 100; ++k) {
-      writes.push_back(store.insertQuestionAnswer("burst-" + std::to_string(i++), std::string("session"),
-                                                  answerPayload(i)));
+      std::int64_t n = i++;
+      writes.push_back(store.insertQuestionAnswer("burst-" + std::to_string(n), std::string("session"),
+                                                  answerPayload(n)));
       writes.back().start();
     }
     for (auto& write : writes) {

@@ -8,6 +8,7 @@
 #include <cctype>
 
 #include "offlinedb/schema.h"
+#include "platform/async/gio_async.h"
 #include "ui/log/logger.h"
 #include "ui/platform/app_directories.h"
 #include "utils/assets/asset_bundle.h"
@@ -110,7 +111,9 @@ async::Task<std::shared_ptr<OfflineDatabase>> LocalDatabase::database() {
     _opening = std::make_shared<Opening>();
     async::spawn(_runOpening(this, _opening));
   }
-  co_return co_await Opening::Awaiter{_opening, nullptr};
+  // Named, not a temporary: GCC 12 destroys some temporaries of a co_await expression twice.
+  Opening::Awaiter waiting{_opening, nullptr};
+  co_return co_await waiting;
 }
 
 async::Task<void> LocalDatabase::_runOpening(LocalDatabase* self, std::shared_ptr<Opening> opening) {

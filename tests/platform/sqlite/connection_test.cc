@@ -39,12 +39,18 @@ TEST(SqliteConnection, runsJobsOnItsWorkerAndResumesOnTheMainThread) {
   EXPECT_EQ(resumed, std::this_thread::get_id());
 }
 
+std::vector<sqlite::Value> everyKind() {
+  return {sqlite::Value(), std::int64_t{-9'000'000'000'000}, 2.5, std::string("it's \"quoted\"; DROP TABLE t; --"),
+          sqlite::Blob{0, 1, 255}, sqlite::Blob{}};
+}
+
 async::Task<std::vector<sqlite::Row>> roundTrip(sqlite::Connection* connection) {
   co_await connection->execute("CREATE TABLE t (v)");
-  std::vector<sqlite::Value> values = {sqlite::Value(), std::int64_t{-9'000'000'000'000}, 2.5,
-                                       std::string("it's \"quoted\"; DROP TABLE t; --"), sqlite::Blob{0, 1, 255},
-                                       sqlite::Blob{}};
-  for (const auto& value : values) co_await connection->execute("INSERT INTO t (v) VALUES (?)", {value});
+  std::vector<sqlite::Value> values = everyKind();
+  for (const auto& value : values) {
+    std::vector<sqlite::Value> params(1, value);
+    co_await connection->execute("INSERT INTO t (v) VALUES (?)", std::move(params));
+  }
   co_return co_await connection->query("SELECT v, typeof(v) AS kind FROM t ORDER BY rowid");
 }
 

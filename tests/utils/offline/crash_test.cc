@@ -45,7 +45,9 @@ TEST(CrashSafety, killedWriterLosesNoCommittedRow) {
   std::set<std::string> reported;
   for (int runIndex = 0; runIndex < 15; ++runIndex) {
     std::string runName = "run" + std::to_string(runIndex);
-    std::string self = g_file_read_link("/proc/self/exe", nullptr);
+    gchar* link = g_file_read_link("/proc/self/exe", nullptr);
+    std::string self = link;
+    g_free(link);
     std::vector<std::string> argv = {self, "--gtest_filter=CrashWriter.writesAnswersUntilKilled"};
     std::vector<char*> args;
     for (auto& arg : argv) args.push_back(arg.data());
@@ -89,17 +91,21 @@ TEST(CrashSafety, killedWriterLosesNoCommittedRow) {
   for (const auto& id : reported) EXPECT_TRUE(stored.count(id)) << id << " was committed and is gone";
 }
 
+async::Task<void> limitToCurrentSize(std::shared_ptr<offlinedb::OfflineDatabase> db) {
+  auto limit = [](sqlite::Session& session) {
+    auto pages = std::get<std::int64_t>(session.query("PRAGMA page_count").at(0)[0]);
+    session.query("PRAGMA max_page_count = " + std::to_string(pages));
+  };
+  co_await db->connection().run(std::move(limit));
+}
+
 // A full disk: the write fails with SQLite's own "full" error, and what was committed stays.
 TEST(DiskFull, aFullDatabaseRefusesTheWriteAndKeepsTheCommittedRows) {
   offline_test::FreshDatabase fresh;
   auto& store = offline::OfflineStore::instance();
   for (int i = 0; i < 3; ++i) async::runUntilDone(store.insertQuestionAnswer("kept" + std::to_string(i), std::nullopt, {}));
   auto db = async::runUntilDone(offlinedb::LocalDatabase::instance().database());
-  auto limit = [](sqlite::Session& session) {
-    auto pages = std::get<std::int64_t>(session.query("PRAGMA page_count").at(0)[0]);
-    session.query("PRAGMA max_page_count = " + std::to_string(pages));
-  };
-  async::runUntilDone(db->connection().run(std::move(limit)));
+  async::runUntilDone(limitToCurrentSize(db));
   bool full = false;
   for (int i = 0; i < 2000 && !full; ++i) {
     try {
