@@ -58,7 +58,8 @@ void BM_StoreAnswerWrite(benchmark::State& state) {
     longestBlock = std::max(longestBlock, std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     while (!write.done()) {
       auto turn = Clock::now();
-      bool dispatched = g_main_context_iteration(context, TRUE);
+      // Without blocking, so that only dispatching is timed, never the wait for the worker.
+      bool dispatched = g_main_context_iteration(context, FALSE);
       if (dispatched) {
         longestBlock = std::max(longestBlock, std::chrono::duration<double, std::micro>(Clock::now() - turn).count());
       }
