@@ -1,0 +1,69 @@
+// The one offline database of the program: "tavik_offlinedb.sqlite" in the application-support
+// directory, opened once on its own worker and shared by every caller, repaired when damaged,
+// and warmed up at start, which enables the offline store only after it succeeded.
+#pragma once
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "offlinedb/offline_database.h"
+#include "platform/async/task.h"
+
+namespace assets {
+class AssetBundle;
+}
+
+namespace offlinedb {
+
+class LocalDatabase {
+ public:
+  static constexpr const char* kFileName = "tavik_offlinedb.sqlite";
+
+  static LocalDatabase& instance();
+
+  // Installs the store's opener, opens and checks the database, enables the store. Never fails:
+  // a failure leaves the store disabled and is logged.
+  async::Task<void> warmUp();
+  // The opened database; every caller shares the one opening. Fails when the opening fails,
+  // and the next call opens again.
+  async::Task<std::shared_ptr<OfflineDatabase>> database();
+
+  // Whether an error means a damaged file: SQLite's CORRUPT and NOTADB codes, or a text that
+  // says "malformed", "not a database" or "corrupt".
+  static bool looksCorrupt(const std::exception& error);
+  // Moves the file and its -wal, -shm and -journal companions aside under ".corrupt-<UTC>", so
+  // that nothing unsynchronised is destroyed. Returns the new name of the main file.
+  static std::string moveAside(const std::string& path, const std::string& stamp);
+
+  static async::Task<OfflineDatabase::Scripts> migrationScriptsFromAssets();
+  static async::Task<OfflineDatabase::Scripts> migrationScriptsFrom(assets::AssetBundle* bundle);
+
+  // For tests and embedders: where the file lies (default: the application-support directory),
+  // where the scripts come from (default: the assets) and the clock. Each forgets the opening.
+  void setDirectory(std::string directory);
+  void setScriptLoader(OfflineDatabase::ScriptLoader loader);
+  void setClock(async::Clock& clock);
+  // Forgets the opening (the database stays open for those who hold it).
+  void reset();
+
+  std::string databasePath() const;
+
+ private:
+  struct Opening;
+  LocalDatabase();
+  async::Task<std::shared_ptr<OfflineDatabase>> _open();
+  async::Task<std::shared_ptr<OfflineDatabase>> _openAndMigrate();
+  async::Task<void> _importLegacyRequestQueue();
+  static async::Task<void> _runOpening(LocalDatabase* self, std::shared_ptr<Opening> opening);
+
+  std::shared_ptr<Opening> _opening;
+  std::string _directory;
+  OfflineDatabase::ScriptLoader _loader;
+  async::Clock* _clock;
+};
+
+}  // namespace offlinedb

@@ -1,0 +1,233 @@
+// The offline database's tables as the program sees them: stored forms of values (instants as
+// UTC text, booleans 0/1, structured values as compact JSON), one descriptor per table with its
+// column definitions, the row records read back, and the check of a write before any SQL runs.
+#pragma once
+
+#include <boost/json.hpp>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "models/records/instant.h"
+#include "platform/sqlite/sqlite.h"
+
+namespace offlinedb {
+
+using records::Instant;
+using Bytes = sqlite::Blob;
+
+// A stored value that cannot be read back as its column's kind.
+class ReadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A write refused before it reached SQLite (a NULL in a column that is not nullable, a required
+// column missing from an insert).
+class InvalidDataError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+// Instants as text: UTC as 2024-05-01T08:15:30.250123Z (microseconds only when not zero); a
+// local instant as the same digits without Z, a blank and its offset (+02:00).
+std::string instantToText(const Instant& instant);
+// A text ending in a zone offset reads as a local instant with that offset; any other text
+// reads as UTC. Throws ReadError on text that is no instant.
+Instant instantFromText(const std::string& text);
+
+enum class OfflineOperation { create, update, remove };
+const char* operationName(OfflineOperation operation);
+OfflineOperation operationFromName(const std::string& name);  // ReadError on other names
+
+// The converters of structured columns.
+struct JsonMapConverter {
+  static std::string toSql(const boost::json::object& value);
+  static boost::json::object fromSql(const std::string& text);
+};
+struct IntListConverter {
+  static std::string toSql(const std::vector<std::int64_t>& value);
+  static std::vector<std::int64_t> fromSql(const std::string& text);
+};
+struct StringListConverter {
+  static std::string toSql(const std::vector<std::string>& value);
+  static std::vector<std::string> fromSql(const std::string& text);
+};
+using StringMap = std::vector<std::pair<std::string, std::string>>;  // in the object's order
+struct StringMapConverter {
+  static std::string toSql(const StringMap& value);
+  static StringMap fromSql(const std::string& text);
+};
+
+// Compact JSON text: no white space, keys in the object's order.
+std::string compactJson(const boost::json::value& value);
+
+enum class ValueKind { text, integer, real, boolean, instant, bytes, converted };
+
+struct ColumnDefinition {
+  const char* sqlName;
+  const char* fieldName;
+  ValueKind kind;
+  bool nullable;
+  bool requiredOnInsert;
+};
+
+struct TableDescriptor {
+  const char* sqlName;
+  const char* keyColumn;
+  std::vector<ColumnDefinition> columns;
+  bool syncable;
+  const ColumnDefinition* columnByField(const std::string& field) const;
+};
+
+// An SQL expression in place of a value (attempts + 1).
+struct SqlExpression {
+  std::string sql;
+};
+using ColumnWrite = std::variant<sqlite::Value, SqlExpression>;
+using ColumnMap = std::vector<std::pair<std::string, ColumnWrite>>;  // SQL name to value, in column order
+
+// The problems of a write, "field: problem" per line; empty when it may proceed. Converted
+// columns are not checked.
+std::vector<std::string> validateIntegrity(const TableDescriptor& table, const ColumnMap& columns, bool isInsert);
+// Throws InvalidDataError listing the problems.
+void requireValid(const TableDescriptor& table, const ColumnMap& columns, bool isInsert);
+
+// The fourteen tables, in the schema's order.
+namespace tables {
+extern const TableDescriptor learningSession, questionAnswer, logbookCar, logbookCompanion, logbookEntry,
+    savedQuestion, resourceView, goalChange, logbookSignature, notificationRead, notificationTopic,
+    logbookEntryTrack, logbookSignatureImage, offlineRequest;
+}
+const std::vector<const TableDescriptor*>& allTables();
+// The eleven tables with sync columns, in the order pruning and the unsynchronised test walk.
+const std::vector<const TableDescriptor*>& syncableTables();
+
+// The common sync columns.
+struct SyncColumns {
+  bool synced = false;
+  std::int64_t version = 0;
+  std::int64_t attempts = 0;
+  std::optional<std::string> lastError;
+  Instant createdAt;
+};
+
+struct LocalLearningSession : SyncColumns {
+  std::string clientId;
+  std::optional<std::string> serverId;
+  boost::json::object payload;
+  std::optional<Instant> finishedAt;
+  bool finishSynced = false;
+};
+struct LocalQuestionAnswer : SyncColumns {
+  std::string clientId;
+  std::optional<std::string> learningSessionClientId;
+  boost::json::object payload;
+};
+struct LocalSavedQuestion : SyncColumns {
+  std::int64_t questionId = 0;
+  std::optional<Instant> savedAt;
+};
+struct LocalResourceView : SyncColumns {
+  std::string clientId;
+  std::string resourceId;
+  std::string languageId;
+  double viewSeconds = 0;
+};
+struct LocalGoalChange : SyncColumns {
+  std::string id;
+  double percentage = 0;
+  Instant targetDate;
+  std::vector<std::string> notificationWeekdays;
+  std::vector<std::int64_t> examModelIds;
+};
+struct LocalNotificationRead : SyncColumns {
+  std::string clientId;
+  std::string topic;
+  StringMap data;
+};
+struct LocalNotificationTopic : SyncColumns {
+  std::string topic;
+  bool subscribed = false;
+};
+struct LocalLogbookRowColumns : SyncColumns {
+  std::string clientId;
+  std::optional<std::string> serverId;
+  OfflineOperation operation = OfflineOperation::create;
+  boost::json::object payload;
+  Instant updatedAt;
+};
+struct LocalLogbookCar : LocalLogbookRowColumns {};
+struct LocalLogbookCompanion : LocalLogbookRowColumns {
+  std::optional<Bytes> signatureApplication;
+};
+struct LocalLogbookEntry : LocalLogbookRowColumns {
+  std::optional<std::string> carClientId;
+  std::optional<std::string> companionClientId;
+  std::optional<Bytes> signatureStudent;
+  std::optional<Bytes> signatureCompanion;
+};
+struct LocalLogbookSignature : SyncColumns {
+  std::string kind;
+  Bytes signature;
+};
+struct LocalLogbookEntryTrack {
+  std::string entryId;
+  std::string dataPoints;
+  Instant createdAt;
+};
+struct LocalLogbookSignatureImage {
+  std::string url;
+  Bytes bytes;
+  Instant createdAt;
+};
+struct LocalOfflineRequest {
+  std::string requestId;
+  std::string method;
+  std::string path;
+  boost::json::object headers;
+  boost::json::object queryParameters;
+  std::optional<std::string> body;
+  std::int64_t attempts = 0;
+  std::optional<std::string> lastError;
+  Instant createdAt;
+};
+
+// Reading result rows (`map`): every column of the table by its SQL name, prefixed with
+// "<prefix>." when one is given. A NULL in a column that is not nullable, or a converted text
+// that does not decode, fails the read with ReadError.
+LocalLearningSession mapLearningSession(const sqlite::Row& row, const std::string& prefix = {});
+LocalQuestionAnswer mapQuestionAnswer(const sqlite::Row& row, const std::string& prefix = {});
+LocalSavedQuestion mapSavedQuestion(const sqlite::Row& row, const std::string& prefix = {});
+LocalResourceView mapResourceView(const sqlite::Row& row, const std::string& prefix = {});
+LocalGoalChange mapGoalChange(const sqlite::Row& row, const std::string& prefix = {});
+LocalNotificationRead mapNotificationRead(const sqlite::Row& row, const std::string& prefix = {});
+LocalNotificationTopic mapNotificationTopic(const sqlite::Row& row, const std::string& prefix = {});
+LocalLogbookCar mapLogbookCar(const sqlite::Row& row, const std::string& prefix = {});
+LocalLogbookCompanion mapLogbookCompanion(const sqlite::Row& row, const std::string& prefix = {});
+LocalLogbookEntry mapLogbookEntry(const sqlite::Row& row, const std::string& prefix = {});
+LocalLogbookSignature mapLogbookSignature(const sqlite::Row& row, const std::string& prefix = {});
+LocalLogbookEntryTrack mapLogbookEntryTrack(const sqlite::Row& row, const std::string& prefix = {});
+LocalLogbookSignatureImage mapLogbookSignatureImage(const sqlite::Row& row, const std::string& prefix = {});
+LocalOfflineRequest mapOfflineRequest(const sqlite::Row& row, const std::string& prefix = {});
+
+// Stored forms for binding.
+inline sqlite::Value sqlText(const std::optional<std::string>& text) {
+  return text ? sqlite::Value(*text) : sqlite::Value();
+}
+inline sqlite::Value sqlBool(bool value) { return static_cast<std::int64_t>(value ? 1 : 0); }
+inline sqlite::Value sqlInstant(const Instant& instant) { return instantToText(instant); }
+inline sqlite::Value sqlInstant(const std::optional<Instant>& instant) {
+  return instant ? sqlite::Value(instantToText(*instant)) : sqlite::Value();
+}
+inline sqlite::Value sqlBytes(const std::optional<Bytes>& bytes) {
+  return bytes ? sqlite::Value(*bytes) : sqlite::Value();
+}
+
+}  // namespace offlinedb
