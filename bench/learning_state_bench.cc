@@ -33,8 +33,9 @@ std::unique_ptr<learning_algorithm::QuestionCalculator> makeCalculator(bool link
   algorithm->penaltyLockDays = 1;
   algorithm->implementationVersion = 2;
   algorithm->linkAdditionalQuestions = linked;
-  calculator->drivingSchool = std::make_shared<models::V2DrivingSchool>();
-  calculator->drivingSchool->learningAlgorithm = algorithm;
+  auto school = std::make_shared<models::V2DrivingSchool>();
+  school->learningAlgorithm = algorithm;
+  calculator->setDrivingSchool(school);
 
   // Ten exam models of 50 topics; every tenth question has an additional question.
   auto catalog = std::make_shared<models::V2QuestionCatalog>();
@@ -60,7 +61,7 @@ std::unique_ptr<learning_algorithm::QuestionCalculator> makeCalculator(bool link
   calculator->updateCatalog({catalog});
 
   std::mt19937_64 random(42);
-  auto& answers = calculator->questionProgress->questionAnswers;
+  auto& answers = calculator->questionProgress()->questionAnswers;
   for (std::int64_t i = 0; i < kAnswers; ++i) {
     auto answer = std::make_shared<models::V2QuestionAnswer>();
     answer->questionID = static_cast<std::int64_t>(random() % kQuestions) + 1;
@@ -77,7 +78,7 @@ std::unique_ptr<learning_algorithm::QuestionCalculator> makeCalculator(bool link
 void fullUpdate(benchmark::State& state) {
   auto calculator = makeCalculator(state.range(0) != 0);
   for (auto _ : state) async::runUntilDone(calculator->updateQuestionAnswers());
-  benchmark::DoNotOptimize(calculator->questionPercentages.size());
+  benchmark::DoNotOptimize(calculator->questionPercentages().size());
 }
 BENCHMARK(fullUpdate)->Arg(0)->Arg(1)->ArgName("linked")->Unit(benchmark::kMillisecond);
 
@@ -95,7 +96,7 @@ void answerPost(benchmark::State& state) {
     post.answers.push_back(item);
     calculator->updateQuestionAnswersPost(post);
   }
-  benchmark::DoNotOptimize(calculator->questionPercentages.size());
+  benchmark::DoNotOptimize(calculator->questionPercentages().size());
 }
 BENCHMARK(answerPost)->Arg(0)->Arg(1)->ArgName("linked")->Unit(benchmark::kMicrosecond);
 
