@@ -1,6 +1,7 @@
 #include "utils/learning_algorithm/question_calculator.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace learning_algorithm {
 
@@ -174,8 +175,12 @@ QuestionList QuestionCalculator::updateCatalog(const records::List<models::V2Que
       uniqueQuestions[it->second] = question;
   }
   std::unordered_set<std::int64_t> newAdditionalIDs;
-  for (const auto& question : uniqueQuestions)
-    if (question->additionalQuestionID) newAdditionalIDs.insert(*question->additionalQuestionID);
+  std::unordered_map<std::int64_t, std::size_t> newNamingPositions;
+  for (std::size_t i = 0; i < uniqueQuestions.size(); ++i)
+    if (const auto& additional = uniqueQuestions[i]->additionalQuestionID) {
+      newAdditionalIDs.insert(*additional);
+      newNamingPositions.try_emplace(*additional, i);
+    }
   std::unordered_map<std::int64_t, std::int64_t> newLinked;
   for (const auto& question : uniqueQuestions) {
     if (!question->additionalQuestionID || newAdditionalIDs.count(question->id)) continue;
@@ -248,6 +253,8 @@ QuestionList QuestionCalculator::updateCatalog(const records::List<models::V2Que
   _answerQuestionIDs = std::move(newAnswerIDs);
   _examModelQuestions = std::move(newModelQuestions);
   _examModelIDsByTopic = std::move(newModelIDsByTopic);
+  _questionPositions = std::move(questionPosition);
+  _firstNamingPositions = std::move(newNamingPositions);
 
   _firstAttemptRateCache.reset();
   _skillFactorCache.reset();
@@ -271,7 +278,14 @@ void QuestionCalculator::updateSavedQuestions() {
 
 records::Instant QuestionCalculator::_startingDate(std::int64_t questionID, records::Instant now,
                                                    const models::V2LearningAlgorithm& algorithm) const {
-  const records::Instant base{now.micros - forgetAnswersAfterDays(algorithm) * kMicrosPerDay, now.isUtc};
+  // A window longer than the 64-bit range reaches back to its start.
+  std::int64_t windowMicros = 0;
+  std::int64_t baseMicros = 0;
+  if (__builtin_mul_overflow(forgetAnswersAfterDays(algorithm), kMicrosPerDay, &windowMicros) ||
+      __builtin_sub_overflow(now.micros, windowMicros, &baseMicros))
+    baseMicros = forgetAnswersAfterDays(algorithm) < 0 ? std::numeric_limits<std::int64_t>::max()
+                                                       : std::numeric_limits<std::int64_t>::min();
+  const records::Instant base{baseMicros, now.isUtc};
   const std::vector<std::int64_t>* ids = nullptr;
   const auto question = _questionsByID.find(questionID);
   if (question != _questionsByID.end()) {
@@ -578,11 +592,15 @@ QuestionList QuestionCalculator::getExamModelQuestions(const models::V2ExamModel
 }
 
 QuestionPtr QuestionCalculator::getAdditionalQuestion(const models::V2Question& question) const {
-  for (const auto& candidate : _catalogQuestions) {
-    if (question.additionalQuestionID && candidate->id == *question.additionalQuestionID) return candidate;
-    if (candidate->additionalQuestionID && *candidate->additionalQuestionID == question.id) return candidate;
+  // The earlier in the catalogue of the question it names and the first question naming it.
+  std::optional<std::size_t> first;
+  if (question.additionalQuestionID) {
+    const auto named = _questionPositions.find(*question.additionalQuestionID);
+    if (named != _questionPositions.end()) first = named->second;
   }
-  return nullptr;
+  const auto naming = _firstNamingPositions.find(question.id);
+  if (naming != _firstNamingPositions.end() && (!first || naming->second < *first)) first = naming->second;
+  return first ? _catalogQuestions[*first] : nullptr;
 }
 
 const TopicList* QuestionCalculator::examModelTopicView(const models::V2ExamModel* model) const {

@@ -227,6 +227,10 @@ class QuestionCalculator : public async::ChangeNotifier {
   std::optional<std::string> _planCacheKey;
   std::optional<std::unordered_set<std::int64_t>> _answeredDaysCache;
 
+  // Question id -> its position in catalogQuestions, and additional id -> the position of the
+  // first catalogue question naming it: partners are looked up, not searched for.
+  std::unordered_map<std::int64_t, std::size_t> _questionPositions;
+  std::unordered_map<std::int64_t, std::size_t> _firstNamingPositions;
   // Topic id -> ids of the exam models whose topics hold it, for the answer window.
   std::unordered_map<std::int64_t, std::vector<std::int64_t>> _examModelIDsByTopic;
   // Ids of every answer in questionProgress, for the unanswered lists; extended as answers are

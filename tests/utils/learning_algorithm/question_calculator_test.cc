@@ -282,4 +282,23 @@ TEST_F(QuestionCalculatorTest, readsNowFromTheInjectedClock) {
   EXPECT_EQ(early.questionPercentages().at(1), 50);
 }
 
+// The partner is the earliest catalogue question that the question names or that names it.
+TEST_F(QuestionCalculatorTest, partnerIsTheEarliestNamedOrNamingQuestion) {
+  calculator.updateCatalog({fixtures::catalog({fixtures::examModel(
+      10, {fixtures::topic(100, {question(1, 3), question(2, 1), question(3), question(4, 3)})})})});
+  struct Case {
+    std::int64_t id;
+    std::optional<std::int64_t> additionalID;
+    std::optional<std::int64_t> partner;
+  };
+  const Case cases[] = {{1, 3, 2}, {3, std::nullopt, 1}, {9, 4, 4}, {4, 3, 3}, {7, std::nullopt, std::nullopt}};
+  for (const auto& c : cases) {
+    models::V2Question probe;
+    probe.id = c.id;
+    probe.additionalQuestionID = c.additionalID;
+    const auto partner = calculator.getAdditionalQuestion(probe);
+    EXPECT_EQ(partner ? std::optional<std::int64_t>(partner->id) : std::nullopt, c.partner) << "question " << c.id;
+  }
+}
+
 }  // namespace
