@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <random>
 
 #include "fixed_clock.h"
@@ -95,17 +96,36 @@ Learner makeLearner(std::int64_t questions, std::int64_t answerCount, bool linke
   return learner;
 }
 
-// Runs one full update by hand and returns its longest stretch between two yields, in ms.
-double fullUpdateLongestSlice(learning_algorithm::QuestionCalculator& calculator) {
+double threadCpuMillis() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+struct Slices {
+  double wallMs = 0;
+  // The same stretch in this thread's CPU time: what our code costs on a loaded machine, where
+  // the wall figure also holds the time the scheduler gave to other processes.
+  double cpuMs = 0;
+};
+
+// Runs one full update by hand and returns its longest stretch between two yields.
+Slices fullUpdateLongestSlice(learning_algorithm::QuestionCalculator& calculator) {
   using Clock = std::chrono::steady_clock;
+  Slices longest;
   auto task = calculator.updateQuestionAnswers();
-  auto begin = Clock::now();
-  task.start();
-  double longest = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+  bool started = false;
   while (!task.done()) {
-    begin = Clock::now();
-    g_main_context_iteration(nullptr, TRUE);
-    longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+    const auto begin = Clock::now();
+    const double cpuBegin = threadCpuMillis();
+    if (started) {
+      g_main_context_iteration(nullptr, TRUE);
+    } else {
+      task.start();
+      started = true;
+    }
+    longest.wallMs = std::max(longest.wallMs, std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+    longest.cpuMs = std::max(longest.cpuMs, threadCpuMillis() - cpuBegin);
   }
   task.result();
   return longest;
@@ -120,9 +140,14 @@ void sizes(benchmark::internal::Benchmark* bench) {
 
 void fullUpdate(benchmark::State& state) {
   auto learner = makeLearner(state.range(0), state.range(1), state.range(2) != 0);
-  double longest = 0;
-  for (auto _ : state) longest = std::max(longest, fullUpdateLongestSlice(*learner.calculator));
-  state.counters["longest_slice_ms"] = longest;
+  Slices longest;
+  for (auto _ : state) {
+    const Slices slices = fullUpdateLongestSlice(*learner.calculator);
+    longest.wallMs = std::max(longest.wallMs, slices.wallMs);
+    longest.cpuMs = std::max(longest.cpuMs, slices.cpuMs);
+  }
+  state.counters["longest_slice_ms"] = longest.wallMs;
+  state.counters["longest_slice_cpu_ms"] = longest.cpuMs;
   benchmark::DoNotOptimize(learner.calculator->questionPercentages().size());
 }
 BENCHMARK(fullUpdate)->Apply(sizes)->ArgNames({"questions", "answers", "linked"})->Unit(benchmark::kMillisecond);

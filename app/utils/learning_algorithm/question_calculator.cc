@@ -8,8 +8,10 @@ namespace learning_algorithm {
 namespace {
 
 constexpr std::int64_t kMicrosPerDay = 86'400'000'000;
-// A full update yields to the main loop after this many computed questions.
+// A full update yields to the main loop after this many computed questions, and after this many
+// answers sorted into the maps or walked by the computation, whichever comes first.
 constexpr std::size_t kQuestionsPerSlice = 500;
+constexpr std::size_t kAnswersPerSlice = 20'000;
 
 const AnswerList& emptyAnswers() {
   static const AnswerList empty;
@@ -358,12 +360,18 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
     all[question->id];
     beforeToday[question->id];
   }
+  // Every answered id, whatever the date or catalogue, for the unanswered lists.
+  std::unordered_set<std::int64_t> answeredAnywhere;
   for (std::size_t i = 0; i < seen; ++i) {
-    const auto answer = progress->questionAnswers[i];
-    const auto key = _answerQuestionIDs.find(answer->questionID);
-    if (key == _answerQuestionIDs.end() || answer->date.micros > now.micros) continue;
-    all[key->second].push_back(answer);
-    if (answer->date.micros < startOfToday.micros) beforeToday[key->second].push_back(answer);
+    if (i % kAnswersPerSlice == kAnswersPerSlice - 1) co_await async::nextTurn();
+    const auto& answer = progress->questionAnswers[i];
+    answeredAnywhere.insert(answer->questionID);
+    // The maps hold exactly the catalogue ids the update started with (answers are collected
+    // under their own id), so a catalogue replaced while this pass yields changes nothing here.
+    const auto list = all.find(answer->questionID);
+    if (list == all.end() || answer->date.micros > now.micros) continue;
+    list->second.push_back(answer);
+    if (answer->date.micros < startOfToday.micros) beforeToday[answer->questionID].push_back(answer);
   }
 
   const bool linked = _v2LinkedActive();
@@ -373,6 +381,7 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
   current.reserve(_catalogQuestions.size());
   startOfDay.reserve(_catalogQuestions.size());
   std::size_t counted = 0;
+  std::size_t answersInSlice = 0;
   // The loop walks a copy: the catalogue may be replaced while the update yields.
   const QuestionList questions = _catalogQuestions;
   for (const auto& question : questions) {
@@ -412,25 +421,33 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
         pairStart = _calculatePairPercentageAt(id, before, additionalBefore, now);
       startOfDay[id] = startOfDay[additionalID] = pairStart;
     }
-    if (++counted % kQuestionsPerSlice == 0) co_await async::nextTurn();
+    // Questions with long histories end a slice early.
+    answersInSlice += answers.size() + before.size();
+    if (++counted % kQuestionsPerSlice == 0 || answersInSlice >= kAnswersPerSlice) {
+      answersInSlice = 0;
+      co_await async::nextTurn();
+    }
   }
 
-  _answeredQuestionIDs = std::move(answered);
-  _answersByQuestion = std::move(all);
-  _answersBeforeToday = std::move(beforeToday);
+  // Swapped, not assigned: the previous state lands in the locals and is released below in
+  // slices, since freeing a million answer references at once would stall the main loop.
+  _answeredQuestionIDs.swap(answered);
+  _answersByQuestion.swap(all);
+  _answersBeforeToday.swap(beforeToday);
   if (!linked) {
     _applyCapToMainQuestion(current);
     _applyCapToMainQuestion(startOfDay);
   }
-  _questionPercentages = std::move(current);
-  _questionPercentagesStartOfDay = std::move(startOfDay);
+  _questionPercentages.swap(current);
+  _questionPercentagesStartOfDay.swap(startOfDay);
 
   _skillFactorCache.reset();
   _timeRankCache.reset();
   _planCache.reset();
   _planCacheKey.reset();
   _answeredDaysCache.reset();
-  _answeredProgress.reset();
+  std::optional<AnsweredProgress> previousAnswered = AnsweredProgress{progress.get(), seen, std::move(answeredAnywhere)};
+  _answeredProgress.swap(previousAnswered);
 
   // Answers posted while this update yielded went into the maps it has just replaced; fold them
   // in again so that they do not vanish from the percentages until the next full update.
@@ -438,12 +455,24 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
     AnswerList late;
     for (std::size_t i = seen; i < progress->questionAnswers.size(); ++i) late.push_back(progress->questionAnswers[i]);
     _foldAnswers(late);
-    notifyListeners();
-    co_return;
+  } else {
+    _updateTopicMap();
+    _updateExamModelMaps();
   }
-  _updateTopicMap();
-  _updateExamModelMaps();
   notifyListeners();
+
+  co_await async::nextTurn();
+  for (auto* previous : {&all, &beforeToday}) {
+    std::size_t released = 0;
+    for (auto it = previous->begin(); it != previous->end();) {
+      released += it->second.size() + 1;
+      it = previous->erase(it);
+      if (released >= kAnswersPerSlice) {
+        released = 0;
+        co_await async::nextTurn();
+      }
+    }
+  }
 }
 
 void QuestionCalculator::updateQuestionAnswersPost(const models::V2QuestionAnswersPost& post) {

@@ -301,4 +301,24 @@ TEST_F(QuestionCalculatorTest, partnerIsTheEarliestNamedOrNamingQuestion) {
   }
 }
 
+// A long history is sorted into the maps in slices too, not only the computation per question.
+TEST_F(QuestionCalculatorTest, fullUpdateYieldsWhileSortingALongHistory) {
+  calculator.setDrivingSchool(fixtures::school(fixtures::algorithm({100, 100, 100}, 5, 1, 1, 0)));
+  calculator.updateCatalog({fixtures::catalog({fixtures::examModel(10, {fixtures::topic(100, {question(1), question(2)})})})});
+  auto& answers = calculator.questionProgress()->questionAnswers;
+  for (int i = 0; i < 60'000; ++i) answers.push_back(answer(utcDay(kToday - 1), true, i % 2 ? 1 : 77));
+  auto update = calculator.updateQuestionAnswers();
+  update.start();
+  EXPECT_FALSE(update.done()) << "two questions, but sixty thousand answers to sort";
+  while (!update.done()) g_main_context_iteration(nullptr, TRUE);
+  update.result();
+  EXPECT_DOUBLE_EQ(calculator.questionPercentages().at(1), 100);
+  EXPECT_EQ(calculator.answersByQuestion().at(1).size(), 30'000u);
+  EXPECT_EQ(calculator.questionPercentages().at(2), 0);
+  // Answered elsewhere (id 77) or not at all: only question 2 is unanswered.
+  const auto unanswered = calculator.getExamModelUnansweredQuestions(*calculator.allExamModels()[0]);
+  ASSERT_EQ(unanswered.size(), 1u);
+  EXPECT_EQ(unanswered[0]->id, 2);
+}
+
 }  // namespace
