@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <mutex>
+#include <optional>
+#include <string>
 
 #include "models/records/errors.h"
 #include "platform/async/clock.h"
@@ -43,6 +46,27 @@ bool leap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
 unsigned daysInMonth(std::int64_t y, unsigned m) {
   static const unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return m == 2 && leap(y) ? 29 : days[m - 1];
+}
+
+// The local zone, held between calls: making it afresh reads /etc/localtime every time. A new
+// one is made when TZ changes, and without TZ at most once a second, so that a change of the
+// system's zone is seen within a second. The caller unrefs the zone it gets.
+GTimeZone* acquireLocalZone() {
+  static std::mutex mutex;
+  static GTimeZone* zone = nullptr;
+  static std::optional<std::string> madeFor;
+  static std::int64_t madeAt = 0;
+  const char* tz = g_getenv("TZ");
+  const std::int64_t now = g_get_monotonic_time();
+  std::lock_guard<std::mutex> lock(mutex);
+  const bool sameTz = tz ? madeFor && *madeFor == tz : !madeFor;
+  if (!zone || !sameTz || (!tz && now - madeAt >= kMicrosPerSecond)) {
+    if (zone) g_time_zone_unref(zone);
+    zone = g_time_zone_new_local();
+    madeFor = tz ? std::optional<std::string>(tz) : std::nullopt;
+    madeAt = now;
+  }
+  return g_time_zone_ref(zone);
 }
 
 std::int64_t offsetMicrosAtUtc(GTimeZone* zone, std::int64_t utcSeconds) {
@@ -170,14 +194,14 @@ class Matcher {
 Instant now(const async::Clock& clock) { return Instant::local(clock.wallNow()); }
 
 std::int64_t utcToLocalMicros(std::int64_t utcMicros) {
-  GTimeZone* zone = g_time_zone_new_local();
+  GTimeZone* zone = acquireLocalZone();
   const std::int64_t result = utcMicros + offsetMicrosAtUtc(zone, floorDiv(utcMicros, kMicrosPerSecond));
   g_time_zone_unref(zone);
   return result;
 }
 
 std::int64_t localToUtcMicros(std::int64_t localMicros) {
-  GTimeZone* zone = g_time_zone_new_local();
+  GTimeZone* zone = acquireLocalZone();
   const std::int64_t localSeconds = floorDiv(localMicros, kMicrosPerSecond);
   // Try the offset in force an offset before and after; the first that maps back is the answer.
   // In a gap neither does, and the offset before the change is taken.

@@ -1,5 +1,7 @@
 #include "utils/learning_algorithm/extensions.h"
 
+#include <limits>
+
 #include "utils/learning_algorithm/learning_algorithm.h"
 
 namespace learning_algorithm {
@@ -25,9 +27,14 @@ learning_planner::PlanInputs planInputs(const models::V2LearningAlgorithm& algor
 }
 
 std::int64_t forgetAnswersAfterDays(const models::V2LearningAlgorithm& algorithm) {
-  std::int64_t sum = 0;
-  for (const auto& compartment : regularCompartments(algorithm)) sum += compartment->forgettingDays.value_or(0);
-  return sum + 10;
+  // Saturates at the 64-bit edge: huge forgetting days mean "never forget", not a negative window.
+  std::int64_t sum = 10;
+  for (const auto& compartment : regularCompartments(algorithm)) {
+    const std::int64_t days = compartment->forgettingDays.value_or(0);
+    if (__builtin_add_overflow(sum, days, &sum))
+      return days > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+  }
+  return sum;
 }
 
 TopicList topics(const models::V2ExamModel& examModel) {

@@ -1,6 +1,7 @@
 #include "utils/learning_algorithm/learning_algorithm.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -10,6 +11,29 @@ namespace learning_algorithm {
 namespace {
 
 constexpr std::int64_t kMillisPerDay = 86'400'000;
+
+// Day counts come from the school's settings: sums at the 64-bit edge stay there instead of
+// wrapping round (a lock of "for ever" must not end at once).
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
+  std::int64_t result = 0;
+  if (!__builtin_add_overflow(a, b, &result)) return result;
+  return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+std::int64_t saturatingSub(std::int64_t a, std::int64_t b) {
+  std::int64_t result = 0;
+  if (!__builtin_sub_overflow(a, b, &result)) return result;
+  return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+// A wrong answer never lifts the level above the top, whatever the penalty.
+std::int64_t penalised(std::int64_t level, std::int64_t penalty, std::int64_t top) {
+  return std::clamp(saturatingSub(level, penalty), std::int64_t{0}, top);
+}
+
+double percentageOf(std::int64_t level, std::int64_t top) {
+  return std::clamp(static_cast<double>(level) / static_cast<double>(top) * 100.0, 0.0, 100.0);
+}
 
 // What both versions need of the algorithm record, read once per call.
 struct Config {
@@ -66,7 +90,7 @@ void finishWalk(Walk& walk, const std::vector<records::Instant>& dates) {
 bool capAllows(const Walk& walk, std::size_t i, const Config& config) {
   if (config.maxLevelUp <= 0) return false;
   if (config.maxLevelUpDays <= 0) return true;
-  const std::int64_t windowFloor = walk.days[i] - config.maxLevelUpDays;
+  const std::int64_t windowFloor = saturatingSub(walk.days[i], config.maxLevelUpDays);
   std::int64_t count = 0;
   for (std::size_t j = i; j-- > 0;) {
     if (walk.days[j] <= windowFloor) break;
@@ -119,8 +143,8 @@ double calculateQuestionPercentageV1(const AnswerList& answers, const models::V2
         walk.raised[i] = 1;
       }
     } else {
-      level = std::max(level - config.penalty, std::int64_t{0});
-      if (config.lockDays > 0) lockUntil = walk.days[i] + config.lockDays;
+      level = penalised(level, config.penalty, config.top);
+      if (config.lockDays > 0) lockUntil = saturatingAdd(walk.days[i], config.lockDays);
     }
     const std::int64_t gap = gapAfter(walk, i, today);
     while (level > 0) {
@@ -130,7 +154,7 @@ double calculateQuestionPercentageV1(const AnswerList& answers, const models::V2
       --level;
     }
   }
-  return static_cast<double>(level) / static_cast<double>(config.top) * 100.0;
+  return percentageOf(level, config.top);
 }
 
 double calculateQuestionPercentageV2(const std::vector<AlgorithmEvent>& events,
@@ -153,8 +177,8 @@ double calculateQuestionPercentageV2(const std::vector<AlgorithmEvent>& events,
   std::optional<std::int64_t> lockUntil;
   for (std::size_t i = 0; i < walk.steps.size(); ++i) {
     if (!walk.steps[i].correct) {
-      level = std::max(level - config.penalty, std::int64_t{0});
-      if (config.lockDays > 0) lockUntil = walk.days[i] + config.lockDays;
+      level = penalised(level, config.penalty, config.top);
+      if (config.lockDays > 0) lockUntil = saturatingAdd(walk.days[i], config.lockDays);
     } else if ((!lockUntil || walk.days[i] >= *lockUntil) && level < config.top && capAllows(walk, i, config)) {
       ++level;
       walk.raised[i] = 1;
@@ -168,7 +192,7 @@ double calculateQuestionPercentageV2(const std::vector<AlgorithmEvent>& events,
       --level;
     }
   }
-  return static_cast<double>(level) / static_cast<double>(config.top) * 100.0;
+  return percentageOf(level, config.top);
 }
 
 std::vector<AlgorithmEvent> buildSingleEvents(const AnswerList& answers) {

@@ -1,14 +1,17 @@
 #include "utils/learning_algorithm/question_calculator.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace learning_algorithm {
 
 namespace {
 
 constexpr std::int64_t kMicrosPerDay = 86'400'000'000;
-// A full update yields to the main loop after this many computed questions.
+// A full update yields to the main loop after this many computed questions, and after this many
+// answers sorted into the maps or walked by the computation, whichever comes first.
 constexpr std::size_t kQuestionsPerSlice = 500;
+constexpr std::size_t kAnswersPerSlice = 20'000;
 
 const AnswerList& emptyAnswers() {
   static const AnswerList empty;
@@ -96,10 +99,20 @@ TopicList buildCustomTopicsView(const models::V2QuestionCatalog& catalog, const 
 
 }  // namespace
 
-QuestionCalculator::QuestionCalculator() : questionProgress(std::make_shared<models::V2QuestionProgress>()) {}
+QuestionCalculator::QuestionCalculator(const async::Clock& clock)
+    : _clock(clock), _questionProgress(std::make_shared<models::V2QuestionProgress>()) {}
+
+void QuestionCalculator::setDrivingSchool(std::shared_ptr<models::V2DrivingSchool> school) {
+  _drivingSchool = std::move(school);
+}
+
+void QuestionCalculator::setQuestionProgress(std::shared_ptr<models::V2QuestionProgress> progress) {
+  _questionProgress = progress ? std::move(progress) : std::make_shared<models::V2QuestionProgress>();
+  _answeredProgress.reset();
+}
 
 std::shared_ptr<models::V2LearningAlgorithm> QuestionCalculator::algorithm() const {
-  return drivingSchool ? drivingSchool->learningAlgorithm : nullptr;
+  return _drivingSchool ? _drivingSchool->learningAlgorithm : nullptr;
 }
 
 bool QuestionCalculator::_v2LinkedActive() const {
@@ -164,8 +177,12 @@ QuestionList QuestionCalculator::updateCatalog(const records::List<models::V2Que
       uniqueQuestions[it->second] = question;
   }
   std::unordered_set<std::int64_t> newAdditionalIDs;
-  for (const auto& question : uniqueQuestions)
-    if (question->additionalQuestionID) newAdditionalIDs.insert(*question->additionalQuestionID);
+  std::unordered_map<std::int64_t, std::size_t> newNamingPositions;
+  for (std::size_t i = 0; i < uniqueQuestions.size(); ++i)
+    if (const auto& additional = uniqueQuestions[i]->additionalQuestionID) {
+      newAdditionalIDs.insert(*additional);
+      newNamingPositions.try_emplace(*additional, i);
+    }
   std::unordered_map<std::int64_t, std::int64_t> newLinked;
   for (const auto& question : uniqueQuestions) {
     if (!question->additionalQuestionID || newAdditionalIDs.count(question->id)) continue;
@@ -222,53 +239,63 @@ QuestionList QuestionCalculator::updateCatalog(const records::List<models::V2Que
       if (!languages->second.count(content->languageID)) content->generated = true;
   }
 
-  allExamModels = std::move(newExamModels);
-  examModelsByID = std::move(newExamModelsByID);
-  examModelDifficultyCounts = std::move(newDifficultyCounts);
-  questionStatistics = std::move(newStatistics);
-  questionCatalogVersionIDs = std::move(newVersionIDs);
-  questionDifficulties = std::move(newDifficulties);
-  examModelTopicViews = std::move(newViews);
-  catalogQuestions = std::move(uniqueQuestions);
-  additionalQuestionIDs = std::move(newAdditionalIDs);
-  linkedQuestionIDs = std::move(newLinked);
-  catalogTopics = std::move(uniqueTopics);
-  topicQuestions = std::move(newTopicQuestions);
-  questionsByID = std::move(newByID);
-  answerQuestionIDs = std::move(newAnswerIDs);
-  examModelQuestions = std::move(newModelQuestions);
+  _allExamModels = std::move(newExamModels);
+  _examModelsByID = std::move(newExamModelsByID);
+  _examModelDifficultyCounts = std::move(newDifficultyCounts);
+  _questionStatistics = std::move(newStatistics);
+  _questionCatalogVersionIDs = std::move(newVersionIDs);
+  _questionDifficulties = std::move(newDifficulties);
+  _examModelTopicViews = std::move(newViews);
+  _catalogQuestions = std::move(uniqueQuestions);
+  _additionalQuestionIDs = std::move(newAdditionalIDs);
+  _linkedQuestionIDs = std::move(newLinked);
+  _catalogTopics = std::move(uniqueTopics);
+  _topicQuestions = std::move(newTopicQuestions);
+  _questionsByID = std::move(newByID);
+  _answerQuestionIDs = std::move(newAnswerIDs);
+  _examModelQuestions = std::move(newModelQuestions);
   _examModelIDsByTopic = std::move(newModelIDsByTopic);
+  _questionPositions = std::move(questionPosition);
+  _firstNamingPositions = std::move(newNamingPositions);
 
-  firstAttemptRateCache.reset();
-  skillFactorCache.reset();
-  timeRankCache.reset();
-  planCache.reset();
-  planCacheKey.reset();
-  answeredDaysCache.reset();
+  _firstAttemptRateCache.reset();
+  _skillFactorCache.reset();
+  _timeRankCache.reset();
+  _planCache.reset();
+  _planCacheKey.reset();
+  _answeredDaysCache.reset();
   updateSavedQuestions();
+  notifyListeners();
   return allQuestions;
 }
 
 void QuestionCalculator::updateSavedQuestions() {
   QuestionList saved;
-  for (const auto& question : catalogQuestions)
+  for (const auto& question : _catalogQuestions)
     if (question->savedAt) saved.push_back(question);
   std::stable_sort(saved.begin(), saved.end(),
                    [](const QuestionPtr& a, const QuestionPtr& b) { return a->savedAt->micros > b->savedAt->micros; });
-  savedCatalogQuestions = std::move(saved);
+  _savedCatalogQuestions = std::move(saved);
 }
 
 records::Instant QuestionCalculator::_startingDate(std::int64_t questionID, records::Instant now,
                                                    const models::V2LearningAlgorithm& algorithm) const {
-  const records::Instant base{now.micros - forgetAnswersAfterDays(algorithm) * kMicrosPerDay, now.isUtc};
+  // A window longer than the 64-bit range reaches back to its start.
+  std::int64_t windowMicros = 0;
+  std::int64_t baseMicros = 0;
+  if (__builtin_mul_overflow(forgetAnswersAfterDays(algorithm), kMicrosPerDay, &windowMicros) ||
+      __builtin_sub_overflow(now.micros, windowMicros, &baseMicros))
+    baseMicros = forgetAnswersAfterDays(algorithm) < 0 ? std::numeric_limits<std::int64_t>::max()
+                                                       : std::numeric_limits<std::int64_t>::min();
+  const records::Instant base{baseMicros, now.isUtc};
   const std::vector<std::int64_t>* ids = nullptr;
-  const auto question = questionsByID.find(questionID);
-  if (question != questionsByID.end()) {
+  const auto question = _questionsByID.find(questionID);
+  if (question != _questionsByID.end()) {
     const auto models = _examModelIDsByTopic.find(question->second->topicID);
     if (models != _examModelIDsByTopic.end()) ids = &models->second;
   }
   std::optional<records::Instant> latest;
-  for (const auto& reset : questionProgress->progressResets) {
+  for (const auto& reset : _questionProgress->progressResets) {
     if (reset->date.micros > now.micros) continue;
     bool counts = reset->examModelIDs.empty();
     if (!counts && ids) {
@@ -285,7 +312,7 @@ records::Instant QuestionCalculator::_startingDate(std::int64_t questionID, reco
 }
 
 double QuestionCalculator::_calculateQuestionPercentage(const AnswerList& answers, std::int64_t questionID) const {
-  return _calculateQuestionPercentageAt(answers, questionID, records::now());
+  return _calculateQuestionPercentageAt(answers, questionID, _now());
 }
 
 double QuestionCalculator::_calculateQuestionPercentageAt(const AnswerList& answers, std::int64_t questionID,
@@ -299,7 +326,7 @@ double QuestionCalculator::_calculateQuestionPercentageAt(const AnswerList& answ
 
 double QuestionCalculator::_calculatePairPercentage(std::int64_t mainID, const AnswerList& mainAnswers,
                                                     const AnswerList& additionalAnswers) const {
-  return _calculatePairPercentageAt(mainID, mainAnswers, additionalAnswers, records::now());
+  return _calculatePairPercentageAt(mainID, mainAnswers, additionalAnswers, _now());
 }
 
 double QuestionCalculator::_calculatePairPercentageAt(std::int64_t mainID, const AnswerList& mainAnswers,
@@ -311,8 +338,8 @@ double QuestionCalculator::_calculatePairPercentageAt(std::int64_t mainID, const
 }
 
 void QuestionCalculator::_applyCapToMainQuestion(std::unordered_map<std::int64_t, double>& percentages) const {
-  for (const auto& question : catalogQuestions) {
-    if (!question->additionalQuestionID || additionalQuestionIDs.count(question->id)) continue;
+  for (const auto& question : _catalogQuestions) {
+    if (!question->additionalQuestionID || _additionalQuestionIDs.count(question->id)) continue;
     const double main = valueOr0(percentages, question->id);
     const auto additional = percentages.find(*question->additionalQuestionID);
     if (additional != percentages.end() && main < additional->second) additional->second = main;
@@ -320,43 +347,50 @@ void QuestionCalculator::_applyCapToMainQuestion(std::unordered_map<std::int64_t
 }
 
 async::Task<void> QuestionCalculator::updateQuestionAnswers() {
-  const records::Instant now = records::now();
+  const records::Instant now = _now();
   const records::Instant startOfToday = learning_planner::localMidnightPlusDays(now, 0);
-  const auto progress = questionProgress;
+  const auto progress = _questionProgress;
   const std::size_t seen = progress->questionAnswers.size();
 
   std::unordered_map<std::int64_t, AnswerList> all;
   std::unordered_map<std::int64_t, AnswerList> beforeToday;
-  all.reserve(catalogQuestions.size());
-  beforeToday.reserve(catalogQuestions.size());
-  for (const auto& question : catalogQuestions) {
+  all.reserve(_catalogQuestions.size());
+  beforeToday.reserve(_catalogQuestions.size());
+  for (const auto& question : _catalogQuestions) {
     all[question->id];
     beforeToday[question->id];
   }
+  // Every answered id, whatever the date or catalogue, for the unanswered lists.
+  std::unordered_set<std::int64_t> answeredAnywhere;
   for (std::size_t i = 0; i < seen; ++i) {
-    const auto answer = progress->questionAnswers[i];
-    const auto key = answerQuestionIDs.find(answer->questionID);
-    if (key == answerQuestionIDs.end() || answer->date.micros > now.micros) continue;
-    all[key->second].push_back(answer);
-    if (answer->date.micros < startOfToday.micros) beforeToday[key->second].push_back(answer);
+    if (i % kAnswersPerSlice == kAnswersPerSlice - 1) co_await async::nextTurn();
+    const auto& answer = progress->questionAnswers[i];
+    answeredAnywhere.insert(answer->questionID);
+    // The maps hold exactly the catalogue ids the update started with (answers are collected
+    // under their own id), so a catalogue replaced while this pass yields changes nothing here.
+    const auto list = all.find(answer->questionID);
+    if (list == all.end() || answer->date.micros > now.micros) continue;
+    list->second.push_back(answer);
+    if (answer->date.micros < startOfToday.micros) beforeToday[answer->questionID].push_back(answer);
   }
 
   const bool linked = _v2LinkedActive();
   std::unordered_map<std::int64_t, double> current;
   std::unordered_map<std::int64_t, double> startOfDay;
   std::unordered_set<std::int64_t> answered;
-  current.reserve(catalogQuestions.size());
-  startOfDay.reserve(catalogQuestions.size());
+  current.reserve(_catalogQuestions.size());
+  startOfDay.reserve(_catalogQuestions.size());
   std::size_t counted = 0;
+  std::size_t answersInSlice = 0;
   // The loop walks a copy: the catalogue may be replaced while the update yields.
-  const QuestionList questions = catalogQuestions;
+  const QuestionList questions = _catalogQuestions;
   for (const auto& question : questions) {
     const std::int64_t id = question->id;
     const AnswerList& answers = all[id];
     const AnswerList& before = beforeToday[id];
     if (!answers.empty()) answered.insert(id);
-    const auto partner = linked ? linkedQuestionIDs.find(id) : linkedQuestionIDs.end();
-    if (partner == linkedQuestionIDs.end()) {
+    const auto partner = linked ? _linkedQuestionIDs.find(id) : _linkedQuestionIDs.end();
+    if (partner == _linkedQuestionIDs.end()) {
       if (answers.empty()) {
         current[id] = 0;
         startOfDay[id] = 0;
@@ -369,7 +403,7 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
                                                       : _calculateQuestionPercentageAt(before, id, now);
     } else {
       // An additional question is computed with its main question.
-      if (additionalQuestionIDs.count(id)) continue;
+      if (_additionalQuestionIDs.count(id)) continue;
       const std::int64_t additionalID = partner->second;
       const AnswerList& additional = all[additionalID];
       const AnswerList& additionalBefore = beforeToday[additionalID];
@@ -387,36 +421,58 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
         pairStart = _calculatePairPercentageAt(id, before, additionalBefore, now);
       startOfDay[id] = startOfDay[additionalID] = pairStart;
     }
-    if (++counted % kQuestionsPerSlice == 0) co_await async::nextTurn();
+    // Questions with long histories end a slice early.
+    answersInSlice += answers.size() + before.size();
+    if (++counted % kQuestionsPerSlice == 0 || answersInSlice >= kAnswersPerSlice) {
+      answersInSlice = 0;
+      co_await async::nextTurn();
+    }
   }
 
-  answeredQuestionIDs = std::move(answered);
-  answersByQuestion = std::move(all);
-  answersBeforeToday = std::move(beforeToday);
+  // Swapped, not assigned: the previous state lands in the locals and is released below in
+  // slices, since freeing a million answer references at once would stall the main loop.
+  _answeredQuestionIDs.swap(answered);
+  _answersByQuestion.swap(all);
+  _answersBeforeToday.swap(beforeToday);
   if (!linked) {
     _applyCapToMainQuestion(current);
     _applyCapToMainQuestion(startOfDay);
   }
-  questionPercentages = std::move(current);
-  questionPercentagesStartOfDay = std::move(startOfDay);
+  _questionPercentages.swap(current);
+  _questionPercentagesStartOfDay.swap(startOfDay);
 
-  skillFactorCache.reset();
-  timeRankCache.reset();
-  planCache.reset();
-  planCacheKey.reset();
-  answeredDaysCache.reset();
-  _answeredProgress.reset();
+  _skillFactorCache.reset();
+  _timeRankCache.reset();
+  _planCache.reset();
+  _planCacheKey.reset();
+  _answeredDaysCache.reset();
+  std::optional<AnsweredProgress> previousAnswered = AnsweredProgress{progress.get(), seen, std::move(answeredAnywhere)};
+  _answeredProgress.swap(previousAnswered);
 
   // Answers posted while this update yielded went into the maps it has just replaced; fold them
   // in again so that they do not vanish from the percentages until the next full update.
-  if (questionProgress == progress && progress->questionAnswers.size() > seen) {
+  if (_questionProgress == progress && progress->questionAnswers.size() > seen) {
     AnswerList late;
     for (std::size_t i = seen; i < progress->questionAnswers.size(); ++i) late.push_back(progress->questionAnswers[i]);
     _foldAnswers(late);
-    co_return;
+  } else {
+    _updateTopicMap();
+    _updateExamModelMaps();
   }
-  _updateTopicMap();
-  _updateExamModelMaps();
+  notifyListeners();
+
+  co_await async::nextTurn();
+  for (auto* previous : {&all, &beforeToday}) {
+    std::size_t released = 0;
+    for (auto it = previous->begin(); it != previous->end();) {
+      released += it->second.size() + 1;
+      it = previous->erase(it);
+      if (released >= kAnswersPerSlice) {
+        released = 0;
+        co_await async::nextTurn();
+      }
+    }
+  }
 }
 
 void QuestionCalculator::updateQuestionAnswersPost(const models::V2QuestionAnswersPost& post) {
@@ -430,16 +486,17 @@ void QuestionCalculator::updateQuestionAnswersPost(const models::V2QuestionAnswe
     answer->date = item->date;
     answer->clientID = item->clientID;
     answer->learningSessionID = item->learningSessionID ? item->learningSessionID : item->learningSessionClientID;
-    questionProgress->questionAnswers.push_back(answer);
+    _questionProgress->questionAnswers.push_back(answer);
     added.push_back(std::move(answer));
   }
   _foldAnswers(added);
+  notifyListeners();
 }
 
 void QuestionCalculator::_foldAnswers(const AnswerList& answers) {
-  skillFactorCache.reset();
-  timeRankCache.reset();
-  answeredDaysCache.reset();
+  _skillFactorCache.reset();
+  _timeRankCache.reset();
+  _answeredDaysCache.reset();
 
   std::vector<std::int64_t> touched;
   std::unordered_set<std::int64_t> touchedSet;
@@ -447,39 +504,39 @@ void QuestionCalculator::_foldAnswers(const AnswerList& answers) {
     if (touchedSet.insert(id).second) touched.push_back(id);
   };
   for (const auto& answer : answers) {
-    answeredQuestionIDs.insert(answer->questionID);
-    const auto key = answerQuestionIDs.find(answer->questionID);
-    if (key == answerQuestionIDs.end()) continue;
-    answersByQuestion[key->second].push_back(answer);
+    _answeredQuestionIDs.insert(answer->questionID);
+    const auto key = _answerQuestionIDs.find(answer->questionID);
+    if (key == _answerQuestionIDs.end()) continue;
+    _answersByQuestion[key->second].push_back(answer);
     touch(key->second);
-    const auto question = questionsByID.find(key->second);
-    if (question == questionsByID.end()) continue;
+    const auto question = _questionsByID.find(key->second);
+    if (question == _questionsByID.end()) continue;
     if (const auto partner = getAdditionalQuestion(*question->second)) touch(partner->id);
   }
 
-  const records::Instant now = records::now();
+  const records::Instant now = _now();
   const bool linked = _v2LinkedActive();
   std::unordered_set<std::int64_t> handledPairs;
   for (const std::int64_t id : touched) {
-    const auto partner = linked ? linkedQuestionIDs.find(id) : linkedQuestionIDs.end();
-    if (partner == linkedQuestionIDs.end()) {
-      questionPercentages[id] = _calculateQuestionPercentageAt(answersOf(answersByQuestion, id), id, now);
+    const auto partner = linked ? _linkedQuestionIDs.find(id) : _linkedQuestionIDs.end();
+    if (partner == _linkedQuestionIDs.end()) {
+      _questionPercentages[id] = _calculateQuestionPercentageAt(answersOf(_answersByQuestion, id), id, now);
       continue;
     }
-    const std::int64_t mainID = additionalQuestionIDs.count(id) ? partner->second : id;
+    const std::int64_t mainID = _additionalQuestionIDs.count(id) ? partner->second : id;
     if (!handledPairs.insert(mainID).second) continue;
-    const std::int64_t additionalID = linkedQuestionIDs.at(mainID);
-    const double pair = _calculatePairPercentageAt(mainID, answersOf(answersByQuestion, mainID),
-                                                   answersOf(answersByQuestion, additionalID), now);
-    questionPercentages[mainID] = questionPercentages[additionalID] = pair;
+    const std::int64_t additionalID = _linkedQuestionIDs.at(mainID);
+    const double pair = _calculatePairPercentageAt(mainID, answersOf(_answersByQuestion, mainID),
+                                                   answersOf(_answersByQuestion, additionalID), now);
+    _questionPercentages[mainID] = _questionPercentages[additionalID] = pair;
   }
-  if (!linked) _applyCapToMainQuestion(questionPercentages);
+  if (!linked) _applyCapToMainQuestion(_questionPercentages);
   _updateTopicMap();
   _updateExamModelMaps();
 }
 
 bool QuestionCalculator::reachedLimitForQuestionInPeriod(std::int64_t questionID) const {
-  const records::Instant now = records::now();
+  const records::Instant now = _now();
   auto simulated = [&](std::optional<std::string> session) {
     auto answer = std::make_shared<models::V2QuestionAnswer>();
     answer->correct = true;
@@ -489,19 +546,19 @@ bool QuestionCalculator::reachedLimitForQuestionInPeriod(std::int64_t questionID
     answer->learningSessionID = std::move(session);
     return answer;
   };
-  const auto partner = linkedQuestionIDs.find(questionID);
-  if (_v2LinkedActive() && partner != linkedQuestionIDs.end()) {
-    const std::int64_t mainID = additionalQuestionIDs.count(questionID) ? partner->second : questionID;
-    const std::int64_t additionalID = linkedQuestionIDs.at(mainID);
-    AnswerList mainAnswers = answersOf(answersByQuestion, mainID);
-    AnswerList additionalAnswers = answersOf(answersByQuestion, additionalID);
+  const auto partner = _linkedQuestionIDs.find(questionID);
+  if (_v2LinkedActive() && partner != _linkedQuestionIDs.end()) {
+    const std::int64_t mainID = _additionalQuestionIDs.count(questionID) ? partner->second : questionID;
+    const std::int64_t additionalID = _linkedQuestionIDs.at(mainID);
+    AnswerList mainAnswers = answersOf(_answersByQuestion, mainID);
+    AnswerList additionalAnswers = answersOf(_answersByQuestion, additionalID);
     const double p = _calculatePairPercentageAt(mainID, mainAnswers, additionalAnswers, now);
     if (p == 100) return false;
     mainAnswers.push_back(simulated("__simulated__"));
     additionalAnswers.push_back(simulated("__simulated__"));
     return _calculatePairPercentageAt(mainID, mainAnswers, additionalAnswers, now) == p;
   }
-  AnswerList answers = answersOf(answersByQuestion, questionID);
+  AnswerList answers = answersOf(_answersByQuestion, questionID);
   const double p = _calculateQuestionPercentageAt(answers, questionID, now);
   if (p == 100) return false;
   answers.push_back(simulated(std::nullopt));
@@ -510,30 +567,30 @@ bool QuestionCalculator::reachedLimitForQuestionInPeriod(std::int64_t questionID
 
 std::vector<ExamModelPtr> QuestionCalculator::examModels() const {
   std::vector<ExamModelPtr> active;
-  for (const auto& model : allExamModels)
+  for (const auto& model : _allExamModels)
     if (!model->doneSince && !model->expiredSince) active.push_back(model);
   return active;
 }
 
 const records::List<models::V2QuestionAnswer>& QuestionCalculator::questionAnswers() const {
-  return questionProgress->questionAnswers;
+  return _questionProgress->questionAnswers;
 }
 
-std::size_t QuestionCalculator::questionAnswersAmount() const { return questionProgress->questionAnswers.size(); }
+std::size_t QuestionCalculator::questionAnswersAmount() const { return _questionProgress->questionAnswers.size(); }
 
 std::optional<records::Instant> QuestionCalculator::learningModulesExpiredSince() const {
-  for (const auto& model : allExamModels)
+  for (const auto& model : _allExamModels)
     if (model->expiredSince) return model->expiredSince;
   return std::nullopt;
 }
 
 bool QuestionCalculator::isAdditionalQuestion(const models::V2Question& question) const {
-  return additionalQuestionIDs.count(question.id) > 0;
+  return _additionalQuestionIDs.count(question.id) > 0;
 }
 
 std::shared_ptr<models::V2Difficulty> QuestionCalculator::questionDifficulty(const models::V2Question& question) const {
-  const auto it = questionDifficulties.find(question.id);
-  return it == questionDifficulties.end() ? nullptr : it->second;
+  const auto it = _questionDifficulties.find(question.id);
+  return it == _questionDifficulties.end() ? nullptr : it->second;
 }
 
 std::int64_t QuestionCalculator::questionPoints(const models::V2Question& question) const {
@@ -550,29 +607,33 @@ ExamModelPtr QuestionCalculator::getQuestionExamModel(const models::V2Question& 
 }
 
 std::shared_ptr<models::V2Topic> QuestionCalculator::topicByID(std::int64_t id) const {
-  for (const auto& topic : catalogTopics)
+  for (const auto& topic : _catalogTopics)
     if (topic->id == id) return topic;
-  for (const auto& view : examModelTopicViews)
+  for (const auto& view : _examModelTopicViews)
     for (const auto& topic : view.second)
       if (topic->id == id) return topic;
   return nullptr;
 }
 
 QuestionList QuestionCalculator::getExamModelQuestions(const models::V2ExamModel& model) const {
-  const auto it = examModelQuestions.find(model.id);
-  return it == examModelQuestions.end() ? QuestionList{} : it->second;
+  const auto it = _examModelQuestions.find(model.id);
+  return it == _examModelQuestions.end() ? QuestionList{} : it->second;
 }
 
 QuestionPtr QuestionCalculator::getAdditionalQuestion(const models::V2Question& question) const {
-  for (const auto& candidate : catalogQuestions) {
-    if (question.additionalQuestionID && candidate->id == *question.additionalQuestionID) return candidate;
-    if (candidate->additionalQuestionID && *candidate->additionalQuestionID == question.id) return candidate;
+  // The earlier in the catalogue of the question it names and the first question naming it.
+  std::optional<std::size_t> first;
+  if (question.additionalQuestionID) {
+    const auto named = _questionPositions.find(*question.additionalQuestionID);
+    if (named != _questionPositions.end()) first = named->second;
   }
-  return nullptr;
+  const auto naming = _firstNamingPositions.find(question.id);
+  if (naming != _firstNamingPositions.end() && (!first || naming->second < *first)) first = naming->second;
+  return first ? _catalogQuestions[*first] : nullptr;
 }
 
 const TopicList* QuestionCalculator::examModelTopicView(const models::V2ExamModel* model) const {
-  for (const auto& view : examModelTopicViews)
+  for (const auto& view : _examModelTopicViews)
     if (view.first.get() == model) return &view.second;
   return nullptr;
 }

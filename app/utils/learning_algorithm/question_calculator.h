@@ -1,7 +1,7 @@
 // The student's learning state: lookup maps over the fetched catalogues and the learning
 // percentage of every question, kept current from the answer history. Pure computation on the
 // UI thread; the owner (the data provider) sets the school and the progress and runs the updates,
-// screens read the fields and call the queries.
+// screens read the state through the accessors, call the queries and listen for changes.
 #pragma once
 
 #include <functional>
@@ -17,6 +17,8 @@
 #include "models/models/account.h"
 #include "models/models/catalog.h"
 #include "models/models/learning.h"
+#include "platform/async/change_notifier.h"
+#include "platform/async/clock.h"
 #include "platform/async/task.h"
 #include "utils/learning_algorithm/extensions.h"
 #include "utils/learning_algorithm/grades.h"
@@ -29,51 +31,61 @@ using ExamModelPtr = std::shared_ptr<models::V2ExamModel>;
 using QuestionPtr = std::shared_ptr<models::V2Question>;
 using GoalSettings = std::vector<std::shared_ptr<models::V2GoalExamModelSetting>>;
 
-class QuestionCalculator {
+class QuestionCalculator : public async::ChangeNotifier {
  public:
-  QuestionCalculator();
+  // Reads "now" from the clock; the default one unless a test injects its own.
+  explicit QuestionCalculator(const async::Clock& clock = async::defaultClock());
+
+  // --- state, set by the owner ---
+  const std::shared_ptr<models::V2DrivingSchool>& drivingSchool() const { return _drivingSchool; }
+  void setDrivingSchool(std::shared_ptr<models::V2DrivingSchool> school);
+  // The progress record stays shared with the owner, who may append to it before a full update.
+  const std::shared_ptr<models::V2QuestionProgress>& questionProgress() const { return _questionProgress; }
+  void setQuestionProgress(std::shared_ptr<models::V2QuestionProgress> progress);
 
   // --- state, readable by everyone ---
-  std::shared_ptr<models::V2DrivingSchool> drivingSchool;
-  std::shared_ptr<models::V2QuestionProgress> questionProgress;
-
-  std::vector<ExamModelPtr> allExamModels;
-  TopicList catalogTopics;
-  std::unordered_map<std::int64_t, QuestionList> examModelQuestions;
-  std::unordered_map<std::int64_t, records::OrderedMap<std::int64_t, std::int64_t>> examModelDifficultyCounts;
-  std::unordered_map<std::int64_t, QuestionList> topicQuestions;
-  std::unordered_map<std::int64_t, std::shared_ptr<models::V2Difficulty>> questionDifficulties;
-  QuestionList catalogQuestions;
-  std::unordered_set<std::int64_t> additionalQuestionIDs;
-  std::unordered_map<std::int64_t, std::int64_t> linkedQuestionIDs;
-  QuestionList savedCatalogQuestions;
-  std::unordered_map<std::int64_t, QuestionPtr> questionsByID;
-  std::unordered_map<std::int64_t, ExamModelPtr> examModelsByID;
-  std::unordered_map<std::int64_t, std::int64_t> answerQuestionIDs;
-  std::unordered_map<std::int64_t, std::int64_t> questionCatalogVersionIDs;
+  const std::vector<ExamModelPtr>& allExamModels() const { return _allExamModels; }
+  const TopicList& catalogTopics() const { return _catalogTopics; }
+  const std::unordered_map<std::int64_t, QuestionList>& examModelQuestions() const { return _examModelQuestions; }
+  const std::unordered_map<std::int64_t, records::OrderedMap<std::int64_t, std::int64_t>>& examModelDifficultyCounts()
+      const {
+    return _examModelDifficultyCounts;
+  }
+  const std::unordered_map<std::int64_t, QuestionList>& topicQuestions() const { return _topicQuestions; }
+  const std::unordered_map<std::int64_t, std::shared_ptr<models::V2Difficulty>>& questionDifficulties() const {
+    return _questionDifficulties;
+  }
+  const QuestionList& catalogQuestions() const { return _catalogQuestions; }
+  const std::unordered_set<std::int64_t>& additionalQuestionIDs() const { return _additionalQuestionIDs; }
+  const std::unordered_map<std::int64_t, std::int64_t>& linkedQuestionIDs() const { return _linkedQuestionIDs; }
+  const QuestionList& savedCatalogQuestions() const { return _savedCatalogQuestions; }
+  const std::unordered_map<std::int64_t, QuestionPtr>& questionsByID() const { return _questionsByID; }
+  const std::unordered_map<std::int64_t, ExamModelPtr>& examModelsByID() const { return _examModelsByID; }
+  const std::unordered_map<std::int64_t, std::int64_t>& answerQuestionIDs() const { return _answerQuestionIDs; }
+  const std::unordered_map<std::int64_t, std::int64_t>& questionCatalogVersionIDs() const {
+    return _questionCatalogVersionIDs;
+  }
   // Per exam model (by identity) its topics view with the catalogue's custom topics, in the
   // order the views were built.
-  std::vector<std::pair<ExamModelPtr, TopicList>> examModelTopicViews;
-  std::unordered_map<std::int64_t, double> questionPercentages;
-  std::unordered_map<std::int64_t, double> questionPercentagesStartOfDay;
-  std::unordered_map<std::int64_t, AnswerList> answersByQuestion;
-  std::unordered_map<std::int64_t, AnswerList> answersBeforeToday;
-  std::unordered_set<std::int64_t> answeredQuestionIDs;
-  std::unordered_map<std::int64_t, std::shared_ptr<models::V2QuestionStatistic>> questionStatistics;
+  const std::vector<std::pair<ExamModelPtr, TopicList>>& examModelTopicViews() const { return _examModelTopicViews; }
+  const std::unordered_map<std::int64_t, double>& questionPercentages() const { return _questionPercentages; }
+  const std::unordered_map<std::int64_t, double>& questionPercentagesStartOfDay() const {
+    return _questionPercentagesStartOfDay;
+  }
+  const std::unordered_map<std::int64_t, AnswerList>& answersByQuestion() const { return _answersByQuestion; }
+  const std::unordered_map<std::int64_t, AnswerList>& answersBeforeToday() const { return _answersBeforeToday; }
+  const std::unordered_set<std::int64_t>& answeredQuestionIDs() const { return _answeredQuestionIDs; }
+  const std::unordered_map<std::int64_t, std::shared_ptr<models::V2QuestionStatistic>>& questionStatistics() const {
+    return _questionStatistics;
+  }
+  const std::unordered_map<std::int64_t, double>& topicPercentages() const { return _topicPercentages; }
+  const std::unordered_map<std::int64_t, std::int64_t>& topicQuestionCounts() const { return _topicQuestionCounts; }
+  const std::unordered_map<std::int64_t, std::vector<Grade>>& examModelGrades() const { return _examModelGrades; }
+  const std::unordered_map<std::int64_t, QuestionList>& examModelUnansweredQuestions() const {
+    return _examModelUnansweredQuestions;
+  }
 
-  std::unordered_map<std::int64_t, double> topicPercentages;
-  std::unordered_map<std::int64_t, std::int64_t> topicQuestionCounts;
-  std::unordered_map<std::int64_t, std::vector<Grade>> examModelGrades;
-  std::unordered_map<std::int64_t, QuestionList> examModelUnansweredQuestions;
-
-  std::optional<double> firstAttemptRateCache;
-  std::optional<double> skillFactorCache;
-  std::optional<double> timeRankCache;
-  std::optional<learning_planner::LearningPlan> planCache;
-  std::optional<std::string> planCacheKey;
-  std::optional<std::unordered_set<std::int64_t>> answeredDaysCache;
-
-  // --- updates (called by the owner; catalogue first when both change) ---
+  // --- updates (called by the owner; catalogue first when both change); each notifies ---
 
   // Rebuilds every catalogue map and clears the caches; writes each question's topicID, each
   // answer option's originalIndex and the generated flag of contents in unofficial languages.
@@ -103,6 +115,7 @@ class QuestionCalculator {
   bool reachedLimitForQuestionInPeriod(std::int64_t questionID) const;
   // The topics view of a model (by identity), or null.
   const TopicList* examModelTopicView(const models::V2ExamModel* model) const;
+  std::shared_ptr<models::V2LearningAlgorithm> algorithm() const;
 
   // Grades and topic statistics.
   std::vector<Grade> getExamModelGrades(const models::V2ExamModel& model) const;
@@ -130,9 +143,12 @@ class QuestionCalculator {
   std::int64_t todayRequiredAnswers(const models::V2LearningAlgorithm& algorithm, const GoalSettings& settings,
                                     records::Instant goalDate, double target);
 
-  // --- internals, public for the engine's other parts and its tests ---
-  std::shared_ptr<models::V2LearningAlgorithm> algorithm() const;
+ private:
+  // Tests reach the caches and internals through this seam only.
+  friend struct QuestionCalculatorTestAccess;
+
   bool _v2LinkedActive() const;
+  records::Instant _now() const { return records::now(_clock); }
   records::Instant _startingDate(std::int64_t questionID, records::Instant now,
                                  const models::V2LearningAlgorithm& algorithm) const;
   double _calculateQuestionPercentage(const AnswerList& answers, std::int64_t questionID) const;
@@ -168,10 +184,53 @@ class QuestionCalculator {
   std::int64_t _todayRequiredAnswersV1(const models::V2LearningAlgorithm& algorithm, const GoalSettings& settings,
                                        records::Instant goalDate, double target);
 
- private:
   // Appends answers (already in questionProgress) to the answer maps and recomputes the
   // questions they touch, with their partners.
   void _foldAnswers(const AnswerList& answers);
+
+  const async::Clock& _clock;
+
+  std::shared_ptr<models::V2DrivingSchool> _drivingSchool;
+  std::shared_ptr<models::V2QuestionProgress> _questionProgress;
+
+  std::vector<ExamModelPtr> _allExamModels;
+  TopicList _catalogTopics;
+  std::unordered_map<std::int64_t, QuestionList> _examModelQuestions;
+  std::unordered_map<std::int64_t, records::OrderedMap<std::int64_t, std::int64_t>> _examModelDifficultyCounts;
+  std::unordered_map<std::int64_t, QuestionList> _topicQuestions;
+  std::unordered_map<std::int64_t, std::shared_ptr<models::V2Difficulty>> _questionDifficulties;
+  QuestionList _catalogQuestions;
+  std::unordered_set<std::int64_t> _additionalQuestionIDs;
+  std::unordered_map<std::int64_t, std::int64_t> _linkedQuestionIDs;
+  QuestionList _savedCatalogQuestions;
+  std::unordered_map<std::int64_t, QuestionPtr> _questionsByID;
+  std::unordered_map<std::int64_t, ExamModelPtr> _examModelsByID;
+  std::unordered_map<std::int64_t, std::int64_t> _answerQuestionIDs;
+  std::unordered_map<std::int64_t, std::int64_t> _questionCatalogVersionIDs;
+  std::vector<std::pair<ExamModelPtr, TopicList>> _examModelTopicViews;
+  std::unordered_map<std::int64_t, double> _questionPercentages;
+  std::unordered_map<std::int64_t, double> _questionPercentagesStartOfDay;
+  std::unordered_map<std::int64_t, AnswerList> _answersByQuestion;
+  std::unordered_map<std::int64_t, AnswerList> _answersBeforeToday;
+  std::unordered_set<std::int64_t> _answeredQuestionIDs;
+  std::unordered_map<std::int64_t, std::shared_ptr<models::V2QuestionStatistic>> _questionStatistics;
+
+  std::unordered_map<std::int64_t, double> _topicPercentages;
+  std::unordered_map<std::int64_t, std::int64_t> _topicQuestionCounts;
+  std::unordered_map<std::int64_t, std::vector<Grade>> _examModelGrades;
+  std::unordered_map<std::int64_t, QuestionList> _examModelUnansweredQuestions;
+
+  std::optional<double> _firstAttemptRateCache;
+  std::optional<double> _skillFactorCache;
+  std::optional<double> _timeRankCache;
+  std::optional<learning_planner::LearningPlan> _planCache;
+  std::optional<std::string> _planCacheKey;
+  std::optional<std::unordered_set<std::int64_t>> _answeredDaysCache;
+
+  // Question id -> its position in catalogQuestions, and additional id -> the position of the
+  // first catalogue question naming it: partners are looked up, not searched for.
+  std::unordered_map<std::int64_t, std::size_t> _questionPositions;
+  std::unordered_map<std::int64_t, std::size_t> _firstNamingPositions;
   // Topic id -> ids of the exam models whose topics hold it, for the answer window.
   std::unordered_map<std::int64_t, std::vector<std::int64_t>> _examModelIDsByTopic;
   // Ids of every answer in questionProgress, for the unanswered lists; extended as answers are

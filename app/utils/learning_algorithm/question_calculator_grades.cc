@@ -11,11 +11,11 @@ void QuestionCalculator::_updateExamModelMaps() {
   const std::size_t n = regularCompartments(*algo).size();
 
   // Every answered id, whatever the answer's date or catalogue membership.
-  const auto& answers = questionProgress->questionAnswers;
-  if (!_answeredProgress || _answeredProgress->progress != questionProgress.get() ||
+  const auto& answers = _questionProgress->questionAnswers;
+  if (!_answeredProgress || _answeredProgress->progress != _questionProgress.get() ||
       _answeredProgress->counted > answers.size()) {
     _answeredProgress.emplace();
-    _answeredProgress->progress = questionProgress.get();
+    _answeredProgress->progress = _questionProgress.get();
   }
   for (std::size_t i = _answeredProgress->counted; i < answers.size(); ++i)
     _answeredProgress->ids.insert(answers[i]->questionID);
@@ -26,15 +26,15 @@ void QuestionCalculator::_updateExamModelMaps() {
   std::unordered_map<std::int64_t, QuestionList> unanswered;
   // Shared by all models: a question is graded under the first model that holds it.
   std::unordered_set<std::int64_t> placed;
-  for (const auto& model : allExamModels) {
+  for (const auto& model : _allExamModels) {
     GradesContainer container(n);
     for (const auto& topic : topics(*model)) {
-      const auto questions = topicQuestions.find(topic->id);
-      if (questions == topicQuestions.end()) continue;
+      const auto questions = _topicQuestions.find(topic->id);
+      if (questions == _topicQuestions.end()) continue;
       for (const auto& question : questions->second) {
         if (!placed.insert(question->id).second) continue;
-        const auto percentage = questionPercentages.find(question->id);
-        const double p = percentage == questionPercentages.end() ? 0.0 : percentage->second;
+        const auto percentage = _questionPercentages.find(question->id);
+        const double p = percentage == _questionPercentages.end() ? 0.0 : percentage->second;
         for (std::size_t k = n; k-- > 0;) {
           if (p >= static_cast<double>(k) / static_cast<double>(n) * 100.0) {
             container.grades[n - 1 - k].questions.push_back(question);
@@ -47,8 +47,8 @@ void QuestionCalculator::_updateExamModelMaps() {
     container.updateValues();
     grades[model->id] = std::move(container.grades);
   }
-  examModelGrades = std::move(grades);
-  examModelUnansweredQuestions = std::move(unanswered);
+  _examModelGrades = std::move(grades);
+  _examModelUnansweredQuestions = std::move(unanswered);
 }
 
 void QuestionCalculator::_updateTopicMap() {
@@ -58,39 +58,39 @@ void QuestionCalculator::_updateTopicMap() {
     const auto count = static_cast<std::int64_t>(topic.questions.size());
     double sum = 0;
     for (const auto& question : topic.questions) {
-      const auto percentage = questionPercentages.find(question->id);
-      if (percentage != questionPercentages.end()) sum += percentage->second;
+      const auto percentage = _questionPercentages.find(question->id);
+      if (percentage != _questionPercentages.end()) sum += percentage->second;
     }
     means[topic.id] = count == 0 ? 0.0 : sum / static_cast<double>(count);
     counts[topic.id] = count;
   };
-  for (const auto& topic : catalogTopics) take(*topic);
-  for (const auto& view : examModelTopicViews)
+  for (const auto& topic : _catalogTopics) take(*topic);
+  for (const auto& view : _examModelTopicViews)
     for (const auto& topic : view.second) take(*topic);
-  topicPercentages = std::move(means);
-  topicQuestionCounts = std::move(counts);
+  _topicPercentages = std::move(means);
+  _topicQuestionCounts = std::move(counts);
 }
 
 std::vector<Grade> QuestionCalculator::getExamModelGrades(const models::V2ExamModel& model) const {
-  const auto it = examModelGrades.find(model.id);
-  return it == examModelGrades.end() ? std::vector<Grade>{} : it->second;
+  const auto it = _examModelGrades.find(model.id);
+  return it == _examModelGrades.end() ? std::vector<Grade>{} : it->second;
 }
 
 QuestionList QuestionCalculator::getExamModelUnansweredQuestions(const models::V2ExamModel& model) const {
-  const auto it = examModelUnansweredQuestions.find(model.id);
-  return it == examModelUnansweredQuestions.end() ? QuestionList{} : it->second;
+  const auto it = _examModelUnansweredQuestions.find(model.id);
+  return it == _examModelUnansweredQuestions.end() ? QuestionList{} : it->second;
 }
 
 PercentageCount QuestionCalculator::getTopicPercentageCount(const models::V2Topic& topic) const {
   PercentageCount result;
-  if (const auto it = topicPercentages.find(topic.id); it != topicPercentages.end()) result.percentage = it->second;
-  if (const auto it = topicQuestionCounts.find(topic.id); it != topicQuestionCounts.end()) result.count = it->second;
+  if (const auto it = _topicPercentages.find(topic.id); it != _topicPercentages.end()) result.percentage = it->second;
+  if (const auto it = _topicQuestionCounts.find(topic.id); it != _topicQuestionCounts.end()) result.count = it->second;
   return result;
 }
 
 std::vector<ExamModelPtr> QuestionCalculator::getTopicExamModels(const models::V2Topic& topic) const {
   std::vector<ExamModelPtr> result;
-  for (const auto& view : examModelTopicViews)
+  for (const auto& view : _examModelTopicViews)
     for (const auto& candidate : view.second)
       if (candidate->id == topic.id) {
         result.push_back(view.first);
@@ -103,8 +103,8 @@ double QuestionCalculator::totalPercentage(const GoalSettings& settings) const {
   double weighted = 0;
   double questions = 0;
   for (const auto& setting : settings) {
-    const auto it = examModelGrades.find(setting->examModelID);
-    if (it == examModelGrades.end()) continue;
+    const auto it = _examModelGrades.find(setting->examModelID);
+    if (it == _examModelGrades.end()) continue;
     const auto count = ListGrade::questionsCount(it->second);
     if (count == 0) continue;
     const double p = ListGrade::totalPercentage(it->second);

@@ -24,8 +24,8 @@ QuestionList studiedQuestions(const QuestionCalculator& calculator, const GoalSe
   std::unordered_set<std::int64_t> seen;
   for (const auto& setting : settings) {
     if (!setting->currentlyStudying) continue;
-    const auto it = calculator.examModelQuestions.find(setting->examModelID);
-    if (it == calculator.examModelQuestions.end()) continue;
+    const auto it = calculator.examModelQuestions().find(setting->examModelID);
+    if (it == calculator.examModelQuestions().end()) continue;
     for (const auto& question : it->second)
       if (seen.insert(question->id).second) result.push_back(question);
   }
@@ -37,7 +37,7 @@ QuestionList studiedQuestions(const QuestionCalculator& calculator, const GoalSe
 learning_planner::LearningPlan QuestionCalculator::planForGoal(const models::V2LearningAlgorithm& algorithm,
                                                                const GoalSettings& settings,
                                                                records::Instant goalDate, double target) {
-  const records::Instant now = records::now();
+  const records::Instant now = _now();
   std::vector<std::int64_t> ids;
   for (const auto& setting : settings)
     if (setting->currentlyStudying) ids.push_back(setting->examModelID);
@@ -45,10 +45,10 @@ learning_planner::LearningPlan QuestionCalculator::planForGoal(const models::V2L
   std::string key = std::to_string(dayIndexOf(now)) + "|" + records::CustomDateTimeConverter::toJson(goalDate) + "|" +
                     decimalText(target) + "|";
   for (std::size_t i = 0; i < ids.size(); ++i) key += (i ? "," : "") + std::to_string(ids[i]);
-  if (planCache && planCacheKey == key) return *planCache;
+  if (_planCache && _planCacheKey == key) return *_planCache;
   auto plan = learning_planner::buildLearningPlan(planInputs(algorithm, now, goalDate), buildPlannerUnits(settings), target);
-  planCache = plan;
-  planCacheKey = std::move(key);
+  _planCache = plan;
+  _planCacheKey = std::move(key);
   return plan;
 }
 
@@ -64,9 +64,9 @@ std::vector<learning_planner::PlannerUnit> QuestionCalculator::buildPlannerUnits
   for (const auto& question : studiedQuestions(*this, settings)) {
     std::int64_t mainID = question->id;
     std::optional<std::int64_t> partnerID;
-    const auto partner = linked ? linkedQuestionIDs.find(question->id) : linkedQuestionIDs.end();
-    if (partner != linkedQuestionIDs.end()) {
-      if (additionalQuestionIDs.count(question->id)) {
+    const auto partner = linked ? _linkedQuestionIDs.find(question->id) : _linkedQuestionIDs.end();
+    if (partner != _linkedQuestionIDs.end()) {
+      if (_additionalQuestionIDs.count(question->id)) {
         mainID = partner->second;
         partnerID = question->id;
       } else {
@@ -78,7 +78,7 @@ std::vector<learning_planner::PlannerUnit> QuestionCalculator::buildPlannerUnits
     learning_planner::PlannerUnit unit;
     unit.questionID = mainID;
     unit.partnerID = partnerID;
-    const double p = std::clamp(questionPercentagesStartOfDay.count(mainID) ? questionPercentagesStartOfDay[mainID] : 0.0,
+    const double p = std::clamp(_questionPercentagesStartOfDay.count(mainID) ? _questionPercentagesStartOfDay[mainID] : 0.0,
                                 0.0, 100.0);
     unit.level = static_cast<std::int64_t>(std::round(p / 100.0 * static_cast<double>(n - 1)));
 
@@ -86,8 +86,8 @@ std::vector<learning_planner::PlannerUnit> QuestionCalculator::buildPlannerUnits
     std::int64_t mainAttempts = 0;
     std::int64_t partnerAttempts = 0;
     auto scan = [&](std::int64_t id, std::int64_t& attempts) {
-      const auto it = answersBeforeToday.find(id);
-      if (it == answersBeforeToday.end()) return;
+      const auto it = _answersBeforeToday.find(id);
+      if (it == _answersBeforeToday.end()) return;
       for (const auto& answer : it->second) {
         if (!newest || answer->date.micros > newest->micros) newest = answer->date;
         if (_countsAsAttempt(*answer)) ++attempts;
@@ -124,7 +124,7 @@ std::int64_t QuestionCalculator::todayRequiredAnswers(const models::V2LearningAl
 std::int64_t QuestionCalculator::_todayRequiredAnswersV1(const models::V2LearningAlgorithm& algorithm,
                                                          const GoalSettings& settings, records::Instant goalDate,
                                                          double target) {
-  const records::Instant now = records::now();
+  const records::Instant now = _now();
   const auto compartments = regularCompartments(algorithm);
   const auto n = static_cast<std::int64_t>(compartments.size());
   const records::Instant midnight = learning_planner::localMidnightPlusDays(now, 0);
@@ -136,9 +136,9 @@ std::int64_t QuestionCalculator::_todayRequiredAnswersV1(const models::V2Learnin
 
   std::int64_t sum = 0;
   for (const auto& question : studiedQuestions(*this, settings)) {
-    const records::Instant last = answersAge(answersBeforeToday, *question).value_or(now);
-    const auto it = questionPercentagesStartOfDay.find(question->id);
-    const double p = it == questionPercentagesStartOfDay.end() ? 0.0 : it->second;
+    const records::Instant last = answersAge(_answersBeforeToday, *question).value_or(now);
+    const auto it = _questionPercentagesStartOfDay.find(question->id);
+    const double p = it == _questionPercentagesStartOfDay.end() ? 0.0 : it->second;
     const auto reached = static_cast<std::int64_t>(std::round(std::clamp(p / 100.0, 0.0, 1.0) * static_cast<double>(n - 1)));
     std::int64_t j = n - 1 - reached;
     const records::Instant lastMidnight = learning_planner::localMidnightPlusDays(last, 0);

@@ -19,21 +19,21 @@ bool QuestionCalculator::_countsAsAttempt(const models::V2QuestionAnswer& answer
 }
 
 double QuestionCalculator::_globalFirstAttemptRateValue() {
-  if (firstAttemptRateCache) return *firstAttemptRateCache;
+  if (_firstAttemptRateCache) return *_firstAttemptRateCache;
   double sum = 0;
   std::size_t count = 0;
-  for (const auto& [id, statistic] : questionStatistics) {
+  for (const auto& [id, statistic] : _questionStatistics) {
     if (!statistic || statistic->attempts.empty()) continue;
     sum += statistic->attempts.front();
     ++count;
   }
-  firstAttemptRateCache = count < 50 ? 0.75 : sum / static_cast<double>(count);
-  return *firstAttemptRateCache;
+  _firstAttemptRateCache = count < 50 ? 0.75 : sum / static_cast<double>(count);
+  return *_firstAttemptRateCache;
 }
 
 double QuestionCalculator::_baseSuccessRateForAttempt(std::int64_t questionID, std::int64_t attempt) {
-  const auto it = questionStatistics.find(questionID);
-  const models::V2QuestionStatistic* statistic = it == questionStatistics.end() ? nullptr : it->second.get();
+  const auto it = _questionStatistics.find(questionID);
+  const models::V2QuestionStatistic* statistic = it == _questionStatistics.end() ? nullptr : it->second.get();
   if (statistic && statistic->attempts.size() >= 2) {
     const auto last = static_cast<std::int64_t>(statistic->attempts.size()) - 1;
     return statistic->attempts[static_cast<std::size_t>(std::clamp(attempt, std::int64_t{0}, last))];
@@ -46,22 +46,22 @@ double QuestionCalculator::_baseSuccessRateForAttempt(std::int64_t questionID, s
 
 void QuestionCalculator::_forEachRecentAttempt(
     const std::function<void(const models::V2QuestionAnswer&, std::int64_t, std::int64_t)>& visit) const {
-  const auto& answers = questionProgress->questionAnswers;
+  const auto& answers = _questionProgress->questionAnswers;
   const std::size_t recentFrom = answers.size() > kRecentAnswers ? answers.size() - kRecentAnswers : 0;
   std::unordered_map<std::int64_t, std::int64_t> attempts;
   for (std::size_t i = 0; i < answers.size(); ++i) {
     const auto& answer = *answers[i];
     if (!_countsAsAttempt(answer)) continue;
-    const auto key = answerQuestionIDs.find(answer.questionID);
-    if (key == answerQuestionIDs.end()) continue;
+    const auto key = _answerQuestionIDs.find(answer.questionID);
+    if (key == _answerQuestionIDs.end()) continue;
     const std::int64_t attempt = attempts[key->second]++;
     if (i >= recentFrom) visit(answer, key->second, attempt);
   }
 }
 
 double QuestionCalculator::_studentSkillFactor() {
-  if (skillFactorCache) return *skillFactorCache;
-  const auto& answers = questionProgress->questionAnswers;
+  if (_skillFactorCache) return *_skillFactorCache;
+  const auto& answers = _questionProgress->questionAnswers;
   double factor = 1;
   if (answers.size() >= kMinAnswers) {
     double expected = 0;
@@ -75,14 +75,14 @@ double QuestionCalculator::_studentSkillFactor() {
     if (considered >= kMinAnswers && expected > 0)
       factor = std::clamp(static_cast<double>(correct) / expected, 0.7, 1.2);
   }
-  skillFactorCache = factor;
+  _skillFactorCache = factor;
   return factor;
 }
 
 std::optional<QuestionCalculator::TimeQuartiles> QuestionCalculator::_timeQuartilesForAttempt(
     std::int64_t questionID, std::int64_t attempt) const {
-  const auto it = questionStatistics.find(questionID);
-  if (it == questionStatistics.end() || !it->second) return std::nullopt;
+  const auto it = _questionStatistics.find(questionID);
+  if (it == _questionStatistics.end() || !it->second) return std::nullopt;
   const auto& times = it->second->times;
   if (times.size() < 7 || times[0] <= 0 || times[1] <= 0 || times[2] <= 0) return std::nullopt;
   const double median =
@@ -93,8 +93,8 @@ std::optional<QuestionCalculator::TimeQuartiles> QuestionCalculator::_timeQuarti
 }
 
 double QuestionCalculator::_studentTimeRank() {
-  if (timeRankCache) return *timeRankCache;
-  const auto& answers = questionProgress->questionAnswers;
+  if (_timeRankCache) return *_timeRankCache;
+  const auto& answers = _questionProgress->questionAnswers;
   double rank = 0.5;
   if (answers.size() >= kMinAnswers) {
     std::vector<double> positions;
@@ -114,7 +114,7 @@ double QuestionCalculator::_studentTimeRank() {
       rank = std::clamp(positions[positions.size() / 2], 0.05, 0.95);
     }
   }
-  timeRankCache = rank;
+  _timeRankCache = rank;
   return rank;
 }
 

@@ -4,20 +4,20 @@
 namespace learning_algorithm {
 
 std::int64_t QuestionCalculator::todayMadeAnswers(const GoalSettings& settings) const {
-  const records::Instant now = records::now();
+  const records::Instant now = _now();
   const records::Instant startOfToday = learning_planner::localMidnightPlusDays(now, 0);
   const records::Instant startOfTomorrow = learning_planner::localMidnightPlusDays(now, 1);
   std::unordered_set<std::int64_t> ids;
   for (const auto& setting : settings) {
-    const auto it = examModelQuestions.find(setting->examModelID);
-    if (it == examModelQuestions.end()) continue;
+    const auto it = _examModelQuestions.find(setting->examModelID);
+    if (it == _examModelQuestions.end()) continue;
     for (const auto& question : it->second) ids.insert(question->id);
   }
   const auto algo = algorithm();
   const std::int64_t version = algo ? algo->implementationVersion : 1;
 
   // The list is chronological (new answers are appended), so the walk stops at yesterday.
-  const auto& answers = questionProgress->questionAnswers;
+  const auto& answers = _questionProgress->questionAnswers;
   std::int64_t count = 0;
   for (std::size_t i = answers.size(); i-- > 0;) {
     const auto& answer = *answers[i];
@@ -30,22 +30,22 @@ std::int64_t QuestionCalculator::todayMadeAnswers(const GoalSettings& settings) 
 }
 
 const std::unordered_set<std::int64_t>& QuestionCalculator::_answeredDayIndexes() {
-  if (!answeredDaysCache) {
+  if (!_answeredDaysCache) {
     std::unordered_set<std::int64_t> days;
     // Answers stored in UTC count on their local day.
-    for (const auto& answer : questionProgress->questionAnswers)
+    for (const auto& answer : _questionProgress->questionAnswers)
       days.insert(dayIndexOf(records::Instant::local(answer->date.micros)));
-    answeredDaysCache = std::move(days);
+    _answeredDaysCache = std::move(days);
   }
-  return *answeredDaysCache;
+  return *_answeredDaysCache;
 }
 
-bool QuestionCalculator::hasLearnedToday() { return _answeredDayIndexes().count(dayIndexOf(records::now())) > 0; }
+bool QuestionCalculator::hasLearnedToday() { return _answeredDayIndexes().count(dayIndexOf(_now())) > 0; }
 
 std::int64_t QuestionCalculator::learningStreakDays() {
   const auto& days = _answeredDayIndexes();
   if (days.empty()) return 0;
-  const std::int64_t today = dayIndexOf(records::now());
+  const std::int64_t today = dayIndexOf(_now());
   // Today never breaks a streak before it is over; one other missing day is forgiven.
   std::int64_t day = days.count(today) ? today : today - 1;
   bool bridge = true;
@@ -71,7 +71,7 @@ std::int64_t QuestionCalculator::learningStreakDays() {
 
 bool QuestionCalculator::streakNeedsRescue() {
   const auto& days = _answeredDayIndexes();
-  const std::int64_t today = dayIndexOf(records::now());
+  const std::int64_t today = dayIndexOf(_now());
   return !days.count(today) && !days.count(today - 1) && learningStreakDays() > 0;
 }
 

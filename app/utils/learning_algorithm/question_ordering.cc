@@ -133,7 +133,7 @@ records::List<T> weave(const QuestionOrderingSource& source, const records::List
 }  // namespace
 
 bool CalculatorOrdering::isAdditionalQuestion(std::int64_t questionID) const {
-  return _calculator.additionalQuestionIDs.count(questionID) > 0;
+  return _calculator.additionalQuestionIDs().count(questionID) > 0;
 }
 
 std::shared_ptr<models::V2Question> CalculatorOrdering::getAdditionalQuestion(
@@ -145,16 +145,16 @@ std::shared_ptr<models::V2Question> CalculatorOrdering::getAdditionalQuestion(
 }
 
 std::optional<std::int64_t> CalculatorOrdering::linkedQuestionID(std::int64_t questionID) const {
-  auto it = _calculator.linkedQuestionIDs.find(questionID);
-  if (it == _calculator.linkedQuestionIDs.end()) return std::nullopt;
+  auto it = _calculator.linkedQuestionIDs().find(questionID);
+  if (it == _calculator.linkedQuestionIDs().end()) return std::nullopt;
   return it->second;
 }
 
-bool CalculatorOrdering::hasQuestionStatistics() const { return !_calculator.questionStatistics.empty(); }
+bool CalculatorOrdering::hasQuestionStatistics() const { return !_calculator.questionStatistics().empty(); }
 
 double CalculatorOrdering::questionPercentage(std::int64_t questionID) const {
-  auto it = _calculator.questionPercentages.find(questionID);
-  return it == _calculator.questionPercentages.end() ? 0.0 : it->second;
+  auto it = _calculator.questionPercentages().find(questionID);
+  return it == _calculator.questionPercentages().end() ? 0.0 : it->second;
 }
 
 double CalculatorOrdering::successProbabilityFor(std::int64_t questionID) const {

@@ -30,8 +30,8 @@ CandidatePool buildCandidatePool(const std::shared_ptr<models::V2Student>& stude
   std::unordered_set<std::int64_t> difficulties(difficultyIDs.begin(), difficultyIDs.end());
   for (const auto& setting : student->goal->examModelSettings) {
     if (!setting->currentlyStudying) continue;
-    auto questions = calculator.examModelQuestions.find(setting->examModelID);
-    if (questions == calculator.examModelQuestions.end()) continue;
+    auto questions = calculator.examModelQuestions().find(setting->examModelID);
+    if (questions == calculator.examModelQuestions().end()) continue;
     for (const auto& question : questions->second) {
       if (!difficulties.empty() && !difficulties.count(question->difficultyID)) continue;
       if (pool.index.emplace(question->id, pool.questions.size()).second) pool.questions.push_back(question);
@@ -42,7 +42,7 @@ CandidatePool buildCandidatePool(const std::shared_ptr<models::V2Student>& stude
 
 std::int64_t minutesSinceNewestAnswer(const QuestionCalculator& calculator, const models::V2Question& question,
                                       records::Instant now) {
-  auto age = answersAge(calculator.answersByQuestion, question);
+  auto age = answersAge(calculator.answersByQuestion(), question);
   if (!age) return kNeverAnsweredMinutes;
   return (now.micros - age->micros) / 60'000'000;
 }
@@ -133,8 +133,8 @@ class VersionOne {
   }
 
   double weightFor(const models::V2Question& question, int pass) {
-    auto percentage = _calculator.questionPercentages.find(question.id);
-    double m = std::clamp(percentage == _calculator.questionPercentages.end() ? 0.0 : percentage->second, 0.0, 100.0) / 100.0;
+    auto percentage = _calculator.questionPercentages().find(question.id);
+    double m = std::clamp(percentage == _calculator.questionPercentages().end() ? 0.0 : percentage->second, 0.0, 100.0) / 100.0;
     std::int64_t minutes = minutesSinceNewestAnswer(_calculator, question, _now);
     bool neverAnswered = minutes == kNeverAnsweredMinutes;
     double d = static_cast<double>(std::clamp<std::int64_t>(question.difficultyID, 1, 5));

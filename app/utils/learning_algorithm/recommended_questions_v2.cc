@@ -81,25 +81,25 @@ class VersionTwo {
 
  private:
   std::optional<std::int64_t> partnerOf(std::int64_t id) const {
-    auto it = _calculator.linkedQuestionIDs.find(id);
-    if (it == _calculator.linkedQuestionIDs.end()) return std::nullopt;
+    auto it = _calculator.linkedQuestionIDs().find(id);
+    if (it == _calculator.linkedQuestionIDs().end()) return std::nullopt;
     return it->second;
   }
   std::int64_t cost(std::int64_t id) const { return partnerOf(id) ? 2 : 1; }
   bool isPairedAdditional(std::int64_t id) const {
-    return _calculator.additionalQuestionIDs.count(id) && partnerOf(id).has_value();
+    return _calculator.additionalQuestionIDs().count(id) && partnerOf(id).has_value();
   }
   std::int64_t todayCount(std::int64_t id) const {
     auto it = _todayCounts.find(id);
     return it == _todayCounts.end() ? 0 : it->second;
   }
   double percentage(std::int64_t id) const {
-    auto it = _calculator.questionPercentages.find(id);
-    return it == _calculator.questionPercentages.end() ? 0.0 : it->second;
+    auto it = _calculator.questionPercentages().find(id);
+    return it == _calculator.questionPercentages().end() ? 0.0 : it->second;
   }
   double percentageStartOfDay(std::int64_t id) const {
-    auto it = _calculator.questionPercentagesStartOfDay.find(id);
-    return it == _calculator.questionPercentagesStartOfDay.end() ? 0.0 : it->second;
+    auto it = _calculator.questionPercentagesStartOfDay().find(id);
+    return it == _calculator.questionPercentagesStartOfDay().end() ? 0.0 : it->second;
   }
 
   bool tryAdd(const QuestionPtr& question) {

@@ -5,6 +5,8 @@
 
 namespace {
 
+using fixtures::internals;
+
 using fixtures::answer;
 using fixtures::question;
 using fixtures::utcDay;
@@ -53,8 +55,8 @@ class CalculatorStateTest : public ::testing::Test {
 
 TEST_F(CalculatorStateTest, goalPercentageWeighsExamModelsByTheirQuestions) {
   // 100 questions at 80 % mastery and 300 at 40 %.
-  calculator.examModelGrades[1] = gradesHolding({60, 40, 0});
-  calculator.examModelGrades[2] = gradesHolding({60, 120, 120});
+  internals(calculator).examModelGrades()[1] = gradesHolding({60, 40, 0});
+  internals(calculator).examModelGrades()[2] = gradesHolding({60, 120, 120});
   std::vector<std::shared_ptr<models::V2GoalExamModelSetting>> settings;
   for (std::int64_t id : {1, 2, 3}) {
     auto setting = std::make_shared<models::V2GoalExamModelSetting>();
@@ -66,13 +68,13 @@ TEST_F(CalculatorStateTest, goalPercentageWeighsExamModelsByTheirQuestions) {
 }
 
 TEST_F(CalculatorStateTest, sharedQuestionIsGradedUnderTheFirstExamModelOnly) {
-  calculator.drivingSchool = fixtures::school(fixtures::algorithm({100, 100, 100, 100, 100}, 5, 1, 1, 0));
+  calculator.setDrivingSchool(fixtures::school(fixtures::algorithm({100, 100, 100, 100, 100}, 5, 1, 1, 0)));
   auto shared = question(1);
   auto modelA = fixtures::examModel(10, {fixtures::topic(100, {shared, question(2)})});
   auto modelB = fixtures::examModel(20, {fixtures::topic(100, {shared}), fixtures::topic(300, {})});
   calculator.updateCatalog({fixtures::catalog({modelA, modelB})});
   // Question 1 rises once (25 %: grade "20 and more", the fourth of five).
-  calculator.questionProgress->questionAnswers.push_back(answer(utcDay(kToday - 1), true, 1));
+  calculator.questionProgress()->questionAnswers.push_back(answer(utcDay(kToday - 1), true, 1));
   async::runUntilDone(calculator.updateQuestionAnswers());
 
   const auto gradesA = calculator.getExamModelGrades(*modelA);
@@ -100,7 +102,7 @@ TEST_F(CalculatorStateTest, baseSuccessRatesFollowTheStatisticOrRemoveErrorPerRe
   two->attempts = {0.5, 0.7};
   auto one = std::make_shared<models::V2QuestionStatistic>();
   one->attempts = {0.5};
-  calculator.questionStatistics = {{1, two}, {2, one}};
+  internals(calculator).questionStatistics() = {{1, two}, {2, one}};
   struct Case {
     std::int64_t question;
     std::int64_t attempt;
@@ -109,27 +111,27 @@ TEST_F(CalculatorStateTest, baseSuccessRatesFollowTheStatisticOrRemoveErrorPerRe
   const Case cases[] = {{1, 0, 0.5}, {1, 1, 0.7}, {1, 5, 0.7}, {1, -1, 0.5}, {2, 0, 0.5},
                         {2, 1, 0.7}, {2, 2, 0.82}, {3, 0, 0.75}, {3, 1, 0.85}, {3, 2, 0.91}};
   for (const auto& c : cases)
-    EXPECT_NEAR(calculator._baseSuccessRateForAttempt(c.question, c.attempt), c.expected, 1e-12)
+    EXPECT_NEAR(internals(calculator).baseSuccessRateForAttempt(c.question, c.attempt), c.expected, 1e-12)
         << c.question << "@" << c.attempt;
   auto perfect = std::make_shared<models::V2QuestionStatistic>();
   perfect->attempts = {1.0, 1.0};
-  calculator.questionStatistics[4] = perfect;
+  internals(calculator).questionStatistics()[4] = perfect;
   EXPECT_EQ(calculator.successProbabilityFor(4), 0.98);
 }
 
 TEST_F(CalculatorStateTest, personalFactorsNeedTwentyAnswers) {
   calculator.updateCatalog({fixtures::catalog({fixtures::examModel(10, {fixtures::topic(100, {question(1)})})})});
-  for (int i = 0; i < 19; ++i) calculator.questionProgress->questionAnswers.push_back(answer(utcDay(kToday - 1), false, 1));
-  EXPECT_EQ(calculator._studentSkillFactor(), 1);
-  EXPECT_EQ(calculator._studentTimeRank(), 0.5);
+  for (int i = 0; i < 19; ++i) calculator.questionProgress()->questionAnswers.push_back(answer(utcDay(kToday - 1), false, 1));
+  EXPECT_EQ(internals(calculator).studentSkillFactor(), 1);
+  EXPECT_EQ(internals(calculator).studentTimeRank(), 0.5);
   // Twenty answers, all wrong: the factor drops to its floor.
-  calculator.questionProgress->questionAnswers.push_back(answer(utcDay(kToday - 1), false, 1));
-  calculator.skillFactorCache.reset();
-  EXPECT_EQ(calculator._studentSkillFactor(), 0.7);
+  calculator.questionProgress()->questionAnswers.push_back(answer(utcDay(kToday - 1), false, 1));
+  internals(calculator).skillFactorCache().reset();
+  EXPECT_EQ(internals(calculator).studentSkillFactor(), 0.7);
   // Answers quicker than 1.5 s are no attempts: nineteen real ones are too few again.
-  calculator.questionProgress->questionAnswers.back()->answerTimeSeconds = 1.4;
-  calculator.skillFactorCache.reset();
-  EXPECT_EQ(calculator._studentSkillFactor(), 1);
+  calculator.questionProgress()->questionAnswers.back()->answerTimeSeconds = 1.4;
+  internals(calculator).skillFactorCache().reset();
+  EXPECT_EQ(internals(calculator).studentSkillFactor(), 1);
   EXPECT_GE(calculator.successProbabilityFor(1), 0.3);
 }
 
@@ -147,17 +149,17 @@ TEST_F(CalculatorStateTest, personalFactorsComeFromTheRecentAttempts) {
   for (std::int64_t id = 1; id <= 20; ++id) {
     auto a = answer(utcDay(kToday - 1), true, id, 30.0);
     a->reviewTimeSeconds = 10.0;
-    calculator.questionProgress->questionAnswers.push_back(a);
+    calculator.questionProgress()->questionAnswers.push_back(a);
   }
-  EXPECT_DOUBLE_EQ(calculator._studentSkillFactor(), 1.2);
-  EXPECT_DOUBLE_EQ(calculator._studentTimeRank(), 0.75);
+  EXPECT_DOUBLE_EQ(internals(calculator).studentSkillFactor(), 1.2);
+  EXPECT_DOUBLE_EQ(internals(calculator).studentTimeRank(), 0.75);
   EXPECT_DOUBLE_EQ(calculator.expectedAnswerSeconds(1, 0), 40);
   EXPECT_DOUBLE_EQ(calculator.successProbabilityFor(1), 0.6);
   // Posting an answer clears both factors.
   models::V2QuestionAnswersPost post;
   calculator.updateQuestionAnswersPost(post);
-  EXPECT_FALSE(calculator.skillFactorCache);
-  EXPECT_FALSE(calculator.timeRankCache);
+  EXPECT_FALSE(internals(calculator).skillFactorCache());
+  EXPECT_FALSE(internals(calculator).timeRankCache());
 }
 
 TEST_F(CalculatorStateTest, expectedSecondsWithoutQuartilesScaleTheBaseTable) {
@@ -168,7 +170,7 @@ TEST_F(CalculatorStateTest, expectedSecondsWithoutQuartilesScaleTheBaseTable) {
   const double difficulty = 0.25 * 0.9 + 0.7;
   const Case cases[] = {{0.5, 27.75}, {0.05, 30 * difficulty * 0.46}, {0.95, 30 * difficulty * 1.81}};
   for (const auto& c : cases) {
-    calculator.timeRankCache = c.rank;
+    internals(calculator).timeRankCache() = c.rank;
     EXPECT_NEAR(calculator.expectedAnswerSeconds(1, 0), c.expected, 1e-9) << c.rank;
   }
 }
@@ -176,7 +178,7 @@ TEST_F(CalculatorStateTest, expectedSecondsWithoutQuartilesScaleTheBaseTable) {
 TEST_F(CalculatorStateTest, expectedSecondsFollowTheQuartilesOfTheAttempt) {
   auto statistic = std::make_shared<models::V2QuestionStatistic>();
   statistic->times = {10, 20, 40, 30, 0, 0, 0};
-  calculator.questionStatistics[1] = statistic;
+  internals(calculator).questionStatistics()[1] = statistic;
   struct Case {
     double rank;
     std::int64_t attempt;
@@ -184,12 +186,12 @@ TEST_F(CalculatorStateTest, expectedSecondsFollowTheQuartilesOfTheAttempt) {
   };
   const Case cases[] = {{0.5, 0, 20}, {0.75, 0, 40}, {0.25, 0, 10}, {0.05, 0, 4}, {0.5, 1, 30}};
   for (const auto& c : cases) {
-    calculator.timeRankCache = c.rank;
+    internals(calculator).timeRankCache() = c.rank;
     EXPECT_NEAR(calculator.expectedAnswerSeconds(1, c.attempt), c.expected, 1e-9) << c.rank << "@" << c.attempt;
   }
   // A median of 0 for the third attempt leaves the fallback table.
-  calculator.timeRankCache = 0.5;
-  EXPECT_FALSE(calculator._timeQuartilesForAttempt(1, 2));
+  internals(calculator).timeRankCache() = 0.5;
+  EXPECT_FALSE(internals(calculator).timeQuartilesForAttempt(1, 2));
 }
 
 TEST_F(CalculatorStateTest, streakForgivesOneMissingDay) {
@@ -208,7 +210,7 @@ TEST_F(CalculatorStateTest, streakForgivesOneMissingDay) {
     QuestionCalculator fresh;
     // Answers at 23:00 UTC count on the next local day (Vienna is ahead of UTC).
     for (std::int64_t day : c.days)
-      fresh.questionProgress->questionAnswers.push_back(answer(utcDay(kToday + day - 1, 23), true));
+      fresh.questionProgress()->questionAnswers.push_back(answer(utcDay(kToday + day - 1, 23), true));
     clock.set(records::Instant::local(utcDay(kToday + c.today, 11).micros));
     EXPECT_EQ(fresh.learningStreakDays(), c.streak) << "today " << c.today;
     EXPECT_EQ(fresh.streakNeedsRescue(), c.rescue) << "today " << c.today;
@@ -219,7 +221,7 @@ TEST_F(CalculatorStateTest, streakForgivesOneMissingDay) {
 TEST_F(CalculatorStateTest, todayCountsOnlyCorrectAnswersUnderVersion1) {
   calculator.updateCatalog({fixtures::catalog({fixtures::examModel(10, {fixtures::topic(100, {question(1)})}),
                                                fixtures::examModel(20, {fixtures::topic(200, {question(2)})})})});
-  auto& answers = calculator.questionProgress->questionAnswers;
+  auto& answers = calculator.questionProgress()->questionAnswers;
   answers.push_back(answer(utcDay(kToday - 1), true, 1));
   answers.push_back(answer(utcDay(kToday, 9), true, 1));
   answers.push_back(answer(utcDay(kToday, 10), false, 1));
@@ -228,7 +230,7 @@ TEST_F(CalculatorStateTest, todayCountsOnlyCorrectAnswersUnderVersion1) {
   auto setting = std::make_shared<models::V2GoalExamModelSetting>();
   setting->examModelID = 10;
   EXPECT_EQ(calculator.todayMadeAnswers({setting}), 1);
-  calculator.drivingSchool = fixtures::school(fixtures::algorithm({1, 2}, 1, 1, 1, 0, 2));
+  calculator.setDrivingSchool(fixtures::school(fixtures::algorithm({1, 2}, 1, 1, 1, 0, 2)));
   EXPECT_EQ(calculator.todayMadeAnswers({setting}), 2);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "learning_fixtures.h"
 
 namespace {
@@ -153,6 +155,30 @@ TEST(LearningAlgorithm, dayIndexFollowsTheZoneTheInstantCarries) {
     EXPECT_EQ(dayIndexOf(records::Instant::utc(c.utcMicros)), c.utcDay);
     EXPECT_EQ(dayIndexOf(records::Instant::local(c.utcMicros)), c.localDay);
   }
+}
+
+// Settings at the edges: a negative penalty lifts no level beyond the top, and a lock or cap of
+// nearly 2^63 days holds instead of wrapping round.
+TEST(LearningAlgorithm, extremeSettingsKeepPercentagesInRangeAndLocksInForce) {
+  constexpr std::int64_t kForever = std::numeric_limits<std::int64_t>::max();
+  struct Case {
+    const char* what;
+    std::shared_ptr<models::V2LearningAlgorithm> algo;
+    AnswerList answers;
+    double expected;
+  };
+  const Case cases[] = {
+      {"negative penalty", fixtures::algorithm({100, 100, 100, 100}, 5, 1, -3, 0),
+       {answer(utcDay(kBase), true), answer(utcDay(kBase + 1), true), answer(utcDay(kBase + 2), false)}, 100},
+      {"lock for ever", fixtures::algorithm({100, 100, 100}, 5, 1, 1, kForever),
+       {answer(utcDay(kBase), false), answer(utcDay(kBase + 1), true)}, 0},
+      {"cap window for ever", fixtures::algorithm({100, 100, 100}, 1, kForever, 1, 0),
+       {answer(utcDay(kBase), true), answer(utcDay(kBase + 5), true)}, 50},
+  };
+  for (const auto& c : cases)
+    for (int version : {1, 2})
+      EXPECT_DOUBLE_EQ(percentage(version, c.answers, *c.algo, utcDay(kBase + 6, 13)), c.expected)
+          << c.what << ", version " << version;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Small builders for the learning engine's tests: algorithms, answers and catalogues, and a
 // wall clock fixed at a chosen instant. The tests run in the Vienna time zone.
+// `internals` opens the calculator's caches and inner steps to the tests.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +17,46 @@
 #include "models/models/catalog.h"
 #include "models/models/communication.h"
 #include "models/models/learning.h"
+#include "utils/learning_algorithm/question_calculator.h"
+
+namespace learning_algorithm {
+
+struct QuestionCalculatorTestAccess {
+  QuestionCalculator& calculator;
+
+  std::optional<double>& firstAttemptRateCache() { return calculator._firstAttemptRateCache; }
+  std::optional<double>& skillFactorCache() { return calculator._skillFactorCache; }
+  std::optional<double>& timeRankCache() { return calculator._timeRankCache; }
+  std::optional<learning_planner::LearningPlan>& planCache() { return calculator._planCache; }
+  std::optional<std::string>& planCacheKey() { return calculator._planCacheKey; }
+  std::optional<std::unordered_set<std::int64_t>>& answeredDaysCache() { return calculator._answeredDaysCache; }
+  auto& examModelGrades() { return calculator._examModelGrades; }
+  auto& questionStatistics() { return calculator._questionStatistics; }
+
+  records::Instant startingDate(std::int64_t questionID, records::Instant now,
+                                const models::V2LearningAlgorithm& algorithm) const {
+    return calculator._startingDate(questionID, now, algorithm);
+  }
+  void applyCapToMainQuestion(std::unordered_map<std::int64_t, double>& percentages) const {
+    calculator._applyCapToMainQuestion(percentages);
+  }
+  double baseSuccessRateForAttempt(std::int64_t questionID, std::int64_t attempt) {
+    return calculator._baseSuccessRateForAttempt(questionID, attempt);
+  }
+  double studentSkillFactor() { return calculator._studentSkillFactor(); }
+  double studentTimeRank() { return calculator._studentTimeRank(); }
+  bool timeQuartilesForAttempt(std::int64_t questionID, std::int64_t attempt) const {
+    return calculator._timeQuartilesForAttempt(questionID, attempt).has_value();
+  }
+};
+
+}  // namespace learning_algorithm
 
 namespace fixtures {
+
+inline learning_algorithm::QuestionCalculatorTestAccess internals(learning_algorithm::QuestionCalculator& calculator) {
+  return {calculator};
+}
 
 constexpr std::int64_t kMicrosPerHour = 3'600'000'000;
 constexpr std::int64_t kMicrosPerDay = 24 * kMicrosPerHour;

@@ -7,6 +7,8 @@
 
 namespace {
 
+using fixtures::internals;
+
 using fixtures::answer;
 using fixtures::question;
 using fixtures::utcDay;
@@ -52,17 +54,17 @@ TEST_F(QuestionCalculatorTest, catalogueKeepsEachQuestionOnceWithItsLastTopic) {
   const auto all = calculator.updateCatalog(catalogs);
 
   EXPECT_EQ(all.size(), 3u);
-  ASSERT_EQ(calculator.catalogQuestions.size(), 2u);
-  EXPECT_EQ(calculator.catalogQuestions[0]->id, 1);
+  ASSERT_EQ(calculator.catalogQuestions().size(), 2u);
+  EXPECT_EQ(calculator.catalogQuestions()[0]->id, 1);
   EXPECT_EQ(shared->topicID, 200);
   EXPECT_EQ(content->answers[1]->originalIndex, 1);
   EXPECT_FALSE(content->generated);
   EXPECT_TRUE(english->generated);
   // An additional id that no catalogue question has is known but links nothing.
-  EXPECT_TRUE(calculator.additionalQuestionIDs.count(99));
-  EXPECT_TRUE(calculator.linkedQuestionIDs.empty());
-  ASSERT_EQ(calculator.topicQuestions[200].size(), 1u);
-  EXPECT_TRUE(calculator.topicQuestions[100].size() == 1 && calculator.topicQuestions[100][0]->id == 2);
+  EXPECT_TRUE(calculator.additionalQuestionIDs().count(99));
+  EXPECT_TRUE(calculator.linkedQuestionIDs().empty());
+  ASSERT_EQ(calculator.topicQuestions().at(200).size(), 1u);
+  EXPECT_TRUE(calculator.topicQuestions().at(100).size() == 1 && calculator.topicQuestions().at(100)[0]->id == 2);
 }
 
 TEST_F(QuestionCalculatorTest, customTopicTakesQuestionsOnlyFromModelsThatHoldThem) {
@@ -99,54 +101,54 @@ TEST_F(QuestionCalculatorTest, customTopicTakesQuestionsOnlyFromModelsThatHoldTh
 TEST_F(QuestionCalculatorTest, additionalQuestionNeverShowsMoreThanItsMain) {
   calculator.updateCatalog({fixtures::catalog({fixtures::examModel(10, {fixtures::topic(100, {question(1, 2), question(2)})})})});
   std::unordered_map<std::int64_t, double> lower = {{1, 40}, {2, 70}};
-  calculator._applyCapToMainQuestion(lower);
+  internals(calculator).applyCapToMainQuestion(lower);
   EXPECT_EQ(lower[2], 40);
   std::unordered_map<std::int64_t, double> higher = {{1, 70}, {2, 40}};
-  calculator._applyCapToMainQuestion(higher);
+  internals(calculator).applyCapToMainQuestion(higher);
   EXPECT_EQ(higher[1], 70);
   EXPECT_EQ(higher[2], 40);
 }
 
 TEST_F(QuestionCalculatorTest, linkedPairCarriesOnePercentageThroughUpdatesAndPosts) {
-  calculator.drivingSchool = fixtures::school(fixtures::algorithm({100, 100, 100}, 5, 1, 1, 0, 2, true));
+  calculator.setDrivingSchool(fixtures::school(fixtures::algorithm({100, 100, 100}, 5, 1, 1, 0, 2, true)));
   calculator.updateCatalog({fixtures::catalog({fixtures::examModel(10, {fixtures::topic(100, {question(1, 2), question(2)})})})});
-  ASSERT_EQ(calculator.linkedQuestionIDs.at(2), 1);
-  auto& answers = calculator.questionProgress->questionAnswers;
+  ASSERT_EQ(calculator.linkedQuestionIDs().at(2), 1);
+  auto& answers = calculator.questionProgress()->questionAnswers;
   answers.push_back(answer(utcDay(kToday - 3), true, 1, 5, "s1"));
   answers.push_back(answer(utcDay(kToday - 3, 13), true, 2, 5, "s1"));
   // The main question alone in a session counts for nothing.
   answers.push_back(answer(utcDay(kToday - 2), true, 1, 5, "s2"));
   runFullUpdate(calculator);
-  EXPECT_DOUBLE_EQ(calculator.questionPercentages.at(1), 50);
-  EXPECT_DOUBLE_EQ(calculator.questionPercentages.at(2), 50);
+  EXPECT_DOUBLE_EQ(calculator.questionPercentages().at(1), 50);
+  EXPECT_DOUBLE_EQ(calculator.questionPercentages().at(2), 50);
 
   models::V2QuestionAnswersPost post;
   post.answers.push_back(postItem(2, false, utcDay(kToday, 14), "s3"));
   calculator.updateQuestionAnswersPost(post);
-  EXPECT_DOUBLE_EQ(calculator.questionPercentages.at(1), 0);
-  EXPECT_DOUBLE_EQ(calculator.questionPercentages.at(2), 0);
+  EXPECT_DOUBLE_EQ(calculator.questionPercentages().at(1), 0);
+  EXPECT_DOUBLE_EQ(calculator.questionPercentages().at(2), 0);
   // The start of the day keeps the state before today's answers.
-  EXPECT_DOUBLE_EQ(calculator.questionPercentagesStartOfDay.at(2), 50);
-  EXPECT_EQ(*calculator.questionProgress->questionAnswers.back()->learningSessionID, "s3");
+  EXPECT_DOUBLE_EQ(calculator.questionPercentagesStartOfDay().at(2), 50);
+  EXPECT_EQ(*calculator.questionProgress()->questionAnswers.back()->learningSessionID, "s3");
 }
 
 TEST_F(QuestionCalculatorTest, futureAnswerWaitsForItsDateAndAFullUpdate) {
-  calculator.drivingSchool = fixtures::school(fixtures::algorithm({100, 100, 100}, 5, 1, 1, 0));
+  calculator.setDrivingSchool(fixtures::school(fixtures::algorithm({100, 100, 100}, 5, 1, 1, 0)));
   calculator.updateCatalog({fixtures::catalog({fixtures::examModel(10, {fixtures::topic(100, {question(1)})})})});
-  calculator.questionProgress->questionAnswers.push_back(answer(utcDay(kToday + 1), true, 1));
+  calculator.questionProgress()->questionAnswers.push_back(answer(utcDay(kToday + 1), true, 1));
   runFullUpdate(calculator);
-  EXPECT_EQ(calculator.questionPercentages.at(1), 0);
-  EXPECT_FALSE(calculator.answeredQuestionIDs.count(1));
+  EXPECT_EQ(calculator.questionPercentages().at(1), 0);
+  EXPECT_FALSE(calculator.answeredQuestionIDs().count(1));
   // Answered, though not yet counted: it is not listed as unanswered.
-  EXPECT_TRUE(calculator.getExamModelUnansweredQuestions(*calculator.allExamModels[0]).empty());
+  EXPECT_TRUE(calculator.getExamModelUnansweredQuestions(*calculator.allExamModels()[0]).empty());
   clock.set(utcDay(kToday + 1, 15));
   runFullUpdate(calculator);
-  EXPECT_EQ(calculator.questionPercentages.at(1), 50);
+  EXPECT_EQ(calculator.questionPercentages().at(1), 50);
 }
 
 TEST_F(QuestionCalculatorTest, progressResetsStartTheAnswerWindow) {
   auto algo = fixtures::algorithm({100, 100, 100}, 5, 1, 1, 0);
-  calculator.drivingSchool = fixtures::school(algo);
+  calculator.setDrivingSchool(fixtures::school(algo));
   calculator.updateCatalog({fixtures::catalog({fixtures::examModel(10, {fixtures::topic(100, {question(1)})}),
                                                fixtures::examModel(20, {fixtures::topic(200, {question(2)})})})});
   const records::Instant now = utcDay(kToday, 15);
@@ -155,15 +157,15 @@ TEST_F(QuestionCalculatorTest, progressResetsStartTheAnswerWindow) {
     auto r = std::make_shared<models::V2ProgressReset>();
     r->date = date;
     r->examModelIDs = std::move(ids);
-    calculator.questionProgress->progressResets.push_back(r);
+    calculator.questionProgress()->progressResets.push_back(r);
   };
-  EXPECT_EQ(calculator._startingDate(1, now, *algo).micros, base.micros);
+  EXPECT_EQ(internals(calculator).startingDate(1, now, *algo).micros, base.micros);
   reset(utcDay(kToday + 1), {});      // in the future: ignored
   reset(utcDay(kToday - 5), {20});    // another exam model: ignored for question 1
-  EXPECT_EQ(calculator._startingDate(1, now, *algo).micros, base.micros);
-  EXPECT_EQ(calculator._startingDate(2, now, *algo).micros, utcDay(kToday - 5).micros);
+  EXPECT_EQ(internals(calculator).startingDate(1, now, *algo).micros, base.micros);
+  EXPECT_EQ(internals(calculator).startingDate(2, now, *algo).micros, utcDay(kToday - 5).micros);
   reset(utcDay(kToday - 7), {});      // every question
-  EXPECT_EQ(calculator._startingDate(1, now, *algo).micros, utcDay(kToday - 7).micros);
+  EXPECT_EQ(internals(calculator).startingDate(1, now, *algo).micros, utcDay(kToday - 7).micros);
 }
 
 TEST_F(QuestionCalculatorTest, limitForNowFollowsCapAndLock) {
@@ -171,8 +173,8 @@ TEST_F(QuestionCalculatorTest, limitForNowFollowsCapAndLock) {
   // Without an algorithm every question below 100 has reached its limit.
   EXPECT_TRUE(calculator.reachedLimitForQuestionInPeriod(1));
 
-  calculator.drivingSchool = fixtures::school(fixtures::algorithm({100, 100}, 1, 1, 1, 3));
-  auto& answers = calculator.questionProgress->questionAnswers;
+  calculator.setDrivingSchool(fixtures::school(fixtures::algorithm({100, 100}, 1, 1, 1, 3)));
+  auto& answers = calculator.questionProgress()->questionAnswers;
   answers.push_back(answer(utcDay(kToday, 9), true, 1));   // at the top: 100
   answers.push_back(answer(utcDay(kToday, 9), false, 2));  // locked for three days
   runFullUpdate(calculator);
@@ -180,29 +182,29 @@ TEST_F(QuestionCalculatorTest, limitForNowFollowsCapAndLock) {
   EXPECT_TRUE(calculator.reachedLimitForQuestionInPeriod(2));
   EXPECT_FALSE(calculator.reachedLimitForQuestionInPeriod(3));
 
-  calculator.drivingSchool = fixtures::school(fixtures::algorithm({100, 100, 100}, 1, 1, 1, 0));
+  calculator.setDrivingSchool(fixtures::school(fixtures::algorithm({100, 100, 100}, 1, 1, 1, 0)));
   runFullUpdate(calculator);
   // Question 1 rose today; the cap of one rise a day swallows another.
   EXPECT_TRUE(calculator.reachedLimitForQuestionInPeriod(1));
 }
 
 TEST_F(QuestionCalculatorTest, eachUpdateClearsTheCachesThatDependOnIt) {
-  calculator.drivingSchool = fixtures::school(fixtures::algorithm({1, 2}, 1, 1, 1, 0));
+  calculator.setDrivingSchool(fixtures::school(fixtures::algorithm({1, 2}, 1, 1, 1, 0)));
   auto fill = [&] {
-    calculator.firstAttemptRateCache = 0.5;
-    calculator.skillFactorCache = 1.1;
-    calculator.timeRankCache = 0.4;
-    calculator.planCache = learning_planner::LearningPlan::empty(records::now());
-    calculator.planCacheKey = "key";
-    calculator.answeredDaysCache = std::unordered_set<std::int64_t>{1};
+    internals(calculator).firstAttemptRateCache() = 0.5;
+    internals(calculator).skillFactorCache() = 1.1;
+    internals(calculator).timeRankCache() = 0.4;
+    internals(calculator).planCache() = learning_planner::LearningPlan::empty(records::now());
+    internals(calculator).planCacheKey() = "key";
+    internals(calculator).answeredDaysCache() = std::unordered_set<std::int64_t>{1};
   };
   struct Kept {
     bool firstAttempt, skill, timeRank, plan, answeredDays;
   };
   auto kept = [&] {
-    return Kept{calculator.firstAttemptRateCache.has_value(), calculator.skillFactorCache.has_value(),
-                calculator.timeRankCache.has_value(), calculator.planCache.has_value() && calculator.planCacheKey.has_value(),
-                calculator.answeredDaysCache.has_value()};
+    return Kept{internals(calculator).firstAttemptRateCache().has_value(), internals(calculator).skillFactorCache().has_value(),
+                internals(calculator).timeRankCache().has_value(), internals(calculator).planCache().has_value() && internals(calculator).planCacheKey().has_value(),
+                internals(calculator).answeredDaysCache().has_value()};
   };
   fill();
   calculator.updateCatalog({});
@@ -221,12 +223,12 @@ TEST_F(QuestionCalculatorTest, eachUpdateClearsTheCachesThatDependOnIt) {
 }
 
 TEST_F(QuestionCalculatorTest, answerPostedWhileTheFullUpdateYieldsIsKept) {
-  calculator.drivingSchool = fixtures::school(fixtures::algorithm({100, 100, 100}, 5, 1, 1, 0));
+  calculator.setDrivingSchool(fixtures::school(fixtures::algorithm({100, 100, 100}, 5, 1, 1, 0)));
   std::vector<std::shared_ptr<models::V2Question>> questions;
   for (std::int64_t id = 1; id <= 1200; ++id) questions.push_back(question(id));
   calculator.updateCatalog({fixtures::catalog({fixtures::examModel(10, {fixtures::topic(100, questions)})})});
   for (std::int64_t id = 1; id <= 1200; ++id)
-    calculator.questionProgress->questionAnswers.push_back(answer(utcDay(kToday - 1), true, id));
+    calculator.questionProgress()->questionAnswers.push_back(answer(utcDay(kToday - 1), true, id));
 
   auto update = calculator.updateQuestionAnswers();
   update.start();
@@ -237,10 +239,86 @@ TEST_F(QuestionCalculatorTest, answerPostedWhileTheFullUpdateYieldsIsKept) {
   while (!update.done()) g_main_context_iteration(nullptr, TRUE);
   update.result();
 
-  EXPECT_DOUBLE_EQ(calculator.questionPercentages.at(1100), 100);
-  EXPECT_EQ(calculator.answersByQuestion.at(1100).size(), 2u);
-  EXPECT_DOUBLE_EQ(calculator.questionPercentages.at(1000), 50);
-  EXPECT_DOUBLE_EQ(calculator.questionPercentagesStartOfDay.at(1100), 50);
+  EXPECT_DOUBLE_EQ(calculator.questionPercentages().at(1100), 100);
+  EXPECT_EQ(calculator.answersByQuestion().at(1100).size(), 2u);
+  EXPECT_DOUBLE_EQ(calculator.questionPercentages().at(1000), 50);
+  EXPECT_DOUBLE_EQ(calculator.questionPercentagesStartOfDay().at(1100), 50);
+}
+
+// Listeners hear each catalogue update, full update and answer post once the main loop turns.
+TEST_F(QuestionCalculatorTest, announcesCatalogueUpdatesFullUpdatesAndPosts) {
+  calculator.setDrivingSchool(fixtures::school(fixtures::algorithm({100, 100, 100}, 5, 1, 1, 0)));
+  int heard = 0;
+  auto subscription = calculator.addListener([&] { ++heard; });
+  auto drain = [] {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  };
+  calculator.updateCatalog({fixtures::catalog({fixtures::examModel(10, {fixtures::topic(100, {question(1)})})})});
+  drain();
+  EXPECT_EQ(heard, 1);
+  runFullUpdate(calculator);
+  drain();
+  EXPECT_EQ(heard, 2);
+  models::V2QuestionAnswersPost post;
+  post.answers.push_back(postItem(1, true, utcDay(kToday, 14)));
+  calculator.updateQuestionAnswersPost(post);
+  drain();
+  EXPECT_EQ(heard, 3);
+}
+
+// "Now" comes from the injected clock, not from the process-wide one.
+TEST_F(QuestionCalculatorTest, readsNowFromTheInjectedClock) {
+  async::ManualClock own(async::MonotonicTime(1'000'000), utcDay(kToday - 10, 15).micros);
+  QuestionCalculator early(own);
+  early.setDrivingSchool(fixtures::school(fixtures::algorithm({100, 100, 100}, 5, 1, 1, 0)));
+  early.updateCatalog({fixtures::catalog({fixtures::examModel(10, {fixtures::topic(100, {question(1)})})})});
+  // Dated after the injected clock's now, before the default clock's.
+  early.questionProgress()->questionAnswers.push_back(answer(utcDay(kToday - 5), true, 1));
+  runFullUpdate(early);
+  EXPECT_EQ(early.questionPercentages().at(1), 0);
+  own.setWallTime(utcDay(kToday - 4, 15).micros);
+  runFullUpdate(early);
+  EXPECT_EQ(early.questionPercentages().at(1), 50);
+}
+
+// The partner is the earliest catalogue question that the question names or that names it.
+TEST_F(QuestionCalculatorTest, partnerIsTheEarliestNamedOrNamingQuestion) {
+  calculator.updateCatalog({fixtures::catalog({fixtures::examModel(
+      10, {fixtures::topic(100, {question(1, 3), question(2, 1), question(3), question(4, 3)})})})});
+  struct Case {
+    std::int64_t id;
+    std::optional<std::int64_t> additionalID;
+    std::optional<std::int64_t> partner;
+  };
+  const Case cases[] = {{1, 3, 2}, {3, std::nullopt, 1}, {9, 4, 4}, {4, 3, 3}, {7, std::nullopt, std::nullopt}};
+  for (const auto& c : cases) {
+    models::V2Question probe;
+    probe.id = c.id;
+    probe.additionalQuestionID = c.additionalID;
+    const auto partner = calculator.getAdditionalQuestion(probe);
+    EXPECT_EQ(partner ? std::optional<std::int64_t>(partner->id) : std::nullopt, c.partner) << "question " << c.id;
+  }
+}
+
+// A long history is sorted into the maps in slices too, not only the computation per question.
+TEST_F(QuestionCalculatorTest, fullUpdateYieldsWhileSortingALongHistory) {
+  calculator.setDrivingSchool(fixtures::school(fixtures::algorithm({100, 100, 100}, 5, 1, 1, 0)));
+  calculator.updateCatalog({fixtures::catalog({fixtures::examModel(10, {fixtures::topic(100, {question(1), question(2)})})})});
+  auto& answers = calculator.questionProgress()->questionAnswers;
+  for (int i = 0; i < 60'000; ++i) answers.push_back(answer(utcDay(kToday - 1), true, i % 2 ? 1 : 77));
+  auto update = calculator.updateQuestionAnswers();
+  update.start();
+  EXPECT_FALSE(update.done()) << "two questions, but sixty thousand answers to sort";
+  while (!update.done()) g_main_context_iteration(nullptr, TRUE);
+  update.result();
+  EXPECT_DOUBLE_EQ(calculator.questionPercentages().at(1), 100);
+  EXPECT_EQ(calculator.answersByQuestion().at(1).size(), 30'000u);
+  EXPECT_EQ(calculator.questionPercentages().at(2), 0);
+  // Answered elsewhere (id 77) or not at all: only question 2 is unanswered.
+  const auto unanswered = calculator.getExamModelUnansweredQuestions(*calculator.allExamModels()[0]);
+  ASSERT_EQ(unanswered.size(), 1u);
+  EXPECT_EQ(unanswered[0]->id, 2);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 namespace {
 
+using fixtures::internals;
+
 using fixtures::utcDay;
 using learning_planner::LearningPlan;
 using learning_planner::PlannerUnit;
@@ -151,7 +153,7 @@ TEST(LearningPlanner, localMidnightKeepsCalendarDaysAcrossDaylightSaving) {
 class GoalPlanTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    calculator.drivingSchool = fixtures::school(algorithm);
+    calculator.setDrivingSchool(fixtures::school(algorithm));
     calculator.updateCatalog({fixtures::catalog({fixtures::examModel(
         10, {fixtures::topic(100, {fixtures::question(1, 2), fixtures::question(2), fixtures::question(3)})})})});
     studied->examModelID = 10;
@@ -178,23 +180,23 @@ TEST_F(GoalPlanTest, linkedPairBecomesOneUnitWithItsPartner) {
 
 TEST_F(GoalPlanTest, planIsCachedPerDayGoalTargetAndModels) {
   const auto first = calculator.planForGoal(*algorithm, {studied}, utcDay(kToday + 20), 0.9);
-  ASSERT_TRUE(calculator.planCacheKey);
-  const std::string key = *calculator.planCacheKey;
-  calculator.planCache->requiredToday = 999;  // marks the cached plan
+  ASSERT_TRUE(internals(calculator).planCacheKey());
+  const std::string key = *internals(calculator).planCacheKey();
+  internals(calculator).planCache()->requiredToday = 999;  // marks the cached plan
   EXPECT_EQ(calculator.planForGoal(*algorithm, {studied}, utcDay(kToday + 20), 0.9).requiredToday, 999);
   EXPECT_NE(calculator.planForGoal(*algorithm, {studied}, utcDay(kToday + 20), 0.8).requiredToday, 999);
-  EXPECT_NE(*calculator.planCacheKey, key);
+  EXPECT_NE(*internals(calculator).planCacheKey(), key);
   EXPECT_EQ(first.daysLeft, 21);
   // An answer post keeps the plan; a full update drops it.
   calculator.updateQuestionAnswersPost(models::V2QuestionAnswersPost{});
-  EXPECT_TRUE(calculator.planCache);
+  EXPECT_TRUE(internals(calculator).planCache());
   async::runUntilDone(calculator.updateQuestionAnswers());
-  EXPECT_FALSE(calculator.planCache);
+  EXPECT_FALSE(internals(calculator).planCache());
 }
 
 TEST_F(GoalPlanTest, versionOneEstimateStaysWithinItsBounds) {
   auto v1 = fixtures::algorithm({1, 3, 7}, 1, 1, 1, 0, 1);
-  calculator.drivingSchool = fixtures::school(v1);
+  calculator.setDrivingSchool(fixtures::school(v1));
   // Three unanswered questions: far below the floor of 50.
   EXPECT_EQ(calculator.todayRequiredAnswers(*v1, {studied}, utcDay(kToday + 9, 12), 1.0), 50);
   std::vector<std::shared_ptr<models::V2Question>> many;

@@ -39,12 +39,12 @@ struct Learner {
   Learner(std::vector<std::shared_ptr<models::V2Question>> questions, std::int64_t version = 1, bool studying = true) {
     clock = std::make_unique<fixtures::FixedClock>(kNow);
     auto algorithm = fixtures::algorithm({1, 3, 7, 14, 30}, 5, 1, 1, 0, version);
-    calculator.drivingSchool = fixtures::school(algorithm);
+    calculator.setDrivingSchool(fixtures::school(algorithm));
     for (auto& q : questions) q->difficultyID = q->difficultyID ? q->difficultyID : 1;
     calculator.updateCatalog({fixtures::catalog({fixtures::examModel(10, {fixtures::topic(100, questions)}),
                                                  fixtures::examModel(20, {fixtures::topic(200, {fixtures::question(999)})})})});
     student = std::make_shared<models::V2Student>();
-    student->drivingSchool = calculator.drivingSchool;
+    student->drivingSchool = calculator.drivingSchool();
     student->goal = std::make_shared<models::V2Goal>();
     student->goal->targetDate = records::Instant::utc(kNow.micros - fixtures::kMicrosPerDay);
     student->goal->percentage = 0.9;
@@ -56,7 +56,7 @@ struct Learner {
     }
   }
   void answer(std::int64_t questionID, std::int64_t minutesAgo, bool correct = true) {
-    calculator.questionProgress->questionAnswers.push_back(
+    calculator.questionProgress()->questionAnswers.push_back(
         fixtures::answer(records::Instant::utc(kNow.micros - minutesAgo * kMinute), correct, questionID));
   }
   void update() { async::runUntilDone(calculator.updateQuestionAnswers()); }
