@@ -101,21 +101,24 @@ void StateView::rebuild() {
   ++_buildCount;
   if (!child) return;
   add(*child);
-  child->show();
+  child->show_all();
   for (const auto& [path, position] : scrolls) {
     auto* scrolled = dynamic_cast<Gtk::ScrolledWindow*>(findPath(*this, path));
     if (!scrolled) continue;
-    auto restore = [scrolled, position = position] {
-      scrolled->get_hadjustment()->set_value(position.first);
-      scrolled->get_vadjustment()->set_value(position.second);
-    };
-    restore();
-    // The adjustments learn their range at the next allocation; set the position again then.
-    auto connection = std::make_shared<sigc::connection>();
-    *connection = scrolled->signal_size_allocate().connect([restore, connection](Gtk::Allocation&) {
-      restore();
-      connection->disconnect();
-    });
+    // The new content's range arrives with its first allocations: set the position each time
+    // the range changes until it holds, a few times at most.
+    for (auto [adjustment, value] : {std::pair{scrolled->get_hadjustment(), position.first},
+                                     std::pair{scrolled->get_vadjustment(), position.second}}) {
+      adjustment->set_value(value);
+      if (adjustment->get_value() == value) continue;
+      auto connection = std::make_shared<sigc::connection>();
+      auto tries = std::make_shared<int>(0);
+      Gtk::Adjustment* raw = adjustment.get();
+      *connection = adjustment->signal_changed().connect([raw, value = value, connection, tries] {
+        raw->set_value(value);
+        if (raw->get_value() == value || ++*tries >= 8) connection->disconnect();
+      });
+    }
   }
   if (!focusPath.empty()) {
     if (auto* focus = findPath(*this, focusPath); focus && focus->get_can_focus()) focus->grab_focus();

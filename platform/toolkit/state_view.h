@@ -15,7 +15,8 @@ namespace toolkit {
 
 class StateView : public Gtk::Bin {
  public:
-  // `build` returns a new, managed widget (Gtk::manage) made from the current state.
+  // `build` returns a new, managed widget (Gtk::manage) made from the current state; it is
+  // shown with all its children (hide parts with set_no_show_all).
   explicit StateView(std::function<Gtk::Widget*()> build);
   ~StateView() override;
 

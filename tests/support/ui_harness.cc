@@ -27,6 +27,24 @@ void ensureGtk() {
 }
 
 gint64 nowMillis() { return g_get_monotonic_time() / 1000; }
+
+// The innermost shown GdkWindow at (x, y) of `window`, as the display server would pick it;
+// x and y become relative to it.
+GdkWindow* deepestWindowAt(GdkWindow* window, int& x, int& y) {
+  for (GList* child = gdk_window_peek_children(window); child; child = child->next) {
+    auto* candidate = GDK_WINDOW(child->data);
+    if (!gdk_window_is_visible(candidate)) continue;
+    int left = 0, top = 0;
+    gdk_window_get_position(candidate, &left, &top);
+    if (x >= left && y >= top && x < left + gdk_window_get_width(candidate) &&
+        y < top + gdk_window_get_height(candidate)) {
+      x -= left;
+      y -= top;
+      return deepestWindowAt(candidate, x, y);
+    }
+  }
+  return window;
+}
 }  // namespace
 
 UiHarness::UiHarness(int width, int height) {
@@ -77,19 +95,16 @@ void UiHarness::click(const std::string& name) {
 }
 
 void UiHarness::clickAt(Gtk::Widget& widget, int x, int y) {
-  auto gdkWindow = widget.get_window();
-  ASSERT_TRUE(gdkWindow) << "control is not realised";
-  // Coordinates are relative to the GdkWindow the event goes to: a widget without a window of
-  // its own sits at its allocation inside its parent's.
-  if (!widget.get_has_window()) {
-    auto allocation = widget.get_allocation();
-    x += allocation.get_x();
-    y += allocation.get_y();
-  }
+  ASSERT_TRUE(widget.get_realized()) << "control is not realised";
+  int windowX = 0, windowY = 0;
+  ASSERT_TRUE(widget.translate_coordinates(*_window, x, y, windowX, windowY)) << "control is not in the window";
+  GdkWindow* target = deepestWindowAt(_window->get_window()->gobj(), windowX, windowY);
+  x = windowX;
+  y = windowY;
   auto* seat = gdk_display_get_default_seat(gdk_display_get_default());
   for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
     GdkEvent* event = gdk_event_new(type);
-    event->button.window = GDK_WINDOW(g_object_ref(gdkWindow->gobj()));
+    event->button.window = GDK_WINDOW(g_object_ref(target));
     event->button.send_event = TRUE;
     event->button.time = GDK_CURRENT_TIME;
     event->button.x = x;

@@ -259,6 +259,7 @@ TEST(StateViews, aBurstOfChangesRebuildsOnceAndKeepsFocusAndScrollPosition) {
   }();
   ASSERT_NE(scrolled, nullptr);
   scrolled->get_vadjustment()->set_value(300);
+  ASSERT_DOUBLE_EQ(scrolled->get_vadjustment()->get_value(), 300) << "upper " << scrolled->get_vadjustment()->get_upper();
   const int builds = view.buildCount();
   counter.increment();
   counter.increment();
@@ -269,7 +270,9 @@ TEST(StateViews, aBurstOfChangesRebuildsOnceAndKeepsFocusAndScrollPosition) {
   EXPECT_NE(ui.focused(), nullptr);
   for (auto* w : descendants(view))
     if (auto* s = dynamic_cast<Gtk::ScrolledWindow*>(w)) scrolled = s;
-  EXPECT_DOUBLE_EQ(scrolled->get_vadjustment()->get_value(), 300);
+  EXPECT_DOUBLE_EQ(scrolled->get_vadjustment()->get_value(), 300)
+      << "upper " << scrolled->get_vadjustment()->get_upper() << " height " << scrolled->get_allocated_height()
+      << " mapped " << scrolled->get_mapped();
   ui.screenshot("rebuilt");
 }
 
