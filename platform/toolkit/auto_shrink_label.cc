@@ -94,26 +94,23 @@ bool AutoShrinkLabel::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
   context->rectangle(0, 0, width, height);
   context->clip();
   if (_choice.overflows && _overflow == TextOverflow::fade) {
-    // The text fades out towards the end of the last line shown.
+    // Wrapped text fades out downwards over the last line shown, as if it went on below.
     context->push_group();
     context->set_source_rgba(color.get_red(), color.get_green(), color.get_blue(), color.get_alpha());
     layout->show_in_cairo_context(context);
-    auto pattern = context->pop_group();
-    auto mask = Cairo::LinearGradient::create(0, 0, width, 0);
-    mask->add_color_stop_rgba(0.0, 0, 0, 0, 1);
-    mask->add_color_stop_rgba(0.7, 0, 0, 0, 1);
-    mask->add_color_stop_rgba(1.0, 0, 0, 0, 0);
+    auto text = context->pop_group();
     Pango::Rectangle ink, logical;
     layout->get_line(std::min(layout->get_line_count(), _maxLines) - 1)->get_pixel_extents(ink, logical);
     const double lastLineTop = std::max(0, height - logical.get_height());
-    context->set_source(pattern);
+    auto mask = Cairo::LinearGradient::create(0, lastLineTop, 0, height);
+    mask->add_color_stop_rgba(0.0, 0, 0, 0, 1);
+    mask->add_color_stop_rgba(1.0, 0, 0, 0, 0);
+    context->set_source(text);
     context->rectangle(0, 0, width, lastLineTop);
     context->fill();
-    context->save();
     context->rectangle(0, lastLineTop, width, height - lastLineTop);
     context->clip();
     context->mask(mask);
-    context->restore();
     return true;
   }
   context->set_source_rgba(color.get_red(), color.get_green(), color.get_blue(), color.get_alpha());
