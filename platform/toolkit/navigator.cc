@@ -1,0 +1,150 @@
+#include "platform/toolkit/navigator.h"
+
+#include <glibmm/main.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace toolkit {
+
+struct Navigator::Entry {
+  std::unique_ptr<Route> route;
+  Gtk::Box* page = nullptr;  // the wrapper, owned by the overlay
+  OnPopped onPopped;
+  std::unique_ptr<AnimationController> controller;
+  bool popping = false;
+};
+
+Navigator::Navigator(async::Clock& clock) : _clock(clock) {
+  _base.set_hexpand(true);
+  _base.set_vexpand(true);
+  add(_base);
+  _base.show();
+}
+
+Navigator::~Navigator() {
+  // Pages go with the overlay; stop the animations first so no frame reaches a dying page.
+  for (auto& entry : _entries) entry->controller->stop();
+}
+
+Navigator* Navigator::of(Gtk::Widget& widget) {
+  for (Gtk::Widget* at = &widget; at; at = at->get_parent())
+    if (auto* navigator = dynamic_cast<Navigator*>(at)) return navigator;
+  return nullptr;
+}
+
+void Navigator::push(std::unique_ptr<Route> route, OnPopped onPopped) {
+  _push(std::move(route), std::move(onPopped), AfterIn::keep, {});
+}
+
+void Navigator::pushNamed(const std::string& name, std::any arguments, OnPopped onPopped) {
+  auto route = _factory ? _factory(name, arguments) : nullptr;
+  if (!route) throw std::invalid_argument("unknown route: " + name);
+  if (route->name().empty()) route->setName(name);
+  push(std::move(route), std::move(onPopped));
+}
+
+void Navigator::replace(std::unique_ptr<Route> route, std::any result, OnPopped onPopped) {
+  _push(std::move(route), std::move(onPopped), AfterIn::removeBelowOne, std::move(result));
+}
+
+void Navigator::clearAndPush(std::unique_ptr<Route> route, OnPopped onPopped) {
+  _push(std::move(route), std::move(onPopped), AfterIn::removeAllBelow, {});
+}
+
+void Navigator::_push(std::unique_ptr<Route> route, OnPopped onPopped, AfterIn after, std::any resultForRemoved) {
+  auto entry = std::make_unique<Entry>();
+  Entry* raw = entry.get();
+  raw->route = std::move(route);
+  raw->onPopped = std::move(onPopped);
+  raw->page = Gtk::manage(new Gtk::Box());
+  raw->page->get_style_context()->add_class("tk-page");
+  raw->page->set_hexpand(true);
+  raw->page->set_vexpand(true);
+  if (auto* content = raw->route->buildPage(*this)) {
+    content->set_hexpand(true);
+    content->set_vexpand(true);
+    raw->page->pack_start(*content, true, true);
+  }
+  raw->controller = std::make_unique<AnimationController>(raw->route->transitionDuration(),
+                                                          std::make_unique<FrameTicker>(*this), _clock);
+  raw->controller->setReverseDuration(raw->route->reverseTransitionDuration());
+  raw->controller->signalValue().connect([raw] { raw->route->applyTransition(*raw->page, raw->controller->value()); });
+  // The entries an incoming replace or clear removes once it is in.
+  std::vector<Entry*> toRemove;
+  if (after == AfterIn::removeBelowOne && !_entries.empty()) toRemove.push_back(_entries.back().get());
+  if (after == AfterIn::removeAllBelow)
+    for (auto& below : _entries) toRemove.push_back(below.get());
+  const bool first = _entries.empty();
+  raw->controller->signalStatus().connect([this, raw, toRemove, resultForRemoved](AnimationStatus status) {
+    if (status == AnimationStatus::completed) {
+      for (auto* below : toRemove) _remove(below, resultForRemoved);
+      _showOnlyTop();
+      if (_entries.back().get() == raw && !raw->page->has_focus()) raw->page->child_focus(Gtk::DIR_TAB_FORWARD);
+    }
+  });
+  add_overlay(*raw->page);
+  raw->page->show_all();
+  // Only the navigator decides which pages show: a show_all above must not reveal covered ones.
+  raw->page->set_no_show_all(true);
+  raw->route->applyTransition(*raw->page, 0.0);
+  _entries.push_back(std::move(entry));
+  if (first)
+    raw->controller->setValue(1.0);  // the first page is simply there
+  else
+    raw->controller->forward();
+}
+
+bool Navigator::pop(std::any result) {
+  // Routes already on their way out do not count.
+  auto it = std::find_if(_entries.rbegin(), _entries.rend(), [](const auto& e) { return !e->popping; });
+  if (it == _entries.rend() || std::next(it) == _entries.rend()) return false;
+  auto below = std::find_if(std::next(it), _entries.rend(), [](const auto& e) { return !e->popping; });
+  if (below == _entries.rend()) return false;
+  Entry* top = it->get();
+  top->popping = true;
+  (*below)->page->show();
+  auto shared = std::make_shared<std::any>(std::move(result));
+  top->controller->signalStatus().connect([this, top, shared](AnimationStatus status) {
+    if (status != AnimationStatus::dismissed) return;
+    // Leave the signal emission before the controller that emits it is destroyed.
+    Glib::signal_idle().connect_once([this, top, shared] {
+      _remove(top, std::move(*shared));
+      _showOnlyTop();
+      if (!_entries.empty()) _entries.back()->page->child_focus(Gtk::DIR_TAB_FORWARD);
+    });
+  });
+  top->controller->reverse();
+  return true;
+}
+
+void Navigator::_remove(Entry* entry, std::any result) {
+  auto it = std::find_if(_entries.begin(), _entries.end(), [entry](const auto& e) { return e.get() == entry; });
+  if (it == _entries.end()) return;
+  auto owned = std::move(*it);
+  _entries.erase(it);
+  owned->controller->stop();
+  Gtk::Container::remove(*owned->page);  // managed: destroyed here
+  if (owned->onPopped) owned->onPopped(std::move(result));
+}
+
+void Navigator::_showOnlyTop() {
+  for (std::size_t i = 0; i < _entries.size(); ++i) {
+    const bool top = i + 1 == _entries.size();
+    _entries[i]->page->set_visible(top || _entries[i + 1]->controller->isAnimating() || _entries[i + 1]->popping);
+  }
+}
+
+std::vector<std::string> Navigator::routeNames() const {
+  std::vector<std::string> names;
+  for (const auto& entry : _entries) names.push_back(entry->route->name());
+  return names;
+}
+
+Gtk::Widget* Navigator::topPage() const { return _entries.empty() ? nullptr : _entries.back()->page; }
+
+bool Navigator::isTransitioning() const {
+  return std::any_of(_entries.begin(), _entries.end(), [](const auto& e) { return e->controller->isAnimating(); });
+}
+
+}  // namespace toolkit

@@ -1,0 +1,339 @@
+// The toolkit's views, navigation, dialogs and snack bars in a real window on the test display,
+// driven by keyboard and by accessible names. Animations run on a manual clock.
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <any>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/async/change_notifier.h"
+#include "platform/async/clock.h"
+#include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/auto_shrink_label.h"
+#include "platform/toolkit/navigator.h"
+#include "platform/toolkit/overlay_host.h"
+#include "platform/toolkit/provider_scope.h"
+#include "platform/toolkit/snapshot.h"
+#include "platform/toolkit/state_view.h"
+#include "platform/toolkit/theme.h"
+#include "ui_harness.h"
+
+using namespace std::chrono_literals;
+
+namespace toolkit {
+namespace {
+
+Gtk::Button* button(const std::string& text, std::function<void()> onClick) {
+  auto* b = Gtk::manage(new Gtk::Button(text));
+  setAccessible(*b, text, ATK_ROLE_PUSH_BUTTON);
+  b->signal_clicked().connect(std::move(onClick));
+  return b;
+}
+
+Gtk::Box* column() {
+  auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
+  box->set_margin_top(24);
+  box->set_margin_start(24);
+  box->set_margin_end(24);
+  return box;
+}
+
+// A sample app: a host over a navigator whose home page opens a detail page, a dialog and
+// a snack bar.
+class SampleApp : public ::testing::Test {
+ protected:
+  async::ManualClock clock;
+  ui_test::UiHarness ui;
+  ThemeProvider theme;
+  OverlayHost host{clock};
+  Navigator navigator{clock};
+  std::optional<std::any> detailResult;
+  std::optional<std::any> dialogResult;
+
+  void SetUp() override {
+    theme.apply(ColorScheme{});
+    host.setContent(navigator);
+    auto home = std::make_unique<FadeRoute>([this] {
+      auto* page = column();
+      page->pack_start(*Gtk::manage(new Gtk::Label("Startseite")), false, false);
+      page->pack_start(*button("Details öffnen", [this] { openDetail(); }), false, false);
+      page->pack_start(*button("Dialog öffnen", [this] { openDialog(); }), false, false);
+      page->pack_start(*button("Nachricht zeigen", [this] {
+        host.showSnackBar({"Gespeichert", "Rückgängig", nullptr});
+      }), false, false);
+      return page;
+    });
+    home->setName("home");
+    navigator.push(std::move(home));
+    ui.show(host);
+  }
+
+  void openDetail() {
+    auto route = std::make_unique<FadeRoute>([this] {
+      auto* page = column();
+      page->pack_start(*Gtk::manage(new Gtk::Label("Details")), false, false);
+      page->pack_start(*button("Fertig", [this] { navigator.pop(std::string("erledigt")); }), false, false);
+      return page;
+    });
+    route->setName("detail");
+    navigator.push(std::move(route), [this](std::any result) { detailResult = std::move(result); });
+  }
+
+  void openDialog() {
+    auto* content = column();
+    content->pack_start(*Gtk::manage(new Gtk::Label("Wirklich löschen?")), false, false);
+    content->pack_start(*button("Löschen", [this] { host.closeDialog(std::string("gelöscht")); }), false, false);
+    host.showDialog(content, {.barrierDismissible = true, .accessibleName = "Löschen bestätigen"},
+                    [this](std::any result) { dialogResult = std::move(result); });
+  }
+
+  // Lets a 300 ms transition run to its end.
+  void finishTransition() {
+    ui.waitForFrame();
+    clock.advance(150ms);
+    ui.waitForFrame();
+    clock.advance(200ms);
+    ui.waitForFrame(2);
+  }
+};
+
+TEST_F(SampleApp, pushesAndPopsRoutesWithAResultByKeyboardAlone) {
+  ui.screenshot("01-home");
+  ui.tabTo("Details öffnen");
+  ui.pressKey(GDK_KEY_Return);
+  EXPECT_EQ(navigator.routeNames(), (std::vector<std::string>{"home", "detail"}));
+  ui.waitForFrame();
+  clock.advance(150ms);
+  ui.waitForFrame(2);
+  EXPECT_TRUE(navigator.isTransitioning());
+  EXPECT_GT(navigator.topPage()->get_opacity(), 0.0);
+  EXPECT_LT(navigator.topPage()->get_opacity(), 1.0);
+  ui.screenshot("02-detail-fading-in");
+  clock.advance(200ms);
+  ui.waitForFrame(2);
+  EXPECT_FALSE(navigator.isTransitioning());
+  EXPECT_EQ(ui.tryFind("Details öffnen"), nullptr) << "the covered page is hidden";
+  ui.screenshot("03-detail");
+
+  ui.tabTo("Fertig");
+  ui.pressKey(GDK_KEY_Return);
+  EXPECT_FALSE(detailResult) << "the result arrives when the page has gone";
+  finishTransition();
+  ASSERT_TRUE(ui.waitUntil([&] { return detailResult.has_value(); }, 1000));
+  EXPECT_EQ(std::any_cast<std::string>(*detailResult), "erledigt");
+  EXPECT_EQ(navigator.depth(), 1u);
+  EXPECT_FALSE(navigator.pop()) << "the last route stays";
+  EXPECT_NE(ui.tryFind("Details öffnen"), nullptr);
+  ui.screenshot("04-home-again");
+}
+
+TEST_F(SampleApp, replaceAndClearRemoveTheRoutesUnderTheNewOne) {
+  openDetail();
+  finishTransition();
+  auto replacement = std::make_unique<FadeRoute>([] { return Gtk::manage(new Gtk::Label("Ersatz")); });
+  replacement->setName("replacement");
+  navigator.replace(std::move(replacement), std::string("ersetzt"));
+  finishTransition();
+  EXPECT_EQ(navigator.routeNames(), (std::vector<std::string>{"home", "replacement"}));
+  ASSERT_TRUE(detailResult);
+  EXPECT_EQ(std::any_cast<std::string>(*detailResult), "ersetzt");
+
+  navigator.setRouteFactory([](const std::string& name, const std::any&) -> std::unique_ptr<Route> {
+    if (name != "login") return nullptr;
+    return std::make_unique<FadeRoute>([] { return Gtk::manage(new Gtk::Label("Anmelden")); });
+  });
+  navigator.clearAndPush(std::make_unique<FadeRoute>([] { return Gtk::manage(new Gtk::Label("Neu")); }));
+  finishTransition();
+  EXPECT_EQ(navigator.depth(), 1u);
+  navigator.pushNamed("login");
+  EXPECT_EQ(navigator.routeNames().back(), "login");
+  EXPECT_THROW(navigator.pushNamed("unbekannt"), std::invalid_argument);
+}
+
+TEST_F(SampleApp, dialogOpensAndClosesByKeyboardAndKeepsFocusInside) {
+  ui.tabTo("Dialog öffnen");
+  ui.pressKey(GDK_KEY_Return);
+  ASSERT_EQ(host.openDialogs(), 1u);
+  EXPECT_EQ(ui.focusedName(), "Löschen") << "focus moves into the dialog";
+  for (int i = 0; i < 4; ++i) {
+    ui.pressKey(GDK_KEY_Tab);
+    EXPECT_EQ(ui.focusedName(), "Löschen") << "Tab stays within the dialog";
+  }
+  ui.screenshot("01-dialog");
+  ui.pressKey(GDK_KEY_Escape);
+  ASSERT_TRUE(ui.waitUntil([&] { return host.openDialogs() == 0; }, 1000));
+  ASSERT_TRUE(dialogResult);
+  EXPECT_FALSE(dialogResult->has_value()) << "Escape closes without a result";
+  EXPECT_EQ(ui.focusedName(), "Dialog öffnen") << "focus returns where it was";
+
+  ui.pressKey(GDK_KEY_Return);
+  ui.tabTo("Löschen");
+  ui.pressKey(GDK_KEY_Return);
+  ASSERT_TRUE(ui.waitUntil([&] { return host.openDialogs() == 0; }, 1000));
+  EXPECT_EQ(std::any_cast<std::string>(*dialogResult), "gelöscht");
+  ui.screenshot("02-closed");
+}
+
+TEST_F(SampleApp, tapOutsideClosesADismissibleDialogButNotAnotherOne) {
+  openDialog();
+  ui.waitForFrame();
+  auto& card = ui.find("Löschen bestätigen");
+  ui.clickAt(card, card.get_allocated_width() / 2, card.get_allocated_height() / 2);
+  EXPECT_EQ(host.openDialogs(), 1u) << "a tap on the dialog itself keeps it";
+  ui.clickAt(host, 5, 5);
+  ASSERT_TRUE(ui.waitUntil([&] { return host.openDialogs() == 0; }, 1000));
+
+  host.showDialog(Gtk::manage(new Gtk::Label("Bitte warten")), {.barrierDismissible = false, .accessibleName = "Warten"});
+  ui.waitForFrame();
+  ui.clickAt(host, 5, 5);
+  ui.pressKey(GDK_KEY_Escape);
+  ui.drain();
+  EXPECT_EQ(host.openDialogs(), 1u);
+}
+
+TEST_F(SampleApp, snackBarShowsForItsDurationThenTheNextFollows) {
+  ui.tabTo("Nachricht zeigen");
+  ui.pressKey(GDK_KEY_Return);
+  host.showSnackBar({"Zweite Nachricht", "", nullptr, 2000ms});
+  EXPECT_EQ(host.currentSnackBarText(), "Gespeichert");
+  ui.waitForFrame();
+  ui.screenshot("01-snackbar");
+  ui.tabTo("Rückgängig");
+  ui.pressKey(GDK_KEY_Return);
+  ASSERT_TRUE(ui.waitUntil([&] { return host.currentSnackBarText() == "Zweite Nachricht"; }, 1000));
+  clock.advance(1999ms);
+  EXPECT_EQ(host.currentSnackBarText(), "Zweite Nachricht");
+  clock.advance(1ms);
+  EXPECT_EQ(host.currentSnackBarText(), "");
+  EXPECT_EQ(host.queuedSnackBars(), 0u);
+}
+
+class Counter : public async::ChangeNotifier {
+ public:
+  int value = 0;
+  void increment() {
+    ++value;
+    notifyListeners();
+  }
+};
+
+TEST(StateViews, aBurstOfChangesRebuildsOnceAndKeepsFocusAndScrollPosition) {
+  ui_test::UiHarness ui(400, 300);
+  ProviderScope scope;
+  auto& counter = scope.provide(std::make_shared<Counter>());
+  StateView view([&counter] {
+    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    auto* entry = Gtk::manage(new Gtk::Entry());
+    setAccessible(*entry, "Suche", ATK_ROLE_ENTRY);
+    box->pack_start(*entry, false, false);
+    auto* scrolled = Gtk::manage(new Gtk::ScrolledWindow());
+    scrolled->set_size_request(-1, 200);
+    auto* list = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    for (int i = 0; i < 100; ++i)
+      list->pack_start(*Gtk::manage(new Gtk::Label("Zeile " + std::to_string(i) + " / " + std::to_string(counter.value))));
+    scrolled->add(*list);
+    box->pack_start(*scrolled, true, true);
+    return box;
+  });
+  view.watch(counter);
+  scope.add(view);
+  ui.show(scope);
+  EXPECT_EQ(ProviderScope::find<Counter>(view), &counter);
+  EXPECT_EQ(ProviderScope::find<std::string>(view), nullptr);
+
+  ui.find("Suche").grab_focus();
+  ui.type("Ab");
+  EXPECT_EQ(dynamic_cast<Gtk::Entry&>(ui.find("Suche")).get_text(), "Ab");
+  auto* scrolled = [&]() -> Gtk::ScrolledWindow* {
+    for (auto* w : descendants(view))
+      if (auto* s = dynamic_cast<Gtk::ScrolledWindow*>(w)) return s;
+    return nullptr;
+  }();
+  ASSERT_NE(scrolled, nullptr);
+  scrolled->get_vadjustment()->set_value(300);
+  ASSERT_DOUBLE_EQ(scrolled->get_vadjustment()->get_value(), 300) << "upper " << scrolled->get_vadjustment()->get_upper();
+  const int builds = view.buildCount();
+  counter.increment();
+  counter.increment();
+  counter.increment();
+  ui.waitForFrame(3);
+  EXPECT_EQ(view.buildCount(), builds + 1);
+  EXPECT_EQ(ui.focusedName(), "Suche");
+  EXPECT_NE(ui.focused(), nullptr);
+  for (auto* w : descendants(view))
+    if (auto* s = dynamic_cast<Gtk::ScrolledWindow*>(w)) scrolled = s;
+  EXPECT_DOUBLE_EQ(scrolled->get_vadjustment()->get_value(), 300)
+      << "upper " << scrolled->get_vadjustment()->get_upper() << " height " << scrolled->get_allocated_height()
+      << " mapped " << scrolled->get_mapped();
+  ui.screenshot("rebuilt");
+}
+
+TEST(Theme, schemesSwapScreenWideAndReuseTheirProvider) {
+  ui_test::UiHarness ui(200, 100);
+  ThemeProvider theme;
+  ColorScheme light;
+  ColorScheme dark;
+  dark.brightness = Brightness::dark;
+  dark.surface = Color(0xFF141218);
+  dark.onSurface = Color(0xFFE6E0E9);
+  auto* label = Gtk::manage(new Gtk::Label("Farbe"));
+  ui.show(*label);
+  auto colorOf = [&] { return label->get_style_context()->get_color(Gtk::STATE_FLAG_NORMAL); };
+  theme.apply(light);
+  EXPECT_NEAR(colorOf().get_red(), 0x1D / 255.0, 1e-3);
+  theme.apply(dark);
+  EXPECT_NEAR(colorOf().get_red(), 0xE6 / 255.0, 1e-3);
+  theme.apply(light);
+  EXPECT_EQ(theme.cachedProviders(), 2u);
+  const auto css = themeCss(dark);
+  for (const auto& role : ColorScheme::roles())
+    EXPECT_NE(css.find("@define-color tk_" + std::string(role.cssName) + " "), std::string::npos) << role.cssName;
+}
+
+TEST(AutoShrinkLabels, longTextShrinksToItsLinesAndStopsAtTheSmallestSize) {
+  ui_test::UiHarness ui(220, 200);
+  auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+  auto* fits = Gtk::manage(new AutoShrinkLabel("Kurz", 2, 24, 10));
+  auto* shrinks = Gtk::manage(new AutoShrinkLabel("Ein etwas längerer Titel für die Karte", 2, 24, 10));
+  auto* overflows = Gtk::manage(new AutoShrinkLabel(
+      "Ein sehr langer Text, der auch in der kleinsten Schrift nicht in zwei Zeilen passt, wird ausgeblendet", 2,
+      24, 12, TextOverflow::fade));
+  box->pack_start(*fits, false, false);
+  box->pack_start(*shrinks, false, false);
+  box->pack_start(*overflows, false, false);
+  ui.show(*box);
+  ui.waitForFrame(2);
+  EXPECT_EQ(fits->fontSize(), 24);
+  EXPECT_LT(shrinks->fontSize(), 24);
+  EXPECT_FALSE(shrinks->overflows());
+  EXPECT_EQ(overflows->fontSize(), 12);
+  EXPECT_TRUE(overflows->overflows());
+  EXPECT_EQ(accessibleName(*shrinks), "Ein etwas längerer Titel für die Karte");
+  ui.screenshot("labels");
+}
+
+TEST(Snapshots, pictureHasTheWidgetsSizeTimesItsScale) {
+  ui_test::UiHarness ui(200, 100);
+  auto* label = Gtk::manage(new Gtk::Label("Bild"));
+  label->set_size_request(120, 40);
+  auto* box = Gtk::manage(new Gtk::Box());
+  box->pack_start(*label, false, false);
+  ui.show(*box);
+  auto picture = snapshot(*label);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->get_width(), label->get_allocated_width() * label->get_scale_factor());
+  EXPECT_EQ(picture->get_height(), label->get_allocated_height() * label->get_scale_factor());
+  const auto path = ui.screenshot("window");
+  EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+}  // namespace
+}  // namespace toolkit

@@ -1,0 +1,201 @@
+#include "ui_harness.h"
+
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/main.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/snapshot.h"
+
+#ifndef TAVIK_SCREENSHOT_DIR
+#define TAVIK_SCREENSHOT_DIR "screenshots"
+#endif
+
+namespace ui_test {
+
+namespace {
+void ensureGtk() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("the UI tests need a display (run under xvfb-run)");
+  Gtk::Main::init_gtkmm_internals();
+}
+
+gint64 nowMillis() { return g_get_monotonic_time() / 1000; }
+
+// The innermost shown GdkWindow at (x, y) of `window`, as the display server would pick it;
+// x and y become relative to it.
+GdkWindow* deepestWindowAt(GdkWindow* window, int& x, int& y) {
+  for (GList* child = gdk_window_peek_children(window); child; child = child->next) {
+    auto* candidate = GDK_WINDOW(child->data);
+    if (!gdk_window_is_visible(candidate)) continue;
+    int left = 0, top = 0;
+    gdk_window_get_position(candidate, &left, &top);
+    if (x >= left && y >= top && x < left + gdk_window_get_width(candidate) &&
+        y < top + gdk_window_get_height(candidate)) {
+      x -= left;
+      y -= top;
+      return deepestWindowAt(candidate, x, y);
+    }
+  }
+  return window;
+}
+}  // namespace
+
+UiHarness::UiHarness(int width, int height) {
+  ensureGtk();
+  _window = new Gtk::Window();
+  _window->set_default_size(width, height);
+  _window->set_title("UI test");
+}
+
+UiHarness::~UiHarness() {
+  if (_paintHandler != 0) {
+    if (auto* clock = gtk_widget_get_frame_clock(GTK_WIDGET(_window->gobj()))) g_signal_handler_disconnect(clock, _paintHandler);
+  }
+  delete _window;
+  drain();
+}
+
+void UiHarness::show(Gtk::Widget& root) {
+  if (_window->get_child()) _window->remove();
+  _window->add(root);
+  _window->show_all();
+  _window->present();
+  ASSERT_TRUE(waitUntil([this] { return _window->get_mapped(); })) << "window never mapped";
+  auto* clock = gtk_widget_get_frame_clock(GTK_WIDGET(_window->gobj()));
+  ASSERT_NE(clock, nullptr);
+  _paintHandler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                                     ++static_cast<UiHarness*>(data)->_frames;
+                                   }),
+                                   this);
+  waitForFrame();
+}
+
+Gtk::Widget* UiHarness::tryFind(const std::string& name) { return toolkit::findByAccessibleName(*_window, name); }
+
+Gtk::Widget& UiHarness::find(const std::string& name) {
+  Gtk::Widget* found = nullptr;
+  waitUntil([&] { return (found = tryFind(name)) != nullptr; }, 1000);
+  if (!found) {
+    ADD_FAILURE() << "no shown control named \"" << name << "\"";
+    throw std::runtime_error("no control named " + name);
+  }
+  return *found;
+}
+
+void UiHarness::click(const std::string& name) {
+  auto& widget = find(name);
+  clickAt(widget, widget.get_allocated_width() / 2, widget.get_allocated_height() / 2);
+}
+
+void UiHarness::clickAt(Gtk::Widget& widget, int x, int y) {
+  ASSERT_TRUE(widget.get_realized()) << "control is not realised";
+  int windowX = 0, windowY = 0;
+  ASSERT_TRUE(widget.translate_coordinates(*_window, x, y, windowX, windowY)) << "control is not in the window";
+  GdkWindow* target = deepestWindowAt(_window->get_window()->gobj(), windowX, windowY);
+  x = windowX;
+  y = windowY;
+  auto* seat = gdk_display_get_default_seat(gdk_display_get_default());
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->button.window = GDK_WINDOW(g_object_ref(target));
+    event->button.send_event = TRUE;
+    event->button.time = GDK_CURRENT_TIME;
+    event->button.x = x;
+    event->button.y = y;
+    event->button.button = 1;
+    event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+    gdk_event_set_device(event, gdk_seat_get_pointer(seat));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+  drain();
+}
+
+void UiHarness::_sendKey(GdkEventType type, guint keyval, GdkModifierType modifiers) {
+  GdkEvent* event = gdk_event_new(type);
+  event->key.window = GDK_WINDOW(g_object_ref(_window->get_window()->gobj()));
+  event->key.send_event = TRUE;
+  event->key.time = GDK_CURRENT_TIME;
+  event->key.keyval = keyval;
+  event->key.state = modifiers;
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &count) &&
+      count > 0) {
+    event->key.hardware_keycode = guint16(keys[0].keycode);
+    event->key.group = guint8(keys[0].group);
+  }
+  g_free(keys);
+  auto* seat = gdk_display_get_default_seat(gdk_display_get_default());
+  gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
+void UiHarness::pressKey(guint keyval, GdkModifierType modifiers) {
+  _sendKey(GDK_KEY_PRESS, keyval, modifiers);
+  _sendKey(GDK_KEY_RELEASE, keyval, modifiers);
+  drain();
+}
+
+void UiHarness::type(const std::string& text) {
+  for (const char* at = text.c_str(); *at; at = g_utf8_next_char(at)) pressKey(gdk_unicode_to_keyval(g_utf8_get_char(at)));
+}
+
+void UiHarness::tabTo(const std::string& name, int limit) {
+  for (int i = 0; i < limit; ++i) {
+    if (focusedName() == name) return;
+    pressKey(GDK_KEY_Tab);
+  }
+  if (focusedName() != name) ADD_FAILURE() << "Tab never reached \"" << name << "\" (focus: \"" << focusedName() << "\")";
+}
+
+Gtk::Widget* UiHarness::focused() { return _window->get_focus(); }
+
+std::string UiHarness::focusedName() {
+  auto* widget = focused();
+  return widget ? toolkit::accessibleName(*widget) : "";
+}
+
+void UiHarness::drain() {
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
+void UiHarness::waitForFrame(int frames) {
+  for (int i = 0; i < frames; ++i) {
+    const int target = _frames + 1;
+    _window->queue_draw();
+    if (!waitUntil([&] { return _frames >= target; }, 2000)) ADD_FAILURE() << "no frame painted within 2 s";
+  }
+  drain();
+}
+
+bool UiHarness::waitUntil(const std::function<bool()>& condition, int timeoutMs) {
+  const gint64 deadline = nowMillis() + timeoutMs;
+  while (!condition()) {
+    if (nowMillis() > deadline) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+  }
+  return true;
+}
+
+std::string UiHarness::screenshot(const std::string& name) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string folder = std::string(TAVIK_SCREENSHOT_DIR) + "/" +
+                       (info ? std::string(info->test_suite_name()) + "." + info->name() : "no-test");
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/" + name + ".png";
+  waitForFrame();
+  toolkit::savePng(toolkit::snapshot(*_window), path);
+  return path;
+}
+
+}  // namespace ui_test

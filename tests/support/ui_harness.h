@@ -1,0 +1,62 @@
+// Drives real widgets in a real window on the test's display: find controls by accessible
+// name, click them, type, press keys, wait for frames, and save screenshots of the window for a
+// person to look at (<screenshot dir>/<suite>.<test>/<name>.png).
+//
+// A test folder adds it in its build.cmake:
+//   target_sources(${TAVIK_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/ui_harness.cc)
+//   target_compile_definitions(${TAVIK_TEST_TARGET} PRIVATE TAVIK_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+#pragma once
+
+#include <gdk/gdk.h>
+#include <gtkmm/window.h>
+
+#include <functional>
+#include <string>
+
+namespace ui_test {
+
+class UiHarness {
+ public:
+  explicit UiHarness(int width = 640, int height = 480);
+  ~UiHarness();
+
+  Gtk::Window& window() { return *_window; }
+  // Puts `root` into the window, shows it and waits until the first frame is painted.
+  void show(Gtk::Widget& root);
+
+  // The shown control with this accessible name; fails the test (and throws) when there is
+  // none within a few frames.
+  Gtk::Widget& find(const std::string& name);
+  Gtk::Widget* tryFind(const std::string& name);
+
+  // A pointer click (press and release of button 1) at the centre of the named control, or at
+  // (x, y) inside `widget`.
+  void click(const std::string& name);
+  void clickAt(Gtk::Widget& widget, int x, int y);
+  // Key presses (and releases) sent to the window as the keyboard would.
+  void pressKey(guint keyval, GdkModifierType modifiers = GdkModifierType(0));
+  void type(const std::string& text);
+  // Presses Tab until the control named `name` has the focus; fails after `limit` presses.
+  void tabTo(const std::string& name, int limit = 30);
+
+  Gtk::Widget* focused();
+  std::string focusedName();
+
+  // Runs the main loop until `frames` more frames have been painted (at most 2 s each).
+  void waitForFrame(int frames = 1);
+  // Runs the main loop until `condition` holds; false after `timeoutMs` of real time.
+  bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+  // Runs pending main-loop work without waiting.
+  void drain();
+
+  // Saves the window as <dir>/<suite>.<test>/<name>.png and returns the path.
+  std::string screenshot(const std::string& name);
+
+ private:
+  void _sendKey(GdkEventType type, guint keyval, GdkModifierType modifiers);
+  Gtk::Window* _window;
+  gulong _paintHandler = 0;
+  int _frames = 0;
+};
+
+}  // namespace ui_test
