@@ -3,13 +3,16 @@
 #include <glib.h>
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <boost/json.hpp>
 #include <cctype>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <system_error>
 
 #include "platform/async/gio_async.h"
+#include "platform/http/uuid.h"
 
 namespace http {
 
@@ -76,6 +79,16 @@ void writeOnWorker(const fs::path& file, const std::string& text) {
     g_error_free(error);
     throw std::runtime_error("Cannot store the answer: " + message);
   }
+}
+
+// Keys name files inside the store's directory: a key that could name anything else (a path,
+// "..", a hidden file) is refused rather than written outside it.
+fs::path fileFor(const fs::path& directory, const std::string& key) {
+  const bool plain = !key.empty() && key.front() != '.' && std::all_of(key.begin(), key.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+  });
+  if (!plain) throw std::invalid_argument("Not a key of the answer store: " + key);
+  return directory / (key + kSuffix);
 }
 
 void removeWhereOnWorker(const fs::path& directory, const std::function<bool(const fs::path&)>& which) {
@@ -145,19 +158,19 @@ async::Task<std::shared_ptr<CacheStore>> CacheStore::open(std::filesystem::path 
 
 async::Task<std::optional<CacheEntry>> CacheStore::get(std::string key) {
   auto guard = co_await _lock.lock();
-  auto read = [file = _directory / (key + kSuffix)] { return readOnWorker(file); };
+  auto read = [file = fileFor(_directory, key)] { return readOnWorker(file); };
   co_return co_await async::runOnWorker(std::move(read));
 }
 
 async::Task<void> CacheStore::put(std::string key, CacheEntry entry) {
   auto guard = co_await _lock.lock();
-  auto write = [file = _directory / (key + kSuffix), text = encode(entry)] { writeOnWorker(file, text); };
+  auto write = [file = fileFor(_directory, key), text = encode(entry)] { writeOnWorker(file, text); };
   co_await async::runOnWorker(std::move(write));
 }
 
 async::Task<void> CacheStore::remove(std::string key) {
   auto guard = co_await _lock.lock();
-  auto erase = [file = _directory / (key + kSuffix)] {
+  auto erase = [file = fileFor(_directory, key)] {
     std::error_code error;
     fs::remove(file, error);
   };
@@ -202,7 +215,7 @@ Storability storabilityOf(const Headers& requestHeaders, const Response& respons
 CacheInterceptor::CacheInterceptor(CacheOptions options) : _options(std::move(options)) {}
 
 std::string CacheInterceptor::keyFor(const Request& request) const {
-  return _options.keyBuilder ? _options.keyBuilder(request) : request.url;
+  return _options.keyBuilder ? _options.keyBuilder(request) : uuidV5(kUrlNamespace, request.url);
 }
 
 async::Task<std::optional<Response>> CacheInterceptor::onRequest(std::shared_ptr<Request> request) {

@@ -27,7 +27,8 @@ struct CacheEntry {
   async::WallMicros freshUntil = 0;
 };
 
-// One file per key in a directory. Reads and writes run on a worker thread, one at a time;
+// One file per key in a directory; a key that is not a plain file name throws
+// std::invalid_argument. Reads and writes run on a worker thread, one at a time;
 // a write replaces a file atomically, so a reader sees the old entry or the new, never a part.
 class CacheStore {
  public:
@@ -56,7 +57,8 @@ struct CacheOptions {
   CachePolicy policy = CachePolicy::Standard;
   // A stored answer stays usable as a fallback this long.
   async::Duration maxStale = std::chrono::hours(24 * 365);
-  // The key of a request; the default is the URL.
+  // The key of a request, which names its file: letters, digits, '-', '_' and '.', not starting
+  // with '.'. The default is the name-based UUID of the URL.
   std::function<std::string(const Request&)> keyBuilder;
   // Requests whose answers are never stored (secrets, credentials), whatever their headers say.
   std::function<bool(const Request&)> neverStore;

@@ -105,7 +105,7 @@ class LocalHttpServer {
 };
 
 // Accepts connections on 127.0.0.1 and, per connection, writes `rawAnswer` (possibly nothing)
-// and closes, or with `hang` keeps the connection open without a word.
+// and closes, or with `hang` keeps the connection open after it.
 class RawPeer {
  public:
   RawPeer(std::string rawAnswer, bool hang) : _answer(std::move(rawAnswer)), _hang(hang) {
@@ -142,12 +142,12 @@ class RawPeer {
   static gboolean incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
     auto* self = static_cast<RawPeer*>(data);
     ++self->_connections;
+    GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
+    if (!self->_answer.empty()) g_output_stream_write_all(out, self->_answer.data(), self->_answer.size(), nullptr, nullptr, nullptr);
     if (self->_hang) {
       self->_held.push_back(G_SOCKET_CONNECTION(g_object_ref(connection)));
       return TRUE;
     }
-    GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
-    if (!self->_answer.empty()) g_output_stream_write_all(out, self->_answer.data(), self->_answer.size(), nullptr, nullptr, nullptr);
     g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
     return TRUE;
   }

@@ -106,9 +106,13 @@ TEST(HttpClient, transportFailuresReachTheCallerAsTheirKind) {
   });
   RawPeer closing("", false);
   RawPeer truncated("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"a\":", false);
-  RawPeer chunkedBig("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n800\r\n" + std::string(0x800, 'y') + "\r\n800\r\n" +
-                         std::string(0x800, 'y') + "\r\n0\r\n\r\n",
-                     false);
+  // Three chunks of 2 KiB: the limit (4096 bytes) is passed only by the third.
+  std::string chunks;
+  for (int i = 0; i < 3; ++i) chunks += "800\r\n" + std::string(0x800, 'y') + "\r\n";
+  RawPeer chunkedBig("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks + "0\r\n\r\n", false);
+  // A plain HTTP peer that answers at once and keeps the connection open (a SoupServer would wait
+  // silently for the end of headers that a TLS hello never has, which is a connect time-out).
+  RawPeer plain("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n", true);
   struct Case {
     const char* name;
     std::string url;
@@ -124,7 +128,7 @@ TEST(HttpClient, transportFailuresReachTheCallerAsTheirKind) {
       {"cut short", truncated.url(), http::FailureKind::Unknown, "", http::InnerError::Other},
       {"over the limit by length", server.url("big"), http::FailureKind::Unknown, "larger than the limit of 4096", http::InnerError::Other},
       {"over the limit in chunks", chunkedBig.url(), http::FailureKind::Unknown, "larger than the limit of 4096", http::InnerError::Other},
-      {"TLS to a plain peer", "https://127.0.0.1:" + std::to_string(server.port()) + "/", http::FailureKind::Unknown, "tls",
+      {"TLS to a plain peer", plain.url("https"), http::FailureKind::Unknown, "tls",
        http::InnerError::Tls},
   };
   http::TransportOptions options;

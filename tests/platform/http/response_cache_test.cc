@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "local_http_server.h"
@@ -164,6 +165,7 @@ TEST_F(ResponseCache, policiesAndStorageRules) {
 
   async::runUntilDone(http.send(request(server.url("item"))));
   EXPECT_EQ(storedFiles(), 1u);
+  EXPECT_TRUE(fs::exists(store->directory() / (http::uuidV5(http::kUrlNamespace, server.url("item")) + ".entry")));
   async::runUntilDone(store->clear());
   EXPECT_EQ(storedFiles(), 0u);
 }
@@ -177,6 +179,17 @@ TEST_F(ResponseCache, openingDropsEntriesPastTheirStalenessAndReadsBinaryBodiesB
   store = async::runUntilDone(http::CacheStore::open(store->directory(), 24h * 365, &clock));
   EXPECT_FALSE(async::runUntilDone(store->get("old")));
   EXPECT_TRUE(async::runUntilDone(store->get("new")));
+}
+
+TEST_F(ResponseCache, refusesKeysThatAreNotPlainFileNames) {
+  for (const char* key : {"", "../outside", "a/b", "/tmp/x", ".hidden", "http://127.0.0.1/x"}) {
+    SCOPED_TRACE(key);
+    EXPECT_THROW(async::runUntilDone(store->put(key, http::CacheEntry{"u", 200, {}, "{}", clock.wallNow(), 0})),
+                 std::invalid_argument);
+    EXPECT_THROW(async::runUntilDone(store->get(key)), std::invalid_argument);
+  }
+  EXPECT_FALSE(fs::exists(store->directory().parent_path() / "outside.entry"));
+  EXPECT_EQ(storedFiles(), 0u);
 }
 
 TEST(Uuid, nameBasedIdsMatchKnownVectors) {

@@ -161,7 +161,9 @@ TEST_F(Dio, a304TheStoreCannotServeIsRepairedByOneUnconditionalResend) {
 
 TEST_F(Dio, parserRotatesToTheNextAddressOnlyOnTlsFailures) {
   LocalHttpServer plain([](SoupServerMessage* message, const testing_http::SeenRequest&) { reply(message, 200, "[1,2,3]"); });
-  const std::string tlsToPlain = "https://127.0.0.1:" + std::to_string(plain.port());
+  // A plain HTTP peer answering a TLS hello at once: the handshake fails as TLS.
+  RawPeer notTls("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n", true);
+  const std::string tlsToPlain = "https://127.0.0.1:" + std::to_string(notTls.port());
   network::DioParser parser(network::buildBaseDio(), {tlsToPlain + "/", tlsToPlain, plain.url()});
   EXPECT_EQ(parser.baseUrls()[1], tlsToPlain + "/");
 
@@ -190,7 +192,7 @@ TEST_F(Dio, parserRotatesToTheNextAddressOnlyOnTlsFailures) {
 }
 
 TEST_F(Dio, parserBuildsQueriesAndReadsAnswersByTheAskedType) {
-  std::string answer = "{}";
+  std::string answer = "[]";
   std::string type = "application/json";
   LocalHttpServer api([&](SoupServerMessage* message, const testing_http::SeenRequest&) { reply(message, 200, answer, type); });
   network::DioParser parser(network::buildBaseDio(), {api.url()});
