@@ -1,0 +1,100 @@
+// The program's HTTP clients: the base client (language and authentication interceptors, the
+// 15 s connect time-out) and the one application client, which adds the response cache and the
+// write tagging of the offline queue.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/async/task.h"
+#include "platform/http/http_client.h"
+#include "platform/http/response_cache.h"
+
+namespace network {
+
+inline constexpr const char* kCacheScopeKey = "tavik.cacheScope";
+inline constexpr const char* kCacheRevalidatedKey = "tavik.cacheRevalidated";
+
+// Where the interceptors read what they stamp on requests. Tests replace them; the defaults
+// read the UI locale, the stored token and the build's version.
+struct RequestStamps {
+  std::function<std::string()> languageCode;
+  // Throws when the preference store is not open yet.
+  std::function<std::optional<std::string>()> authToken;
+  std::function<async::Task<std::string>()> appVersion;
+  // The configured API base addresses; Authorization goes only to their hosts.
+  std::function<std::vector<std::string>()> apiEndpoints;
+};
+RequestStamps& requestStamps();
+void resetRequestStamps();
+
+// "app <version> <build> linux".
+async::Task<std::string> getAppVersion();
+
+// Whether scheme, host and port of `url` are those of one of the addresses.
+bool isApiHost(const std::string& url, const std::vector<std::string>& apiEndpoints);
+
+class CustomDioLanguageInterceptor : public http::Interceptor {
+ public:
+  async::Task<std::optional<http::Response>> onRequest(std::shared_ptr<http::Request> request) override;
+};
+
+class CustomDioAuthInterceptor : public http::Interceptor {
+ public:
+  async::Task<std::optional<http::Response>> onRequest(std::shared_ptr<http::Request> request) override;
+  static std::string _cacheScope(const std::optional<std::string>& token);
+};
+
+// Gives every write without one a fresh "X-Request-ID".
+class CustomDioOfflineQueueInterceptor : public http::Interceptor {
+ public:
+  async::Task<std::optional<http::Response>> onRequest(std::shared_ptr<http::Request> request) override;
+};
+
+// The response cache with the repair of a 304 that the store cannot serve: one unconditional
+// re-send through the application client.
+class CustomDioCacheInterceptor : public http::CacheInterceptor {
+ public:
+  CustomDioCacheInterceptor(std::weak_ptr<http::HttpClient> client, http::CacheOptions options);
+  async::Task<std::optional<http::Response>> onError(std::shared_ptr<http::Request> request,
+                                                     std::shared_ptr<http::RequestFailure> failure) override;
+
+  // The defaults: the store under "http_cache" in `supportDirectory` (stale entries dropped),
+  // the standard policy, 365 days of staleness, the key below; kept process-wide.
+  static async::Task<http::CacheOptions> buildCacheOptions(std::string supportDirectory);
+  static std::string defaultCacheKeyBuilder(const http::Request& request);
+  // Answers of credentials and exam-computer calls never go to the disk.
+  static bool neverStored(const http::Request& request);
+  // None until the cache is built.
+  static std::optional<http::CachePolicy> cachedFirst();
+  // Empties the store; nothing happens before the cache is built.
+  static async::Task<void> clear();
+  static void resetForTesting();
+
+ private:
+  std::weak_ptr<http::HttpClient> _client;
+};
+
+// A new client with the 15 s connect time-out, the language and then the authentication
+// interceptor.
+std::shared_ptr<http::HttpClient> buildBaseDio();
+// The one application client, created on first use.
+std::shared_ptr<http::HttpClient> appDio();
+// Builds the cache and puts its interceptor directly after the authentication interceptor of
+// the application client. Called once at start-up.
+async::Task<void> registerDioInterceptors(std::string supportDirectory);
+void resetAppDioForTesting();
+
+// The shared image file cache's settings.
+struct ImageCacheSettings {
+  const char* key = "imageCache";
+  long long stalePeriodSeconds = 3153600000LL;  // 36,500 days
+  int maxFiles = 8000;
+  int parallelDownloads = 10;
+};
+inline constexpr ImageCacheSettings kImageCacheSettings{};
+
+}  // namespace network

@@ -1,0 +1,163 @@
+#include "utils/network/dio_parser.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace network {
+
+AnswerSizeLimits& answerSizeLimits() {
+  static AnswerSizeLimits limits;
+  return limits;
+}
+
+void removeNullValues(Query& query) { std::erase_if(query, [](const auto& entry) { return !entry.second.has_value(); }); }
+
+namespace detail {
+
+const records::Reader* findReader(std::type_index type) {
+  // Models replace entities of the same type.
+  if (const auto* reader = records::modelTypes().find(type)) return reader;
+  return records::schemaTypes().find(type);
+}
+
+const boost::json::array& requireList(const boost::json::value& value) {
+  if (!value.is_array()) throw ParseTypeError("type '" + std::string(value.is_object() ? "Map" : "value") + "' is not a subtype of type 'List'");
+  return value.as_array();
+}
+
+const boost::json::object& requireObject(const boost::json::value& value) {
+  if (!value.is_object()) throw ParseTypeError("type '" + std::string(value.is_array() ? "List" : "value") + "' is not a subtype of type 'Map'");
+  return value.as_object();
+}
+
+std::vector<std::int64_t> readIntList(const boost::json::value& value) {
+  std::vector<std::int64_t> result;
+  if (value.is_null()) return result;
+  for (const auto& each : requireList(value)) {
+    if (each.is_int64()) result.push_back(each.as_int64());
+    else if (each.is_uint64() && each.as_uint64() <= static_cast<std::uint64_t>(INT64_MAX)) result.push_back(static_cast<std::int64_t>(each.as_uint64()));
+    else throw ParseTypeError("a list element is not an integer");
+  }
+  return result;
+}
+
+std::vector<double> readDoubleList(const boost::json::value& value) {
+  std::vector<double> result;
+  if (value.is_null()) return result;
+  for (const auto& each : requireList(value)) {
+    if (!each.is_double()) throw ParseTypeError("a list element is not a real number");
+    result.push_back(each.as_double());
+  }
+  return result;
+}
+
+std::vector<std::string> readTextList(const boost::json::value& value) {
+  std::vector<std::string> result;
+  if (value.is_null()) return result;
+  for (const auto& each : requireList(value)) {
+    if (!each.is_string()) throw ParseTypeError("a list element is not a text");
+    result.emplace_back(each.as_string());
+  }
+  return result;
+}
+
+}  // namespace detail
+
+bool isTlsFailure(const http::RequestFailure& failure) {
+  if (failure.kind() != http::FailureKind::Unknown) return false;
+  std::string text = failure.innerText() + " " + failure.message();
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const char* word : {"tls", "ssl", "certificate_verify_failed", "handshake"})
+    if (text.find(word) != std::string::npos) return true;
+  return false;
+}
+
+DioParser::DioParser(std::shared_ptr<http::HttpClient> client, std::vector<std::string> baseUrls)
+    : _client(std::move(client)), _baseUrls(std::move(baseUrls)) {
+  for (auto& url : _baseUrls)
+    if (url.empty() || url.back() != '/') url += '/';
+}
+
+std::string DioParser::withQuery(std::string url, const Query& query) {
+  char separator = url.find('?') == std::string::npos ? '?' : '&';
+  for (const auto& [key, value] : query) {
+    if (!value) continue;
+    std::string text;
+    if (const auto* number = std::get_if<std::int64_t>(&*value)) text = std::to_string(*number);
+    else if (const auto* flag = std::get_if<bool>(&*value)) text = *flag ? "true" : "false";
+    else text = std::get<std::string>(*value);
+    gchar* escapedKey = g_uri_escape_string(key.c_str(), nullptr, FALSE);
+    gchar* escapedValue = g_uri_escape_string(text.c_str(), nullptr, FALSE);
+    url += separator;
+    url += escapedKey;
+    url += '=';
+    url += escapedValue;
+    g_free(escapedKey);
+    g_free(escapedValue);
+    separator = '&';
+  }
+  return url;
+}
+
+async::Task<http::Response> DioParser::_executeRequest(std::string method, std::string path, Query query, Body data,
+                                                       RequestOptions options) {
+  auto makeRequest = [&](std::string url) {
+    auto request = std::make_shared<http::Request>();
+    request->method = method;
+    request->url = withQuery(std::move(url), query);
+    request->cachePolicy = options.cachePolicy;
+    request->maxBodyBytes = options.size == AnswerSize::Catalogue ? answerSizeLimits().catalogue : answerSizeLimits().standard;
+    if (const auto* json = std::get_if<boost::json::value>(&data)) {
+      request->body = boost::json::serialize(*json);
+      request->bodyContentType = "application/json";
+    } else if (const auto* form = std::get_if<Multipart>(&data)) {
+      request->body = form->body;
+      request->bodyContentType = form->contentType;
+    }
+    return request;
+  };
+  removeNullValues(query);
+  if (path.rfind("http", 0) == 0) co_return co_await _client->send(makeRequest(path));
+  if (_baseUrls.empty()) throw std::runtime_error("All base paths failed.");
+  if (!path.empty() && path.front() == '/') path.erase(0, 1);
+  for (std::size_t attempt = 0; attempt < _baseUrls.size(); ++attempt) {
+    const std::size_t k = _currentBaseIndex;
+    try {
+      co_return co_await _client->send(makeRequest(_baseUrls[k] + path));
+    } catch (const http::RequestFailure& error) {
+      if (!isTlsFailure(error) || attempt + 1 >= _baseUrls.size()) throw;
+    }
+    // Two requests failing at once move the index by one address, not two.
+    if (_currentBaseIndex == k) _currentBaseIndex = (k + 1) % _baseUrls.size();
+  }
+  throw std::runtime_error("All base paths failed.");
+}
+
+async::Task<std::optional<boost::json::value>> DioParser::_send(std::string method, std::string path, Query query, Body data,
+                                                                RequestOptions options) {
+  http::Response response = co_await _executeRequest(std::move(method), std::move(path), std::move(query), std::move(data), options);
+  notifyListeners();
+  if (response.body.empty()) co_return std::nullopt;
+  const std::string type = response.headers.get("content-type").value_or("");
+  if (type.find("json") == std::string::npos) co_return boost::json::value(boost::json::string(response.body));
+  boost::system::error_code error;
+  boost::json::value value = boost::json::parse(response.body, error);
+  if (error) {
+    throw http::RequestFailure(http::FailureKind::Unknown, "The answer is not valid JSON: " + error.message(), "FormatException",
+                               http::InnerError::Other, std::move(response));
+  }
+  response.body.clear();
+  response.body.shrink_to_fit();
+  co_return value;
+}
+
+async::Task<std::optional<std::string>> DioParser::getBinary(std::string path, Query query) {
+  http::Response response = co_await _executeRequest("GET", std::move(path), std::move(query), Body{}, {});
+  notifyListeners();
+  if (response.body.empty()) co_return std::nullopt;
+  co_return std::move(response.body);
+}
+
+}  // namespace network

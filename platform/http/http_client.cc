@@ -1,0 +1,208 @@
+#include "platform/http/http_client.h"
+
+#include <gio/gio.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/async/gio_async.h"
+#include "platform/async/timer.h"
+
+namespace http {
+
+async::Task<std::optional<Response>> Interceptor::onRequest(std::shared_ptr<Request>) { co_return std::nullopt; }
+async::Task<void> Interceptor::onResponse(std::shared_ptr<Request>, std::shared_ptr<Response>) { co_return; }
+async::Task<std::optional<Response>> Interceptor::onError(std::shared_ptr<Request>, std::shared_ptr<RequestFailure>) {
+  co_return std::nullopt;
+}
+
+namespace {
+
+// What the signal handlers of one message share with the sending frame.
+struct Exchange {
+  SoupMessage* message = nullptr;
+  GCancellable* cancellable = nullptr;
+  bool connected = false;
+  bool connectTimedOut = false;
+  async::Timer* connectTimer = nullptr;
+
+  ~Exchange() {
+    if (message) {
+      g_signal_handlers_disconnect_by_data(message, this);
+      g_object_unref(message);
+    }
+    if (cancellable) g_object_unref(cancellable);
+  }
+  void markConnected() {
+    connected = true;
+    if (connectTimer) connectTimer->cancel();
+  }
+  static void networkEvent(SoupMessage*, GSocketClientEvent event, GIOStream*, gpointer data) {
+    if (event == G_SOCKET_CLIENT_COMPLETE) static_cast<Exchange*>(data)->markConnected();
+  }
+  // A connection reused from the pool reports no network events.
+  static void wroteHeaders(SoupMessage*, gpointer data) { static_cast<Exchange*>(data)->markConnected(); }
+};
+
+// libsoup closes the body stream when its last reference goes.
+void closeQuietly(GInputStream* stream) { g_object_unref(stream); }
+
+Headers readHeaders(SoupMessageHeaders* soupHeaders) {
+  Headers headers;
+  SoupMessageHeadersIter iter;
+  soup_message_headers_iter_init(&iter, soupHeaders);
+  const char* name = nullptr;
+  const char* value = nullptr;
+  while (soup_message_headers_iter_next(&iter, &name, &value)) headers.add(name, value);
+  return headers;
+}
+
+RequestFailure tooLarge(std::size_t limit) {
+  return RequestFailure(FailureKind::Unknown, "The answer is larger than the limit of " + std::to_string(limit) + " bytes.",
+                        "answer too large", InnerError::Other);
+}
+
+}  // namespace
+
+Transport::Transport(TransportOptions options, async::Clock& clock)
+    : _options(options), _clock(clock), _session(soup_session_new_with_options("timeout", 0u, "idle-timeout", 60u, nullptr)) {}
+
+Transport::~Transport() {
+  soup_session_abort(_session);
+  g_object_unref(_session);
+}
+
+async::Task<Response> Transport::send(std::shared_ptr<Request> request) {
+  Exchange exchange;
+  exchange.message = soup_message_new(request->method.c_str(), request->url.c_str());
+  if (!exchange.message) throw RequestFailure(FailureKind::Unknown, "Invalid URL: " + request->url, "invalid URL", InnerError::Other);
+  exchange.cancellable = g_cancellable_new();
+  SoupMessageHeaders* out = soup_message_get_request_headers(exchange.message);
+  for (const auto& [name, value] : request->headers.fields()) soup_message_headers_append(out, name.c_str(), value.c_str());
+  if (request->body) {
+    std::string type = request->bodyContentType;
+    if (type.empty()) type = request->headers.get("content-type").value_or("application/octet-stream");
+    GBytes* bytes = g_bytes_new(request->body->data(), request->body->size());
+    soup_message_set_request_body_from_bytes(exchange.message, type.c_str(), bytes);
+    g_bytes_unref(bytes);
+  }
+
+  async::Timer connectTimer(_clock);
+  exchange.connectTimer = &connectTimer;
+  g_signal_connect(exchange.message, "network-event", G_CALLBACK(&Exchange::networkEvent), &exchange);
+  g_signal_connect(exchange.message, "wrote-headers", G_CALLBACK(&Exchange::wroteHeaders), &exchange);
+  Exchange* shared = &exchange;
+  connectTimer.start(_options.connectTimeout, [shared] {
+    shared->connectTimedOut = true;
+    g_cancellable_cancel(shared->cancellable);
+  });
+
+  SoupSession* session = _session;
+  auto sent = co_await async::gio(
+      [session, &exchange](GAsyncReadyCallback callback, gpointer data) {
+        soup_session_send_async(session, exchange.message, G_PRIORITY_DEFAULT, exchange.cancellable, callback, data);
+      },
+      exchange.cancellable);
+  GError* error = nullptr;
+  GInputStream* stream = soup_session_send_finish(session, sent.get(), &error);
+  connectTimer.cancel();
+  if (!stream) {
+    RequestFailure failure = failureFromError(error, exchange.connected, exchange.connectTimedOut);
+    g_clear_error(&error);
+    throw failure;
+  }
+
+  Response response;
+  response.status = static_cast<int>(soup_message_get_status(exchange.message));
+  const char* reason = soup_message_get_reason_phrase(exchange.message);
+  response.reason = reason ? reason : "";
+  SoupMessageHeaders* in = soup_message_get_response_headers(exchange.message);
+  response.headers = readHeaders(in);
+
+  const std::size_t limit = request->maxBodyBytes ? request->maxBodyBytes : _options.maxBodyBytes;
+  if (soup_message_headers_get_encoding(in) == SOUP_ENCODING_CONTENT_LENGTH &&
+      static_cast<std::uint64_t>(soup_message_headers_get_content_length(in)) > limit) {
+    closeQuietly(stream);
+    throw tooLarge(limit);
+  }
+  constexpr gsize kChunk = 64 * 1024;
+  for (;;) {
+    auto read = co_await async::gio(
+        [stream, &exchange](GAsyncReadyCallback callback, gpointer data) {
+          g_input_stream_read_bytes_async(stream, kChunk, G_PRIORITY_DEFAULT, exchange.cancellable, callback, data);
+        },
+        exchange.cancellable);
+    GBytes* chunk = g_input_stream_read_bytes_finish(stream, read.get(), &error);
+    if (!chunk) {
+      RequestFailure failure = failureFromError(error, true, false);
+      g_clear_error(&error);
+      closeQuietly(stream);
+      throw failure;
+    }
+    gsize size = 0;
+    const auto* bytes = static_cast<const char*>(g_bytes_get_data(chunk, &size));
+    if (size == 0) {
+      g_bytes_unref(chunk);
+      break;
+    }
+    if (response.body.size() + size > limit) {
+      g_bytes_unref(chunk);
+      closeQuietly(stream);
+      throw tooLarge(limit);
+    }
+    response.body.append(bytes, size);
+    g_bytes_unref(chunk);
+  }
+  closeQuietly(stream);
+  co_return response;
+}
+
+HttpClient::HttpClient(std::shared_ptr<Transport> transport) : _transport(std::move(transport)) {}
+
+void HttpClient::addInterceptor(std::shared_ptr<Interceptor> interceptor) { _interceptors.push_back(std::move(interceptor)); }
+
+void HttpClient::insertInterceptorAfter(const Interceptor* anchor, std::shared_ptr<Interceptor> interceptor) {
+  auto found = std::find_if(_interceptors.begin(), _interceptors.end(), [&](const auto& each) { return each.get() == anchor; });
+  if (found == _interceptors.end()) {
+    _interceptors.push_back(std::move(interceptor));
+    return;
+  }
+  _interceptors.insert(found + 1, std::move(interceptor));
+}
+
+async::Task<Response> HttpClient::send(std::shared_ptr<Request> request) {
+  // A snapshot: a list changed while this request runs does not change its chain.
+  const auto chain = _interceptors;
+  for (const auto& interceptor : chain) {
+    auto answered = co_await interceptor->onRequest(request);
+    if (answered) co_return std::move(*answered);
+  }
+
+  std::shared_ptr<RequestFailure> failure;
+  std::shared_ptr<Response> response;
+  try {
+    response = std::make_shared<Response>(co_await _transport->send(request));
+    if (response->status < 200 || response->status > 299) failure = std::make_shared<RequestFailure>(RequestFailure::badResponse(*response));
+  } catch (const RequestFailure& transportFailure) {
+    failure = std::make_shared<RequestFailure>(transportFailure);
+  }
+
+  if (!failure) {
+    for (const auto& interceptor : chain) co_await interceptor->onResponse(request, response);
+    co_return std::move(*response);
+  }
+  for (const auto& interceptor : chain) {
+    std::optional<Response> answered;
+    std::shared_ptr<RequestFailure> replaced;
+    try {
+      answered = co_await interceptor->onError(request, failure);
+    } catch (const RequestFailure& other) {
+      replaced = std::make_shared<RequestFailure>(other);
+    }
+    if (answered) co_return std::move(*answered);
+    if (replaced) failure = replaced;
+  }
+  throw *failure;
+}
+
+}  // namespace http

@@ -1,0 +1,57 @@
+#include "platform/http/http_types.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace http {
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+void Headers::set(std::string name, std::string value) {
+  auto found = std::find_if(_fields.begin(), _fields.end(), [&](const Field& f) { return equalsIgnoringCase(f.first, name); });
+  if (found == _fields.end()) {
+    _fields.emplace_back(std::move(name), std::move(value));
+    return;
+  }
+  found->second = std::move(value);
+  // Later duplicates of the name go: the one value set wins.
+  _fields.erase(std::remove_if(found + 1, _fields.end(), [&](const Field& f) { return equalsIgnoringCase(f.first, found->first); }),
+                _fields.end());
+}
+
+void Headers::add(std::string name, std::string value) { _fields.emplace_back(std::move(name), std::move(value)); }
+
+void Headers::remove(std::string_view name) {
+  _fields.erase(std::remove_if(_fields.begin(), _fields.end(), [&](const Field& f) { return equalsIgnoringCase(f.first, name); }),
+                _fields.end());
+}
+
+std::optional<std::string> Headers::get(std::string_view name) const {
+  for (const auto& field : _fields)
+    if (equalsIgnoringCase(field.first, name)) return field.second;
+  return std::nullopt;
+}
+
+std::vector<std::string> Headers::all(std::string_view name) const {
+  std::vector<std::string> values;
+  for (const auto& field : _fields)
+    if (equalsIgnoringCase(field.first, name)) values.push_back(field.second);
+  return values;
+}
+
+bool Request::flag(const std::string& key) const {
+  auto found = extra.find(key);
+  return found != extra.end() && std::holds_alternative<bool>(found->second) && std::get<bool>(found->second);
+}
+
+std::optional<std::string> Request::text(const std::string& key) const {
+  auto found = extra.find(key);
+  if (found == extra.end() || !std::holds_alternative<std::string>(found->second)) return std::nullopt;
+  return std::get<std::string>(found->second);
+}
+
+}  // namespace http

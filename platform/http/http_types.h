@@ -1,0 +1,70 @@
+// Requests and answers as the interceptor chain and the transport see them.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace http {
+
+// Header fields in the order they were set; names compare without regard to case, and setting
+// a name again replaces its value in place.
+class Headers {
+ public:
+  using Field = std::pair<std::string, std::string>;
+
+  void set(std::string name, std::string value);
+  void add(std::string name, std::string value);
+  void remove(std::string_view name);
+  std::optional<std::string> get(std::string_view name) const;
+  // Every value of the name, in order.
+  std::vector<std::string> all(std::string_view name) const;
+  bool has(std::string_view name) const { return get(name).has_value(); }
+  const std::vector<Field>& fields() const { return _fields; }
+  bool empty() const { return _fields.empty(); }
+
+ private:
+  std::vector<Field> _fields;
+};
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
+enum class CachePolicy { Standard, CacheFirst, Refresh, NoCache };
+
+// Annotations that interceptors leave on a request for those after them.
+using ExtraValue = std::variant<bool, std::string>;
+
+struct Request {
+  std::string method = "GET";
+  std::string url;
+  Headers headers;
+  // Sent as is; `bodyContentType`, when given, wins over the content-type header (multipart
+  // bodies carry their boundary there).
+  std::optional<std::string> body;
+  std::string bodyContentType;
+  std::map<std::string, ExtraValue> extra;
+  // Overrides the response cache's default policy for this request.
+  std::optional<CachePolicy> cachePolicy;
+  // An answer body above this many bytes fails the request; 0 takes the transport's default.
+  std::size_t maxBodyBytes = 0;
+
+  bool flag(const std::string& key) const;
+  std::optional<std::string> text(const std::string& key) const;
+};
+
+struct Response {
+  int status = 0;
+  std::string reason;
+  Headers headers;
+  std::string body;
+  // The stored answer of the response cache stood in for the network.
+  bool fromCache = false;
+};
+
+}  // namespace http

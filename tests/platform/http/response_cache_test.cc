@@ -1,0 +1,205 @@
+#include "platform/http/response_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "local_http_server.h"
+#include "platform/async/clock.h"
+#include "platform/async/task.h"
+#include "platform/http/uuid.h"
+
+using namespace std::chrono_literals;
+using testing_http::LocalHttpServer;
+using testing_http::reply;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ResponseCache : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    _directory = fs::temp_directory_path() / ("http_cache_test_" + http::uuidV4());
+    store = async::runUntilDone(http::CacheStore::open(_directory, 24h * 365, &clock));
+  }
+  void TearDown() override { fs::remove_all(_directory); }
+
+  http::HttpClient& client(http::CacheOptions options = {}) {
+    options.store = store;
+    _client = std::make_unique<http::HttpClient>(std::make_shared<http::Transport>());
+    _client->addInterceptor(std::make_shared<http::CacheInterceptor>(std::move(options)));
+    return *_client;
+  }
+  static std::shared_ptr<http::Request> request(std::string url, std::string method = "GET") {
+    auto request = std::make_shared<http::Request>();
+    request->url = std::move(url);
+    request->method = std::move(method);
+    return request;
+  }
+  std::size_t storedFiles() const {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& item : fs::directory_iterator(_directory)) ++count;
+    return count;
+  }
+
+  async::ManualClock clock;
+  std::shared_ptr<http::CacheStore> store;
+
+ private:
+  fs::path _directory;
+  std::unique_ptr<http::HttpClient> _client;
+};
+
+TEST_F(ResponseCache, revalidatesWithTheStoredValidatorsAndServesTheStoredAnswerOn304) {
+  int version = 1;
+  LocalHttpServer server([&](SoupServerMessage* message, const testing_http::SeenRequest& seen) {
+    const std::string etag = "\"v" + std::to_string(version) + "\"";
+    if (seen.path == "/etag") {
+      if (seen.header("if-none-match") == etag) return reply(message, 304, "", "", {{"ETag", etag}});
+      return reply(message, 200, "{\"v\":" + std::to_string(version) + "}", "application/json", {{"ETag", etag}});
+    }
+    const std::string modified = "Tue, 06 Jan 2026 10:00:00 GMT";
+    if (seen.header("if-modified-since") == modified) return reply(message, 304, "");
+    reply(message, 200, "{\"dated\":1}", "application/json", {{"Last-Modified", modified}});
+  });
+  auto& http = client();
+
+  auto first = async::runUntilDone(http.send(request(server.url("etag"))));
+  EXPECT_FALSE(first.fromCache);
+  auto second = async::runUntilDone(http.send(request(server.url("etag"))));
+  EXPECT_EQ(server.seen().back().header("if-none-match"), "\"v1\"");
+  EXPECT_TRUE(second.fromCache);
+  EXPECT_EQ(second.status, 200);
+  EXPECT_EQ(second.body, "{\"v\":1}");
+
+  version = 2;  // a changed answer replaces the stored one
+  EXPECT_EQ(async::runUntilDone(http.send(request(server.url("etag")))).body, "{\"v\":2}");
+  EXPECT_EQ(async::runUntilDone(http.send(request(server.url("etag")))).body, "{\"v\":2}");
+  EXPECT_EQ(server.seen().back().header("if-none-match"), "\"v2\"");
+
+  async::runUntilDone(http.send(request(server.url("dated"))));
+  auto dated = async::runUntilDone(http.send(request(server.url("dated"))));
+  EXPECT_EQ(server.seen().back().header("if-modified-since"), "Tue, 06 Jan 2026 10:00:00 GMT");
+  EXPECT_FALSE(server.seen().back().hasHeader("if-none-match"));
+  EXPECT_TRUE(dated.fromCache);
+}
+
+TEST_F(ResponseCache, freshAnswersAreServedWithoutTheNetworkUntilTheyExpire) {
+  LocalHttpServer server([](SoupServerMessage* message, const testing_http::SeenRequest&) {
+    reply(message, 200, "{}", "application/json", {{"Cache-Control", "max-age=60"}});
+  });
+  auto& http = client();
+  async::runUntilDone(http.send(request(server.url("fresh"))));
+  EXPECT_TRUE(async::runUntilDone(http.send(request(server.url("fresh")))).fromCache);
+  EXPECT_EQ(server.seen().size(), 1u);
+  clock.advance(61s);
+  EXPECT_FALSE(async::runUntilDone(http.send(request(server.url("fresh")))).fromCache);
+  EXPECT_EQ(server.seen().size(), 2u);
+}
+
+TEST_F(ResponseCache, fallsBackToTheStoredAnswerWithoutNetworkButNotOnClientOrServerErrors) {
+  int status = 200;
+  LocalHttpServer server([&](SoupServerMessage* message, const testing_http::SeenRequest&) {
+    reply(message, status, status == 200 ? "{\"ok\":1}" : "{}", "application/json", {{"ETag", "\"e\""}});
+  });
+  auto& http = client();
+  async::runUntilDone(http.send(request(server.url("item"))));
+
+  for (int failing : {404, 500}) {
+    status = failing;
+    EXPECT_THROW(async::runUntilDone(http.send(request(server.url("item")))), http::RequestFailure) << failing;
+  }
+  status = 200;
+  async::runUntilDone(http.send(request(server.url("item"))));
+  server.stop();
+  auto offline = async::runUntilDone(http.send(request(server.url("item"))));
+  EXPECT_TRUE(offline.fromCache);
+  EXPECT_EQ(offline.body, "{\"ok\":1}");
+
+  clock.advance(24h * 366);  // beyond the longest staleness
+  EXPECT_THROW(async::runUntilDone(http.send(request(server.url("item")))), http::RequestFailure);
+}
+
+TEST_F(ResponseCache, policiesAndStorageRules) {
+  int served = 0;
+  LocalHttpServer server([&](SoupServerMessage* message, const testing_http::SeenRequest& seen) {
+    ++served;
+    std::vector<std::pair<std::string, std::string>> headers = {{"ETag", "\"e" + std::to_string(served) + "\""}};
+    if (seen.path == "/nostore") headers.emplace_back("Cache-Control", "no-store");
+    reply(message, 200, "{\"n\":" + std::to_string(served) + "}", "application/json", headers);
+  });
+  http::CacheOptions options;
+  options.neverStore = [](const http::Request& request) { return request.url.find("/secret") != std::string::npos; };
+  auto& http = client(options);
+
+  for (const char* path : {"nostore", "secret"}) {
+    async::runUntilDone(http.send(request(server.url(path))));
+    EXPECT_FALSE(server.seen().back().hasHeader("if-none-match")) << path;
+  }
+  EXPECT_EQ(storedFiles(), 0u);
+
+  auto post = request(server.url("posted"), "POST");
+  async::runUntilDone(http.send(post));
+  EXPECT_EQ(storedFiles(), 0u);
+
+  async::runUntilDone(http.send(request(server.url("item"))));
+  auto cacheFirst = request(server.url("item"));
+  cacheFirst->cachePolicy = http::CachePolicy::CacheFirst;
+  const int before = served;
+  EXPECT_TRUE(async::runUntilDone(http.send(cacheFirst)).fromCache);
+  EXPECT_EQ(served, before);
+
+  auto refresh = request(server.url("item"));
+  refresh->cachePolicy = http::CachePolicy::Refresh;
+  EXPECT_FALSE(async::runUntilDone(http.send(refresh)).fromCache);
+  EXPECT_FALSE(server.seen().back().hasHeader("if-none-match"));
+
+  auto noCache = request(server.url("item"));
+  noCache->cachePolicy = http::CachePolicy::NoCache;
+  async::runUntilDone(http.send(noCache));
+  EXPECT_EQ(storedFiles(), 0u);
+
+  async::runUntilDone(http.send(request(server.url("item"))));
+  EXPECT_EQ(storedFiles(), 1u);
+  EXPECT_TRUE(fs::exists(store->directory() / (http::uuidV5(http::kUrlNamespace, server.url("item")) + ".entry")));
+  async::runUntilDone(store->clear());
+  EXPECT_EQ(storedFiles(), 0u);
+}
+
+TEST_F(ResponseCache, openingDropsEntriesPastTheirStalenessAndReadsBinaryBodiesBack) {
+  const std::string binary("\0\n\xff{", 4);
+  async::runUntilDone(store->put("old", http::CacheEntry{"u", 200, {}, binary, clock.wallNow(), 0}));
+  async::runUntilDone(store->put("new", http::CacheEntry{"u", 200, {}, "{}", clock.wallNow() + 1'000'000LL * 86400 * 300, 0}));
+  EXPECT_EQ(async::runUntilDone(store->get("old"))->body, binary);
+  clock.advance(24h * 366);
+  store = async::runUntilDone(http::CacheStore::open(store->directory(), 24h * 365, &clock));
+  EXPECT_FALSE(async::runUntilDone(store->get("old")));
+  EXPECT_TRUE(async::runUntilDone(store->get("new")));
+}
+
+TEST_F(ResponseCache, refusesKeysThatAreNotPlainFileNames) {
+  for (const char* key : {"", "../outside", "a/b", "/tmp/x", ".hidden", "http://127.0.0.1/x"}) {
+    SCOPED_TRACE(key);
+    EXPECT_THROW(async::runUntilDone(store->put(key, http::CacheEntry{"u", 200, {}, "{}", clock.wallNow(), 0})),
+                 std::invalid_argument);
+    EXPECT_THROW(async::runUntilDone(store->get(key)), std::invalid_argument);
+  }
+  EXPECT_FALSE(fs::exists(store->directory().parent_path() / "outside.entry"));
+  EXPECT_EQ(storedFiles(), 0u);
+}
+
+TEST(Uuid, nameBasedIdsMatchKnownVectors) {
+  EXPECT_EQ(http::uuidV5(http::kUrlNamespace, "https://api.example.test/v2/student|accept-language:de|scope:anon"),
+            "c16925f0-4311-5de1-8668-ed4a5dd8d213");
+  EXPECT_EQ(http::uuidV5(http::kUrlNamespace, "https://api.example.test/v2/student|accept-language:en|scope:anon"),
+            "b27e6562-bf63-5de0-af8b-68fb145f2c04");
+  // The DNS namespace example of Python's uuid module.
+  EXPECT_EQ(http::uuidV5("6ba7b810-9dad-11d1-80b4-00c04fd430c8", "python.org"), "886313e1-3b8a-5372-9b90-0c9aee199e5d");
+  EXPECT_EQ(http::uuidV4().size(), 36u);
+}
+
+}  // namespace

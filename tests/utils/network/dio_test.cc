@@ -1,0 +1,243 @@
+#include "utils/network/dio.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "local_http_server.h"
+#include "platform/async/task.h"
+#include "platform/http/uuid.h"
+#include "utils/network/dio_parser.h"
+
+using testing_http::LocalHttpServer;
+using testing_http::RawPeer;
+using testing_http::reply;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Dio : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    network::resetAppDioForTesting();
+    auto& stamps = network::requestStamps();
+    stamps.languageCode = [this] { return language; };
+    stamps.authToken = [this] { return token; };
+    stamps.appVersion = []() -> async::Task<std::string> { co_return "app 1.0.0 7 linux"; };
+    stamps.apiEndpoints = [this] { return endpoints; };
+    _directory = fs::temp_directory_path() / ("dio_test_" + http::uuidV4());
+  }
+  void TearDown() override {
+    network::resetAppDioForTesting();
+    network::resetRequestStamps();
+    fs::remove_all(_directory);
+  }
+  std::string directory() const { return _directory.string(); }
+
+  std::string language = "de";
+  std::optional<std::string> token;
+  std::vector<std::string> endpoints;
+
+ private:
+  fs::path _directory;
+};
+
+std::shared_ptr<http::Request> request(std::string url, std::string method = "GET") {
+  auto made = std::make_shared<http::Request>();
+  made->url = std::move(url);
+  made->method = std::move(method);
+  return made;
+}
+
+std::vector<std::string> names(const testing_http::SeenRequest& seen) {
+  std::vector<std::string> result;
+  for (const auto& [name, value] : seen.headers) result.push_back(g_ascii_strdown(name.c_str(), -1));
+  return result;
+}
+
+TEST_F(Dio, stampsLanguageAuthAndVersionInOrderAndAuthorizationOnlyTowardsApiHosts) {
+  LocalHttpServer api([](SoupServerMessage* message, const testing_http::SeenRequest&) { reply(message, 200, "{}"); });
+  LocalHttpServer other([](SoupServerMessage* message, const testing_http::SeenRequest&) { reply(message, 200, "{}"); });
+  endpoints = {api.url()};
+  auto client = network::appDio();
+
+  async::runUntilDone(client->send(request(api.url("v2/student"))));
+  const auto& anonymous = api.seen().back();
+  EXPECT_FALSE(anonymous.hasHeader("Authorization"));
+  EXPECT_EQ(anonymous.header("accept-language"), "de");
+  EXPECT_EQ(anonymous.header("X-Client-Version"), "app 1.0.0 7 linux");
+  EXPECT_FALSE(anonymous.hasHeader("X-Request-ID"));  // reads carry none
+
+  token = "tok en/1";
+  language = "en";
+  async::runUntilDone(client->send(request(api.url("v2/student/goal"), "PATCH")));
+  const auto& signedIn = api.seen().back();
+  EXPECT_EQ(signedIn.header("Authorization"), "AuthToken tok en/1");
+  EXPECT_EQ(signedIn.header("accept-language"), "en");
+  EXPECT_EQ(signedIn.header("X-Request-ID").size(), 36u);
+  const auto order = names(signedIn);
+  const auto at = [&](const char* name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
+  EXPECT_LT(at("accept-language"), at("content-type"));
+  EXPECT_LT(at("content-type"), at("authorization"));
+  EXPECT_LT(at("authorization"), at("x-client-version"));
+  EXPECT_LT(at("x-client-version"), at("x-request-id"));
+
+  auto tagged = request(api.url("v2/x"), "POST");
+  tagged->headers.set("X-Request-ID", "kept");
+  async::runUntilDone(client->send(tagged));
+  EXPECT_EQ(api.seen().back().header("X-Request-ID"), "kept");
+
+  async::runUntilDone(client->send(request(other.url("image.png"))));
+  EXPECT_FALSE(other.seen().back().hasHeader("Authorization"));
+}
+
+TEST_F(Dio, cacheStandsBehindAuthAndKeysAnswersByLanguageAndUser) {
+  int served = 0;
+  LocalHttpServer api([&](SoupServerMessage* message, const testing_http::SeenRequest&) {
+    ++served;
+    reply(message, 200, "{\"n\":" + std::to_string(served) + "}", "application/json", {{"Cache-Control", "max-age=600"}});
+  });
+  endpoints = {api.url()};
+  auto client = network::appDio();
+  async::runUntilDone(network::registerDioInterceptors(directory()));
+  const auto& chain = client->interceptors();
+  ASSERT_EQ(chain.size(), 4u);
+  EXPECT_TRUE(dynamic_cast<network::CustomDioAuthInterceptor*>(chain[1].get()));
+  EXPECT_TRUE(dynamic_cast<network::CustomDioCacheInterceptor*>(chain[2].get()));
+  EXPECT_TRUE(dynamic_cast<network::CustomDioOfflineQueueInterceptor*>(chain[3].get()));
+
+  auto body = [&] { return async::runUntilDone(client->send(request(api.url("v2/student")))).body; };
+  token = "first";
+  EXPECT_EQ(body(), "{\"n\":1}");
+  EXPECT_EQ(body(), "{\"n\":1}");  // stored
+  language = "en";
+  EXPECT_EQ(body(), "{\"n\":2}");
+  token = "second";
+  EXPECT_EQ(body(), "{\"n\":3}");
+  async::runUntilDone(network::CustomDioCacheInterceptor::clear());
+  token = "first";
+  language = "de";
+  EXPECT_EQ(body(), "{\"n\":4}");
+
+  // Credentials are never stored.
+  async::runUntilDone(client->send(request(api.url("v2/auth/login"))));
+  async::runUntilDone(client->send(request(api.url("user"))));
+  const int before = served;
+  async::runUntilDone(client->send(request(api.url("v2/auth/login"))));
+  async::runUntilDone(client->send(request(api.url("user"))));
+  EXPECT_EQ(served, before + 2);
+}
+
+TEST_F(Dio, a304TheStoreCannotServeIsRepairedByOneUnconditionalResend) {
+  std::string etag = "\"a\"";
+  bool alwaysNotModified = false;
+  LocalHttpServer api([&](SoupServerMessage* message, const testing_http::SeenRequest& seen) {
+    if (alwaysNotModified || seen.hasHeader("if-none-match")) return reply(message, 304, "", "", {{"ETag", etag}});
+    reply(message, 200, "{\"fresh\":true}", "application/json", {{"ETag", etag}});
+  });
+  endpoints = {api.url()};
+  auto client = network::appDio();
+  async::runUntilDone(network::registerDioInterceptors(directory()));
+
+  async::runUntilDone(client->send(request(api.url("v2/catalog"))));
+  etag = "\"b\"";  // the server answers 304 with an ETag the store does not hold
+  const auto before = api.seen().size();
+  auto repaired = async::runUntilDone(client->send(request(api.url("v2/catalog"))));
+  EXPECT_EQ(repaired.body, "{\"fresh\":true}");
+  ASSERT_EQ(api.seen().size(), before + 2);
+  EXPECT_FALSE(api.seen().back().hasHeader("if-none-match"));
+
+  alwaysNotModified = true;
+  try {
+    async::runUntilDone(client->send(request(api.url("v2/other"))));
+    ADD_FAILURE() << "a second 304 must fail";
+  } catch (const http::RequestFailure& failure) {
+    EXPECT_EQ(failure.kind(), http::FailureKind::BadResponse);
+    EXPECT_EQ(failure.status(), 304);
+  }
+}
+
+TEST_F(Dio, parserRotatesToTheNextAddressOnlyOnTlsFailures) {
+  LocalHttpServer plain([](SoupServerMessage* message, const testing_http::SeenRequest&) { reply(message, 200, "[1,2,3]"); });
+  // A plain HTTP peer answering a TLS hello at once: the handshake fails as TLS.
+  RawPeer notTls("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n", true);
+  const std::string tlsToPlain = "https://127.0.0.1:" + std::to_string(notTls.port());
+  network::DioParser parser(network::buildBaseDio(), {tlsToPlain + "/", tlsToPlain, plain.url()});
+  EXPECT_EQ(parser.baseUrls()[1], tlsToPlain + "/");
+
+  auto numbers = async::runUntilDone(parser.get<std::vector<std::int64_t>>("/v2/numbers"));
+  EXPECT_EQ(numbers, (std::vector<std::int64_t>{1, 2, 3}));
+  EXPECT_EQ(parser.currentBaseIndex(), 2u);
+  async::runUntilDone(parser.get<std::vector<std::int64_t>>("v2/numbers"));
+  EXPECT_EQ(plain.seen().size(), 2u);
+  EXPECT_EQ(plain.seen().back().path, "/v2/numbers");
+
+  // A reset connection is not a TLS failure: no rotation.
+  RawPeer closing("", false);
+  network::DioParser resetting(network::buildBaseDio(), {closing.url(), plain.url()});
+  EXPECT_THROW(async::runUntilDone(resetting.get<std::vector<std::int64_t>>("v2/numbers")), http::RequestFailure);
+  EXPECT_EQ(resetting.currentBaseIndex(), 0u);
+
+  // One address: the TLS failure reaches the caller.
+  network::DioParser single(network::buildBaseDio(), {tlsToPlain});
+  try {
+    async::runUntilDone(single.get<std::vector<std::int64_t>>("v2/numbers"));
+    ADD_FAILURE() << "expected a failure";
+  } catch (const http::RequestFailure& failure) {
+    EXPECT_TRUE(network::isTlsFailure(failure));
+  }
+  EXPECT_EQ(single.currentBaseIndex(), 0u);
+}
+
+TEST_F(Dio, parserBuildsQueriesAndReadsAnswersByTheAskedType) {
+  std::string answer = "[]";
+  std::string type = "application/json";
+  LocalHttpServer api([&](SoupServerMessage* message, const testing_http::SeenRequest&) { reply(message, 200, answer, type); });
+  network::DioParser parser(network::buildBaseDio(), {api.url()});
+  int notified = 0;
+  auto subscription = parser.addListener([&] { ++notified; });
+
+  network::Query query{{"code", std::string("a b/&c")}, {"absent", std::nullopt}, {"open", false}, {"id", std::int64_t{7}}};
+  async::runUntilDone(parser.get<std::vector<std::string>>("v2/x/" + std::string("y"), query));
+  EXPECT_EQ(api.seen().back().query, "code=a%20b%2F%26c&id=7&open=false");
+
+  struct Case {
+    const char* name;
+    std::string body;
+    bool fails;
+  };
+  const std::vector<Case> texts = {
+      {"texts", "[\"a\",\"b\"]", false}, {"null is an empty list", "null", false}, {"a number among texts", "[\"a\",1]", true},
+      {"an object for a list", "{\"a\":1}", true}, {"malformed", "[\"a\",", true},
+  };
+  for (const auto& each : texts) {
+    SCOPED_TRACE(each.name);
+    answer = each.body;
+    if (each.fails) {
+      EXPECT_ANY_THROW(async::runUntilDone(parser.get<std::vector<std::string>>("v2/texts")));
+    } else {
+      EXPECT_TRUE(async::runUntilDone(parser.get<std::vector<std::string>>("v2/texts")));
+    }
+  }
+  answer = "[1.5,2]";
+  EXPECT_THROW(async::runUntilDone(parser.get<std::vector<double>>("v2/reals")), network::ParseTypeError);
+  answer = "[1.5,2.0]";
+  EXPECT_EQ(async::runUntilDone(parser.get<std::vector<double>>("v2/reals")), (std::vector<double>{1.5, 2.0}));
+
+  // A type without an entry ignores the body; an empty answer is none.
+  answer = "{\"whatever\":1}";
+  EXPECT_FALSE(async::runUntilDone(parser.post<int>("v2/action", boost::json::object{{"a", 1}})));
+  EXPECT_EQ(api.seen().back().body, "{\"a\":1}");
+  answer = "";
+  EXPECT_FALSE(async::runUntilDone(parser.getBinary("v2/empty")));
+  answer = "%PDF";
+  type = "application/pdf";
+  EXPECT_EQ(async::runUntilDone(parser.getBinary("v2/file.pdf")), "%PDF");
+
+  for (int i = 0; i < 5; ++i) g_main_context_iteration(nullptr, FALSE);
+  EXPECT_GE(notified, 1);
+}
+
+}  // namespace
