@@ -185,7 +185,7 @@ void addAccountRoutes(RouteTable& t) {
   using A = Access;
   t.add({"getAppSettings", "GET", "app/settings", A::Open, "V2AppConfig", appSettings});
   t.add({"getV2AuthTicket", "GET", "v2/auth/ticket/{ticketCode}", A::Open, "V2AuthTicketInfo", ticketLookup});
-  t.add({"postV2AuthAuthToken", "POST", "v2/auth/auth-token", A::Open, "V2AuthToken", authToken});
+  t.add({"postV2AuthAuthToken", "POST", "v2/auth/auth-token", A::Open, "V2AuthToken", authToken, true});
   t.add({"getUser", "GET", "user", A::SignedIn, "User", getUser});
   t.add({"deleteUser", "DELETE", "user", A::SignedIn, "", deleteUser});
   t.add({"postUserImage", "POST", "user/image", A::SignedIn, "File", uploadUserImage});
@@ -197,8 +197,8 @@ void addAccountRoutes(RouteTable& t) {
          [](Exchange& ex) { return document(ex, "salutations"); }});
   t.add({"getV2StudentVestragonNationalities", "GET", "v2/student/vestragon/nationalities", A::Student, "[V2Nationality]",
          [](Exchange& ex) { return document(ex, "nationalities"); }});
-  t.add({"putV2StudentFcmToken", "PUT", "v2/student/fcm-token", A::Student, "", putFcmToken});
-  t.add({"deleteV2StudentFcmToken", "DELETE", "v2/student/fcm-token", A::Student, "", deleteFcmToken});
+  t.add({"putV2StudentFcmToken", "PUT", "v2/student/fcm-token", A::Student, "", putFcmToken, true});
+  t.add({"deleteV2StudentFcmToken", "DELETE", "v2/student/fcm-token", A::Student, "", deleteFcmToken, true});
   t.add({"getV2StudentNalvoriaToken", "GET", "v2/student/nalvoria/token", A::Student, "V2NalvoriaToken",
          [](Exchange& ex) { return partnerToken(ex, "nalvoria"); }});
   t.add({"getV2StudentUbriToken", "GET", "v2/student/ubri/token", A::Student, "V2UbriToken",

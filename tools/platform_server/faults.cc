@@ -23,15 +23,15 @@ const char* breakageName(Breakage b) {
   return "none";
 }
 
-bool flag(const json::object& spec, const char* key) {
-  const json::value* v = spec.if_contains(key);
+bool flag(const json::object& fields, const char* key) {
+  const json::value* v = fields.if_contains(key);
   if (!v) return false;
   if (!v->is_bool()) throw std::invalid_argument(std::string(key) + " must be true or false");
   return v->get_bool();
 }
 
-std::int64_t whole(const json::object& spec, const char* key, std::int64_t min, std::int64_t max) {
-  const json::value& v = spec.at(key);
+std::int64_t whole(const json::object& fields, const char* key, std::int64_t min, std::int64_t max) {
+  const json::value& v = fields.at(key);
   if (!v.is_int64() || v.get_int64() < min || v.get_int64() > max)
     throw std::invalid_argument(std::string(key) + " must be a whole number from " + std::to_string(min) + " to " +
                                 std::to_string(max));
@@ -40,50 +40,50 @@ std::int64_t whole(const json::object& spec, const char* key, std::int64_t min, 
 
 }  // namespace
 
-Fault parseFault(const json::object& spec) {
+Fault parseFault(const json::object& fields) {
   static const char* known[] = {"route", "status", "body",  "contentType", "html", "drop",
                                 "reset", "truncate", "oversizeBytes", "delayMs", "apply", "times"};
-  for (const auto& [key, value] : spec) {
+  for (const auto& [key, value] : fields) {
     bool ok = false;
     for (const char* k : known) ok = ok || key == k;
     if (!ok) throw std::invalid_argument("unknown key " + std::string(key));
   }
   Fault f;
-  const json::value* route = spec.if_contains("route");
+  const json::value* route = fields.if_contains("route");
   if (!route || !route->is_string() || route->get_string().empty()) throw std::invalid_argument("route must be a route name or *");
   f.route = std::string(route->get_string());
 
   int kinds = 0;
-  if (spec.contains("status") && !flag(spec, "html")) {
+  if (fields.contains("status") && !flag(fields, "html")) {
     f.breakage = Breakage::Status;
     ++kinds;
   }
-  if (flag(spec, "html")) {
+  if (flag(fields, "html")) {
     f.breakage = Breakage::Html;
     ++kinds;
   }
-  if (flag(spec, "drop")) {
+  if (flag(fields, "drop")) {
     f.breakage = Breakage::Drop;
     ++kinds;
   }
-  if (flag(spec, "reset")) {
+  if (flag(fields, "reset")) {
     f.breakage = Breakage::Reset;
     ++kinds;
   }
-  if (flag(spec, "truncate")) {
+  if (flag(fields, "truncate")) {
     f.breakage = Breakage::Truncate;
     ++kinds;
   }
-  if (spec.contains("oversizeBytes")) {
+  if (fields.contains("oversizeBytes")) {
     f.breakage = Breakage::Oversize;
-    f.oversizeBytes = static_cast<std::uint64_t>(whole(spec, "oversizeBytes", 16, std::int64_t(1) << 32));
+    f.oversizeBytes = static_cast<std::uint64_t>(whole(fields, "oversizeBytes", 16, std::int64_t(1) << 32));
     ++kinds;
   }
   if (kinds > 1) throw std::invalid_argument("give only one of status, html, drop, reset, truncate, oversizeBytes");
 
-  if (spec.contains("status")) f.status = static_cast<unsigned>(whole(spec, "status", 100, 599));
+  if (fields.contains("status")) f.status = static_cast<unsigned>(whole(fields, "status", 100, 599));
   if (f.breakage == Breakage::Html && f.status == 0) f.status = 500;
-  if (const json::value* body = spec.if_contains("body")) {
+  if (const json::value* body = fields.if_contains("body")) {
     if (f.breakage != Breakage::Status) throw std::invalid_argument("body goes only with status");
     if (body->is_string()) {
       f.body = std::string(body->get_string());
@@ -96,13 +96,13 @@ Fault parseFault(const json::object& spec) {
     f.body = writeJson(json::object{{"error", "switched fault"}});
     f.contentType = "application/json";
   }
-  if (const json::value* type = spec.if_contains("contentType")) {
+  if (const json::value* type = fields.if_contains("contentType")) {
     if (f.breakage != Breakage::Status || !type->is_string()) throw std::invalid_argument("contentType goes only with status, as a text");
     f.contentType = std::string(type->get_string());
   }
-  if (spec.contains("delayMs")) f.delayMs = static_cast<unsigned>(whole(spec, "delayMs", 0, 600000));
-  f.apply = flag(spec, "apply");
-  if (spec.contains("times")) f.times = whole(spec, "times", 1, std::int64_t(1) << 40);
+  if (fields.contains("delayMs")) f.delayMs = static_cast<unsigned>(whole(fields, "delayMs", 0, 600000));
+  f.apply = flag(fields, "apply");
+  if (fields.contains("times")) f.times = whole(fields, "times", 1, std::int64_t(1) << 40);
   if (f.breakage == Breakage::None && f.delayMs == 0) throw std::invalid_argument("the fault changes nothing");
   return f;
 }

@@ -44,7 +44,7 @@ struct Fault {
 };
 
 // Throws std::invalid_argument naming the offending key.
-Fault parseFault(const boost::json::object& spec);
+Fault parseFault(const boost::json::object& fields);
 
 // The switched faults, one per route name ("*" for every route; a route's own fault wins).
 class FaultBoard {

@@ -232,7 +232,7 @@ void PlatformServer::handle(SoupServerMessage* msg) {
   RouteMatch match = routes_.find(method, path);
   ledger_.countRequest(match.route ? match.route->name : "unmatched");
   if (!match.route) {
-    send(msg, errorReply(match.pathKnown ? 405 : 404, match.pathKnown ? "method not allowed" : "no such endpoint"), false);
+    send(msg, errorReply(match.pathKnown ? 405 : 404, match.pathKnown ? "method not allowed" : "no such endpoint"));
     return;
   }
   std::optional<Fault> fault = faults_.take(match.route->name);
@@ -263,15 +263,15 @@ void PlatformServer::handle(SoupServerMessage* msg) {
 
 void PlatformServer::proceed(SoupServerMessage* msg, const RouteMatch& match, const std::optional<Fault>& fault) {
   if (fault && !fault->runsHandler()) {
-    breakAnswer(msg, *fault, Reply{});
+    breakAnswer(msg, *fault, Outgoing{});
     return;
   }
-  Reply reply = process(msg, match);
+  const Outgoing out = process(msg, match);
   if (fault && fault->breakage != Breakage::None) {
-    breakAnswer(msg, *fault, std::move(reply));
+    breakAnswer(msg, *fault, out);
     return;
   }
-  send(msg, std::move(reply), match.route->method == "GET");
+  send(msg, out);
 }
 
 Reply PlatformServer::authorise(SoupServerMessage* msg, Exchange& ex, bool& refused) {
@@ -308,7 +308,7 @@ Reply PlatformServer::authorise(SoupServerMessage* msg, Exchange& ex, bool& refu
   return {};
 }
 
-Reply PlatformServer::process(SoupServerMessage* msg, const RouteMatch& match) {
+PlatformServer::Outgoing PlatformServer::process(SoupServerMessage* msg, const RouteMatch& match) {
   const Route& route = *match.route;
   GUri* uri = soup_server_message_get_uri(msg);
   std::string path = g_uri_get_path(uri);
@@ -316,7 +316,7 @@ Reply PlatformServer::process(SoupServerMessage* msg, const RouteMatch& match) {
   const char* query = g_uri_get_query(uri);
   Exchange ex{world_, route, route.method, path, match.params, parseQuery(query), {}, {}, {}, nullptr, {}};
   bool refused = false;
-  if (Reply refusal = authorise(msg, ex, refused); refused) return refusal;
+  if (Reply refusal = authorise(msg, ex, refused); refused) return prepare(std::move(refusal), false);
 
   const bool write = route.method != "GET";
   const std::string requestId = header(msg, "X-Request-ID");
@@ -324,14 +324,14 @@ Reply PlatformServer::process(SoupServerMessage* msg, const RouteMatch& match) {
     if (std::optional<Reply> first = ledger_.firstReply(route.name, requestId)) {
       ledger_.countDuplicate(route.name);
       if (stateFile_) saveState();
-      return *first;
+      return prepare(std::move(*first), false);
     }
   }
 
   std::string cacheKey;
   if (!write) {
     cacheKey = route.name + " " + ex.accountId() + " " + ex.path + "?" + (query ? query : "");
-    if (auto it = rendered_.find(cacheKey); it != rendered_.end() && it->second.generation == world_.generation()) return it->second.reply;
+    if (auto it = rendered_.find(cacheKey); it != rendered_.end() && it->second.generation == world_.generation()) return it->second.out;
   }
 
   Reply reply;
@@ -347,8 +347,9 @@ Reply PlatformServer::process(SoupServerMessage* msg, const RouteMatch& match) {
   }
 
   if (!write) {
-    if (reply.status == 200 && reply.body.size() >= kRenderedMinimum) rendered_[cacheKey] = {world_.generation(), reply};
-    return reply;
+    Outgoing out = prepare(std::move(reply), true);
+    if (out.status == 200 && out.body->size() >= kRenderedMinimum) rendered_[cacheKey] = {world_.generation(), out};
+    return out;
   }
   if (!requestId.empty()) ledger_.keepReply(route.name, requestId, reply);
   json::object entry{{"route", route.name},
@@ -358,7 +359,9 @@ Reply PlatformServer::process(SoupServerMessage* msg, const RouteMatch& match) {
                      {"account", ex.account ? json::value(ex.accountId()) : json::value(nullptr)},
                      {"requestId", requestId.empty() ? json::value(nullptr) : json::value(requestId)},
                      {"retry", header(msg, "X-Request-Retry").empty() ? json::value(nullptr) : json::value(header(msg, "X-Request-Retry"))}};
-  if (!ex.form.empty()) {
+  if (route.secretBody) {
+    entry["body"] = "(withheld)";
+  } else if (!ex.form.empty()) {
     json::object fields;
     for (const auto& part : ex.form) {
       if (part.filename) fields[part.name] = json::object{{"filename", *part.filename}, {"size", static_cast<std::int64_t>(part.data.size())}};
@@ -374,51 +377,59 @@ Reply PlatformServer::process(SoupServerMessage* msg, const RouteMatch& match) {
   }
   ledger_.recordWrite(std::move(entry));
   if (stateFile_) saveState();
-  return reply;
+  return prepare(std::move(reply), false);
 }
 
-std::string PlatformServer::finalBody(const Reply& reply) const {
+PlatformServer::Outgoing PlatformServer::prepare(Reply reply, bool tagged) const {
   const bool text = reply.contentType.rfind("application/json", 0) == 0 || reply.contentType.rfind("text/", 0) == 0;
-  if (!text || reply.body.find(kBase) == std::string::npos) return reply.body;
-  std::string out;
-  out.reserve(reply.body.size() + 1024);
-  std::size_t at = 0;
-  for (std::size_t hit; (hit = reply.body.find(kBase, at)) != std::string::npos; at = hit + kBase.size()) {
-    out.append(reply.body, at, hit - at);
-    out += baseUrl_;
+  if (text && reply.body.find(kBase) != std::string::npos) {
+    std::string out;
+    out.reserve(reply.body.size() + 1024);
+    std::size_t at = 0;
+    for (std::size_t hit; (hit = reply.body.find(kBase, at)) != std::string::npos; at = hit + kBase.size()) {
+      out.append(reply.body, at, hit - at);
+      out += baseUrl_;
+    }
+    out.append(reply.body, at, std::string::npos);
+    reply.body = std::move(out);
   }
-  out.append(reply.body, at, std::string::npos);
+  Outgoing out{reply.status, std::move(reply.contentType), std::make_shared<const std::string>(std::move(reply.body)), {}};
+  if (tagged && out.status == 200) out.etag = etagOf(*out.body);
   return out;
 }
 
-void PlatformServer::send(SoupServerMessage* msg, Reply reply, bool conditional) {
+void PlatformServer::send(SoupServerMessage* msg, const Outgoing& out) {
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
-  std::string body = finalBody(reply);
-  if (conditional && reply.status == 200) {
-    const std::string etag = etagOf(body);
-    soup_message_headers_replace(headers, "ETag", etag.c_str());
+  if (!out.etag.empty()) {
+    soup_message_headers_replace(headers, "ETag", out.etag.c_str());
     soup_message_headers_replace(headers, "Cache-Control", "no-cache");
     const std::string ifNoneMatch = header(msg, "If-None-Match");
-    if (!ifNoneMatch.empty() && ifNoneMatchMatches(ifNoneMatch, etag)) {
+    if (!ifNoneMatch.empty() && ifNoneMatchMatches(ifNoneMatch, out.etag)) {
       soup_server_message_set_status(msg, SOUP_STATUS_NOT_MODIFIED, nullptr);
       return;
     }
   }
-  soup_server_message_set_status(msg, reply.status, nullptr);
-  if (reply.status == 204 || reply.status == 304) return;
-  soup_server_message_set_response(msg, reply.contentType.c_str(), SOUP_MEMORY_COPY, body.data(), body.size());
+  soup_server_message_set_status(msg, out.status, nullptr);
+  if (out.status == 204 || out.status == 304 || !out.body) return;
+  soup_message_headers_replace(headers, "Content-Type", out.contentType.c_str());
+  // The body goes out without a copy: the bytes keep a share of it until libsoup has sent them.
+  auto* keep = new std::shared_ptr<const std::string>(out.body);
+  GBytes* bytes = g_bytes_new_with_free_func((*keep)->data(), (*keep)->size(),
+                                             [](gpointer p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, keep);
+  soup_message_body_append_bytes(soup_server_message_get_response_body(msg), bytes);
+  g_bytes_unref(bytes);
 }
 
-void PlatformServer::breakAnswer(SoupServerMessage* msg, const Fault& fault, Reply real) {
+void PlatformServer::breakAnswer(SoupServerMessage* msg, const Fault& fault, const Outgoing& real) {
   switch (fault.breakage) {
-    case Breakage::None: send(msg, std::move(real), true); return;
-    case Breakage::Status: send(msg, Reply{fault.status, fault.contentType, fault.body}, false); return;
-    case Breakage::Html: send(msg, Reply{fault.status, "text/html; charset=utf-8", htmlErrorPage(fault.status)}, false); return;
+    case Breakage::None: send(msg, real); return;
+    case Breakage::Status: send(msg, Reply{fault.status, fault.contentType, fault.body}); return;
+    case Breakage::Html: send(msg, Reply{fault.status, "text/html; charset=utf-8", htmlErrorPage(fault.status)}); return;
     case Breakage::Oversize: {
       std::string body = "{\"padding\":\"";
       body.append(fault.oversizeBytes - body.size() - 2, 'x');
       body += "\"}";
-      send(msg, Reply{200, "application/json", std::move(body)}, false);
+      send(msg, Reply{200, "application/json", std::move(body)});
       return;
     }
     case Breakage::Drop:
@@ -429,7 +440,8 @@ void PlatformServer::breakAnswer(SoupServerMessage* msg, const Fault& fault, Rep
   GSocket* socket = G_SOCKET(g_object_ref(soup_server_message_get_socket(msg)));
   std::string answer;
   if (fault.breakage == Breakage::Truncate) {
-    const std::string body = finalBody(real);
+    static const std::string empty;
+    const std::string& body = real.body ? *real.body : empty;
     const std::size_t claimed = body.empty() ? 64 : body.size();
     answer = "HTTP/1.1 " + std::to_string(real.status) + " " + soup_status_get_phrase(real.status) + "\r\n";
     if (!real.contentType.empty()) answer += "Content-Type: " + real.contentType + "\r\n";
@@ -455,12 +467,12 @@ void PlatformServer::breakAnswer(SoupServerMessage* msg, const Fault& fault, Rep
 
 void PlatformServer::control(SoupServerMessage* msg, const std::string& path) {
   if (!isLoopbackPeer(soup_server_message_get_remote_address(msg))) {
-    send(msg, errorReply(403, "the control path answers only loopback peers"), false);
+    send(msg, errorReply(403, "the control path answers only loopback peers"));
     return;
   }
   const std::string method = soup_server_message_get_method(msg);
   const std::string what = path.size() > kControlPrefix.size() ? path.substr(kControlPrefix.size() + 1) : "";
-  auto reply = [&](const json::value& v) { send(msg, Reply::json(v), false); };
+  auto reply = [&](const json::value& v) { send(msg, Reply::json(v)); };
   try {
     if (method == "GET" && what == "counters") return reply(ledger_.counters());
     if (method == "GET" && what == "writes") return reply(ledger_.writes());
@@ -473,9 +485,9 @@ void PlatformServer::control(SoupServerMessage* msg, const std::string& path) {
       return reply(list);
     }
     if (method == "POST" && what == "faults") {
-      const json::value spec = parseJson(requestBody(msg));
-      if (!spec.is_object()) throw std::invalid_argument("a fault is a JSON object");
-      Fault fault = parseFault(spec.as_object());
+      const json::value fields = parseJson(requestBody(msg));
+      if (!fields.is_object()) throw std::invalid_argument("a fault is a JSON object");
+      Fault fault = parseFault(fields.as_object());
       if (fault.route != "*" && !routes_.named(fault.route)) throw std::invalid_argument("no route named " + fault.route);
       faults_.set(std::move(fault));
       return reply(faults_.toJson());
@@ -496,9 +508,9 @@ void PlatformServer::control(SoupServerMessage* msg, const std::string& path) {
       if (stateFile_) saveState();
       return reply(ledger_.counters());
     }
-    send(msg, errorReply(404, "no such control: " + method + " " + what), false);
+    send(msg, errorReply(404, "no such control: " + method + " " + what));
   } catch (const std::exception& e) {
-    send(msg, errorReply(400, e.what()), false);
+    send(msg, errorReply(400, e.what()));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <libsoup/soup.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -39,16 +40,26 @@ class PlatformServer {
  private:
   struct Pending;
 
+  // An answer ready to go out: the server's own address filled in, the ETag of a read computed,
+  // the body shared with the cache of large answers (a catalogue of many thousand questions).
+  struct Outgoing {
+    unsigned status = 200;
+    std::string contentType;
+    std::shared_ptr<const std::string> body;
+    std::string etag;  // empty: the answer carries none
+  };
+
   static void onRequest(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer self);
   void handle(SoupServerMessage* msg);
   void proceed(SoupServerMessage* msg, const RouteMatch& match, const std::optional<Fault>& fault);
-  Reply process(SoupServerMessage* msg, const RouteMatch& match);
+  Outgoing process(SoupServerMessage* msg, const RouteMatch& match);
   Reply authorise(SoupServerMessage* msg, Exchange& ex, bool& refused);
-  void send(SoupServerMessage* msg, Reply reply, bool conditional);
-  void breakAnswer(SoupServerMessage* msg, const Fault& fault, Reply real);
+  Outgoing prepare(Reply reply, bool tagged) const;
+  void send(SoupServerMessage* msg, const Outgoing& out);
+  void send(SoupServerMessage* msg, Reply reply) { send(msg, prepare(std::move(reply), false)); }
+  void breakAnswer(SoupServerMessage* msg, const Fault& fault, const Outgoing& real);
   void control(SoupServerMessage* msg, const std::string& path);
   void saveState();
-  std::string finalBody(const Reply& reply) const;
 
   World world_;
   Ledger ledger_;
@@ -59,9 +70,9 @@ class PlatformServer {
   std::string baseUrl_;
   struct Rendered {
     std::uint64_t generation;
-    Reply reply;
+    Outgoing out;
   };
-  std::map<std::string, Rendered> rendered_;  // large GET answers until the next change
+  std::map<std::string, Rendered> rendered_;  // large answers to reads, until the next change
 };
 
 }  // namespace platform_server

@@ -31,6 +31,8 @@ struct Route {
   Access access;
   std::string result;
   Handler handler;
+  // The body carries a ticket code or a token: the write log on the control path leaves it out.
+  bool secretBody = false;
 };
 
 struct RouteMatch {

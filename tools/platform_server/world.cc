@@ -16,35 +16,40 @@ std::string personalKey(std::string_view name, std::string_view accountId) {
 }
 
 World::World(json::object seed, std::string filesDir) : filesDir_(std::move(filesDir)) {
-  for (auto& [key, value] : seed) seed_.emplace(std::string(key), std::move(value));
-  if (!seed_.count("uploads")) seed_.emplace("uploads", json::object());
+  for (auto& [key, value] : seed) seed_.emplace(std::string(key), std::make_shared<json::value>(std::move(value)));
+  if (!seed_.count("uploads")) seed_.emplace("uploads", std::make_shared<json::value>(json::object()));
   docs_ = seed_;
+}
+
+json::value& World::own(Documents::iterator it) {
+  const auto original = seed_.find(it->first);
+  if (original != seed_.end() && original->second == it->second) it->second = std::make_shared<json::value>(*it->second);
+  return *it->second;
 }
 
 const json::value& World::doc(std::string_view name) const {
   const auto it = docs_.find(name);
   if (it == docs_.end()) throw std::out_of_range("the seed has no document " + std::string(name));
-  return it->second;
+  return *it->second;
 }
 
 json::value& World::change(std::string_view name) {
   const auto it = docs_.find(name);
   if (it == docs_.end()) throw std::out_of_range("the seed has no document " + std::string(name));
   ++generation_;
-  return it->second;
+  return own(it);
 }
 
 const json::value& World::personal(std::string_view name, std::string_view accountId) const {
-  if (const auto own = docs_.find(personalKey(name, accountId)); own != docs_.end()) return own->second;
+  if (const auto own = docs_.find(personalKey(name, accountId)); own != docs_.end()) return *own->second;
   return doc(name);
 }
 
 json::value& World::changePersonal(std::string_view name, std::string_view accountId) {
   const std::string key = personalKey(name, accountId);
   ++generation_;
-  if (const auto own = docs_.find(key); own != docs_.end()) return own->second;
-  json::value copy = doc(name);
-  return docs_.emplace(key, std::move(copy)).first->second;
+  if (const auto it = docs_.find(key); it != docs_.end()) return own(it);
+  return *docs_.emplace(key, std::make_shared<json::value>(doc(name))).first->second;
 }
 
 namespace {
@@ -70,12 +75,16 @@ json::object* findAccount(json::value& accounts, const char* key, std::string_vi
 // Lookups do not raise the generation: callers that change an account call change("accounts").
 json::object* World::accountByToken(std::string_view token) {
   if (token.empty()) return nullptr;
-  return findAccount(docs_.at("accounts"), "token", token);
+  return findAccount(accounts(), "token", token);
 }
 
-json::object* World::accountByTicket(std::string_view code) { return findAccount(docs_.at("accounts"), "ticket", code); }
+json::object* World::accountByTicket(std::string_view code) { return findAccount(accounts(), "ticket", code); }
 
-json::object* World::accountById(std::string_view id) { return findAccount(docs_.at("accounts"), "id", id); }
+json::object* World::accountById(std::string_view id) { return findAccount(accounts(), "id", id); }
+
+// The accounts are the world's own from the start: handlers change them through the pointers
+// these lookups hand out.
+json::value& World::accounts() { return own(docs_.find("accounts")); }
 
 std::string World::storeUpload(const std::string& contentType, const std::string& bytes) {
   gchar* uuid = g_uuid_string_random();
@@ -102,13 +111,13 @@ json::object World::changedDocuments() const {
   json::object changed;
   for (const auto& [key, value] : docs_) {
     const auto original = seed_.find(key);
-    if (original == seed_.end() || original->second != value) changed[key] = value;
+    if (original == seed_.end() || (original->second != value && *original->second != *value)) changed[key] = *value;
   }
   return changed;
 }
 
 void World::restore(const json::object& documents) {
-  for (const auto& [key, value] : documents) docs_[std::string(key)] = value;
+  for (const auto& [key, value] : documents) docs_[std::string(key)] = std::make_shared<json::value>(value);
   ++generation_;
 }
 

@@ -4,6 +4,7 @@
 #include <boost/json/value.hpp>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -47,7 +48,12 @@ class World {
 
  private:
   // A map, not a JSON object: handlers hold references into documents while others are added.
-  using Documents = std::map<std::string, boost::json::value, std::less<>>;
+  // A document that no write changed is shared with the seed, so a large generated catalogue is
+  // held once; the first change makes the world's own copy.
+  using Documents = std::map<std::string, std::shared_ptr<boost::json::value>, std::less<>>;
+  boost::json::value& own(Documents::iterator it);
+  boost::json::value& accounts();
+
   Documents seed_;
   Documents docs_;
   std::string filesDir_;

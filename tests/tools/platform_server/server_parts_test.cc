@@ -179,7 +179,7 @@ TEST(PlatformServerFaults, switchesAreCheckedAndCountedDown) {
       R"({"route": "x"})",                                 // changes nothing
       R"({"route": "x", "status": 500, "colour": "red"})", // unknown key
   };
-  for (const auto& spec : refused) EXPECT_THROW(parseFault(parseJson(spec).as_object()), std::invalid_argument) << spec;
+  for (const auto& fields : refused) EXPECT_THROW(parseFault(parseJson(fields).as_object()), std::invalid_argument) << fields;
 
   const Fault html = parseFault(parseJson(R"({"route": "x", "html": true})").as_object());
   EXPECT_EQ(html.breakage, Breakage::Html);

@@ -55,10 +55,15 @@ TEST(PlatformServerWrites, repeatedRequestIdIsAnsweredAsTheFirstAndCountedNotApp
   EXPECT_EQ(writes[0].at("body").at("client_id").as_string(), "cs-1");
   EXPECT_FALSE(writes[0].as_object().contains("Authorization"));
 
+  // Ticket codes and tokens stay out of the write log.
+  ASSERT_EQ(server.post("v2/auth/auth-token", R"({"ticket": "WNLW-A7K3-Q9PX-2M4T"})").status, 200u);
+  EXPECT_EQ(server.writes().back().at("body").as_string(), "(withheld)");
+  EXPECT_EQ(platform_server::writeJson(server.writes()).find("WNLW-A7K3"), std::string::npos);
+
   // The same id on another route is another request.
   const Response other = server.post("v2/student/question/answers", answersBody({{"ca-1", 10001}}), std::string(kLukasToken), first);
   EXPECT_EQ(other.status, 204u);
-  EXPECT_EQ(server.counters().at("writes").as_int64(), 2);
+  EXPECT_EQ(server.counters().at("writes").as_int64(), 3);
 }
 
 TEST(PlatformServerWrites, answersJoinTheProgressOncePerClientId) {
