@@ -134,10 +134,11 @@ Reply postAnswers(Exchange& ex) {
                                     {"learning_session_id", sessionId ? json::value(*sessionId) : json::value(nullptr)},
                                     {"client_id", clientId ? json::value(*clientId) : json::value(nullptr)}});
   }
+  std::unordered_set<std::string>& known = ex.world.answerClientIds(ex.accountId());
   json::array& answers = changePersonal(ex, "progress").as_object().at("question_answers").as_array();
   for (auto& answer : incoming) {
     const json::value& clientId = answer.at("client_id");
-    if (!clientId.is_null() && findBy(answers, "client_id", clientId)) continue;
+    if (clientId.is_string() && !known.emplace(clientId.get_string()).second) continue;
     answers.push_back(std::move(answer));
   }
   return Reply::none();

@@ -55,7 +55,6 @@ struct Exchange {
   std::string body;
   std::vector<FormPart> form;                      // filled for multipart bodies
   boost::json::object* account = nullptr;          // the signed-in account, null on open routes
-  std::string examComputerToken;
 
   const std::string& param(const char* name) const;
   std::int64_t intParam(const char* name) const;   // 400 unless a decimal integer

@@ -280,7 +280,6 @@ Reply PlatformServer::authorise(SoupServerMessage* msg, Exchange& ex, bool& refu
   if (access == Access::ExamComputer) {
     const auto token = ex.queryValue("examComputerToken");
     if (!token || *token != world_.doc("exam_computer").at("token").as_string()) return errorReply(401, "unknown exam computer");
-    ex.examComputerToken = *token;
     refused = false;
     return {};
   }
@@ -314,7 +313,7 @@ PlatformServer::Outgoing PlatformServer::process(SoupServerMessage* msg, const R
   std::string path = g_uri_get_path(uri);
   while (!path.empty() && path.front() == '/') path.erase(0, 1);
   const char* query = g_uri_get_query(uri);
-  Exchange ex{world_, route, route.method, path, match.params, parseQuery(query), {}, {}, {}, nullptr, {}};
+  Exchange ex{world_, route, route.method, path, match.params, parseQuery(query), {}, {}, {}, nullptr};
   bool refused = false;
   if (Reply refusal = authorise(msg, ex, refused); refused) return prepare(std::move(refusal), false);
 
@@ -405,12 +404,20 @@ void PlatformServer::send(SoupServerMessage* msg, const Outgoing& out) {
     soup_message_headers_replace(headers, "Cache-Control", "no-cache");
     const std::string ifNoneMatch = header(msg, "If-None-Match");
     if (!ifNoneMatch.empty() && ifNoneMatchMatches(ifNoneMatch, out.etag)) {
+      // The length of the unchanged answer, as the standard allows; without one libsoup would
+      // end the answer by closing the connection.
       soup_server_message_set_status(msg, SOUP_STATUS_NOT_MODIFIED, nullptr);
+      soup_message_headers_set_content_length(headers, static_cast<goffset>(out.body ? out.body->size() : 0));
       return;
     }
   }
   soup_server_message_set_status(msg, out.status, nullptr);
-  if (out.status == 204 || out.status == 304 || !out.body) return;
+  // libsoup closes the connection after an answer without a body; saying so keeps a client from
+  // sending its next request on a connection that is about to go.
+  if (out.status == 204 || !out.body) {
+    soup_message_headers_replace(headers, "Connection", "close");
+    return;
+  }
   soup_message_headers_replace(headers, "Content-Type", out.contentType.c_str());
   // The body goes out without a copy: the bytes keep a share of it until libsoup has sent them.
   auto* keep = new std::shared_ptr<const std::string>(out.body);

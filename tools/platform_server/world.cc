@@ -57,9 +57,7 @@ namespace {
 json::object* findAccount(json::value& accounts, const char* key, std::string_view value) {
   for (auto& item : accounts.as_array()) {
     auto& account = item.as_object();
-    if (key == std::string_view("id")) {
-      if (account.at("id").as_string() == value) return &account;
-    } else if (key == std::string_view("token")) {
+    if (key == std::string_view("token")) {
       if (const auto* tokens = account.if_contains("tokens"))
         for (const auto& t : tokens->as_array())
           if (t.as_string() == value) return &account;
@@ -79,8 +77,6 @@ json::object* World::accountByToken(std::string_view token) {
 }
 
 json::object* World::accountByTicket(std::string_view code) { return findAccount(accounts(), "ticket", code); }
-
-json::object* World::accountById(std::string_view id) { return findAccount(accounts(), "id", id); }
 
 // The accounts are the world's own from the start: handlers change them through the pointers
 // these lookups hand out.
@@ -107,6 +103,15 @@ bool World::upload(std::string_view name, std::string& contentType, std::string&
   return true;
 }
 
+std::unordered_set<std::string>& World::answerClientIds(std::string_view accountId) {
+  const std::string key(accountId);
+  if (const auto it = answerClientIds_.find(key); it != answerClientIds_.end()) return it->second;
+  std::unordered_set<std::string>& ids = answerClientIds_[key];
+  for (const auto& answer : personal("progress", accountId).at("question_answers").as_array())
+    if (const json::value* id = answer.as_object().if_contains("client_id"); id && id->is_string()) ids.emplace(id->get_string());
+  return ids;
+}
+
 json::object World::changedDocuments() const {
   json::object changed;
   for (const auto& [key, value] : docs_) {
@@ -118,11 +123,13 @@ json::object World::changedDocuments() const {
 
 void World::restore(const json::object& documents) {
   for (const auto& [key, value] : documents) docs_[std::string(key)] = std::make_shared<json::value>(value);
+  answerClientIds_.clear();
   ++generation_;
 }
 
 void World::reset() {
   docs_ = seed_;
+  answerClientIds_.clear();
   ++generation_;
 }
 

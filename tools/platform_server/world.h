@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace platform_server {
 
@@ -35,11 +37,14 @@ class World {
   // The accounts (students with their tickets and tokens, the employee), from accounts.json.
   boost::json::object* accountByToken(std::string_view token);
   boost::json::object* accountByTicket(std::string_view code);
-  boost::json::object* accountById(std::string_view id);
 
   // Uploaded files (signatures, profile pictures), kept as documents so the state file holds them.
   std::string storeUpload(const std::string& contentType, const std::string& bytes);  // → file name
   bool upload(std::string_view name, std::string& contentType, std::string& bytes) const;
+
+  // The client ids of an account's stored answers, so that a resent answer is found without a
+  // walk over a history of a million answers. Built on first use from the account's progress.
+  std::unordered_set<std::string>& answerClientIds(std::string_view accountId);
 
   // The documents that differ from the seed, for the state file, and their restoration.
   boost::json::object changedDocuments() const;
@@ -57,6 +62,7 @@ class World {
   Documents seed_;
   Documents docs_;
   std::string filesDir_;
+  std::unordered_map<std::string, std::unordered_set<std::string>> answerClientIds_;
   std::uint64_t generation_ = 1;
 };
 

@@ -30,6 +30,7 @@ TEST(PlatformServerCaching, matchingEtagAnswersNotModifiedUntilTheDataChanges) {
     EXPECT_EQ(again.status, 304u) << header;
     EXPECT_TRUE(again.body.empty());
     EXPECT_EQ(again.header("etag"), etag);
+    EXPECT_EQ(again.header("content-length"), std::to_string(first.body.size()));  // the connection stays usable
   }
 
   Request save;
@@ -37,7 +38,9 @@ TEST(PlatformServerCaching, matchingEtagAnswersNotModifiedUntilTheDataChanges) {
   save.path = "v2/student/question/10002/save";
   save.body = R"({"saved_at": "2026-12-15T09:00:00.000Z"})";
   save.token = token;
-  ASSERT_EQ(server.send(save).status, 204u);
+  const Response saved = server.send(save);
+  ASSERT_EQ(saved.status, 204u);
+  EXPECT_EQ(saved.header("connection"), "close");  // an answer without a body ends its connection, and says so
   Request stale;
   stale.path = "v2/student/question/progress";
   stale.token = token;
