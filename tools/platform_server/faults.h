@@ -1,0 +1,66 @@
+#pragma once
+
+#include <boost/json/object.hpp>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform_server {
+
+// How a switched fault breaks a route's answer.
+enum class Breakage {
+  None,      // only the delay
+  Status,    // answer with `status` and `body` instead
+  Html,      // answer with `status` (500 unless given) and an HTML error page
+  Drop,      // close the connection without an answer
+  Reset,     // reset the connection (TCP RST) without an answer
+  Truncate,  // send the real answer's headers with its full Content-Length, then half the body, then close
+  Oversize,  // answer 200 with a valid JSON text of `oversizeBytes` bytes
+};
+
+// One fault switch, as the control path takes it:
+//   {"route": "getV2Student" | "*", "status": 503, "body": {…} or "text", "contentType": "…",
+//    "html": true, "drop": true, "reset": true, "truncate": true, "oversizeBytes": 50000000,
+//    "delayMs": 1500, "apply": true, "times": 1}
+// Only one of status/html/drop/reset/truncate/oversizeBytes may be given; delayMs goes with any.
+// With "apply" the route's handler runs first, so a write is kept although its answer is lost;
+// "truncate" always runs the handler, since it cuts the real answer. "times" switches the fault
+// off after that many requests.
+struct Fault {
+  std::string route;
+  Breakage breakage = Breakage::None;
+  unsigned status = 0;
+  std::string body;
+  std::string contentType;
+  std::uint64_t oversizeBytes = 0;
+  unsigned delayMs = 0;
+  bool apply = false;
+  std::optional<std::int64_t> times;
+
+  bool runsHandler() const { return apply || breakage == Breakage::None || breakage == Breakage::Truncate; }
+  boost::json::object toJson() const;
+};
+
+// Throws std::invalid_argument naming the offending key.
+Fault parseFault(const boost::json::object& fields);
+
+// The switched faults, one per route name ("*" for every route; a route's own fault wins).
+class FaultBoard {
+ public:
+  void set(Fault fault) { faults_[fault.route] = std::move(fault); }
+  void clear(std::string_view route) { faults_.erase(std::string(route)); }
+  void clearAll() { faults_.clear(); }
+  // The fault for a request to this route, counted against its "times"; none when off.
+  std::optional<Fault> take(const std::string& route);
+  boost::json::array toJson() const;
+
+ private:
+  std::map<std::string, Fault> faults_;
+};
+
+// The HTML page a misconfigured proxy would answer with.
+std::string htmlErrorPage(unsigned status);
+
+}  // namespace platform_server

@@ -1,0 +1,136 @@
+#include "world.h"
+
+#include <glib.h>
+
+#include <boost/json.hpp>
+#include <stdexcept>
+
+namespace platform_server {
+namespace json = boost::json;
+
+std::string personalKey(std::string_view name, std::string_view accountId) {
+  std::string key(name);
+  key += '@';
+  key += accountId;
+  return key;
+}
+
+World::World(json::object seed, std::string filesDir) : filesDir_(std::move(filesDir)) {
+  for (auto& [key, value] : seed) seed_.emplace(std::string(key), std::make_shared<json::value>(std::move(value)));
+  if (!seed_.count("uploads")) seed_.emplace("uploads", std::make_shared<json::value>(json::object()));
+  docs_ = seed_;
+}
+
+json::value& World::own(Documents::iterator it) {
+  const auto original = seed_.find(it->first);
+  if (original != seed_.end() && original->second == it->second) it->second = std::make_shared<json::value>(*it->second);
+  return *it->second;
+}
+
+const json::value& World::doc(std::string_view name) const {
+  const auto it = docs_.find(name);
+  if (it == docs_.end()) throw std::out_of_range("the seed has no document " + std::string(name));
+  return *it->second;
+}
+
+json::value& World::change(std::string_view name) {
+  const auto it = docs_.find(name);
+  if (it == docs_.end()) throw std::out_of_range("the seed has no document " + std::string(name));
+  ++generation_;
+  return own(it);
+}
+
+const json::value& World::personal(std::string_view name, std::string_view accountId) const {
+  if (const auto own = docs_.find(personalKey(name, accountId)); own != docs_.end()) return *own->second;
+  return doc(name);
+}
+
+json::value& World::changePersonal(std::string_view name, std::string_view accountId) {
+  const std::string key = personalKey(name, accountId);
+  ++generation_;
+  if (const auto it = docs_.find(key); it != docs_.end()) return own(it);
+  return *docs_.emplace(key, std::make_shared<json::value>(doc(name))).first->second;
+}
+
+namespace {
+
+json::object* findAccount(json::value& accounts, const char* key, std::string_view value) {
+  for (auto& item : accounts.as_array()) {
+    auto& account = item.as_object();
+    if (key == std::string_view("token")) {
+      if (const auto* tokens = account.if_contains("tokens"))
+        for (const auto& t : tokens->as_array())
+          if (t.as_string() == value) return &account;
+    } else if (const auto* ticket = account.if_contains("ticket"); ticket && ticket->is_object()) {
+      if (ticket->as_object().at("code").as_string() == value) return &account;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// Lookups do not raise the generation: callers that change an account call change("accounts").
+json::object* World::accountByToken(std::string_view token) {
+  if (token.empty()) return nullptr;
+  return findAccount(accounts(), "token", token);
+}
+
+json::object* World::accountByTicket(std::string_view code) { return findAccount(accounts(), "ticket", code); }
+
+// The accounts are the world's own from the start: handlers change them through the pointers
+// these lookups hand out.
+json::value& World::accounts() { return own(docs_.find("accounts")); }
+
+std::string World::storeUpload(const std::string& contentType, const std::string& bytes) {
+  gchar* uuid = g_uuid_string_random();
+  std::string name = std::string(uuid) + (contentType == "image/png" ? ".png" : ".bin");
+  g_free(uuid);
+  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  change("uploads").as_object()[name] = json::object{{"contentType", contentType}, {"base64", encoded}};
+  g_free(encoded);
+  return name;
+}
+
+bool World::upload(std::string_view name, std::string& contentType, std::string& bytes) const {
+  const json::value* entry = doc("uploads").as_object().if_contains(name);
+  if (!entry) return false;
+  contentType = std::string(entry->at("contentType").as_string());
+  gsize length = 0;
+  guchar* decoded = g_base64_decode(entry->at("base64").as_string().c_str(), &length);
+  bytes.assign(reinterpret_cast<const char*>(decoded), length);
+  g_free(decoded);
+  return true;
+}
+
+std::unordered_set<std::string>& World::answerClientIds(std::string_view accountId) {
+  const std::string key(accountId);
+  if (const auto it = answerClientIds_.find(key); it != answerClientIds_.end()) return it->second;
+  std::unordered_set<std::string>& ids = answerClientIds_[key];
+  for (const auto& answer : personal("progress", accountId).at("question_answers").as_array())
+    if (const json::value* id = answer.as_object().if_contains("client_id"); id && id->is_string()) ids.emplace(id->get_string());
+  return ids;
+}
+
+json::object World::changedDocuments() const {
+  json::object changed;
+  for (const auto& [key, value] : docs_) {
+    const auto original = seed_.find(key);
+    if (original == seed_.end() || (original->second != value && *original->second != *value)) changed[key] = *value;
+  }
+  return changed;
+}
+
+void World::restore(const json::object& documents) {
+  for (const auto& [key, value] : documents) docs_[std::string(key)] = std::make_shared<json::value>(value);
+  answerClientIds_.clear();
+  ++generation_;
+}
+
+void World::reset() {
+  docs_ = seed_;
+  answerClientIds_.clear();
+  ++generation_;
+}
+
+}  // namespace platform_server
