@@ -7,7 +7,7 @@
 
 #include "endpoints.h"
 #include "json_text.h"
-#include "models/support/records.h"
+#include "models/records/records.h"
 #include "record_cases.h"
 #include "server_process.h"
 
