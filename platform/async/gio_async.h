@@ -38,6 +38,7 @@ namespace detail {
 struct GioCall {
   std::coroutine_handle<> handle;
   GAsyncResult* result = nullptr;
+  bool finished = false;  // stays set after await_resume hands the result on
   bool abandoned = false;
 
   static void ready(GObject*, GAsyncResult* result, gpointer data) {
@@ -47,6 +48,7 @@ struct GioCall {
       return;
     }
     call->result = G_ASYNC_RESULT(g_object_ref(result));
+    call->finished = true;
     call->handle.resume();
   }
 };
@@ -60,7 +62,7 @@ class GioAwaiter {
   GioAwaiter(const GioAwaiter&) = delete;
   GioAwaiter& operator=(const GioAwaiter&) = delete;
   ~GioAwaiter() {
-    if (_call && !_call->result) {
+    if (_call && !_call->finished) {
       // Destroyed while the call runs: cancel it; the callback frees the shared state.
       _call->abandoned = true;
       if (_cancellable) g_cancellable_cancel(_cancellable);
