@@ -3,6 +3,10 @@
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
+#include <cstdlib>
+#include <mutex>
+#include <set>
+
 namespace engine {
 
 namespace {
@@ -52,6 +56,60 @@ std::optional<bool> boolArgument(const Glib::VariantBase& args, gsize index) {
 
 std::optional<gint64> int64Argument(const Glib::VariantBase& args, gsize index) {
   return typedArgument<gint64>(args, index, "x", g_variant_get_int64);
+}
+
+std::optional<std::string> pathArgument(const Glib::VariantBase& args, gsize index) {
+  if (GVariant* bytes = child(args, index, "ay")) {
+    std::string path = g_variant_get_bytestring(bytes);
+    g_variant_unref(bytes);
+    if (path.empty()) return std::nullopt;
+    return path;
+  }
+  auto text = stringArgument(args, index);
+  if (!text) return std::nullopt;
+  if (g_ascii_strncasecmp(text->c_str(), "file:", 5) == 0) {
+    g_autofree char* path = g_filename_from_uri(text->c_str(), nullptr, nullptr);
+    if (!path) return std::nullopt;
+    return std::string(path);
+  }
+  if (text->empty() || text->front() != '/') return std::nullopt;
+  return text;
+}
+
+Glib::VariantBase pathValue(const std::string& path) {
+  return Glib::VariantBase(g_variant_new_bytestring(path.c_str()), false);
+}
+
+namespace {
+
+std::mutex userFilesMutex;
+std::set<std::string>& userFiles() {
+  static std::set<std::string> files;
+  return files;
+}
+
+std::optional<std::string> resolved(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return std::nullopt;
+  std::string out(real);
+  std::free(real);
+  return out;
+}
+
+}  // namespace
+
+void rememberUserFile(const std::string& path) {
+  auto real = resolved(path);
+  if (!real) return;
+  std::lock_guard lock(userFilesMutex);
+  userFiles().insert(*real);
+}
+
+bool isUserFile(const std::string& path) {
+  auto real = resolved(path);
+  if (!real) return false;
+  std::lock_guard lock(userFilesMutex);
+  return userFiles().contains(*real);
 }
 
 void replyWhenLaunched(GObject*, GAsyncResult* result, gpointer data) {

@@ -96,7 +96,7 @@ void audio_player_plugin_register_with_registrar(TavikPluginRegistrar* registrar
         }
         if (method == "setVolume") {
           auto volume = engine::doubleArgument(args, 0);
-          if (!volume || *volume < 0 || *volume > 1) return reply(engine::badArguments(method));
+          if (!volume || !(*volume >= 0 && *volume <= 1)) return reply(engine::badArguments(method));  // NaN too
           if (!player->ensure(&error)) return reply(engine::MethodResponse::error("media_unavailable", error));
           player->setVolume(*volume);
           return reply(engine::MethodResponse::success());

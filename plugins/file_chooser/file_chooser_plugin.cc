@@ -7,12 +7,14 @@ namespace {
 void onResponse(GtkNativeDialog* dialog, gint response, gpointer data) {
   auto* reply = static_cast<engine::MethodReply*>(data);
   GVariantBuilder paths;
-  g_variant_builder_init(&paths, G_VARIANT_TYPE_STRING_ARRAY);
+  g_variant_builder_init(&paths, G_VARIANT_TYPE_BYTESTRING_ARRAY);
   if (response == GTK_RESPONSE_ACCEPT) {
     GSList* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(dialog));
     for (GSList* it = files; it; it = it->next) {
       g_autofree char* path = g_file_get_path(G_FILE(it->data));
-      if (path) g_variant_builder_add(&paths, "s", path);
+      if (!path) continue;
+      engine::rememberUserFile(path);
+      g_variant_builder_add(&paths, "^ay", path);
     }
     g_slist_free_full(files, g_object_unref);
   }
@@ -24,7 +26,7 @@ void onResponse(GtkNativeDialog* dialog, gint response, gpointer data) {
 }  // namespace
 
 // "openFiles"(title, multiple, patterns): the platform's open dialog; replies the chosen
-// paths, an empty list when the user cancels.
+// paths as byte strings (file names need not be UTF-8), an empty list when the user cancels.
 void file_chooser_plugin_register_with_registrar(TavikPluginRegistrar* registrar) {
   TavikPluginRegistrar* kept = engine::retainForView(registrar);
   tavik_plugin_registrar_get_messenger(registrar).setMethodHandler(

@@ -21,7 +21,8 @@ void onResponse(GtkNativeDialog* dialog, gint response, gpointer data) {
     if (g_file_replace_contents(file, static_cast<const char*>(data_ptr), size, nullptr, FALSE,
                                 G_FILE_CREATE_REPLACE_DESTINATION, nullptr, nullptr, &error)) {
       g_autofree char* path = g_file_get_path(file);
-      request->reply(engine::MethodResponse::success(engine::stringValue(path ? path : "")));
+      if (path) engine::rememberUserFile(path);
+      request->reply(engine::MethodResponse::success(engine::pathValue(path ? path : "")));
     } else {
       request->reply(engine::MethodResponse::error("write_failed", error->message));
     }
@@ -34,7 +35,7 @@ void onResponse(GtkNativeDialog* dialog, gint response, gpointer data) {
 }  // namespace
 
 // "saveFile"(suggested name, bytes): asks where to save with the platform's save dialog and
-// writes the bytes there; replies the path, or nothing when the user cancels.
+// writes the bytes there; replies the path (a byte string), or nothing when the user cancels.
 void file_saver_plugin_register_with_registrar(TavikPluginRegistrar* registrar) {
   TavikPluginRegistrar* kept = engine::retainForView(registrar);
   tavik_plugin_registrar_get_messenger(registrar).setMethodHandler(

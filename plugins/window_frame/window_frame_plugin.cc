@@ -98,7 +98,7 @@ void handle(TavikPluginRegistrar* registrar, const std::string& method, const Gl
   }
   if (method == "setMinimumSize") {
     auto w = engine::int64Argument(args, 0), h = engine::int64Argument(args, 1);
-    if (!w || !h) return reply(engine::badArguments(method));
+    if (!w || !h || *w < 0 || *h < 0 || *w > G_MAXINT || *h > G_MAXINT) return reply(engine::badArguments(method));
     GdkGeometry geometry{};
     geometry.min_width = static_cast<gint>(*w);
     geometry.min_height = static_cast<gint>(*h);

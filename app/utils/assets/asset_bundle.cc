@@ -1,10 +1,12 @@
 #include "utils/assets/asset_bundle.h"
 
+#include <fcntl.h>
 #include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
 
 #include "platform/async/gio_async.h"
 
@@ -28,11 +30,40 @@ void collectOnWorker(const std::string& dir, const std::string& prefix, std::vec
   g_dir_close(handle);
 }
 
-std::optional<std::vector<std::uint8_t>> readOnWorker(const std::string& path) {
-  if (!g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// Walks `key` below `root` one name at a time without following a symbolic link anywhere
+// (as the listing skips them), so that no key reads a file outside the bundle.
+std::optional<std::vector<std::uint8_t>> readOnWorker(const std::string& root, const std::string& key) {
+  int dir = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return std::nullopt;
+  size_t start = 0;
+  for (;;) {
+    size_t slash = key.find('/', start);
+    std::string name = key.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (slash == std::string::npos ? 0 : O_DIRECTORY);
+    int next = ::openat(dir, name.c_str(), flags);
+    ::close(dir);
+    if (next < 0) return std::nullopt;
+    dir = next;
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  struct stat st;
+  if (::fstat(dir, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(dir);
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> out;
+  std::uint8_t buffer[16384];
+  for (;;) {
+    ssize_t n = ::read(dir, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(dir);
+      if (n < 0) return std::nullopt;
+      return out;
+    }
+    out.insert(out.end(), buffer, buffer + n);
+  }
 }
 
 }  // namespace
@@ -61,9 +92,8 @@ async::Task<std::vector<std::string>> AssetBundle::listAssetKeys() const {
 }
 
 async::Task<std::vector<std::uint8_t>> AssetBundle::loadBytes(std::string key) const {
-  auto path = pathOf(key);
-  if (!path) throw AssetNotFound(key);
-  auto read = [file = *path] { return readOnWorker(file); };
+  if (!pathOf(key)) throw AssetNotFound(key);
+  auto read = [root = _root, key] { return readOnWorker(root, key); };
   auto bytes = co_await async::runOnWorker(std::move(read));
   if (!bytes) throw AssetNotFound(key);
   co_return std::move(*bytes);

@@ -1,5 +1,7 @@
 #include "utils/env/environment.h"
 
+#include <glib.h>
+
 namespace env {
 
 namespace {
@@ -30,6 +32,7 @@ std::string_view trim(std::string_view s) {
 
 std::map<std::string, std::string> parseEnvironmentFile(std::string_view text) {
   std::map<std::string, std::string> out;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // byte-order mark of editors
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -43,12 +46,48 @@ std::map<std::string, std::string> parseEnvironmentFile(std::string_view text) {
     std::string_view key = trim(line.substr(0, equals));
     std::string_view value = trim(line.substr(equals + 1));
     if (key.empty()) continue;
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-      value = value.substr(1, value.size() - 2);
+    size_t closing = std::string_view::npos;
+    if (!value.empty() && (value.front() == '"' || value.front() == '\'')) closing = value.find(value.front(), 1);
+    if (closing != std::string_view::npos) {
+      value = value.substr(1, closing - 1);
+    } else {
+      for (size_t i = 1; i < value.size(); ++i) {
+        if (value[i] == '#' && (value[i - 1] == ' ' || value[i - 1] == '\t')) {
+          value = trim(value.substr(0, i));
+          break;
+        }
+      }
+    }
     out[std::string(key)] = std::string(value);
   }
   return out;
 }
+
+std::string redactedAddress(std::string_view address) {
+  // scheme://user:password@host/... : the part between "//" and the "@" before the path.
+  size_t authority = address.find("//");
+  if (authority == std::string_view::npos) return std::string(address);
+  authority += 2;
+  size_t pathStart = address.find_first_of("/?#", authority);
+  size_t at = address.substr(0, pathStart).rfind('@');
+  if (at == std::string_view::npos || at < authority) return std::string(address);
+  return std::string(address.substr(0, authority)) + "***@" + std::string(address.substr(at + 1));
+}
+
+namespace {
+
+void checkEndpoint(const std::string& entry, size_t index) {
+  const std::string where = "BASE_URL entry " + std::to_string(index + 1);
+  if (entry.empty()) throw EnvironmentInvalid("Environment file: " + where + " is empty");
+  g_autofree char* scheme = g_uri_parse_scheme(entry.c_str());
+  g_autofree char* lower = scheme ? g_ascii_strdown(scheme, -1) : nullptr;
+  bool web = lower && (g_str_equal(lower, "http") || g_str_equal(lower, "https"));
+  if (!web || !g_uri_is_valid(entry.c_str(), G_URI_FLAGS_NONE, nullptr))
+    throw EnvironmentInvalid("Environment file: " + where + " (\"" + redactedAddress(entry) +
+                             "\") is not an http or https address");
+}
+
+}  // namespace
 
 void loadEnvironmentFromText(std::string_view text) {
   auto entries = parseEnvironmentFile(text);
@@ -62,6 +101,7 @@ void loadEnvironmentFromText(std::string_view text) {
       if (semicolon == std::string::npos) break;
       from = semicolon + 1;
     }
+    for (size_t i = 0; i < v.endpoints.size(); ++i) checkEndpoint(v.endpoints[i], i);
   } else {
     v.endpoints.push_back(defaultApiBaseUrl());
   }

@@ -20,25 +20,37 @@ class EnvironmentNotInitialized : public std::logic_error {
   EnvironmentNotInitialized() : std::logic_error("Environment file not loaded yet") {}
 };
 
-// KEY=VALUE lines. Blank lines and lines starting with "#" are skipped, an "export " prefix is
-// allowed, blanks around the key and an unquoted value are dropped, and a value in matching
-// single or double quotes is taken as written between them. A later key replaces an earlier.
+// BASE_URL holds an entry that is no usable API address.
+class EnvironmentInvalid : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// KEY=VALUE lines. A leading UTF-8 byte-order mark is dropped, blank lines and lines starting
+// with "#" are skipped, an "export " prefix is allowed, blanks around the key and an unquoted
+// value are dropped, an unquoted value ends before a "#" that follows a blank (a comment), and a
+// value in matching single or double quotes is taken as written between them (anything after
+// the closing quote is ignored). A later key replaces an earlier.
 std::map<std::string, std::string> parseEnvironmentFile(std::string_view text);
 
 // Reads the file once at start-up (awaited by the entry routine). A missing file throws
-// assets::AssetNotFound. Loading again replaces the values (for tests).
+// assets::AssetNotFound; a BASE_URL entry that is empty or not an http(s) address throws
+// EnvironmentInvalid, whose message names the entry without any user name or password in it. Loading again replaces the values (for tests).
 async::Task<void> loadEnvironment(assets::AssetBundle& bundle, std::string key = kEnvironmentAssetKey);
 // For tests and tools that have the text already.
 void loadEnvironmentFromText(std::string_view text);
 
 // The values; each read before loadEnvironment() throws EnvironmentNotInitialized.
-// BASE_URL split at every ";", exactly as written (empty entries stay); without the key, the
-// build's default address alone.
+// BASE_URL split at every ";", exactly as written; without the key, the build's default
+// address alone.
 const std::vector<std::string>& apiEndpoints();
 // The first of apiEndpoints(), as written.
 const std::string& apiEndpoint();
 // DEBUG_LICENSE, or nothing when the key is absent.
 const std::optional<std::string>& debugLicense();
+
+// The address for messages and logs: any user name and password in it left out.
+std::string redactedAddress(std::string_view address);
 
 // The address used when BASE_URL is absent (a setting of the build).
 const char* defaultApiBaseUrl();

@@ -17,6 +17,17 @@ std::optional<double> doubleArgument(const Glib::VariantBase& args, gsize index)
 std::optional<bool> boolArgument(const Glib::VariantBase& args, gsize index);
 std::optional<gint64> int64Argument(const Glib::VariantBase& args, gsize index);
 
+// A file path: a byte string ("ay", any bytes the file system allows), or text holding a
+// "file:" URI or an absolute path. Nothing for any other argument.
+std::optional<std::string> pathArgument(const Glib::VariantBase& args, gsize index);
+// A file path as a byte string, so that names that are not UTF-8 arrive unchanged.
+Glib::VariantBase pathValue(const std::string& path);
+
+// Files the user saved or picked through the program's dialogs in this run: the only ones the
+// file opener hands to the desktop. Compared by their resolved path.
+void rememberUserFile(const std::string& path);
+bool isUserFile(const std::string& path);
+
 Glib::VariantBase stringValue(const std::string& value);
 Glib::VariantBase boolValue(bool value);
 Glib::VariantBase doubleValue(double value);

@@ -1,17 +1,37 @@
 #include "ui/image/image_codec.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/async/gio_async.h"
 
 namespace ui {
 
+namespace {
+
+// Told the size from the header before the loader allocates the picture: asking for 0 × 0
+// makes the loader fail instead of decoding.
+void refuseOversized(GdkPixbufLoader* loader, int width, int height, gpointer tooLarge) {
+  if (static_cast<std::int64_t>(width) * height <= kMaxImagePixels) return;
+  *static_cast<bool*>(tooLarge) = true;
+  gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+}  // namespace
+
 GdkPixbuf* decodeImageOnWorker(const Bytes& data) {
   if (data.empty()) return nullptr;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();  // picks the format from the bytes
+  bool tooLarge = false;
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(refuseOversized), &tooLarge);
   GError* error = nullptr;
-  bool ok = gdk_pixbuf_loader_write(loader, data.data(), data.size(), &error);
-  ok = gdk_pixbuf_loader_close(loader, ok ? &error : nullptr) && ok;
+  bool ok = true;
+  // In pieces, so that a refused picture stops the feeding too.
+  constexpr size_t kPiece = 64 * 1024;
+  for (size_t at = 0; ok && !tooLarge && at < data.size(); at += kPiece)
+    ok = gdk_pixbuf_loader_write(loader, data.data() + at, std::min(kPiece, data.size() - at), &error);
+  if (error) g_clear_error(&error);
+  ok = gdk_pixbuf_loader_close(loader, &error) && ok && !tooLarge;
   if (error) g_error_free(error);
   GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
   if (pixbuf) g_object_ref(pixbuf);

@@ -1,11 +1,14 @@
 #include "ui/preferences/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <system_error>
 
@@ -28,6 +31,8 @@ void makeDirectories(const std::string& dir) {
   ::mkdir(dir.c_str(), 0700);
 }
 
+std::string tempPrefix(const std::string& path) { return path + ".tmp-"; }
+
 std::string errorText(const char* what, const std::string& path) {
   return std::string(what) + " " + path + ": " + std::strerror(errno);
 }
@@ -39,7 +44,7 @@ std::optional<std::string> writeFileAtomicallyOnWorker(const std::string& path, 
   const std::string dir = directoryOf(path);
   makeDirectories(dir);
   // A name of our own per process and write, so that concurrent writers never share a file.
-  const std::string temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  const std::string temp = tempPrefix(path) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return errorText("cannot create", temp);
   const char* data = contents.data();
@@ -74,6 +79,27 @@ std::optional<std::string> writeFileAtomicallyOnWorker(const std::string& path, 
     ::close(dirFd);
   }
   return std::nullopt;
+}
+
+void removeStaleTempFilesOnWorker(const std::string& path) {
+  const std::string dir = directoryOf(path);
+  const std::string full = tempPrefix(path);
+  const auto slash = full.rfind('/');
+  const std::string prefix = slash == std::string::npos ? full : full.substr(slash + 1);
+  DIR* listing = ::opendir(dir.c_str());
+  if (!listing) return;
+  while (const dirent* entry = ::readdir(listing)) {
+    std::string_view name(entry->d_name);
+    if (!name.starts_with(prefix)) continue;
+    // "<pid>-<counter>": only files of a writer that has gone.
+    std::string_view rest = name.substr(prefix.size());
+    pid_t pid = 0;
+    auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+    if (ec != std::errc() || pid <= 0 || end == rest.data() + rest.size() || *end != '-') continue;
+    if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    ::unlinkat(::dirfd(listing), entry->d_name, 0);
+  }
+  ::closedir(listing);
 }
 
 std::optional<std::string> readFileOnWorker(const std::string& path) {

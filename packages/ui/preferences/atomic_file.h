@@ -12,6 +12,10 @@ namespace ui {
 // on failure `path` keeps its old contents.
 std::optional<std::string> writeFileAtomicallyOnWorker(const std::string& path, const std::string& contents);
 
+// Removes the temporary files beside `path` that writers left when they were killed mid-write:
+// those whose process no longer runs. Blocking: call it on a worker thread.
+void removeStaleTempFilesOnWorker(const std::string& path);
+
 // Reads the whole file. Nothing when it does not exist; throws std::system_error for any
 // other failure. Blocking: call it on a worker thread.
 std::optional<std::string> readFileOnWorker(const std::string& path);

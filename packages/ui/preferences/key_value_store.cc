@@ -40,8 +40,32 @@ const char* kindName(const json::value& v) {
   return "value";
 }
 
+std::string withArticle(std::string_view noun) {
+  bool vowel = !noun.empty() && std::string_view("aeiou").find(noun.front()) != std::string_view::npos;
+  return std::string(vowel ? "an " : "a ") + std::string(noun);
+}
+
 [[noreturn]] void wrongKind(const std::string& key, const json::value& v, const char* wanted) {
-  throw PreferenceKindError("Preference \"" + key + "\" holds a " + kindName(v) + ", not a " + wanted);
+  throw PreferenceKindError("Preference \"" + key + "\" holds " + withArticle(kindName(v)) + ", not " +
+                            withArticle(wanted));
+}
+
+// A number beyond the double range reads as infinity, which has no JSON form to write back.
+bool holdsNonFinite(const json::value& v) {
+  switch (v.kind()) {
+    case json::kind::double_:
+      return !std::isfinite(v.get_double());
+    case json::kind::array:
+      for (const auto& item : v.get_array())
+        if (holdsNonFinite(item)) return true;
+      return false;
+    case json::kind::object:
+      for (const auto& [key, item] : v.get_object())
+        if (holdsNonFinite(item)) return true;
+      return false;
+    default:
+      return false;
+  }
 }
 
 bool isSecret(const std::string& key) { return secretPreferenceKeys().count(key) > 0; }
@@ -95,7 +119,10 @@ const std::set<std::string>& secretPreferenceKeys() {
 
 async::Task<std::shared_ptr<PreferenceStore>> PreferenceStore::load(PreferenceStoreSetup setup) {
   std::string path = setup.filePath;
-  auto read = [path] { return readFileOnWorker(path); };
+  auto read = [path] {
+    removeStaleTempFilesOnWorker(path);
+    return readFileOnWorker(path);
+  };
   std::optional<std::string> text = co_await async::runOnWorker(std::move(read));
   std::shared_ptr<PreferenceStore> store(new PreferenceStore(std::move(setup)));
   json::object legacy;
@@ -108,6 +135,10 @@ async::Task<std::shared_ptr<PreferenceStore>> PreferenceStore::load(PreferenceSt
     if (!parsed.is_object()) throw PreferencesFormatError("the file holds no JSON object");
     for (auto& [key, value] : parsed.get_object()) {
       std::string name(key);
+      if (holdsNonFinite(value)) {
+        kLog.warning("Preference \"" + name + "\" holds a number beyond the double range; dropped");
+        continue;
+      }
       if (isSecret(name)) {
         legacy[name] = value;
       } else {
@@ -132,8 +163,17 @@ async::Task<std::shared_ptr<PreferenceStore>> PreferenceStore::load(PreferenceSt
   co_return store;
 }
 
-async::Task<void> PreferenceStore::adoptLegacySecrets(json::object legacy) {
+async::Task<bool> PreferenceStore::adoptSecret(std::string key, std::string value) {
+  auto self = shared_from_this();
+  if (!isSecret(key)) throw std::invalid_argument("Preference \"" + key + "\" is no credential");
+  json::object legacy;
+  legacy[key] = json::string(value);
+  co_return co_await adoptLegacySecrets(std::move(legacy));
+}
+
+async::Task<bool> PreferenceStore::adoptLegacySecrets(json::object legacy) {
   bool fileChanged = false;
+  bool allMoved = true;
   for (auto& [key, value] : legacy) {
     std::string name(key);
     if (!value.is_string()) {  // not a credential we could use; it leaves the file
@@ -161,9 +201,11 @@ async::Task<void> PreferenceStore::adoptLegacySecrets(json::object legacy) {
       // Without a secret store the old copy stays where it was (never a new one is written),
       // so the next start can still move it.
       _legacyInFile[name] = value;
+      allMoved = false;
     }
   }
   if (fileChanged) co_await persistFile();
+  co_return allMoved;
 }
 
 bool PreferenceStore::containsKey(const std::string& key) const { return _values.contains(key); }

@@ -67,6 +67,10 @@ class PreferenceStore : public std::enable_shared_from_this<PreferenceStore> {
   async::Task<bool> setStringList(std::string key, std::vector<std::string> value);
   async::Task<bool> remove(std::string key);
   async::Task<bool> clear();
+  // A credential found in clear (an older key of the file) moves to the secret store; while
+  // that fails, the clear copy stays in the file under `key`, so a later start moves it.
+  // Completes with whether it moved; a credential the secret store already holds wins.
+  async::Task<bool> adoptSecret(std::string key, std::string value);
 
   // From now on nothing reaches the file or the secret service; the values stay readable.
   void switchToMemoryOnly();
@@ -83,7 +87,7 @@ class PreferenceStore : public std::enable_shared_from_this<PreferenceStore> {
   async::Task<bool> put(std::string key, boost::json::value value);
   async::Task<bool> persistFile();
   async::Task<bool> persistSecret(std::string key);
-  async::Task<void> adoptLegacySecrets(boost::json::object legacy);
+  async::Task<bool> adoptLegacySecrets(boost::json::object legacy);
 
   PreferenceStoreSetup _setup;
   boost::json::object _values;

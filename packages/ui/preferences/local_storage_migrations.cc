@@ -31,7 +31,11 @@ async::Task<void> renameOldKeys(std::shared_ptr<PreferenceStore> store) {
     auto value = store->get(oldKey);
     if (!value) continue;
     // Each value moves with the setter of its own kind; other kinds are not copied.
-    if (value->is_bool()) {
+    if (secretPreferenceKeys().contains(newKey)) {
+      // A credential: the clear copy goes only once the secret store holds it, else it waits in
+      // the file under its new key for a start with a secret store.
+      if (value->is_string()) co_await store->adoptSecret(newKey, std::string(value->get_string()));
+    } else if (value->is_bool()) {
       co_await store->setBool(newKey, value->get_bool());
     } else if (value->is_string()) {
       co_await store->setString(newKey, std::string(value->get_string()));

@@ -89,7 +89,16 @@ class PreferenceMigrationError : public std::runtime_error {
 async::Task<std::shared_ptr<PreferenceStore>> loadPreferences(PreferenceStoreSetup where) {
   std::string corruption;
   try {
-    co_return co_await PreferenceStore::load(where);
+    auto store = co_await PreferenceStore::load(where);
+    // Migrations cannot tell which version a file of another kind has reached: a corrupt file.
+    if (auto version = store->get(Preference::kMigrationVersionKey); version && !version->is_int64()) {
+      try {
+        (void)store->getInt(Preference::kMigrationVersionKey);
+      } catch (const PreferenceKindError& e) {
+        throw PreferencesFormatError(e.what());
+      }
+    }
+    co_return store;
   } catch (const PreferencesFormatError& e) {
     corruption = e.what();
   }

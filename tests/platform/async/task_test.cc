@@ -119,6 +119,61 @@ TEST(Task, awaitsGioCallsAndReportsTheirErrors) {
   g_rmdir(dir);
 }
 
+async::Task<std::string> loadFileWith(std::string path, GCancellable* cancellable) {
+  GFile* file = g_file_new_for_path(path.c_str());
+  auto result = co_await async::gio(
+      [&](GAsyncReadyCallback callback, gpointer data) {
+        g_file_load_contents_async(file, cancellable, callback, data);
+      },
+      cancellable);
+  char* contents = nullptr;
+  gsize length = 0;
+  GError* error = nullptr;
+  bool ok = g_file_load_contents_finish(file, result.get(), &contents, &length, nullptr, &error);
+  g_object_unref(file);
+  if (!ok) {
+    std::string message = error->message;
+    g_error_free(error);
+    throw std::runtime_error(message);
+  }
+  std::string text(contents, length);
+  g_free(contents);
+  co_return text;
+}
+
+TEST(Task, finishedGioAwaitLeavesItsSharedCancellableUsable) {
+  char dir[] = "/tmp/async-test-XXXXXX";
+  ASSERT_TRUE(mkdtemp(dir));
+  std::string path = std::string(dir) + "/a.txt";
+  ASSERT_TRUE(g_file_set_contents(path.c_str(), "Inhalt", -1, nullptr));
+  GCancellable* cancellable = g_cancellable_new();
+  EXPECT_EQ(async::runUntilDone(loadFileWith(path, cancellable)), "Inhalt");
+  EXPECT_FALSE(g_cancellable_is_cancelled(cancellable));
+  EXPECT_EQ(async::runUntilDone(loadFileWith(path, cancellable)), "Inhalt");
+  g_object_unref(cancellable);
+  g_remove(path.c_str());
+  g_rmdir(dir);
+}
+
+TEST(Task, destroyingATaskDuringAGioCallCancelsIt) {
+  char dir[] = "/tmp/async-test-XXXXXX";
+  ASSERT_TRUE(mkdtemp(dir));
+  std::string path = std::string(dir) + "/a.txt";
+  ASSERT_TRUE(g_file_set_contents(path.c_str(), "Inhalt", -1, nullptr));
+  GCancellable* cancellable = g_cancellable_new();
+  {
+    auto task = loadFileWith(path, cancellable);
+    task.start();
+  }
+  EXPECT_TRUE(g_cancellable_is_cancelled(cancellable));
+  // The callback still arrives and frees the abandoned call.
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  g_object_unref(cancellable);
+  g_remove(path.c_str());
+  g_rmdir(dir);
+}
+
 TEST(Task, workerResultsAndExceptionsComeBackOnTheMainThread) {
   auto body = []() -> async::Task<int> {
     GThread* mainThread = g_thread_self();

@@ -4,6 +4,8 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 namespace {
@@ -47,6 +49,19 @@ TEST_F(AssetBundleTest, keysThatCouldLeaveTheBundleOrAreMissingFail) {
     EXPECT_THROW(async::runUntilDone(bundle.loadString(key)), assets::AssetNotFound) << key;
   }
   EXPECT_EQ(async::runUntilDone(bundle.loadString("a.txt")), "Hallo");
+}
+
+TEST_F(AssetBundleTest, symbolicLinksAreNeitherListedNorLoaded) {
+  const std::string root = dir + "/data/assets";
+  ASSERT_EQ(symlink((dir + "/data/outside.txt").c_str(), (root + "/link.txt").c_str()), 0);
+  ASSERT_EQ(symlink((dir + "/data").c_str(), (root + "/up").c_str()), 0);
+  ASSERT_EQ(symlink("a.txt", (root + "/inside.txt").c_str()), 0);
+  assets::AssetBundle bundle(root);
+  EXPECT_EQ(async::runUntilDone(bundle.listAssetKeys()),
+            (std::vector<std::string>{"a.txt", "flavor/Logo.png", "offlinedb/migrations/001_init.sql"}));
+  for (const char* key : {"link.txt", "up/outside.txt", "inside.txt"})
+    EXPECT_THROW(async::runUntilDone(bundle.loadBytes(key)), assets::AssetNotFound) << key;
+  EXPECT_EQ(async::runUntilDone(bundle.loadString("flavor/Logo.png")).size(), 6u);
 }
 
 TEST_F(AssetBundleTest, textsAreCachedForTheLifeOfTheBundle) {

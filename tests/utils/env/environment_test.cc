@@ -18,15 +18,43 @@ TEST(Environment, baseUrlIsSplitAtEverySemicolonExactlyAsWritten) {
   const Case cases[] = {
       {"", {env::defaultApiBaseUrl()}},
       {"BASE_URL=https://a.test/;https://b.test", {"https://a.test/", "https://b.test"}},
-      {"BASE_URL=https://a.test;", {"https://a.test", ""}},
-      {"BASE_URL=https://a.test; https://b.test", {"https://a.test", " https://b.test"}},
-      {"# comment\nexport BASE_URL = \"https://q.test;x\"\n", {"https://q.test", "x"}},
+      {"# comment\nexport BASE_URL = \"https://q.test;http://x.test\"\n", {"https://q.test", "http://x.test"}},
+      {"\xEF\xBB\xBF" "BASE_URL=https://bom.test/\n", {"https://bom.test/"}},
+      {"BASE_URL=https://a.test/api # the local server\n", {"https://a.test/api"}},
+      {"BASE_URL=\"https://a.test/#x\" # quoted\n", {"https://a.test/#x"}},
+      {"BASE_URL=HTTPS://a.test/x#frag\n", {"HTTPS://a.test/x#frag"}},
   };
   for (const auto& c : cases) {
     env::loadEnvironmentFromText(c.file);
     EXPECT_EQ(env::apiEndpoints(), c.endpoints) << c.file;
     EXPECT_EQ(env::apiEndpoint(), c.endpoints.front());
   }
+}
+
+TEST(Environment, emptyOrNonWebEntriesAreRejectedWithoutTheirUserInfo) {
+  env::loadEnvironmentFromText("BASE_URL=https://good.test\n");
+  const struct {
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"BASE_URL=\n", "Environment file: BASE_URL entry 1 is empty"},
+      {"BASE_URL=https://a.test;", "Environment file: BASE_URL entry 2 is empty"},
+      {"BASE_URL=file:///etc/passwd", "Environment file: BASE_URL entry 1 (\"file:///etc/passwd\") is not an http or https address"},
+      {"BASE_URL=javascript:alert(1)", "Environment file: BASE_URL entry 1 (\"javascript:alert(1)\") is not an http or https address"},
+      {"BASE_URL=https://a.test; https://b.test", "Environment file: BASE_URL entry 2 (\" https://b.test\") is not an http or https address"},
+      {"BASE_URL=ftp://max:geheim@a.test/x@y", "Environment file: BASE_URL entry 1 (\"ftp://***@a.test/x@y\") is not an http or https address"},
+  };
+  for (const auto& c : cases) {
+    try {
+      env::loadEnvironmentFromText(c.file);
+      ADD_FAILURE() << c.file;
+    } catch (const env::EnvironmentInvalid& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+    EXPECT_EQ(env::apiEndpoint(), "https://good.test");  // the earlier values stay
+  }
+  EXPECT_EQ(env::redactedAddress("https://max:geheim@a.test:8443/p?q=1"), "https://***@a.test:8443/p?q=1");
+  EXPECT_EQ(env::redactedAddress("https://a.test/p@q"), "https://a.test/p@q");
 }
 
 TEST(Environment, debugLicenseIsPresentOnlyWhenTheKeyIs) {

@@ -60,6 +60,20 @@ TEST_F(OfficeFixtures, ParseListFailsOnANullItem) {
   EXPECT_THROW(reader.readList(records::parseJson(R"([{"id": 1}, null])")), records::CastError);
 }
 
+// Ticket codes sign the user in, like a ticket's own code: they travel but never reach a log.
+TEST_F(OfficeFixtures, TicketCodesOfSignupAndCheckoutStayOutOfLogText) {
+  for (const char* name : {"WebSignupResult", "WebCheckoutStatus"}) {
+    SCOPED_TRACE(name);
+    const auto& reader = *readers_.at(name).at(records::Reader::Kind::Object);
+    auto record = reader.readObject(records::parseJson(R"({"ticket_code": "TK-4711-QX", "customer_number": "K9"})"));
+    EXPECT_NE(records::writeJson(records::writeRecord(*reader.type, record.get())).find("TK-4711-QX"),
+              std::string::npos);
+    const std::string log = records::logText(*reader.type, record.get());
+    EXPECT_EQ(log.find("TK-4711-QX"), std::string::npos) << log;
+    EXPECT_NE(log.find("K9"), std::string::npos) << log;
+  }
+}
+
 TEST_F(OfficeFixtures, RegistryHoldsBothReadersOfEveryBackOfficeAndPublicWebModel) {
   std::set<std::string> expected;
   std::istringstream lines(readFile("model_classes.txt"));

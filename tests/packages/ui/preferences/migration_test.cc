@@ -105,4 +105,27 @@ TEST_F(PreferenceTest, versionOneRenamesOldKeysKeepingTheirKinds) {
   EXPECT_EQ(secrets->items.items().at("exam_code"), "X-42");
 }
 
+TEST_F(PreferenceTest, anExamCodeKeepsItsClearCopyUntilTheSecretStoreHoldsIt) {
+  writeFile(R"({"examCode":"X-42","activated":true})");
+  secrets->available = false;
+  run(ui::Preference::init(ui::localStorageMigrations()));
+  EXPECT_EQ(ui::StringPreference("exam_code").value(), "X-42");
+  EXPECT_EQ(kVersion.value(), 1);
+  EXPECT_EQ(fileText().find("examCode"), std::string::npos) << fileText();
+  EXPECT_NE(fileText().find(R"("exam_code":"X-42")"), std::string::npos) << fileText();
+
+  // Still without a Secret Service: the code survives the restart.
+  restart();
+  run(ui::Preference::init(ui::localStorageMigrations()));
+  EXPECT_EQ(ui::StringPreference("exam_code").value(), "X-42");
+
+  // With one, it moves and the clear copy goes.
+  secrets->available = true;
+  restart();
+  run(ui::Preference::init(ui::localStorageMigrations()));
+  EXPECT_EQ(ui::StringPreference("exam_code").value(), "X-42");
+  EXPECT_EQ(secrets->items.items().at("exam_code"), "X-42");
+  EXPECT_EQ(fileText().find("X-42"), std::string::npos) << fileText();
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "preference_fixture.h"
 
@@ -76,6 +78,66 @@ TEST_F(PreferenceTest, aCorruptFileIsResetWithAWarning) {
   ASSERT_EQ(log->lines.size(), 1u);
   EXPECT_NE(log->lines[0].find("Preferences file corrupt, resetting it: "), std::string::npos);
   EXPECT_EQ(log->lines[0].rfind("\u26A0\uFE0F ", 0), 0u);
+}
+
+TEST_F(PreferenceTest, aMigrationVersionOfAnotherKindResetsTheFileWithAWarning) {
+  const struct {
+    const char* file;
+    const char* kind;
+  } cases[] = {{R"({"migration_version":"1","theme_mode":1})", "a text"},
+               {R"({"migration_version":1.0,"theme_mode":1})", "a double"}};
+  for (const auto& c : cases) {
+    writeFile(c.file);
+    restart();
+    log->lines.clear();
+    int ran = 0;
+    auto step = [&ran](std::shared_ptr<ui::PreferenceStore>) -> async::Task<void> {
+      ++ran;
+      co_return;
+    };
+    auto store = run(ui::Preference::init({{1, step}}));
+    EXPECT_EQ(ran, 1) << c.file;
+    EXPECT_EQ(kMode.value(), std::nullopt) << c.file;
+    EXPECT_EQ(ui::IntPreference(ui::Preference::kMigrationVersionKey).value(), 1);
+    ASSERT_FALSE(log->lines.empty());
+    EXPECT_NE(log->lines[0].find(std::string("Preferences file corrupt, resetting it: Preference "
+                                             "\"migration_version\" holds ") +
+                                 c.kind + ", not an integer"),
+              std::string::npos)
+        << log->lines[0];
+  }
+}
+
+TEST_F(PreferenceTest, aNumberBeyondTheDoubleRangeIsDroppedAndTheFileStaysReadable) {
+  writeFile(R"({"question_screen_font_size":1e400,"theme_mode":2,"x":[-1e999]})");
+  run(ui::Preference::init());
+  EXPECT_EQ(kSize.value(), std::nullopt);
+  EXPECT_EQ(kMode.value(), 2);
+  EXPECT_FALSE(run(ui::Preference::init())->containsKey("x"));
+  run(kFlag.set(true));
+  EXPECT_EQ(fileText().find("inf"), std::string::npos) << fileText();
+  restart();
+  log->lines.clear();
+  run(ui::Preference::init());
+  EXPECT_EQ(kMode.value(), 2);
+  EXPECT_EQ(kFlag.value(), true);
+  EXPECT_TRUE(log->lines.empty());  // no reset on the next start
+}
+
+TEST_F(PreferenceTest, openingRemovesTempFilesOfKilledWritersOnly) {
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);  // a process id that no longer runs
+  writeFile("{}");
+  const std::string dead = path + ".tmp-" + std::to_string(child) + "-3";
+  const std::string live = path + ".tmp-" + std::to_string(getppid()) + "-0";
+  const std::string other = dir + "/store/other.json.tmp-" + std::to_string(child) + "-0";
+  const std::string odd = path + ".tmp-notapid";
+  for (const auto& file : {dead, live, other, odd}) ASSERT_TRUE(g_file_set_contents(file.c_str(), "{", -1, nullptr));
+  run(ui::Preference::init());
+  EXPECT_FALSE(g_file_test(dead.c_str(), G_FILE_TEST_EXISTS));
+  for (const auto& file : {live, other, odd}) EXPECT_TRUE(g_file_test(file.c_str(), G_FILE_TEST_EXISTS)) << file;
 }
 
 TEST_F(PreferenceTest, anUnreadableFileFailsTheOpenAndIsKept) {
