@@ -11,6 +11,7 @@ pkg_check_modules(MPV REQUIRED IMPORTED_TARGET mpv)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 find_package(Boost 1.81 EXACT REQUIRED COMPONENTS json)
 find_package(mimalloc REQUIRED)
+find_package(simdjson REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 # The generators and the build's test scripts run on the system's Python, not on whatever
