@@ -1,11 +1,17 @@
-// Reading a large answer into records, against the JSON library's own parse of the same bytes.
+// Reading answers into records and writing them, each against a baseline run side by side on the
+// same bytes: the "x..." counters are ratios (our time over the baseline's), the figures to watch.
 #include <benchmark/benchmark.h>
 
 #include <boost/json.hpp>
+#include <chrono>
+#include <simdjson.h>
 #include <string>
 
+#include "models/records/all.h"
 #include "models/records/json.h"
-#include "models/schemas/core_users.h"
+#include "models/records/records.h"
+
+namespace bj = boost::json;
 
 namespace {
 
@@ -21,7 +27,7 @@ std::string localizations(int n) {
 }
 
 // A user list of a few MB with nested edges on three levels.
-const std::string& answer() {
+const std::string& users() {
   static const std::string text = [] {
     std::string out = "[";
     for (int i = 0; i < 4000; ++i) {
@@ -41,37 +47,165 @@ const std::string& answer() {
   return text;
 }
 
-void jsonParseOnly(benchmark::State& state) {
-  const auto& text = answer();
+// A question catalogue of about 13 MB: two exam models, thousands of questions in four languages
+// with answers, pictures and statistics.
+const char* const kLanguages[] = {"de", "en", "hr", "sl"};
+
+bj::object names(const std::string& base) {
+  bj::object out;
+  for (const char* language : kLanguages) out[language] = base + " (" + language + ")";
+  return out;
+}
+
+bj::value image(int id) {
+  return bj::object{{"id", "img-" + std::to_string(id)},
+                    {"url", "https://cdn.example.test/q/" + std::to_string(id) + ".webp"},
+                    {"width", 800},
+                    {"height", 600},
+                    {"blur_hash", "LEHV6nWB2yk8pyo0adR*.7kCMdnj"},
+                    {"size", 48213}};
+}
+
+bj::object question(int id, int topic) {
+  bj::array contents;
+  for (const char* language : kLanguages) {
+    bj::array answers;
+    for (int a = 0; a < 3; ++a)
+      answers.push_back(bj::object{{"correct", a == 1}, {"text", "Antwort " + std::to_string(a) + " auf die Frage"}, {"original_index", a}});
+    contents.push_back(bj::object{{"languageID", language},
+                                  {"question", "Frage " + std::to_string(id) + " " + language + ": Wie verhalten Sie sich hier?"},
+                                  {"hint", nullptr},
+                                  {"answers", std::move(answers)},
+                                  {"generated", std::string(language) != "de"}});
+  }
+  return bj::object{
+      {"id", id},
+      {"number", id % 1000},
+      {"question_contents", std::move(contents)},
+      {"image", id % 3 == 0 ? bj::value(nullptr) : image(id)},
+      {"image_alternating", id % 7 == 0 ? image(id + 1) : bj::value(nullptr)},
+      {"topic_id", topic},
+      {"difficulty_id", 1 + id % 3},
+      {"additional_question_id", id % 10 == 0 ? bj::value(id + 1) : bj::value(nullptr)},
+      {"statistic", bj::object{{"attempts", bj::array{0.81, 0.9, 0.93, 0.95, 0.96, 0.97, 0.98}},
+                               {"times", bj::array{8.5, 12.25, 19.0, 9.5, 8.0, 7.5, 7.0}}}},
+      {"saved_at", id % 50 == 0 ? bj::value("2024-03-05T14:07:09.120Z") : bj::value(nullptr)},
+  };
+}
+
+bj::object examModel(int id, const std::string& abbreviation, int firstTopic) {
+  bj::array parts;
+  for (int p = 0; p < 4; ++p) {
+    bj::array topics;
+    for (int t = 0; t < 8; ++t) {
+      const int topic = firstTopic + p * 8 + t + 1;
+      bj::array questions;
+      for (int q = 0; q < 130; ++q) questions.push_back(question(topic * 1000 + q, topic));
+      topics.push_back(bj::object{{"id", topic}, {"designations", names("Thema " + std::to_string(topic))}, {"questions", std::move(questions)}});
+    }
+    parts.push_back(bj::object{{"id", id * 10 + p}, {"count", 5}, {"position", p}, {"topics", std::move(topics)}});
+  }
+  return bj::object{{"id", id},
+                    {"order", id},
+                    {"abbreviations", bj::object{{"de", abbreviation}}},
+                    {"designations", names("Modul " + abbreviation)},
+                    {"total_time", 1800},
+                    {"difficulty_question_count", bj::object{{"1", 10}, {"2", 8}, {"3", 2}}},
+                    {"official_language_ids", bj::array{"de", "en"}},
+                    {"exam_model_parts", std::move(parts)}};
+}
+
+const std::string& catalogue() {
+  static const std::string text = records::writeJson(bj::array{bj::object{
+      {"id", 1},
+      {"abbreviation", "TK"},
+      {"designation", "Theoriekatalog"},
+      {"exam_models", bj::array{examModel(1, "GW", 0), examModel(2, "B", 32)}},
+  }});
+  return text;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double secondsOf(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The baseline's time for as many runs as the measured loop made.
+template <class Run>
+double baselineSeconds(benchmark::State& state, Run run) {
+  const auto start = Clock::now();
+  for (benchmark::IterationCount i = 0; i < state.iterations(); ++i) run();
+  return secondsOf(Clock::now() - start);
+}
+
+double simdjsonDomSeconds(benchmark::State& state, const std::string& text) {
+  simdjson::dom::parser parser;
+  return baselineSeconds(state, [&] {
+    simdjson::dom::element root;
+    if (parser.parse(text).get(root)) state.SkipWithError("simdjson refused the text");
+    benchmark::DoNotOptimize(root);
+  });
+}
+
+double boostDomSeconds(benchmark::State& state, const std::string& text) {
+  return baselineSeconds(state, [&] { benchmark::DoNotOptimize(bj::parse(text)); });
+}
+
+// Bytes to records against simdjson's DOM parse (target: within 5x) and Boost.JSON's.
+template <class T>
+void readRecordsFromText(benchmark::State& state, const std::string& text) {
+  const auto start = Clock::now();
+  for (auto _ : state) benchmark::DoNotOptimize(records::listFromText<T>(text));
+  const double ours = secondsOf(Clock::now() - start);
+  state.counters["xSimdjsonDom"] = ours / simdjsonDomSeconds(state, text);
+  state.counters["xBoostDom"] = ours / boostDomSeconds(state, text);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void catalogueBytesToRecords(benchmark::State& state) { readRecordsFromText<models::V2QuestionCatalog>(state, catalogue()); }
+BENCHMARK(catalogueBytesToRecords)->Unit(benchmark::kMillisecond);
+
+void usersBytesToRecords(benchmark::State& state) { readRecordsFromText<schemas::User>(state, users()); }
+BENCHMARK(usersBytesToRecords)->Unit(benchmark::kMillisecond);
+
+// The generic reader (JSON values with exact numbers) against Boost.JSON's own parse.
+void catalogueGenericParse(benchmark::State& state) {
+  const auto& text = catalogue();
+  const auto start = Clock::now();
   for (auto _ : state) benchmark::DoNotOptimize(records::parseJson(text));
+  const double ours = secondsOf(Clock::now() - start);
+  state.counters["xBoostDom"] = ours / boostDomSeconds(state, text);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(jsonParseOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(catalogueGenericParse)->Unit(benchmark::kMillisecond);
 
-void recordsFromParsedJson(benchmark::State& state) {
-  const auto value = records::parseJson(answer());
-  const auto& array = value.as_array();
-  for (auto _ : state) benchmark::DoNotOptimize(schemas::User::parseList(array));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * answer().size()));
-}
-BENCHMARK(recordsFromParsedJson)->Unit(benchmark::kMillisecond);
-
-void parseAndReadRecords(benchmark::State& state) {
-  const auto& text = answer();
-  for (auto _ : state) benchmark::DoNotOptimize(schemas::User::parseList(records::parseJson(text).as_array()));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
-BENCHMARK(parseAndReadRecords)->Unit(benchmark::kMillisecond);
-
-void writeRecords(benchmark::State& state) {
-  const auto users = schemas::User::parseList(records::parseJson(answer()).as_array());
+// The writer against boost::json::serialize of the same value (target: within 2x).
+void catalogueWriter(benchmark::State& state) {
+  const bj::value value = records::parseJson(catalogue());
+  const auto start = Clock::now();
+  std::size_t size = 0;
   for (auto _ : state) {
-    std::string out;
-    out.reserve(2 * answer().size());
-    for (const auto& user : users) records::appendJson(out, user->toJson());
+    std::string out = records::writeJson(value);
+    size = out.size();
     benchmark::DoNotOptimize(out);
   }
+  const double ours = secondsOf(Clock::now() - start);
+  state.counters["xBoostSerialize"] = ours / baselineSeconds(state, [&] { benchmark::DoNotOptimize(bj::serialize(value)); });
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
-BENCHMARK(writeRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(catalogueWriter)->Unit(benchmark::kMillisecond);
+
+// Records to text: the records' JSON values, then the writer.
+void usersRecordsToText(benchmark::State& state) {
+  const auto list = records::listFromText<schemas::User>(users());
+  std::size_t size = 0;
+  for (auto _ : state) {
+    std::string out;
+    for (const auto& user : list) records::appendJson(out, user->toJson());
+    size = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+BENCHMARK(usersRecordsToText)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,6 +13,7 @@ find_package(Boost 1.81 EXACT REQUIRED COMPONENTS json)
 if(TAVIK_USE_MIMALLOC)
   find_package(mimalloc REQUIRED)
 endif()
+find_package(simdjson REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 # The generators and the build's test scripts run on the system's Python, not on whatever

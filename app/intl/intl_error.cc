@@ -25,7 +25,8 @@ std::string currentStackTrace() {
 
 void printToConsole(std::string_view message) {
   std::fwrite(message.data(), 1, message.size(), stdout);
-  std::fputc('\n', stdout);
+  // A report that ends with its stack trace already ends its last line.
+  if (message.empty() || message.back() != '\n') std::fputc('\n', stdout);
   std::fflush(stdout);
 }
 

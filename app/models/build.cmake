@@ -32,3 +32,6 @@ target_include_directories(tavik_models PUBLIC ${TAVIK_RECORDS_DIR})
 # The generated sources hold only descriptor tables, constructors and thin wrappers; the reading
 # and writing itself is compiled once in models/records. Optimising them little keeps the build fast.
 set_source_files_properties(${TAVIK_RECORDS_SOURCES} PROPERTIES COMPILE_OPTIONS "-O1;-g1")
+
+# Answers are read into records straight from simdjson's document.
+target_link_libraries(tavik_models PUBLIC simdjson::simdjson)

@@ -2,8 +2,9 @@
 """Turns the text rows (texts.json) into the key table and the four language tables.
 
 Usage:
-  generate_tables.py ROWS OUT_DIR [--counts PLAIN,PLACEHOLDERS,PLURAL]
+  generate_tables.py ROWS OUT_DIR [--counts PLAIN,PLACEHOLDERS,PLURAL] [--kept-german EN,HR,SL]
       Checks ROWS and writes the generated C++ sources into OUT_DIR/intl/generated.
+      --kept-german: how many rows each language keeps in German (its text equal to the German).
   generate_tables.py ROWS --check [--counts ...]
       Only checks.
   generate_tables.py ROWS --rewrite
@@ -25,8 +26,10 @@ KINDS = ["plain", "placeholders", "plural"]
 # choice falls back to "other" for every category a row leaves out.
 PLURAL_FORMS = ["zero", "one", "two", "few", "many", "other"]
 REQUIRED_PLURAL_FORMS = ["one", "other"]
-# Languages whose texts keep the blanks at both ends of the German text.
-SAME_BLANK_EDGES = ["en"]
+# Languages whose texts keep the blanks at both ends of the German text, and its no-break spaces.
+SAME_BLANK_EDGES = ["en", "hr", "sl"]
+# The one row whose plural forms include "zero".
+ZERO_FORM_KEY = "t507706451"
 FIELDS = ["key", "kind", "area", "params"] + LANGUAGES
 MARK = re.compile(r"\{([A-Za-z]+)\}")
 # Characters that cannot be seen are written as \u escapes so that a diff shows them.
@@ -60,7 +63,7 @@ def marks_of(text):
     return MARK.findall(text)
 
 
-def check_rows(rows, counts):
+def check_rows(rows, counts, kept_german=None):
     errors = []
 
     def fail(index, row, message):
@@ -136,6 +139,16 @@ def check_rows(rows, counts):
 
     for lang in SAME_BLANK_EDGES:
         errors.extend(check_blank_edges(rows, lang))
+        errors.extend(check_no_break_spaces(rows, lang))
+    for index, row in enumerate(rows):
+        if isinstance(row, dict) and row.get("key") != ZERO_FORM_KEY and any(
+                isinstance(row.get(lang), dict) and "zero" in row[lang] for lang in LANGUAGES):
+            errors.append("row %d (%s): only %s has a zero form" % (index + 1, row.get("key", "?"), ZERO_FORM_KEY))
+    if kept_german is not None:
+        for lang, expected in zip(LANGUAGES[1:], kept_german):
+            kept = sum(1 for row in rows if isinstance(row, dict) and lang in row and row[lang] == row.get("de"))
+            if kept != expected:
+                errors.append("wrong count: %s keeps %d rows in German, expected %d" % (lang, kept, expected))
 
     if counts is not None:
         expected = dict(zip(KINDS, counts))
@@ -167,6 +180,27 @@ def check_blank_edges(rows, lang):
             if isinstance(source, str) and isinstance(value, str) and blank_edges(source) != blank_edges(value):
                 errors.append("row %d (%s): %s has blanks %s at its ends, the German text %s"
                               % (index + 1, row.get("key", "?"), where, blank_edges(value), blank_edges(source)))
+    return errors
+
+
+def check_no_break_spaces(rows, lang):
+    """A no-break space holds a gap together on screen (a name and its unit, a short phrase), so
+    a translation has as many as the German text (or form)."""
+    errors = []
+    for index, row in enumerate(rows):
+        if not isinstance(row, dict):
+            continue
+        german, text = row.get("de"), row.get(lang)
+        if isinstance(text, dict) and isinstance(german, dict):
+            pairs = [(lang + "." + form, german.get(form, german.get("other")), value) for form, value in text.items()]
+        elif isinstance(text, str) and isinstance(german, str):
+            pairs = [(lang, german, text)]
+        else:
+            continue
+        for where, source, value in pairs:
+            if isinstance(source, str) and isinstance(value, str) and source.count("\u00a0") != value.count("\u00a0"):
+                errors.append("row %d (%s): %s has %d no-break spaces, the German text %d"
+                              % (index + 1, row.get("key", "?"), where, value.count("\u00a0"), source.count("\u00a0")))
     return errors
 
 
@@ -328,8 +362,16 @@ def main(argv):
             print("--counts takes %d numbers" % len(KINDS), file=sys.stderr)
             return 2
         del args[at:at + 2]
+    kept_german = None
+    if "--kept-german" in args:
+        at = args.index("--kept-german")
+        kept_german = [int(n) for n in args[at + 1].split(",")]
+        if len(kept_german) != len(LANGUAGES) - 1:
+            print("--kept-german takes %d numbers" % (len(LANGUAGES) - 1), file=sys.stderr)
+            return 2
+        del args[at:at + 2]
     if len(args) != 2:
-        print(__doc__, file=sys.stderr)
+        print(__doc__.rstrip("\n"), file=sys.stderr)
         return 2
     rows_path, mode = args
     rows_name = os.path.basename(rows_path)
@@ -346,7 +388,7 @@ def main(argv):
         with open(rows_path, "w", encoding="utf-8") as f:
             f.write(dump_rows(rows))
         return 0
-    errors = check_rows(rows, counts)
+    errors = check_rows(rows, counts, kept_german)
     for error in errors:
         print("%s: %s" % (rows_path, error), file=sys.stderr)
     if errors:

@@ -119,6 +119,8 @@ TEST_F(Lookup, aFailingRowIsReportedEveryTimeAndShowsTheGermanText) {
   EXPECT_EQ(count("i18nPlural error for \"Hallo {name}!\": "), 1);
   EXPECT_EQ(count("i18nPlural error for \"{amount} Fragen durchsuchen...\": "), 1);
   EXPECT_EQ(out.find("Translation for"), std::string::npos);
+  EXPECT_EQ(out.find("\n\n"), std::string::npos) << "a report ends with one line feed";
+  EXPECT_EQ(out.back(), '\n');
 }
 
 TEST_F(Lookup, anErrorReportWritesLineFeedsOfTheTextAsBackslashN) {
@@ -200,7 +202,7 @@ TEST_F(Lookup, pluralRowsChooseTheirFormByCountAndLanguage) {
       "Du hast {percent}% der möglichen Punkte erreicht.\n{correctAnswers} von {totalAnswers} Antworten die du "
       "gegeben hast sind richtig.";
   const IntlParams scores = {{"percent", "90"}, {"correctAnswers", "101"}, {"totalAnswers", "110"}};
-  EXPECT_EQ(IntlLocalizations::i18nPlural(results, scores, 101).rfind("Dosegel si dosegel 90% možnih točk.\n", 0), 0u);
+  EXPECT_EQ(IntlLocalizations::i18nPlural(results, scores, 101).rfind("Dosegel si 90% možnih točk.\n", 0), 0u);
   EXPECT_EQ(IntlLocalizations::i18nPlural(results, scores, 5).rfind("Dosegel si 90%", 0), 0u);
   IntlLocalizations::setLocale(Locale("de"));
   EXPECT_EQ(IntlLocalizations::i18nPlural("{correct} richtig, {wrong} falsch und {amount} insgesamt",

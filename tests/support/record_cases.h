@@ -103,6 +103,9 @@ inline void expectRoundTrips(const boost::json::object& cases) {
     }
     const auto again = records::readRecord(*type, written);
     EXPECT_EQ(records::writeJson(records::writeRecord(*type, again.get())), text) << "read back";
+    // Straight from the bytes, the same record.
+    const auto fromText = records::readRecordText(*type, records::writeJson(c.at("in")));
+    EXPECT_EQ(records::writeJson(records::writeRecord(*type, fromText.get())), text) << "read from text";
   }
 }
 
@@ -117,15 +120,21 @@ inline void expectFailures(const boost::json::object& cases) {
     const records::Reader object{records::Reader::Kind::Object, type};
     const auto* error = c.if_contains("error");
     const std::string kind = error ? std::string(error->as_string()) : "";
-    if (kind == "format")
+    const std::string text = records::writeJson(in);
+    if (kind == "format") {
       EXPECT_THROW(object.readObject(in), records::FormatError);
-    else if (kind == "cast")
+      EXPECT_THROW(object.readObjectText(text), records::FormatError);
+    } else if (kind == "cast") {
       EXPECT_THROW(object.readObject(in), records::CastError);
-    else
+      EXPECT_THROW(object.readObjectText(text), records::CastError);
+    } else {
       EXPECT_ANY_THROW(object.readObject(in));
+      EXPECT_ANY_THROW(object.readObjectText(text));
+    }
     // As the second item of a list, the same value fails the whole list.
     const boost::json::value list = boost::json::array{boost::json::object{}, in};
     EXPECT_ANY_THROW(records::Reader({records::Reader::Kind::List, type}).readList(list));
+    EXPECT_ANY_THROW(records::Reader({records::Reader::Kind::List, type}).readListText(records::writeJson(list)));
   }
 }
 

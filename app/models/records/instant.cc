@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -173,13 +174,16 @@ class Matcher {
     const bool negative = _text[pos] == '-';
     ++pos;
     if (!twoDigits(pos)) return false;
-    std::int64_t minutes = number(pos, 2) * 60;
+    const std::int64_t hours = number(pos, 2);
+    std::int64_t minutes = 0;
     pos += 2;
     std::size_t p = pos + (at(pos, ':') ? 1 : 0);
     if (twoDigits(p)) {
-      minutes += number(p, 2);
+      minutes = number(p, 2);
       pos = p + 2;
     }
+    if (hours > 23 || minutes > 59) return false;
+    minutes += hours * 60;
     if (pos != _text.size()) return false;
     f.hasZone = true;
     f.zoneMinutes = negative ? -minutes : minutes;
@@ -195,12 +199,16 @@ Instant now(const async::Clock& clock) { return Instant::local(clock.wallNow());
 
 std::int64_t utcToLocalMicros(std::int64_t utcMicros) {
   GTimeZone* zone = acquireLocalZone();
-  const std::int64_t result = utcMicros + offsetMicrosAtUtc(zone, floorDiv(utcMicros, kMicrosPerSecond));
+  const std::int64_t offset = offsetMicrosAtUtc(zone, floorDiv(utcMicros, kMicrosPerSecond));
   g_time_zone_unref(zone);
+  std::int64_t result;
+  if (__builtin_add_overflow(utcMicros, offset, &result)) throw FormatError(std::to_string(utcMicros));
   return result;
 }
 
-std::int64_t localToUtcMicros(std::int64_t localMicros) {
+namespace {
+
+std::int64_t localOffsetMicros(std::int64_t localMicros) {
   GTimeZone* zone = acquireLocalZone();
   const std::int64_t localSeconds = floorDiv(localMicros, kMicrosPerSecond);
   // Try the offset in force an offset before and after; the first that maps back is the answer.
@@ -215,7 +223,15 @@ std::int64_t localToUtcMicros(std::int64_t localMicros) {
     }
   }
   g_time_zone_unref(zone);
-  return localMicros - offset;
+  return offset;
+}
+
+}  // namespace
+
+std::int64_t localToUtcMicros(std::int64_t localMicros) {
+  std::int64_t result;
+  if (__builtin_sub_overflow(localMicros, localOffsetMicros(localMicros), &result)) throw FormatError(std::to_string(localMicros));
+  return result;
 }
 
 Instant parseIso8601(std::string_view text) {
@@ -227,30 +243,39 @@ Instant parseIso8601(std::string_view text) {
   // Six-digit years reach beyond the 64-bit microsecond range.
   const std::int64_t days = daysFromCivil(f.year, f.month, f.day);
   const std::int64_t secondsOfDay = f.hour * 3600 + f.minute * 60 + f.second - f.zoneMinutes * 60;
-  std::int64_t micros = 0;
-  if (__builtin_mul_overflow(days, kMicrosPerDay, &micros) ||
-      __builtin_add_overflow(micros, secondsOfDay * kMicrosPerSecond + f.micros, &micros)) {
-    throw FormatError(std::string(text));
-  }
+  // In 128 bits: the start of the first day of the range lies before the range.
+  const __int128 exact = static_cast<__int128>(days) * kMicrosPerDay + static_cast<__int128>(secondsOfDay) * kMicrosPerSecond + f.micros;
+  if (exact < INT64_MIN || exact > INT64_MAX) throw FormatError(std::string(text));
+  const auto micros = static_cast<std::int64_t>(exact);
   if (f.hasZone) return Instant::utc(micros);
-  return Instant::local(localToUtcMicros(micros));
+  std::int64_t utc;
+  if (__builtin_sub_overflow(micros, localOffsetMicros(micros), &utc)) throw FormatError(std::string(text));
+  return Instant::local(utc);
+}
+
+CivilDate civilDateOfMicros(std::int64_t micros) {
+  CivilDate date;
+  civilFromDays(floorDiv(micros, kMicrosPerDay), date.year, date.month, date.day);
+  return date;
 }
 
 std::string CustomDateTimeConverter::toJson(const Instant& instant) {
   const std::int64_t days = floorDiv(instant.micros, kMicrosPerDay);
-  const std::int64_t ofDay = instant.micros - days * kMicrosPerDay;
+  // Not micros - days * day: the first day of the range starts before it.
+  std::int64_t ofDay = instant.micros % kMicrosPerDay;
+  if (ofDay < 0) ofDay += kMicrosPerDay;
   std::int64_t year;
   unsigned month, day;
   civilFromDays(days, year, month, day);
   const std::int64_t seconds = ofDay / kMicrosPerSecond;
   const std::int64_t fraction = ofDay % kMicrosPerSecond;
-  char yearText[16];
+  char yearText[24];
   if (year >= -9999 && year <= 9999) {
     std::snprintf(yearText, sizeof yearText, "%s%04lld", year < 0 ? "-" : "", static_cast<long long>(year < 0 ? -year : year));
   } else {
     std::snprintf(yearText, sizeof yearText, "%c%06lld", year < 0 ? '-' : '+', static_cast<long long>(year < 0 ? -year : year));
   }
-  char text[64];
+  char text[80];
   const int hh = static_cast<int>(seconds / 3600), mm = static_cast<int>(seconds / 60 % 60), ss = static_cast<int>(seconds % 60);
   if (fraction % 1000 == 0) {
     std::snprintf(text, sizeof text, "%s-%02u-%02uT%02d:%02d:%02d.%03dZ", yearText, month, day, hh, mm, ss,

@@ -34,9 +34,17 @@ Instant now(const async::Clock& clock = async::defaultClock());
 Instant parseIso8601(std::string_view text);
 
 // Civil fields of a local time in the device's zone, and back. In a gap of a daylight-saving change
-// a local time is read with the offset in force before the change.
+// a local time is read with the offset in force before the change. A result beyond the 64-bit
+// microsecond range throws FormatError.
 std::int64_t localToUtcMicros(std::int64_t localMicros);
 std::int64_t utcToLocalMicros(std::int64_t utcMicros);
+
+// The proleptic Gregorian date of a microsecond count (UTC or local, as the count is).
+struct CivilDate {
+  std::int64_t year = 1970;
+  unsigned month = 1, day = 1;
+};
+CivilDate civilDateOfMicros(std::int64_t micros);
 
 struct CustomDateTimeConverter {
   // UTC text: YYYY-MM-DDTHH:MM:SS.mmm[uuu]Z, microseconds only when not zero; years outside

@@ -5,11 +5,12 @@
 #include <cstddef>
 #include <cstring>
 #include <cmath>
+#include <simdjson.h>
 
 #include "models/records/json.h"
 #include "models/records/records_impl.h"
 
-namespace json = boost::json;
+namespace bj = boost::json;
 
 namespace records {
 namespace {
@@ -43,32 +44,124 @@ const AnyList& edgeListAt(const void* record, const FieldInfo& f) {
   return *reinterpret_cast<const AnyList*>(static_cast<const char*>(record) + f.offset + kListOffset);
 }
 
-void readRecords(const TypeInfo& type, const json::array& a, AnyList& out, const char* key) {
+// The reader works on two views of a parsed text: the JSON library's values (records built from
+// values in memory) and simdjson's document (records read straight from the bytes). The
+// overloads below are all that differs between them.
+using Element = simdjson::dom::element;
+
+bj::kind kindOf(const bj::value& v) { return v.kind(); }
+bj::kind kindOf(const Element& v) {
+  switch (v.type()) {
+    case simdjson::dom::element_type::ARRAY: return bj::kind::array;
+    case simdjson::dom::element_type::OBJECT: return bj::kind::object;
+    case simdjson::dom::element_type::INT64: return bj::kind::int64;
+    case simdjson::dom::element_type::UINT64: return bj::kind::uint64;
+    case simdjson::dom::element_type::DOUBLE: return bj::kind::double_;
+    case simdjson::dom::element_type::STRING: return bj::kind::string;
+    case simdjson::dom::element_type::BOOL: return bj::kind::bool_;
+    case simdjson::dom::element_type::NULL_VALUE: return bj::kind::null;
+  }
+  return bj::kind::null;
+}
+
+std::string_view textOf(const bj::value& v) { return {v.get_string().data(), v.get_string().size()}; }
+std::string_view textOf(const Element& v) { return v.get_string().value_unsafe(); }
+bool boolOf(const bj::value& v) { return v.get_bool(); }
+bool boolOf(const Element& v) { return v.get_bool().value_unsafe(); }
+std::int64_t intOf(const bj::value& v) { return v.get_int64(); }
+std::int64_t intOf(const Element& v) { return v.get_int64().value_unsafe(); }
+std::uint64_t uintOf(const bj::value& v) { return v.get_uint64(); }
+std::uint64_t uintOf(const Element& v) { return v.get_uint64().value_unsafe(); }
+double realOf(const bj::value& v) { return v.get_double(); }
+double realOf(const Element& v) { return v.get_double().value_unsafe(); }
+
+const bj::array& arrayOf(const bj::value& v) { return v.get_array(); }
+simdjson::dom::array arrayOf(const Element& v) { return v.get_array().value_unsafe(); }
+std::size_t sizeOf(const bj::array& a) { return a.size(); }
+std::size_t sizeOf(const simdjson::dom::array& a) { return a.size(); }
+
+// A whole value as the JSON library holds it, for the slots that keep JSON as it came.
+const bj::value& toValue(const bj::value& v) { return v; }
+bj::value toValue(const Element& v) {
+  switch (v.type()) {
+    case simdjson::dom::element_type::ARRAY: {
+      bj::array out;
+      const auto items = v.get_array().value_unsafe();
+      out.reserve(items.size());
+      for (Element item : items) out.push_back(toValue(item));
+      return out;
+    }
+    case simdjson::dom::element_type::OBJECT: {
+      bj::object out;
+      const simdjson::dom::object entries = v.get_object().value_unsafe();
+      for (auto entry : entries) out[bj::string_view(entry.key.data(), entry.key.size())] = toValue(entry.value);
+      return out;
+    }
+    case simdjson::dom::element_type::INT64: return intOf(v);
+    case simdjson::dom::element_type::UINT64: return uintOf(v);
+    case simdjson::dom::element_type::DOUBLE: return realOf(v);
+    case simdjson::dom::element_type::STRING: {
+      const std::string_view s = textOf(v);
+      return bj::string(bj::string_view(s.data(), s.size()));
+    }
+    case simdjson::dom::element_type::BOOL: return boolOf(v);
+    case simdjson::dom::element_type::NULL_VALUE: break;
+  }
+  return nullptr;
+}
+bj::object toObject(const bj::value& v) { return v.get_object(); }
+bj::object toObject(const Element& v) { return std::move(toValue(v).get_object()); }
+
+template <class V>
+[[noreturn]] void fail(const char* expected, const V& found, const char* key) {
+  throw CastError(expected, json::kindName(kindOf(found)), key ? key : "");
+}
+
+template <class V>
+decltype(auto) readArray(const V& v, const char* key) {
+  if (kindOf(v) != bj::kind::array) fail("list", v, key);
+  return arrayOf(v);
+}
+
+template <class V>
+void requireObject(const V& v, const char* key) {
+  if (kindOf(v) != bj::kind::object) fail("object", v, key);
+}
+
+template <class V>
+std::shared_ptr<void> readRecordFrom(const TypeInfo& type, const V& value, const char* key);
+
+template <class V, class A>
+void readRecords(const TypeInfo& type, const A& a, AnyList& out, const char* key) {
   auto& items = out.raw();
   items.clear();
-  items.reserve(a.size());
-  for (const auto& item : a) items.push_back(readRecordValue(type, item, key));
+  items.reserve(sizeOf(a));
+  for (const V& item : a) items.push_back(readRecordFrom(type, item, key));
 }
 
-[[noreturn]] void fail(const char* expected, const json::value& found, const char* key) {
-  throw CastError(expected, jsonKindName(found), key ? key : "");
+template <class V>
+std::string_view readTextView(const V& v, const char* key) {
+  if (kindOf(v) != bj::kind::string) fail("text", v, key);
+  return textOf(v);
 }
 
-std::string readText(const json::value& v, const char* key) {
-  if (!v.is_string()) fail("text", v, key);
-  return std::string(v.get_string());
+template <class V>
+std::string readText(const V& v, const char* key) {
+  return std::string(readTextView(v, key));
 }
 
 constexpr double kTwo63 = 9223372036854775808.0;
 
-// Any JSON number, its whole part cut toward zero; beyond 64 bits fails.
-std::int64_t readWhole(const json::value& v, const char* key) {
-  switch (v.kind()) {
-    case json::kind::int64: return v.get_int64();
-    case json::kind::uint64: throw CastError("int", "a number beyond 64 bits", key ? key : "");
-    case json::kind::double_: {
-      const double d = std::trunc(v.get_double());
-      if (!(d >= -kTwo63 && d < kTwo63)) throw CastError("int", "a number beyond 64 bits", key ? key : "");
+// Any JSON number, its whole part cut toward zero; beyond 64 bits fails. A real of exactly -2^63
+// fails too: integers just below the range (-9223372036854775809) read as that real.
+template <class V>
+std::int64_t readWhole(const V& v, const char* key) {
+  switch (kindOf(v)) {
+    case bj::kind::int64: return intOf(v);
+    case bj::kind::uint64: throw CastError("int", "a number beyond 64 bits", key ? key : "");
+    case bj::kind::double_: {
+      const double d = std::trunc(realOf(v));
+      if (!(d > -kTwo63 && d < kTwo63)) throw CastError("int", "a number beyond 64 bits", key ? key : "");
       return static_cast<std::int64_t>(d);
     }
     default: fail("int", v, key);
@@ -76,45 +169,39 @@ std::int64_t readWhole(const json::value& v, const char* key) {
 }
 
 // An id: a JSON integer only; a fraction or exponent (a real) fails.
-std::int64_t readId(const json::value& v, const char* key) {
-  if (v.is_int64()) return v.get_int64();
-  if (v.is_uint64()) throw CastError("int", "a number beyond 64 bits", key);
-  fail("int", v, key);
+template <class V>
+std::int64_t readId(const V& v, const char* key) {
+  switch (kindOf(v)) {
+    case bj::kind::int64: return intOf(v);
+    case bj::kind::uint64: throw CastError("int", "a number beyond 64 bits", key ? key : "");
+    default: fail("int", v, key);
+  }
 }
 
-double readReal(const json::value& v, const char* key) {
-  switch (v.kind()) {
-    case json::kind::int64: return static_cast<double>(v.get_int64());
-    case json::kind::uint64: return static_cast<double>(v.get_uint64());
-    case json::kind::double_: return v.get_double();
+template <class V>
+double readReal(const V& v, const char* key) {
+  switch (kindOf(v)) {
+    case bj::kind::int64: return static_cast<double>(intOf(v));
+    case bj::kind::uint64: return static_cast<double>(uintOf(v));
+    case bj::kind::double_: return realOf(v);
     default: fail("real", v, key);
   }
 }
 
-bool readBool(const json::value& v, const char* key) {
-  if (!v.is_bool()) fail("bool", v, key);
-  return v.get_bool();
+template <class V>
+bool readBool(const V& v, const char* key) {
+  if (kindOf(v) != bj::kind::bool_) fail("bool", v, key);
+  return boolOf(v);
 }
 
-Instant readTime(const json::value& v, const char* key) {
-  if (!v.is_string()) fail("text", v, key);
-  const auto& s = v.get_string();
-  return parseIso8601(std::string_view(s.data(), s.size()));
+template <class V>
+Instant readTime(const V& v, const char* key) {
+  return parseIso8601(readTextView(v, key));
 }
 
-const json::array& readArray(const json::value& v, const char* key) {
-  if (!v.is_array()) fail("list", v, key);
-  return v.get_array();
-}
-
-const json::object& readObject(const json::value& v, const char* key) {
-  if (!v.is_object()) fail("object", v, key);
-  return v.get_object();
-}
-
-std::int32_t readEnum(const EnumInfo& e, const json::value& v, const char* key) {
-  if (!v.is_string()) fail("text", v, key);
-  const auto& s = v.get_string();
+template <class V>
+std::int32_t readEnum(const EnumInfo& e, const V& v, const char* key) {
+  const std::string_view s = readTextView(v, key);
   for (std::uint32_t i = 0; i < e.count; ++i)
     if (s == e.keys[i]) return static_cast<std::int32_t>(i);
   return 0;
@@ -140,18 +227,31 @@ std::optional<std::int64_t> parseIntKey(std::string_view s) {
   return negative ? static_cast<std::int64_t>(0 - v) : static_cast<std::int64_t>(v);
 }
 
-std::string textOfValue(const json::value& v) {
-  switch (v.kind()) {
-    case json::kind::null: return {};
-    case json::kind::string: return std::string(v.get_string());
-    case json::kind::bool_: return v.get_bool() ? "true" : "false";
-    case json::kind::int64: return std::to_string(v.get_int64());
-    case json::kind::uint64: return std::to_string(v.get_uint64());
-    default: return writeJson(v);
+template <class V>
+std::string textOfValue(const V& v) {
+  switch (kindOf(v)) {
+    case bj::kind::null: return {};
+    case bj::kind::string: return std::string(textOf(v));
+    case bj::kind::bool_: return boolOf(v) ? "true" : "false";
+    case bj::kind::int64: return std::to_string(intOf(v));
+    case bj::kind::uint64: return std::to_string(uintOf(v));
+    default: return writeJson(toValue(v));
   }
 }
 
-void readField(const TypeInfo& type, const FieldInfo& f, const json::value& v, void* r) {
+// The entries of an object in their order, as (key, value).
+template <class F>
+void forEachEntry(const bj::value& v, F&& f) {
+  for (const auto& entry : v.get_object()) f(std::string_view(entry.key().data(), entry.key().size()), entry.value());
+}
+template <class F>
+void forEachEntry(const Element& v, F&& f) {
+  const simdjson::dom::object entries = v.get_object().value_unsafe();
+  for (auto entry : entries) f(entry.key, entry.value);
+}
+
+template <class V>
+void readField(const TypeInfo& type, const FieldInfo& f, const V& v, void* r) {
   const char* k = f.key;
   switch (f.slot) {
     case Slot::Text: at<std::string>(r, f) = readText(v, k); break;
@@ -165,86 +265,85 @@ void readField(const TypeInfo& type, const FieldInfo& f, const json::value& v, v
     case Slot::OptBool: at<std::optional<bool>>(r, f) = readBool(v, k); break;
     case Slot::Time: at<Instant>(r, f) = readTime(v, k); break;
     case Slot::OptTime: at<std::optional<Instant>>(r, f) = readTime(v, k); break;
-    case Slot::Json: at<json::value>(r, f) = v; break;
+    case Slot::Json: at<bj::value>(r, f) = toValue(v); break;
     case Slot::TextList: {
       auto& out = at<std::vector<std::string>>(r, f);
       const auto& a = readArray(v, k);
       out.clear();
-      out.reserve(a.size());
-      for (const auto& item : a) out.push_back(readText(item, k));
+      out.reserve(sizeOf(a));
+      for (const V& item : a) out.push_back(readText(item, k));
       break;
     }
     case Slot::IntList: {
       auto& out = at<std::vector<std::int64_t>>(r, f);
       const auto& a = readArray(v, k);
       out.clear();
-      out.reserve(a.size());
-      for (const auto& item : a) out.push_back(readWhole(item, k));
+      out.reserve(sizeOf(a));
+      for (const V& item : a) out.push_back(readWhole(item, k));
       break;
     }
     case Slot::RealList: {
       auto& out = at<std::vector<double>>(r, f);
       const auto& a = readArray(v, k);
       out.clear();
-      out.reserve(a.size());
-      for (const auto& item : a) out.push_back(readReal(item, k));
+      out.reserve(sizeOf(a));
+      for (const V& item : a) out.push_back(readReal(item, k));
       break;
     }
     case Slot::BoolList: {
       auto& out = at<std::vector<bool>>(r, f);
       const auto& a = readArray(v, k);
       out.clear();
-      for (const auto& item : a) out.push_back(readBool(item, k));
+      for (const V& item : a) out.push_back(readBool(item, k));
       break;
     }
     case Slot::TimeList: {
       auto& out = at<std::vector<Instant>>(r, f);
       const auto& a = readArray(v, k);
       out.clear();
-      out.reserve(a.size());
-      for (const auto& item : a) out.push_back(readTime(item, k));
+      out.reserve(sizeOf(a));
+      for (const V& item : a) out.push_back(readTime(item, k));
       break;
     }
-    case Slot::RecordList: readRecords(*f.type, readArray(v, k), listAt(r, f), k); break;
+    case Slot::RecordList: readRecords<V>(*f.type, readArray(v, k), listAt(r, f), k); break;
     case Slot::EnumList: {
       void* out = static_cast<char*>(r) + f.offset;
-      for (const auto& item : readArray(v, k)) f.enumType->push(out, readEnum(*f.enumType, item, k));
+      for (const V& item : readArray(v, k)) f.enumType->push(out, readEnum(*f.enumType, item, k));
       break;
     }
     case Slot::TextMap: {
       auto& out = at<OrderedMap<std::string, std::string>>(r, f);
       out.clear();
-      for (const auto& entry : readObject(v, k)) {
-        const json::value& item = entry.value();
-        if (type.textMapsStrict) {
-          out.set(std::string(entry.key()), readText(item, k));
-        } else {
-          out.set(std::string(entry.key()), textOfValue(item));
-        }
-      }
+      requireObject(v, k);
+      forEachEntry(v, [&](std::string_view key, const V& item) {
+        out.set(std::string(key), type.textMapsStrict ? readText(item, k) : textOfValue(item));
+      });
       break;
     }
     case Slot::IntMap: {
       auto& out = at<OrderedMap<std::int64_t, std::int64_t>>(r, f);
       out.clear();
-      for (const auto& entry : readObject(v, k)) {
-        const json::value& item = entry.value();
-        const std::int64_t value = item.is_null() ? 0 : readWhole(item, k);
-        if (auto parsed = parseIntKey(std::string_view(entry.key().data(), entry.key().size()))) out.set(*parsed, value);
-      }
+      requireObject(v, k);
+      forEachEntry(v, [&](std::string_view key, const V& item) {
+        const std::int64_t value = kindOf(item) == bj::kind::null ? 0 : readWhole(item, k);
+        if (auto parsed = parseIntKey(key)) out.set(*parsed, value);
+      });
       break;
     }
-    case Slot::JsonMap: at<json::object>(r, f) = readObject(v, k); break;
+    case Slot::JsonMap:
+      requireObject(v, k);
+      at<bj::object>(r, f) = toObject(v);
+      break;
     case Slot::Record:
-    case Slot::EdgeOne: f.type->ops->setOne(static_cast<char*>(r) + f.offset, readRecordValue(*f.type, v, k)); break;
-    case Slot::EdgeWeak: at<AnyBackLink>(r, f).setOwned(readRecordValue(*f.type, v, k)); break;
+    case Slot::EdgeOne: f.type->ops->setOne(static_cast<char*>(r) + f.offset, readRecordFrom(*f.type, v, k)); break;
+    case Slot::EdgeWeak: at<AnyBackLink>(r, f).setOwned(readRecordFrom(*f.type, v, k)); break;
     case Slot::Enum: {
       const std::int32_t value = readEnum(*f.enumType, v, k);
       std::memcpy(static_cast<char*>(r) + f.offset, &value, sizeof value);
       break;
     }
     case Slot::EdgeMany:
-      readRecords(*f.type, readArray(v, k), edgeListAt(r, f), k);
+      readRecords<V>(*f.type, readArray(v, k), edgeListAt(r, f), k);
       presentOf(r, f) = true;
       break;
   }
@@ -264,14 +363,112 @@ void readAbsent(const FieldInfo& f, void* r) {
   }
 }
 
+void readIntoFrom(const TypeInfo& type, const bj::object& object, void* record) {
+  for (std::uint32_t i = 0; i < type.fieldCount; ++i) {
+    const FieldInfo& f = type.fields[i];
+    const bj::value* v = object.if_contains(f.key);
+    if (!v || v->is_null()) {
+      readAbsent(f, record);
+    } else {
+      readField(type, f, *v, record);
+    }
+  }
+  if (type.edges) {
+    const bj::value* v = object.if_contains("edges");
+    if (v && !v->is_null()) {
+      requireObject(*v, "edges");
+      readIntoFrom(*type.edges, v->get_object(), static_cast<char*>(record) + type.edgesOffset);
+    }
+  }
+}
+
+bool keyIs(const char* fieldKey, std::string_view key) {
+  return std::strncmp(fieldKey, key.data(), key.size()) == 0 && fieldKey[key.size()] == '\0';
+}
+
+// Fields are matched to the object's keys in one pass (the last of repeated keys wins, as in the
+// JSON library's objects), then read in the table's order, so errors come in the same order as
+// from a value.
+void readIntoFrom(const TypeInfo& type, simdjson::dom::object object, void* record) {
+  constexpr std::uint32_t kInline = 48;
+  Element inlineSlots[kInline];
+  std::vector<Element> heapSlots;
+  Element* slots = inlineSlots;
+  if (type.fieldCount > kInline) {
+    heapSlots.resize(type.fieldCount);
+    slots = heapSlots.data();
+  }
+  std::uint64_t seenInline = 0;
+  std::vector<bool> seenHeap(type.fieldCount > 64 ? type.fieldCount : 0);
+  const auto markSeen = [&](std::uint32_t i) {
+    if (type.fieldCount > 64) seenHeap[i] = true;
+    else seenInline |= std::uint64_t(1) << i;
+  };
+  const auto seen = [&](std::uint32_t i) {
+    return type.fieldCount > 64 ? bool(seenHeap[i]) : ((seenInline >> i) & 1) != 0;
+  };
+  Element edges;
+  bool hasEdges = false;
+  std::uint32_t next = 0;  // keys mostly come in the table's order
+  for (auto entry : object) {
+    bool matched = false;
+    for (std::uint32_t n = 0; n < type.fieldCount; ++n) {
+      std::uint32_t i = next + n;
+      if (i >= type.fieldCount) i -= type.fieldCount;
+      if (!keyIs(type.fields[i].key, entry.key)) continue;
+      slots[i] = entry.value;
+      markSeen(i);
+      next = i + 1 == type.fieldCount ? 0 : i + 1;
+      matched = true;
+      break;
+    }
+    if (!matched && type.edges && entry.key == "edges") {
+      edges = entry.value;
+      hasEdges = true;
+    }
+  }
+  for (std::uint32_t i = 0; i < type.fieldCount; ++i) {
+    const FieldInfo& f = type.fields[i];
+    if (!seen(i) || slots[i].is_null()) {
+      readAbsent(f, record);
+    } else {
+      readField(type, f, slots[i], record);
+    }
+  }
+  if (hasEdges && !edges.is_null()) {
+    requireObject(edges, "edges");
+    readIntoFrom(*type.edges, edges.get_object().value_unsafe(), static_cast<char*>(record) + type.edgesOffset);
+  }
+}
+
+const bj::object& objectOf(const bj::value& v) { return v.get_object(); }
+simdjson::dom::object objectOf(const Element& v) { return v.get_object().value_unsafe(); }
+
+template <class V>
+std::shared_ptr<void> readRecordFrom(const TypeInfo& type, const V& value, const char* key) {
+  requireObject(value, key);
+  std::shared_ptr<void> record = type.ops->create();
+  readIntoFrom(type, objectOf(value), record.get());
+  return record;
+}
+
+// One parser per thread, kept: its buffers grow to the largest text read and are reused.
+simdjson::dom::parser& threadParser(std::size_t size) {
+  thread_local simdjson::dom::parser parser;
+  if (parser.capacity() < size || parser.max_depth() != json::kMaxDepth) {
+    if (parser.allocate(std::max(size, parser.capacity()), json::kMaxDepth) != simdjson::SUCCESS) throw std::bad_alloc();
+  }
+  return parser;
+}
+
 struct WriteContext {
   bool redact = false;
   std::vector<const void*> open;  // records being written, to stop at a repeat
 };
 
-json::value writeValue(const TypeInfo& type, const void* record, WriteContext& ctx);
+bj::value writeValue(const TypeInfo& type, const void* record, WriteContext& ctx);
 
-void writeField(const FieldInfo& f, const void* r, WriteContext& ctx, json::value& slot) {
+void writeField(const FieldInfo& f, const void* r, WriteContext& ctx, bj::value& slot) {
   switch (f.slot) {
     case Slot::Text: slot = at<std::string>(r, f); break;
     case Slot::OptText: if (const auto& v = at<std::optional<std::string>>(r, f)) slot = *v; break;
@@ -286,7 +483,7 @@ void writeField(const FieldInfo& f, const void* r, WriteContext& ctx, json::valu
     case Slot::OptTime:
       if (const auto& v = at<std::optional<Instant>>(r, f)) slot = CustomDateTimeConverter::toJson(*v);
       break;
-    case Slot::Json: slot = at<json::value>(r, f); break;
+    case Slot::Json: slot = at<bj::value>(r, f); break;
     case Slot::TextList: {
       auto& a = slot.emplace_array();
       for (const auto& item : at<std::vector<std::string>>(r, f)) a.emplace_back(item);
@@ -339,7 +536,7 @@ void writeField(const FieldInfo& f, const void* r, WriteContext& ctx, json::valu
       for (const auto& [key, value] : at<OrderedMap<std::int64_t, std::int64_t>>(r, f)) o[std::to_string(key)] = value;
       break;
     }
-    case Slot::JsonMap: slot = at<json::object>(r, f); break;
+    case Slot::JsonMap: slot = at<bj::object>(r, f); break;
     case Slot::Record:
     case Slot::EdgeOne: slot = writeValue(*f.type, f.type->ops->getOne(static_cast<const char*>(r) + f.offset, nullptr), ctx); break;
     case Slot::EdgeWeak: {
@@ -356,8 +553,8 @@ void writeField(const FieldInfo& f, const void* r, WriteContext& ctx, json::valu
   }
 }
 
-json::object writeFields(const TypeInfo& type, const void* r, WriteContext& ctx) {
-  json::object out;
+bj::object writeFields(const TypeInfo& type, const void* r, WriteContext& ctx) {
+  bj::object out;
   out.reserve(type.fieldCount + (type.edges ? 1 : 0));
   for (std::uint32_t i = 0; i < type.fieldCount; ++i) {
     const FieldInfo& f = type.fields[i];
@@ -368,12 +565,12 @@ json::object writeFields(const TypeInfo& type, const void* r, WriteContext& ctx)
   return out;
 }
 
-json::value writeValue(const TypeInfo& type, const void* record, WriteContext& ctx) {
+bj::value writeValue(const TypeInfo& type, const void* record, WriteContext& ctx) {
   if (!record) return nullptr;
   for (const void* open : ctx.open)
     if (open == record) return nullptr;
   ctx.open.push_back(record);
-  json::value out = writeFields(type, record, ctx);
+  bj::value out = writeFields(type, record, ctx);
   ctx.open.pop_back();
   return out;
 }
@@ -386,39 +583,52 @@ const FieldInfo* edgeField(const TypeInfo& edges, std::string_view name) {
 
 }  // namespace
 
-void readInto(const TypeInfo& type, const json::object& object, void* record) {
-  for (std::uint32_t i = 0; i < type.fieldCount; ++i) {
-    const FieldInfo& f = type.fields[i];
-    const json::value* v = object.if_contains(f.key);
-    if (!v || v->is_null()) {
-      readAbsent(f, record);
-    } else {
-      readField(type, f, *v, record);
-    }
-  }
-  if (type.edges) {
-    const json::value* v = object.if_contains("edges");
-    if (v && !v->is_null()) readInto(*type.edges, readObject(*v, "edges"), static_cast<char*>(record) + type.edgesOffset);
-  }
-}
+void readInto(const TypeInfo& type, const bj::object& object, void* record) { readIntoFrom(type, object, record); }
 
-std::shared_ptr<void> readRecord(const TypeInfo& type, const json::object& object) {
+std::shared_ptr<void> readRecord(const TypeInfo& type, const bj::object& object) {
   std::shared_ptr<void> record = type.ops->create();
-  readInto(type, object, record.get());
+  readIntoFrom(type, object, record.get());
   return record;
 }
 
-std::shared_ptr<void> readRecordValue(const TypeInfo& type, const json::value& value, const char* key) {
-  return readRecord(type, readObject(value, key));
+std::shared_ptr<void> readRecordValue(const TypeInfo& type, const bj::value& value, const char* key) {
+  return readRecordFrom(type, value, key);
 }
 
-AnyList readList(const TypeInfo& type, const json::array& array) {
+AnyList readList(const TypeInfo& type, const bj::array& array) {
   AnyList out;
-  readRecords(type, array, out, nullptr);
+  readRecords<bj::value>(type, array, out, nullptr);
   return out;
 }
 
-json::object writeRecord(const TypeInfo& type, const void* record) {
+namespace {
+
+// simdjson keeps no integers beyond 64 bits and words its errors its own way; a text it refuses
+// (rarely) is read through the JSON values instead, so results and errors stay the same.
+template <class Read>
+auto readFromText(std::string_view text, Read read) {
+  simdjson::dom::parser& parser = threadParser(text.size());
+  Element root;
+  if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return read(parseJson(text));
+  return read(root);
+}
+
+}  // namespace
+
+std::shared_ptr<void> readRecordText(const TypeInfo& type, std::string_view text) {
+  return readFromText(text, [&](const auto& root) { return readRecordFrom(type, root, nullptr); });
+}
+
+AnyList readListText(const TypeInfo& type, std::string_view text) {
+  return readFromText(text, [&](const auto& root) {
+    AnyList out;
+    using V = std::decay_t<decltype(root)>;
+    readRecords<V>(type, readArray(root, nullptr), out, nullptr);
+    return out;
+  });
+}
+
+bj::object writeRecord(const TypeInfo& type, const void* record) {
   WriteContext ctx;
   ctx.open.push_back(record);
   return writeFields(type, record, ctx);
@@ -431,27 +641,27 @@ std::string logText(const TypeInfo& type, const void* record) {
   return writeJson(writeFields(type, record, ctx));
 }
 
-json::value Ref::field(std::string_view fieldName) const {
+bj::value Ref::field(std::string_view fieldName) const {
   if (!_record) return nullptr;
   for (std::uint32_t i = 0; i < _type->fieldCount; ++i) {
     const FieldInfo& f = _type->fields[i];
     if (fieldName != f.name) continue;
     WriteContext ctx;
     ctx.open.push_back(_record.get());
-    json::value out;
+    bj::value out;
     writeField(f, _record.get(), ctx, out);
     return out;
   }
   return nullptr;
 }
 
-json::object Ref::toJson() const { return _record ? writeRecord(*_type, _record.get()) : json::object(); }
+bj::object Ref::toJson() const { return _record ? writeRecord(*_type, _record.get()) : bj::object(); }
 
-json::value Ref::id() const {
+bj::value Ref::id() const {
   if (!_record || _type->fieldCount == 0 || std::string_view(_type->fields[0].key) != "id") return nullptr;
   const FieldInfo& f = _type->fields[0];
   if (f.slot == Slot::Id || f.slot == Slot::Int) return at<std::int64_t>(_record.get(), f);
-  if (f.slot == Slot::Text) return json::value(at<std::string>(_record.get(), f));
+  if (f.slot == Slot::Text) return bj::value(at<std::string>(_record.get(), f));
   return nullptr;
 }
 
@@ -484,11 +694,13 @@ std::optional<std::vector<Ref>> Ref::edgeList(std::string_view fieldName) const 
   return out;
 }
 
-std::shared_ptr<void> Reader::readObject(const json::value& value) const {
-  return readRecord(*type, records::readObject(value, nullptr));
-}
+std::shared_ptr<void> Reader::readObject(const bj::value& value) const { return readRecordFrom(*type, value, nullptr); }
 
-AnyList Reader::readList(const json::value& value) const { return records::readList(*type, readArray(value, nullptr)); }
+AnyList Reader::readList(const bj::value& value) const { return records::readList(*type, readArray(value, nullptr)); }
+
+std::shared_ptr<void> Reader::readObjectText(std::string_view text) const { return readRecordText(*type, text); }
+
+AnyList Reader::readListText(std::string_view text) const { return records::readListText(*type, text); }
 
 const Reader* Registry::find(std::type_index type) const {
   auto it = _readers.find(type);

@@ -258,6 +258,10 @@ std::shared_ptr<void> readRecord(const TypeInfo& type, const boost::json::object
 void readInto(const TypeInfo& type, const boost::json::object& object, void* record);
 std::shared_ptr<void> readRecordValue(const TypeInfo& type, const boost::json::value& value, const char* key);
 AnyList readList(const TypeInfo& type, const boost::json::array& array);
+// Straight from a JSON text (an object, or a list of objects), without building JSON values in
+// between: the fast way for answers. Results and errors are those of parseJson and the above.
+std::shared_ptr<void> readRecordText(const TypeInfo& type, std::string_view text);
+AnyList readListText(const TypeInfo& type, std::string_view text);
 boost::json::object writeRecord(const TypeInfo& type, const void* record);
 // The record as JSON text for logs and diagnostics: secret fields are left out.
 std::string logText(const TypeInfo& type, const void* record);
@@ -265,6 +269,16 @@ std::string logText(const TypeInfo& type, const void* record);
 template <class T>
 const TypeInfo& typeOf() {
   return recordTypeOf(static_cast<const T*>(nullptr));
+}
+
+template <class T>
+std::shared_ptr<T> fromText(std::string_view text) {
+  return std::static_pointer_cast<T>(readRecordText(typeOf<T>(), text));
+}
+
+template <class T>
+List<T> listFromText(std::string_view text) {
+  return List<T>(readListText(typeOf<T>(), text));
 }
 
 template <class E>
@@ -330,6 +344,9 @@ struct Reader {
   std::shared_ptr<void> readObject(const boost::json::value& value) const;
   // List: reads a JSON list of objects (the untyped base of a List<T>).
   AnyList readList(const boost::json::value& value) const;
+  // The same, straight from a JSON text.
+  std::shared_ptr<void> readObjectText(std::string_view text) const;
+  AnyList readListText(std::string_view text) const;
 };
 
 class Registry {

@@ -1,12 +1,10 @@
 #include "ui/preferences/key_value_store.h"
 
-#include <boost/json/parse.hpp>
-#include <boost/json/serialize.hpp>
-
 #include <charconv>
 #include <cmath>
 #include <system_error>
 
+#include "platform/json/json.h"
 #include "ui/log/logger.h"
 #include "ui/preferences/atomic_file.h"
 #include "platform/async/gio_async.h"
@@ -70,46 +68,6 @@ bool holdsNonFinite(const json::value& v) {
 
 bool isSecret(const std::string& key) { return secretPreferenceKeys().count(key) > 0; }
 
-void writeValue(std::string& out, const json::value& v) {
-  switch (v.kind()) {
-    case json::kind::double_: {
-      char buffer[32];
-      auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v.get_double());
-      std::string_view text(buffer, static_cast<size_t>(end - buffer));
-      out += text;
-      // The shortest form of 2.0 is "2", which would read back as an integer.
-      if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
-      return;
-    }
-    case json::kind::array: {
-      out += '[';
-      bool first = true;
-      for (const auto& item : v.get_array()) {
-        if (!first) out += ',';
-        first = false;
-        writeValue(out, item);
-      }
-      out += ']';
-      return;
-    }
-    case json::kind::object: {
-      out += '{';
-      bool first = true;
-      for (const auto& [key, item] : v.get_object()) {
-        if (!first) out += ',';
-        first = false;
-        out += json::serialize(json::string(key));
-        out += ':';
-        writeValue(out, item);
-      }
-      out += '}';
-      return;
-    }
-    default:
-      out += json::serialize(v);
-  }
-}
-
 }  // namespace
 
 const std::set<std::string>& secretPreferenceKeys() {
@@ -127,11 +85,12 @@ async::Task<std::shared_ptr<PreferenceStore>> PreferenceStore::load(PreferenceSt
   std::shared_ptr<PreferenceStore> store(new PreferenceStore(std::move(setup)));
   json::object legacy;
   if (text) {
-    json::parse_options options;
-    options.max_depth = 256;
-    std::error_code ec;
-    json::value parsed = json::parse(*text, ec, {}, options);
-    if (ec) throw PreferencesFormatError(ec.message());
+    json::value parsed;
+    try {
+      parsed = ::json::parse(*text);
+    } catch (const ::json::ParseError& error) {
+      throw PreferencesFormatError(error.reason());
+    }
     if (!parsed.is_object()) throw PreferencesFormatError("the file holds no JSON object");
     for (auto& [key, value] : parsed.get_object()) {
       std::string name(key);
@@ -356,9 +315,9 @@ std::string PreferenceStore::serialize() const {
   auto add = [&](std::string_view key, const json::value& value) {
     if (!first) out += ',';
     first = false;
-    out += json::serialize(json::string(key));
+    ::json::appendString(out, key);
     out += ':';
-    writeValue(out, value);
+    ::json::append(out, value);
   };
   for (const auto& [key, value] : _values) {
     if (!isSecret(std::string(key))) add(key, value);

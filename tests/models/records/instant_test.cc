@@ -65,7 +65,10 @@ TEST_F(InstantTest, rejectsOtherFormsWithTheFormatError) {
   for (const char* text : {"01.05.2024", "", "2024", "2024-05", "2024-5-01", "2024-05-01T", "2024-05-01Z",
                            "2024-05-01T10:00:00.Z", "2024-05-01T10:00:00+2", "2024-05-01T10:00:00 Z ",
                            "2024-13-01", "2024-02-30", "2024-05-01T25:00", "2024-05-01T10:60",
-                           "999999-01-01T00:00:00Z", "2024-05-01T10:00:00Zx", "x2024-05-01"}) {
+                           "999999-01-01T00:00:00Z", "2024-05-01T10:00:00Zx", "x2024-05-01",
+                           "2024-05-01T10:00:00+99:99", "2024-05-01T10:00:00+24:00", "2024-05-01T10:00:00-23:60",
+                           "2024-05-01T10:00:00+0960", "-290308-12-21T19:59:05.224191Z",
+                           "+294247-01-10T04:00:54.775808Z", "+294247-01-10T05:00:00+00:59"}) {
     SCOPED_TRACE(text);
     try {
       parseIso8601(text);
@@ -91,6 +94,40 @@ TEST_F(InstantTest, writesYearsOutsideFourDigitsWithSignAndSixDigits) {
       {"1969-12-31T23:59:59.999Z", "1969-12-31T23:59:59.999Z"},
   };
   for (const auto& c : cases) EXPECT_EQ(CustomDateTimeConverter::toJson(parseIso8601(c.text)), c.utc) << c.text;
+}
+
+TEST_F(InstantTest, theEndsOfTheMicrosecondRangeReadAndWriteWithoutOverflow) {
+  struct Case {
+    const char* text;
+    const char* utc;
+  };
+  const Case cases[] = {
+      {"-290308-12-21T19:59:05.224192Z", "-290308-12-21T19:59:05.224192Z"},
+      {"-290308-12-22T00:00:00+01:00", "-290308-12-21T23:00:00.000Z"},
+      {"-290308-12-21T20:59:05.224192+01:00", "-290308-12-21T19:59:05.224192Z"},
+      {"+294247-01-10T04:00:54.775807Z", "+294247-01-10T04:00:54.775807Z"},
+      {"+294247-01-10T05:00:54.775807+01:00", "+294247-01-10T04:00:54.775807Z"},
+  };
+  for (const auto& c : cases) {
+    const auto instant = parseIso8601(c.text);
+    EXPECT_EQ(CustomDateTimeConverter::toJson(instant), c.utc) << c.text;
+    EXPECT_EQ(parseIso8601(CustomDateTimeConverter::toJson(instant)).micros, instant.micros) << c.text;
+  }
+  EXPECT_EQ(parseIso8601("-290308-12-21T19:59:05.224192Z").micros, INT64_MIN);
+  EXPECT_EQ(parseIso8601("+294247-01-10T04:00:54.775807Z").micros, INT64_MAX);
+  EXPECT_EQ(parseIso8601("2024-05-01T10:00:00+23:59").micros, parseIso8601("2024-04-30T10:01:00Z").micros);
+}
+
+TEST_F(InstantTest, aLocalTimeBeyondTheRangeInTheDeviceZoneIsRejected) {
+  setenv("TZ", "America/New_York", 1);
+  tzset();
+  // Local 04:00:54 is UTC 09:00:54, five hours beyond the last representable instant.
+  EXPECT_THROW(parseIso8601("+294247-01-10T04:00:54"), records::FormatError);
+  EXPECT_THROW(records::localToUtcMicros(INT64_MAX), records::FormatError);
+  EXPECT_THROW(records::utcToLocalMicros(INT64_MIN), records::FormatError);
+  const auto nearEnd = parseIso8601("+294247-01-09T23:00:00");
+  EXPECT_FALSE(nearEnd.isUtc);
+  EXPECT_EQ(CustomDateTimeConverter::toJson(nearEnd), "+294247-01-10T04:00:00.000Z");
 }
 
 TEST_F(InstantTest, theInjectedClockGivesTheInstantOfReading) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
+#include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "fixed_clock.h"
@@ -70,8 +73,11 @@ TEST(RecordReader, numbersFollowTheIdAndWholeNumberRules) {
   for (const Case& c : {Case{R"({"retry_count":7.9})", 7}, Case{R"({"retry_count":-7.9})", -7},
                         Case{R"({"retry_count":7e2})", 700}, Case{R"({"retry_count":-9223372036854775808})", INT64_MIN}})
     EXPECT_EQ(schemas::UserRequest::fromJson(object(c.json))->retryCount, c.retryCount) << c.json;
-  for (const char* bad : {R"({"retry_count":1e19})", R"({"retry_count":18446744073709551615})", R"({"retry_count":"2"})"})
+  for (const char* bad : {R"({"retry_count":1e19})", R"({"retry_count":18446744073709551615})", R"({"retry_count":"2"})",
+                          R"({"retry_count":-9223372036854775809})", R"({"retry_count":-92233720368547758080})"}) {
     EXPECT_THROW(schemas::UserRequest::fromJson(object(bad)), CastError) << bad;
+    EXPECT_THROW(records::fromText<schemas::UserRequest>(bad), CastError) << bad;
+  }
 
   // A real column reads an integer as a real and writes it back as one.
   auto user = schemas::User::fromJson(object(R"({"goal_percentage":80})"));
@@ -211,6 +217,67 @@ TEST(RecordReader, mapsOfEntitiesAreStrictAndModelsConvert) {
 TEST(RecordReader, aRequiredNestedModelFailsWhenAbsent) {
   EXPECT_THROW(models::V2Student::fromJson(object("{}")), CastError);
   EXPECT_THROW(models::V2Student::fromJson(object(R"({"driving_school":null})")), CastError);
+}
+
+TEST(RecordReader, realsReadExactlyFromValuesAndFromText) {
+  std::mt19937_64 bits(7);
+  for (int i = 0; i < 20000; ++i) {
+    const std::uint64_t pattern = bits();
+    double d;
+    std::memcpy(&d, &pattern, sizeof d);
+    if (!std::isfinite(d)) continue;
+    const std::string text = R"({"goal_percentage":)" + records::writeJson(d) + "}";
+    ASSERT_EQ(schemas::User::fromJson(object(text))->goalPercentage, d) << text;
+    ASSERT_EQ(records::fromText<schemas::User>(text)->goalPercentage, d) << text;
+  }
+}
+
+TEST(RecordReader, aRealBeyondTheDoubleRangeFailsTheRead) {
+  for (const char* text : {R"({"goal_percentage":1e400})", R"({"goal_percentage":-2e308})",
+                           R"({"edges":{"auth_tokens":[{"id":"t"}]},"goal_percentage":1.8e308})"}) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(schemas::User::fromJson(object(text)), CastError);
+    try {
+      records::fromText<schemas::User>(text);
+      ADD_FAILURE() << "accepted";
+    } catch (const CastError& e) {
+      EXPECT_EQ(e.expected(), "JSON");
+      EXPECT_EQ(e.found(), "a number beyond the double range");
+    }
+  }
+  // Beyond 64 bits, an integer literal is still an ordinary real.
+  EXPECT_EQ(records::fromText<schemas::User>(R"({"goal_percentage":123456789012345678901234})")->goalPercentage, 1.2345678901234568e23);
+}
+
+TEST(RecordReader, fromTextGivesTheSameRecordsAndErrors) {
+  const char* list = R"([{"id":"a","mail":"x","edges":{"auth_tokens":[{"id":"t","token":"s"}],"language":null}},
+                         {"id":"b","id":"c","goal_date":null,"extra":{"deep":[1,2,{"x":null}]}},
+                         {"edges":{"auth_tokens":[]}}])";
+  fixed_clock::standAt(std::int64_t{1714550400123456});  // "now" defaults read the same instant
+  const auto fromValue = schemas::User::parseList(records::parseJson(list).as_array());
+  const auto fromText = records::listFromText<schemas::User>(list);
+  fixed_clock::restoreClock();
+  ASSERT_EQ(fromText.size(), 3u);
+  EXPECT_EQ(fromText[1]->id, "c");  // the last of repeated keys
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(written(fromText[i]->toJson()), written(fromValue[i]->toJson()));
+  EXPECT_FALSE(fromText[0]->edges.language);
+  EXPECT_TRUE(fromText[2]->edges.authTokens.has_value());
+
+  const auto messageOf = [](auto read) -> std::string {
+    try {
+      read();
+    } catch (const CastError& e) {
+      return e.expected() + "/" + e.found() + "/" + e.key();
+    }
+    return "accepted";
+  };
+  for (const char* bad : {"{", "[1,]", "", R"({"id":7})", R"([{"id":"a"},3])", R"({"edges":{"auth_tokens":{}}})", "[]", "nul"}) {
+    SCOPED_TRACE(bad);
+    const records::Reader reader{records::Reader::Kind::Object, &records::typeOf<schemas::User>()};
+    EXPECT_EQ(messageOf([&] { reader.readObjectText(bad); }), messageOf([&] { reader.readObject(records::parseJson(bad)); }));
+  }
+  const std::string deep = std::string(600, '[') + std::string(600, ']');
+  EXPECT_EQ(messageOf([&] { records::listFromText<schemas::User>(deep); }), messageOf([&] { records::parseJson(deep); }));
 }
 
 TEST(JsonRuntime, nestingBeyondTheLimitFailsCleanly) {

@@ -53,12 +53,23 @@ TEST(TableGenerator, rejectsBrokenRows) {
       {"language_missing.json", "row 3 (t507706451): no text for hr"},
       {"control_character.json", "en holds the control character U+0009"},
       {"english_drops_a_blank_edge.json", "row 1 (t235349239): en has blanks (1, 0) at its ends, the German text (1, 1)"},
+      {"croatian_drops_a_blank_edge.json", "row 1 (t235349239): hr has blanks (1, 0) at its ends, the German text (1, 1)"},
+      {"slovenian_drops_a_no_break_space.json", "row 1 (t919027049): sl has 0 no-break spaces, the German text 1"},
+      {"second_zero_form.json", "row 2 (t598684514): only t507706451 has a zero form"},
   };
   for (const auto& c : cases) {
     const GeneratorRun run = generate(c.rows, "--check", c.rows == std::string("key_collision.json") ? "3,1,1" : "1,1,1");
     EXPECT_EQ(run.status, 1) << c.rows;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << c.rows << ": " << run.output;
   }
+}
+
+TEST(TableGenerator, countsTheRowsEachLanguageKeepsInGerman) {
+  // valid.json: English translates every row, Croatian and Slovenian keep all three in German.
+  EXPECT_EQ(generate("valid.json", "--check", "1,1,1 --kept-german 0,3,3").status, 0);
+  const GeneratorRun run = generate("valid.json", "--check", "1,1,1 --kept-german 0,2,3");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("wrong count: hr keeps 3 rows in German, expected 2"), std::string::npos) << run.output;
 }
 
 TEST(TableGenerator, rejectsAWrongRowCount) {

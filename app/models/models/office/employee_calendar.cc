@@ -22,12 +22,11 @@ std::vector<CalendarRecord> calendarRecords(const EmployeeAppointments& appointm
 }
 
 std::string formatCalendarDay(const records::Instant& instant) {
-  using namespace std::chrono;
   const std::int64_t micros = instant.isUtc ? instant.micros : records::utcToLocalMicros(instant.micros);
-  const year_month_day day{floor<days>(sys_time<microseconds>(microseconds(micros)))};
-  char text[32];
-  std::snprintf(text, sizeof text, "%02u.%02u.%04d", static_cast<unsigned>(day.day()),
-                static_cast<unsigned>(day.month()), static_cast<int>(day.year()));
+  // Our own calendar arithmetic: std::chrono's years end at 32767.
+  const records::CivilDate day = records::civilDateOfMicros(micros);
+  char text[40];
+  std::snprintf(text, sizeof text, "%02u.%02u.%04lld", day.day, day.month, static_cast<long long>(day.year));
   return text;
 }
 

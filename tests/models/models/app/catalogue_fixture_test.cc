@@ -11,7 +11,7 @@
 #include "models/records/records.h"
 #include "models/records/all.h"
 
-namespace json = boost::json;
+namespace bj = boost::json;
 
 namespace {
 
@@ -20,14 +20,14 @@ constexpr int kTopicsPerPart = 8;
 constexpr int kQuestionsPerTopic = 60;
 const char* const kLanguages[] = {"de", "en", "hr", "sl"};
 
-json::object names(const std::string& base) {
-  json::object out;
+bj::object names(const std::string& base) {
+  bj::object out;
   for (const char* language : kLanguages) out[language] = base + " (" + language + ")";
   return out;
 }
 
-json::value image(int id) {
-  return json::object{{"id", "img-" + std::to_string(id)},
+bj::value image(int id) {
+  return bj::object{{"id", "img-" + std::to_string(id)},
                       {"url", "https://cdn.example.test/q/" + std::to_string(id) + ".webp"},
                       {"width", 800},
                       {"height", 600},
@@ -35,86 +35,86 @@ json::value image(int id) {
                       {"size", 48213}};
 }
 
-json::object question(int id, int topic) {
-  json::array contents;
+bj::object question(int id, int topic) {
+  bj::array contents;
   for (const char* language : kLanguages) {
-    json::array answers;
+    bj::array answers;
     for (int a = 0; a < 3; ++a)
-      answers.push_back(json::object{{"correct", a == 1}, {"text", "Antwort " + std::to_string(a)}, {"original_index", a}});
-    contents.push_back(json::object{{"languageID", language},
+      answers.push_back(bj::object{{"correct", a == 1}, {"text", "Antwort " + std::to_string(a)}, {"original_index", a}});
+    contents.push_back(bj::object{{"languageID", language},
                                     {"question", "Frage " + std::to_string(id) + " " + language},
                                     {"hint", nullptr},
                                     {"answers", std::move(answers)},
                                     {"generated", std::string(language) != "de"}});
   }
   const bool main = id % 10 == 0;
-  return json::object{
+  return bj::object{
       {"id", id},
       {"number", id % 1000},
       {"question_contents", std::move(contents)},
-      {"image", id % 3 == 0 ? json::value(nullptr) : image(id)},
-      {"image_alternating", id % 7 == 0 ? image(id + 1) : json::value(nullptr)},
+      {"image", id % 3 == 0 ? bj::value(nullptr) : image(id)},
+      {"image_alternating", id % 7 == 0 ? image(id + 1) : bj::value(nullptr)},
       {"topic_id", topic},
       {"difficulty_id", 1 + id % 3},
-      {"additional_question_id", main ? json::value(id + 1) : json::value(nullptr)},
-      {"statistic", json::object{{"attempts", json::array{0.81, 0.9, 0.93, 0.95, 0.96, 0.97, 0.98}},
-                                 {"times", json::array{8.5, 12.25, 19.0, 9.5, 8.0, 7.5, 7.0}}}},
-      {"saved_at", id % 50 == 0 ? json::value("2024-03-05T14:07:09.120Z") : json::value(nullptr)},
+      {"additional_question_id", main ? bj::value(id + 1) : bj::value(nullptr)},
+      {"statistic", bj::object{{"attempts", bj::array{0.81, 0.9, 0.93, 0.95, 0.96, 0.97, 0.98}},
+                                 {"times", bj::array{8.5, 12.25, 19.0, 9.5, 8.0, 7.5, 7.0}}}},
+      {"saved_at", id % 50 == 0 ? bj::value("2024-03-05T14:07:09.120Z") : bj::value(nullptr)},
   };
 }
 
 // The second exam model repeats the first model's first part, so those topics and questions occur
 // twice in one answer.
-json::object examModel(int id, const std::string& abbreviation, int firstTopic) {
-  json::array parts;
+bj::object examModel(int id, const std::string& abbreviation, int firstTopic) {
+  bj::array parts;
   for (int p = 0; p < kPartsPerModel; ++p) {
     const int base = (id == 2 && p == 0) ? 0 : firstTopic + p * kTopicsPerPart;
-    json::array topics;
+    bj::array topics;
     for (int t = 0; t < kTopicsPerPart; ++t) {
       const int topic = base + t + 1;
-      json::array questions;
+      bj::array questions;
       for (int q = 0; q < kQuestionsPerTopic; ++q) questions.push_back(question(topic * 1000 + q, topic));
-      topics.push_back(json::object{{"id", topic},
+      topics.push_back(bj::object{{"id", topic},
                                     {"designations", names("Thema " + std::to_string(topic))},
-                                    {"preview_image", t == 0 ? image(topic) : json::value(nullptr)},
+                                    {"preview_image", t == 0 ? image(topic) : bj::value(nullptr)},
                                     {"questions", std::move(questions)}});
     }
-    parts.push_back(json::object{{"id", id * 10 + p}, {"count", 5}, {"position", p}, {"topics", std::move(topics)}});
+    parts.push_back(bj::object{{"id", id * 10 + p}, {"count", 5}, {"position", p}, {"topics", std::move(topics)}});
   }
-  return json::object{{"id", id},
+  return bj::object{{"id", id},
                       {"order", id},
-                      {"abbreviations", json::object{{"de", abbreviation}}},
+                      {"abbreviations", bj::object{{"de", abbreviation}}},
                       {"designations", names("Modul " + abbreviation)},
                       {"total_time", 1800},
                       {"done_since", nullptr},
-                      {"expired_since", id == 2 ? json::value("2025-01-31T23:00:00.000Z") : json::value(nullptr)},
-                      {"difficulty_question_count", json::object{{"1", 10}, {"2", 8}, {"3", 2}}},
+                      {"expired_since", id == 2 ? bj::value("2025-01-31T23:00:00.000Z") : bj::value(nullptr)},
+                      {"difficulty_question_count", bj::object{{"1", 10}, {"2", 8}, {"3", 2}}},
                       {"limit", 0},
-                      {"official_language_ids", json::array{"de", "en"}},
+                      {"official_language_ids", bj::array{"de", "en"}},
                       {"exam_model_parts", std::move(parts)}};
 }
 
-json::array catalogueAnswer() {
-  json::array difficulties;
+bj::array catalogueAnswer() {
+  bj::array difficulties;
   for (int d = 1; d <= 3; ++d)
-    difficulties.push_back(json::object{{"id", d},
-                                        {"abbreviations", json::object{{"de", std::to_string(d)}}},
+    difficulties.push_back(bj::object{{"id", d},
+                                        {"abbreviations", bj::object{{"de", std::to_string(d)}}},
                                         {"designations", names("Stufe " + std::to_string(d))},
                                         {"rating_main_question", d + 2},
                                         {"rating_additional_question_one", d},
                                         {"rating_additional_question_two", 0}});
-  json::object catalogue{
+  bj::object catalogue{
       {"license_information", "Beispielkatalog, nur zum Testen"},
       {"id", 1},
       {"abbreviation", "TK"},
       {"designation", "Theoriekatalog"},
-      {"versions", json::array{json::object{{"id", 11}, {"designation", nullptr}, {"valid_from", "2024-01-01T00:00:00.000Z"}, {"selected", false}},
-                               json::object{{"id", 12}, {"designation", "2025"}, {"valid_from", "2025-01-01T00:00:00.000Z"}, {"selected", true}}}},
-      {"exam_models", json::array{examModel(1, "GW", 0), examModel(2, "B", kPartsPerModel * kTopicsPerPart)}},
+      {"versions", bj::array{bj::object{{"id", 11}, {"designation", nullptr}, {"valid_from", "2024-01-01T00:00:00.000Z"}, {"selected", false}},
+                               bj::object{{"id", 12}, {"designation", "2025"}, {"valid_from", "2025-01-01T00:00:00.000Z"}, {"selected", true}}}},
+      {"exam_models", bj::array{examModel(1, "GW", 0), examModel(2, "B", kPartsPerModel * kTopicsPerPart)}},
       {"difficulties", std::move(difficulties)},
-      {"customTopics", json::array{json::object{{"id", 900}, {"designations", names("Gefahrenlehre")}, {"question_ids", json::array{1000, 1001, 2005}}}}},
+      {"customTopics", bj::array{bj::object{{"id", 900}, {"designations", names("Gefahrenlehre")}, {"question_ids", bj::array{1000, 1001, 2005}}}}},
   };
-  return json::array{std::move(catalogue)};
+  return bj::array{std::move(catalogue)};
 }
 
 TEST(AppCatalogueFixture, RealSizeAnswerReadsTheWholeTreeAndWritesTheSameText) {
@@ -160,7 +160,7 @@ TEST(AppCatalogueFixture, RealSizeAnswerReadsTheWholeTreeAndWritesTheSameText) {
   EXPECT_TRUE(question->questionContents[1]->generated);
   EXPECT_EQ(*catalogue->examModels[0]->designations.find("hr"), "Modul GW (hr)");
 
-  json::array written;
+  bj::array written;
   for (const auto c : catalogues) written.push_back(c->toJson());
   EXPECT_EQ(records::writeJson(written), text);
 }
@@ -183,10 +183,10 @@ TEST(AppCatalogueFixture, TreeChangedInPlaceWritesTheChanges) {
   EXPECT_TRUE(written.at("versions").as_array()[0].as_object().at("selected").as_bool());
 
   const auto alone = moved->toJson();
-  EXPECT_EQ(alone.at("topic_id"), json::value(900));
-  EXPECT_EQ(alone.at("saved_at"), json::value("1970-01-01T00:00:00.000Z"));
+  EXPECT_EQ(alone.at("topic_id"), bj::value(900));
+  EXPECT_EQ(alone.at("saved_at"), bj::value("1970-01-01T00:00:00.000Z"));
   EXPECT_EQ(alone.at("question_contents").as_array()[0].as_object().at("answers").as_array()[0].as_object().at("original_index"),
-            json::value(2));
+            bj::value(2));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "models/records/records.h"
 #include "models/records/all.h"
 
-namespace json = boost::json;
+namespace bj = boost::json;
 
 namespace {
 

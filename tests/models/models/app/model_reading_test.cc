@@ -14,11 +14,11 @@
 #include "models/records/records.h"
 #include "models/records/all.h"
 
-namespace json = boost::json;
+namespace bj = boost::json;
 
 namespace {
 
-json::object object(std::string_view text) { return records::parseJson(text).as_object(); }
+bj::object object(std::string_view text) { return records::parseJson(text).as_object(); }
 
 // Reads the text as T and writes the record back as compact JSON text.
 template <class T>
@@ -178,7 +178,7 @@ TEST_F(AppModels, WideRecordsWriteEveryKeyFromAnEmptyObject) {
   EXPECT_EQ(scheme.size(), 49u);
   for (const auto& entry : scheme) {
     SCOPED_TRACE(std::string(entry.key()));
-    EXPECT_EQ(entry.value(), json::value(""));
+    EXPECT_EQ(entry.value(), bj::value(""));
   }
   EXPECT_EQ(scheme.begin()->key(), "primary");
   EXPECT_EQ((scheme.end() - 1)->key(), "surface_container_highest");
@@ -298,7 +298,7 @@ TEST_F(AppModels, ReadListsCanBeAppendedTo) {
   auto progress = models::V2QuestionProgress::fromJson({});
   progress->questionAnswers.push_back(models::V2QuestionAnswer::fromJson(object(R"({"questionID":4})")));
   ASSERT_EQ(progress->questionAnswers.size(), 1u);
-  EXPECT_EQ(progress->toJson().at("question_answers").as_array().at(0).as_object().at("questionID"), json::value(4));
+  EXPECT_EQ(progress->toJson().at("question_answers").as_array().at(0).as_object().at("questionID"), bj::value(4));
 }
 
 // The fixed map kinds convert their values; the other map kinds keep the object as it came.
@@ -360,11 +360,11 @@ TEST_F(AppModels, EnumerationsFallBackToTheFirstValueAndWriteTheirKeys) {
   }
   const auto joined = models::V2ChatMessage::fromJson(object(R"({"type":"group_join","vestragon_message_id":12.7})"));
   const auto written = joined->toJson();
-  EXPECT_EQ(written.at("type"), json::value("group_join"));
-  EXPECT_EQ(written.at("status"), json::value("sent"));
-  EXPECT_EQ(written.at("vestragon_message_id"), json::value(12));
+  EXPECT_EQ(written.at("type"), bj::value("group_join"));
+  EXPECT_EQ(written.at("status"), bj::value("sent"));
+  EXPECT_EQ(written.at("vestragon_message_id"), bj::value(12));
   EXPECT_TRUE(written.at("file").is_null());
-  EXPECT_EQ(written.at("created_at"), json::value(kNowText));
+  EXPECT_EQ(written.at("created_at"), bj::value(kNowText));
 
   EXPECT_EQ(models::V2ChatMessagePost::fromJson(object(R"({"message_type":"voice"})"))->messageType, MessageType::voice);
   EXPECT_EQ(reread<models::V2ChatMessagePost>(R"({"message_type":"shout"})"),

@@ -85,6 +85,11 @@ TEST(EmployeeCalendar, RangeEndsAreSentAsTheirCalendarDay) {
       {records::parseIso8601("2025-03-09T23:30:00Z"), "09.03.2025"},
       {records::parseIso8601("2024-12-31T23:59:59Z"), "31.12.2024"},
       {records::parseIso8601("0987-01-05T00:00:00Z"), "05.01.0987"},
+      // Years beyond the reach of std::chrono's calendar.
+      {records::parseIso8601("+040000-02-29T12:00:00Z"), "29.02.40000"},
+      {records::parseIso8601("-040000-06-15T00:00:00Z"), "15.06.-40000"},
+      {records::parseIso8601("-290308-12-21T19:59:05.224192Z"), "21.12.-290308"},
+      {records::parseIso8601("+294247-01-10T04:00:54.775807Z"), "10.01.294247"},
   };
   for (const auto& c : cases) EXPECT_EQ(models::office::formatCalendarDay(c.instant), c.day) << c.day;
 }

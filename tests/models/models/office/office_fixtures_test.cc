@@ -18,7 +18,7 @@
 #include "record_cases.h"
 #include "models/records/all.h"
 
-namespace json = boost::json;
+namespace bj = boost::json;
 
 namespace {
 
@@ -46,7 +46,7 @@ class OfficeFixtures : public ::testing::Test {
   }
   void TearDown() override { fixed_clock::restoreClock(); }
 
-  json::object cases_;
+  bj::object cases_;
   std::map<std::string, std::map<records::Reader::Kind, const records::Reader*>> readers_;
 };
 

@@ -15,11 +15,11 @@
 #include "models/records/records.h"
 #include "models/records/all.h"
 
-namespace json = boost::json;
+namespace bj = boost::json;
 
 namespace {
 
-json::object object(std::string_view text) { return records::parseJson(text).as_object(); }
+bj::object object(std::string_view text) { return records::parseJson(text).as_object(); }
 
 class CommunicationClock : public ::testing::Test {
  protected:
@@ -89,7 +89,7 @@ TEST_F(CommunicationClock, SignatureImageFromAnUploadHoldsTheFileAndDefaults) {
   EXPECT_TRUE(signature->edges.comments.has_value());
   EXPECT_EQ(signature->edges.questionCatalog, nullptr);
 
-  const json::object written = signature->toJson();
+  const bj::object written = signature->toJson();
   EXPECT_EQ(written.at("created_at").as_string(), "2024-05-01T10:00:00.123456Z");
   EXPECT_EQ(written.at("edges").at("file").at("cdn_path").as_string(), "https://cdn.example.test/sig.png");
   EXPECT_TRUE(written.at("edges").at("students").as_array().empty());
@@ -107,15 +107,15 @@ TEST(CommunicationImages, UploadWithoutAnImageGivesNoSignature) {
 
 TEST_F(CommunicationClock, ImageWithEveryFieldDefaultedWritesNineKeys) {
   const schemas::Image image;
-  const json::object written = image.toJson();
+  const bj::object written = image.toJson();
   EXPECT_EQ(written.size(), 9u);
   EXPECT_EQ(written.at("updated_at").as_string(), "2024-05-01T10:00:00.123456Z");
   EXPECT_TRUE(written.at("edges").at("file").is_null());
 }
 
 TEST(CommunicationComments, EmptyCommentWritesEveryOwnerAndEdgeAsNull) {
-  const auto comment = schemas::Comment::fromJson(json::object());
-  const json::object written = comment->toJson();
+  const auto comment = schemas::Comment::fromJson(bj::object());
+  const bj::object written = comment->toJson();
   ASSERT_EQ(written.size(), 56u);
   std::size_t nulls = 0;
   for (const auto& [key, value] : written) nulls += value.is_null();
@@ -133,11 +133,11 @@ TEST(CommunicationComments, StudentEdgeIsReachableWithoutTheType) {
   const auto comment = schemas::Comment::fromJson(
       object(R"({"id":"c1","student_id":"s1","edges":{"student":{"id":"s1"}}})"));
   const records::Ref ref(comment);
-  EXPECT_EQ(ref.id(), json::value("c1"));
+  EXPECT_EQ(ref.id(), bj::value("c1"));
   const records::Ref student = ref.edges().edge("student");
   ASSERT_TRUE(student);
   EXPECT_STREQ(student.type()->name, "Student");
-  EXPECT_EQ(student.id(), json::value("s1"));
+  EXPECT_EQ(student.id(), bj::value("s1"));
   EXPECT_FALSE(ref.edges().edge("employee"));
 
   const auto unlinked = schemas::Comment::fromJson(object(R"({"student_id":"s1"})"));
@@ -147,7 +147,7 @@ TEST(CommunicationComments, StudentEdgeIsReachableWithoutTheType) {
 
 TEST(CommunicationRecords, UntypedAccessAnswersIdAndEdges) {
   const auto status = schemas::MessageReadStatus::fromJson(object(R"({"id":12})"));
-  EXPECT_EQ(records::Ref(status).id(), json::value(12));
+  EXPECT_EQ(records::Ref(status).id(), bj::value(12));
   EXPECT_TRUE(records::Ref(status).edges());
   const auto log = schemas::MailLog::fromJson(object(R"({"id":"l1"})"));
   EXPECT_FALSE(records::Ref(log).edges());

@@ -20,7 +20,7 @@
 
 namespace {
 
-namespace json = boost::json;
+namespace bj = boost::json;
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

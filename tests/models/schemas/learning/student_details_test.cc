@@ -19,9 +19,9 @@
 
 namespace {
 
-namespace json = boost::json;
+namespace bj = boost::json;
 
-json::object fixture(const char* name) {
+bj::object fixture(const char* name) {
   std::ifstream in(std::string(TAVIK_TEST_DATA_DIR "/") + name, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
@@ -145,19 +145,19 @@ TEST_F(StudentDetails, LogbooksCarryTheirKindDateAndKilometres) {
 
 TEST_F(StudentDetails, WrittenAnswerReadsBackToTheSameJson) {
   const auto student = schemas::Student::fromJson(fixture("student_details.json"));
-  const json::object written = student->toJson();
-  const json::object again = schemas::Student::fromJson(written)->toJson();
+  const bj::object written = student->toJson();
+  const bj::object again = schemas::Student::fromJson(written)->toJson();
   EXPECT_EQ(records::writeJson(written), records::writeJson(again));
 
-  const json::object& ticket = written.at("edges").at("ticket").as_object();
+  const bj::object& ticket = written.at("edges").at("ticket").as_object();
   EXPECT_EQ(ticket.at("activated_at").as_string(), "2024-02-01T08:15:00.000Z");
   EXPECT_TRUE(ticket.at("expires").is_null());
-  const json::value& state = ticket.at("edges").at("ticket_exam_models").at(0);
+  const bj::value& state = ticket.at("edges").at("ticket_exam_models").at(0);
   EXPECT_EQ(records::writeJson(state),
             R"({"id":"tem-1","created_at":"2024-02-01T08:15:00.000Z","updated_at":null,)"
             R"("done_since":"2024-04-02T10:00:00.000Z","ignore_done":false,"ticket_id":"tk-1","exam_model_id":1,)"
             R"("edges":{"ticket":null,"exam_model":null}})");
-  const json::object& purchase = written.at("edges").at("purchases").at(0).as_object();
+  const bj::object& purchase = written.at("edges").at("purchases").at(0).as_object();
   EXPECT_EQ(records::writeJson(purchase.at("paid_amount")), "500.0");
   EXPECT_TRUE(purchase.at("edges").at("offerings").is_null());
 }
@@ -180,14 +180,14 @@ TEST(EnumerationKeys, MatchExactlyAndGiveNoneOtherwise) {
 }
 
 TEST(SecretColumns, StayOutOfLogTextsButAreWrittenBack) {
-  const json::object signing = records::parseJson(
+  const bj::object signing = records::parseJson(
       R"({"id":"c1","user":"kasse-7","password":"pw-9d1","base64_aes_key":"QUVTLUtFWQ==","bmf_auth_code":"BMF-77"})")
                                    .as_object();
   const auto certificate = schemas::CashRegisterCertificate::fromJson(signing);
   const std::string log = records::logText(records::typeOf<schemas::CashRegisterCertificate>(), certificate.get());
   EXPECT_NE(log.find("kasse-7"), std::string::npos);
   for (const char* secret : {"pw-9d1", "QUVTLUtFWQ==", "BMF-77"}) EXPECT_EQ(log.find(secret), std::string::npos) << secret;
-  const json::object back = certificate->toJson();
+  const bj::object back = certificate->toJson();
   EXPECT_EQ(back.at("password").as_string(), "pw-9d1");
   EXPECT_EQ(back.at("base64_aes_key").as_string(), "QUVTLUtFWQ==");
 
