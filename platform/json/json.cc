@@ -23,6 +23,7 @@ struct ExactHandler {
   bj::value_stack st;
   std::string number;  // a number's text so far, when the input split it
   bool outOfRange = false;
+  HugeReals hugeReals = HugeReals::fail;
 
   bool on_document_begin(bj::error_code&) {
     st.reset();
@@ -81,6 +82,10 @@ struct ExactHandler {
     if (result.ec == std::errc::result_out_of_range) {
       // Too small a magnitude reads as zero; too large a one has no double.
       if (std::isinf(approximate) || std::fabs(approximate) >= 1) {
+        if (hugeReals == HugeReals::infinite) {
+          st.push_double(std::copysign(HUGE_VAL, approximate));
+          return true;
+        }
         outOfRange = true;
         ec = bj::error::exponent_overflow;
         return false;
@@ -120,10 +125,11 @@ void appendInt(std::string& out, Int value) {
 
 }  // namespace
 
-bj::value parse(std::string_view text) {
+bj::value parse(std::string_view text, HugeReals hugeReals) {
   bj::parse_options options;
   options.max_depth = kMaxDepth;
   bj::basic_parser<ExactHandler> parser(options);
+  parser.handler().hugeReals = hugeReals;
   bj::error_code error;
   const std::size_t used = parser.write_some(false, text.data(), text.size(), error);
   if (!error && used < text.size()) error = bj::error::extra_data;

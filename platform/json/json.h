@@ -26,9 +26,13 @@ class ParseError : public std::runtime_error {
   std::string _reason;
 };
 
+// What a real beyond the double range becomes: a parse failure, or an infinity for a reader that
+// drops such values itself (the preference store keeps the rest of its file).
+enum class HugeReals { fail, infinite };
+
 // Parses one JSON text. Every number is read exactly (the nearest double, so a written real reads
 // back to itself); integers beyond 64 bits become reals, as the JSON library keeps them.
-boost::json::value parse(std::string_view text);
+boost::json::value parse(std::string_view text, HugeReals hugeReals = HugeReals::fail);
 
 // Compact text. Reals always carry a fraction or exponent ("2.0", never "2" or "2E0") and read
 // back exactly; non-finite reals have no JSON form and are written as null.

@@ -101,7 +101,8 @@ json::object& schoolStudent(Exchange& ex) {
 }
 
 Reply studentPicture(Exchange& ex) {
-  const json::object& image = field::object(ex.jsonBody(), "image");
+  const json::object body = ex.jsonBody();
+  const json::object& image = field::object(body, "image");
   json::object& s = schoolStudent(ex);
   json::value& edges = s["edges"];
   if (!edges.is_object()) edges = json::object();

@@ -87,7 +87,7 @@ async::Task<std::shared_ptr<PreferenceStore>> PreferenceStore::load(PreferenceSt
   if (text) {
     json::value parsed;
     try {
-      parsed = ::json::parse(*text);
+      parsed = ::json::parse(*text, ::json::HugeReals::infinite);
     } catch (const ::json::ParseError& error) {
       throw PreferencesFormatError(error.reason());
     }
