@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/json/json.h"
+
 namespace platform_server {
 
 // A JSON text that does not parse, or nests deeper than kMaxJsonDepth.
@@ -13,7 +15,8 @@ class JsonError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-constexpr std::size_t kMaxJsonDepth = 256;
+// The program's one JSON layer reads and writes for the server too, so both ends share its rules.
+constexpr std::size_t kMaxJsonDepth = ::json::kMaxDepth;
 
 // Parses one JSON text; throws JsonError with the parser's reason.
 boost::json::value parseJson(std::string_view text);
