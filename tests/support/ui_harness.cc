@@ -150,6 +150,9 @@ void UiHarness::type(const std::string& text) {
 }
 
 void UiHarness::tabTo(const std::string& name, int limit) {
+  // GTK orders Tab by the children's allocations: before the first frame on a loaded machine
+  // they are not laid out yet, and Tab skips around.
+  waitForFrame();
   for (int i = 0; i < limit; ++i) {
     if (focusedName() == name) return;
     pressKey(GDK_KEY_Tab);
