@@ -162,31 +162,9 @@ def blank_edges(text):
     return len(text) - len(text.lstrip(" ")), len(text) - len(text.rstrip(" "))
 
 
-def check_blank_edges(rows, lang):
-    """Rows with blanks at their ends are pieces that screens join with values, so a
-    translation keeps the blanks of the German text (or form) at both ends."""
-    errors = []
-    for index, row in enumerate(rows):
-        if not isinstance(row, dict) or not isinstance(row.get(lang), (str, dict)):
-            continue
-        german, text = row.get("de"), row[lang]
-        if isinstance(text, dict) and isinstance(german, dict):
-            pairs = [(lang + "." + form, german.get(form, german.get("other")), value) for form, value in text.items()]
-        elif isinstance(text, str) and isinstance(german, str):
-            pairs = [(lang, german, text)]
-        else:
-            continue
-        for where, source, value in pairs:
-            if isinstance(source, str) and isinstance(value, str) and blank_edges(source) != blank_edges(value):
-                errors.append("row %d (%s): %s has blanks %s at its ends, the German text %s"
-                              % (index + 1, row.get("key", "?"), where, blank_edges(value), blank_edges(source)))
-    return errors
-
-
-def check_no_break_spaces(rows, lang):
-    """A no-break space holds a gap together on screen (a name and its unit, a short phrase), so
-    a translation has as many as the German text (or form)."""
-    errors = []
+def translated_pairs(rows, lang):
+    """(row number, key, where, German text or form, translation) for every text of `lang` that
+    has a German counterpart of the same shape."""
     for index, row in enumerate(rows):
         if not isinstance(row, dict):
             continue
@@ -198,10 +176,26 @@ def check_no_break_spaces(rows, lang):
         else:
             continue
         for where, source, value in pairs:
-            if isinstance(source, str) and isinstance(value, str) and source.count("\u00a0") != value.count("\u00a0"):
-                errors.append("row %d (%s): %s has %d no-break spaces, the German text %d"
-                              % (index + 1, row.get("key", "?"), where, value.count("\u00a0"), source.count("\u00a0")))
-    return errors
+            if isinstance(source, str) and isinstance(value, str):
+                yield index + 1, row.get("key", "?"), where, source, value
+
+
+def check_blank_edges(rows, lang):
+    """Rows with blanks at their ends are pieces that screens join with values, so a
+    translation keeps the blanks of the German text (or form) at both ends."""
+    return ["row %d (%s): %s has blanks %s at its ends, the German text %s"
+            % (number, key, where, blank_edges(value), blank_edges(source))
+            for number, key, where, source, value in translated_pairs(rows, lang)
+            if blank_edges(source) != blank_edges(value)]
+
+
+def check_no_break_spaces(rows, lang):
+    """A no-break space holds a gap together on screen (a name and its unit, a short phrase), so
+    a translation has as many as the German text (or form)."""
+    return ["row %d (%s): %s has %d no-break spaces, the German text %d"
+            % (number, key, where, value.count("\u00a0"), source.count("\u00a0"))
+            for number, key, where, source, value in translated_pairs(rows, lang)
+            if source.count("\u00a0") != value.count("\u00a0")]
 
 
 def check_text(fail, where, text, params, needs_all):
