@@ -104,11 +104,13 @@ QuestionCalculator::QuestionCalculator(const async::Clock& clock)
 
 void QuestionCalculator::setDrivingSchool(std::shared_ptr<models::V2DrivingSchool> school) {
   _drivingSchool = std::move(school);
+  ++_structureGeneration;
 }
 
 void QuestionCalculator::setQuestionProgress(std::shared_ptr<models::V2QuestionProgress> progress) {
   _questionProgress = progress ? std::move(progress) : std::make_shared<models::V2QuestionProgress>();
   _answeredProgress.reset();
+  ++_structureGeneration;
 }
 
 std::shared_ptr<models::V2LearningAlgorithm> QuestionCalculator::algorithm() const {
@@ -257,6 +259,7 @@ QuestionList QuestionCalculator::updateCatalog(const records::List<models::V2Que
   _examModelIDsByTopic = std::move(newModelIDsByTopic);
   _questionPositions = std::move(questionPosition);
   _firstNamingPositions = std::move(newNamingPositions);
+  ++_structureGeneration;
 
   _firstAttemptRateCache.reset();
   _skillFactorCache.reset();
@@ -343,6 +346,25 @@ void QuestionCalculator::_applyCapToMainQuestion(std::unordered_map<std::int64_t
     const double main = valueOr0(percentages, question->id);
     const auto additional = percentages.find(*question->additionalQuestionID);
     if (additional != percentages.end() && main < additional->second) additional->second = main;
+  }
+}
+
+void QuestionCalculator::_applyCapFor(const std::vector<std::int64_t>& changed) {
+  if (!_capIndex || _capIndex->first != _structureGeneration) {
+    std::unordered_map<std::int64_t, std::vector<std::int64_t>> mains;
+    for (const auto& question : _catalogQuestions) {
+      if (!question->additionalQuestionID || _additionalQuestionIDs.count(question->id)) continue;
+      mains[*question->additionalQuestionID].push_back(question->id);
+    }
+    _capIndex.emplace(_structureGeneration, std::move(mains));
+  }
+  for (const std::int64_t id : changed) {
+    const auto naming = _capIndex->second.find(id);
+    if (naming == _capIndex->second.end()) continue;
+    const auto additional = _questionPercentages.find(id);
+    if (additional == _questionPercentages.end()) continue;
+    for (const std::int64_t mainID : naming->second)
+      additional->second = std::min(additional->second, valueOr0(_questionPercentages, mainID));
   }
 }
 
@@ -530,9 +552,9 @@ void QuestionCalculator::_foldAnswers(const AnswerList& answers) {
                                                    answersOf(_answersByQuestion, additionalID), now);
     _questionPercentages[mainID] = _questionPercentages[additionalID] = pair;
   }
-  if (!linked) _applyCapToMainQuestion(_questionPercentages);
-  _updateTopicMap();
-  _updateExamModelMaps();
+  if (!linked) _applyCapFor(touched);
+  _updateTopicMapFor(touched);
+  _updateExamModelMapsFor(touched);
 }
 
 bool QuestionCalculator::reachedLimitForQuestionInPeriod(std::int64_t questionID) const {

@@ -162,6 +162,14 @@ class QuestionCalculator : public async::ChangeNotifier {
   void _applyCapToMainQuestion(std::unordered_map<std::int64_t, double>& percentages) const;
   void _updateExamModelMaps();
   void _updateTopicMap();
+  // After a fold: the same maps, updated only where the given questions changed. Fall back to the
+  // full rebuild when the catalogue, school or progress changed since the last one.
+  // Extends the set of answered ids by the answers appended since; returns the ids new to it.
+  std::vector<std::int64_t> _catchUpAnsweredIDs();
+  void _updateTopicMapFor(const std::vector<std::int64_t>& changed);
+  void _updateExamModelMapsFor(const std::vector<std::int64_t>& changed);
+  // Caps the additional questions among `changed` by every main question that names them.
+  void _applyCapFor(const std::vector<std::int64_t>& changed);
 
   double _baseSuccessRateForAttempt(std::int64_t questionID, std::int64_t attempt);
   double _globalFirstAttemptRateValue();
@@ -241,6 +249,33 @@ class QuestionCalculator : public async::ChangeNotifier {
     std::unordered_set<std::int64_t> ids;
   };
   std::optional<AnsweredProgress> _answeredProgress;
+
+  // Raised whenever the catalogue, the school or the progress record is replaced: the indexes
+  // below are only trusted for the generation they were built in.
+  std::uint64_t _structureGeneration = 0;
+  // Topic id -> the topic whose mean the topic map holds (the last of that id in the walk), and
+  // question id -> the topics whose mean it enters.
+  struct TopicIndex {
+    std::uint64_t generation = 0;
+    std::unordered_map<std::int64_t, std::shared_ptr<models::V2Topic>> topics;
+    std::unordered_map<std::int64_t, std::vector<std::int64_t>> topicsOfQuestion;
+  };
+  std::optional<TopicIndex> _topicIndex;
+  // Where each graded question sits: its exam model, its place in the grading walk (the order of
+  // every grade's and unanswered list) and its grade.
+  struct Placement {
+    std::int64_t modelID = 0;
+    std::size_t ordinal = 0;
+    std::size_t grade = 0;
+  };
+  struct GradeIndex {
+    std::uint64_t generation = 0;
+    std::size_t gradeCount = 0;
+    std::unordered_map<std::int64_t, Placement> placements;
+  };
+  std::optional<GradeIndex> _gradeIndex;
+  // Additional question id -> the main questions naming it (themselves no additional questions).
+  std::optional<std::pair<std::uint64_t, std::unordered_map<std::int64_t, std::vector<std::int64_t>>>> _capIndex;
 };
 
 }  // namespace learning_algorithm

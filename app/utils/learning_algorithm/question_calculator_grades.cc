@@ -1,26 +1,48 @@
 // Grades per exam model and topic statistics of the question calculator.
+#include <algorithm>
 #include <cmath>
 
 #include "utils/learning_algorithm/question_calculator.h"
 
 namespace learning_algorithm {
 
-void QuestionCalculator::_updateExamModelMaps() {
-  const auto algo = algorithm();
-  if (!algo) return;
-  const std::size_t n = regularCompartments(*algo).size();
+namespace {
 
-  // Every answered id, whatever the answer's date or catalogue membership.
+// The grade of a percentage among n grades, best first.
+std::size_t gradeOf(double percentage, std::size_t n) {
+  for (std::size_t k = n; k-- > 0;)
+    if (percentage >= static_cast<double>(k) / static_cast<double>(n) * 100.0) return n - 1 - k;
+  return n;  // below every threshold (negative): in no grade
+}
+
+}  // namespace
+
+std::vector<std::int64_t> QuestionCalculator::_catchUpAnsweredIDs() {
   const auto& answers = _questionProgress->questionAnswers;
   if (!_answeredProgress || _answeredProgress->progress != _questionProgress.get() ||
       _answeredProgress->counted > answers.size()) {
     _answeredProgress.emplace();
     _answeredProgress->progress = _questionProgress.get();
   }
+  std::vector<std::int64_t> added;
   for (std::size_t i = _answeredProgress->counted; i < answers.size(); ++i)
-    _answeredProgress->ids.insert(answers[i]->questionID);
+    if (_answeredProgress->ids.insert(answers[i]->questionID).second) added.push_back(answers[i]->questionID);
   _answeredProgress->counted = answers.size();
+  return added;
+}
+
+void QuestionCalculator::_updateExamModelMaps() {
+  _gradeIndex.reset();
+  const auto algo = algorithm();
+  if (!algo) return;
+  const std::size_t n = regularCompartments(*algo).size();
+
+  // Every answered id, whatever the answer's date or catalogue membership.
+  _catchUpAnsweredIDs();
   const auto& answered = _answeredProgress->ids;
+  GradeIndex index;
+  index.generation = _structureGeneration;
+  index.gradeCount = n;
 
   std::unordered_map<std::int64_t, std::vector<Grade>> grades;
   std::unordered_map<std::int64_t, QuestionList> unanswered;
@@ -35,12 +57,9 @@ void QuestionCalculator::_updateExamModelMaps() {
         if (!placed.insert(question->id).second) continue;
         const auto percentage = _questionPercentages.find(question->id);
         const double p = percentage == _questionPercentages.end() ? 0.0 : percentage->second;
-        for (std::size_t k = n; k-- > 0;) {
-          if (p >= static_cast<double>(k) / static_cast<double>(n) * 100.0) {
-            container.grades[n - 1 - k].questions.push_back(question);
-            break;
-          }
-        }
+        const std::size_t grade = gradeOf(p, n);
+        if (grade < n) container.grades[grade].questions.push_back(question);
+        index.placements.emplace(question->id, Placement{model->id, index.placements.size(), grade});
         if (!answered.count(question->id)) unanswered[model->id].push_back(question);
       }
     }
@@ -49,6 +68,62 @@ void QuestionCalculator::_updateExamModelMaps() {
   }
   _examModelGrades = std::move(grades);
   _examModelUnansweredQuestions = std::move(unanswered);
+  _gradeIndex = std::move(index);
+}
+
+void QuestionCalculator::_updateExamModelMapsFor(const std::vector<std::int64_t>& changed) {
+  const auto algo = algorithm();
+  if (!algo) return;
+  const std::size_t n = regularCompartments(*algo).size();
+  if (!_gradeIndex || _gradeIndex->generation != _structureGeneration || _gradeIndex->gradeCount != n ||
+      !_answeredProgress || _answeredProgress->progress != _questionProgress.get() ||
+      _answeredProgress->counted > _questionProgress->questionAnswers.size()) {
+    _updateExamModelMaps();
+    return;
+  }
+  auto& placements = _gradeIndex->placements;
+  // Lists keep the grading walk's order: find and insert by the walk position.
+  const auto byOrdinal = [&](const QuestionPtr& question, std::size_t ordinal) {
+    return placements.at(question->id).ordinal < ordinal;
+  };
+  std::unordered_set<std::int64_t> regraded;
+  for (const std::int64_t id : changed) {
+    const auto placement = placements.find(id);
+    if (placement == placements.end()) continue;
+    Placement& place = placement->second;
+    const auto percentage = _questionPercentages.find(id);
+    const std::size_t grade = gradeOf(percentage == _questionPercentages.end() ? 0.0 : percentage->second, n);
+    if (grade == place.grade) continue;
+    auto& grades = _examModelGrades[place.modelID];
+    if (place.grade < n) {
+      auto& from = grades[place.grade].questions;
+      const auto at = std::lower_bound(from.begin(), from.end(), place.ordinal, byOrdinal);
+      if (at != from.end() && (*at)->id == id) from.erase(at);
+    }
+    if (grade < n) {
+      auto& to = grades[grade].questions;
+      to.insert(std::lower_bound(to.begin(), to.end(), place.ordinal, byOrdinal), _questionsByID.at(id));
+    }
+    place.grade = grade;
+    regraded.insert(place.modelID);
+  }
+  for (const std::int64_t modelID : regraded) {
+    GradesContainer container(0);
+    container.grades = std::move(_examModelGrades[modelID]);
+    container.updateValues();
+    _examModelGrades[modelID] = std::move(container.grades);
+  }
+
+  for (const std::int64_t id : _catchUpAnsweredIDs()) {
+    const auto placement = placements.find(id);
+    if (placement == placements.end()) continue;
+    const auto list = _examModelUnansweredQuestions.find(placement->second.modelID);
+    if (list == _examModelUnansweredQuestions.end()) continue;
+    auto& questions = list->second;
+    const auto at = std::lower_bound(questions.begin(), questions.end(), placement->second.ordinal, byOrdinal);
+    if (at != questions.end() && (*at)->id == id) questions.erase(at);
+    if (questions.empty()) _examModelUnansweredQuestions.erase(list);
+  }
 }
 
 void QuestionCalculator::_updateTopicMap() {
@@ -64,11 +139,49 @@ void QuestionCalculator::_updateTopicMap() {
     means[topic.id] = count == 0 ? 0.0 : sum / static_cast<double>(count);
     counts[topic.id] = count;
   };
-  for (const auto& topic : _catalogTopics) take(*topic);
+  TopicIndex index;
+  index.generation = _structureGeneration;
+  // The last topic of an id wins, as in the maps above.
+  for (const auto& topic : _catalogTopics) {
+    take(*topic);
+    index.topics[topic->id] = topic;
+  }
   for (const auto& view : _examModelTopicViews)
-    for (const auto& topic : view.second) take(*topic);
+    for (const auto& topic : view.second) {
+      take(*topic);
+      index.topics[topic->id] = topic;
+    }
+  for (const auto& [topicID, topic] : index.topics)
+    for (const auto& question : topic->questions) {
+      auto& ids = index.topicsOfQuestion[question->id];
+      if (std::find(ids.begin(), ids.end(), topicID) == ids.end()) ids.push_back(topicID);
+    }
   _topicPercentages = std::move(means);
   _topicQuestionCounts = std::move(counts);
+  _topicIndex = std::move(index);
+}
+
+void QuestionCalculator::_updateTopicMapFor(const std::vector<std::int64_t>& changed) {
+  if (!_topicIndex || _topicIndex->generation != _structureGeneration) {
+    _updateTopicMap();
+    return;
+  }
+  std::unordered_set<std::int64_t> done;
+  for (const std::int64_t id : changed) {
+    const auto topicIDs = _topicIndex->topicsOfQuestion.find(id);
+    if (topicIDs == _topicIndex->topicsOfQuestion.end()) continue;
+    for (const std::int64_t topicID : topicIDs->second) {
+      if (!done.insert(topicID).second) continue;
+      const auto& topic = *_topicIndex->topics.at(topicID);
+      double sum = 0;
+      for (const auto& question : topic.questions) {
+        const auto percentage = _questionPercentages.find(question->id);
+        if (percentage != _questionPercentages.end()) sum += percentage->second;
+      }
+      const auto count = topic.questions.size();
+      _topicPercentages[topicID] = count == 0 ? 0.0 : sum / static_cast<double>(count);
+    }
+  }
 }
 
 std::vector<Grade> QuestionCalculator::getExamModelGrades(const models::V2ExamModel& model) const {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "learning_fixtures.h"
 #include "utils/learning_algorithm/question_calculator.h"
 
@@ -235,3 +237,99 @@ TEST_F(CalculatorStateTest, todayCountsOnlyCorrectAnswersUnderVersion1) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two exam models share a topic; pairs cross topics, one additional question is named by two
+// main questions, and one question sits in no model's first topic list twice.
+records::List<models::V2QuestionCatalog> sharedCatalog() {
+  std::vector<std::shared_ptr<models::V2Question>> a, b, c;
+  for (std::int64_t id = 1; id <= 12; ++id) a.push_back(question(id, id % 4 == 0 ? std::optional<std::int64_t>(id + 100) : std::nullopt));
+  for (std::int64_t id = 13; id <= 24; ++id) b.push_back(question(id, id == 13 || id == 14 ? std::optional<std::int64_t>(104) : std::nullopt));
+  for (std::int64_t id = 101; id <= 112; ++id) c.push_back(question(id));
+  auto shared = fixtures::topic(300, c);
+  return {fixtures::catalog({fixtures::examModel(10, {fixtures::topic(100, a), shared}),
+                             fixtures::examModel(20, {fixtures::topic(200, b), shared})})};
+}
+
+struct StateView {
+  std::map<std::int64_t, double> percentages;
+  std::map<std::int64_t, double> topics;
+  std::map<std::int64_t, std::vector<std::pair<double, std::vector<std::int64_t>>>> grades;
+  std::map<std::int64_t, std::vector<std::int64_t>> unanswered;
+  bool operator==(const StateView&) const = default;
+};
+
+StateView viewOf(const QuestionCalculator& calculator) {
+  StateView view;
+  view.percentages.insert(calculator.questionPercentages().begin(), calculator.questionPercentages().end());
+  view.topics.insert(calculator.topicPercentages().begin(), calculator.topicPercentages().end());
+  for (const auto& [model, grades] : calculator.examModelGrades())
+    for (const auto& grade : grades) {
+      std::vector<std::int64_t> ids;
+      for (const auto& q : grade.questions) ids.push_back(q->id);
+      view.grades[model].emplace_back(grade.percentage, ids);
+    }
+  for (const auto& [model, questions] : calculator.examModelUnansweredQuestions())
+    for (const auto& q : questions) view.unanswered[model].push_back(q->id);
+  return view;
+}
+
+}  // namespace
+
+// Posting answers one at a time updates only what they touch; the result must be what a full
+// recomputation of the same history gives, in every algorithm mode.
+TEST_F(CalculatorStateTest, postedAnswersLeaveTheStateAFullUpdateWouldBuild) {
+  struct Mode {
+    const char* name;
+    std::int64_t version;
+    bool linked;
+  };
+  for (const Mode mode : {Mode{"v2", 2, false}, Mode{"v2 linked", 2, true}, Mode{"v1", 1, false}}) {
+    SCOPED_TRACE(mode.name);
+    auto algo = fixtures::algorithm({1, 2, 4, 8}, 2, 1, 1, 1, mode.version, mode.linked);
+    QuestionCalculator posted;
+    posted.setDrivingSchool(fixtures::school(algo));
+    posted.updateCatalog(sharedCatalog());
+    for (std::int64_t day = 0; day < 6; ++day)
+      posted.questionProgress()->questionAnswers.push_back(answer(utcDay(kToday - 6 + day), day % 2 == 0, 1 + day));
+    // An additional question learnt well while its main questions were never answered: capped.
+    for (std::int64_t day : {9, 5, 1})
+      posted.questionProgress()->questionAnswers.push_back(answer(utcDay(kToday - day), true, 104));
+    async::runUntilDone(posted.updateQuestionAnswers());
+
+    std::uint32_t seed = 7;
+    auto next = [&seed](std::uint32_t bound) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 16) % bound;
+    };
+    const std::int64_t ids[] = {1, 2, 4, 8, 12, 13, 20, 101, 108, 110, 999};
+    for (int i = 0; i < 120; ++i) {
+      models::V2QuestionAnswersPost post;
+      auto item = std::make_shared<models::V2QuestionAnswerPost>();
+      item->questionID = ids[next(std::size(ids))];
+      item->correct = next(3) != 0;
+      item->answerTimeSeconds = 5;
+      item->date = utcDay(kToday, 8 + i / 20);
+      item->learningSessionClientID = "s" + std::to_string(i / 2);
+      post.answers.push_back(item);
+      posted.updateQuestionAnswersPost(post);
+    }
+    // The well-learnt additional question answered again, its main questions still behind.
+    models::V2QuestionAnswersPost last;
+    last.answers.push_back(std::make_shared<models::V2QuestionAnswerPost>());
+    last.answers.back()->questionID = 104;
+    last.answers.back()->correct = true;
+    last.answers.back()->answerTimeSeconds = 5;
+    last.answers.back()->date = utcDay(kToday, 14);
+    posted.updateQuestionAnswersPost(last);
+
+    QuestionCalculator full;
+    full.setDrivingSchool(fixtures::school(algo));
+    full.updateCatalog(sharedCatalog());
+    for (const auto& a : posted.questionProgress()->questionAnswers) full.questionProgress()->questionAnswers.push_back(a);
+    async::runUntilDone(full.updateQuestionAnswers());
+    EXPECT_TRUE(viewOf(posted) == viewOf(full));
+    EXPECT_FALSE(viewOf(posted).unanswered.empty());
+  }
+}
