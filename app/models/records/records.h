@@ -152,6 +152,8 @@ class List : public AnyList {
   iterator begin() const { return iterator(_items.begin()); }
   iterator end() const { return iterator(_items.end()); }
   std::shared_ptr<T> operator[](std::size_t i) const { return std::static_pointer_cast<T>(_items[i]); }
+  // The record itself, without taking a share: for loops over long lists.
+  T* ptr(std::size_t i) const { return static_cast<T*>(_items[i].get()); }
   std::shared_ptr<T> at(std::size_t i) const { return std::static_pointer_cast<T>(_items.at(i)); }
   std::shared_ptr<T> front() const { return (*this)[0]; }
   std::shared_ptr<T> back() const { return (*this)[size() - 1]; }

@@ -69,15 +69,32 @@ class VersionOne {
  public:
   VersionOne(QuestionCalculator& calculator, CandidatePool pool, std::int64_t count, records::Instant now)
       : _calculator(calculator), _pool(std::move(pool)), _count(count), _now(now), _random(static_cast<std::uint64_t>(now.micros)) {
-    std::vector<std::shared_ptr<models::V2QuestionAnswer>> answers(calculator.questionAnswers().begin(),
-                                                                   calculator.questionAnswers().end());
-    std::stable_sort(answers.begin(), answers.end(), [](const auto& a, const auto& b) { return a->date.micros > b->date.micros; });
+    // The newest answers, newest first and the earlier listed first among equal dates: only the
+    // newest 30 matter, so they are selected in one pass instead of sorting the whole history.
+    const auto& answers = calculator.questionAnswers();
+    const auto newer = [&answers](std::size_t a, std::size_t b) {
+      const auto da = answers.ptr(a)->date.micros, db = answers.ptr(b)->date.micros;
+      return da > db || (da == db && a < b);
+    };
+    std::vector<std::size_t> newest;  // a heap whose front is the oldest of the kept ones
+    newest.reserve(kNewestBlocked + 1);
     for (std::size_t i = 0; i < answers.size(); ++i) {
-      bool justNow = answers[i]->date.micros >= now.micros - kRecentMicros;
-      if (justNow) _answeredJustNow.insert(answers[i]->questionID);
-      if (i < 30 || justNow) _recent.insert(answers[i]->questionID);
+      const auto& answer = *answers.ptr(i);
+      if (answer.date.micros >= now.micros - kRecentMicros) {
+        _answeredJustNow.insert(answer.questionID);
+        _recent.insert(answer.questionID);
+      }
+      if (newest.size() < kNewestBlocked) {
+        newest.push_back(i);
+        std::push_heap(newest.begin(), newest.end(), newer);
+      } else if (newer(i, newest.front())) {
+        std::pop_heap(newest.begin(), newest.end(), newer);
+        newest.back() = i;
+        std::push_heap(newest.begin(), newest.end(), newer);
+      }
     }
-    if (!answers.empty()) _lastQuestion = answers.front()->questionID;
+    for (const std::size_t i : newest) _recent.insert(answers.ptr(i)->questionID);
+    if (!newest.empty()) _lastQuestion = answers.ptr(*std::min_element(newest.begin(), newest.end(), newer))->questionID;
     for (const auto& question : _pool.questions)
       if (question->additionalQuestionID) {
         _partners[question->id] = *question->additionalQuestionID;
@@ -111,6 +128,7 @@ class VersionOne {
 
  private:
   static constexpr std::int64_t kRecentMicros = 300'000'000;
+  static constexpr std::size_t kNewestBlocked = 30;
 
   std::optional<std::int64_t> partnerOf(std::int64_t id) const {
     auto it = _partners.find(id);
@@ -135,7 +153,10 @@ class VersionOne {
   double weightFor(const models::V2Question& question, int pass) {
     auto percentage = _calculator.questionPercentages().find(question.id);
     double m = std::clamp(percentage == _calculator.questionPercentages().end() ? 0.0 : percentage->second, 0.0, 100.0) / 100.0;
-    std::int64_t minutes = minutesSinceNewestAnswer(_calculator, question, _now);
+    // Each pick weighs the whole pool again; a question's newest answer is looked up once.
+    auto [known, fresh] = _minutesSinceNewest.try_emplace(question.id, 0);
+    if (fresh) known->second = minutesSinceNewestAnswer(_calculator, question, _now);
+    std::int64_t minutes = known->second;
     bool neverAnswered = minutes == kNeverAnsweredMinutes;
     double d = static_cast<double>(std::clamp<std::int64_t>(question.difficultyID, 1, 5));
     double interval = std::pow(2.0, 10.0 * m) * 30.0 / (1.0 + 0.25 * (d - 1.0));
@@ -201,6 +222,7 @@ class VersionOne {
   std::unordered_set<std::int64_t> _answeredJustNow;
   std::optional<std::int64_t> _lastQuestion;
   std::unordered_map<std::int64_t, std::int64_t> _partners;
+  std::unordered_map<std::int64_t, std::int64_t> _minutesSinceNewest;
 };
 
 }  // namespace

@@ -165,6 +165,18 @@ TEST(RecommendedQuestionsV1, passZeroHoldsBackTheNewestAndTheLastFiveMinutes) {
   }
 }
 
+TEST(RecommendedQuestionsV1, amongAnswersOfOneInstantTheEarlierListedCountAsTheNewest) {
+  Learner learner(plain(1, 100));
+  // 35 answers of the same instant, older than five minutes: the first 30 listed are held back.
+  for (std::int64_t id = 1; id <= 35; ++id) learner.answer(id, 10);
+  learner.update();
+  std::set<std::int64_t> seen;
+  for (int call = 0; call < 10; ++call)
+    for (auto id : learner.recommend(60, {}, records::Instant::utc(kNow.micros + call))) seen.insert(id);
+  for (std::int64_t id = 1; id <= 30; ++id) EXPECT_FALSE(seen.count(id)) << id;
+  EXPECT_TRUE(seen.count(31) || seen.count(35));
+}
+
 TEST(RecommendedQuestionsV1, linkedQuestionsOnlyFallOneShortOfAnOddCountButServeACountOfOne) {
   Learner learner(pairs(4));
   learner.update();
