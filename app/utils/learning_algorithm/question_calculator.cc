@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include <glib.h>
+
 namespace learning_algorithm {
 
 namespace {
@@ -12,6 +14,33 @@ constexpr std::int64_t kMicrosPerDay = 86'400'000'000;
 // answers sorted into the maps or walked by the computation, whichever comes first.
 constexpr std::size_t kQuestionsPerSlice = 500;
 constexpr std::size_t kAnswersPerSlice = 20'000;
+// ... or once a slice has held the main loop this long, on a slow or busy machine.
+constexpr gint64 kSliceBudgetMicros = 4'000;
+
+// Counts the work of one slice and tells when to yield: after `limit` units or when the time
+// budget is spent (the clock is read every 256 units).
+class SliceBudget {
+ public:
+  explicit SliceBudget(std::size_t limit) : _limit(limit) { restart(); }
+  bool spend(std::size_t units = 1) {
+    _used += units;
+    if (_used >= _limit) return true;
+    if ((_checks += units) < 256) return false;
+    _checks = 0;
+    return g_get_monotonic_time() - _start >= kSliceBudgetMicros;
+  }
+  void restart() {
+    _used = 0;
+    _checks = 0;
+    _start = g_get_monotonic_time();
+  }
+
+ private:
+  std::size_t _limit;
+  std::size_t _used = 0;
+  std::size_t _checks = 0;
+  gint64 _start = 0;
+};
 
 const AnswerList& emptyAnswers() {
   static const AnswerList empty;
@@ -378,14 +407,26 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
   std::unordered_map<std::int64_t, AnswerList> beforeToday;
   all.reserve(_catalogQuestions.size());
   beforeToday.reserve(_catalogQuestions.size());
-  for (const auto& question : _catalogQuestions) {
-    all[question->id];
-    beforeToday[question->id];
+  SliceBudget budget(kAnswersPerSlice);
+  {
+    // A copy: the catalogue may be replaced while this yields.
+    const QuestionList questions = _catalogQuestions;
+    for (const auto& question : questions) {
+      all[question->id];
+      beforeToday[question->id];
+      if (budget.spend(4)) {
+        co_await async::nextTurn();
+        budget.restart();
+      }
+    }
   }
   // Every answered id, whatever the date or catalogue, for the unanswered lists.
   std::unordered_set<std::int64_t> answeredAnywhere;
   for (std::size_t i = 0; i < seen; ++i) {
-    if (i % kAnswersPerSlice == kAnswersPerSlice - 1) co_await async::nextTurn();
+    if (budget.spend()) {
+      co_await async::nextTurn();
+      budget.restart();
+    }
     const auto& answer = progress->questionAnswers[i];
     answeredAnywhere.insert(answer->questionID);
     // The maps hold exactly the catalogue ids the update started with (answers are collected
@@ -402,8 +443,8 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
   std::unordered_set<std::int64_t> answered;
   current.reserve(_catalogQuestions.size());
   startOfDay.reserve(_catalogQuestions.size());
-  std::size_t counted = 0;
-  std::size_t answersInSlice = 0;
+  SliceBudget questionBudget(kQuestionsPerSlice);
+  budget.restart();
   // The loop walks a copy: the catalogue may be replaced while the update yields.
   const QuestionList questions = _catalogQuestions;
   for (const auto& question : questions) {
@@ -444,22 +485,31 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
       startOfDay[id] = startOfDay[additionalID] = pairStart;
     }
     // Questions with long histories end a slice early.
-    answersInSlice += answers.size() + before.size();
-    if (++counted % kQuestionsPerSlice == 0 || answersInSlice >= kAnswersPerSlice) {
-      answersInSlice = 0;
+    const bool answersSpent = budget.spend(answers.size() + before.size());
+    if (questionBudget.spend() || answersSpent) {
       co_await async::nextTurn();
+      budget.restart();
+      questionBudget.restart();
     }
   }
+
+  if (!linked) {
+    _applyCapToMainQuestion(current);
+    _applyCapToMainQuestion(startOfDay);
+  }
+  // Topic means and grades of the new percentages, built in turns of their own while readers
+  // still see the previous state; everything is installed at once below.
+  const std::uint64_t generation = _structureGeneration;
+  co_await async::nextTurn();
+  TopicMaps topicMaps = _buildTopicMaps(current);
+  co_await async::nextTurn();
+  auto examModelMaps = _buildExamModelMaps(current, answeredAnywhere);
 
   // Swapped, not assigned: the previous state lands in the locals and is released below in
   // slices, since freeing a million answer references at once would stall the main loop.
   _answeredQuestionIDs.swap(answered);
   _answersByQuestion.swap(all);
   _answersBeforeToday.swap(beforeToday);
-  if (!linked) {
-    _applyCapToMainQuestion(current);
-    _applyCapToMainQuestion(startOfDay);
-  }
   _questionPercentages.swap(current);
   _questionPercentagesStartOfDay.swap(startOfDay);
 
@@ -471,27 +521,35 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
   std::optional<AnsweredProgress> previousAnswered = AnsweredProgress{progress.get(), seen, std::move(answeredAnywhere)};
   _answeredProgress.swap(previousAnswered);
 
+  if (generation == _structureGeneration) {
+    _installTopicMaps(std::move(topicMaps));
+    if (examModelMaps)
+      _installExamModelMaps(std::move(*examModelMaps));
+    else
+      _gradeIndex.reset();
+  } else {
+    // The catalogue or the school changed while this yielded: build for the current one.
+    _updateTopicMap();
+    _updateExamModelMaps();
+  }
   // Answers posted while this update yielded went into the maps it has just replaced; fold them
   // in again so that they do not vanish from the percentages until the next full update.
   if (_questionProgress == progress && progress->questionAnswers.size() > seen) {
     AnswerList late;
     for (std::size_t i = seen; i < progress->questionAnswers.size(); ++i) late.push_back(progress->questionAnswers[i]);
     _foldAnswers(late);
-  } else {
-    _updateTopicMap();
-    _updateExamModelMaps();
   }
   notifyListeners();
 
   co_await async::nextTurn();
+  budget.restart();
   for (auto* previous : {&all, &beforeToday}) {
-    std::size_t released = 0;
     for (auto it = previous->begin(); it != previous->end();) {
-      released += it->second.size() + 1;
+      const std::size_t released = it->second.size() + 1;
       it = previous->erase(it);
-      if (released >= kAnswersPerSlice) {
-        released = 0;
+      if (budget.spend(released)) {
         co_await async::nextTurn();
+        budget.restart();
       }
     }
   }

@@ -261,6 +261,15 @@ class QuestionCalculator : public async::ChangeNotifier {
     std::unordered_map<std::int64_t, std::vector<std::int64_t>> topicsOfQuestion;
   };
   std::optional<TopicIndex> _topicIndex;
+  struct TopicMaps {
+    std::unordered_map<std::int64_t, double> means;
+    std::unordered_map<std::int64_t, std::int64_t> counts;
+    TopicIndex index;
+  };
+  // Built from the given percentages without touching the state, so a full update can build
+  // them in separate turns and install everything at once.
+  TopicMaps _buildTopicMaps(const std::unordered_map<std::int64_t, double>& percentages) const;
+  void _installTopicMaps(TopicMaps&& maps);
   // Where each graded question sits: its exam model, its place in the grading walk (the order of
   // every grade's and unanswered list) and its grade.
   struct Placement {
@@ -274,6 +283,15 @@ class QuestionCalculator : public async::ChangeNotifier {
     std::unordered_map<std::int64_t, Placement> placements;
   };
   std::optional<GradeIndex> _gradeIndex;
+  struct ExamModelMaps {
+    std::unordered_map<std::int64_t, std::vector<Grade>> grades;
+    std::unordered_map<std::int64_t, QuestionList> unanswered;
+    GradeIndex index;
+  };
+  // None without a learning algorithm (the previous grades stay).
+  std::optional<ExamModelMaps> _buildExamModelMaps(const std::unordered_map<std::int64_t, double>& percentages,
+                                                   const std::unordered_set<std::int64_t>& answered) const;
+  void _installExamModelMaps(ExamModelMaps&& maps);
   // Additional question id -> the main questions naming it (themselves no additional questions).
   std::optional<std::pair<std::uint64_t, std::unordered_map<std::int64_t, std::vector<std::int64_t>>>> _capIndex;
 };

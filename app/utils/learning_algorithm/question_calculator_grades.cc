@@ -33,19 +33,30 @@ std::vector<std::int64_t> QuestionCalculator::_catchUpAnsweredIDs() {
 
 void QuestionCalculator::_updateExamModelMaps() {
   _gradeIndex.reset();
-  const auto algo = algorithm();
-  if (!algo) return;
-  const std::size_t n = regularCompartments(*algo).size();
-
   // Every answered id, whatever the answer's date or catalogue membership.
   _catchUpAnsweredIDs();
-  const auto& answered = _answeredProgress->ids;
-  GradeIndex index;
+  if (auto maps = _buildExamModelMaps(_questionPercentages, _answeredProgress->ids)) _installExamModelMaps(std::move(*maps));
+}
+
+void QuestionCalculator::_installExamModelMaps(ExamModelMaps&& maps) {
+  _examModelGrades = std::move(maps.grades);
+  _examModelUnansweredQuestions = std::move(maps.unanswered);
+  _gradeIndex = std::move(maps.index);
+}
+
+std::optional<QuestionCalculator::ExamModelMaps> QuestionCalculator::_buildExamModelMaps(
+    const std::unordered_map<std::int64_t, double>& percentages, const std::unordered_set<std::int64_t>& answered) const {
+  const auto algo = algorithm();
+  if (!algo) return std::nullopt;
+  const std::size_t n = regularCompartments(*algo).size();
+  ExamModelMaps maps;
+  auto& index = maps.index;
   index.generation = _structureGeneration;
   index.gradeCount = n;
+  index.placements.reserve(_catalogQuestions.size());
 
-  std::unordered_map<std::int64_t, std::vector<Grade>> grades;
-  std::unordered_map<std::int64_t, QuestionList> unanswered;
+  auto& grades = maps.grades;
+  auto& unanswered = maps.unanswered;
   // Shared by all models: a question is graded under the first model that holds it.
   std::unordered_set<std::int64_t> placed;
   for (const auto& model : _allExamModels) {
@@ -55,8 +66,8 @@ void QuestionCalculator::_updateExamModelMaps() {
       if (questions == _topicQuestions.end()) continue;
       for (const auto& question : questions->second) {
         if (!placed.insert(question->id).second) continue;
-        const auto percentage = _questionPercentages.find(question->id);
-        const double p = percentage == _questionPercentages.end() ? 0.0 : percentage->second;
+        const auto percentage = percentages.find(question->id);
+        const double p = percentage == percentages.end() ? 0.0 : percentage->second;
         const std::size_t grade = gradeOf(p, n);
         if (grade < n) container.grades[grade].questions.push_back(question);
         index.placements.emplace(question->id, Placement{model->id, index.placements.size(), grade});
@@ -66,9 +77,7 @@ void QuestionCalculator::_updateExamModelMaps() {
     container.updateValues();
     grades[model->id] = std::move(container.grades);
   }
-  _examModelGrades = std::move(grades);
-  _examModelUnansweredQuestions = std::move(unanswered);
-  _gradeIndex = std::move(index);
+  return maps;
 }
 
 void QuestionCalculator::_updateExamModelMapsFor(const std::vector<std::int64_t>& changed) {
@@ -126,21 +135,32 @@ void QuestionCalculator::_updateExamModelMapsFor(const std::vector<std::int64_t>
   }
 }
 
-void QuestionCalculator::_updateTopicMap() {
-  std::unordered_map<std::int64_t, double> means;
-  std::unordered_map<std::int64_t, std::int64_t> counts;
+void QuestionCalculator::_updateTopicMap() { _installTopicMaps(_buildTopicMaps(_questionPercentages)); }
+
+void QuestionCalculator::_installTopicMaps(TopicMaps&& maps) {
+  _topicPercentages = std::move(maps.means);
+  _topicQuestionCounts = std::move(maps.counts);
+  _topicIndex = std::move(maps.index);
+}
+
+QuestionCalculator::TopicMaps QuestionCalculator::_buildTopicMaps(
+    const std::unordered_map<std::int64_t, double>& percentages) const {
+  TopicMaps maps;
+  auto& means = maps.means;
+  auto& counts = maps.counts;
   auto take = [&](const models::V2Topic& topic) {
     const auto count = static_cast<std::int64_t>(topic.questions.size());
     double sum = 0;
     for (const auto& question : topic.questions) {
-      const auto percentage = _questionPercentages.find(question->id);
-      if (percentage != _questionPercentages.end()) sum += percentage->second;
+      const auto percentage = percentages.find(question->id);
+      if (percentage != percentages.end()) sum += percentage->second;
     }
     means[topic.id] = count == 0 ? 0.0 : sum / static_cast<double>(count);
     counts[topic.id] = count;
   };
-  TopicIndex index;
+  auto& index = maps.index;
   index.generation = _structureGeneration;
+  index.topicsOfQuestion.reserve(_catalogQuestions.size());
   // The last topic of an id wins, as in the maps above.
   for (const auto& topic : _catalogTopics) {
     take(*topic);
@@ -156,9 +176,7 @@ void QuestionCalculator::_updateTopicMap() {
       auto& ids = index.topicsOfQuestion[question->id];
       if (std::find(ids.begin(), ids.end(), topicID) == ids.end()) ids.push_back(topicID);
     }
-  _topicPercentages = std::move(means);
-  _topicQuestionCounts = std::move(counts);
-  _topicIndex = std::move(index);
+  return maps;
 }
 
 void QuestionCalculator::_updateTopicMapFor(const std::vector<std::int64_t>& changed) {

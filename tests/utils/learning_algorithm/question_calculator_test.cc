@@ -227,6 +227,7 @@ TEST_F(QuestionCalculatorTest, answerPostedWhileTheFullUpdateYieldsIsKept) {
   std::vector<std::shared_ptr<models::V2Question>> questions;
   for (std::int64_t id = 1; id <= 1200; ++id) questions.push_back(question(id));
   calculator.updateCatalog({fixtures::catalog({fixtures::examModel(10, {fixtures::topic(100, questions)})})});
+  runFullUpdate(calculator);  // an earlier state, which the late answer must not be folded into
   for (std::int64_t id = 1; id <= 1200; ++id)
     calculator.questionProgress()->questionAnswers.push_back(answer(utcDay(kToday - 1), true, id));
 
@@ -243,6 +244,8 @@ TEST_F(QuestionCalculatorTest, answerPostedWhileTheFullUpdateYieldsIsKept) {
   EXPECT_EQ(calculator.answersByQuestion().at(1100).size(), 2u);
   EXPECT_DOUBLE_EQ(calculator.questionPercentages().at(1000), 50);
   EXPECT_DOUBLE_EQ(calculator.questionPercentagesStartOfDay().at(1100), 50);
+  EXPECT_DOUBLE_EQ(calculator.topicPercentages().at(100), (1199 * 50.0 + 100) / 1200);
+  EXPECT_TRUE(calculator.examModelUnansweredQuestions().empty());
 }
 
 // Listeners hear each catalogue update, full update and answer post once the main loop turns.
