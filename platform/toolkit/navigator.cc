@@ -1,6 +1,7 @@
 #include "platform/toolkit/navigator.h"
 
 #include <glibmm/main.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -80,7 +81,7 @@ void Navigator::_push(std::unique_ptr<Route> route, OnPopped onPopped, AfterIn a
     if (status == AnimationStatus::completed) {
       for (auto* below : toRemove) _remove(below, resultForRemoved);
       _showOnlyTop();
-      if (_entries.back().get() == raw && !raw->page->has_focus()) raw->page->child_focus(Gtk::DIR_TAB_FORWARD);
+      if (_entries.back().get() == raw && !_focusIsWithin(*raw->page)) raw->page->child_focus(Gtk::DIR_TAB_FORWARD);
     }
   });
   add_overlay(*raw->page);
@@ -126,6 +127,12 @@ void Navigator::_remove(Entry* entry, std::any result) {
   owned->controller->stop();
   Gtk::Container::remove(*owned->page);  // managed: destroyed here
   if (owned->onPopped) owned->onPopped(std::move(result));
+}
+
+bool Navigator::_focusIsWithin(Gtk::Widget& page) {
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  auto* focus = window ? window->get_focus() : nullptr;
+  return focus && (focus == &page || focus->is_ancestor(page));
 }
 
 void Navigator::_showOnlyTop() {

@@ -93,6 +93,7 @@ class Navigator : public Gtk::Overlay {
   void _push(std::unique_ptr<Route> route, OnPopped onPopped, AfterIn after, std::any resultForRemoved);
   void _remove(Entry* entry, std::any result);
   void _showOnlyTop();
+  bool _focusIsWithin(Gtk::Widget& page);
 
   async::Clock& _clock;
   Gtk::Box _base;

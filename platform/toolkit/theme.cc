@@ -65,8 +65,8 @@ ThemeProvider::~ThemeProvider() {
   if (_installed) Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), _installed);
 }
 
-void ThemeProvider::apply(const ColorScheme& scheme) {
-  auto css = themeCss(scheme);
+void ThemeProvider::apply(const ColorScheme& scheme, const std::string& extraCss) {
+  auto css = themeCss(scheme) + extraCss;
   auto& provider = _cache[css];
   if (!provider) {
     provider = Gtk::CssProvider::create();

@@ -53,7 +53,8 @@ class ThemeProvider {
   ~ThemeProvider();
 
   // Replaces the installed scheme; the same scheme again reuses its parsed provider.
-  void apply(const ColorScheme& scheme);
+  // `extraCss` (rules of the layers above, resolved for this scheme) goes into the same sheet.
+  void apply(const ColorScheme& scheme, const std::string& extraCss = {});
   const ColorScheme* current() const { return _installed ? &_current : nullptr; }
   std::size_t cachedProviders() const { return _cache.size(); }
 

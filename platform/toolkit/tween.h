@@ -74,6 +74,15 @@ class TweenSequence {
     return _items.back().tween.transform(1.0);
   }
 
+  // The same tweens in the same order with their weights in reverse order: what a transition
+  // run backwards shows when its timing is to mirror the forward run.
+  TweenSequence flipped() const {
+    std::vector<Item> items = _items;
+    for (std::size_t i = 0; i < items.size(); ++i) items[i].weight = _items[items.size() - 1 - i].weight;
+    return TweenSequence(std::move(items));
+  }
+  const std::vector<Item>& items() const { return _items; }
+
  private:
   std::vector<Item> _items;
   double _total = 0.0;

@@ -118,7 +118,24 @@ void UiHarness::clickAt(Gtk::Widget& widget, int x, int y) {
   drain();
 }
 
+void UiHarness::_takeKeyboardFocus() {
+  if (_window->has_toplevel_focus()) return;
+  // The display gives the keyboard to one window at a time, and other programs on the same
+  // display (tests running in parallel) take it from ours. GTK moves Tab focus only in the
+  // window that has it: in any other, the focused button takes the focus again instead of
+  // passing it on. A real key press reaches only the window that has the keyboard, so give it
+  // to ours right before the key, in the same dispatch.
+  GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
+  event->focus_change.window = GDK_WINDOW(g_object_ref(_window->get_window()->gobj()));
+  event->focus_change.send_event = TRUE;
+  event->focus_change.in = TRUE;
+  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
 void UiHarness::_sendKey(GdkEventType type, guint keyval, GdkModifierType modifiers) {
+  _takeKeyboardFocus();
   GdkEvent* event = gdk_event_new(type);
   event->key.window = GDK_WINDOW(g_object_ref(_window->get_window()->gobj()));
   event->key.send_event = TRUE;
@@ -150,8 +167,8 @@ void UiHarness::type(const std::string& text) {
 }
 
 void UiHarness::tabTo(const std::string& name, int limit) {
-  // GTK orders Tab by the children's allocations: before the first frame on a loaded machine
-  // they are not laid out yet, and Tab skips around.
+  // GTK orders Tab by the children's allocations: a control added since the last frame has
+  // none yet, so let the layout catch up first.
   waitForFrame();
   for (int i = 0; i < limit; ++i) {
     if (focusedName() == name) return;

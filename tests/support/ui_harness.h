@@ -33,7 +33,8 @@ class UiHarness {
   // (x, y) inside `widget`.
   void click(const std::string& name);
   void clickAt(Gtk::Widget& widget, int x, int y);
-  // Key presses (and releases) sent to the window as the keyboard would.
+  // Key presses (and releases) sent to the window as the keyboard would; the window gets the
+  // keyboard focus first when another window has taken it.
   void pressKey(guint keyval, GdkModifierType modifiers = GdkModifierType(0));
   void type(const std::string& text);
   // Presses Tab until the control named `name` has the focus; fails after `limit` presses.
@@ -53,6 +54,7 @@ class UiHarness {
   std::string screenshot(const std::string& name);
 
  private:
+  void _takeKeyboardFocus();
   void _sendKey(GdkEventType type, guint keyval, GdkModifierType modifiers);
   Gtk::Window* _window;
   gulong _paintHandler = 0;

@@ -93,6 +93,26 @@ TEST(Tweens, sequenceGivesEachTweenItsWeightedShare) {
   EXPECT_THROW(TweenSequence<double>({{constantTween(0.0), 0}}), std::invalid_argument);
 }
 
+TEST(Tweens, flippedSequenceKeepsTheTweensAndReversesTheirWeights) {
+  // The colour of a closing container: closed colour held 3/5, then closed → open 1/5, open 1/5.
+  const Color closed(0xFFFFFFFF), open(0xFF000000);
+  const TweenSequence<Color> colour(
+      {{constantTween(closed), 1}, {Tween<Color>(closed, open), 1}, {constantTween(open), 3}});
+  const auto flipped = colour.flipped();
+  ASSERT_EQ(flipped.items().size(), 3u);
+  EXPECT_EQ(flipped.items()[0].weight, 3);
+  EXPECT_EQ(flipped.items()[2].weight, 1);
+  const std::vector<std::pair<double, Color>> cases = {
+      {0.0, closed}, {0.3, closed}, {0.59, closed}, {0.7, Color(0xFF808080)}, {0.81, open}, {1.0, open}};
+  for (auto [t, expected] : cases) {
+    const Color got = flipped.transform(t);
+    EXPECT_NEAR(got.red(), expected.red(), 1) << "t=" << t;
+  }
+  EXPECT_EQ(colour.transform(0.3), Color(0xFF808080)) << "the original keeps its own timing";
+  const auto twice = flipped.flipped();
+  for (double t = 0.0; t <= 1.0; t += 0.05) EXPECT_EQ(twice.transform(t), colour.transform(t)) << "t=" << t;
+}
+
 TEST(Tweens, rectangleAndColourTweensInterpolateEveryPart) {
   const Tween<Rect> grow({10, 20, 100, 50}, {0, 0, 400, 300});
   EXPECT_EQ(grow.transform(0.5), (Rect{5, 10, 250, 175}));

@@ -216,6 +216,20 @@ TEST_F(SampleApp, snackBarShowsForItsDurationThenTheNextFollows) {
   EXPECT_EQ(host.queuedSnackBars(), 0u);
 }
 
+TEST_F(SampleApp, keyboardKeepsWorkingAfterAnotherWindowTookTheDisplaysFocus) {
+  // What a test program running beside this one on the same display does when it shows its window.
+  Gtk::Window other;
+  other.set_default_size(120, 80);
+  other.show();
+  other.present();
+  ASSERT_TRUE(ui.waitUntil([&] { return !ui.window().has_toplevel_focus(); }, 3000));
+  ui.tabTo("Dialog öffnen");
+  ui.tabTo("Nachricht zeigen");
+  EXPECT_EQ(ui.focusedName(), "Nachricht zeigen");
+  ui.pressKey(GDK_KEY_Return);
+  EXPECT_EQ(host.currentSnackBarText(), "Gespeichert");
+}
+
 class Counter : public async::ChangeNotifier {
  public:
   int value = 0;
