@@ -7,6 +7,7 @@
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
@@ -77,6 +78,11 @@ async::Task<StartOutcome> runStartSequence(std::vector<StartStep> steps,
     break;
   }
   co_return outcome;
+}
+
+void FileLogPrinter::onLog(const ui::LogRecord& record) {
+  _console.onLog(record);
+  if (record.error) std::printf("%s\n", record.error->c_str());
 }
 
 BundledFonts selectBundledFonts(const std::string& directory, const std::vector<std::string>& fileNames) {

@@ -30,10 +30,11 @@ struct StartOutcome {
 async::Task<StartOutcome> runStartSequence(std::vector<StartStep> steps,
                                            std::function<void(const std::string&)> onStep = {});
 
-// The program's console printer of the root logger.
+// The program's printer of the root logger: the console line, then the error's text on a line
+// of its own when the record carries one (so a failed start says why).
 class FileLogPrinter : public ui::LogPrinter {
  public:
-  void onLog(const ui::LogRecord& record) override { _console.onLog(record); }
+  void onLog(const ui::LogRecord& record) override;
 
  private:
   ui::CustomPrettyPrinter _console;
