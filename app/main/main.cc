@@ -16,6 +16,20 @@
 
 namespace {
 
+std::string quotedList(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i) out += ", ";
+    out += '"';
+    for (char c : items[i]) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    out += '"';
+  }
+  return out + "]";
+}
+
 constexpr const char* kWindowFrameChannel = "tavik/window_frame";
 
 // The window-frame facility of the program: requests go to the window-frame plug-in; the
@@ -114,6 +128,8 @@ async::Task<void> run(engine::AppHost* host) {
 extern "C" __attribute__((visibility("default"))) int tavik_app_entry(engine::AppHost* host) {
   // The UI binding: gtkmm wraps the objects GTK already created.
   Gtk::Main::init_gtkmm_internals();
+  g_message("entry arguments: %s", quotedList(host->arguments()).c_str());
+  g_message("plug-ins: %s", quotedList(host->pluginNames()).c_str());
   auto& p = program();
   p.host = host;
   GtkWindow* window = host->window();
