@@ -111,6 +111,18 @@ TEST_F(RootView, opensTheFirstRouteInTheLightAndTheDarkTheme) {
   EXPECT_EQ(app->themeComputations(), computed);
 }
 
+TEST_F(RootView, theSystemModeFollowsTheDesktopsDarkStyle) {
+  ui_test::UiHarness h(800, 600);
+  auto* app = Gtk::manage(new TavikApp());
+  h.show(*app);
+  ASSERT_EQ(frame::themePreferenceProvider().state(), frame::AppThemeMode::system);
+  auto settings = Gtk::Settings::get_default();
+  settings->property_gtk_application_prefer_dark_theme() = true;
+  EXPECT_TRUE(h.waitUntil([&] { return app->currentTheme().brightness == toolkit::Brightness::dark; }));
+  settings->property_gtk_application_prefer_dark_theme() = false;
+  EXPECT_TRUE(h.waitUntil([&] { return app->currentTheme().brightness == toolkit::Brightness::light; }));
+}
+
 TEST_F(RootView, everyNamedRouteOpensAndUnknownNamesShowTheErrorPage) {
   ui_test::UiHarness h(1000, 700);
   auto* app = Gtk::manage(new TavikApp());
