@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Start-up to first frame: the launcher against a bare GTK 3 window, both on the same
-# virtual display, each run several times. Prints medians, their ratio and peak memory.
+# Start-up to first frame: the program, through its whole start-up sequence to the first frame
+# of its first route, against a bare GTK 3 window, both on the same virtual display, each run
+# several times. Prints medians, their ratio and peak memory. The program runs with a home of
+# its own (a first start), and a start that ends in the error view fails the benchmark.
 # Usage: bench/startup.sh [build-dir] [runs]
 set -euo pipefail
 build=${1:-build}
@@ -23,9 +25,13 @@ measure() { # command... ; prints "milliseconds kilobytes" per run
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 run() {
-  export TAVIK_EXIT_AFTER_FIRST_FRAME=1
   bare=$(measure "$build/bench/bare_gtk_window")
-  app=$(measure "$bundle/tavik_launcher")
+  home=$(mktemp -d)
+  trap 'rm -rf "$home"' EXIT
+  HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" TAVIK_EXIT_AFTER_FIRST_ROUTE=1 \
+    "$bundle/tavik_launcher" >/dev/null 2>&1 || { echo "the program did not reach its first route" >&2; exit 1; }
+  app=$(HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" TAVIK_EXIT_AFTER_FIRST_ROUTE=1 \
+    measure "$bundle/tavik_launcher")
   bare_ms=$(echo "$bare" | cut -d' ' -f1 | median)
   app_ms=$(echo "$app" | cut -d' ' -f1 | median)
   bare_kb=$(echo "$bare" | cut -d' ' -f2 | median)

@@ -1,9 +1,18 @@
-// The entry routine of the application library, run by the engine on the GTK main loop.
+// The entry routine of the application library, run by the engine on the GTK main loop: the
+// start-up sequence, then the root view (or the error view of a start that failed).
 #include <gtkmm.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "engine/app_host.h"
+#include "engine/messenger.h"
+#include "frame/connectivity.h"
+#include "frame/locked_modes.h"
+#include "frame/tavik_app.h"
+#include "frame/window_frame.h"
+#include "main/start_up.h"
 
 namespace {
 
@@ -21,6 +30,99 @@ std::string quotedList(const std::vector<std::string>& items) {
   return out + "]";
 }
 
+constexpr const char* kWindowFrameChannel = "tavik/window_frame";
+
+// The window-frame facility of the program: requests go to the window-frame plug-in; the
+// maximised state is read from the window.
+class PluginWindowFacility : public frame::GtkWindowFacility {
+ public:
+  PluginWindowFacility(engine::AppHost& host, Gtk::Window& window) : GtkWindowFacility(window), _host(host) {}
+  void minimize() override { _call("minimize"); }
+  void maximize() override { _call("maximize"); }
+  void unmaximize() override { _call("unmaximize"); }
+  void close() override { _call("close"); }
+  void startMove() override { _call("startMove"); }
+  void show() override { _call("show"); }
+  void setMinimumSize(int width, int height) override {
+    _call("setMinimumSize", Glib::VariantContainerBase::create_tuple(
+                                {Glib::Variant<gint64>::create(width), Glib::Variant<gint64>::create(height)}));
+  }
+
+ private:
+  void _call(const char* method, Glib::VariantBase args = {}) {
+    std::string name = method;
+    _host.messenger().invokeMethod(kWindowFrameChannel, name, args, [name](engine::MethodResponse response) {
+      if (response.kind != engine::MethodResponse::Kind::Success)
+        g_warning("window frame: %s failed: %s", name.c_str(), response.message.c_str());
+    });
+  }
+  engine::AppHost& _host;
+};
+
+struct Program {
+  engine::AppHost* host = nullptr;
+  std::unique_ptr<PluginWindowFacility> facility;
+  std::unique_ptr<frame::NetworkMonitorConnectivity> connectivity;
+  bool exitAllowed = false;
+};
+
+Program& program() {
+  static Program* value = new Program();
+  return *value;
+}
+
+// On an exam computer the window manager's close goes through the exam exit rule as well.
+gboolean onDeleteEvent(GtkWidget* window, GdkEvent*, gpointer) {
+  if (!frame::Exam::activated() || program().exitAllowed) return FALSE;
+  async::spawn([](GtkWidget* target) -> async::Task<void> {
+    if (!co_await frame::Exam::mayExit()) co_return;
+    program().exitAllowed = true;
+    gtk_window_close(GTK_WINDOW(target));
+  }(window));
+  return TRUE;
+}
+
+// A diagnostic for the start-up benchmark and tests: end the process once the first frame of
+// the root view has been painted (status 0 for the first route, 1 for the error view).
+void exitAfterFirstFrame(Gtk::Widget& root, int status) {
+  if (!g_getenv("TAVIK_EXIT_AFTER_FIRST_ROUTE")) return;
+  root.add_tick_callback([&root, status](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+    if (!root.get_mapped()) return true;
+    g_signal_connect(clock->gobj(), "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer code) {
+                       std::fflush(stdout);
+                       std::_Exit(GPOINTER_TO_INT(code));
+                     }),
+                     GINT_TO_POINTER(status));
+    return false;
+  });
+}
+
+async::Task<void> run(engine::AppHost* host) {
+  auto& p = program();
+  startup::StartContext context;
+  context.arguments = host->arguments();
+  context.onWindowReady = [] {
+    if (!frame::isKioskMode()) program().facility->setMinimumSize(400, 350);
+    program().facility->show();
+  };
+  auto outcome = co_await startup::runStartSequence(startup::startSteps(std::move(context)));
+  Gtk::Widget* root = nullptr;
+  if (outcome.ok) {
+    p.connectivity = std::make_unique<frame::NetworkMonitorConnectivity>();
+    frame::FirstBuildServices services;
+    services.connectivity = p.connectivity.get();
+    // Hooks of the data layer (sync service, offline database, offline queue, help) are set
+    // here once those parts exist.
+    root = Gtk::manage(new frame::TavikApp(std::move(services)));
+  } else {
+    p.facility->show();
+    root = Gtk::manage(new frame::InitializationErrorApp(outcome.error));
+  }
+  gtk_box_pack_start(GTK_BOX(host->view()), GTK_WIDGET(root->gobj()), TRUE, TRUE, 0);
+  root->show();
+  exitAfterFirstFrame(*root, outcome.ok ? 0 : 1);
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int tavik_app_entry(engine::AppHost* host) {
@@ -28,5 +130,13 @@ extern "C" __attribute__((visibility("default"))) int tavik_app_entry(engine::Ap
   Gtk::Main::init_gtkmm_internals();
   g_message("entry arguments: %s", quotedList(host->arguments()).c_str());
   g_message("plug-ins: %s", quotedList(host->pluginNames()).c_str());
+  auto& p = program();
+  p.host = host;
+  GtkWindow* window = host->window();
+  if (!window) return 1;
+  p.facility = std::make_unique<PluginWindowFacility>(*host, *Glib::wrap(window, false));
+  frame::WindowFacility::setCurrent(p.facility.get());
+  g_signal_connect(window, "delete-event", G_CALLBACK(onDeleteEvent), nullptr);
+  async::spawn(run(host));
   return 0;
 }

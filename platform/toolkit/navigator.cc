@@ -53,6 +53,10 @@ void Navigator::clearAndPush(std::unique_ptr<Route> route, OnPopped onPopped) {
   _push(std::move(route), std::move(onPopped), AfterIn::removeAllBelow, {});
 }
 
+void Navigator::clearUntilFirstAndPush(std::unique_ptr<Route> route, OnPopped onPopped) {
+  _push(std::move(route), std::move(onPopped), AfterIn::removeAboveFirst, {});
+}
+
 void Navigator::_push(std::unique_ptr<Route> route, OnPopped onPopped, AfterIn after, std::any resultForRemoved) {
   auto entry = std::make_unique<Entry>();
   Entry* raw = entry.get();
@@ -76,6 +80,8 @@ void Navigator::_push(std::unique_ptr<Route> route, OnPopped onPopped, AfterIn a
   if (after == AfterIn::removeBelowOne && !_entries.empty()) toRemove.push_back(_entries.back().get());
   if (after == AfterIn::removeAllBelow)
     for (auto& below : _entries) toRemove.push_back(below.get());
+  if (after == AfterIn::removeAboveFirst)
+    for (std::size_t i = 1; i < _entries.size(); ++i) toRemove.push_back(_entries[i].get());
   const bool first = _entries.empty();
   raw->controller->signalStatus().connect([this, raw, toRemove, resultForRemoved](AnimationStatus status) {
     if (status == AnimationStatus::completed) {

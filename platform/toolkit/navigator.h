@@ -77,6 +77,8 @@ class Navigator : public Gtk::Overlay {
   void replace(std::unique_ptr<Route> route, std::any result = {}, OnPopped onPopped = {});
   // The new route comes in and then every route under it is removed.
   void clearAndPush(std::unique_ptr<Route> route, OnPopped onPopped = {});
+  // The new route comes in and then every route between it and the first one is removed.
+  void clearUntilFirstAndPush(std::unique_ptr<Route> route, OnPopped onPopped = {});
 
   std::size_t depth() const { return _entries.size(); }
   // Names of the routes, bottom first.
@@ -89,7 +91,7 @@ class Navigator : public Gtk::Overlay {
 
  private:
   struct Entry;
-  enum class AfterIn { keep, removeBelowOne, removeAllBelow };
+  enum class AfterIn { keep, removeBelowOne, removeAllBelow, removeAboveFirst };
   void _push(std::unique_ptr<Route> route, OnPopped onPopped, AfterIn after, std::any resultForRemoved);
   void _remove(Entry* entry, std::any result);
   void _showOnlyTop();

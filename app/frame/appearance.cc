@@ -1,0 +1,143 @@
+#include "frame/appearance.h"
+
+#include <gio/gio.h>
+
+namespace frame {
+
+const char* localizedKey(AppThemeMode mode) {
+  switch (mode) {
+    case AppThemeMode::system: return "System";
+    case AppThemeMode::light: return "Hell";
+    case AppThemeMode::dark: return "Dunkel";
+    case AppThemeMode::darkOled: return "Dunkel (OLED)";
+  }
+  return "System";
+}
+
+std::optional<std::string> fontFamilyOf(AppFont font) {
+  switch (font) {
+    case AppFont::byDefault: return std::nullopt;
+    case AppFont::serif: return "Source Serif Pro";
+    case AppFont::dyslexic: return "Open Dyslexic";
+  }
+  return std::nullopt;
+}
+
+bool isOfficialLayout(DesktopLayoutOptions option, QuestionScreenMode mode) {
+  if (mode == QuestionScreenMode::officialExam) return true;
+  return option == DesktopLayoutOptions::ONLY_OFFICIAL_EXAM && mode == QuestionScreenMode::tavikExam;
+}
+
+template <typename T>
+async::Task<void> EnumPreferenceNotifier<T>::load() {
+  co_await ui::Preference::init();
+  auto stored = _preference.value().value_or(0);
+  if (stored < 0 || stored >= _count) co_return;
+  _state = static_cast<T>(stored);
+  notifyListeners();
+}
+
+template <typename T>
+async::Task<void> EnumPreferenceNotifier<T>::setPreference(T value) {
+  bool written = co_await _preference.set(static_cast<std::int64_t>(value));
+  if (!written) co_return;
+  _state = value;
+  notifyListeners();
+}
+
+template class EnumPreferenceNotifier<AppThemeMode>;
+template class EnumPreferenceNotifier<AppFont>;
+template class EnumPreferenceNotifier<DesktopLayoutOptions>;
+
+async::Task<void> ThemeUseWhitelabelPreferenceNotifier::load() {
+  co_await ui::Preference::init();
+  _state = _preference.value().value_or(true);
+  notifyListeners();
+}
+
+async::Task<void> ThemeUseWhitelabelPreferenceNotifier::setThemePreference(bool on) {
+  bool written = co_await _preference.set(on);
+  if (!written) co_return;
+  _state = on;
+  notifyListeners();
+}
+
+namespace {
+
+template <typename Holder>
+Holder& created(Holder* holder) {
+  async::spawn(holder->load());
+  return *holder;
+}
+
+}  // namespace
+
+ThemePreferenceNotifier& themePreferenceProvider() {
+  static auto& holder = created(new ThemePreferenceNotifier("theme_mode", 4));
+  return holder;
+}
+FontPreferenceNotifier& themeFontPreferenceProvider() {
+  static auto& holder = created(new FontPreferenceNotifier("theme_font_mode", 3));
+  return holder;
+}
+ThemeUseWhitelabelPreferenceNotifier& themeUseWhitelabelPreferenceProvider() {
+  static auto& holder = created(new ThemeUseWhitelabelPreferenceNotifier());
+  return holder;
+}
+DesktopLayoutOptionProvider& desktopLayoutOptionsProvider() {
+  static auto& holder = created(new DesktopLayoutOptionProvider("desktop_layout_option", 2));
+  return holder;
+}
+
+SystemBrightness::SystemBrightness() {
+  constexpr const char* kSchema = "org.gnome.desktop.interface";
+  if (GSettingsSchemaSource* source = g_settings_schema_source_get_default()) {
+    if (GSettingsSchema* schema = g_settings_schema_source_lookup(source, kSchema, TRUE)) {
+      if (g_settings_schema_has_key(schema, "color-scheme")) {
+        auto* settings = g_settings_new(kSchema);
+        _settings = settings;
+        _settingsHandler = g_signal_connect_swapped(settings, "changed::color-scheme",
+                                                    G_CALLBACK(+[](SystemBrightness* self) { self->_read(); }), this);
+      }
+      g_settings_schema_unref(schema);
+    }
+  }
+  if (auto gtk = Gtk::Settings::get_default()) {
+    _preferDark = gtk->property_gtk_application_prefer_dark_theme().signal_changed().connect([this] { _read(); });
+    _themeName = gtk->property_gtk_theme_name().signal_changed().connect([this] { _read(); });
+  }
+  _read();
+}
+
+SystemBrightness::~SystemBrightness() {
+  _preferDark.disconnect();
+  _themeName.disconnect();
+  if (_settings) {
+    g_signal_handler_disconnect(_settings, _settingsHandler);
+    g_object_unref(_settings);
+  }
+}
+
+void SystemBrightness::_read() {
+  bool dark = false;
+  if (_settings) {
+    gchar* scheme = g_settings_get_string(static_cast<GSettings*>(_settings), "color-scheme");
+    dark = scheme && std::string(scheme) == "prefer-dark";
+    g_free(scheme);
+  }
+  if (auto gtk = Gtk::Settings::get_default()) {
+    if (gtk->property_gtk_application_prefer_dark_theme().get_value()) dark = true;
+    const Glib::ustring name = gtk->property_gtk_theme_name().get_value();
+    if (name.size() >= 5 && name.substr(name.size() - 5) == "-dark") dark = true;
+  }
+  if (dark == _dark) return;
+  _dark = dark;
+  notifyListeners();
+}
+
+SystemBrightness& systemBrightness() {
+  static auto* holder = new SystemBrightness();
+  return *holder;
+}
+
+}  // namespace frame

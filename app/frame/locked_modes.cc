@@ -1,0 +1,38 @@
+#include "frame/locked_modes.h"
+
+namespace frame {
+
+namespace {
+
+struct LockedModes {
+  bool examActivated = false;
+  bool publicLearning = false;
+  Exam::ExitRule exitRule;
+};
+
+LockedModes& modes() {
+  static LockedModes value;
+  return value;
+}
+
+}  // namespace
+
+async::Task<void> Exam::initialize() { co_return; }
+bool Exam::activated() { return modes().examActivated; }
+void Exam::setActivated(bool on) { modes().examActivated = on; }
+void Exam::setExitRule(ExitRule rule) { modes().exitRule = std::move(rule); }
+
+async::Task<bool> Exam::mayExit() {
+  if (!activated()) co_return true;
+  auto rule = modes().exitRule;
+  if (!rule) co_return false;
+  co_return co_await rule();
+}
+
+async::Task<void> PublicLearning::initialize() { co_return; }
+bool PublicLearning::enabled() { return modes().publicLearning; }
+void PublicLearning::setEnabled(bool on) { modes().publicLearning = on; }
+
+bool isKioskMode() { return Exam::activated() || PublicLearning::enabled(); }
+
+}  // namespace frame

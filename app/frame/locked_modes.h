@@ -1,0 +1,38 @@
+// Small holders of the two locked modes (the exam computer of a driving school and the
+// public-learning computer) as the shell reads them. The modes themselves (marker files,
+// password, idle sign-out) come with their own screens; until then both are off.
+#pragma once
+
+#include <functional>
+
+#include "platform/async/task.h"
+
+namespace frame {
+
+class Exam {
+ public:
+  // Reads the exam-computer state at start-up. Hook: the exam-computer state fills this in
+  // (marker file, stored activation); for now the mode stays off.
+  static async::Task<void> initialize();
+  static bool activated();
+  static void setActivated(bool on);
+
+  // Whether the program may end now: always outside the mode; on an exam computer only when
+  // the exit rule (the administrator password) allows it, and never while no rule is installed.
+  using ExitRule = std::function<async::Task<bool>()>;
+  static void setExitRule(ExitRule rule);
+  static async::Task<bool> mayExit();
+};
+
+class PublicLearning {
+ public:
+  // Hook: the public-learning mode fills this in (marker file, memory-only preferences).
+  static async::Task<void> initialize();
+  static bool enabled();
+  static void setEnabled(bool on);
+};
+
+// A locked mode is on: the exam computer or public learning.
+bool isKioskMode();
+
+}  // namespace frame

@@ -1,0 +1,106 @@
+// The root view: the root navigator in the chosen theme, wrapped in the desktop window frame,
+// and the data layer's first-build work.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/overlay.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "frame/appearance.h"
+#include "frame/connectivity.h"
+#include "frame/theme.h"
+#include "frame/window_frame.h"
+#include "models/models/account.h"
+#include "platform/async/clock.h"
+#include "platform/async/subscription.h"
+#include "platform/toolkit/navigator.h"
+#include "platform/toolkit/overlay_host.h"
+
+namespace frame {
+
+// What the root view starts after its first build. Each hook is called where the data layer
+// will plug in; an empty hook is skipped.
+struct FirstBuildServices {
+  // Hook: SyncService.initialize with the ApiProvider (the sync service).
+  std::function<void()> initializeSync;
+  // Hook: LocalDatabase.warmUp (not waited for).
+  std::function<void()> warmUpDatabase;
+  Connectivity* connectivity = nullptr;
+  // Hooks: the offline queue's replay and one synchronisation pass.
+  std::function<async::Task<void>()> flushOfflineQueue;
+  std::function<async::Task<void>()> syncPass;
+  // Hooks: the ApiProvider keeps a restored white-label scheme (light or dark), then tells its
+  // listeners once both were read.
+  std::function<void(Brightness, std::shared_ptr<models::V2ColorScheme>)> restoreWhitelabelScheme;
+  std::function<void()> whitelabelSchemesRestored;
+  // Hook: HelpNotifier.loadConfig("de").
+  std::function<void()> loadHelpConfig;
+  async::Clock* clock = nullptr;  // the default clock when null
+};
+
+// The white-label schemes of the signed-in student's school (or those kept from an earlier run),
+// with a key that changes when the white label does. Hook: ApiProvider.lightTheme / darkTheme
+// choose these; until the data provider exists there are none.
+struct WhitelabelSchemes {
+  std::string key;
+  std::optional<UiColorScheme> light, dark;
+};
+
+class TavikApp : public Gtk::EventBox {
+ public:
+  explicit TavikApp(FirstBuildServices services = {});
+  ~TavikApp() override;
+
+  // The root navigator; it exists from the construction of the one root view on.
+  static toolkit::Navigator& navigator();
+  toolkit::OverlayHost& overlayHost() { return _overlay; }
+  LinuxWindowFrame& windowFrame() { return _frame; }
+
+  // Hook for the data provider: where the white-label schemes come from.
+  static void setWhitelabelSchemeSource(std::function<WhitelabelSchemes()> source);
+  // Chooses and installs the theme now (also done after every change of a watched holder).
+  void updateTheme();
+  const ThemeData& currentTheme() const { return _theme; }
+  int themeComputations() const { return _computations; }
+
+  // Runs the first-build work (once per process; later calls do nothing).
+  void runFirstBuild();
+  static bool firstBuildDone();
+  static void resetFirstBuildForTesting();
+
+ protected:
+  void on_map() override;
+  bool on_button_press_event(GdkEventButton* event) override;
+
+ private:
+  static async::Task<void> _connectivityWatch(FirstBuildServices services);
+  static async::Task<void> _restoreColours(FirstBuildServices services);
+  static async::Task<void> _delayedReplay(FirstBuildServices services);
+
+  FirstBuildServices _services;
+  LinuxWindowFrame _frame;
+  toolkit::OverlayHost _overlay;
+  Gtk::Overlay _stack;
+  toolkit::Navigator _navigator;
+  ThemeInstaller _installer;
+  ThemeData _theme;
+  using ThemeKey = std::tuple<std::string, bool, int, int>;
+  std::optional<ThemeKey> _lightKey, _darkKey;
+  ThemeData _light, _dark;
+  int _computations = 0;
+  std::vector<async::Subscription> _subscriptions;
+};
+
+// The fallback root view of a start that failed: the error in red, not translated.
+class InitializationErrorApp : public Gtk::Box {
+ public:
+  explicit InitializationErrorApp(const std::string& error);
+};
+
+}  // namespace frame

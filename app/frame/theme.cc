@@ -1,0 +1,191 @@
+#include "frame/theme.h"
+
+#include <gdkmm/screen.h>
+#include <gtkmm/stylecontext.h>
+
+#include <array>
+#include <cmath>
+
+#include "flavors/flavor.h"
+#include "platform/toolkit/theme.h"
+
+namespace frame {
+
+namespace {
+
+constexpr Color kNearWhite(0xFFFFFBFF);
+
+double tintOpacity(double elevation) {
+  static constexpr std::array<std::pair<double, double>, 6> kSteps{
+      {{0, 0.0}, {1, 0.05}, {3, 0.08}, {6, 0.11}, {8, 0.12}, {12, 0.14}}};
+  if (elevation <= 0) return 0;
+  for (std::size_t i = 1; i < kSteps.size(); ++i) {
+    auto [e1, o1] = kSteps[i];
+    if (elevation <= e1) {
+      auto [e0, o0] = kSteps[i - 1];
+      return o0 + (o1 - o0) * (elevation - e0) / (e1 - e0);
+    }
+  }
+  return kSteps.back().second;
+}
+
+// The foreground, at its own alpha, over the background.
+Color alphaBlend(Color foreground, Color background) {
+  const int alpha = foreground.alpha();
+  if (alpha == 0) return background;
+  const int inverse = 0xFF - alpha;
+  int backAlpha = background.alpha();
+  if (backAlpha == 0xFF)
+    return Color::fromArgb(0xFF, (alpha * foreground.red() + inverse * background.red()) / 0xFF,
+                           (alpha * foreground.green() + inverse * background.green()) / 0xFF,
+                           (alpha * foreground.blue() + inverse * background.blue()) / 0xFF);
+  backAlpha = (backAlpha * inverse) / 0xFF;
+  const int outAlpha = alpha + backAlpha;
+  return Color::fromArgb(outAlpha, (foreground.red() * alpha + background.red() * backAlpha) / outAlpha,
+                         (foreground.green() * alpha + background.green() * backAlpha) / outAlpha,
+                         (foreground.blue() * alpha + background.blue() * backAlpha) / outAlpha);
+}
+
+bool isNalvoria() { return flavors::F::isSet() && flavors::F::appFlavor() == flavors::Flavor::nalvoria; }
+
+void fillCommon(ThemeData& t, const UiColorScheme& s, const std::optional<std::string>& fontFamily) {
+  t.scheme = s;
+  t.brightness = s.brightness;
+  t.fontFamily = fontFamily.value_or("Roboto");
+  t.primaryColor = t.secondaryHeaderColor = s.primary;
+  t.filledButtonBackground = s.primary;
+  t.textButtonForeground = s.primary;
+  t.outlinedButtonForeground = t.outlinedButtonBorder = s.primary;
+  t.dialogTitle = s.onSurface;
+  t.headlineSmall = t.titleSmall = t.labelLarge = s.primary;
+  t.appBarIcon = s.primary;
+}
+
+std::string css(Color color) { return color.toCss(); }
+
+}  // namespace
+
+Color surfaceTintedAt(const UiColorScheme& scheme, double elevation) {
+  if (scheme.surfaceTint == Color(0)) return scheme.surface;
+  const int alpha = int(std::lround(255.0 * tintOpacity(elevation)));
+  return alphaBlend(scheme.surfaceTint.withAlpha(alpha), scheme.surface);
+}
+
+Color navigationBarColor(const UiColorScheme& scheme) { return surfaceTintedAt(scheme, 3); }
+
+ThemeData buildLightTheme(const std::optional<UiColorScheme>& given, const std::optional<std::string>& fontFamily) {
+  const UiColorScheme s = given.value_or(kColorSchemeLight());
+  const bool nalvoria = isNalvoria();
+  const bool builtIn = s.primaryIsBuiltInSwatch;
+  ThemeData t;
+  fillCommon(t, s, fontFamily);
+  t.scaffoldBackground = nalvoria ? s.surface : kNearWhite;
+  t.cardColor = nalvoria ? s.surfaceContainerLowest : surfaceTintedAt(s, 1.5);
+  t.iconColor = s.primary;
+  if (builtIn) t.navigationBarBackground = Color(0xFFF8EBEB);
+  t.chipCheckmark = nalvoria ? s.onSecondaryContainer : s.onSurfaceVariant;
+  t.inputHint = Color(0x73000000);
+  t.inputFill = nalvoria ? s.surfaceContainerLow : surfaceTintedAt(s, 0.7);
+  t.appBarBackground = nalvoria ? s.surfaceContainer : kNearWhite;
+  t.appBarScrollTint = !nalvoria;
+  if (nalvoria) t.appBarActionIcon = s.primary;
+  t.appBarTitle = nalvoria ? s.onSurface : s.primary;
+  return t;
+}
+
+ThemeData buildDarkTheme(const std::optional<UiColorScheme>& given, const std::optional<std::string>& fontFamily,
+                         bool oled) {
+  UiColorScheme s = given.value_or(kColorSchemeDark());
+  const bool nalvoria = isNalvoria();
+  const bool builtIn = s.primaryIsBuiltInSwatch;
+  // Cards take their colour from the surface before the OLED black replaces it.
+  const Color card = builtIn ? Color(0xFF291D1B) : surfaceTintedAt(s, 1);
+  if (oled) s.surface = Color(0xFF000000);
+  ThemeData t;
+  fillCommon(t, s, fontFamily);
+  t.scaffoldBackground = s.surface;
+  t.cardColor = card;
+  if (builtIn) t.navigationBarBackground = Color(0xFF221715);
+  t.filledButtonForeground = kNearWhite;
+  t.chipCheckmark = nalvoria ? s.onSecondaryContainer : kColorSchemeDark().onSurfaceVariant;
+  t.inputFill = card;
+  t.appBarBackground = Color(0);
+  t.appBarTitle = s.primary;
+  return t;
+}
+
+std::string themeCss(const ThemeData& t) {
+  std::string out = toolkit::themeCss(t.scheme.toToolkit());
+  std::string families = "\"" + t.fontFamily + "\"";
+  for (const auto& fallback : t.fontFallback) families += ", \"" + fallback + "\"";
+  auto define = [&out](const char* name, Color color) { out += std::string("@define-color ") + name + " " + css(color) + ";\n"; };
+  define("tavik_page_background", t.scaffoldBackground);
+  define("tavik_card", t.cardColor);
+  define("tavik_input_fill", t.inputFill);
+  define("tavik_app_bar", t.appBarBackground);
+  define("tavik_app_bar_title", t.appBarTitle);
+  define("tavik_chip_checkmark", t.chipCheckmark);
+  define("tavik_navigation_bar", t.navigationBarBackground.value_or(navigationBarColor(t.scheme)));
+  out += "* { font-family: " + families + "; }\n";
+  out += ".tk-page, .tavik-scaffold { background-color: @tavik_page_background; }\n";
+  out += ".tavik-card { background-color: @tavik_card; border-radius: 12px; }\n";
+  if (t.iconColor) out += ".tavik-icon { color: " + css(*t.iconColor) + "; }\n";
+  out += ".tavik-list-tile { padding: 0 24px; }\n";
+  out += ".tavik-navigation-bar { background-color: @tavik_navigation_bar; }\n";
+  out += "button.tavik-filled, button.tavik-filled:disabled { background-image: none; background-color: " +
+         css(t.filledButtonBackground) + "; border: none;" +
+         (t.filledButtonForeground ? " color: " + css(*t.filledButtonForeground) + ";" : std::string()) + " }\n";
+  if (t.filledButtonForeground)
+    out += "button.tavik-filled label, button.tavik-filled:disabled label { color: " + css(*t.filledButtonForeground) +
+           "; }\n";
+  out += "button.tavik-text, button.tavik-text:disabled { color: " + css(t.textButtonForeground) + "; }\n";
+  out += "button.tavik-outlined, button.tavik-outlined:disabled { color: " + css(t.outlinedButtonForeground) +
+         "; border: 1px solid " + css(t.outlinedButtonBorder) + "; background-image: none; }\n";
+  out += ".tavik-chip-checkmark { color: @tavik_chip_checkmark; }\n";
+  out += "entry.tavik-field { border: none; box-shadow: none; border-radius: 8px; }\n";
+  out += "entry.tavik-field.filled { background-color: @tavik_input_fill; }\n";
+  if (t.inputHint) out += "entry.tavik-field placeholder { color: " + css(*t.inputHint) + "; }\n";
+  out += ".tavik-app-bar { background-color: @tavik_app_bar; min-height: 56px; }\n";
+  out += ".tavik-app-bar .tavik-app-bar-icon { color: " + css(t.appBarIcon) + "; }\n";
+  if (t.appBarActionIcon) out += ".tavik-app-bar .tavik-app-bar-action { color: " + css(*t.appBarActionIcon) + "; }\n";
+  out += ".tavik-app-bar-title { font-size: 22px; font-weight: 700; letter-spacing: -0.5px; color: @tavik_app_bar_title; }\n";
+  out += ".tavik-dialog-title { font-size: 22px; font-weight: 400; color: " + css(t.dialogTitle) + "; }\n";
+  out += ".tavik-headline-small { color: " + css(t.headlineSmall) +
+         "; font-size: 21px; font-weight: 600; letter-spacing: -0.2px; }\n";
+  out += ".tavik-title-large { font-weight: 800; }\n";
+  out += ".tavik-title-medium { letter-spacing: 0; }\n";
+  out += ".tavik-title-small { color: " + css(t.titleSmall) + "; }\n";
+  out += ".tavik-label-large { color: " + css(t.labelLarge) + "; }\n";
+  return out;
+}
+
+namespace {
+bool& lightInForce() {
+  static bool light = true;
+  return light;
+}
+}  // namespace
+
+bool isLightMode() { return lightInForce(); }
+
+ThemeInstaller::~ThemeInstaller() {
+  if (_installed) Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), _installed);
+}
+
+void ThemeInstaller::apply(const ThemeData& theme) {
+  auto text = themeCss(theme);
+  auto& provider = _cache[text];
+  if (!provider) {
+    provider = Gtk::CssProvider::create();
+    provider->load_from_data(text);
+  }
+  _current = theme;
+  lightInForce() = theme.brightness == Brightness::light;
+  if (provider == _installed) return;
+  auto screen = Gdk::Screen::get_default();
+  if (_installed) Gtk::StyleContext::remove_provider_for_screen(screen, _installed);
+  Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  _installed = provider;
+}
+
+}  // namespace frame

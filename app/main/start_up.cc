@@ -1,0 +1,175 @@
+#include "main/start_up.h"
+
+#include <fontconfig/fontconfig.h>
+#include <glibmm/main.h>
+#include <gtkmm/main.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+#include "flavors/flavor.h"
+#include "flavors/whitelabel.h"
+#include "frame/linux_window.h"
+#include "frame/locked_modes.h"
+#include "intl/intl_config.h"
+#include "intl/intl_localizations.h"
+#include "ui/preferences/local_storage_migrations.h"
+#include "ui/preferences/preference.h"
+#include "utils/env/environment.h"
+
+#ifndef TAVIK_VERSION
+#define TAVIK_VERSION "0.0.0"
+#endif
+#ifndef TAVIK_BUILD_NUMBER
+#define TAVIK_BUILD_NUMBER "0"
+#endif
+
+namespace startup {
+
+namespace {
+
+const ui::Logger kLog("main");
+
+bool addFont(const std::string& path) {
+  return FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(path.c_str()));
+}
+
+void fontsChanged() {
+  if (auto* map = pango_cairo_font_map_get_default(); PANGO_IS_FC_FONT_MAP(map))
+    pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
+}
+
+std::string executableDirectory() {
+  std::error_code error;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string(".") : self.parent_path().string();
+}
+
+async::Task<void> step(std::function<void()> work) {
+  work();
+  co_return;
+}
+
+}  // namespace
+
+async::Task<StartOutcome> runStartSequence(std::vector<StartStep> steps,
+                                           std::function<void(const std::string&)> onStep) {
+  StartOutcome outcome;
+  for (auto& each : steps) {
+    if (onStep) onStep(each.name);
+    std::string failure;
+    try {
+      co_await each.run();
+    } catch (const std::exception& error) {
+      failure = error.what();
+      if (failure.empty()) failure = typeid(error).name();
+    } catch (...) {
+      failure = "unknown error";
+    }
+    if (failure.empty()) continue;
+    kLog.error("Start failed", failure);
+    outcome.ok = false;
+    outcome.failedStep = each.name;
+    outcome.error = failure;
+    break;
+  }
+  co_return outcome;
+}
+
+void FileLogPrinter::onLog(const ui::LogRecord& record) {
+  _console.onLog(record);
+  if (record.error) std::printf("%s\n", record.error->c_str());
+}
+
+BundledFonts selectBundledFonts(const std::string& directory, const std::vector<std::string>& fileNames) {
+  BundledFonts fonts;
+  for (const auto& name : fileNames) {
+    if (name.starts_with("Roboto-")) fonts.roboto.push_back(directory + "/" + name);
+    else if (name == "NotoColorEmoji.ttf") fonts.emoji = directory + "/" + name;
+  }
+  std::sort(fonts.roboto.begin(), fonts.roboto.end());
+  return fonts;
+}
+
+std::string bundledFontDirectory() { return executableDirectory() + "/data/fonts"; }
+
+async::Task<void> loadBundledLinuxFonts(std::string directory) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(directory, error)) co_return;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, error))
+    if (entry.is_regular_file(error)) names.push_back(entry.path().filename().string());
+  auto fonts = selectBundledFonts(directory, names);
+  for (const auto& path : fonts.roboto)
+    if (!addFont(path)) throw std::runtime_error("Unable to load font: " + path);
+  if (!fonts.roboto.empty()) fontsChanged();
+  if (fonts.emoji) {
+    // Some ten megabytes of colour glyphs: read once the first frame is out.
+    auto path = *fonts.emoji;
+    Glib::signal_idle().connect_once(
+        [path] {
+          if (addFont(path)) fontsChanged();
+          else kLog.warning("Unable to load font: " + path);
+        },
+        Glib::PRIORITY_LOW);
+  }
+  co_return;
+}
+
+std::string getAppVersion() { return std::string("app ") + TAVIK_VERSION + " " + TAVIK_BUILD_NUMBER + " linux"; }
+
+std::vector<StartStep> startSteps(StartContext context) {
+  auto* bundle = context.bundle ? context.bundle : &assets::rootBundle();
+  auto arguments = context.arguments;
+  auto fontDirectory = context.fontDirectory;
+  auto onWindowReady = context.onWindowReady;
+  return {
+      {"binding", [] { return step([] { Gtk::Main::init_gtkmm_internals(); }); }},
+      {"window arguments", [arguments] { return step([arguments] { frame::initLinuxWindow(arguments); }); }},
+      {"logging",
+       [] {
+         return step([] {
+           ui::Logger::setRootLevel(ui::LogLevel::info);
+           ui::Logger::setRootPrinter(std::make_shared<FileLogPrinter>());
+         });
+       }},
+      {"preferences",
+       []() -> async::Task<void> { co_await ui::Preference::init(ui::localStorageMigrations()); }},
+      {"white label",
+       [bundle]() { return flavors::loadWhitelabel(*bundle, std::string(flavors::buildFlavorName())); }},
+      {"fonts", [fontDirectory] { return loadBundledLinuxFonts(fontDirectory); }},
+      // Edge-to-edge system bars exist only on phones.
+      {"system bars", [] { return step([] {}); }},
+      {"localisation",
+       [] { return step([] { intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>()); }); }},
+      {"time zones",
+       [] {
+         return step([] {
+           GTimeZone* zone = g_time_zone_new_identifier("Europe/Vienna");
+           if (!zone) throw std::runtime_error("the time-zone database has no Europe/Vienna");
+           g_time_zone_unref(zone);
+         });
+       }},
+      // Hook: the media player starts lazily in its plug-in on the first playback; nothing to
+      // prepare here yet.
+      {"media", [] { return step([] {}); }},
+      {"locked modes",
+       []() -> async::Task<void> {
+         co_await frame::PublicLearning::initialize();
+         co_await frame::Exam::initialize();
+       }},
+      // Hook: registerDioInterceptors() of the HTTP client goes here once it exists.
+      {"interceptors", [] { return step([] {}); }},
+      {"environment", [bundle] { return env::loadEnvironment(*bundle); }},
+      // Desktop Google sign-in, push messages and app links have no service on this platform.
+      {"google sign-in", [] { return step([] {}); }},
+      {"push and app links", [] { return step([] {}); }},
+      {"window ready", [onWindowReady] { return step([onWindowReady] { if (onWindowReady) onWindowReady(); }); }},
+  };
+}
+
+}  // namespace startup

@@ -1,0 +1,71 @@
+// The start-up sequence of the entry routine: every step that the first screen needs, in a
+// fixed order, each finished (awaited) before the next begins.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/async/task.h"
+#include "ui/log/logger.h"
+#include "utils/assets/asset_bundle.h"
+
+namespace startup {
+
+struct StartStep {
+  std::string name;
+  std::function<async::Task<void>()> run;
+};
+
+struct StartOutcome {
+  bool ok = true;
+  std::string failedStep;
+  std::string error;  // the error's text when a step threw
+};
+
+// Runs the steps in order; `onStep` hears each step's name before it runs. The first step that
+// throws ends the sequence: "Start failed" is logged at level Error with the error, and the
+// outcome names the step and carries the error's text.
+async::Task<StartOutcome> runStartSequence(std::vector<StartStep> steps,
+                                           std::function<void(const std::string&)> onStep = {});
+
+// The program's printer of the root logger: the console line, then the error's text on a line
+// of its own when the record carries one (so a failed start says why).
+class FileLogPrinter : public ui::LogPrinter {
+ public:
+  void onLog(const ui::LogRecord& record) override;
+
+ private:
+  ui::CustomPrettyPrinter _console;
+};
+
+// The fonts that ship beside the executable: files named "Roboto-…" form the family "Roboto",
+// "NotoColorEmoji.ttf" is "TavikEmoji"; everything else is skipped.
+struct BundledFonts {
+  std::vector<std::string> roboto;
+  std::optional<std::string> emoji;
+};
+BundledFonts selectBundledFonts(const std::string& directory, const std::vector<std::string>& fileNames);
+// <directory of the executable>/data/fonts.
+std::string bundledFontDirectory();
+// Registers the Roboto faces now; the large emoji face is registered on an idle turn after the
+// first frame, so that it never delays it. A missing directory loads nothing. Throws when a
+// Roboto file cannot be registered.
+async::Task<void> loadBundledLinuxFonts(std::string directory = bundledFontDirectory());
+
+// "app <version> <build number> linux".
+std::string getAppVersion();
+
+struct StartContext {
+  std::vector<std::string> arguments;
+  assets::AssetBundle* bundle = nullptr;  // the root bundle when null
+  std::string fontDirectory = bundledFontDirectory();
+  // Runs once the native window is ready (the last step arranges it).
+  std::function<void()> onWindowReady;
+};
+
+// The steps in their order, with the names the start-up reports.
+std::vector<StartStep> startSteps(StartContext context);
+
+}  // namespace startup

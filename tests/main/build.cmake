@@ -1,0 +1,10 @@
+# The start-up sequence is built into the shared library; its test compiles the sources itself.
+target_sources(${TAVIK_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/app/main/start_up.cc
+  ${CMAKE_SOURCE_DIR}/tests/support/ui_harness.cc)
+target_include_directories(${TAVIK_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/app)
+target_link_libraries(${TAVIK_TEST_TARGET} PRIVATE tavik_screens)
+target_compile_definitions(${TAVIK_TEST_TARGET} PRIVATE TAVIK_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots"
+  TAVIK_BUNDLE_LAUNCHER="${TAVIK_BUNDLE_DIR}/tavik_launcher"
+  TAVIK_RELEASE_CHECK="${CMAKE_SOURCE_DIR}/app/main/check_release_environment.cmake"
+  TAVIK_CMAKE="${CMAKE_COMMAND}")
+add_dependencies(${TAVIK_TEST_TARGET} tavik_launcher tavik_app tavik_assets tavik_fonts)

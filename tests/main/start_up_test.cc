@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <glib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "frame/tavik_app.h"
+#include "main/start_up.h"
+#include "ui_harness.h"
+
+namespace {
+
+struct Run {
+  int status;
+  std::string output;
+};
+
+// The real program, from a copy of the bundle when `changeBundle` wants to alter it, with a home
+// of its own; it ends after the first frame of its root view.
+Run runProgram(const std::function<void(const std::filesystem::path&)>& changeBundle = {}) {
+  namespace fs = std::filesystem;
+  const auto name = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  const fs::path root = fs::temp_directory_path() / ("start-up-" + name);
+  fs::remove_all(root);
+  fs::create_directories(root / "home");
+  fs::path launcher = TAVIK_BUNDLE_LAUNCHER;
+  if (changeBundle) {
+    fs::copy(launcher.parent_path(), root / "bundle", fs::copy_options::recursive);
+    changeBundle(root / "bundle");
+    launcher = root / "bundle/tavik_launcher";
+  }
+  const std::string home = (root / "home").string();
+  const std::string command = "cd '" + home + "' && HOME='" + home + "' XDG_DATA_HOME='" + home +
+                              "/data' XDG_CONFIG_HOME='" + home + "/config' TAVIK_EXIT_AFTER_FIRST_ROUTE=1 timeout 60 '" +
+                              launcher.string() + "' 2>&1";
+  Run run{-1, ""};
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  fs::remove_all(root);
+  return run;
+}
+
+TEST(StartUp, theStepsRunInTheirOrderEachFinishedBeforeTheNext) {
+  std::vector<std::string> names;
+  for (const auto& step : startup::startSteps({})) names.push_back(step.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"binding", "window arguments", "logging", "preferences", "white label",
+                                             "fonts", "system bars", "localisation", "time zones", "media",
+                                             "locked modes", "interceptors", "environment", "google sign-in",
+                                             "push and app links", "window ready"}));
+
+  std::vector<std::string> events;
+  auto waiting = [&events](std::string name) {
+    return startup::StartStep{name, [&events, name]() -> async::Task<void> {
+                                events.push_back(name + " begins");
+                                co_await async::nextTurn();
+                                events.push_back(name + " ends");
+                              }};
+  };
+  auto outcome = async::runUntilDone(
+      startup::runStartSequence({waiting("a"), waiting("b")}, [&events](const std::string& n) { events.push_back(n); }));
+  EXPECT_TRUE(outcome.ok);
+  EXPECT_EQ(events, (std::vector<std::string>{"a", "a begins", "a ends", "b", "b begins", "b ends"}));
+}
+
+TEST(StartUp, aFailingStepStopsTheSequenceAndTheErrorViewShowsItsText) {
+  std::vector<std::string> ran;
+  std::vector<startup::StartStep> steps{
+      {"first", [&ran]() -> async::Task<void> {
+         ran.push_back("first");
+         co_return;
+       }},
+      {"migration", []() -> async::Task<void> {
+         throw std::runtime_error("Failed to migrate preferences to version 1: disk full");
+         co_return;
+       }},
+      {"never", [&ran]() -> async::Task<void> {
+         ran.push_back("never");
+         co_return;
+       }}};
+  auto outcome = async::runUntilDone(startup::runStartSequence(steps));
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.failedStep, "migration");
+  EXPECT_EQ(outcome.error, "Failed to migrate preferences to version 1: disk full");
+  EXPECT_EQ(ran, std::vector<std::string>{"first"});
+
+  ui_test::UiHarness h(800, 500);
+  h.show(*Gtk::manage(new frame::InitializationErrorApp(outcome.error)));
+  h.find("App konnte nicht starten. Bitte wende dich an den Support");
+  h.find("Failed to migrate preferences to version 1: disk full");
+  h.screenshot("error-view");
+}
+
+TEST(StartUp, onlyRobotoFacesAndTheEmojiFontAreTaken) {
+  auto fonts = startup::selectBundledFonts(
+      "/f", {"Roboto-Regular.ttf", "roboto-Bold.ttf", "NotoColorEmoji.ttf", "Roboto", "OpenDyslexic.otf"});
+  EXPECT_EQ(fonts.roboto, std::vector<std::string>{"/f/Roboto-Regular.ttf"});
+  EXPECT_EQ(fonts.emoji, "/f/NotoColorEmoji.ttf");
+  EXPECT_FALSE(startup::selectBundledFonts("/f", {"notocoloremoji.ttf"}).emoji);
+  // A missing directory loads nothing and does not fail the start.
+  EXPECT_NO_THROW(async::runUntilDone(startup::loadBundledLinuxFonts("/nonexistent/fonts")));
+  EXPECT_EQ(startup::getAppVersion().rfind("app ", 0), 0u);
+  EXPECT_TRUE(startup::getAppVersion().ends_with(" linux"));
+}
+
+TEST(StartUp, theProgramGoesThroughEveryStepToItsFirstRoute) {
+  auto run = runProgram();
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("Start failed"), std::string::npos) << run.output;
+}
+
+TEST(StartUp, withoutItsEnvironmentFileTheProgramShowsTheErrorView) {
+  auto run = runProgram([](const std::filesystem::path& bundle) { std::filesystem::remove(bundle / "data/assets/.env"); });
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("Start failed"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Unable to load asset: \"assets/.env\""), std::string::npos) << run.output;
+}
+
+TEST(StartUp, aReleaseBuildRefusesADebugTicketCodeWithoutShowingIt) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / "release-check";
+  fs::create_directories(dir);
+  struct Case {
+    const char* text;
+    bool refused;
+  } cases[] = {{"BASE_URL=http://127.0.0.1:1/\n", false},
+               {"# DEBUG_LICENSE=ABCD\n", false},
+               {"BASE_URL=x\nDEBUG_LICENSE=SECRETCODE1\n", true},
+               {"  export DEBUG_LICENSE = SECRETCODE1\n", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::ofstream(dir / ".env") << c.text;
+    const std::string command = std::string("'") + TAVIK_CMAKE + "' -DENV_FILE='" + (dir / ".env").string() +
+                                "' -P '" + TAVIK_RELEASE_CHECK + "' 2>&1";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    char buffer[1024];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    const int status = pclose(pipe);
+    EXPECT_EQ(status != 0, c.refused) << output;
+    EXPECT_EQ(output.find("SECRETCODE1"), std::string::npos) << output;
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
