@@ -35,7 +35,7 @@ class PlatformServer {
 
   // Listens on 127.0.0.1 only; 0 takes a free port. Returns the port; throws std::runtime_error.
   unsigned listen(unsigned port);
-  const std::string& baseUrl() const { return baseUrl_; }
+  const std::string& baseUrl() const { return _baseUrl; }
 
  private:
   struct Pending;
@@ -61,18 +61,18 @@ class PlatformServer {
   void control(SoupServerMessage* msg, const std::string& path);
   void saveState();
 
-  World world_;
-  Ledger ledger_;
-  FaultBoard faults_;
-  RouteTable routes_;
-  std::optional<std::string> stateFile_;
-  SoupServer* server_ = nullptr;
-  std::string baseUrl_;
+  World _world;
+  Ledger _ledger;
+  FaultBoard _faults;
+  RouteTable _routes;
+  std::optional<std::string> _stateFile;
+  SoupServer* _server = nullptr;
+  std::string _baseUrl;
   struct Rendered {
     std::uint64_t generation;
     Outgoing out;
   };
-  std::map<std::string, Rendered> rendered_;  // large answers to reads, until the next change
+  std::map<std::string, Rendered> _rendered;  // large answers to reads, until the next change
 };
 
 }  // namespace platform_server
