@@ -169,7 +169,10 @@ struct PlatformServer::Pending {
 };
 
 PlatformServer::PlatformServer(World world, std::optional<std::string> stateFile)
-    : _world(std::move(world)), _routes(endpointTable()), _stateFile(std::move(stateFile)) {
+    : _world(std::move(world)),
+      _routes(endpointTable()),
+      _sockets([this] { return std::string(_world.doc("exam_computer").at("token").as_string()); }),
+      _stateFile(std::move(stateFile)) {
   if (_stateFile && g_file_test(_stateFile->c_str(), G_FILE_TEST_EXISTS)) {
     json::value state;
     try {
@@ -192,7 +195,7 @@ PlatformServer::~PlatformServer() {
 unsigned PlatformServer::listen(unsigned port) {
   _server = soup_server_new("server-header", "tavik-platform-server", nullptr);
   soup_server_add_handler(_server, nullptr, &PlatformServer::onRequest, this, nullptr);
-  // Web-socket endpoints are added here, beside the REST handler, with soup_server_add_websocket_handler.
+  _sockets.attach(_server);
   GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
   GSocketAddress* address = g_inet_socket_address_new(loopback, static_cast<guint16>(port));
   g_object_unref(loopback);
@@ -507,7 +510,30 @@ void PlatformServer::control(SoupServerMessage* msg, const std::string& path) {
       _faults.clear(what.substr(7));
       return reply(_faults.toJson());
     }
+    if (method == "GET" && what == "sockets") return reply(_sockets.state());
+    if (method == "POST" && what.rfind("sockets/", 0) == 0) {
+      // sockets/<name>/push sends the body as one frame; sockets/<name>/close takes {"code": n}.
+      const std::string rest = what.substr(8);
+      const std::size_t slash = rest.find('/');
+      const std::string name = rest.substr(0, slash);
+      const std::string action = slash == std::string::npos ? "" : rest.substr(slash + 1);
+      if (!SocketHub::known(name)) throw std::invalid_argument("no socket named " + name);
+      if (action == "push") return reply(json::object{{"sent", _sockets.push(name, requestBody(msg))}});
+      if (action == "close") {
+        const std::string body = requestBody(msg);
+        std::int64_t code = 1000;
+        if (!body.empty()) {
+          const json::value fields = parseJson(body);
+          if (const json::value* c = fields.is_object() ? fields.get_object().if_contains("code") : nullptr; c && c->is_int64())
+            code = c->get_int64();
+        }
+        if (code < 1000 || code > 4999) throw std::invalid_argument("a close code lies between 1000 and 4999");
+        return reply(json::object{{"closed", _sockets.closeAll(name, static_cast<unsigned short>(code))}});
+      }
+      throw std::invalid_argument("no socket action " + action);
+    }
     if (method == "POST" && what == "reset") {
+      _sockets.reset();
       _world.reset();
       _ledger.reset();
       _faults.clearAll();

@@ -10,6 +10,7 @@
 #include "faults.h"
 #include "ledger.h"
 #include "route_table.h"
+#include "sockets.h"
 #include "world.h"
 
 namespace platform_server {
@@ -20,6 +21,8 @@ boost::json::object loadSeed(const std::string& dir);
 
 // The local platform server on SoupServer: the endpoint table on 127.0.0.1, the fault switches
 // and counters of the control path "__control/", and the state file.
+//
+// The two web sockets are SocketHub's; the control path pushes frames on them and closes them.
 //
 // A request goes: count → fault (delay, then perhaps a broken answer instead) → authorisation →
 // the first answer again for a repeated X-Request-ID → handler → write log and state file →
@@ -65,6 +68,7 @@ class PlatformServer {
   Ledger _ledger;
   FaultBoard _faults;
   RouteTable _routes;
+  SocketHub _sockets;
   std::optional<std::string> _stateFile;
   SoupServer* _server = nullptr;
   std::string _baseUrl;
