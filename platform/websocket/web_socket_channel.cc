@@ -95,7 +95,9 @@ async::Task<void> WebSocketChannel::_connect() {
   GError* error = nullptr;
   SoupWebsocketConnection* connection = soup_session_websocket_connect_finish(session, result.get(), &error);
   if (!connection) {
-    _fail(takeMessage(error));
+    // Reported on a later turn: a handler may destroy the channel, and with it this frame,
+    // which must have finished by then.
+    async::post(_liveness.guard(), [this, message = takeMessage(error)] { _fail(message); });
     co_return;
   }
   _attach(connection);

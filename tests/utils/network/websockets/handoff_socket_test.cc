@@ -144,4 +144,15 @@ TEST_F(HandoffSocketTest, messagesReachTheStreamAcrossReconnectsAndBadFramesAreD
   EXPECT_THROW(async::runUntilDone(HandoffSocket::sendMessage({})), websockets::SocketError);
 }
 
+TEST_F(HandoffSocketTest, disableWhileTheHandshakeRunsEndsItWithoutAReconnect) {
+  server_test::ServerProcess server;
+  HandoffSocket::enable(websockets::socketAddress(server.url(""), ""));
+  async::runUntilDone(HandoffSocket::disable());
+  clock.advance(60s);
+  socket_test::settle();
+  EXPECT_EQ(connects(), 1u);
+  EXPECT_EQ(log->count("Reconnecting in "), 0u);
+  EXPECT_EQ(socketState(server, "handoff").at("open").as_int64(), 0);
+}
+
 }  // namespace
