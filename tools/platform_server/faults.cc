@@ -120,17 +120,17 @@ json::object Fault::toJson() const {
 }
 
 std::optional<Fault> FaultBoard::take(const std::string& route) {
-  auto it = faults_.find(route);
-  if (it == faults_.end()) it = faults_.find("*");
-  if (it == faults_.end()) return std::nullopt;
+  auto it = _faults.find(route);
+  if (it == _faults.end()) it = _faults.find("*");
+  if (it == _faults.end()) return std::nullopt;
   Fault fault = it->second;
-  if (it->second.times && --*it->second.times <= 0) faults_.erase(it);
+  if (it->second.times && --*it->second.times <= 0) _faults.erase(it);
   return fault;
 }
 
 json::array FaultBoard::toJson() const {
   json::array list;
-  for (const auto& [route, fault] : faults_) list.push_back(fault.toJson());
+  for (const auto& [route, fault] : _faults) list.push_back(fault.toJson());
   return list;
 }
 

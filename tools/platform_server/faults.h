@@ -49,15 +49,15 @@ Fault parseFault(const boost::json::object& fields);
 // The switched faults, one per route name ("*" for every route; a route's own fault wins).
 class FaultBoard {
  public:
-  void set(Fault fault) { faults_[fault.route] = std::move(fault); }
-  void clear(std::string_view route) { faults_.erase(std::string(route)); }
-  void clearAll() { faults_.clear(); }
+  void set(Fault fault) { _faults[fault.route] = std::move(fault); }
+  void clear(std::string_view route) { _faults.erase(std::string(route)); }
+  void clearAll() { _faults.clear(); }
   // The fault for a request to this route, counted against its "times"; none when off.
   std::optional<Fault> take(const std::string& route);
   boost::json::array toJson() const;
 
  private:
-  std::map<std::string, Fault> faults_;
+  std::map<std::string, Fault> _faults;
 };
 
 // The HTML page a misconfigured proxy would answer with.

@@ -27,7 +27,7 @@ class Ledger {
 
   // {"requests": {route: n}, "writes": n, "writesByRoute": {…}, "duplicates": n, "duplicatesByRoute": {…}}
   boost::json::object counters() const;
-  const boost::json::array& writes() const { return writes_; }
+  const boost::json::array& writes() const { return _writes; }
 
   // Writes, kept answers and duplicate counts outlive a restart through the state file; request
   // counts are per run.
@@ -36,10 +36,10 @@ class Ledger {
   void reset();
 
  private:
-  std::map<std::string, std::int64_t, std::less<>> requests_;
-  std::map<std::string, std::int64_t, std::less<>> duplicates_;
-  boost::json::array writes_;
-  boost::json::object replies_;  // "route request-id" → {status, contentType, body}
+  std::map<std::string, std::int64_t, std::less<>> _requests;
+  std::map<std::string, std::int64_t, std::less<>> _duplicates;
+  boost::json::array _writes;
+  boost::json::object _replies;  // "route request-id" → {status, contentType, body}
 };
 
 }  // namespace platform_server

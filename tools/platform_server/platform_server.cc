@@ -169,45 +169,48 @@ struct PlatformServer::Pending {
 };
 
 PlatformServer::PlatformServer(World world, std::optional<std::string> stateFile)
-    : world_(std::move(world)), routes_(endpointTable()), stateFile_(std::move(stateFile)) {
-  if (stateFile_ && g_file_test(stateFile_->c_str(), G_FILE_TEST_EXISTS)) {
+    : _world(std::move(world)),
+      _routes(endpointTable()),
+      _sockets([this] { return std::string(_world.doc("exam_computer").at("token").as_string()); }),
+      _stateFile(std::move(stateFile)) {
+  if (_stateFile && g_file_test(_stateFile->c_str(), G_FILE_TEST_EXISTS)) {
     json::value state;
     try {
-      state = parseJson(readFile(*stateFile_));
-      world_.restore(state.at("documents").as_object());
-      ledger_.restore(state.at("ledger").as_object());
+      state = parseJson(readFile(*_stateFile));
+      _world.restore(state.at("documents").as_object());
+      _ledger.restore(state.at("ledger").as_object());
     } catch (const std::exception& e) {
-      throw std::runtime_error("state file " + *stateFile_ + ": " + e.what());
+      throw std::runtime_error("state file " + *_stateFile + ": " + e.what());
     }
   }
 }
 
 PlatformServer::~PlatformServer() {
-  if (server_) {
-    soup_server_disconnect(server_);
-    g_object_unref(server_);
+  if (_server) {
+    soup_server_disconnect(_server);
+    g_object_unref(_server);
   }
 }
 
 unsigned PlatformServer::listen(unsigned port) {
-  server_ = soup_server_new("server-header", "tavik-platform-server", nullptr);
-  soup_server_add_handler(server_, nullptr, &PlatformServer::onRequest, this, nullptr);
-  // Web-socket endpoints are added here, beside the REST handler, with soup_server_add_websocket_handler.
+  _server = soup_server_new("server-header", "tavik-platform-server", nullptr);
+  soup_server_add_handler(_server, nullptr, &PlatformServer::onRequest, this, nullptr);
+  _sockets.attach(_server);
   GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
   GSocketAddress* address = g_inet_socket_address_new(loopback, static_cast<guint16>(port));
   g_object_unref(loopback);
   GError* error = nullptr;
-  const gboolean ok = soup_server_listen(server_, address, static_cast<SoupServerListenOptions>(0), &error);
+  const gboolean ok = soup_server_listen(_server, address, static_cast<SoupServerListenOptions>(0), &error);
   g_object_unref(address);
   if (!ok) {
     std::string message = error->message;
     g_error_free(error);
     throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + message);
   }
-  GSList* uris = soup_server_get_uris(server_);
+  GSList* uris = soup_server_get_uris(_server);
   const unsigned bound = uris ? static_cast<unsigned>(g_uri_get_port(static_cast<GUri*>(uris->data))) : port;
   g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-  baseUrl_ = "http://127.0.0.1:" + std::to_string(bound);
+  _baseUrl = "http://127.0.0.1:" + std::to_string(bound);
   return bound;
 }
 
@@ -229,13 +232,13 @@ void PlatformServer::handle(SoupServerMessage* msg) {
     return;
   }
   const std::string method = soup_server_message_get_method(msg);
-  RouteMatch match = routes_.find(method, path);
-  ledger_.countRequest(match.route ? match.route->name : "unmatched");
+  RouteMatch match = _routes.find(method, path);
+  _ledger.countRequest(match.route ? match.route->name : "unmatched");
   if (!match.route) {
     send(msg, errorReply(match.pathKnown ? 405 : 404, match.pathKnown ? "method not allowed" : "no such endpoint"));
     return;
   }
-  std::optional<Fault> fault = faults_.take(match.route->name);
+  std::optional<Fault> fault = _faults.take(match.route->name);
   if (fault && fault->delayMs > 0) {
     soup_server_message_pause(msg);
     auto* pending = new Pending{this, msg, std::move(match), std::move(fault)};
@@ -279,12 +282,12 @@ Reply PlatformServer::authorise(SoupServerMessage* msg, Exchange& ex, bool& refu
   const Access access = ex.route.access;
   if (access == Access::ExamComputer) {
     const auto token = ex.queryValue("examComputerToken");
-    if (!token || *token != world_.doc("exam_computer").at("token").as_string()) return errorReply(401, "unknown exam computer");
+    if (!token || *token != _world.doc("exam_computer").at("token").as_string()) return errorReply(401, "unknown exam computer");
     refused = false;
     return {};
   }
   const auto token = authToken(header(msg, "Authorization"));
-  json::object* account = token ? world_.accountByToken(*token) : nullptr;
+  json::object* account = token ? _world.accountByToken(*token) : nullptr;
   if (account && isDeleted(*account)) account = nullptr;
   if (access == Access::Open) {
     ex.account = account;
@@ -313,16 +316,16 @@ PlatformServer::Outgoing PlatformServer::process(SoupServerMessage* msg, const R
   std::string path = g_uri_get_path(uri);
   while (!path.empty() && path.front() == '/') path.erase(0, 1);
   const char* query = g_uri_get_query(uri);
-  Exchange ex{world_, route, route.method, path, match.params, parseQuery(query), {}, {}, {}, nullptr};
+  Exchange ex{_world, route, route.method, path, match.params, parseQuery(query), {}, {}, {}, nullptr};
   bool refused = false;
   if (Reply refusal = authorise(msg, ex, refused); refused) return prepare(std::move(refusal), false);
 
   const bool write = route.method != "GET";
   const std::string requestId = header(msg, "X-Request-ID");
   if (write && !requestId.empty()) {
-    if (std::optional<Reply> first = ledger_.firstReply(route.name, requestId)) {
-      ledger_.countDuplicate(route.name);
-      if (stateFile_) saveState();
+    if (std::optional<Reply> first = _ledger.firstReply(route.name, requestId)) {
+      _ledger.countDuplicate(route.name);
+      if (_stateFile) saveState();
       return prepare(std::move(*first), false);
     }
   }
@@ -330,7 +333,7 @@ PlatformServer::Outgoing PlatformServer::process(SoupServerMessage* msg, const R
   std::string cacheKey;
   if (!write) {
     cacheKey = route.name + " " + ex.accountId() + " " + ex.path + "?" + (query ? query : "");
-    if (auto it = rendered_.find(cacheKey); it != rendered_.end() && it->second.generation == world_.generation()) return it->second.out;
+    if (auto it = _rendered.find(cacheKey); it != _rendered.end() && it->second.generation == _world.generation()) return it->second.out;
   }
 
   Reply reply;
@@ -347,10 +350,10 @@ PlatformServer::Outgoing PlatformServer::process(SoupServerMessage* msg, const R
 
   if (!write) {
     Outgoing out = prepare(std::move(reply), true);
-    if (out.status == 200 && out.body->size() >= kRenderedMinimum) rendered_[cacheKey] = {world_.generation(), out};
+    if (out.status == 200 && out.body->size() >= kRenderedMinimum) _rendered[cacheKey] = {_world.generation(), out};
     return out;
   }
-  if (!requestId.empty()) ledger_.keepReply(route.name, requestId, reply);
+  if (!requestId.empty()) _ledger.keepReply(route.name, requestId, reply);
   json::object entry{{"route", route.name},
                      {"method", route.method},
                      {"path", ex.path},
@@ -374,8 +377,8 @@ PlatformServer::Outgoing PlatformServer::process(SoupServerMessage* msg, const R
       entry["body"] = ex.body;
     }
   }
-  ledger_.recordWrite(std::move(entry));
-  if (stateFile_) saveState();
+  _ledger.recordWrite(std::move(entry));
+  if (_stateFile) saveState();
   return prepare(std::move(reply), false);
 }
 
@@ -387,7 +390,7 @@ PlatformServer::Outgoing PlatformServer::prepare(Reply reply, bool tagged) const
     std::size_t at = 0;
     for (std::size_t hit; (hit = reply.body.find(kBase, at)) != std::string::npos; at = hit + kBase.size()) {
       out.append(reply.body, at, hit - at);
-      out += baseUrl_;
+      out += _baseUrl;
     }
     out.append(reply.body, at, std::string::npos);
     reply.body = std::move(out);
@@ -481,12 +484,12 @@ void PlatformServer::control(SoupServerMessage* msg, const std::string& path) {
   const std::string what = path.size() > kControlPrefix.size() ? path.substr(kControlPrefix.size() + 1) : "";
   auto reply = [&](const json::value& v) { send(msg, Reply::json(v)); };
   try {
-    if (method == "GET" && what == "counters") return reply(ledger_.counters());
-    if (method == "GET" && what == "writes") return reply(ledger_.writes());
-    if (method == "GET" && what == "faults") return reply(faults_.toJson());
+    if (method == "GET" && what == "counters") return reply(_ledger.counters());
+    if (method == "GET" && what == "writes") return reply(_ledger.writes());
+    if (method == "GET" && what == "faults") return reply(_faults.toJson());
     if (method == "GET" && what == "routes") {
       json::array list;
-      for (const auto& r : routes_.routes())
+      for (const auto& r : _routes.routes())
         list.push_back(json::object{{"name", r.name}, {"method", r.method}, {"pattern", r.pattern},
                                     {"access", accessName(r.access)}, {"result", r.result}});
       return reply(list);
@@ -495,25 +498,48 @@ void PlatformServer::control(SoupServerMessage* msg, const std::string& path) {
       const json::value fields = parseJson(requestBody(msg));
       if (!fields.is_object()) throw std::invalid_argument("a fault is a JSON object");
       Fault fault = parseFault(fields.as_object());
-      if (fault.route != "*" && !routes_.named(fault.route)) throw std::invalid_argument("no route named " + fault.route);
-      faults_.set(std::move(fault));
-      return reply(faults_.toJson());
+      if (fault.route != "*" && !_routes.named(fault.route)) throw std::invalid_argument("no route named " + fault.route);
+      _faults.set(std::move(fault));
+      return reply(_faults.toJson());
     }
     if (method == "DELETE" && what == "faults") {
-      faults_.clearAll();
-      return reply(faults_.toJson());
+      _faults.clearAll();
+      return reply(_faults.toJson());
     }
     if (method == "DELETE" && what.rfind("faults/", 0) == 0) {
-      faults_.clear(what.substr(7));
-      return reply(faults_.toJson());
+      _faults.clear(what.substr(7));
+      return reply(_faults.toJson());
+    }
+    if (method == "GET" && what == "sockets") return reply(_sockets.state());
+    if (method == "POST" && what.rfind("sockets/", 0) == 0) {
+      // sockets/<name>/push sends the body as one frame; sockets/<name>/close takes {"code": n}.
+      const std::string rest = what.substr(8);
+      const std::size_t slash = rest.find('/');
+      const std::string name = rest.substr(0, slash);
+      const std::string action = slash == std::string::npos ? "" : rest.substr(slash + 1);
+      if (!SocketHub::known(name)) throw std::invalid_argument("no socket named " + name);
+      if (action == "push") return reply(json::object{{"sent", _sockets.push(name, requestBody(msg))}});
+      if (action == "close") {
+        const std::string body = requestBody(msg);
+        std::int64_t code = 1000;
+        if (!body.empty()) {
+          const json::value fields = parseJson(body);
+          if (const json::value* c = fields.is_object() ? fields.get_object().if_contains("code") : nullptr; c && c->is_int64())
+            code = c->get_int64();
+        }
+        if (code < 1000 || code > 4999) throw std::invalid_argument("a close code lies between 1000 and 4999");
+        return reply(json::object{{"closed", _sockets.closeAll(name, static_cast<unsigned short>(code))}});
+      }
+      throw std::invalid_argument("no socket action " + action);
     }
     if (method == "POST" && what == "reset") {
-      world_.reset();
-      ledger_.reset();
-      faults_.clearAll();
-      rendered_.clear();
-      if (stateFile_) saveState();
-      return reply(ledger_.counters());
+      _sockets.reset();
+      _world.reset();
+      _ledger.reset();
+      _faults.clearAll();
+      _rendered.clear();
+      if (_stateFile) saveState();
+      return reply(_ledger.counters());
     }
     send(msg, errorReply(404, "no such control: " + method + " " + what));
   } catch (const std::exception& e) {
@@ -522,13 +548,13 @@ void PlatformServer::control(SoupServerMessage* msg, const std::string& path) {
 }
 
 void PlatformServer::saveState() {
-  const json::object state{{"version", 1}, {"documents", world_.changedDocuments()}, {"ledger", ledger_.state()}};
+  const json::object state{{"version", 1}, {"documents", _world.changedDocuments()}, {"ledger", _ledger.state()}};
   const std::string text = writeJson(state);
   GError* error = nullptr;
   // g_file_set_contents writes a temporary file beside the target and renames it over, so a
   // reader never sees half a state.
-  if (!g_file_set_contents(stateFile_->c_str(), text.data(), static_cast<gssize>(text.size()), &error)) {
-    g_warning("cannot write the state file %s: %s", stateFile_->c_str(), error->message);
+  if (!g_file_set_contents(_stateFile->c_str(), text.data(), static_cast<gssize>(text.size()), &error)) {
+    g_warning("cannot write the state file %s: %s", _stateFile->c_str(), error->message);
     g_error_free(error);
   }
 }

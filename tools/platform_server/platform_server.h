@@ -10,6 +10,7 @@
 #include "faults.h"
 #include "ledger.h"
 #include "route_table.h"
+#include "sockets.h"
 #include "world.h"
 
 namespace platform_server {
@@ -20,6 +21,8 @@ boost::json::object loadSeed(const std::string& dir);
 
 // The local platform server on SoupServer: the endpoint table on 127.0.0.1, the fault switches
 // and counters of the control path "__control/", and the state file.
+//
+// The two web sockets are SocketHub's; the control path pushes frames on them and closes them.
 //
 // A request goes: count → fault (delay, then perhaps a broken answer instead) → authorisation →
 // the first answer again for a repeated X-Request-ID → handler → write log and state file →
@@ -35,7 +38,7 @@ class PlatformServer {
 
   // Listens on 127.0.0.1 only; 0 takes a free port. Returns the port; throws std::runtime_error.
   unsigned listen(unsigned port);
-  const std::string& baseUrl() const { return baseUrl_; }
+  const std::string& baseUrl() const { return _baseUrl; }
 
  private:
   struct Pending;
@@ -61,18 +64,19 @@ class PlatformServer {
   void control(SoupServerMessage* msg, const std::string& path);
   void saveState();
 
-  World world_;
-  Ledger ledger_;
-  FaultBoard faults_;
-  RouteTable routes_;
-  std::optional<std::string> stateFile_;
-  SoupServer* server_ = nullptr;
-  std::string baseUrl_;
+  World _world;
+  Ledger _ledger;
+  FaultBoard _faults;
+  RouteTable _routes;
+  SocketHub _sockets;
+  std::optional<std::string> _stateFile;
+  SoupServer* _server = nullptr;
+  std::string _baseUrl;
   struct Rendered {
     std::uint64_t generation;
     Outgoing out;
   };
-  std::map<std::string, Rendered> rendered_;  // large answers to reads, until the next change
+  std::map<std::string, Rendered> _rendered;  // large answers to reads, until the next change
 };
 
 }  // namespace platform_server

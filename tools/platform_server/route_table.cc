@@ -50,16 +50,16 @@ void RouteTable::add(Route route) {
     if (slash == std::string_view::npos) break;
     start = slash + 1;
   }
-  routes_.push_back(std::move(route));
-  compiled_.push_back(std::move(c));
+  _routes.push_back(std::move(route));
+  _compiled.push_back(std::move(c));
 }
 
 RouteMatch RouteTable::find(std::string_view method, std::string_view path) const {
   const std::vector<std::string> segments = splitPath(path);
   RouteMatch best;
   int bestLiterals = -1;
-  for (std::size_t i = 0; i < routes_.size(); ++i) {
-    const Compiled& c = compiled_[i];
+  for (std::size_t i = 0; i < _routes.size(); ++i) {
+    const Compiled& c = _compiled[i];
     if (c.segments.size() != segments.size()) continue;
     std::map<std::string, std::string> params;
     bool matches = true;
@@ -73,8 +73,8 @@ RouteMatch RouteTable::find(std::string_view method, std::string_view path) cons
     }
     if (!matches) continue;
     best.pathKnown = true;
-    if (routes_[i].method != method || c.literals <= bestLiterals) continue;
-    best.route = &routes_[i];
+    if (_routes[i].method != method || c.literals <= bestLiterals) continue;
+    best.route = &_routes[i];
     best.params = std::move(params);
     bestLiterals = c.literals;
   }
@@ -82,7 +82,7 @@ RouteMatch RouteTable::find(std::string_view method, std::string_view path) cons
 }
 
 const Route* RouteTable::named(std::string_view name) const {
-  for (const auto& route : routes_)
+  for (const auto& route : _routes)
     if (route.name == name) return &route;
   return nullptr;
 }

@@ -49,7 +49,7 @@ class RouteTable {
   void add(Route route);
   RouteMatch find(std::string_view method, std::string_view path) const;
   const Route* named(std::string_view name) const;
-  const std::vector<Route>& routes() const { return routes_; }
+  const std::vector<Route>& routes() const { return _routes; }
 
  private:
   struct Compiled {
@@ -57,8 +57,8 @@ class RouteTable {
     std::vector<bool> isParam;
     int literals = 0;
   };
-  std::vector<Route> routes_;
-  std::vector<Compiled> compiled_;
+  std::vector<Route> _routes;
+  std::vector<Compiled> _compiled;
 };
 
 // Splits a path at "/" (no empty segments kept at the ends) and percent-decodes each segment.

@@ -15,41 +15,41 @@ std::string personalKey(std::string_view name, std::string_view accountId) {
   return key;
 }
 
-World::World(json::object seed, std::string filesDir) : filesDir_(std::move(filesDir)) {
-  for (auto& [key, value] : seed) seed_.emplace(std::string(key), std::make_shared<json::value>(std::move(value)));
-  if (!seed_.count("uploads")) seed_.emplace("uploads", std::make_shared<json::value>(json::object()));
-  docs_ = seed_;
+World::World(json::object seed, std::string filesDir) : _filesDir(std::move(filesDir)) {
+  for (auto& [key, value] : seed) _seed.emplace(std::string(key), std::make_shared<json::value>(std::move(value)));
+  if (!_seed.count("uploads")) _seed.emplace("uploads", std::make_shared<json::value>(json::object()));
+  _docs = _seed;
 }
 
 json::value& World::own(Documents::iterator it) {
-  const auto original = seed_.find(it->first);
-  if (original != seed_.end() && original->second == it->second) it->second = std::make_shared<json::value>(*it->second);
+  const auto original = _seed.find(it->first);
+  if (original != _seed.end() && original->second == it->second) it->second = std::make_shared<json::value>(*it->second);
   return *it->second;
 }
 
 const json::value& World::doc(std::string_view name) const {
-  const auto it = docs_.find(name);
-  if (it == docs_.end()) throw std::out_of_range("the seed has no document " + std::string(name));
+  const auto it = _docs.find(name);
+  if (it == _docs.end()) throw std::out_of_range("the seed has no document " + std::string(name));
   return *it->second;
 }
 
 json::value& World::change(std::string_view name) {
-  const auto it = docs_.find(name);
-  if (it == docs_.end()) throw std::out_of_range("the seed has no document " + std::string(name));
-  ++generation_;
+  const auto it = _docs.find(name);
+  if (it == _docs.end()) throw std::out_of_range("the seed has no document " + std::string(name));
+  ++_generation;
   return own(it);
 }
 
 const json::value& World::personal(std::string_view name, std::string_view accountId) const {
-  if (const auto own = docs_.find(personalKey(name, accountId)); own != docs_.end()) return *own->second;
+  if (const auto own = _docs.find(personalKey(name, accountId)); own != _docs.end()) return *own->second;
   return doc(name);
 }
 
 json::value& World::changePersonal(std::string_view name, std::string_view accountId) {
   const std::string key = personalKey(name, accountId);
-  ++generation_;
-  if (const auto it = docs_.find(key); it != docs_.end()) return own(it);
-  return *docs_.emplace(key, std::make_shared<json::value>(doc(name))).first->second;
+  ++_generation;
+  if (const auto it = _docs.find(key); it != _docs.end()) return own(it);
+  return *_docs.emplace(key, std::make_shared<json::value>(doc(name))).first->second;
 }
 
 namespace {
@@ -80,7 +80,7 @@ json::object* World::accountByTicket(std::string_view code) { return findAccount
 
 // The accounts are the world's own from the start: handlers change them through the pointers
 // these lookups hand out.
-json::value& World::accounts() { return own(docs_.find("accounts")); }
+json::value& World::accounts() { return own(_docs.find("accounts")); }
 
 std::string World::storeUpload(const std::string& contentType, const std::string& bytes) {
   gchar* uuid = g_uuid_string_random();
@@ -105,8 +105,8 @@ bool World::upload(std::string_view name, std::string& contentType, std::string&
 
 std::unordered_set<std::string>& World::answerClientIds(std::string_view accountId) {
   const std::string key(accountId);
-  if (const auto it = answerClientIds_.find(key); it != answerClientIds_.end()) return it->second;
-  std::unordered_set<std::string>& ids = answerClientIds_[key];
+  if (const auto it = _answerClientIds.find(key); it != _answerClientIds.end()) return it->second;
+  std::unordered_set<std::string>& ids = _answerClientIds[key];
   for (const auto& answer : personal("progress", accountId).at("question_answers").as_array())
     if (const json::value* id = answer.as_object().if_contains("client_id"); id && id->is_string()) ids.emplace(id->get_string());
   return ids;
@@ -114,23 +114,23 @@ std::unordered_set<std::string>& World::answerClientIds(std::string_view account
 
 json::object World::changedDocuments() const {
   json::object changed;
-  for (const auto& [key, value] : docs_) {
-    const auto original = seed_.find(key);
-    if (original == seed_.end() || (original->second != value && *original->second != *value)) changed[key] = *value;
+  for (const auto& [key, value] : _docs) {
+    const auto original = _seed.find(key);
+    if (original == _seed.end() || (original->second != value && *original->second != *value)) changed[key] = *value;
   }
   return changed;
 }
 
 void World::restore(const json::object& documents) {
-  for (const auto& [key, value] : documents) docs_[std::string(key)] = std::make_shared<json::value>(value);
-  answerClientIds_.clear();
-  ++generation_;
+  for (const auto& [key, value] : documents) _docs[std::string(key)] = std::make_shared<json::value>(value);
+  _answerClientIds.clear();
+  ++_generation;
 }
 
 void World::reset() {
-  docs_ = seed_;
-  answerClientIds_.clear();
-  ++generation_;
+  _docs = _seed;
+  _answerClientIds.clear();
+  ++_generation;
 }
 
 }  // namespace platform_server

@@ -23,7 +23,7 @@ class World {
   // `filesDir`: the folder of the files served under files/ (empty: none).
   World(boost::json::object seed, std::string filesDir);
 
-  const std::string& filesDir() const { return filesDir_; }
+  const std::string& filesDir() const { return _filesDir; }
 
   // Throws std::out_of_range naming the document when the seed has no such document.
   const boost::json::value& doc(std::string_view name) const;
@@ -32,7 +32,7 @@ class World {
   const boost::json::value& personal(std::string_view name, std::string_view accountId) const;
   boost::json::value& changePersonal(std::string_view name, std::string_view accountId);
 
-  std::uint64_t generation() const { return generation_; }
+  std::uint64_t generation() const { return _generation; }
 
   // The accounts (students with their tickets and tokens, the employee), from accounts.json.
   boost::json::object* accountByToken(std::string_view token);
@@ -59,11 +59,11 @@ class World {
   boost::json::value& own(Documents::iterator it);
   boost::json::value& accounts();
 
-  Documents seed_;
-  Documents docs_;
-  std::string filesDir_;
-  std::unordered_map<std::string, std::unordered_set<std::string>> answerClientIds_;
-  std::uint64_t generation_ = 1;
+  Documents _seed;
+  Documents _docs;
+  std::string _filesDir;
+  std::unordered_map<std::string, std::unordered_set<std::string>> _answerClientIds;
+  std::uint64_t _generation = 1;
 };
 
 // "name@accountId": the key of an account's own copy of a personal document.

@@ -1,0 +1,93 @@
+// The exam-computer socket against the local platform server; time moves on a ManualClock.
+
+#include "utils/network/websockets/exam_computer_socket.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+
+#include "server_process.h"
+#include "socket_test_support.h"
+#include "utils/network/websockets/reconnecting_socket.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using websockets::ExamComputerSocket;
+namespace bj = boost::json;
+
+class ExamComputerSocketTest : public socket_test::SocketFixture {
+ protected:
+  void resetSockets() override { ExamComputerSocket::resetForTesting(); }
+
+  bj::array received() const {
+    return server.get("__control/sockets").json().as_object().at("exam-computer").as_object().at("received").as_array();
+  }
+  void push(const std::string& frame) { server.post("__control/sockets/exam-computer/push", frame); }
+
+  server_test::ServerProcess server;
+};
+
+TEST_F(ExamComputerSocketTest, authenticatesThenAnswersPingsAndAnnouncesRefreshes) {
+  int refreshes = 0;
+  async::Subscription subscription = ExamComputerSocket::refreshStream().listenChanges([&](const websockets::RefreshEvent&) { ++refreshes; });
+  ExamComputerSocket::enable(websockets::socketAddress(server.url(""), ""), server_test::kExamComputerToken);
+  ASSERT_TRUE(socket_test::pumpUntil([&] { return log->count("Authentication succeeded") == 1; })) << log->all();
+  EXPECT_EQ(received().at(0).at("accepted").as_bool(), true);
+
+  push(R"({"type": "ping", "payload": {"requestID": "r-17"}})");
+  ASSERT_TRUE(socket_test::pumpUntil([&] { return received().size() == 2; }));
+  EXPECT_EQ(received().at(1), bj::parse(R"({"type": "pong", "payload": {"requestID": "r-17"}})"));
+
+  // A ping without its text id is a parse failure and goes unanswered; so does one with a number.
+  push(R"({"type": "ping", "payload": {}})");
+  push(R"({"type": "ping", "payload": {"requestID": 17}})");
+  push(R"({"type": "refresh-learning-sessions"})");
+  push(R"({"type": "surprise", "payload": {"a": 1}})");
+  ASSERT_TRUE(socket_test::pumpUntil([&] { return refreshes == 1 && log->count("Received unknown message: ") == 1; }));
+  EXPECT_EQ(log->count("Failed to parse message: "), 2u);
+  EXPECT_EQ(log->starting("Received unknown message: ").at(0), "Received unknown message: surprise");
+  socket_test::settle();
+  EXPECT_EQ(received().size(), 2u);
+
+  // After "authenticated" a loss is retried after one second, with a new authentication.
+  server.post("__control/sockets/exam-computer/close", "");
+  ASSERT_TRUE(socket_test::pumpUntil([&] { return log->count("Reconnecting in ") == 1; })) << log->all();
+  EXPECT_EQ(log->starting("Reconnecting in ").back(), "Reconnecting in 1 seconds...");
+  clock.advance(1s);
+  ASSERT_TRUE(socket_test::pumpUntil([&] { return log->count("Authentication succeeded") == 2; })) << log->all();
+  // The token never reaches the log.
+  EXPECT_EQ(log->all().find(server_test::kExamComputerToken), std::string::npos);
+}
+
+TEST_F(ExamComputerSocketTest, refusedTokenLeadsToANewConnectionAndAuthenticationAfterTheDelay) {
+  ExamComputerSocket::enable(websockets::socketAddress(server.url(""), ""), "wrong-token");
+  ASSERT_TRUE(socket_test::pumpUntil([&] { return log->count("Reconnecting in ") == 1; })) << log->all();
+  EXPECT_EQ(log->count("Authentication failed"), 1u);
+  EXPECT_EQ(log->starting("Reconnecting in ").back(), "Reconnecting in 1 seconds...");
+  clock.advance(1s);
+  ASSERT_TRUE(socket_test::pumpUntil([&] { return log->count("Authentication failed") == 2; })) << log->all();
+  const bj::array frames = received();
+  ASSERT_EQ(frames.size(), 2u);
+  for (const auto& frame : frames) {
+    EXPECT_EQ(frame.at("type").as_string(), "authenticate");
+    EXPECT_EQ(frame.at("accepted").as_bool(), false);
+  }
+}
+
+TEST_F(ExamComputerSocketTest, sendingNeedsATokenAndAConnection) {
+  try {
+    async::runUntilDone(ExamComputerSocket::authenticate());
+    FAIL() << "authenticated without a token";
+  } catch (const websockets::SocketError& e) {
+    EXPECT_STREQ(e.what(), "WebSocket token is null");
+  }
+  try {
+    async::runUntilDone(ExamComputerSocket::sendMessage("pong", {}));
+    FAIL() << "sent without a connection";
+  } catch (const websockets::SocketError& e) {
+    EXPECT_STREQ(e.what(), "Connection not established");
+  }
+}
+
+}  // namespace
