@@ -63,9 +63,9 @@ class ApiBaseCore : public async::ChangeNotifier {
     options.size = size;
     if (method == "GET") co_return co_await executor.get<T>(std::move(path), std::move(query), options);
     if (method == "POST") co_return co_await executor.post<T>(std::move(path), std::move(body), std::move(query), options);
-    if (method == "PATCH") co_return co_await executor.patch<T>(std::move(path), std::move(body), std::move(query));
-    if (method == "PUT") co_return co_await executor.put<T>(std::move(path), std::move(body));
-    co_return co_await executor.del<T>(std::move(path), std::move(body), std::move(query));
+    if (method == "PATCH") co_return co_await executor.patch<T>(std::move(path), std::move(body), std::move(query), size);
+    if (method == "PUT") co_return co_await executor.put<T>(std::move(path), std::move(body), size);
+    co_return co_await executor.del<T>(std::move(path), std::move(body), std::move(query), size);
   }
   async::Task<std::optional<std::string>> requestBytes(std::string path, network::Query query);
 

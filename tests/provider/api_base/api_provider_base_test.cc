@@ -163,6 +163,35 @@ TEST_F(ApiTable, answersOfTheWrongShapeFailAndUnwantedBodiesAreIgnored) {
   EXPECT_NE(peer.seen()[2].body.find("\"answers_selection\""), std::string::npos) << peer.seen()[2].body;
 }
 
+TEST_F(ApiTable, eachKindOfEndpointHasItsOwnAnswerSizeLimit) {
+  server_test::ServerProcess server;
+  token = server_test::kLukasToken;
+  auto table = tableFor(server.url(""));
+  auto& limits = network::answerSizeLimits();
+  const auto saved = limits;
+  limits.standard = 1 << 20;
+  limits.catalogue = 8 << 20;
+  limits.document = 1 << 20;
+  for (const char* route : {"getV2Student", "patchV2StudentLanguage", "getV2StudentLogbookRangePdf"})
+    server.setFault({{"route", route}, {"oversizeBytes", 2 << 20}});
+
+  try {
+    async::runUntilDone(table->getV2Student());
+    ADD_FAILURE() << "an answer above the limit was read";
+  } catch (const http::RequestFailure& failure) {
+    EXPECT_EQ(failure.kind(), http::FailureKind::Unknown);
+    EXPECT_EQ(failure.message(), "The answer is larger than the limit of 1048576 bytes.");
+  }
+  // The same size is within a catalogue's limit, also for a write: the answer is read and then
+  // fails only for its shape (an object where the catalogues' list belongs).
+  EXPECT_THROW(async::runUntilDone(table->patchV2StudentLanguage(std::make_shared<models::V2StudentLanguagePatch>())),
+               network::ParseTypeError);
+  EXPECT_THROW(async::runUntilDone(table->getV2StudentLogbookRangePdf()), http::RequestFailure);
+  limits.document = 4 << 20;
+  EXPECT_GT(async::runUntilDone(table->getV2StudentLogbookRangePdf())->size(), std::size_t(2 << 20) - 1);
+  limits = saved;
+}
+
 TEST(MultipartRoutes, updatePathsCarryTheEncodedId) {
   EXPECT_EQ(api_base::MultipartRoutes::logbookEntryById("e-1"), "v2/student/logbook/entry/e-1");
   EXPECT_EQ(api_base::MultipartRoutes::logbookCompanionById("c 2/3"), "v2/student/logbook/companion/c%202%2F3");
