@@ -1,0 +1,104 @@
+#include "utils/network/api_error.h"
+
+#include <cctype>
+
+namespace network {
+
+namespace {
+
+bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+bool isNativeNetworkError(const std::string& text) {
+  for (const char* code : {"ERR_INTERNET_DISCONNECTED", "ERR_NAME_NOT_RESOLVED", "ERR_NETWORK_CHANGED", "ERR_ADDRESS_UNREACHABLE"})
+    if (contains(text, code)) return true;
+  const auto apple = appleUrlErrorCode(text);
+  return apple && (*apple == -1009 || *apple == -1020);
+}
+
+ApiErrorChoice of(ApiErrorKind kind) {
+  ApiErrorChoice choice;
+  choice.kind = kind;
+  return choice;
+}
+
+}  // namespace
+
+int statusOf(const http::RequestFailure& failure) { return failure.response() ? failure.response()->status : -1; }
+
+std::optional<int> appleUrlErrorCode(const std::string& text) {
+  if (!contains(text, "NSURLErrorDomain")) return std::nullopt;
+  const std::size_t at = text.find("code=");
+  if (at == std::string::npos) return std::nullopt;
+  std::size_t i = at + 5;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (negative) ++i;
+  const std::size_t digits = i;
+  long value = 0;
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && i - digits < 9) value = value * 10 + (text[i++] - '0');
+  if (i == digits) return std::nullopt;
+  return static_cast<int>(negative ? -value : value);
+}
+
+std::string detailsHeading(const std::string& text) {
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    if (line.find_first_not_of(" \t\r") != std::string::npos) return line.substr(0, line.find(':'));
+    start = end + 1;
+  }
+  return "";
+}
+
+ApiErrorChoice classifyApiError(std::exception_ptr failure, const std::vector<ErrorHandler>& handlers,
+                                const std::vector<ErrorHandler>& defaults) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const LocalizedFailure& message) {
+    ApiErrorChoice choice = of(ApiErrorKind::Localized);
+    choice.title = message.title;
+    choice.text = message.text;
+    return choice;
+  } catch (const http::RequestFailure& request) {
+    using K = http::FailureKind;
+    const K kind = request.kind();
+    if ((kind == K::ConnectionError && request.inner() == http::InnerError::Socket) ||
+        (kind == K::Unknown && isNativeNetworkError(request.innerText())))
+      return of(ApiErrorKind::NoInternet);
+    switch (kind) {
+      case K::ConnectionError: return of(ApiErrorKind::ServerNotReachable);
+      case K::ConnectionTimeout: return of(ApiErrorKind::ConnectionTimeout);
+      case K::SendTimeout: return of(ApiErrorKind::SendTimeout);
+      case K::ReceiveTimeout: return of(ApiErrorKind::ReceiveTimeout);
+      case K::Cancelled: return of(ApiErrorKind::Cancelled);
+      case K::BadCertificate: return of(ApiErrorKind::BadCertificate);
+      case K::Unknown:
+        return of(appleUrlErrorCode(request.innerText()) ? ApiErrorKind::ServerNotReachable : ApiErrorKind::General);
+      case K::BadResponse: break;
+    }
+    const int status = statusOf(request);
+    boost::json::value body = boost::json::object();
+    if (request.response() && !request.response()->body.empty()) {
+      boost::system::error_code error;
+      boost::json::value parsed = boost::json::parse(request.response()->body, error);
+      body = error ? boost::json::value(boost::json::string(request.response()->body)) : std::move(parsed);
+    }
+    for (const auto* list : {&handlers, &defaults})
+      for (const auto& handler : *list)
+        if (handler.status == status && (!handler.filter || handler.filter(body))) {
+          ApiErrorChoice choice = of(ApiErrorKind::Handled);
+          choice.handler = &handler;
+          choice.body = std::move(body);
+          return choice;
+        }
+    ApiErrorChoice choice = of(ApiErrorKind::General);
+    choice.statusText = "Status " + std::to_string(status);
+    choice.bodyText = boost::json::serialize(body);
+    return choice;
+  } catch (...) {
+    return of(ApiErrorKind::General);
+  }
+}
+
+}  // namespace network
