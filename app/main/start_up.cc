@@ -20,6 +20,7 @@
 #include "ui/preferences/local_storage_migrations.h"
 #include "ui/preferences/preference.h"
 #include "utils/env/environment.h"
+#include "utils/network/websockets/signopad.h"
 
 #ifndef TAVIK_VERSION
 #define TAVIK_VERSION "0.0.0"
@@ -47,6 +48,13 @@ std::string executableDirectory() {
   std::error_code error;
   auto self = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::string(".") : self.parent_path().string();
+}
+
+// The environment file, then the settings it carries for the services started later.
+async::Task<void> loadEnvironmentAndSettings(assets::AssetBundle* bundle) {
+  co_await env::loadEnvironment(*bundle);
+  if (const auto& certificate = env::signopadCertificateFile())
+    websockets::Signopad::settings().certificateFile = *certificate;
 }
 
 async::Task<void> step(std::function<void()> work) {
@@ -164,7 +172,7 @@ std::vector<StartStep> startSteps(StartContext context) {
        }},
       // Hook: registerDioInterceptors() of the HTTP client goes here once it exists.
       {"interceptors", [] { return step([] {}); }},
-      {"environment", [bundle] { return env::loadEnvironment(*bundle); }},
+      {"environment", [bundle] { return loadEnvironmentAndSettings(bundle); }},
       // Desktop Google sign-in, push messages and app links have no service on this platform.
       {"google sign-in", [] { return step([] {}); }},
       {"push and app links", [] { return step([] {}); }},

@@ -9,6 +9,7 @@ namespace {
 struct Values {
   std::vector<std::string> endpoints;
   std::optional<std::string> debugLicense;
+  std::optional<std::string> signopadCertificateFile;
 };
 
 std::optional<Values>& values() {
@@ -106,6 +107,8 @@ void loadEnvironmentFromText(std::string_view text) {
     v.endpoints.push_back(defaultApiBaseUrl());
   }
   if (auto it = entries.find("DEBUG_LICENSE"); it != entries.end()) v.debugLicense = it->second;
+  if (auto it = entries.find("SIGNOPAD_CERTIFICATE"); it != entries.end() && !it->second.empty())
+    v.signopadCertificateFile = it->second;
   values() = std::move(v);
 }
 
@@ -117,6 +120,7 @@ async::Task<void> loadEnvironment(assets::AssetBundle& bundle, std::string key) 
 const std::vector<std::string>& apiEndpoints() { return loaded().endpoints; }
 const std::string& apiEndpoint() { return loaded().endpoints.front(); }
 const std::optional<std::string>& debugLicense() { return loaded().debugLicense; }
+const std::optional<std::string>& signopadCertificateFile() { return loaded().signopadCertificateFile; }
 
 const char* defaultApiBaseUrl() { return TAVIK_DEFAULT_API_URL; }
 

@@ -48,6 +48,9 @@ const std::vector<std::string>& apiEndpoints();
 const std::string& apiEndpoint();
 // DEBUG_LICENSE, or nothing when the key is absent.
 const std::optional<std::string>& debugLicense();
+// SIGNOPAD_CERTIFICATE: the PEM file of the local signature-pad service's own certificate, the
+// one certificate trusted for it; nothing when absent or empty.
+const std::optional<std::string>& signopadCertificateFile();
 
 // The address for messages and logs: any user name and password in it left out.
 std::string redactedAddress(std::string_view address);

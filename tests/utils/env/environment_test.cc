@@ -66,6 +66,15 @@ TEST(Environment, debugLicenseIsPresentOnlyWhenTheKeyIs) {
   EXPECT_EQ(env::debugLicense(), "");
 }
 
+TEST(Environment, signopadCertificateIsAFileNameOrNothing) {
+  env::loadEnvironmentFromText("BASE_URL=https://a.test\n");
+  EXPECT_EQ(env::signopadCertificateFile(), std::nullopt);
+  env::loadEnvironmentFromText("SIGNOPAD_CERTIFICATE=\n");
+  EXPECT_EQ(env::signopadCertificateFile(), std::nullopt);
+  env::loadEnvironmentFromText("SIGNOPAD_CERTIFICATE=/etc/signopad/pad.pem\n");
+  EXPECT_EQ(env::signopadCertificateFile(), "/etc/signopad/pad.pem");
+}
+
 TEST(Environment, theBundledFileLoadsAndAMissingOneFails) {
   assets::AssetBundle bundle(TAVIK_BUNDLE_DIR "/data");
   EXPECT_NO_THROW(async::runUntilDone(env::loadEnvironment(bundle)));
