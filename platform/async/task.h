@@ -49,6 +49,9 @@ struct PromiseBase {
   std::coroutine_handle<> continuation;
   std::exception_ptr error;
   bool detached = false;
+  // Set when the body first runs: a started task is never resumed again from outside, only by
+  // what it awaits.
+  bool started = false;
 
   struct FinalAwaiter {
     bool await_ready() noexcept { return false; }
@@ -121,9 +124,12 @@ class [[nodiscard]] Task {
   bool done() const { return _handle && _handle.done(); }
 
   // Runs the task up to its first suspension; this Task keeps the frame. For tests and for
-  // owners that hold the operation as a member.
+  // owners that hold the operation as a member. A task already started is left to run.
   void start() {
-    if (_handle && !_handle.done()) _handle.resume();
+    if (_handle && !_handle.promise().started) {
+      _handle.promise().started = true;
+      _handle.resume();
+    }
   }
 
   // The result of a finished task; rethrows its exception.
@@ -132,7 +138,11 @@ class [[nodiscard]] Task {
   // Awaiting runs the task and resumes the awaiter when it finishes.
   bool await_ready() const noexcept { return !_handle || _handle.done(); }
   std::coroutine_handle<> await_suspend(std::coroutine_handle<> awaiter) noexcept {
-    _handle.promise().continuation = awaiter;
+    auto& promise = _handle.promise();
+    promise.continuation = awaiter;
+    // A task started earlier is suspended on its own awaits: it resumes the awaiter when it ends.
+    if (promise.started) return std::noop_coroutine();
+    promise.started = true;
     return _handle;
   }
   T await_resume() { return _handle.promise().take(); }
@@ -162,6 +172,8 @@ inline void spawn(Task<void> task) {
   auto handle = task.release();
   if (!handle) return;
   handle.promise().detached = true;
+  if (handle.promise().started) return;  // already running: it frees itself at its end
+  handle.promise().started = true;
   handle.resume();
 }
 

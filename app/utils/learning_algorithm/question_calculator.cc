@@ -505,41 +505,46 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
   co_await async::nextTurn();
   auto examModelMaps = _buildExamModelMaps(current, answeredAnywhere);
 
-  // Swapped, not assigned: the previous state lands in the locals and is released below in
-  // slices, since freeing a million answer references at once would stall the main loop.
-  _answeredQuestionIDs.swap(answered);
-  _answersByQuestion.swap(all);
-  _answersBeforeToday.swap(beforeToday);
-  _questionPercentages.swap(current);
-  _questionPercentagesStartOfDay.swap(startOfDay);
+  // The progress was replaced (another student, or a sign-out) while this yielded: what it
+  // computed belongs to nobody now and is released without being installed.
+  const bool replaced = _questionProgress != progress;
+  if (!replaced) {
+    // Swapped, not assigned: the previous state lands in the locals and is released below in
+    // slices, since freeing a million answer references at once would stall the main loop.
+    _answeredQuestionIDs.swap(answered);
+    _answersByQuestion.swap(all);
+    _answersBeforeToday.swap(beforeToday);
+    _questionPercentages.swap(current);
+    _questionPercentagesStartOfDay.swap(startOfDay);
 
-  _skillFactorCache.reset();
-  _timeRankCache.reset();
-  _planCache.reset();
-  _planCacheKey.reset();
-  _answeredDaysCache.reset();
-  std::optional<AnsweredProgress> previousAnswered = AnsweredProgress{progress.get(), seen, std::move(answeredAnywhere)};
-  _answeredProgress.swap(previousAnswered);
+    _skillFactorCache.reset();
+    _timeRankCache.reset();
+    _planCache.reset();
+    _planCacheKey.reset();
+    _answeredDaysCache.reset();
+    std::optional<AnsweredProgress> previousAnswered = AnsweredProgress{progress.get(), seen, std::move(answeredAnywhere)};
+    _answeredProgress.swap(previousAnswered);
 
-  if (generation == _structureGeneration) {
-    _installTopicMaps(std::move(topicMaps));
-    if (examModelMaps)
-      _installExamModelMaps(std::move(*examModelMaps));
-    else
-      _gradeIndex.reset();
-  } else {
-    // The catalogue or the school changed while this yielded: build for the current one.
-    _updateTopicMap();
-    _updateExamModelMaps();
+    if (generation == _structureGeneration) {
+      _installTopicMaps(std::move(topicMaps));
+      if (examModelMaps)
+        _installExamModelMaps(std::move(*examModelMaps));
+      else
+        _gradeIndex.reset();
+    } else {
+      // The catalogue or the school changed while this yielded: build for the current one.
+      _updateTopicMap();
+      _updateExamModelMaps();
+    }
+    // Answers posted while this update yielded went into the maps it has just replaced; fold them
+    // in again so that they do not vanish from the percentages until the next full update.
+    if (progress->questionAnswers.size() > seen) {
+      AnswerList late;
+      for (std::size_t i = seen; i < progress->questionAnswers.size(); ++i) late.push_back(progress->questionAnswers[i]);
+      _foldAnswers(late);
+    }
+    notifyListeners();
   }
-  // Answers posted while this update yielded went into the maps it has just replaced; fold them
-  // in again so that they do not vanish from the percentages until the next full update.
-  if (_questionProgress == progress && progress->questionAnswers.size() > seen) {
-    AnswerList late;
-    for (std::size_t i = seen; i < progress->questionAnswers.size(); ++i) late.push_back(progress->questionAnswers[i]);
-    _foldAnswers(late);
-  }
-  notifyListeners();
 
   co_await async::nextTurn();
   budget.restart();

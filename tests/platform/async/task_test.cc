@@ -69,6 +69,39 @@ TEST(Task, destroyingASuspendedTaskCancelsItsTimer) {
   EXPECT_TRUE(marks.empty());
 }
 
+// A started task waits on its own awaits: neither awaiting it nor running it to the end
+// resumes it before its timer fires.
+TEST(Task, aStartedTaskIsResumedOnlyByWhatItAwaits) {
+  async::ManualClock clock;
+  std::vector<int> marks;
+  auto task = sleepThenMark(&clock, &marks, 1);
+  task.start();
+  task.start();
+  EXPECT_TRUE(marks.empty());
+  auto awaiting = [](async::Task<void>* inner, std::vector<int>* marks) -> async::Task<void> {
+    co_await *inner;
+    marks->push_back(2);
+  };
+  auto outer = awaiting(&task, &marks);
+  outer.start();
+  EXPECT_TRUE(marks.empty());
+  EXPECT_FALSE(outer.done());
+  clock.advance(std::chrono::milliseconds(100));
+  EXPECT_EQ(marks, (std::vector<int>{1, 2}));
+  EXPECT_TRUE(outer.done());
+
+  auto later = sleepThenMark(&clock, &marks, 3);
+  later.start();
+  auto spawned = [](async::Clock* clock) -> async::Task<void> {
+    co_await async::sleepFor(std::chrono::milliseconds(50), *clock);
+  };
+  async::spawn(spawned(&clock));
+  EXPECT_EQ(clock.pendingTimers(), 2u);
+  clock.advance(std::chrono::milliseconds(100));
+  EXPECT_EQ(marks, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
 TEST(Task, spawnedTaskOwnsItselfAndRunsToTheEnd) {
   async::ManualClock clock;
   std::vector<int> marks;

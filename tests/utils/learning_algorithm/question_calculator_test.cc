@@ -248,6 +248,26 @@ TEST_F(QuestionCalculatorTest, answerPostedWhileTheFullUpdateYieldsIsKept) {
   EXPECT_TRUE(calculator.examModelUnansweredQuestions().empty());
 }
 
+// A sign-out replaces the progress while a long update yields: the previous student's
+// percentages must not arrive afterwards.
+TEST_F(QuestionCalculatorTest, updateOfAReplacedProgressInstallsNothing) {
+  calculator.setDrivingSchool(fixtures::school(fixtures::algorithm({100, 100, 100}, 5, 1, 1, 0)));
+  std::vector<std::shared_ptr<models::V2Question>> questions;
+  for (std::int64_t id = 1; id <= 1200; ++id) questions.push_back(question(id));
+  calculator.updateCatalog({fixtures::catalog({fixtures::examModel(10, {fixtures::topic(100, questions)})})});
+  for (std::int64_t id = 1; id <= 1200; ++id)
+    calculator.questionProgress()->questionAnswers.push_back(answer(utcDay(kToday - 1), true, id));
+
+  auto update = calculator.updateQuestionAnswers();
+  update.start();
+  ASSERT_FALSE(update.done());
+  calculator.setQuestionProgress(nullptr);
+  while (!update.done()) g_main_context_iteration(nullptr, TRUE);
+  update.result();
+  EXPECT_TRUE(calculator.questionPercentages().empty());
+  EXPECT_TRUE(calculator.answersByQuestion().empty());
+}
+
 // Listeners hear each catalogue update, full update and answer post once the main loop turns.
 TEST_F(QuestionCalculatorTest, announcesCatalogueUpdatesFullUpdatesAndPosts) {
   calculator.setDrivingSchool(fixtures::school(fixtures::algorithm({100, 100, 100}, 5, 1, 1, 0)));
