@@ -57,6 +57,14 @@ Headers readHeaders(SoupMessageHeaders* soupHeaders) {
   return headers;
 }
 
+// The transport may end a body at a closed connection as if it were whole; a body shorter than
+// its announced length is a cut answer.
+RequestFailure cutShort(std::size_t received, std::uint64_t announced) {
+  return RequestFailure(FailureKind::Unknown,
+                        "The answer ended after " + std::to_string(received) + " of " + std::to_string(announced) + " bytes.",
+                        "Connection closed while receiving data", InnerError::Other);
+}
+
 RequestFailure tooLarge(std::size_t limit) {
   return RequestFailure(FailureKind::Unknown, "The answer is larger than the limit of " + std::to_string(limit) + " bytes.",
                         "answer too large", InnerError::Other);
@@ -120,8 +128,9 @@ async::Task<Response> Transport::send(std::shared_ptr<Request> request) {
   response.headers = readHeaders(in);
 
   const std::size_t limit = request->maxBodyBytes ? request->maxBodyBytes : _options.maxBodyBytes;
-  if (soup_message_headers_get_encoding(in) == SOUP_ENCODING_CONTENT_LENGTH &&
-      static_cast<std::uint64_t>(soup_message_headers_get_content_length(in)) > limit) {
+  const bool lengthAnnounced = soup_message_headers_get_encoding(in) == SOUP_ENCODING_CONTENT_LENGTH;
+  const auto announced = static_cast<std::uint64_t>(soup_message_headers_get_content_length(in));
+  if (lengthAnnounced && announced > limit) {
     closeQuietly(stream);
     throw tooLarge(limit);
   }
@@ -154,6 +163,12 @@ async::Task<Response> Transport::send(std::shared_ptr<Request> request) {
     g_bytes_unref(chunk);
   }
   closeQuietly(stream);
+  // A HEAD answer and a 304 announce the length of a body they never carry.
+  const bool bodyless = request->method == "HEAD" || response.status == 304 || response.status == 204 ||
+                        (response.status >= 100 && response.status < 200);
+  if (lengthAnnounced && !bodyless && response.body.size() < announced) {
+    throw cutShort(response.body.size(), announced);
+  }
   co_return response;
 }
 

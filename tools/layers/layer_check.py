@@ -14,7 +14,7 @@ SOURCE_SUFFIXES = (".h", ".cc", ".hpp", ".cpp")
 # Include roots besides the including file's own folder, in the order the build gives them.
 ROOTS = ("", "app", "packages", "engine/include")
 # Headers the build generates: where their folder's layer is.
-GENERATED = (("models/", "app/models"), ("intl/generated/", "app/intl"))
+GENERATED = (("models/", "app/models"), ("intl/generated/", "app/intl"), ("provider/api_base/", "app/provider/api_base"))
 
 
 def read_layers(path):

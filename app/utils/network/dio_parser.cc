@@ -12,6 +12,15 @@ AnswerSizeLimits& answerSizeLimits() {
   return limits;
 }
 
+std::size_t AnswerSizeLimits::of(AnswerSize size) const {
+  switch (size) {
+    case AnswerSize::Catalogue: return catalogue;
+    case AnswerSize::Document: return document;
+    case AnswerSize::Standard: break;
+  }
+  return standard;
+}
+
 void removeNullValues(Query& query) { std::erase_if(query, [](const auto& entry) { return !entry.second.has_value(); }); }
 
 namespace detail {
@@ -108,7 +117,7 @@ async::Task<http::Response> DioParser::_executeRequest(std::string method, std::
     request->method = method;
     request->url = withQuery(std::move(url), query);
     request->cachePolicy = options.cachePolicy;
-    request->maxBodyBytes = options.size == AnswerSize::Catalogue ? answerSizeLimits().catalogue : answerSizeLimits().standard;
+    request->maxBodyBytes = answerSizeLimits().of(options.size);
     if (const auto* json = std::get_if<boost::json::value>(&data)) {
       request->body = boost::json::serialize(*json);
       request->bodyContentType = "application/json";
@@ -153,8 +162,8 @@ async::Task<std::optional<boost::json::value>> DioParser::_send(std::string meth
   co_return value;
 }
 
-async::Task<std::optional<std::string>> DioParser::getBinary(std::string path, Query query) {
-  http::Response response = co_await _executeRequest("GET", std::move(path), std::move(query), Body{}, {});
+async::Task<std::optional<std::string>> DioParser::getBinary(std::string path, Query query, AnswerSize size) {
+  http::Response response = co_await _executeRequest("GET", std::move(path), std::move(query), Body{}, sizeOnly(size));
   notifyListeners();
   if (response.body.empty()) co_return std::nullopt;
   co_return std::move(response.body);

@@ -33,11 +33,16 @@ class ParseTypeError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// How big an answer may get: the catalogue is large, everything else is small. A setting.
-enum class AnswerSize { Standard, Catalogue };
+// How big an answer may get, by the kind of endpoint: the catalogue and the answer history are
+// large, documents (PDF exports) middling, everything else small. An answer above its limit fails
+// instead of growing memory. Process-wide settings, read at each request.
+enum class AnswerSize { Standard, Catalogue, Document };
 struct AnswerSizeLimits {
   std::size_t standard = std::size_t(32) << 20;
   std::size_t catalogue = std::size_t(512) << 20;
+  std::size_t document = std::size_t(128) << 20;
+
+  std::size_t of(AnswerSize size) const;
 };
 AnswerSizeLimits& answerSizeLimits();
 
@@ -117,23 +122,24 @@ class DioParser : public async::ChangeNotifier {
     auto value = co_await _send("POST", std::move(path), std::move(query), std::move(data), options);
     co_return value ? parser<T>(*value) : std::nullopt;
   }
+  // Writes other than POST take no caller options but the answer's size kind.
   template <class T>
-  async::Task<std::optional<T>> patch(std::string path, Body data = {}, Query query = {}) {
-    auto value = co_await _send("PATCH", std::move(path), std::move(query), std::move(data), {});
+  async::Task<std::optional<T>> patch(std::string path, Body data = {}, Query query = {}, AnswerSize size = AnswerSize::Standard) {
+    auto value = co_await _send("PATCH", std::move(path), std::move(query), std::move(data), sizeOnly(size));
     co_return value ? parser<T>(*value) : std::nullopt;
   }
   template <class T>
-  async::Task<std::optional<T>> put(std::string path, Body data = {}) {
-    auto value = co_await _send("PUT", std::move(path), {}, std::move(data), {});
+  async::Task<std::optional<T>> put(std::string path, Body data = {}, AnswerSize size = AnswerSize::Standard) {
+    auto value = co_await _send("PUT", std::move(path), {}, std::move(data), sizeOnly(size));
     co_return value ? parser<T>(*value) : std::nullopt;
   }
   template <class T>
-  async::Task<std::optional<T>> del(std::string path, Body data = {}, Query query = {}) {
-    auto value = co_await _send("DELETE", std::move(path), std::move(query), std::move(data), {});
+  async::Task<std::optional<T>> del(std::string path, Body data = {}, Query query = {}, AnswerSize size = AnswerSize::Standard) {
+    auto value = co_await _send("DELETE", std::move(path), std::move(query), std::move(data), sizeOnly(size));
     co_return value ? parser<T>(*value) : std::nullopt;
   }
   // The answer's bytes; none for an empty body.
-  async::Task<std::optional<std::string>> getBinary(std::string path, Query query = {});
+  async::Task<std::optional<std::string>> getBinary(std::string path, Query query = {}, AnswerSize size = AnswerSize::Document);
 
   // Throws ParseTypeError when an operation that promises a record got none.
   template <class T>
@@ -149,6 +155,11 @@ class DioParser : public async::ChangeNotifier {
 
   // "https://host/" + "v2/x?key=value": query keys and values percent-encoded.
   static std::string withQuery(std::string url, const Query& query);
+  static RequestOptions sizeOnly(AnswerSize size) {
+    RequestOptions options;
+    options.size = size;
+    return options;
+  }
 
  private:
   async::Task<http::Response> _executeRequest(std::string method, std::string path, Query query, Body data,
