@@ -31,7 +31,7 @@
 #include "platform/async/async_lock.h"
 #include "platform/async/change_notifier.h"
 #include "platform/async/task.h"
-#include "provider/api/api_provider_base_interim.h"
+#include "provider/api_base/api_provider_base.h"
 #include "provider/api/image_cache_filler.h"
 #include "utils/learning_algorithm/question_calculator.h"
 #include "utils/offline/offline_store.h"
@@ -56,14 +56,17 @@ std::shared_ptr<models::V2ExamComputer> placeholderExamComputer();
 // A version-4 UUID in its 36-character form.
 std::string newClientId();
 
-class ApiProvider : public ApiProviderBase {
+class ApiProvider : public api_base::ApiProviderBase {
  public:
   using Clock = async::Clock;
   using Schedule = std::function<void(std::chrono::milliseconds delay)>;
   static constexpr std::chrono::milliseconds kDefaultSyncDelay{2000};
   static constexpr std::chrono::milliseconds kFinishSyncDelay{100};
 
+  // Over the application client and the configured API addresses, made on the first request.
   explicit ApiProvider(Clock& clock = async::defaultClock());
+  // Over a given executor (tests point it at a local server).
+  ApiProvider(std::shared_ptr<network::DioParser> api, Clock& clock);
   ~ApiProvider() override;
 
   // The provider of the program, created on first use and never replaced.
@@ -137,22 +140,22 @@ class ApiProvider : public ApiProviderBase {
 
   // --- learning ---
   async::Task<std::shared_ptr<models::V2LearningSession>> postV2StudentLearningSession(
-      std::shared_ptr<models::V2StudentLearningSessionPut> request);
+      std::shared_ptr<models::V2StudentLearningSessionPut> request) override;
   async::Task<void> patchV2StudentLearningSessionFinish(std::string id,
-                                                        std::shared_ptr<models::V2StudentLearningSessionPatchEnd> request);
+                                                        std::shared_ptr<models::V2StudentLearningSessionPatchEnd> request) override;
   // Never fails for a failed upload: the answers count in the learning state at once, and a post
   // that failed with no store to keep it is kept here and sent again at the next connectivity
   // event.
-  async::Task<void> postV2StudentQuestionAnswers(std::shared_ptr<models::V2QuestionAnswersPost> request);
-  async::Task<void> putV2StudentQuestionSave(std::int64_t questionId, std::shared_ptr<models::V2SavedQuestionPut> request);
-  async::Task<void> deleteV2StudentQuestionSave(std::int64_t questionId);
+  async::Task<void> postV2StudentQuestionAnswers(std::shared_ptr<models::V2QuestionAnswersPost> request) override;
+  async::Task<void> putV2StudentQuestionSave(std::int64_t questionId, std::shared_ptr<models::V2SavedQuestionPut> request) override;
+  async::Task<void> deleteV2StudentQuestionSave(std::int64_t questionId) override;
   async::Task<void> postV2StudentLearningResourcesView(std::string resourceId,
-                                                       std::shared_ptr<models::V2LearningResourceViewPost> request);
-  async::Task<records::List<models::V2LearningResource>> getV2StudentLearningResources();
-  async::Task<std::shared_ptr<models::V2QuestionProgress>> getV2StudentQuestionProgress();
-  async::Task<records::List<models::V2QuestionCatalog>> getV2StudentQuestionCatalogs();
+                                                       std::shared_ptr<models::V2LearningResourceViewPost> request) override;
+  async::Task<records::List<models::V2LearningResource>> getV2StudentLearningResources() override;
+  async::Task<std::shared_ptr<models::V2QuestionProgress>> getV2StudentQuestionProgress() override;
+  async::Task<records::List<models::V2QuestionCatalog>> getV2StudentQuestionCatalogs() override;
   async::Task<records::List<models::V2QuestionCatalog>> patchV2StudentQuestionCatalog(std::int64_t catalogId,
-                                                                                      std::int64_t versionId);
+                                                                                      std::int64_t versionId) override;
   bool canDecideQuestionCatalogVersion() const;
 
   // Called when the network comes back: sends the answer posts kept after a failure.

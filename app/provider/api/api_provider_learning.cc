@@ -37,8 +37,7 @@ async::Task<std::shared_ptr<models::V2LearningSession>> ApiProvider::postV2Stude
   auto localWrite = _offlineFirst<std::shared_ptr<models::V2LearningSession>>(write, after);
   auto local = co_await std::move(localWrite);
   if (local) co_return *local;
-  const auto& send = _endpoint(endpoints.postV2StudentLearningSession, "postV2StudentLearningSession");
-  co_return co_await send(request);
+  co_return co_await ApiProviderBase::postV2StudentLearningSession(request);
 }
 
 async::Task<std::shared_ptr<models::V2LearningSession>> ApiProvider::_storeLearningSession(
@@ -66,8 +65,7 @@ async::Task<void> ApiProvider::patchV2StudentLearningSessionFinish(
   auto local = co_await std::move(localWrite);
   if (local && *local) co_return;
   // A session the server made directly (no local row) is finished over the network.
-  const auto& send = _endpoint(endpoints.patchV2StudentLearningSessionFinish, "patchV2StudentLearningSessionFinish");
-  co_await send(id, request);
+  co_await ApiProviderBase::patchV2StudentLearningSessionFinish(id, request);
 }
 
 async::Task<bool> ApiProvider::_storeLearningSessionFinish(
@@ -128,8 +126,7 @@ async::Task<std::int64_t> ApiProvider::_storeAnswers(std::shared_ptr<models::V2Q
 async::Task<void> ApiProvider::_sendAnswers(std::shared_ptr<models::V2QuestionAnswersPost> request) {
   std::exception_ptr failure;
   try {
-    const auto& send = _endpoint(endpoints.postV2StudentQuestionAnswers, "postV2StudentQuestionAnswers");
-    co_await send(request);
+    co_await ApiProviderBase::postV2StudentQuestionAnswers(request);
   } catch (const std::exception&) {
     failure = std::current_exception();
   }
@@ -166,8 +163,7 @@ async::Task<void> ApiProvider::putV2StudentQuestionSave(std::int64_t questionId,
   std::function<void(const bool&)> after = [this](const bool&) { _schedule(); };
   auto localWrite = _offlineFirst<bool>(write, after);
   if (co_await std::move(localWrite)) co_return;
-  const auto& send = _endpoint(endpoints.putV2StudentQuestionSave, "putV2StudentQuestionSave");
-  co_await send(questionId, request);
+  co_await ApiProviderBase::putV2StudentQuestionSave(questionId, request);
 }
 
 async::Task<void> ApiProvider::deleteV2StudentQuestionSave(std::int64_t questionId) {
@@ -179,8 +175,7 @@ async::Task<void> ApiProvider::deleteV2StudentQuestionSave(std::int64_t question
   std::function<void(const bool&)> after = [this](const bool&) { _schedule(); };
   auto localWrite = _offlineFirst<bool>(write, after);
   if (co_await std::move(localWrite)) co_return;
-  const auto& send = _endpoint(endpoints.deleteV2StudentQuestionSave, "deleteV2StudentQuestionSave");
-  co_await send(questionId);
+  co_await ApiProviderBase::deleteV2StudentQuestionSave(questionId);
 }
 
 async::Task<bool> ApiProvider::_storeQuestionSave(std::int64_t questionId, std::optional<records::Instant> savedAt) {
@@ -215,15 +210,14 @@ async::Task<bool> ApiProvider::_storeResourceView(std::string resourceId,
 
 async::Task<bool> ApiProvider::_sendResourceView(std::string resourceId,
                                                  std::shared_ptr<models::V2LearningResourceViewPost> request) {
-  const auto& send = _endpoint(endpoints.postV2StudentLearningResourcesView, "postV2StudentLearningResourcesView");
-  co_await send(resourceId, request);
+  co_await ApiProviderBase::postV2StudentLearningResourcesView(resourceId, request);
   co_return true;
 }
 
 async::Task<records::List<models::V2LearningResource>> ApiProvider::getV2StudentLearningResources() {
   using Resources = records::List<models::V2LearningResource>;
   auto fetch = [this]() -> async::Task<Resources> {
-    return _endpoint(endpoints.getV2StudentLearningResources, "getV2StudentLearningResources")();
+    return ApiProviderBase::getV2StudentLearningResources();
   };
   std::function<async::Task<void>(Resources)> apply = [this](Resources resources) {
     return _overlayResourceViews(std::move(resources));
@@ -263,7 +257,7 @@ async::Task<void> ApiProvider::_overlayResourceViews(records::List<models::V2Lea
 async::Task<std::shared_ptr<models::V2QuestionProgress>> ApiProvider::getV2StudentQuestionProgress() {
   using Progress = std::shared_ptr<models::V2QuestionProgress>;
   auto fetch = [this]() -> async::Task<Progress> {
-    return _endpoint(endpoints.getV2StudentQuestionProgress, "getV2StudentQuestionProgress")();
+    return ApiProviderBase::getV2StudentQuestionProgress();
   };
   std::function<async::Task<void>(Progress)> apply = [this](Progress progress) {
     return _applyProgress(std::move(progress));
@@ -319,7 +313,7 @@ async::Task<void> ApiProvider::_mergeOfflineQuestionAnswers(std::shared_ptr<mode
 async::Task<records::List<models::V2QuestionCatalog>> ApiProvider::getV2StudentQuestionCatalogs() {
   using Catalogs = records::List<models::V2QuestionCatalog>;
   auto fetch = [this]() -> async::Task<Catalogs> {
-    return _endpoint(endpoints.getV2StudentQuestionCatalogs, "getV2StudentQuestionCatalogs")();
+    return ApiProviderBase::getV2StudentQuestionCatalogs();
   };
   std::function<async::Task<void>(Catalogs)> apply = [this](Catalogs catalogs) {
     return _applyCatalogs(std::move(catalogs), false);
@@ -341,7 +335,7 @@ async::Task<records::List<models::V2QuestionCatalog>> ApiProvider::patchV2Studen
   tellListeners(Part::learning);
   using Catalogs = records::List<models::V2QuestionCatalog>;
   auto fetch = [this, catalogId, versionId]() -> async::Task<Catalogs> {
-    return _endpoint(endpoints.patchV2StudentQuestionCatalog, "patchV2StudentQuestionCatalog")(catalogId, versionId);
+    return ApiProviderBase::patchV2StudentQuestionCatalog(catalogId, versionId);
   };
   std::function<async::Task<void>(Catalogs)> apply = [this](Catalogs catalogs) {
     return _applyCatalogs(std::move(catalogs), true);

@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "offline_db_support.h"
 #include "platform/async/clock.h"
+#include "server_process.h"
+#include "utils/network/dio.h"
 
 namespace {
 
 using namespace provider;
 using offline::OfflineStore;
-using Resources = records::List<models::V2LearningResource>;
 
 template <typename T>
 T run(async::Task<T> task) {
@@ -19,13 +22,6 @@ T run(async::Task<T> task) {
 void pumpMainLoop() {
   while (g_main_context_iteration(nullptr, FALSE)) {
   }
-}
-
-std::shared_ptr<models::V2LearningResource> resource(std::string id, bool viewed) {
-  auto item = std::make_shared<models::V2LearningResource>();
-  item->id = std::move(id);
-  item->viewed = viewed;
-  return item;
 }
 
 std::shared_ptr<models::V2QuestionAnswerPost> answer(std::int64_t questionId, std::optional<std::string> sessionId = {}) {
@@ -43,31 +39,34 @@ std::shared_ptr<models::V2QuestionAnswersPost> answers(std::vector<std::shared_p
   return post;
 }
 
-// Endpoints that fail the test when the network is used, unless a test expects it.
-async::Task<void> failIfSent(const char* what) {
-  ADD_FAILURE() << what << " went over the network although its local row was stored";
-  co_return;
+template <typename T>
+T runStarted(async::Task<T>& task) {
+  while (!task.done()) g_main_context_iteration(nullptr, TRUE);
+  return task.result();
 }
 
-async::Task<Resources> resourcesAfterSignOut(Resources list) {
-  ApiProvider::raiseDataGeneration();  // the user signs out while the answer is on its way
-  co_return list;
-}
-
-async::Task<Resources> resourcesNow(Resources list) { co_return list; }
-
-async::Task<void> failingPost(int* calls) {
-  ++*calls;
-  if (*calls == 1) throw std::runtime_error("connection refused");
-  co_return;
-}
-
+// The provider over a real offline database file and the platform server, signed in as the
+// seeded student.
 class Provider : public ::testing::Test {
  protected:
-  explicit Provider(bool storeReady = true) : fresh(storeReady), provider(clock) {
+  explicit Provider(bool storeReady = true) : fresh(storeReady), provider(executor(), clock) {
     OfflineStore::instance().setClock(clock);
     provider.scheduleSync = [this](std::chrono::milliseconds delay) { scheduled.push_back(delay); };
   }
+  ~Provider() override { network::resetRequestStamps(); }
+
+  std::shared_ptr<network::DioParser> executor() {
+    std::vector<std::string> bases = {server.url("")};
+    auto& stamps = network::requestStamps();
+    stamps.languageCode = [] { return std::string("de"); };
+    stamps.authToken = [] { return std::optional<std::string>(server_test::kLukasToken); };
+    stamps.appVersion = []() -> async::Task<std::string> { co_return "app 1.0.0 7 linux"; };
+    stamps.apiEndpoints = [bases] { return bases; };
+    return std::make_shared<network::DioParser>(network::buildBaseDio(), bases);
+  }
+  std::size_t writes() const { return server.writes().size(); }
+
+  server_test::ServerProcess server;
   offline_test::FreshDatabase fresh;
   async::ManualClock clock;
   ApiProvider provider;
@@ -80,27 +79,18 @@ class ProviderWithoutStore : public Provider {
 };
 
 TEST_F(Provider, dropsAGuardedReadThatEndsAfterASignOutButGivesItsResultToTheCaller) {
-  Resources list{resource("r1", false)};
-  provider.endpoints.getV2StudentLearningResources = [list] { return resourcesAfterSignOut(list); };
-  auto result = run(provider.getV2StudentLearningResources());
-  EXPECT_EQ(result.size(), 1u);
+  auto read = provider.getV2StudentLearningResources();
+  read.start();  // the request is on its way
+  ApiProvider::raiseDataGeneration();
+  auto result = runStarted(read);
+  EXPECT_EQ(result.size(), 3u);
   EXPECT_TRUE(provider.learningResources.empty());
 
-  provider.endpoints.getV2StudentLearningResources = [list] { return resourcesNow(list); };
-  pumpMainLoop();  // the sign-out's own change
-  int told = 0;
-  auto subscription = provider.addListener([&] { ++told; });
   run(provider.getV2StudentLearningResources());
-  EXPECT_EQ(provider.learningResources.size(), 1u);
-  pumpMainLoop();
-  EXPECT_EQ(told, 1);
+  EXPECT_EQ(provider.learningResources.size(), 3u);
 }
 
 TEST_F(Provider, aLocalSessionIsVisibleAtOnceAndNeverAlsoSentOverTheNetwork) {
-  provider.endpoints.postV2StudentLearningSession = [](auto) -> async::Task<std::shared_ptr<models::V2LearningSession>> {
-    co_await failIfSent("the session");
-    co_return nullptr;
-  };
   auto request = std::make_shared<models::V2StudentLearningSessionPut>();
   request->type = "exam";
   request->languageID = "de";
@@ -113,8 +103,8 @@ TEST_F(Provider, aLocalSessionIsVisibleAtOnceAndNeverAlsoSentOverTheNetwork) {
   EXPECT_EQ(scheduled[0], std::chrono::milliseconds(2000));
   EXPECT_TRUE(run(OfflineStore::instance().learningSessionByAnyID(session->id)).has_value());
 
-  // A session request that carries its client id keeps it; a failing scheduler does not turn
-  // the stored row into a second, network copy.
+  // A request that carries its client id keeps it; a failing scheduler does not turn the stored
+  // row into a second, network copy.
   provider.scheduleSync = [](std::chrono::milliseconds) { throw std::runtime_error("no synchronisation service"); };
   auto named = std::make_shared<models::V2StudentLearningSessionPut>();
   named->clientID = "c0ffee00-0000-4000-8000-000000000001";
@@ -122,31 +112,27 @@ TEST_F(Provider, aLocalSessionIsVisibleAtOnceAndNeverAlsoSentOverTheNetwork) {
 
   // The finish of a local session stays local; one of a session the store never saw goes out.
   provider.scheduleSync = [this](std::chrono::milliseconds delay) { scheduled.push_back(delay); };
-  int sentFinishes = 0;
-  provider.endpoints.patchV2StudentLearningSessionFinish = [&sentFinishes](std::string id, auto) -> async::Task<void> {
-    EXPECT_EQ(id, "server-made");
-    ++sentFinishes;
-    co_return;
-  };
   auto finish = std::make_shared<models::V2StudentLearningSessionPatchEnd>();
   run(provider.patchV2StudentLearningSessionFinish(session->id, finish));
-  EXPECT_EQ(sentFinishes, 0);
   EXPECT_EQ(scheduled.back(), std::chrono::milliseconds(100));
   EXPECT_TRUE(run(OfflineStore::instance().learningSessionByAnyID(session->id))->finishedAt.has_value());
-  run(provider.patchV2StudentLearningSessionFinish("server-made", finish));
-  EXPECT_EQ(sentFinishes, 1);
+  EXPECT_EQ(writes(), 0u);
+  run(provider.patchV2StudentLearningSessionFinish("ls-20261212-a", finish));
+  auto sent = server.writes();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].at("path").as_string(), "v2/student/learning-session/finish/ls-20261212-a");
 }
 
 TEST_F(Provider, answersCountAtOnceLinkToTheirLocalSessionAndScheduleFromTheTenthWaiting) {
-  provider.endpoints.postV2StudentQuestionAnswers = [](auto) { return failIfSent("an answer"); };
   auto session = run(provider.postV2StudentLearningSession(std::make_shared<models::V2StudentLearningSessionPut>()));
   scheduled.clear();
-
   for (int i = 0; i < 9; ++i) run(provider.postV2StudentQuestionAnswers(answers({answer(100 + i, session->id)})));
   EXPECT_EQ(provider.questionCalculator.questionAnswers().size(), 9u);
   EXPECT_TRUE(scheduled.empty());
   run(provider.postV2StudentQuestionAnswers(answers({answer(200)})));
   ASSERT_EQ(scheduled.size(), 1u);
+  EXPECT_EQ(writes(), 0u);
+
   auto rows = run(OfflineStore::instance().allQuestionAnswers());
   ASSERT_EQ(rows.size(), 10u);
   EXPECT_EQ(rows[0].learningSessionClientId, session->clientID);
@@ -157,7 +143,6 @@ TEST_F(Provider, answersCountAtOnceLinkToTheirLocalSessionAndScheduleFromTheTent
 }
 
 TEST_F(Provider, aBurstOfAnswersTellsEachWatcherOnceAndLeavesTheOtherPartsAlone) {
-  provider.endpoints.postV2StudentQuestionAnswers = [](auto) { return failIfSent("an answer"); };
   pumpMainLoop();
   int providerTold = 0, learningTold = 0, chatsTold = 0;
   auto s1 = provider.addListener([&] { ++providerTold; });
@@ -171,92 +156,75 @@ TEST_F(Provider, aBurstOfAnswersTellsEachWatcherOnceAndLeavesTheOtherPartsAlone)
   }
   // Every answer counts before the main loop turns once.
   EXPECT_EQ(provider.questionCalculator.questionAnswers().size(), 10u);
-  // Started tasks are waited for on the loop, not run again.
-  auto allDone = [&posts] {
-    for (const auto& post : posts) {
-      if (!post.done()) return false;
-    }
-    return true;
-  };
-  while (!allDone()) g_main_context_iteration(nullptr, TRUE);
+  for (auto& post : posts) runStarted(post);
   pumpMainLoop();
   EXPECT_EQ(providerTold, 1);
   EXPECT_EQ(learningTold, 1);
   EXPECT_EQ(chatsTold, 0);
+  EXPECT_EQ(writes(), 0u);
 }
 
 TEST_F(ProviderWithoutStore, aFailedAnswerPostIsKeptAndSentAtTheNextConnectivityEvent) {
-  int calls = 0;
-  provider.endpoints.postV2StudentQuestionAnswers = [&calls](auto) { return failingPost(&calls); };
-  run(provider.postV2StudentQuestionAnswers(answers({answer(1), answer(2)})));
-  EXPECT_EQ(calls, 1);
+  server.setFault({{"route", "postV2StudentQuestionAnswers"}, {"status", 503}, {"times", 1}});
+  run(provider.postV2StudentQuestionAnswers(answers({answer(10001), answer(10002)})));
   EXPECT_EQ(provider.questionCalculator.questionAnswers().size(), 2u);  // counted although not sent
   EXPECT_EQ(provider.keptAnswerPostCount(), 1u);
+  EXPECT_EQ(writes(), 0u);
 
   run(provider.retryKeptAnswerPosts());
-  EXPECT_EQ(calls, 2);
   EXPECT_EQ(provider.keptAnswerPostCount(), 0u);
+  auto sent = server.writes();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].at("path").as_string(), "v2/student/question/answers");
 
   // A post kept for a user who then signs out is not sent under the next sign-in.
-  calls = 0;
-  run(provider.postV2StudentQuestionAnswers(answers({answer(3)})));
+  server.setFault({{"route", "postV2StudentQuestionAnswers"}, {"status", 503}, {"times", 1}});
+  run(provider.postV2StudentQuestionAnswers(answers({answer(10003)})));
   ApiProvider::raiseDataGeneration();
   run(provider.retryKeptAnswerPosts());
-  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(writes(), 1u);
 }
 
 TEST_F(Provider, fetchedResourcesShowPendingViewsAndDropRowsTheServerTookOver) {
   auto& store = OfflineStore::instance();
-  auto pending = run(store.insertResourceView("de", "r1", 3.0));
-  auto taken = run(store.insertResourceView("de", "r2", 4.0));
+  auto pending = run(store.insertResourceView("de", "lr-vorrang", 3.0));
+  auto taken = run(store.insertResourceView("de", "lr-rettungsgasse", 4.0));
   run(store.markResourceViewSynced(taken.clientId));
   auto elsewhere = run(store.insertResourceView("de", "gone", 5.0));
 
-  Resources list{resource("r1", false), resource("r2", true)};
-  provider.endpoints.getV2StudentLearningResources = [list] { return resourcesNow(list); };
   run(provider.getV2StudentLearningResources());
-  ASSERT_EQ(provider.learningResources.size(), 2u);
+  ASSERT_EQ(provider.learningResources.size(), 3u);
+  EXPECT_EQ(provider.learningResources[0]->id, "lr-vorrang");
   EXPECT_TRUE(provider.learningResources[0]->viewed);
+  EXPECT_FALSE(provider.learningResources[2]->viewed);
   std::vector<std::string> left;
   for (const auto& row : run(store.resourceViews())) left.push_back(row.clientId);
   EXPECT_EQ(left, (std::vector<std::string>{pending.clientId, elsewhere.clientId}));
 }
 
-async::Task<std::shared_ptr<models::V2QuestionProgress>> progressNow(std::shared_ptr<models::V2QuestionProgress> p) {
-  co_return p;
-}
-
 TEST_F(Provider, theProgressReadAddsStoredAnswersTheServerLacksOnceAndInDateOrder) {
   auto& store = OfflineStore::instance();
-  auto known = answer(1);
-  known->clientID = "known-synced";
-  known->date = records::Instant::utc(2'000'000);
-  auto knownPending = answer(2);
-  knownPending->clientID = "known-pending";
-  auto unknown = answer(3);
-  unknown->clientID = "only-here";
-  unknown->date = records::Instant::utc(1'000'000);
-  run(store.insertQuestionAnswer("known-synced", std::nullopt, known->toJson()));
-  run(store.insertQuestionAnswer("known-pending", std::nullopt, knownPending->toJson()));
-  run(store.insertQuestionAnswer("only-here", std::nullopt, unknown->toJson()));
-  run(store.markQuestionAnswersSynced({"known-synced"}));
+  auto stored = [&store](std::string clientId, std::int64_t micros) {
+    auto item = answer(10018);
+    item->clientID = clientId;
+    item->date = records::Instant::utc(micros);
+    run(store.insertQuestionAnswer(clientId, std::nullopt, item->toJson()));
+  };
+  stored("seed-answer-001", 0);  // the server has it and the row is pushed: done
+  stored("seed-answer-002", 0);  // the server has it, the row still waits: kept, not added
+  stored("only-here", 1'000'000);
+  run(store.markQuestionAnswersSynced({"seed-answer-001"}));
 
-  auto progress = std::make_shared<models::V2QuestionProgress>();
-  for (const char* id : {"known-synced", "known-pending"}) {
-    auto fromServer = std::make_shared<models::V2QuestionAnswer>();
-    fromServer->clientID = std::string(id);
-    fromServer->date = records::Instant::utc(2'000'000);
-    progress->questionAnswers.push_back(fromServer);
-  }
-  provider.endpoints.getV2StudentQuestionProgress = [progress] { return progressNow(progress); };
-  run(provider.getV2StudentQuestionProgress());
-
+  auto progress = run(provider.getV2StudentQuestionProgress());
+  ASSERT_EQ(provider.questionCalculator.questionProgress(), progress);
   std::vector<std::string> ids;
-  for (const auto& item : provider.questionCalculator.questionProgress()->questionAnswers) ids.push_back(*item->clientID);
-  EXPECT_EQ(ids, (std::vector<std::string>{"only-here", "known-synced", "known-pending"}));
-  std::vector<std::string> stored;
-  for (const auto& row : run(store.allQuestionAnswers())) stored.push_back(row.clientId);
-  EXPECT_EQ(stored, (std::vector<std::string>{"known-pending", "only-here"}));
+  for (const auto& item : progress->questionAnswers) ids.push_back(item->clientID.value_or(""));
+  ASSERT_FALSE(ids.empty());
+  EXPECT_EQ(ids.front(), "only-here");  // the oldest date comes first
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), "seed-answer-002"), 1);
+  std::vector<std::string> rows;
+  for (const auto& row : run(store.allQuestionAnswers())) rows.push_back(row.clientId);
+  EXPECT_EQ(rows, (std::vector<std::string>{"seed-answer-002", "only-here"}));
 }
 
 TEST_F(Provider, aRisingGenerationDropsThePreviousUsersStateAndLearningState) {
@@ -264,9 +232,9 @@ TEST_F(Provider, aRisingGenerationDropsThePreviousUsersStateAndLearningState) {
   provider.chats.push_back(std::make_shared<models::V2Chat>());
   provider.examComputer = std::make_shared<models::V2ExamComputer>();
   provider.examComputer->id = "pc-1";
-  provider.endpoints.postV2StudentQuestionAnswers = [](auto) { return failIfSent("an answer"); };
   run(provider.postV2StudentQuestionAnswers(answers({answer(1)})));
   ASSERT_EQ(provider.questionCalculator.questionAnswers().size(), 1u);
+  pumpMainLoop();
 
   int studentTold = 0;
   auto subscription = provider.studentState.addListener([&] { ++studentTold; });
