@@ -12,6 +12,41 @@ OfflineDatabase::OfflineDatabase(std::shared_ptr<sqlite::Connection> connection,
                                  async::Clock& clock)
     : _connection(std::move(connection)), _loadMigrationScripts(std::move(loadMigrationScripts)), _clock(clock) {}
 
+namespace {
+const IndexDefinition kIndices[] = {
+    {"learning_session_synced", "CREATE INDEX learning_session_synced ON learning_session (synced)"},
+    {"question_answer_synced", "CREATE INDEX question_answer_synced ON question_answer (synced)"},
+    {"logbook_car_synced", "CREATE INDEX logbook_car_synced ON logbook_car (synced)"},
+    {"logbook_companion_synced", "CREATE INDEX logbook_companion_synced ON logbook_companion (synced)"},
+    {"logbook_entry_synced", "CREATE INDEX logbook_entry_synced ON logbook_entry (synced)"},
+    {"saved_question_synced", "CREATE INDEX saved_question_synced ON saved_question (synced)"},
+    {"resource_view_synced", "CREATE INDEX resource_view_synced ON resource_view (synced)"},
+    {"logbook_signature_synced", "CREATE INDEX logbook_signature_synced ON logbook_signature (synced)"},
+    {"notification_read_synced", "CREATE INDEX notification_read_synced ON notification_read (synced)"},
+    {"notification_topic_synced", "CREATE INDEX notification_topic_synced ON notification_topic (synced)"},
+};
+}  // namespace
+
+const IndexDefinition& OfflineDatabase::learningSessionSynced() const { return kIndices[0]; }
+const IndexDefinition& OfflineDatabase::questionAnswerSynced() const { return kIndices[1]; }
+const IndexDefinition& OfflineDatabase::logbookCarSynced() const { return kIndices[2]; }
+const IndexDefinition& OfflineDatabase::logbookCompanionSynced() const { return kIndices[3]; }
+const IndexDefinition& OfflineDatabase::logbookEntrySynced() const { return kIndices[4]; }
+const IndexDefinition& OfflineDatabase::savedQuestionSynced() const { return kIndices[5]; }
+const IndexDefinition& OfflineDatabase::resourceViewSynced() const { return kIndices[6]; }
+const IndexDefinition& OfflineDatabase::logbookSignatureSynced() const { return kIndices[7]; }
+const IndexDefinition& OfflineDatabase::notificationReadSynced() const { return kIndices[8]; }
+const IndexDefinition& OfflineDatabase::notificationTopicSynced() const { return kIndices[9]; }
+
+std::vector<SchemaEntity> OfflineDatabase::allSchemaEntities() const {
+  std::vector<SchemaEntity> entities;
+  for (const auto* table : offlinedb::allTables()) entities.emplace_back(table);
+  for (const auto& index : kIndices) entities.emplace_back(&index);
+  return entities;
+}
+
+std::vector<const TableDescriptor*> OfflineDatabase::allTables() const { return offlinedb::allTables(); }
+
 async::Task<void> OfflineDatabase::open() {
   co_await applyPendingMigrations();
   co_await _connection->query("SELECT 1");

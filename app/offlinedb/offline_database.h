@@ -6,13 +6,22 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/async/clock.h"
 #include "platform/async/task.h"
+#include "offlinedb/schema.h"
 #include "platform/sqlite/sqlite.h"
 
 namespace offlinedb {
+
+// An index on `synced` of a syncable table, with the statement the migration scripts run.
+struct IndexDefinition {
+  const char* name;
+  const char* createStatement;
+};
+using SchemaEntity = std::variant<const TableDescriptor*, const IndexDefinition*>;
 
 class OfflineDatabase {
  public:
@@ -25,6 +34,34 @@ class OfflineDatabase {
 
   sqlite::Connection& connection() const { return *_connection; }
   async::Clock& clock() const { return _clock; }
+
+  // The schema the file holds: fourteen tables, then the ten indices on `synced`.
+  const TableDescriptor& offlineLearningSessions() const { return tables::learningSession; }
+  const TableDescriptor& offlineQuestionAnswers() const { return tables::questionAnswer; }
+  const TableDescriptor& offlineLogbookCars() const { return tables::logbookCar; }
+  const TableDescriptor& offlineLogbookCompanions() const { return tables::logbookCompanion; }
+  const TableDescriptor& offlineLogbookEntries() const { return tables::logbookEntry; }
+  const TableDescriptor& offlineSavedQuestions() const { return tables::savedQuestion; }
+  const TableDescriptor& offlineResourceViews() const { return tables::resourceView; }
+  const TableDescriptor& offlineGoalChanges() const { return tables::goalChange; }
+  const TableDescriptor& offlineLogbookSignatures() const { return tables::logbookSignature; }
+  const TableDescriptor& offlineNotificationReads() const { return tables::notificationRead; }
+  const TableDescriptor& offlineNotificationTopics() const { return tables::notificationTopic; }
+  const TableDescriptor& offlineLogbookEntryTracks() const { return tables::logbookEntryTrack; }
+  const TableDescriptor& offlineLogbookSignatureImages() const { return tables::logbookSignatureImage; }
+  const TableDescriptor& offlineRequests() const { return tables::offlineRequest; }
+  const IndexDefinition& learningSessionSynced() const;
+  const IndexDefinition& questionAnswerSynced() const;
+  const IndexDefinition& logbookCarSynced() const;
+  const IndexDefinition& logbookCompanionSynced() const;
+  const IndexDefinition& logbookEntrySynced() const;
+  const IndexDefinition& savedQuestionSynced() const;
+  const IndexDefinition& resourceViewSynced() const;
+  const IndexDefinition& logbookSignatureSynced() const;
+  const IndexDefinition& notificationReadSynced() const;
+  const IndexDefinition& notificationTopicSynced() const;
+  std::vector<SchemaEntity> allSchemaEntities() const;
+  std::vector<const TableDescriptor*> allTables() const;
 
   // Opens the file (creating it when missing), applies the pending migrations, then runs
   // "SELECT 1". Throws what failed; the caller closes.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "models/records/errors.h"
+#include "platform/json/json.h"
 
 namespace offlinedb {
 
@@ -109,15 +110,16 @@ OfflineOperation operationFromName(const std::string& name) {
   throw ReadError("unknown operation \"" + name + "\"");
 }
 
-std::string compactJson(const boost::json::value& value) { return boost::json::serialize(value); }
+std::string compactJson(const boost::json::value& value) { return json::write(value); }
 
 namespace {
 
 boost::json::value parseJson(const std::string& text) {
-  boost::system::error_code error;
-  boost::json::value value = boost::json::parse(text, error);
-  if (error) throw ReadError("not JSON: " + error.message());
-  return value;
+  try {
+    return json::parse(text);
+  } catch (const json::ParseError& error) {
+    throw ReadError("not JSON: " + error.reason());
+  }
 }
 
 }  // namespace

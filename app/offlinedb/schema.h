@@ -124,21 +124,25 @@ struct LocalLearningSession : SyncColumns {
   boost::json::object payload;
   std::optional<Instant> finishedAt;
   bool finishSynced = false;
+  bool operator==(const LocalLearningSession& other) const;
 };
 struct LocalQuestionAnswer : SyncColumns {
   std::string clientId;
   std::optional<std::string> learningSessionClientId;
   boost::json::object payload;
+  bool operator==(const LocalQuestionAnswer& other) const;
 };
 struct LocalSavedQuestion : SyncColumns {
   std::int64_t questionId = 0;
   std::optional<Instant> savedAt;
+  bool operator==(const LocalSavedQuestion& other) const;
 };
 struct LocalResourceView : SyncColumns {
   std::string clientId;
   std::string resourceId;
   std::string languageId;
   double viewSeconds = 0;
+  bool operator==(const LocalResourceView& other) const;
 };
 struct LocalGoalChange : SyncColumns {
   std::string id;
@@ -146,15 +150,18 @@ struct LocalGoalChange : SyncColumns {
   Instant targetDate;
   std::vector<std::string> notificationWeekdays;
   std::vector<std::int64_t> examModelIds;
+  bool operator==(const LocalGoalChange& other) const;
 };
 struct LocalNotificationRead : SyncColumns {
   std::string clientId;
   std::string topic;
   StringMap data;
+  bool operator==(const LocalNotificationRead& other) const;
 };
 struct LocalNotificationTopic : SyncColumns {
   std::string topic;
   bool subscribed = false;
+  bool operator==(const LocalNotificationTopic& other) const;
 };
 struct LocalLogbookRowColumns : SyncColumns {
   std::string clientId;
@@ -163,29 +170,36 @@ struct LocalLogbookRowColumns : SyncColumns {
   boost::json::object payload;
   Instant updatedAt;
 };
-struct LocalLogbookCar : LocalLogbookRowColumns {};
+struct LocalLogbookCar : LocalLogbookRowColumns {
+  bool operator==(const LocalLogbookCar& other) const;
+};
 struct LocalLogbookCompanion : LocalLogbookRowColumns {
   std::optional<Bytes> signatureApplication;
+  bool operator==(const LocalLogbookCompanion& other) const;
 };
 struct LocalLogbookEntry : LocalLogbookRowColumns {
   std::optional<std::string> carClientId;
   std::optional<std::string> companionClientId;
   std::optional<Bytes> signatureStudent;
   std::optional<Bytes> signatureCompanion;
+  bool operator==(const LocalLogbookEntry& other) const;
 };
 struct LocalLogbookSignature : SyncColumns {
   std::string kind;
   Bytes signature;
+  bool operator==(const LocalLogbookSignature& other) const;
 };
 struct LocalLogbookEntryTrack {
   std::string entryId;
   std::string dataPoints;
   Instant createdAt;
+  bool operator==(const LocalLogbookEntryTrack& other) const;
 };
 struct LocalLogbookSignatureImage {
   std::string url;
   Bytes bytes;
   Instant createdAt;
+  bool operator==(const LocalLogbookSignatureImage& other) const;
 };
 struct LocalOfflineRequest {
   std::string requestId;
@@ -197,7 +211,20 @@ struct LocalOfflineRequest {
   std::int64_t attempts = 0;
   std::optional<std::string> lastError;
   Instant createdAt;
+  bool operator==(const LocalOfflineRequest& other) const;
 };
+
+// The forms of a row record. `toJson`: one entry per field in field order, keyed by the field
+// name; instants as integer milliseconds since 1970, bytes as arrays of byte values, an
+// operation by its name, an absent value as null. `toString`: "LocalSavedQuestion(synced:
+// false, version: 1, ...)". Equality (the records' operator==) compares every field by content,
+// instants by moment and kind of zone; `hashRow` agrees with it.
+template <typename Row>
+boost::json::object toJson(const Row& row);
+template <typename Row>
+std::string toString(const Row& row);
+template <typename Row>
+std::size_t hashRow(const Row& row);
 
 // Reading result rows (`map`): every column of the table by its SQL name, prefixed with
 // "<prefix>." when one is given. A NULL in a column that is not nullable, or a converted text

@@ -24,7 +24,7 @@ class TempDir {
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
-  ~TempDir() { std::system(("rm -rf '" + _path + "'").c_str()); }
+  ~TempDir() { [[maybe_unused]] int status = std::system(("rm -rf '" + _path + "'").c_str()); }
   const std::string& path() const { return _path; }
   std::string file(const std::string& name) const { return _path + "/" + name; }
 

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "offlinedb/companions.h"
+
 #include <stdexcept>
 
 namespace offline {
@@ -41,8 +43,11 @@ std::vector<T> all(const std::vector<Row>& rows, Map map) {
 }
 
 // "INSERT [OR REPLACE] INTO table (given columns) VALUES (?, ...)" after the write's check.
-std::int64_t insertRow(Session& session, const TableDescriptor& table, const ColumnMap& columns, bool replace) {
-  requireValid(table, columns, true);
+template <typename Write>
+std::int64_t insertRow(Session& session, const Write& write, bool replace) {
+  write.requireValid(true);
+  const TableDescriptor& table = Write::table();
+  ColumnMap columns = write.toColumns();
   std::string names, marks;
   Params params;
   for (const auto& [name, write] : columns) {
@@ -132,30 +137,37 @@ std::optional<LogbookRowData> selectLogbookRow(Session& session, LogbookTable ta
 
 LogbookRowData saveLogbookRowIn(Session& session, LogbookTable table, const std::string& clientId,
                                 OfflineOperation operation, const boost::json::object& payload,
-                                const LogbookRowExtras& extras, const std::string& now) {
-  const auto& descriptor = logbookDescriptor(table);
+                                const LogbookRowExtras& extras, const std::string& nowText) {
+  const Instant now = instantFromText(nowText);
   auto existing = selectLogbookRow(session, table, clientId, false);
   std::int64_t version = existing ? existing->version + 1 : 1;
   std::optional<std::string> serverId = extras.serverId ? extras.serverId : existing ? existing->serverId : std::nullopt;
   if (operation == OfflineOperation::create && serverId) operation = OfflineOperation::update;
-  ColumnMap columns = {
-      {"version", Value(version)},
-      {"created_at", Value(now)},
-      {"client_id", Value(clientId)},
-      {"server_id", sqlText(serverId)},
-      {"operation", Value(std::string(operationName(operation)))},
-      {"payload", Value(JsonMapConverter::toSql(payload))},
-      {"updated_at", Value(now)},
+  auto fill = [&](auto write) {
+    write.version = version;
+    write.serverId = serverId;
+    return write;
   };
-  if (table == LogbookTable::companion) {
-    columns.emplace_back("signature_application", sqlBytes(extras.signatureApplication));
-  } else if (table == LogbookTable::entry) {
-    columns.emplace_back("car_client_id", sqlText(extras.carClientId));
-    columns.emplace_back("companion_client_id", sqlText(extras.companionClientId));
-    columns.emplace_back("signature_student", sqlBytes(extras.signatureStudent));
-    columns.emplace_back("signature_companion", sqlBytes(extras.signatureCompanion));
+  switch (table) {
+    case LogbookTable::car:
+      insertRow(session, fill(OfflineLogbookCarsCompanion::insert(clientId, now, operation, payload, now)), true);
+      break;
+    case LogbookTable::companion: {
+      auto write = fill(OfflineLogbookCompanionsCompanion::insert(clientId, now, operation, payload, now));
+      write.signatureApplication = extras.signatureApplication;
+      insertRow(session, write, true);
+      break;
+    }
+    case LogbookTable::entry: {
+      auto write = fill(OfflineLogbookEntriesCompanion::insert(clientId, now, operation, payload, now));
+      write.carClientId = extras.carClientId;
+      write.companionClientId = extras.companionClientId;
+      write.signatureStudent = extras.signatureStudent;
+      write.signatureCompanion = extras.signatureCompanion;
+      insertRow(session, write, true);
+      break;
+    }
   }
-  insertRow(session, descriptor, columns, true);
   auto stored = selectLogbookRow(session, table, clientId, false);
   if (!stored) throw std::logic_error("the saved logbook row is missing");
   return *stored;
@@ -201,7 +213,8 @@ async::Task<std::shared_ptr<OfflineDatabase>> OfflineStore::_db() {
   co_return co_await databaseOpener();
 }
 
-std::string OfflineStore::_now() const { return instantToText(Instant::utc(_clock->wallNow())); }
+std::string OfflineStore::_now() const { return instantToText(_nowInstant()); }
+Instant OfflineStore::_nowInstant() const { return Instant::utc(_clock->wallNow()); }
 
 // ---- across tables
 
@@ -301,13 +314,11 @@ async::Task<bool> OfflineStore::claimOwner(std::string studentId) {
 // ---- learning sessions and answers
 
 async::Task<void> OfflineStore::insertLearningSession(std::string clientId, boost::json::object payload) {
-  ColumnMap columns = {{"created_at", Value(_now())},
-                       {"client_id", Value(clientId)},
-                       {"server_id", Value()},
-                       {"payload", Value(JsonMapConverter::toSql(payload))},
-                       {"finished_at", Value()}};
+  auto write = OfflineLearningSessionsCompanion::insert(std::move(clientId), _nowInstant(), std::move(payload));
+  write.serverId = std::nullopt;
+  write.finishedAt = std::nullopt;
   auto db = co_await _db();
-  auto job = [columns](Session& session) { insertRow(session, tables::learningSession, columns, true); };
+  auto job = [write](Session& session) { insertRow(session, write, true); };
   co_await db->connection().run(std::move(job));
 }
 
@@ -371,14 +382,10 @@ async::Task<void> OfflineStore::markLearningSessionFinishSynced(std::string clie
 
 async::Task<void> OfflineStore::insertQuestionAnswer(std::string clientId, std::optional<std::string> sessionClientId,
                                                      boost::json::object payload) {
-  ColumnMap columns = {{"created_at", Value(_now())},
-                       {"client_id", Value(std::move(clientId))},
-                       {"learning_session_client_id", sqlText(sessionClientId)},
-                       {"payload", Value(JsonMapConverter::toSql(payload))}};
+  auto write = OfflineQuestionAnswersCompanion::insert(std::move(clientId), _nowInstant(), std::move(payload));
+  write.learningSessionClientId = std::move(sessionClientId);
   auto db = co_await _db();
-  auto job = [columns = std::move(columns)](Session& session) {
-    insertRow(session, tables::questionAnswer, columns, true);
-  };
+  auto job = [write = std::move(write)](Session& session) { insertRow(session, write, true); };
   co_await db->connection().run(std::move(job));
 }
 
@@ -444,13 +451,12 @@ async::Task<void> OfflineStore::deleteQuestionAnswers(std::vector<std::string> c
 
 namespace {
 
-// A versioned save: the key's next version and the given columns, in one transaction.
-void versionedSave(Session& session, const TableDescriptor& table, const Value& key, ColumnMap columns,
-                   const std::string& now) {
+// A versioned save: the key's next version and the write, in one transaction.
+template <typename Write>
+void versionedSave(Session& session, Write write, const Value& key) {
   session.transaction([&] {
-    std::int64_t version = nextVersion(session, table, key);
-    columns.insert(columns.begin(), {{"version", Value(version)}, {"created_at", Value(now)}});
-    insertRow(session, table, columns, true);
+    write.version = nextVersion(session, Write::table(), key);
+    insertRow(session, write, true);
   });
 }
 
@@ -474,12 +480,11 @@ void deleteKey(Session& session, const TableDescriptor& table, const Value& key)
 async::Task<void> OfflineStore::saveQuestionSave(std::int64_t questionId, std::optional<Instant> savedAt) {
   std::optional<Instant> utc;
   if (savedAt) utc = Instant::utc(savedAt->micros);
-  ColumnMap columns = {{"question_id", Value(questionId)}, {"saved_at", sqlInstant(utc)}};
-  std::string now = _now();
+  auto write = OfflineSavedQuestionsCompanion::insert(_nowInstant());
+  write.questionId = questionId;
+  write.savedAt = utc;
   auto db = co_await _db();
-  auto job = [questionId, columns, now](Session& session) {
-    versionedSave(session, tables::savedQuestion, questionId, columns, now);
-  };
+  auto job = [questionId, write](Session& session) { versionedSave(session, write, questionId); };
   co_await db->connection().run(std::move(job));
 }
 
@@ -509,14 +514,11 @@ async::Task<void> OfflineStore::deleteQuestionSave(std::int64_t questionId) {
 async::Task<LocalResourceView> OfflineStore::insertResourceView(std::string languageId, std::string resourceId,
                                                                 double seconds) {
   std::string clientId = freshId();
-  ColumnMap columns = {{"created_at", Value(_now())},
-                       {"client_id", Value(clientId)},
-                       {"resource_id", Value(resourceId)},
-                       {"language_id", Value(languageId)},
-                       {"view_seconds", Value(seconds)}};
+  auto write = OfflineResourceViewsCompanion::insert(clientId, _nowInstant(), languageId, resourceId);
+  write.viewSeconds = seconds;
   auto db = co_await _db();
-  auto job = [clientId, columns](Session& session) {
-    insertRow(session, tables::resourceView, columns, false);
+  auto job = [clientId, write](Session& session) {
+    insertRow(session, write, false);
     auto row = single<LocalResourceView>(session.query("SELECT * FROM resource_view WHERE client_id = ?", {clientId}),
                                          [](const Row& r) { return mapResourceView(r); });
     if (!row) throw std::logic_error("the inserted resource view is missing");
@@ -549,16 +551,10 @@ async::Task<void> OfflineStore::deleteResourceView(std::string clientId) {
 async::Task<void> OfflineStore::saveGoalChange(std::vector<std::int64_t> examModelIds,
                                                std::vector<std::string> weekdays, Instant targetDate,
                                                double percentage) {
-  ColumnMap columns = {{"id", Value(std::string("goal"))},
-                       {"percentage", Value(percentage)},
-                       {"target_date", sqlInstant(Instant::utc(targetDate.micros))},
-                       {"notification_weekdays", Value(StringListConverter::toSql(weekdays))},
-                       {"exam_model_ids", Value(IntListConverter::toSql(examModelIds))}};
-  std::string now = _now();
+  auto write = OfflineGoalChangesCompanion::insert("goal", _nowInstant(), percentage, Instant::utc(targetDate.micros),
+                                                   std::move(weekdays), std::move(examModelIds));
   auto db = co_await _db();
-  auto job = [columns, now](Session& session) {
-    versionedSave(session, tables::goalChange, std::string("goal"), columns, now);
-  };
+  auto job = [write](Session& session) { versionedSave(session, write, std::string("goal")); };
   co_await db->connection().run(std::move(job));
 }
 
@@ -587,13 +583,10 @@ async::Task<void> OfflineStore::deleteGoalChange() {
 
 async::Task<LocalNotificationRead> OfflineStore::insertNotificationRead(std::string topic, StringMap data) {
   std::string clientId = freshId();
-  ColumnMap columns = {{"created_at", Value(_now())},
-                       {"client_id", Value(clientId)},
-                       {"topic", Value(topic)},
-                       {"data", Value(StringMapConverter::toSql(data))}};
+  auto write = OfflineNotificationReadsCompanion::insert(clientId, _nowInstant(), std::move(data), std::move(topic));
   auto db = co_await _db();
-  auto job = [clientId, columns](Session& session) {
-    insertRow(session, tables::notificationRead, columns, false);
+  auto job = [clientId, write](Session& session) {
+    insertRow(session, write, false);
     auto row = single<LocalNotificationRead>(
         session.query("SELECT * FROM notification_read WHERE client_id = ?", {clientId}),
         [](const Row& r) { return mapNotificationRead(r); });
@@ -625,12 +618,9 @@ async::Task<void> OfflineStore::deleteNotificationRead(std::string clientId) {
 }
 
 async::Task<void> OfflineStore::saveNotificationTopic(std::string topic, bool subscribed) {
-  ColumnMap columns = {{"topic", Value(topic)}, {"subscribed", sqlBool(subscribed)}};
-  std::string now = _now();
+  auto write = OfflineNotificationTopicsCompanion::insert(_nowInstant(), subscribed, topic);
   auto db = co_await _db();
-  auto job = [topic, columns, now](Session& session) {
-    versionedSave(session, tables::notificationTopic, topic, columns, now);
-  };
+  auto job = [topic, write](Session& session) { versionedSave(session, write, topic); };
   co_await db->connection().run(std::move(job));
 }
 
@@ -729,12 +719,9 @@ async::Task<void> OfflineStore::deleteLogbookRow(LogbookTable table, std::string
 }
 
 async::Task<void> OfflineStore::saveLogbookSignature(std::string kind, Bytes png) {
-  ColumnMap columns = {{"kind", Value(kind)}, {"signature", Value(std::move(png))}};
-  std::string now = _now();
+  auto write = OfflineLogbookSignaturesCompanion::insert(_nowInstant(), kind, std::move(png));
   auto db = co_await _db();
-  auto job = [kind, columns, now](Session& session) {
-    versionedSave(session, tables::logbookSignature, kind, columns, now);
-  };
+  auto job = [kind, write](Session& session) { versionedSave(session, write, kind); };
   co_await db->connection().run(std::move(job));
 }
 
@@ -760,11 +747,9 @@ async::Task<void> OfflineStore::deleteLogbookSignature(std::string kind) {
 }
 
 async::Task<void> OfflineStore::saveEntryTrack(std::string entryId, boost::json::array points) {
-  ColumnMap columns = {{"entry_id", Value(entryId)},
-                       {"data_points", Value(compactJson(points))},
-                       {"created_at", Value(_now())}};
+  auto write = OfflineLogbookEntryTracksCompanion::insert(_nowInstant(), compactJson(points), std::move(entryId));
   auto db = co_await _db();
-  auto job = [columns](Session& session) { insertRow(session, tables::logbookEntryTrack, columns, true); };
+  auto job = [write](Session& session) { insertRow(session, write, true); };
   co_await db->connection().run(std::move(job));
 }
 
@@ -806,9 +791,9 @@ async::Task<void> OfflineStore::deleteEntryTrack(std::string entryId) {
 }
 
 async::Task<void> OfflineStore::saveSignatureImage(std::string url, Bytes bytes) {
-  ColumnMap columns = {{"url", Value(url)}, {"bytes", Value(std::move(bytes))}, {"created_at", Value(_now())}};
+  auto write = OfflineLogbookSignatureImagesCompanion::insert(std::move(bytes), _nowInstant(), std::move(url));
   auto db = co_await _db();
-  auto job = [columns](Session& session) { insertRow(session, tables::logbookSignatureImage, columns, true); };
+  auto job = [write](Session& session) { insertRow(session, write, true); };
   co_await db->connection().run(std::move(job));
 }
 
@@ -867,15 +852,11 @@ async::Task<void> OfflineStore::saveOfflineRequest(std::optional<std::string> bo
     for (auto& c : name) c = static_cast<char>(g_ascii_tolower(c));
     it = name == "authorization" ? headers.erase(it) : it + 1;
   }
-  ColumnMap columns = {{"request_id", Value(requestId)},
-                       {"method", Value(method)},
-                       {"path", Value(path)},
-                       {"headers", Value(JsonMapConverter::toSql(headers))},
-                       {"query_parameters", Value(JsonMapConverter::toSql(queryParameters))},
-                       {"body", sqlText(body)},
-                       {"created_at", Value(_now())}};
+  auto write = OfflineRequestsCompanion::insert(std::move(requestId), std::move(method), std::move(path),
+                                                std::move(headers), std::move(queryParameters), _nowInstant());
+  write.body = std::move(body);
   auto db = co_await _db();
-  auto job = [columns](Session& session) { insertRow(session, tables::offlineRequest, columns, true); };
+  auto job = [write](Session& session) { insertRow(session, write, true); };
   co_await db->connection().run(std::move(job));
 }
 
@@ -897,8 +878,19 @@ async::Task<void> OfflineStore::deleteOfflineRequest(std::string requestId) {
 async::Task<void> OfflineStore::recordOfflineRequestAttempt(std::string requestId, std::optional<std::string> error) {
   auto db = co_await _db();
   auto job = [requestId, cut = truncateError(error)](Session& session) {
-    session.execute("UPDATE offline_request SET attempts = attempts + 1, last_error = ? WHERE request_id = ?",
-                    {sqlText(cut), requestId});
+    std::string sets;
+    Params params;
+    for (const auto& [column, write] : OfflineRequestsCompanion::custom(SqlExpression{"attempts + 1"}, cut)) {
+      sets += (sets.empty() ? "" : ", ") + column + " = ";
+      if (auto* expression = std::get_if<SqlExpression>(&write)) {
+        sets += expression->sql;
+      } else {
+        sets += "?";
+        params.push_back(std::get<Value>(write));
+      }
+    }
+    params.push_back(requestId);
+    session.execute("UPDATE offline_request SET " + sets + " WHERE request_id = ?", params);
   };
   co_await db->connection().run(std::move(job));
 }

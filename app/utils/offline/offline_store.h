@@ -172,6 +172,7 @@ class OfflineStore {
   OfflineStore() = default;
   async::Task<std::shared_ptr<offlinedb::OfflineDatabase>> _db();
   std::string _now() const;
+  Instant _nowInstant() const;
   async::Clock* _clock = &async::defaultClock();
 };
 

@@ -18,7 +18,7 @@ class TempDir {
     _path = dir;
     g_free(dir);
   }
-  ~TempDir() { std::system(("rm -rf '" + _path + "'").c_str()); }
+  ~TempDir() { [[maybe_unused]] int status = std::system(("rm -rf '" + _path + "'").c_str()); }
   std::string file(const std::string& name) const { return _path + "/" + name; }
 
  private:

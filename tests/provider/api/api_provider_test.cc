@@ -1,0 +1,290 @@
+#include "provider/api/api_provider.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "offline_db_support.h"
+#include "platform/async/clock.h"
+#include "server_process.h"
+#include "utils/network/dio.h"
+
+namespace {
+
+using namespace provider;
+using offline::OfflineStore;
+
+template <typename T>
+T run(async::Task<T> task) {
+  return async::runUntilDone(std::move(task));
+}
+
+void pumpMainLoop() {
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
+std::shared_ptr<models::V2QuestionAnswerPost> answer(std::int64_t questionId, std::optional<std::string> sessionId = {}) {
+  auto item = std::make_shared<models::V2QuestionAnswerPost>();
+  item->questionID = questionId;
+  item->correct = true;
+  item->answerTimeSeconds = 4;
+  item->learningSessionID = std::move(sessionId);
+  return item;
+}
+
+std::shared_ptr<models::V2QuestionAnswersPost> answers(std::vector<std::shared_ptr<models::V2QuestionAnswerPost>> list) {
+  auto post = std::make_shared<models::V2QuestionAnswersPost>();
+  for (auto& item : list) post->answers.push_back(item);
+  return post;
+}
+
+template <typename T>
+T runStarted(async::Task<T>& task) {
+  while (!task.done()) g_main_context_iteration(nullptr, TRUE);
+  return task.result();
+}
+
+// The provider over a real offline database file and the platform server, signed in as the
+// seeded student.
+class Provider : public ::testing::Test {
+ protected:
+  explicit Provider(bool storeReady = true) : fresh(storeReady), provider(executor(), clock) {
+    OfflineStore::instance().setClock(clock);
+    provider.scheduleSync = [this](std::chrono::milliseconds delay) { scheduled.push_back(delay); };
+  }
+  ~Provider() override { network::resetRequestStamps(); }
+
+  std::shared_ptr<network::DioParser> executor() {
+    std::vector<std::string> bases = {server.url("")};
+    auto& stamps = network::requestStamps();
+    stamps.languageCode = [] { return std::string("de"); };
+    stamps.authToken = [] { return std::optional<std::string>(server_test::kLukasToken); };
+    stamps.appVersion = []() -> async::Task<std::string> { co_return "app 1.0.0 7 linux"; };
+    stamps.apiEndpoints = [bases] { return bases; };
+    return std::make_shared<network::DioParser>(network::buildBaseDio(), bases);
+  }
+  std::size_t writes() const { return server.writes().size(); }
+
+  server_test::ServerProcess server;
+  offline_test::FreshDatabase fresh;
+  async::ManualClock clock;
+  ApiProvider provider;
+  std::vector<std::chrono::milliseconds> scheduled;
+};
+
+class ProviderWithoutStore : public Provider {
+ protected:
+  ProviderWithoutStore() : Provider(false) {}
+};
+
+TEST_F(Provider, dropsAGuardedReadThatEndsAfterASignOutButGivesItsResultToTheCaller) {
+  auto read = provider.getV2StudentLearningResources();
+  read.start();  // the request is on its way
+  ApiProvider::raiseDataGeneration();
+  auto result = runStarted(read);
+  EXPECT_EQ(result.size(), 3u);
+  EXPECT_TRUE(provider.learningResources.empty());
+
+  run(provider.getV2StudentLearningResources());
+  EXPECT_EQ(provider.learningResources.size(), 3u);
+}
+
+TEST_F(Provider, aLocalSessionIsVisibleAtOnceAndNeverAlsoSentOverTheNetwork) {
+  auto request = std::make_shared<models::V2StudentLearningSessionPut>();
+  request->type = "exam";
+  request->languageID = "de";
+  auto session = run(provider.postV2StudentLearningSession(request));
+  ASSERT_TRUE(session);
+  EXPECT_EQ(session->id.size(), 36u);
+  EXPECT_EQ(session->clientID, session->id);
+  EXPECT_EQ(session->type, "exam");
+  ASSERT_EQ(scheduled.size(), 1u);
+  EXPECT_EQ(scheduled[0], std::chrono::milliseconds(2000));
+  EXPECT_TRUE(run(OfflineStore::instance().learningSessionByAnyID(session->id)).has_value());
+
+  // A request that carries its client id keeps it; a failing scheduler does not turn the stored
+  // row into a second, network copy.
+  provider.scheduleSync = [](std::chrono::milliseconds) { throw std::runtime_error("no synchronisation service"); };
+  auto named = std::make_shared<models::V2StudentLearningSessionPut>();
+  named->clientID = "c0ffee00-0000-4000-8000-000000000001";
+  EXPECT_EQ(run(provider.postV2StudentLearningSession(named))->id, "c0ffee00-0000-4000-8000-000000000001");
+
+  // The finish of a local session stays local; one of a session the store never saw goes out.
+  provider.scheduleSync = [this](std::chrono::milliseconds delay) { scheduled.push_back(delay); };
+  auto finish = std::make_shared<models::V2StudentLearningSessionPatchEnd>();
+  run(provider.patchV2StudentLearningSessionFinish(session->id, finish));
+  EXPECT_EQ(scheduled.back(), std::chrono::milliseconds(100));
+  EXPECT_TRUE(run(OfflineStore::instance().learningSessionByAnyID(session->id))->finishedAt.has_value());
+  EXPECT_EQ(writes(), 0u);
+  run(provider.patchV2StudentLearningSessionFinish("ls-20261212-a", finish));
+  auto sent = server.writes();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].at("path").as_string(), "v2/student/learning-session/finish/ls-20261212-a");
+}
+
+TEST_F(Provider, answersCountAtOnceLinkToTheirLocalSessionAndScheduleFromTheTenthWaiting) {
+  auto session = run(provider.postV2StudentLearningSession(std::make_shared<models::V2StudentLearningSessionPut>()));
+  scheduled.clear();
+  for (int i = 0; i < 9; ++i) run(provider.postV2StudentQuestionAnswers(answers({answer(100 + i, session->id)})));
+  EXPECT_EQ(provider.questionCalculator.questionAnswers().size(), 9u);
+  EXPECT_TRUE(scheduled.empty());
+  run(provider.postV2StudentQuestionAnswers(answers({answer(200)})));
+  ASSERT_EQ(scheduled.size(), 1u);
+  EXPECT_EQ(writes(), 0u);
+
+  auto rows = run(OfflineStore::instance().allQuestionAnswers());
+  ASSERT_EQ(rows.size(), 10u);
+  EXPECT_EQ(rows[0].learningSessionClientId, session->clientID);
+  // The server's session id is unknown until the session is pushed.
+  const auto* serverSession = rows[0].payload.if_contains("learning_session_id");
+  EXPECT_TRUE(!serverSession || serverSession->is_null());
+  EXPECT_FALSE(rows[9].learningSessionClientId.has_value());
+}
+
+TEST_F(Provider, aBurstOfAnswersTellsEachWatcherOnceAndLeavesTheOtherPartsAlone) {
+  pumpMainLoop();
+  int providerTold = 0, learningTold = 0, chatsTold = 0;
+  auto s1 = provider.addListener([&] { ++providerTold; });
+  auto s2 = provider.learningState.addListener([&] { ++learningTold; });
+  auto s3 = provider.chatsState.addListener([&] { ++chatsTold; });
+
+  std::vector<async::Task<void>> posts;
+  for (int i = 0; i < 10; ++i) {
+    posts.push_back(provider.postV2StudentQuestionAnswers(answers({answer(100 + i)})));
+    posts.back().start();
+  }
+  // Every answer counts before the main loop turns once.
+  EXPECT_EQ(provider.questionCalculator.questionAnswers().size(), 10u);
+  for (auto& post : posts) runStarted(post);
+  pumpMainLoop();
+  EXPECT_EQ(providerTold, 1);
+  EXPECT_EQ(learningTold, 1);
+  EXPECT_EQ(chatsTold, 0);
+  EXPECT_EQ(writes(), 0u);
+}
+
+TEST_F(ProviderWithoutStore, aFailedAnswerPostIsKeptAndSentAtTheNextConnectivityEvent) {
+  server.setFault({{"route", "postV2StudentQuestionAnswers"}, {"status", 503}, {"times", 1}});
+  run(provider.postV2StudentQuestionAnswers(answers({answer(10001), answer(10002)})));
+  EXPECT_EQ(provider.questionCalculator.questionAnswers().size(), 2u);  // counted although not sent
+  EXPECT_EQ(provider.keptAnswerPostCount(), 1u);
+  EXPECT_EQ(writes(), 0u);
+
+  run(provider.retryKeptAnswerPosts());
+  EXPECT_EQ(provider.keptAnswerPostCount(), 0u);
+  auto sent = server.writes();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].at("path").as_string(), "v2/student/question/answers");
+
+  // A post kept for a user who then signs out is not sent under the next sign-in.
+  server.setFault({{"route", "postV2StudentQuestionAnswers"}, {"status", 503}, {"times", 1}});
+  run(provider.postV2StudentQuestionAnswers(answers({answer(10003)})));
+  ApiProvider::raiseDataGeneration();
+  run(provider.retryKeptAnswerPosts());
+  EXPECT_EQ(writes(), 1u);
+}
+
+TEST_F(Provider, fetchedResourcesShowPendingViewsAndDropRowsTheServerTookOver) {
+  auto& store = OfflineStore::instance();
+  auto pending = run(store.insertResourceView("de", "lr-vorrang", 3.0));
+  auto taken = run(store.insertResourceView("de", "lr-rettungsgasse", 4.0));
+  run(store.markResourceViewSynced(taken.clientId));
+  auto elsewhere = run(store.insertResourceView("de", "gone", 5.0));
+
+  run(provider.getV2StudentLearningResources());
+  ASSERT_EQ(provider.learningResources.size(), 3u);
+  EXPECT_EQ(provider.learningResources[0]->id, "lr-vorrang");
+  EXPECT_TRUE(provider.learningResources[0]->viewed);
+  EXPECT_FALSE(provider.learningResources[2]->viewed);
+  std::vector<std::string> left;
+  for (const auto& row : run(store.resourceViews())) left.push_back(row.clientId);
+  EXPECT_EQ(left, (std::vector<std::string>{pending.clientId, elsewhere.clientId}));
+}
+
+TEST_F(Provider, theProgressReadAddsStoredAnswersTheServerLacksOnceAndInDateOrder) {
+  auto& store = OfflineStore::instance();
+  auto stored = [&store](std::string clientId, std::int64_t micros) {
+    auto item = answer(10018);
+    item->clientID = clientId;
+    item->date = records::Instant::utc(micros);
+    run(store.insertQuestionAnswer(clientId, std::nullopt, item->toJson()));
+  };
+  stored("seed-answer-001", 0);  // the server has it and the row is pushed: done
+  stored("seed-answer-002", 0);  // the server has it, the row still waits: kept, not added
+  stored("only-here", 1'000'000);
+  run(store.markQuestionAnswersSynced({"seed-answer-001"}));
+
+  auto progress = run(provider.getV2StudentQuestionProgress());
+  ASSERT_EQ(provider.questionCalculator.questionProgress(), progress);
+  std::vector<std::string> ids;
+  for (const auto& item : progress->questionAnswers) ids.push_back(item->clientID.value_or(""));
+  ASSERT_FALSE(ids.empty());
+  EXPECT_EQ(ids.front(), "only-here");  // the oldest date comes first
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), "seed-answer-002"), 1);
+  std::vector<std::string> rows;
+  for (const auto& row : run(store.allQuestionAnswers())) rows.push_back(row.clientId);
+  EXPECT_EQ(rows, (std::vector<std::string>{"seed-answer-002", "only-here"}));
+}
+
+TEST_F(Provider, aRisingGenerationDropsThePreviousUsersStateAndLearningState) {
+  provider.student = std::make_shared<models::V2Student>();
+  provider.chats.push_back(std::make_shared<models::V2Chat>());
+  provider.examComputer = std::make_shared<models::V2ExamComputer>();
+  provider.examComputer->id = "pc-1";
+  run(provider.postV2StudentQuestionAnswers(answers({answer(1)})));
+  ASSERT_EQ(provider.questionCalculator.questionAnswers().size(), 1u);
+  pumpMainLoop();
+
+  int studentTold = 0;
+  auto subscription = provider.studentState.addListener([&] { ++studentTold; });
+  ApiProvider::raiseDataGeneration();
+  pumpMainLoop();
+  EXPECT_FALSE(provider.student);
+  EXPECT_TRUE(provider.chats.empty());
+  EXPECT_EQ(provider.examComputer->id, "");
+  ASSERT_TRUE(provider.examComputer->drivingSchool);
+  EXPECT_EQ(provider.examComputer->drivingSchool->learningAlgorithm->implementationVersion, 1);
+  EXPECT_TRUE(provider.questionCalculator.questionAnswers().empty());
+  EXPECT_EQ(studentTold, 1);
+}
+
+TEST(ImageCacheFiller, cachesOnceWithTheLastListFifteenSecondsAfterTheLastRequestOnlyWhenUnmetered) {
+  async::ManualClock clock;
+  ImageCacheFiller filler(clock);
+  std::vector<std::string> fetched;
+  filler.cacheImage = [&fetched](std::string url) -> async::Task<void> {
+    fetched.push_back(url);
+    co_return;
+  };
+  bool unmetered = false;
+  filler.connectionCheck = [&unmetered] { return unmetered; };
+  auto question = [](std::string url) {
+    auto item = std::make_shared<models::V2Question>();
+    if (!url.empty()) {
+      item->image = std::make_shared<models::V2Image>();
+      item->image->url = url;
+    }
+    return item;
+  };
+
+  filler.cacheQuestionImages({question("a.png")});
+  clock.advance(std::chrono::seconds(10));
+  filler.cacheQuestionImages({question("b.png"), question(""), question("c.png")});
+  clock.advance(std::chrono::seconds(14));
+  pumpMainLoop();
+  EXPECT_TRUE(filler.pending());
+  clock.advance(std::chrono::seconds(1));
+  pumpMainLoop();
+  EXPECT_FALSE(filler.pending());
+  EXPECT_TRUE(fetched.empty());  // metered: nothing fetched
+
+  unmetered = true;
+  filler.cacheQuestionImages({question("b.png"), question(""), question("c.png")});
+  clock.advance(std::chrono::seconds(15));
+  pumpMainLoop();
+  EXPECT_EQ(fetched, (std::vector<std::string>{"b.png", "c.png"}));
+  EXPECT_FALSE(filler.running());
+}
+
+}  // namespace
