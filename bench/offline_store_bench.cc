@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "offline_db_support.h"
 
@@ -49,13 +50,15 @@ void BM_StoreAnswerWrite(benchmark::State& state) {
   auto& store = offline::OfflineStore::instance();
   GMainContext* context = g_main_context_default();
   std::int64_t i = 0;
-  double longestBlock = 0;
+  // The longest stretch the main loop was held per write: a shared machine's outliers show in
+  // the maximum, the write's own cost in the median and the 99th percentile.
+  std::vector<double> blocks;
   for (auto _ : state) {
     auto write = store.insertQuestionAnswer("store-" + std::to_string(i), std::string("session"), answerPayload(i));
     ++i;
     auto start = Clock::now();
     write.start();  // up to the hand-over to the worker
-    longestBlock = std::max(longestBlock, std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    double longestBlock = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     while (!write.done()) {
       auto turn = Clock::now();
       // Without blocking, so that only dispatching is timed, never the wait for the worker.
@@ -65,8 +68,13 @@ void BM_StoreAnswerWrite(benchmark::State& state) {
       }
     }
     write.result();
+    blocks.push_back(longestBlock);
   }
-  state.counters["longestMainLoopBlock_us"] = longestBlock;
+  std::sort(blocks.begin(), blocks.end());
+  const auto at = [&](double share) { return blocks[static_cast<std::size_t>(share * static_cast<double>(blocks.size() - 1))]; };
+  state.counters["mainLoopBlock_p50_us"] = at(0.5);
+  state.counters["mainLoopBlock_p99_us"] = at(0.99);
+  state.counters["mainLoopBlock_max_us"] = blocks.back();
 }
 BENCHMARK(BM_StoreAnswerWrite)->Unit(benchmark::kMicrosecond);
 
