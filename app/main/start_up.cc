@@ -7,7 +7,6 @@
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
@@ -80,10 +79,10 @@ async::Task<StartOutcome> runStartSequence(std::vector<StartStep> steps,
   co_return outcome;
 }
 
-void FileLogPrinter::onLog(const ui::LogRecord& record) {
-  _console.onLog(record);
-  if (record.error) std::printf("%s\n", record.error->c_str());
-}
+FileLogPrinter::FileLogPrinter(ui::CustomPrettyPrinter::Output output)
+    : _console(std::move(output), ui::CustomPrettyPrinter::ErrorText::secondLine) {}
+
+void FileLogPrinter::onLog(const ui::LogRecord& record) { _console.onLog(record); }
 
 BundledFonts selectBundledFonts(const std::string& directory, const std::vector<std::string>& fileNames) {
   BundledFonts fonts;

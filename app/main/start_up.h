@@ -30,10 +30,12 @@ struct StartOutcome {
 async::Task<StartOutcome> runStartSequence(std::vector<StartStep> steps,
                                            std::function<void(const std::string&)> onStep = {});
 
-// The program's printer of the root logger: the console line, then the error's text on a line
-// of its own when the record carries one (so a failed start says why).
+// The program's printer of the root logger: every record goes to the console printer, which
+// here also puts the error's text on a line of its own (so a failed start says why).
 class FileLogPrinter : public ui::LogPrinter {
  public:
+  // `output` as for `ui::CustomPrettyPrinter`; the default writes to stdout.
+  explicit FileLogPrinter(ui::CustomPrettyPrinter::Output output = {});
   void onLog(const ui::LogRecord& record) override;
 
  private:

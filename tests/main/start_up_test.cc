@@ -83,7 +83,14 @@ TEST(StartUp, aFailingStepStopsTheSequenceAndTheErrorViewShowsItsText) {
          ran.push_back("never");
          co_return;
        }}};
+  std::vector<std::string> console;
+  ui::Logger::setRootPrinter(
+      std::make_shared<startup::FileLogPrinter>([&console](std::string_view s) { console.emplace_back(s); }));
   auto outcome = async::runUntilDone(startup::runStartSequence(steps));
+  ui::Logger::setRootPrinter(std::make_shared<ui::CustomPrettyPrinter>());
+  ASSERT_EQ(console.size(), 2u);
+  EXPECT_TRUE(console[0].ends_with(" Start failed")) << console[0];
+  EXPECT_EQ(console[1], "Failed to migrate preferences to version 1: disk full");
   EXPECT_FALSE(outcome.ok);
   EXPECT_EQ(outcome.failedStep, "migration");
   EXPECT_EQ(outcome.error, "Failed to migrate preferences to version 1: disk full");
