@@ -8,7 +8,11 @@ void showTavikSnackbar(Gtk::Widget& context, const std::string& text) {
   auto* host = toolkit::OverlayHost::of(context);
   if (!host) return;
   host->hideCurrentSnackBar();
-  host->showSnackBar({text, {}, nullptr});
+  toolkit::SnackBar bar;
+  bar.text = text;
+  bar.width = kTavikSnackBarWidth;
+  bar.styleClass = "floating";
+  host->showSnackBar(std::move(bar));
 }
 
 }  // namespace tavik

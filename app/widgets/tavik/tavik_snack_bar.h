@@ -8,6 +8,9 @@
 
 namespace tavik {
 
+// Floating, 384 wide, 16 of inner spacing and corners of radius 8.
+inline constexpr int kTavikSnackBarWidth = 384;
+
 // Hides the snack bar the window of `context` shows now, then shows `text` there.
 void showTavikSnackbar(Gtk::Widget& context, const std::string& text);
 

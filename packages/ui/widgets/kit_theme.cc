@@ -51,6 +51,7 @@ std::string kitCss(const toolkit::ColorScheme& scheme) {
          "background-color: transparent; caret-color: " + primary + "; }\n"
          ".simple-text-field entry selection { background-color: " + scheme.primary.withAlpha(90).toCss() + "; }\n"
          ".simple-text-field-counter { font-size: 12px; }\n";
+  css += ".tk-snackbar.floating { border-radius: 8px; padding: 16px; margin-bottom: 16px; }\n";
   return css;
 }
 

@@ -247,6 +247,8 @@ TEST_F(TavikWidgets, aNewSnackBarDismissesTheOneShowing) {
   ui.waitForFrame();
   EXPECT_EQ(host.currentSnackBarText(), "Gelöscht");
   EXPECT_EQ(host.queuedSnackBars(), 1u) << "the first one is gone, not waiting";
+  auto& bar = ui.find("Gelöscht");
+  EXPECT_EQ(bar.get_allocated_width(), kTavikSnackBarWidth) << "floating, not as wide as the window";
   ui.screenshot("light");
   dark();
   ui.screenshot("dark");
