@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "intl/intl_localizations.h"
+#include "platform/async/one_shot.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/overlay_host.h"
 #include "ui/log/logger.h"
@@ -41,26 +42,6 @@ toolkit::OverlayHost& navigatorHost() {
   if (!context) throw std::logic_error("no navigator context: the root view is not built yet");
   return hostOf(*context);
 }
-
-// Completed once, from the dialog's close; a task destroyed while waiting is simply not resumed.
-struct Closing {
-  bool done = false;
-  std::coroutine_handle<> waiter;
-  void complete() {
-    done = true;
-    if (auto handle = std::exchange(waiter, nullptr)) handle.resume();
-  }
-};
-
-struct ClosingAwaiter {
-  std::shared_ptr<Closing> closing;
-  bool await_ready() const noexcept { return closing->done; }
-  void await_suspend(std::coroutine_handle<> handle) noexcept { closing->waiter = handle; }
-  void await_resume() const noexcept {}
-  ~ClosingAwaiter() {
-    if (closing && !closing->done) closing->waiter = nullptr;
-  }
-};
 
 Gtk::Label* textLabel(const std::string& text, const char* styleClass) {
   auto* label = Gtk::manage(new Gtk::Label(text));
@@ -138,7 +119,7 @@ Gtk::Widget* debugTile(const std::string& heading, const std::string& details) {
   return box;
 }
 
-struct BannerSpec {
+struct BannerContent {
   std::string title;
   std::string message;
   std::string picture;
@@ -150,19 +131,19 @@ struct BannerSpec {
 };
 
 // The banner dialog: picture, title, message, "Weiter", and (for failures) the details tile.
-void showBanner(toolkit::OverlayHost& host, BannerSpec spec, bool withDetails) {
+void showBanner(toolkit::OverlayHost& host, BannerContent content, bool withDetails) {
   auto* box = dialogBox();
-  box->pack_start(*bannerPicture(spec.picture), false, false);
-  box->pack_start(*textLabel(spec.title, "tavik-dialog-title"), false, false);
-  box->pack_start(*textLabel(spec.message, "tavik-dialog-message"), false, false);
+  box->pack_start(*bannerPicture(content.picture), false, false);
+  box->pack_start(*textLabel(content.title, "tavik-dialog-title"), false, false);
+  box->pack_start(*textLabel(content.message, "tavik-dialog-message"), false, false);
   if (withDetails) {
-    const std::string heading = spec.statusText ? *spec.statusText : detailsHeading(spec.failureText);
-    const std::string details = spec.bodyText ? *spec.bodyText : spec.failureText;
+    const std::string heading = content.statusText ? *content.statusText : detailsHeading(content.failureText);
+    const std::string details = content.bodyText ? *content.bodyText : content.failureText;
     box->pack_start(*debugTile(heading, details), false, false);
   }
   auto* button = dialogButton(intl::intl("Weiter"));
   auto* hostPtr = &host;
-  auto confirm = spec.confirm;
+  auto confirm = content.confirm;
   button->signal_clicked().connect([hostPtr, confirm] {
     if (confirm)
       confirm();
@@ -171,16 +152,16 @@ void showBanner(toolkit::OverlayHost& host, BannerSpec spec, bool withDetails) {
   });
   box->pack_start(*button, false, false);
   toolkit::DialogOptions options;
-  options.accessibleName = spec.title;
+  options.accessibleName = content.title;
   host.showDialog(box, options);
 }
 
 void defaultBanner(std::string title, std::string message) {
-  BannerSpec spec;
-  spec.title = std::move(title);
-  spec.message = std::move(message);
-  spec.picture = "Banner_14_accident.webp";
-  showBanner(navigatorHost(), std::move(spec), false);
+  BannerContent content;
+  content.title = std::move(title);
+  content.message = std::move(message);
+  content.picture = "Banner_14_accident.webp";
+  showBanner(navigatorHost(), std::move(content), false);
 }
 
 std::string failureText(std::exception_ptr failure) {
@@ -195,59 +176,59 @@ std::string failureText(std::exception_ptr failure) {
   }
 }
 
-void fillBanner(BannerSpec& spec, const ApiErrorChoice& choice) {
+void fillBanner(BannerContent& content, const ApiErrorChoice& choice) {
   const char* picture = "Banner_14_accident.webp";
   switch (choice.kind) {
     case ApiErrorKind::NoInternet:
-      spec.title = intl::intl("Keine Internetverbindung");
-      spec.message = intl::intl("Bitte überprüfe deine Internetverbindung. Manche Funktionen gehen ohne Internet nicht.");
+      content.title = intl::intl("Keine Internetverbindung");
+      content.message = intl::intl("Bitte überprüfe deine Internetverbindung. Manche Funktionen gehen ohne Internet nicht.");
       picture = "banner_13_no_internet_laptop.webp";
       break;
     case ApiErrorKind::ServerNotReachable:
-      spec.title = intl::intl("Server nicht erreichbar");
-      spec.message = intl::intl("Bitte überprüfe deine Internetverbindung. Manche Funktionen gehen ohne Internet nicht.");
+      content.title = intl::intl("Server nicht erreichbar");
+      content.message = intl::intl("Bitte überprüfe deine Internetverbindung. Manche Funktionen gehen ohne Internet nicht.");
       picture = "banner_15_server_not_reachable.webp";
       break;
     case ApiErrorKind::ConnectionTimeout:
-      spec.title = intl::intl("Verbindungszeit überschritten");
-      spec.message = intl::intl("Der Verbindungsaufbau zum Server dauerte zu lange. Bitte versuche es erneut.");
+      content.title = intl::intl("Verbindungszeit überschritten");
+      content.message = intl::intl("Der Verbindungsaufbau zum Server dauerte zu lange. Bitte versuche es erneut.");
       picture = "banner_16_connection_timeout.webp";
       break;
     case ApiErrorKind::SendTimeout:
-      spec.title = intl::intl("Senden abgebrochen");
-      spec.message = intl::intl(
+      content.title = intl::intl("Senden abgebrochen");
+      content.message = intl::intl(
           "Das Senden der Daten dauerte zu lange. Bitte überprüfe deine Verbindung. Manche Funktionen gehen ohne "
           "Internet nicht.");
       picture = "banner_17_send_timeout.webp";
       break;
     case ApiErrorKind::ReceiveTimeout:
-      spec.title = intl::intl("Server antwortet nicht");
-      spec.message = intl::intl("Der Server hat nicht rechtzeitig geantwortet. Bitte versuche es später erneut.");
+      content.title = intl::intl("Server antwortet nicht");
+      content.message = intl::intl("Der Server hat nicht rechtzeitig geantwortet. Bitte versuche es später erneut.");
       picture = "banner_18_receive_timeout.webp";
       break;
     case ApiErrorKind::Cancelled:
-      spec.title = intl::intl("Anfrage abgebrochen");
-      spec.message = intl::intl("Die Anfrage wurde abgebrochen.");
+      content.title = intl::intl("Anfrage abgebrochen");
+      content.message = intl::intl("Die Anfrage wurde abgebrochen.");
       picture = "banner_19_request_cancelled.webp";
       break;
     case ApiErrorKind::BadCertificate:
-      spec.title = intl::intl("Zertifikatsfehler");
-      spec.message = intl::intl(
+      content.title = intl::intl("Zertifikatsfehler");
+      content.message = intl::intl(
           "Eine sichere Verbindung konnte nicht hergestellt werden. Prüfe Datum/Uhrzeit deines Geräts und führe ein "
           "System Update durch und versuche es später erneut.");
       picture = "banner_20_invalid_certificate.webp";
       break;
     case ApiErrorKind::Localized:
-      spec.title = choice.title;
-      spec.message = choice.text;
+      content.title = choice.title;
+      content.message = choice.text;
       break;
     case ApiErrorKind::General:
     case ApiErrorKind::Handled:
-      spec.statusText = choice.statusText;
-      spec.bodyText = choice.bodyText;
+      content.statusText = choice.statusText;
+      content.bodyText = choice.bodyText;
       break;
   }
-  spec.picture = picture;
+  content.picture = picture;
 }
 
 }  // namespace
@@ -286,23 +267,23 @@ async::Task<void> apiErrorDialog(std::function<void()> confirm, std::exception_p
                ": " + request.innerText() + " ");
   } catch (...) {
   }
-  BannerSpec spec;
-  spec.title = intl::intl("Unbekannter Fehler");
-  spec.message = intl::intl("Ein unerwarteter Fehler trat auf.");
-  spec.picture = "Banner_14_accident.webp";
-  spec.failureText = failureText(failure);
-  spec.confirm = confirm;
+  BannerContent content;
+  content.title = intl::intl("Unbekannter Fehler");
+  content.message = intl::intl("Ein unerwarteter Fehler trat auf.");
+  content.picture = "Banner_14_accident.webp";
+  content.failureText = failureText(failure);
+  content.confirm = confirm;
   try {
     const ApiErrorChoice choice = classifyApiError(failure, handlers, defaultErrorHandlers());
     if (choice.kind == ApiErrorKind::Handled) {
       choice.handler->action(choice.body);
       co_return;
     }
-    fillBanner(spec, choice);
+    fillBanner(content, choice);
   } catch (const std::exception& error) {
     kLog.debug(error.what());
   }
-  showBanner(navigatorHost(), std::move(spec), true);
+  showBanner(navigatorHost(), std::move(content), true);
   co_return;
 }
 
@@ -319,7 +300,7 @@ async::Task<void> infoDialog(Gtk::Widget& context, std::string text, std::option
                              std::function<void()> confirm) {
   auto& host = hostOf(context);
   const std::string heading = title ? *title : intl::intl("Info");
-  auto closing = std::make_shared<Closing>();
+  auto closing = std::make_shared<async::OneShot>();
   auto chosen = std::make_shared<std::function<void()>>();
   auto* box = dialogBox();
   box->pack_start(*textLabel(heading, "tavik-dialog-title"), false, false);
@@ -337,11 +318,11 @@ async::Task<void> infoDialog(Gtk::Widget& context, std::string text, std::option
     // Leave the close first; then the waiting task goes on and the chosen action runs.
     auto action = *chosen;
     Glib::signal_idle().connect_once([closing, action] {
-      closing->complete();
+      closing->fire();
       if (action) action();
     });
   });
-  co_await ClosingAwaiter{closing};
+  co_await async::untilFired(closing);
 }
 
 async::Task<void> messageDialog(Gtk::Widget& context, LocalizedFailure message, std::function<void()> confirm) {

@@ -1,5 +1,5 @@
 // The brand banner, the wave header and its screen, the empty view: their rules as plain
-// functions, and each in a window in the light and the dark theme; and the app's pieces drawn
+// functions, and each in a window in the light and the dark theme; and the same views drawn
 // at scale 2 (run with GDK_SCALE=2).
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
@@ -66,7 +66,7 @@ TEST(WaveRules, blockCoversTheWaveBottomAndNeverGoesNegative) {
   EXPECT_NE(waveY(config, layer, 120, 400, 200, 1234), waveY(config, layer, 120, 400, 200, 1234 + 1500));
 }
 
-class FramePieces : public ::testing::Test {
+class BrandViews : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     static ui_test::UiHarness* warmUp = new ui_test::UiHarness();
@@ -96,7 +96,7 @@ class FramePieces : public ::testing::Test {
   ui::KitTheme kit;
 };
 
-TEST_F(FramePieces, bannerWaveScreenAndEmptyViewInBothThemes) {
+TEST_F(BrandViews, bannerWaveScreenAndEmptyViewInBothThemes) {
   for (bool isDark : {false, true}) {
     isDark ? dark() : light();
     const char* suffix = isDark ? "-dark" : "-light";
@@ -122,7 +122,7 @@ TEST_F(FramePieces, bannerWaveScreenAndEmptyViewInBothThemes) {
 
 // Run under GDK_SCALE=2 (its own test entry): the app bar keeps its logical size and the
 // screenshot has twice the pixels.
-TEST_F(FramePieces, hiDpiKeepsLogicalSizesAndDrawsSharp) {
+TEST_F(BrandViews, hiDpiKeepsLogicalSizesAndDrawsSharp) {
   ui_test::UiHarness ui(480, 320);
   if (ui.window().get_scale_factor() != 2) GTEST_SKIP() << "needs GDK_SCALE=2";
   auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
