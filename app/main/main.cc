@@ -101,8 +101,12 @@ async::Task<void> run(engine::AppHost* host) {
   auto& p = program();
   startup::StartContext context;
   context.arguments = host->arguments();
-  context.onWindowReady = [] { startup::presentWindow(*program().facility); };
+  context.onWindowReady = [] {
+    if (program().facility) startup::presentWindow(*program().facility);
+  };
   auto outcome = co_await startup::runStartSequence(startup::startSteps(std::move(context)));
+  // Closed during start-up: the view and its host are gone; the process is ending.
+  if (!program().host) co_return;
   Gtk::Widget* root = nullptr;
   if (outcome.ok) {
     p.connectivity = std::make_unique<frame::NetworkMonitorConnectivity>();
@@ -122,6 +126,15 @@ async::Task<void> run(engine::AppHost* host) {
 
 }  // namespace
 
+// The engine deletes the host with its view; start steps still pending when the window is
+// closed early must find neither.
+void onViewDestroyed(GtkWidget*, gpointer) {
+  auto& p = program();
+  p.host = nullptr;
+  frame::WindowFacility::setCurrent(nullptr);
+  p.facility.reset();
+}
+
 extern "C" __attribute__((visibility("default"))) int tavik_app_entry(engine::AppHost* host) {
   // Fontconfig reads its caches on a worker while the first steps run.
   startup::prepareFontConfiguration();
@@ -136,6 +149,7 @@ extern "C" __attribute__((visibility("default"))) int tavik_app_entry(engine::Ap
   p.facility = std::make_unique<PluginWindowFacility>(*host, *Glib::wrap(window, false));
   frame::WindowFacility::setCurrent(p.facility.get());
   g_signal_connect(window, "delete-event", G_CALLBACK(onDeleteEvent), nullptr);
+  g_signal_connect(host->view(), "destroy", G_CALLBACK(onViewDestroyed), nullptr);
   async::spawn(run(host));
   return 0;
 }

@@ -49,6 +49,10 @@ struct Launched {
   }
 };
 
+// Windows of tests running in parallel on the same display can vanish between the query and
+// the property read; Xlib's default handler would end this process for that.
+int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
+
 Window findWindowOf(Display* display, GPid pid) {
   Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
   if (pidAtom == None) return 0;
@@ -89,11 +93,111 @@ std::string quoted(const std::vector<std::string>& items) {
   return out + "]";
 }
 
+// Starts the real launcher with both output streams read into one text.
+struct Process {
+  Launched app;
+  int err = -1;
+
+  bool start(char** env, std::string& failure) {
+    g_autofree char* program = g_build_filename(TAVIK_BUNDLE_DIR, "tavik_launcher", nullptr);
+    char* argv[] = {program, const_cast<char*>("a"), const_cast<char*>("b"), nullptr};
+    g_autoptr(GError) error = nullptr;
+    if (!g_spawn_async_with_pipes(nullptr, argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &app.pid, nullptr,
+                                  &app.out, &err, &error)) {
+      failure = error->message;
+      return false;
+    }
+    g_unix_set_fd_nonblocking(app.out, TRUE, nullptr);
+    g_unix_set_fd_nonblocking(err, TRUE, nullptr);
+    return true;
+  }
+
+  void pump() {
+    app.pump();
+    std::swap(app.out, err);
+    app.pump();
+    std::swap(app.out, err);
+  }
+
+  // The window of the process once mapped, after `ready` holds for its output; 0 on time-out.
+  template <typename Ready>
+  Window waitForWindow(Display* display, Ready ready) {
+    Window window = 0;
+    auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < deadline) {
+      pump();
+      if (!window) window = findWindowOf(display, app.pid);
+      if (window && ready(app.output)) return window;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+  }
+
+  // The way a user closes it: the window manager's delete request.
+  static void requestClose(Display* display, Window window) {
+    Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(deleteWindow);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+  }
+
+  // Empty when the process ended with status 0 within 15 s, else what happened.
+  std::string waitForCleanEnd() {
+    int status = -1;
+    bool ended = false;
+    auto deadline = Clock::now() + std::chrono::seconds(15);
+    while (Clock::now() < deadline) {
+      pump();
+      if (waitpid(app.pid, &status, WNOHANG) == app.pid) {
+        ended = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!ended) {
+      kill(app.pid, SIGKILL);
+      waitpid(app.pid, &status, 0);
+      return "the launcher did not end after its window was closed";
+    }
+    if (WIFSIGNALED(status)) return "the launcher ended by signal " + std::to_string(WTERMSIG(status));
+    if (WEXITSTATUS(status) != 0) return "the launcher ended with status " + std::to_string(WEXITSTATUS(status));
+    return {};
+  }
+
+  ~Process() {
+    if (app.out >= 0) close(app.out);
+    if (err >= 0) close(err);
+  }
+};
+
+// One connection for the whole program: Xvfb resets once its last client leaves, and a
+// connection opened during the reset fails.
+Display* testDisplay() {
+  static Display* display = [] {
+    XSetErrorHandler(ignoreXErrors);
+    return XOpenDisplay(nullptr);
+  }();
+  return display;
+}
+
+char** testEnvironment(const char* config) {
+  char** env = g_get_environ();
+  env = g_environ_setenv(env, "XDG_CONFIG_HOME", config, TRUE);
+  return g_environ_setenv(env, "GTK_THEME", "Adwaita", TRUE);
+}
+
 }  // namespace
 
 TEST(LauncherWindow, opensTheTitledWindowAndHandsArgumentsAndPluginsToTheApplication) {
   if (!g_getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = testDisplay();
   ASSERT_NE(display, nullptr);
 
   // A decoration layout of our own, so that its colons and commas can be seen to pass unchanged.
@@ -103,34 +207,16 @@ TEST(LauncherWindow, opensTheTitledWindowAndHandsArgumentsAndPluginsToTheApplica
   g_autofree char* ini = g_build_filename(gtkDir, "settings.ini", nullptr);
   ASSERT_TRUE(g_file_set_contents(ini, "[Settings]\ngtk-decoration-layout=close,minimize:maximize\n", -1, nullptr));
 
-  char** env = g_get_environ();
-  env = g_environ_setenv(env, "XDG_CONFIG_HOME", config, TRUE);
-  env = g_environ_setenv(env, "GTK_THEME", "Adwaita", TRUE);
-  g_autofree char* program = g_build_filename(TAVIK_BUNDLE_DIR, "tavik_launcher", nullptr);
-  char* argv[] = {program, const_cast<char*>("a"), const_cast<char*>("b"), nullptr};
-
-  Launched app;
-  int err = -1;
-  g_autoptr(GError) error = nullptr;
-  ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &app.pid,
-                                       nullptr, &app.out, &err, &error))
-      << error->message;
+  char** env = testEnvironment(config);
+  Process process;
+  std::string failure;
+  bool started = process.start(env, failure);
   g_strfreev(env);
-  // One stream is enough: read the other into the same text.
-  g_unix_set_fd_nonblocking(app.out, TRUE, nullptr);
-  g_unix_set_fd_nonblocking(err, TRUE, nullptr);
+  ASSERT_TRUE(started) << failure;
+  auto& app = process.app;
 
-  Window window = 0;
-  auto deadline = Clock::now() + std::chrono::seconds(30);
-  while (Clock::now() < deadline) {
-    app.pump();
-    std::swap(app.out, err);
-    app.pump();
-    std::swap(app.out, err);
-    if (!window) window = findWindowOf(display, app.pid);
-    if (window && app.output.find("plug-ins: ") != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  Window window = process.waitForWindow(
+      display, [](const std::string& output) { return output.find("plug-ins: ") != std::string::npos; });
   ASSERT_NE(window, 0u) << "no window appeared; output:\n" << app.output;
 
   char* name = nullptr;
@@ -160,31 +246,30 @@ TEST(LauncherWindow, opensTheTitledWindowAndHandsArgumentsAndPluginsToTheApplica
                     SYSTEM_VOLUME_PLUGIN_NAME}));
 
   // Closing the window ends the program with status 0.
-  Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
-  Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = protocols;
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(deleteWindow);
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &event);
-  XFlush(display);
+  Process::requestClose(display, window);
+  std::string ending = process.waitForCleanEnd();
+  EXPECT_EQ(ending, "") << "output:\n" << app.output;
+}
 
-  int status = -1;
-  deadline = Clock::now() + std::chrono::seconds(15);
-  while (Clock::now() < deadline) {
-    if (waitpid(app.pid, &status, WNOHANG) == app.pid) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+// The start steps go on after the window is mapped; a close among them must not reach into
+// the host the engine deleted with the window. Several tries: the close lands at a different
+// step each time.
+TEST(LauncherWindow, closingTheWindowWhileTheProgramStartsEndsItCleanly) {
+  if (!g_getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  Display* display = testDisplay();
+  ASSERT_NE(display, nullptr);
+  g_autofree char* config = g_dir_make_tmp("launcher-XXXXXX", nullptr);
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    char** env = testEnvironment(config);
+    Process process;
+    std::string failure;
+    bool started = process.start(env, failure);
+    g_strfreev(env);
+    ASSERT_TRUE(started) << failure;
+    Window window = process.waitForWindow(display, [](const std::string&) { return true; });
+    ASSERT_NE(window, 0u) << "no window appeared; output:\n" << process.app.output;
+    Process::requestClose(display, window);
+    std::string ending = process.waitForCleanEnd();
+    EXPECT_EQ(ending, "") << "attempt " << attempt << "; output:\n" << process.app.output;
   }
-  if (!WIFEXITED(status)) {
-    kill(app.pid, SIGKILL);
-    waitpid(app.pid, &status, 0);
-    FAIL() << "the launcher did not end after its window was closed";
-  }
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  close(app.out);
-  close(err);
-  XCloseDisplay(display);
 }
