@@ -142,6 +142,9 @@ def emit_header(schema, decls, source_name, guard_includes):
              '#include "models/records/records.h"', '#include "models/records/forward.h"']
     if needs_boost_json(schema, decls):
         lines += ["", "#include <boost/json/object.hpp>", "#include <boost/json/value.hpp>"]
+    bases = sorted({"models/%s.h" % stem_of(d.base.path) for d in decls
+                    if d.base is not None and d.base.path not in {x.path for x in decls}})
+    lines += ['#include "%s"' % b for b in bases]
     lines.append("")
     for decl in decls:
         ns = namespace_of(decl)
@@ -180,18 +183,30 @@ def emit_struct(schema, decl):
         lines.append("};")
         lines.append("const records::TypeInfo& recordTypeOf(const %sEdges*);" % decl.name)
         lines.append("")
-    lines.append("struct %s {" % decl.name)
-    for i, f in enumerate(decl.fields):
+    if decl.base is not None:
+        # A record of the base's kind with more fields: usable wherever the base is read.
+        lines.append("struct %s : %s {" % (decl.name, qual(schema, decl.base.name)))
+    else:
+        lines.append("struct %s {" % decl.name)
+    for i, f in enumerate(decl.own_fields if decl.base is not None else decl.fields):
         slot = "Id" if (decl.what == "entity" and i == 0 and decl.id_kind == "int") else slot_of(schema, f)
         t, init = cpp_type(schema, f, slot)
         lines.append("  %s %s%s;" % (t, ident(f.name), init))
     if decl.what == "entity" and decl.has_edges:
         lines.append("  %sEdges edges{};" % decl.name)
+    inherited = {a[0] for a in decl.base.accessors} if decl.base is not None else set()
     for acc, target, _ in decl.accessors:
+        if acc in inherited:
+            continue
         lines.append("  auto& %s() { return %s; }" % (ident(acc), ident(target)))
         lines.append("  const auto& %s() const { return %s; }" % (ident(acc), ident(target)))
     lines.append("")
-    lines.append("  ~%s();  // out of line: destroying a record costs its users no code" % decl.name)
+    if any(d.base is decl for d in schema.order):
+        # Extended by another model: lists of this kind may hold the extension, which a
+        # reader tells apart with dynamic_pointer_cast.
+        lines.append("  virtual ~%s();  // out of line: destroying a record costs its users no code" % decl.name)
+    else:
+        lines.append("  ~%s();  // out of line: destroying a record costs its users no code" % decl.name)
     lines.append("  static std::shared_ptr<%s> fromJson(const boost::json::object& object);" % decl.name)
     lines.append("  static records::List<%s> parseList(const boost::json::array& list);" % decl.name)
     lines.append("  boost::json::object toJson() const;")

@@ -20,7 +20,7 @@ ALLOWED_DEFAULTS = {
 }
 FIELD_FLAGS = {"secret"}
 EDGE_FLAGS = {"weak"}
-DIRECTIVES = {"@accessor", "@doc"}
+DIRECTIVES = {"@accessor", "@doc", "@extends"}
 NAME_RE = re.compile(r"^[A-Z][A-Za-z0-9]*$")
 FIELD_RE = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 KEY_RE = re.compile(r'^[^\s"]+$')
@@ -145,6 +145,9 @@ class Decl:
         self.values = []          # enums: (valueName, key, where)
         self.accessors = []       # (name, fieldName, where)
         self.docs = []
+        self.extends = None       # models: (base name, where); the base's fields come first
+        self.base = None          # the resolved base declaration
+        self.own_fields = None    # with a base: the rows of this declaration alone
         self.stub = False         # made up for a type no file defines
 
 
@@ -285,6 +288,39 @@ def _directive(schema, decl, cols, text, where):
             schema.error(where, "@accessor takes '<name> <fieldName>'")
             return
         decl.accessors.append((cols[1], cols[2], where))
+    elif name == "@extends":
+        if len(cols) != 2 or not NAME_RE.match(cols[1]):
+            schema.error(where, "@extends takes '<Model>'")
+        elif decl.what != "model":
+            schema.error(where, "only a model can extend another")
+        elif decl.extends:
+            schema.error(where, "second @extends")
+        elif decl.fields:
+            schema.error(where, "@extends comes before the first field row")
+        else:
+            decl.extends = (cols[1], where)
+
+
+def _inherit(schema, decl, seen=()):
+    """Puts the base's fields in front of a model's own rows (the read and write order)."""
+    if not decl.extends or decl.own_fields is not None:
+        return
+    name, where = decl.extends
+    base = schema.decls.get(name)
+    if base is None or base.what != "model" or base.stub:
+        schema.error(where, "@extends %s names no model" % name)
+        return
+    if name in seen or base is decl:
+        schema.error(where, "@extends %s makes a cycle" % name)
+        return
+    if base.path == decl.path and schema.order.index(base) > schema.order.index(decl):
+        schema.error(where, "%s must be declared before %s, which extends it" % (name, decl.name))
+        return
+    _inherit(schema, base, seen + (decl.name,))
+    decl.base = base
+    decl.own_fields = list(decl.fields)
+    decl.fields = list(base.fields) + decl.own_fields
+    decl.accessors = list(base.accessors) + decl.accessors
 
 
 def _check_decl(schema, decl):
@@ -309,16 +345,22 @@ def _check_decl(schema, decl):
                 schema.error(first.where, "id=%s needs the row 'id id %s %s'" % (decl.id_kind, want[0], want[1]))
         if decl.has_edges and any(f.name == "edges" for f in decl.fields):
             schema.error(decl.where, "a column named edges clashes with the edges field")
+    # Inherited rows were checked with their own declaration; only clashes with them count here.
+    own = decl.own_fields if decl.own_fields is not None else decl.fields
     for rows, label in ((decl.fields, "field"), (decl.edges, "edge")):
         keys, names = {}, {}
         for row in rows:
+            if label == "field" and row not in own:
+                keys.setdefault(row.key, row.where)
+                names.setdefault(row.name, row.where)
+                continue
             if row.key in keys:
                 schema.error(row.where, "duplicate %s key %s (first at %s)" % (label, row.key, keys[row.key]))
             if row.name in names:
                 schema.error(row.where, "duplicate %s name %s (first at %s)" % (label, row.name, names[row.name]))
             keys.setdefault(row.key, row.where)
             names.setdefault(row.name, row.where)
-    for row in list(decl.fields) + list(decl.edges):
+    for row in list(own) + list(decl.edges):
         if row.name in ("fromJson", "toJson", "parseList"):
             schema.error(row.where, "field name %s clashes with the record's operations" % row.name)
     known = {f.name for f in decl.fields} | {e.name for e in decl.edges}
@@ -340,7 +382,7 @@ def _resolve(schema, decl):
         return True
 
     refs = []
-    for f in decl.fields:
+    for f in (decl.own_fields if decl.own_fields is not None else decl.fields):
         for name, role in f.kind.names():
             refs.append((f.where, name, role))
     for e in decl.edges:
@@ -364,6 +406,8 @@ def load(root):
     schema.files.sort()
     for rel in schema.files:
         _parse_file(schema, root, rel)
+    for decl in schema.order:
+        _inherit(schema, decl)
     for decl in schema.order:
         _check_decl(schema, decl)
     for decl in schema.order:

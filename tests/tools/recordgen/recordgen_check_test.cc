@@ -37,6 +37,12 @@ TEST(RecordSchemaCheck, reportsEveryBrokenRowWithItsLine) {
       "models/broken.records:2: Colour is a record here, but is declared as enum",
       "models/broken.records:3: field name toJson clashes",
       "models/broken.records:4: Body is an enum here, but is declared as model",
+      "models/broken.records:7: Later must be declared before Derived, which extends it",
+      "models/broken.records:15: second @extends",
+      "models/broken.records:18: @extends Loop makes a cycle",
+      "models/broken.records:21: @extends Absent names no model",
+      "models/broken.records:25: @extends comes before the first field row",
+      "models/broken.records:29: duplicate field key a (first at",
   };
   for (const char* message : expected) EXPECT_NE(run.output.find(message), std::string::npos) << message << "\n" << run.output;
 }

@@ -430,3 +430,30 @@ TEST_F(AppModels, SecretsAreWrittenToTheServerButNotToLogText) {
 }
 
 }  // namespace
+
+// An exam question is a catalogue question with its exam model: the question's keys come first,
+// in the question's order, and a list of questions can carry exam questions that readers find.
+TEST_F(AppModels, ExamQuestionsAreQuestionsWithTheirExamModelLast) {
+  const auto exam = models::V2ExamQuestion::fromJson(
+      object(R"({"exam_model":{"id":7},"id":3,"topic_id":2,"additional_question_id":4,"saved_at":null})"));
+  EXPECT_EQ(exam->id, 3);
+  EXPECT_EQ(exam->topicID, 2);
+  EXPECT_EQ(exam->additionalQuestionID, 4);
+  ASSERT_TRUE(exam->examModel);
+  EXPECT_EQ(exam->examModel->id, 7);
+  const auto keys = exam->toJson();
+  std::vector<std::string> order;
+  for (const auto& entry : keys) order.emplace_back(entry.key());
+  std::vector<std::string> questionOrder;
+  for (const auto& entry : models::V2Question().toJson()) questionOrder.emplace_back(entry.key());
+  questionOrder.push_back("exam_model");
+  EXPECT_EQ(order, questionOrder);
+
+  records::List<models::V2Question> asked;
+  asked.push_back(models::V2Question::fromJson(object(R"({"id":1})")));
+  asked.push_back(exam);
+  EXPECT_EQ(std::dynamic_pointer_cast<models::V2ExamQuestion>(asked[0]), nullptr);
+  const auto found = std::dynamic_pointer_cast<models::V2ExamQuestion>(asked[1]);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->examModel->id, 7);
+}
