@@ -5,6 +5,8 @@
 
 #include <glib.h>
 
+#include "utils/learning_algorithm/slice_budget.h"
+
 namespace learning_algorithm {
 
 namespace {
@@ -14,34 +16,8 @@ constexpr std::int64_t kMicrosPerDay = 86'400'000'000;
 // answers sorted into the maps or walked by the computation, whichever comes first.
 constexpr std::size_t kQuestionsPerSlice = 500;
 constexpr std::size_t kAnswersPerSlice = 20'000;
-// ... or once a slice has held the main loop this long, on a slow or busy machine.
-constexpr gint64 kSliceBudgetMicros = 4'000;
-
-// Counts the work of one slice and tells when to yield: after `limit` units or when the time
-// budget is spent (the clock is read every 256 units).
-class SliceBudget {
- public:
-  explicit SliceBudget(std::size_t limit) : _limit(limit) { restart(); }
-  bool spend(std::size_t units = 1) {
-    _used += units;
-    if (_used >= _limit) return true;
-    if ((_checks += units) < 256) return false;
-    _checks = 0;
-    return g_get_monotonic_time() - _start >= kSliceBudgetMicros;
-  }
-  void restart() {
-    _used = 0;
-    _checks = 0;
-    _start = g_get_monotonic_time();
-  }
-
- private:
-  std::size_t _limit;
-  std::size_t _used = 0;
-  std::size_t _checks = 0;
-  gint64 _start = 0;
-};
-
+// ... and after this many questions placed into the topic and grade maps.
+constexpr std::size_t kQuestionsPerMapSlice = 5'000;
 const AnswerList& emptyAnswers() {
   static const AnswerList empty;
   return empty;
@@ -501,13 +477,16 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
   // still see the previous state; everything is installed at once below.
   const std::uint64_t generation = _structureGeneration;
   co_await async::nextTurn();
-  TopicMaps topicMaps = _buildTopicMaps(current);
+  SliceBudget mapBudget(kQuestionsPerMapSlice);
+  TopicMaps topicMaps = co_await _buildTopicMaps(current, &mapBudget);
   co_await async::nextTurn();
-  auto examModelMaps = _buildExamModelMaps(current, answeredAnywhere);
+  mapBudget.restart();
+  auto examModelMaps = co_await _buildExamModelMaps(current, answeredAnywhere, &mapBudget);
 
   // The progress was replaced (another student, or a sign-out) while this yielded: what it
   // computed belongs to nobody now and is released without being installed.
   const bool replaced = _questionProgress != progress;
+  std::optional<AnsweredProgress> previousAnswered;
   if (!replaced) {
     // Swapped, not assigned: the previous state lands in the locals and is released below in
     // slices, since freeing a million answer references at once would stall the main loop.
@@ -522,10 +501,11 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
     _planCache.reset();
     _planCacheKey.reset();
     _answeredDaysCache.reset();
-    std::optional<AnsweredProgress> previousAnswered = AnsweredProgress{progress.get(), seen, std::move(answeredAnywhere)};
+    previousAnswered = AnsweredProgress{progress.get(), seen, std::move(answeredAnywhere)};
     _answeredProgress.swap(previousAnswered);
 
     if (generation == _structureGeneration) {
+      // Installed by swapping as well: the previous maps are released below.
       _installTopicMaps(std::move(topicMaps));
       if (examModelMaps)
         _installExamModelMaps(std::move(*examModelMaps));
@@ -558,6 +538,20 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
       }
     }
   }
+  // The previous maps, percentages and answered ids, one part per turn: each holds an entry per
+  // question.
+  co_await async::nextTurn();
+  { const TopicMaps released = std::move(topicMaps); }
+  co_await async::nextTurn();
+  { const auto released = std::move(examModelMaps); }
+  co_await async::nextTurn();
+  { const auto released = std::move(current); }
+  co_await async::nextTurn();
+  { const auto released = std::move(startOfDay); }
+  co_await async::nextTurn();
+  { const auto released = std::move(answered); }
+  co_await async::nextTurn();
+  { const auto released = std::move(previousAnswered); }
 }
 
 void QuestionCalculator::updateQuestionAnswersPost(const models::V2QuestionAnswersPost& post) {

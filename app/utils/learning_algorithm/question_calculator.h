@@ -27,6 +27,8 @@
 
 namespace learning_algorithm {
 
+class SliceBudget;
+
 using ExamModelPtr = std::shared_ptr<models::V2ExamModel>;
 using QuestionPtr = std::shared_ptr<models::V2Question>;
 using GoalSettings = std::vector<std::shared_ptr<models::V2GoalExamModelSetting>>;
@@ -267,8 +269,11 @@ class QuestionCalculator : public async::ChangeNotifier {
     TopicIndex index;
   };
   // Built from the given percentages without touching the state, so a full update can build
-  // them in separate turns and install everything at once.
-  TopicMaps _buildTopicMaps(const std::unordered_map<std::int64_t, double>& percentages) const;
+  // them in turns of their own and install everything at once. With a slice budget a build
+  // yields whenever it is spent and ends early, empty, once the catalogue structure changed
+  // meanwhile (the caller then builds for the new one); without one it runs in one go.
+  async::Task<TopicMaps> _buildTopicMaps(const std::unordered_map<std::int64_t, double>& percentages,
+                                         SliceBudget* budget) const;
   void _installTopicMaps(TopicMaps&& maps);
   // Where each graded question sits: its exam model, its place in the grading walk (the order of
   // every grade's and unanswered list) and its grade.
@@ -289,8 +294,9 @@ class QuestionCalculator : public async::ChangeNotifier {
     GradeIndex index;
   };
   // None without a learning algorithm (the previous grades stay).
-  std::optional<ExamModelMaps> _buildExamModelMaps(const std::unordered_map<std::int64_t, double>& percentages,
-                                                   const std::unordered_set<std::int64_t>& answered) const;
+  async::Task<std::optional<ExamModelMaps>> _buildExamModelMaps(
+      const std::unordered_map<std::int64_t, double>& percentages, const std::unordered_set<std::int64_t>& answered,
+      SliceBudget* budget) const;
   void _installExamModelMaps(ExamModelMaps&& maps);
   // Additional question id -> the main questions naming it (themselves no additional questions).
   std::optional<std::pair<std::uint64_t, std::unordered_map<std::int64_t, std::vector<std::int64_t>>>> _capIndex;

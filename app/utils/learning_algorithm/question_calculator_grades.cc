@@ -3,10 +3,19 @@
 #include <cmath>
 
 #include "utils/learning_algorithm/question_calculator.h"
+#include "utils/learning_algorithm/slice_budget.h"
 
 namespace learning_algorithm {
 
 namespace {
+
+// A build given no slice budget never yields: started, it is already done.
+template <class T>
+T inOneGo(async::Task<T> build) {
+  build.start();
+  g_assert(build.done());
+  return build.result();
+}
 
 // The grade of a percentage among n grades, best first.
 std::size_t gradeOf(double percentage, std::size_t n) {
@@ -35,19 +44,27 @@ void QuestionCalculator::_updateExamModelMaps() {
   _gradeIndex.reset();
   // Every answered id, whatever the answer's date or catalogue membership.
   _catchUpAnsweredIDs();
-  if (auto maps = _buildExamModelMaps(_questionPercentages, _answeredProgress->ids)) _installExamModelMaps(std::move(*maps));
+  if (auto maps = inOneGo(_buildExamModelMaps(_questionPercentages, _answeredProgress->ids, nullptr)))
+    _installExamModelMaps(std::move(*maps));
 }
 
+// Swapped in: the caller's maps leave with the previous state, for the caller to release.
 void QuestionCalculator::_installExamModelMaps(ExamModelMaps&& maps) {
-  _examModelGrades = std::move(maps.grades);
-  _examModelUnansweredQuestions = std::move(maps.unanswered);
-  _gradeIndex = std::move(maps.index);
+  std::swap(_examModelGrades, maps.grades);
+  std::swap(_examModelUnansweredQuestions, maps.unanswered);
+  if (_gradeIndex) {
+    std::swap(*_gradeIndex, maps.index);
+  } else {
+    _gradeIndex = std::move(maps.index);
+    maps.index = {};
+  }
 }
 
-std::optional<QuestionCalculator::ExamModelMaps> QuestionCalculator::_buildExamModelMaps(
-    const std::unordered_map<std::int64_t, double>& percentages, const std::unordered_set<std::int64_t>& answered) const {
+async::Task<std::optional<QuestionCalculator::ExamModelMaps>> QuestionCalculator::_buildExamModelMaps(
+    const std::unordered_map<std::int64_t, double>& percentages, const std::unordered_set<std::int64_t>& answered,
+    SliceBudget* budget) const {
   const auto algo = algorithm();
-  if (!algo) return std::nullopt;
+  if (!algo) co_return std::nullopt;
   const std::size_t n = regularCompartments(*algo).size();
   ExamModelMaps maps;
   auto& index = maps.index;
@@ -59,12 +76,23 @@ std::optional<QuestionCalculator::ExamModelMaps> QuestionCalculator::_buildExamM
   auto& unanswered = maps.unanswered;
   // Shared by all models: a question is graded under the first model that holds it.
   std::unordered_set<std::int64_t> placed;
-  for (const auto& model : _allExamModels) {
+  const std::uint64_t generation = _structureGeneration;
+  // The walk holds its models, topics and questions by share: the structure may be replaced
+  // while it yields, and what it built is then dropped.
+  const auto models = _allExamModels;
+  for (const auto& model : models) {
     GradesContainer container(n);
-    for (const auto& topic : topics(*model)) {
-      const auto questions = _topicQuestions.find(topic->id);
-      if (questions == _topicQuestions.end()) continue;
-      for (const auto& question : questions->second) {
+    const TopicList modelTopics = topics(*model);
+    for (const auto& topic : modelTopics) {
+      const auto found = _topicQuestions.find(topic->id);
+      if (found == _topicQuestions.end()) continue;
+      const QuestionList questions = found->second;
+      for (const auto& question : questions) {
+        if (budget && budget->spend()) {
+          co_await async::nextTurn();
+          budget->restart();
+          if (generation != _structureGeneration) co_return ExamModelMaps{};
+        }
         if (!placed.insert(question->id).second) continue;
         const auto percentage = percentages.find(question->id);
         const double p = percentage == percentages.end() ? 0.0 : percentage->second;
@@ -77,7 +105,7 @@ std::optional<QuestionCalculator::ExamModelMaps> QuestionCalculator::_buildExamM
     container.updateValues();
     grades[model->id] = std::move(container.grades);
   }
-  return maps;
+  co_return maps;
 }
 
 void QuestionCalculator::_updateExamModelMapsFor(const std::vector<std::int64_t>& changed) {
@@ -135,16 +163,21 @@ void QuestionCalculator::_updateExamModelMapsFor(const std::vector<std::int64_t>
   }
 }
 
-void QuestionCalculator::_updateTopicMap() { _installTopicMaps(_buildTopicMaps(_questionPercentages)); }
+void QuestionCalculator::_updateTopicMap() { _installTopicMaps(inOneGo(_buildTopicMaps(_questionPercentages, nullptr))); }
 
 void QuestionCalculator::_installTopicMaps(TopicMaps&& maps) {
-  _topicPercentages = std::move(maps.means);
-  _topicQuestionCounts = std::move(maps.counts);
-  _topicIndex = std::move(maps.index);
+  std::swap(_topicPercentages, maps.means);
+  std::swap(_topicQuestionCounts, maps.counts);
+  if (_topicIndex) {
+    std::swap(*_topicIndex, maps.index);
+  } else {
+    _topicIndex = std::move(maps.index);
+    maps.index = {};
+  }
 }
 
-QuestionCalculator::TopicMaps QuestionCalculator::_buildTopicMaps(
-    const std::unordered_map<std::int64_t, double>& percentages) const {
+async::Task<QuestionCalculator::TopicMaps> QuestionCalculator::_buildTopicMaps(
+    const std::unordered_map<std::int64_t, double>& percentages, SliceBudget* budget) const {
   TopicMaps maps;
   auto& means = maps.means;
   auto& counts = maps.counts;
@@ -159,24 +192,35 @@ QuestionCalculator::TopicMaps QuestionCalculator::_buildTopicMaps(
     counts[topic.id] = count;
   };
   auto& index = maps.index;
-  index.generation = _structureGeneration;
+  const std::uint64_t generation = _structureGeneration;
+  index.generation = generation;
   index.topicsOfQuestion.reserve(_catalogQuestions.size());
+  // Topics are held by share, so the walk survives the structure being replaced while it yields;
+  // what it built is then dropped.
+  std::vector<std::shared_ptr<models::V2Topic>> walk(_catalogTopics.begin(), _catalogTopics.end());
+  for (const auto& view : _examModelTopicViews) walk.insert(walk.end(), view.second.begin(), view.second.end());
   // The last topic of an id wins, as in the maps above.
-  for (const auto& topic : _catalogTopics) {
+  for (const auto& topic : walk) {
     take(*topic);
     index.topics[topic->id] = topic;
-  }
-  for (const auto& view : _examModelTopicViews)
-    for (const auto& topic : view.second) {
-      take(*topic);
-      index.topics[topic->id] = topic;
+    if (budget && budget->spend(topic->questions.size() + 1)) {
+      co_await async::nextTurn();
+      budget->restart();
+      if (generation != _structureGeneration) co_return TopicMaps{};
     }
-  for (const auto& [topicID, topic] : index.topics)
+  }
+  for (const auto& [topicID, topic] : index.topics) {
     for (const auto& question : topic->questions) {
       auto& ids = index.topicsOfQuestion[question->id];
       if (std::find(ids.begin(), ids.end(), topicID) == ids.end()) ids.push_back(topicID);
     }
-  return maps;
+    if (budget && budget->spend(topic->questions.size() + 1)) {
+      co_await async::nextTurn();
+      budget->restart();
+      if (generation != _structureGeneration) co_return TopicMaps{};
+    }
+  }
+  co_return maps;
 }
 
 void QuestionCalculator::_updateTopicMapFor(const std::vector<std::int64_t>& changed) {

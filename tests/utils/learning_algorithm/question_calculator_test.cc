@@ -344,4 +344,41 @@ TEST_F(QuestionCalculatorTest, fullUpdateYieldsWhileSortingALongHistory) {
   EXPECT_EQ(unanswered[0]->id, 2);
 }
 
+
+// The topic and grade maps are built in turns of their own; a catalogue replaced in any turn
+// before they are installed leaves maps of the new catalogue, never of the old one (nor a crash
+// walking it).
+TEST_F(QuestionCalculatorTest, catalogueReplacedWhileTheUpdateYieldsLeavesMapsOfTheNewOne) {
+  constexpr std::int64_t kQuestions = 12'000;  // more than one turn's worth for each map build
+  auto catalogue = [&](std::int64_t model, std::int64_t topic) {
+    std::vector<std::shared_ptr<models::V2Question>> questions;
+    for (std::int64_t id = 1; id <= kQuestions; ++id) questions.push_back(question(id));
+    return fixtures::catalog({fixtures::examModel(model, {fixtures::topic(topic, questions)})});
+  };
+  int replacedInTurn = 0;
+  for (int turn = 0;; ++turn) {
+    QuestionCalculator fresh;
+    fresh.setDrivingSchool(fixtures::school(fixtures::algorithm({100, 100, 100}, 5, 1, 1, 0)));
+    fresh.updateCatalog({catalogue(10, 100)});
+    for (std::int64_t id = 1; id <= kQuestions; id += 2)
+      fresh.questionProgress()->questionAnswers.push_back(answer(utcDay(kToday - 1), true, id));
+    auto update = fresh.updateQuestionAnswers();
+    update.start();
+    for (int i = 0; i < turn && !update.done(); ++i) g_main_context_iteration(nullptr, TRUE);
+    // Once installed, the maps are the update's result; a later catalogue waits for the next one.
+    if (update.done() || fresh.topicPercentages().count(100)) break;
+    fresh.updateCatalog({catalogue(20, 200)});
+    replacedInTurn = turn;
+    while (!update.done()) g_main_context_iteration(nullptr, TRUE);
+    update.result();
+    EXPECT_FALSE(fresh.topicPercentages().count(100)) << "replaced in turn " << turn;
+    ASSERT_TRUE(fresh.topicPercentages().count(200)) << "replaced in turn " << turn;
+    const auto& model = *fresh.allExamModels()[0];
+    EXPECT_EQ(model.id, 20);
+    EXPECT_EQ(fresh.getExamModelUnansweredQuestions(model).size(), static_cast<std::size_t>(kQuestions / 2))
+        << "replaced in turn " << turn;
+  }
+  EXPECT_GT(replacedInTurn, 6) << "the update should take several turns";
+}
+
 }  // namespace
