@@ -98,12 +98,18 @@ struct Process {
   Launched app;
   int err = -1;
 
-  bool start(char** env, std::string& failure) {
+  // The launcher with XDG_CONFIG_HOME at `config` and the stock theme.
+  bool start(const char* config, std::string& failure) {
     g_autofree char* program = g_build_filename(TAVIK_BUNDLE_DIR, "tavik_launcher", nullptr);
     char* argv[] = {program, const_cast<char*>("a"), const_cast<char*>("b"), nullptr};
+    char** env = g_get_environ();
+    env = g_environ_setenv(env, "XDG_CONFIG_HOME", config, TRUE);
+    env = g_environ_setenv(env, "GTK_THEME", "Adwaita", TRUE);
     g_autoptr(GError) error = nullptr;
-    if (!g_spawn_async_with_pipes(nullptr, argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &app.pid, nullptr,
-                                  &app.out, &err, &error)) {
+    const bool spawned = g_spawn_async_with_pipes(nullptr, argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                                                  &app.pid, nullptr, &app.out, &err, &error);
+    g_strfreev(env);
+    if (!spawned) {
       failure = error->message;
       return false;
     }
@@ -187,11 +193,6 @@ Display* testDisplay() {
   return display;
 }
 
-char** testEnvironment(const char* config) {
-  char** env = g_get_environ();
-  env = g_environ_setenv(env, "XDG_CONFIG_HOME", config, TRUE);
-  return g_environ_setenv(env, "GTK_THEME", "Adwaita", TRUE);
-}
 
 }  // namespace
 
@@ -207,12 +208,9 @@ TEST(LauncherWindow, opensTheTitledWindowAndHandsArgumentsAndPluginsToTheApplica
   g_autofree char* ini = g_build_filename(gtkDir, "settings.ini", nullptr);
   ASSERT_TRUE(g_file_set_contents(ini, "[Settings]\ngtk-decoration-layout=close,minimize:maximize\n", -1, nullptr));
 
-  char** env = testEnvironment(config);
   Process process;
   std::string failure;
-  bool started = process.start(env, failure);
-  g_strfreev(env);
-  ASSERT_TRUE(started) << failure;
+  ASSERT_TRUE(process.start(config, failure)) << failure;
   auto& app = process.app;
 
   Window window = process.waitForWindow(
@@ -260,12 +258,9 @@ TEST(LauncherWindow, closingTheWindowWhileTheProgramStartsEndsItCleanly) {
   ASSERT_NE(display, nullptr);
   g_autofree char* config = g_dir_make_tmp("launcher-XXXXXX", nullptr);
   for (int attempt = 0; attempt < 4; ++attempt) {
-    char** env = testEnvironment(config);
     Process process;
     std::string failure;
-    bool started = process.start(env, failure);
-    g_strfreev(env);
-    ASSERT_TRUE(started) << failure;
+    ASSERT_TRUE(process.start(config, failure)) << failure;
     Window window = process.waitForWindow(display, [](const std::string&) { return true; });
     ASSERT_NE(window, 0u) << "no window appeared; output:\n" << process.app.output;
     Process::requestClose(display, window);

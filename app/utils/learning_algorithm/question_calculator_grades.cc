@@ -17,6 +17,17 @@ T inOneGo(async::Task<T> build) {
   return build.result();
 }
 
+// Puts `value` into the slot and leaves the slot's previous content in `value`.
+template <class T>
+void swapInto(std::optional<T>& slot, T& value) {
+  if (slot) {
+    std::swap(*slot, value);
+  } else {
+    slot = std::move(value);
+    value = {};
+  }
+}
+
 // The grade of a percentage among n grades, best first.
 std::size_t gradeOf(double percentage, std::size_t n) {
   for (std::size_t k = n; k-- > 0;)
@@ -52,12 +63,7 @@ void QuestionCalculator::_updateExamModelMaps() {
 void QuestionCalculator::_installExamModelMaps(ExamModelMaps&& maps) {
   std::swap(_examModelGrades, maps.grades);
   std::swap(_examModelUnansweredQuestions, maps.unanswered);
-  if (_gradeIndex) {
-    std::swap(*_gradeIndex, maps.index);
-  } else {
-    _gradeIndex = std::move(maps.index);
-    maps.index = {};
-  }
+  swapInto(_gradeIndex, maps.index);
 }
 
 async::Task<std::optional<QuestionCalculator::ExamModelMaps>> QuestionCalculator::_buildExamModelMaps(
@@ -168,12 +174,7 @@ void QuestionCalculator::_updateTopicMap() { _installTopicMaps(inOneGo(_buildTop
 void QuestionCalculator::_installTopicMaps(TopicMaps&& maps) {
   std::swap(_topicPercentages, maps.means);
   std::swap(_topicQuestionCounts, maps.counts);
-  if (_topicIndex) {
-    std::swap(*_topicIndex, maps.index);
-  } else {
-    _topicIndex = std::move(maps.index);
-    maps.index = {};
-  }
+  swapInto(_topicIndex, maps.index);
 }
 
 async::Task<QuestionCalculator::TopicMaps> QuestionCalculator::_buildTopicMaps(
