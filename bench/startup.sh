@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Start-up to first frame: the program, through its whole start-up sequence to the first frame
-# of its first route, against a bare GTK 3 window, both on the same virtual display, each run
-# several times. Prints medians, their ratio and peak memory. The program runs with a home of
-# its own (a first start), and a start that ends in the error view fails the benchmark.
+# of its first route, against a bare GTK 3 window, both on the same virtual display. The two
+# take turns run by run, so that a shared machine's load falls on both alike. Prints medians,
+# their ratio and peak memory. The program runs with a home of its own (a first start), and a
+# start that ends in the error view fails the benchmark.
 # Usage: bench/startup.sh [build-dir] [runs]
 set -euo pipefail
 build=${1:-build}
@@ -10,28 +11,33 @@ runs=${2:-10}
 bundle="$build/bundle"
 [ -x "$bundle/tavik_launcher" ] || { echo "build first: $bundle/tavik_launcher missing" >&2; exit 1; }
 
-measure() { # command... ; prints "milliseconds kilobytes" per run
-  for _ in $(seq "$runs"); do
-    local start end kb stats
-    stats=$(mktemp)
-    start=$(date +%s%N)
-    /usr/bin/time -o "$stats" -f '%M' "$@" >/dev/null 2>&1 || true
-    end=$(date +%s%N)
-    kb=$(tail -n 1 "$stats"); rm -f "$stats"
-    echo "$(( (end - start) / 1000000 )) $kb"
-  done
+once() { # command... ; prints "milliseconds kilobytes"
+  local start end kb stats
+  stats=$(mktemp)
+  start=$(date +%s%N)
+  /usr/bin/time -o "$stats" -f '%M' "$@" >/dev/null 2>&1 || true
+  end=$(date +%s%N)
+  kb=$(tail -n 1 "$stats"); rm -f "$stats"
+  echo "$(( (end - start) / 1000000 )) $kb"
 }
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 run() {
-  bare=$(measure "$build/bench/bare_gtk_window")
   home=$(mktemp -d)
   trap 'rm -rf "$home"' EXIT
-  HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" TAVIK_EXIT_AFTER_FIRST_ROUTE=1 \
-    "$bundle/tavik_launcher" >/dev/null 2>&1 || { echo "the program did not reach its first route" >&2; exit 1; }
-  app=$(HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" TAVIK_EXIT_AFTER_FIRST_ROUTE=1 \
-    measure "$bundle/tavik_launcher")
+  program=(env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" TAVIK_EXIT_AFTER_FIRST_ROUTE=1
+           "$bundle/tavik_launcher")
+  # Unmeasured first runs: the program's first start, and the display's one-time probe of its
+  # visuals (GTK keeps the result on the display, as on a desktop).
+  "$build/bench/bare_gtk_window" >/dev/null 2>&1 || true
+  "${program[@]}" >/dev/null 2>&1 || { echo "the program did not reach its first route" >&2; exit 1; }
+  bare="" app=""
+  for _ in $(seq "$runs"); do
+    bare+="$(once "$build/bench/bare_gtk_window")"$'\n'
+    app+="$(once "${program[@]}")"$'\n'
+  done
+  bare=${bare%$'\n'} app=${app%$'\n'}
   bare_ms=$(echo "$bare" | cut -d' ' -f1 | median)
   app_ms=$(echo "$app" | cut -d' ' -f1 | median)
   bare_kb=$(echo "$bare" | cut -d' ' -f2 | median)
@@ -47,7 +53,10 @@ run() {
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
   exec dbus-run-session -- bash "$0" "$build" "$runs"
 elif [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$build" "$runs"
+  # -noreset: a desktop's display outlives its clients; a display that resets whenever the last
+  # client leaves would make every run repeat GTK's GL probe of the visuals (some 300 ms and
+  # 55 MiB in each process, the bare window's as well).
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bash "$0" "$build" "$runs"
 else
   run
 fi

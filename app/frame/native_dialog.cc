@@ -12,32 +12,13 @@
 
 #include "frame/theme.h"
 #include "intl/intl_localizations.h"
+#include "platform/async/one_shot.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/overlay_host.h"
 
 namespace frame {
 
 namespace {
-
-// Completed once, from the dialog's close; a task destroyed while waiting is simply not resumed.
-struct Closing {
-  bool done = false;
-  std::coroutine_handle<> waiter;
-  void complete() {
-    done = true;
-    if (auto handle = std::exchange(waiter, nullptr)) handle.resume();
-  }
-};
-
-struct ClosingAwaiter {
-  std::shared_ptr<Closing> closing;
-  bool await_ready() const noexcept { return closing->done; }
-  void await_suspend(std::coroutine_handle<> handle) noexcept { closing->waiter = handle; }
-  void await_resume() const noexcept {}
-  ~ClosingAwaiter() {
-    if (closing && !closing->done) closing->waiter = nullptr;
-  }
-};
 
 Gtk::Button* makeButton(const std::string& label, NativeDialogCorners corners, bool dark) {
   auto* button = Gtk::manage(new Gtk::Button(label));
@@ -72,7 +53,7 @@ async::Task<void> showNativeDialog(Gtk::Widget& context, std::vector<NativeDialo
   auto* host = toolkit::OverlayHost::of(context);
   if (!host) throw std::logic_error("showNativeDialog needs a dialog layer above its context");
   const bool dark = !isLightMode();
-  auto closing = std::make_shared<Closing>();
+  auto closing = std::make_shared<async::OneShot>();
   // What runs after the close: the chosen option's action or the cancel action.
   auto chosen = std::make_shared<std::function<void()>>();
 
@@ -127,11 +108,11 @@ async::Task<void> showNativeDialog(Gtk::Widget& context, std::vector<NativeDialo
     // Leave the close first; then the waiting task goes on, then the chosen action runs.
     auto action = *chosen;
     Glib::signal_idle().connect_once([closing, action] {
-      closing->complete();
+      closing->fire();
       if (action) action();
     });
   });
-  co_await ClosingAwaiter{closing};
+  co_await async::untilFired(closing);
 }
 
 }  // namespace frame

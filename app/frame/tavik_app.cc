@@ -14,6 +14,7 @@
 #include "platform/toolkit/accessibility.h"
 #include "ui/log/logger.h"
 #include "ui/preferences/preference.h"
+#include "utils/network/dialogs.h"
 
 namespace frame {
 
@@ -47,6 +48,8 @@ std::shared_ptr<models::V2ColorScheme> storedScheme(const ui::StringPreference& 
 TavikApp::TavikApp(FirstBuildServices services) : _services(std::move(services)) {
   root().navigator = &_navigator;
   AppNavigator::setNavigator(&_navigator);
+  // Failure dialogs of the data layer open over the root view's pages.
+  network::setNavigatorContext([this]() -> Gtk::Widget* { return &_navigator; });
   _navigator.setRouteFactory([](const std::string& name, const std::any& arguments) {
     return RouteGenerator::generateRoute(name, arguments);
   });
@@ -73,6 +76,7 @@ TavikApp::~TavikApp() {
   if (root().navigator == &_navigator) {
     root().navigator = nullptr;
     AppNavigator::setNavigator(nullptr);
+    network::setNavigatorContext({});
   }
 }
 

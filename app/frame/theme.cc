@@ -8,6 +8,7 @@
 
 #include "flavors/flavor.h"
 #include "platform/toolkit/theme.h"
+#include "ui/widgets/kit_theme.h"
 
 namespace frame {
 
@@ -115,7 +116,9 @@ ThemeData buildDarkTheme(const std::optional<UiColorScheme>& given, const std::o
 }
 
 std::string themeCss(const ThemeData& t) {
+  // The roles, then the kit's controls in them, then the app's own rules over both.
   std::string out = toolkit::themeCss(t.scheme.toToolkit());
+  out += ui::kitCss(t.scheme.toToolkit());
   std::string families = "\"" + t.fontFamily + "\"";
   for (const auto& fallback : t.fontFallback) families += ", \"" + fallback + "\"";
   auto define = [&out](const char* name, Color color) { out += std::string("@define-color ") + name + " " + css(color) + ";\n"; };

@@ -101,10 +101,7 @@ async::Task<void> run(engine::AppHost* host) {
   auto& p = program();
   startup::StartContext context;
   context.arguments = host->arguments();
-  context.onWindowReady = [] {
-    if (!frame::isKioskMode()) program().facility->setMinimumSize(400, 350);
-    program().facility->show();
-  };
+  context.onWindowReady = [] { startup::presentWindow(*program().facility); };
   auto outcome = co_await startup::runStartSequence(startup::startSteps(std::move(context)));
   Gtk::Widget* root = nullptr;
   if (outcome.ok) {
@@ -126,6 +123,8 @@ async::Task<void> run(engine::AppHost* host) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int tavik_app_entry(engine::AppHost* host) {
+  // Fontconfig reads its caches on a worker while the first steps run.
+  startup::prepareFontConfiguration();
   // The UI binding: gtkmm wraps the objects GTK already created.
   Gtk::Main::init_gtkmm_internals();
   g_message("entry arguments: %s", quotedList(host->arguments()).c_str());

@@ -7,16 +7,18 @@
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
+#include <future>
 #include <stdexcept>
 
 #include "flavors/flavor.h"
 #include "flavors/whitelabel.h"
 #include "frame/linux_window.h"
 #include "frame/locked_modes.h"
+#include "frame/window_frame.h"
 #include "intl/intl_config.h"
 #include "intl/intl_localizations.h"
+#include "platform/async/gio_async.h"
 #include "ui/preferences/local_storage_migrations.h"
 #include "ui/preferences/preference.h"
 #include "utils/env/environment.h"
@@ -34,6 +36,11 @@ namespace startup {
 namespace {
 
 const ui::Logger kLog("main");
+
+std::shared_future<void>& fontConfiguration() {
+  static std::shared_future<void> reading;
+  return reading;
+}
 
 bool addFont(const std::string& path) {
   return FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(path.c_str()));
@@ -88,10 +95,10 @@ async::Task<StartOutcome> runStartSequence(std::vector<StartStep> steps,
   co_return outcome;
 }
 
-void FileLogPrinter::onLog(const ui::LogRecord& record) {
-  _console.onLog(record);
-  if (record.error) std::printf("%s\n", record.error->c_str());
-}
+FileLogPrinter::FileLogPrinter(ui::CustomPrettyPrinter::Output output)
+    : _console(std::move(output), ui::CustomPrettyPrinter::ErrorText::secondLine) {}
+
+void FileLogPrinter::onLog(const ui::LogRecord& record) { _console.onLog(record); }
 
 BundledFonts selectBundledFonts(const std::string& directory, const std::vector<std::string>& fileNames) {
   BundledFonts fonts;
@@ -103,6 +110,11 @@ BundledFonts selectBundledFonts(const std::string& directory, const std::vector<
   return fonts;
 }
 
+void prepareFontConfiguration() {
+  auto& reading = fontConfiguration();
+  if (!reading.valid()) reading = std::async(std::launch::async, [] { FcInit(); }).share();
+}
+
 std::string bundledFontDirectory() { return executableDirectory() + "/data/fonts"; }
 
 async::Task<void> loadBundledLinuxFonts(std::string directory) {
@@ -112,6 +124,9 @@ async::Task<void> loadBundledLinuxFonts(std::string directory) {
   for (const auto& entry : std::filesystem::directory_iterator(directory, error))
     if (entry.is_regular_file(error)) names.push_back(entry.path().filename().string());
   auto fonts = selectBundledFonts(directory, names);
+  if (auto reading = fontConfiguration();
+      reading.valid() && reading.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    co_await async::runOnWorker([reading] { reading.wait(); });
   for (const auto& path : fonts.roboto)
     if (!addFont(path)) throw std::runtime_error("Unable to load font: " + path);
   if (!fonts.roboto.empty()) fontsChanged();
@@ -126,6 +141,11 @@ async::Task<void> loadBundledLinuxFonts(std::string directory) {
         Glib::PRIORITY_LOW);
   }
   co_return;
+}
+
+void presentWindow(frame::WindowFacility& window) {
+  if (!frame::isKioskMode()) window.setMinimumSize(400, 350);
+  window.show();
 }
 
 std::string getAppVersion() { return std::string("app ") + TAVIK_VERSION + " " + TAVIK_BUILD_NUMBER + " linux"; }

@@ -11,6 +11,10 @@
 #include "ui/log/logger.h"
 #include "utils/assets/asset_bundle.h"
 
+namespace frame {
+class WindowFacility;
+}
+
 namespace startup {
 
 struct StartStep {
@@ -30,10 +34,12 @@ struct StartOutcome {
 async::Task<StartOutcome> runStartSequence(std::vector<StartStep> steps,
                                            std::function<void(const std::string&)> onStep = {});
 
-// The program's printer of the root logger: the console line, then the error's text on a line
-// of its own when the record carries one (so a failed start says why).
+// The program's printer of the root logger: every record goes to the console printer, which
+// here also puts the error's text on a line of its own (so a failed start says why).
 class FileLogPrinter : public ui::LogPrinter {
  public:
+  // `output` as for `ui::CustomPrettyPrinter`; the default writes to stdout.
+  explicit FileLogPrinter(ui::CustomPrettyPrinter::Output output = {});
   void onLog(const ui::LogRecord& record) override;
 
  private:
@@ -49,10 +55,18 @@ struct BundledFonts {
 BundledFonts selectBundledFonts(const std::string& directory, const std::vector<std::string>& fileNames);
 // <directory of the executable>/data/fonts.
 std::string bundledFontDirectory();
-// Registers the Roboto faces now; the large emoji face is registered on an idle turn after the
+// Starts reading fontconfig's configuration and font caches on a worker thread, so that the
+// font step finds them ready instead of reading them itself; called first thing at start.
+void prepareFontConfiguration();
+// Registers the Roboto faces now (after a prepared configuration has been read); the large emoji face is registered on an idle turn after the
 // first frame, so that it never delays it. A missing directory loads nothing. Throws when a
 // Roboto file cannot be registered.
 async::Task<void> loadBundledLinuxFonts(std::string directory = bundledFontDirectory());
+
+
+// Shows the window once it is ready; outside the locked (exam, public-learning) modes it may
+// not be made smaller than 400 × 350.
+void presentWindow(frame::WindowFacility& window);
 
 // "app <version> <build number> linux".
 std::string getAppVersion();

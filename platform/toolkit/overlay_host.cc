@@ -122,7 +122,9 @@ void OverlayHost::_showNextSnackBar() {
   auto* bar = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
   bar->get_style_context()->add_class("tk-snackbar");
   bar->set_valign(Gtk::ALIGN_END);
-  bar->set_halign(Gtk::ALIGN_FILL);
+  bar->set_halign(next.width > 0 ? Gtk::ALIGN_CENTER : Gtk::ALIGN_FILL);
+  if (next.width > 0) bar->set_size_request(next.width, -1);
+  if (!next.styleClass.empty()) bar->get_style_context()->add_class(next.styleClass);
   setAccessible(*bar, next.text, ATK_ROLE_NOTIFICATION);
   auto* label = Gtk::manage(new Gtk::Label(next.text));
   label->set_xalign(0.0);

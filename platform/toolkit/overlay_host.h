@@ -33,6 +33,10 @@ struct SnackBar {
   std::string actionLabel;
   std::function<void()> action;
   async::Duration duration = std::chrono::milliseconds(4000);
+  // A floating bar of this width, centred; 0: as wide as the window.
+  int width = 0;
+  // Extra style class of the bar (beside "tk-snackbar").
+  std::string styleClass = {};
 };
 
 class OverlayHost : public Gtk::Overlay {

@@ -130,6 +130,7 @@ TEST_F(Theme, theStyleSheetCarriesTheThemesValues) {
   EXPECT_NE(css.find("@define-color tavik_page_background rgba(0,0,0,1)"), std::string::npos);
   EXPECT_NE(css.find("font-family: \"Source Serif Pro\", \"Roboto\", \"TavikEmoji\""), std::string::npos);
   EXPECT_NE(css.find("button.tavik-filled:disabled"), std::string::npos);
+  EXPECT_NE(css.find("button.simple-button"), std::string::npos) << "the kit's controls take the scheme too";
 }
 
 }  // namespace

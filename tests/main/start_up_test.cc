@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "frame/locked_modes.h"
 #include "frame/tavik_app.h"
+#include "frame/window_frame.h"
 #include "main/start_up.h"
 #include "ui_harness.h"
 
@@ -83,7 +85,14 @@ TEST(StartUp, aFailingStepStopsTheSequenceAndTheErrorViewShowsItsText) {
          ran.push_back("never");
          co_return;
        }}};
+  std::vector<std::string> console;
+  ui::Logger::setRootPrinter(
+      std::make_shared<startup::FileLogPrinter>([&console](std::string_view s) { console.emplace_back(s); }));
   auto outcome = async::runUntilDone(startup::runStartSequence(steps));
+  ui::Logger::setRootPrinter(std::make_shared<ui::CustomPrettyPrinter>());
+  ASSERT_EQ(console.size(), 2u);
+  EXPECT_TRUE(console[0].ends_with(" Start failed")) << console[0];
+  EXPECT_EQ(console[1], "Failed to migrate preferences to version 1: disk full");
   EXPECT_FALSE(outcome.ok);
   EXPECT_EQ(outcome.failedStep, "migration");
   EXPECT_EQ(outcome.error, "Failed to migrate preferences to version 1: disk full");
@@ -106,6 +115,32 @@ TEST(StartUp, onlyRobotoFacesAndTheEmojiFontAreTaken) {
   EXPECT_NO_THROW(async::runUntilDone(startup::loadBundledLinuxFonts("/nonexistent/fonts")));
   EXPECT_EQ(startup::getAppVersion().rfind("app ", 0), 0u);
   EXPECT_TRUE(startup::getAppVersion().ends_with(" linux"));
+}
+
+TEST(StartUp, outsideTheLockedModesTheWindowKeepsAtLeast400By350) {
+  struct Case {
+    const char* mode;
+    bool exam, publicLearning, limited;
+  } cases[] = {{"normal", false, false, true}, {"exam", true, false, false}, {"public learning", false, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ui_test::UiHarness h;
+    frame::Exam::setActivated(c.exam);
+    frame::PublicLearning::setEnabled(c.publicLearning);
+    Gtk::Window window;
+    window.set_default_size(800, 500);
+    frame::GtkWindowFacility facility(window);
+    startup::presentWindow(facility);
+    EXPECT_TRUE(h.waitUntil([&] { return window.get_mapped(); }));
+    window.resize(200, 150);
+    EXPECT_TRUE(h.waitUntil([&] {
+      int width = 0, height = 0;
+      window.get_size(width, height);
+      return c.limited ? width == 400 && height == 350 : width == 200 && height == 150;
+    })) << window.get_width() << " x " << window.get_height();
+  }
+  frame::Exam::setActivated(false);
+  frame::PublicLearning::setEnabled(false);
 }
 
 TEST(StartUp, theProgramGoesThroughEveryStepToItsFirstRoute) {

@@ -26,7 +26,8 @@ void writeToStdout(std::string_view text) {
 
 }  // namespace
 
-CustomPrettyPrinter::CustomPrettyPrinter(Output output) : _output(output ? std::move(output) : Output(writeToStdout)) {}
+CustomPrettyPrinter::CustomPrettyPrinter(Output output, ErrorText errorText)
+    : _output(output ? std::move(output) : Output(writeToStdout)), _errorText(errorText) {}
 
 std::string_view CustomPrettyPrinter::prefixOf(LogLevel level) {
   switch (level) {
@@ -60,6 +61,7 @@ std::string CustomPrettyPrinter::formatLine(const LogRecord& record) {
 
 void CustomPrettyPrinter::onLog(const LogRecord& record) {
   _output(formatLine(record));
+  if (_errorText == ErrorText::secondLine && record.error) _output(*record.error);
   if (record.stackTrace) _output(*record.stackTrace);
 }
 

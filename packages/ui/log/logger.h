@@ -30,11 +30,14 @@ class LogPrinter {
 };
 
 // The console printer: "<symbol> HH:mm:ss <message>", then the stack trace as a further output.
+// The record's error is left out unless `ErrorText::secondLine` asks for it, which puts the
+// error's text on the line after the message (before any stack trace).
 class CustomPrettyPrinter : public LogPrinter {
  public:
   using Output = std::function<void(std::string_view)>;
+  enum class ErrorText { omitted, secondLine };
   // `output` receives each output without a trailing newline; the default writes to stdout.
-  explicit CustomPrettyPrinter(Output output = {});
+  explicit CustomPrettyPrinter(Output output = {}, ErrorText errorText = ErrorText::omitted);
   void onLog(const LogRecord& record) override;
 
   static std::string_view prefixOf(LogLevel level);
@@ -42,6 +45,7 @@ class CustomPrettyPrinter : public LogPrinter {
 
  private:
   Output _output;
+  ErrorText _errorText;
 };
 
 class Logger {

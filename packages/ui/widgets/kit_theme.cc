@@ -4,6 +4,11 @@
 
 namespace ui {
 
+toolkit::Color kitCardColor(const toolkit::ColorScheme& scheme) {
+  // A surface faintly tinted with primary, so cards stand off the page in both brightnesses.
+  return toolkit::lerpColor(scheme.surface, scheme.surfaceTint, scheme.brightness == toolkit::Brightness::dark ? 0.08 : 0.05);
+}
+
 std::string kitCss(const toolkit::ColorScheme& scheme) {
   // Colours are written out for the scheme rather than named: the kit's sheet is per scheme
   // anyway, and GTK keeps a named colour of a rule whose text did not change across a swap.
@@ -31,6 +36,22 @@ std::string kitCss(const toolkit::ColorScheme& scheme) {
   }
   css += ".loadable-layer { background-color: rgba(0,0,0,0.588); }\n"
          ".loadable-layer spinner { color: #FFFFFF; }\n";
+  css += "button.simple-icon-button { background-image: none; background-color: transparent; border: none; "
+         "border-radius: 9999px; padding: 16px; box-shadow: inset 0 0 0 1px #FFFFFF; }\n"
+         "button.simple-icon-button label.simple-icon-glyph { color: #FFFFFF; font-size: 24px; min-height: 24px; min-width: 24px; }\n";
+  // The ink: the content's own colour over it, faintly, for the press.
+  css += ".simple-ink-well { background-color: transparent; transition: background-color 200ms ease-out; }\n"
+         ".simple-ink-well.ink { background-color: " + scheme.onSurface.withAlpha(31).toCss() + "; transition: none; }\n";
+  css += ".simple-card { background-color: " + kitCardColor(scheme).toCss() + "; }\n"
+         ".simple-collapsed-card expander title > arrow { min-width: 24px; }\n"
+         ".simple-card-headline { font-size: 21px; font-weight: 600; }\n";
+  css += "button.desktop-close-action { color: " + primary + "; }\n";
+  css += ".simple-text-field { background-color: " + kitCardColor(scheme).toCss() + "; }\n"
+         ".simple-text-field entry, .simple-text-field entry:focus { border: none; box-shadow: none; "
+         "background-color: transparent; caret-color: " + primary + "; }\n"
+         ".simple-text-field entry selection { background-color: " + scheme.primary.withAlpha(90).toCss() + "; }\n"
+         ".simple-text-field-counter { font-size: 12px; }\n";
+  css += ".tk-snackbar.floating { border-radius: 8px; padding: 16px; margin-bottom: 16px; }\n";
   return css;
 }
 

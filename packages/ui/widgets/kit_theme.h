@@ -9,6 +9,9 @@
 
 namespace ui {
 
+// The card colour of the kit's cards, badges and fields for `scheme`.
+toolkit::Color kitCardColor(const toolkit::ColorScheme& scheme);
+
 // The kit's style sheet for `scheme` (the toolkit's named colours come from its own sheet).
 std::string kitCss(const toolkit::ColorScheme& scheme);
 

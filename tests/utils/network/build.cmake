@@ -7,3 +7,6 @@ target_compile_definitions(${TAVIK_TEST_TARGET} PRIVATE
   TAVIK_PLATFORM_SERVER="$<TARGET_FILE:tavik_platform_server>"
   TAVIK_PLATFORM_SERVER_SEED="${CMAKE_SOURCE_DIR}/tools/platform_server/seed")
 add_dependencies(${TAVIK_TEST_TARGET} tavik_platform_server)
+# The failure dialogs run in a real window.
+target_sources(${TAVIK_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/ui_harness.cc)
+target_compile_definitions(${TAVIK_TEST_TARGET} PRIVATE TAVIK_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")

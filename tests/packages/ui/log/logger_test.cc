@@ -45,6 +45,24 @@ TEST_F(LoggerTest, aStackTraceIsAFurtherOutputAndTheErrorObjectIsNotPrinted) {
   EXPECT_EQ(console.outputs[2].substr(console.outputs[2].size() - 5), "plain");
 }
 
+TEST(CustomPrettyPrinter, askedForTheErrorItPrintsItsTextOnTheSecondLineBeforeTheTrace) {
+  std::vector<std::string> outputs;
+  ui::CustomPrettyPrinter printer([&outputs](std::string_view s) { outputs.emplace_back(s); },
+                                  ui::CustomPrettyPrinter::ErrorText::secondLine);
+  ui::LogRecord record{ui::LogLevel::error, "Start failed", "main", 0, std::string("disk full"), std::string("#0 main")};
+  printer.onLog(record);
+  ASSERT_EQ(outputs.size(), 3u);
+  EXPECT_TRUE(outputs[0].ends_with(" Start failed")) << outputs[0];
+  EXPECT_EQ(outputs[1], "disk full");
+  EXPECT_EQ(outputs[2], "#0 main");
+
+  outputs.clear();
+  record.error.reset();
+  record.stackTrace.reset();
+  printer.onLog(record);
+  EXPECT_EQ(outputs.size(), 1u);
+}
+
 TEST(CustomPrettyPrinter, eachLevelHasItsSymbol) {
   EXPECT_EQ(ui::CustomPrettyPrinter::prefixOf(ui::LogLevel::debug), "\U0001F41B ");
   EXPECT_EQ(ui::CustomPrettyPrinter::prefixOf(ui::LogLevel::info), "\U0001F47B ");

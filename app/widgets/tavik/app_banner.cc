@@ -1,0 +1,124 @@
+#include "widgets/tavik/app_banner.h"
+
+#include <gdkmm/general.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/label.h>
+
+#include "intl/intl_localizations.h"
+#include "platform/toolkit/accessibility.h"
+#include "utils/assets/asset_bundle.h"
+
+namespace tavik {
+
+using flavors::WhitelabelImageMode;
+
+BannerPicture bannerPicture(WhitelabelImageMode logoMode, WhitelabelImageMode bannerMode) {
+  switch (logoMode) {
+    case WhitelabelImageMode::svg:
+      return {"assets/flavor/Logo.svg", true, false};
+    case WhitelabelImageMode::png:
+      return {"assets/flavor/Logo.png", false, false};
+    case WhitelabelImageMode::tavik:
+      break;
+  }
+  switch (bannerMode) {
+    case WhitelabelImageMode::svg:
+      return {"assets/flavor/Banner.svg", true, false};
+    case WhitelabelImageMode::png:
+      return {"assets/flavor/Banner.png", false, false};
+    case WhitelabelImageMode::tavik:
+      break;
+  }
+  return {"assets/logo_white.svg", false, true};
+}
+
+namespace {
+// A picture 300 wide; a tinted one is painted entirely in the colour through its own alpha.
+class BannerImage : public Gtk::DrawingArea {
+ public:
+  BannerImage(const BannerPicture& picture, toolkit::Color color) : _tinted(picture.tinted), _color(color) {
+    try {
+      const auto path = assets::rootBundle().pathOf(picture.asset).value_or("");
+      _pixbuf = Gdk::Pixbuf::create_from_file(path, AppBanner::kPictureWidth, -1, true);
+    } catch (const Glib::Error&) {
+      // A picture missing from the assets leaves an empty space of the banner's width.
+    }
+    set_size_request(AppBanner::kPictureWidth, _pixbuf ? _pixbuf->get_height() : 0);
+    set_halign(Gtk::ALIGN_CENTER);
+  }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+    if (!_pixbuf) return true;
+    const double x = (get_allocated_width() - _pixbuf->get_width()) / 2.0;
+    if (_tinted) {
+      cr->set_source_rgba(_color.red() / 255.0, _color.green() / 255.0, _color.blue() / 255.0, _color.opacity());
+      auto surface = Gdk::Cairo::create_surface_from_pixbuf(_pixbuf, 1);
+      cr->mask(surface, x, 0);
+    } else {
+      Gdk::Cairo::set_source_pixbuf(cr, _pixbuf, x, 0);
+      cr->paint();
+    }
+    return true;
+  }
+
+ private:
+  Glib::RefPtr<Gdk::Pixbuf> _pixbuf;
+  bool _tinted;
+  toolkit::Color _color;
+};
+
+Gtk::Label* brandText(const std::string& text, toolkit::Color color, int size, int weight) {
+  auto* label = Gtk::manage(new Gtk::Label(text));
+  label->set_justify(Gtk::JUSTIFY_CENTER);
+  label->set_halign(Gtk::ALIGN_CENTER);
+  auto style = Gtk::CssProvider::create();
+  style->load_from_data("label { font-family: Helvetica; font-size: " + std::to_string(size) +
+                        "px; font-weight: " + std::to_string(weight) + "; color: " + color.toCss() + "; }");
+  label->get_style_context()->add_provider(style, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+  toolkit::setAccessible(*label, text, ATK_ROLE_LABEL);
+  return label;
+}
+}  // namespace
+
+std::vector<std::string> AppBanner::subtitleTexts(flavors::Flavor flavor) {
+  switch (flavor) {
+    case flavors::Flavor::halvendrup:
+      return {intl::intl("Mit Feelgood-Faktor zum Führerschein")};
+    case flavors::Flavor::quorel:
+      return {intl::intl("Wiens größte Fahrschulgruppe")};
+    default:
+      return {};
+  }
+}
+
+std::vector<Gtk::Widget*> AppBanner::whitelabelSubtitle(flavors::Flavor flavor, toolkit::Color color) {
+  std::vector<Gtk::Widget*> rows;
+  for (const auto& text : subtitleTexts(flavor)) {
+    auto* label = brandText(text, color, 18, 600);
+    label->set_margin_top(8);
+    rows.push_back(label);
+  }
+  return rows;
+}
+
+AppBanner::AppBanner(toolkit::Color color) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
+  set_valign(Gtk::ALIGN_CENTER);
+  set_halign(Gtk::ALIGN_CENTER);
+  get_style_context()->add_class("app-banner");
+  const auto& brand = flavors::whitelabel();
+  const BannerPicture picture = bannerPicture(brand.logoMode, brand.bannerMode);
+  auto* image = Gtk::manage(new BannerImage(picture, color));
+  if (picture.wordMark) image->set_margin_bottom(8);
+  pack_start(*image, false, false);
+  const auto flavor = flavors::F::isSet() ? flavors::F::appFlavor() : flavors::Flavor::tavik;
+  if (flavor == flavors::Flavor::tavik) {
+    pack_start(*brandText(intl::intl("Lerne schneller, fahre früher"), color, 21, 400), false, false);
+  } else {
+    for (auto* row : whitelabelSubtitle(flavor, color)) pack_start(*row, false, false);
+  }
+  show_all_children();
+}
+
+}  // namespace tavik

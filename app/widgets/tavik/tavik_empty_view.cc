@@ -1,0 +1,68 @@
+#include "widgets/tavik/tavik_empty_view.h"
+
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+
+#include <cmath>
+
+#include "platform/toolkit/accessibility.h"
+
+namespace tavik {
+
+namespace {
+class Circle : public Gtk::DrawingArea {
+ public:
+  explicit Circle(toolkit::Color color) : _color(color) {
+    set_size_request(TavikEmptyView::kCircle, TavikEmptyView::kCircle);
+  }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+    cr->set_source_rgba(_color.red() / 255.0, _color.green() / 255.0, _color.blue() / 255.0, _color.opacity());
+    cr->arc(get_allocated_width() / 2.0, get_allocated_height() / 2.0, TavikEmptyView::kCircle / 2.0, 0, 2 * M_PI);
+    cr->fill();
+    return true;
+  }
+
+ private:
+  toolkit::Color _color;
+};
+}  // namespace
+
+TavikEmptyView::TavikEmptyView(const std::string& icon, const std::string& text, toolkit::Color primary)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12) {
+  set_halign(Gtk::ALIGN_CENTER);
+  set_valign(Gtk::ALIGN_CENTER);
+  get_style_context()->add_class("tavik-empty-view");
+  auto* badge = Gtk::manage(new Gtk::Overlay());
+  badge->set_halign(Gtk::ALIGN_CENTER);
+  badge->add(*Gtk::manage(new Circle(primary.withAlpha(int(std::lround(0.08 * 255))))));
+  auto* image = Gtk::manage(new Gtk::Image());
+  image->set_from_icon_name(icon, Gtk::ICON_SIZE_DIALOG);
+  image->set_pixel_size(kIconSize);
+  image->set_halign(Gtk::ALIGN_CENTER);
+  image->set_valign(Gtk::ALIGN_CENTER);
+  auto tint = Gtk::CssProvider::create();
+  tint->load_from_data("image { color: " + primary.withAlpha(int(std::lround(0.8 * 255))).toCss() + "; }");
+  image->get_style_context()->add_provider(tint, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+  badge->add_overlay(*image);
+  pack_start(*badge, false, false);
+
+  auto* label = Gtk::manage(new Gtk::Label(text));
+  label->set_justify(Gtk::JUSTIFY_CENTER);
+  label->set_line_wrap(true);
+  label->set_max_width_chars(1);
+  label->set_size_request(kTextWidth, -1);
+  label->set_halign(Gtk::ALIGN_CENTER);
+  auto grey = Gtk::CssProvider::create();
+  grey->load_from_data("label { color: #9E9E9E; }");
+  label->get_style_context()->add_provider(grey, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+  toolkit::setAccessible(*label, text, ATK_ROLE_LABEL);
+  pack_start(*label, false, false);
+  show_all_children();
+}
+
+}  // namespace tavik

@@ -1,0 +1,18 @@
+// Server HTML (chat messages, notices) as GtkLabel markup, through an allow-list: inline
+// formatting, line breaks, paragraphs, lists and links survive; every other element gives only
+// its text, and scripts, styles, frames and pictures give nothing. Nothing is fetched.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace html {
+
+// Markup for gtk_label_set_markup: text escaped, whitespace collapsed as a browser would, blocks
+// separated by blank lines, list items on lines of their own ("• " or "n. "). Links keep an
+// href only for http, https, mailto and tel addresses (the label's "activate-link" hands them
+// to the URL opener); other anchors show their text alone. Never fails: broken HTML is read the
+// way browsers read it.
+std::string htmlToPango(std::string_view html);
+
+}  // namespace html

@@ -1,0 +1,153 @@
+// The month calendar, stars, avatars, selectable cards, the upper-case field and the map
+// preview in a real window on the test display, with screenshots.
+#include <gtest/gtest.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <string>
+#include <vector>
+
+#include "intl/intl_config.h"
+#include "intl/intl_localizations.h"
+#include "local_http_server.h"
+#include "platform/http/http_client.h"
+#include "platform/map/map_view.h"
+#include "platform/toolkit/accessibility.h"
+#include "ui/widgets/kit_inputs.h"
+#include "ui/widgets/kit_theme.h"
+#include "ui/widgets/month_calendar.h"
+#include "ui_harness.h"
+
+namespace ui {
+namespace {
+
+class KitMoreControls : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static ui_test::UiHarness* warmUp = new ui_test::UiHarness();  // opens the display for the lookup
+    (void)warmUp;
+    static bool once = [] {
+      intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
+      return true;
+    }();
+    (void)once;
+  }
+  ui_test::UiHarness ui{720, 640};
+  KitTheme theme;
+  void SetUp() override { theme.apply(toolkit::ColorScheme{}); }
+};
+
+TEST_F(KitMoreControls, calendarStepsMonthsAndOnlyActiveDaysAnswer) {
+  std::vector<CalendarDate> chosen;
+  auto dayStyle = [](CalendarDate date) {
+    MonthCalendarDay day;
+    day.active = date.day % 2 == 0;  // even days bookable
+    day.marked = date.day == 10;
+    day.background = date.day == 12 ? std::optional<std::uint32_t>(0xFF81C784) : std::nullopt;
+    day.foreground = 0xFF000000;
+    return day;
+  };
+  MonthCalendar calendar({2026, 11, 1}, {2027, 1, 31}, {2026, 12, 15}, "de", dayStyle,
+                         [&chosen](CalendarDate d) { chosen.push_back(d); });
+  ui.show(calendar);
+  EXPECT_EQ(calendar.title(), "Dezember 2026");
+  ui.click("14.12.2026");
+  ui.click("15.12.2026");  // selected but inactive: highlighted, does nothing
+  EXPECT_EQ(chosen, (std::vector<CalendarDate>{{2026, 12, 14}}));
+  ui.screenshot("december");
+  ui.click("Nächster Monat");
+  EXPECT_EQ(calendar.title(), "Januar 2027");
+  EXPECT_FALSE(ui.find("Nächster Monat").get_sensitive());
+  calendar.move(-5);
+  EXPECT_EQ(calendar.title(), "November 2026");
+  EXPECT_FALSE(ui.find("Vorheriger Monat").get_sensitive());
+  ui.screenshot("november");
+
+  MonthCalendar single({2026, 5, 3}, {2026, 5, 20}, {2030, 1, 1}, "en", dayStyle, nullptr);
+  EXPECT_EQ(single.title(), "May 2026");
+}
+
+TEST_F(KitMoreControls, starsAvatarsCardsAndUpperCaseField) {
+  std::vector<int> ratings;
+  int taps = 0;
+  Gtk::Box page(Gtk::ORIENTATION_VERTICAL, 12);
+  page.set_margin_start(16);
+  page.set_margin_top(16);
+  StarRating empty(32, 0, [&ratings](int n) { ratings.push_back(n); });
+  StarRating full(32, 7);
+  page.pack_start(empty, false, false);
+  page.pack_start(full, false, false);
+  Gtk::Box avatars(Gtk::ORIENTATION_HORIZONTAL, 8);
+  AvatarCircle anna("Anna Berger", 1.0);
+  AvatarCircle blank("   ", 0.6);
+  AvatarCircle big("😀 Zoe", 2.0);
+  avatars.pack_start(anna, false, false);
+  avatars.pack_start(blank, false, false);
+  avatars.pack_start(big, false, false);
+  page.pack_start(avatars, false, false);
+  Gtk::Label cardText("Klasse B");
+  cardText.set_margin_start(16);
+  cardText.set_margin_end(16);
+  cardText.set_margin_top(12);
+  cardText.set_margin_bottom(12);
+  SelectableCard card(cardText, true, [&taps] { ++taps; });
+  toolkit::setAccessible(card, "Klasse B", ATK_ROLE_PUSH_BUTTON);
+  card.set_halign(Gtk::ALIGN_START);
+  page.pack_start(card, false, false);
+  Gtk::Entry plate;
+  toolkit::setAccessible(plate, "Kennzeichen", ATK_ROLE_ENTRY);
+  attachUpperCaseTextFormatter(plate);
+  page.pack_start(plate, false, false);
+  ui.show(page);
+
+  ui.click("3 von 5 Sternen");
+  ui.click("1 von 5 Sternen");
+  ui.click("5 von 5 Sternen");
+  EXPECT_EQ(ratings, (std::vector<int>{3, 1, 5}));
+  ui.click("Klasse B");
+  EXPECT_EQ(taps, 1);
+  ui.tabTo("Kennzeichen");
+  ui.type("w straße");
+  ui.drain();
+  // Typing on after the sharp s continues behind both S.
+  EXPECT_EQ(plate.get_text(), "W STRASSE");
+  EXPECT_EQ(plate.get_position(), 9);
+  EXPECT_EQ(upperCaseText("ß"), "SS");
+  EXPECT_TRUE(avatarShowsInitials("", "https://cdn.test/"));
+  EXPECT_TRUE(avatarShowsInitials("https://cdn.test/null", "https://cdn.test/"));
+  EXPECT_FALSE(avatarShowsInitials("https://cdn.test/a.png", "https://cdn.test/"));
+  ui.screenshot("controls");
+}
+
+TEST_F(KitMoreControls, mapPreviewShowsServedTilesAndOpensTheMapSearch) {
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  auto tile = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 256, 256);
+  tile->fill(0xA5D6A7FF);
+  tile->save_to_buffer(buffer, size, "png");
+  const std::string png(buffer, size);
+  g_free(buffer);
+  testing_http::LocalHttpServer server([&png](SoupServerMessage* message, const testing_http::SeenRequest&) {
+    testing_http::reply(message, 200, png, "image/png");
+  });
+  std::vector<std::string> opened;
+  ClickableDynamicMap::Settings settings{std::make_shared<http::HttpClient>(std::make_shared<http::Transport>()),
+                                         server.url("{z}/{x}/{y}.png"), "https://maps.test",
+                                         [&opened](const std::string& url) { opened.push_back(url); }};
+  ClickableDynamicMap preview(settings, "", 48, 16);
+  ui.show(preview);
+  ASSERT_TRUE(ui.waitUntil([&] { return preview.mapView().loadedTileCount() > 0 && preview.mapView().pendingTileCount() == 0; }));
+  ui.waitForFrame(2);
+  ui.click("In Karten öffnen");
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://maps.test/maps/search/?api=1&query=48.0,16.0"}));
+  ui.screenshot("map");
+
+  ClickableDynamicMap linked(settings, "example.at/weg", 48, 16);
+  ui.show(linked);
+  ui.click("In Karten öffnen");
+  EXPECT_EQ(opened.back(), "https://example.at/weg");
+}
+
+}  // namespace
+}  // namespace ui
