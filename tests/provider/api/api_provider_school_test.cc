@@ -8,13 +8,12 @@ using namespace provider;
 using namespace provider_test;
 
 std::int64_t requestsOf(const server_test::ServerProcess& server, const char* route) {
-  const auto& requests = server.counters().at("requests").as_object();
-  const auto* count = requests.if_contains(route);
+  const boost::json::object counters = server.counters();  // held: the reply is a temporary
+  const auto* count = counters.at("requests").as_object().if_contains(route);
   return count ? count->to_number<std::int64_t>() : 0;
 }
 
-// Disabled: the joined preload crashes (segmentation fault) and is not yet mended.
-TEST_F(ProviderWithoutStore, DISABLED_twoPreloadsWhileOneRunsShareOneSetOfRequestsWithoutACache) {
+TEST_F(ProviderWithoutStore, twoPreloadsWhileOneRunsShareOneSetOfRequestsWithoutACache) {
   auto first = provider.preloadBooking();
   auto second = provider.preloadBooking();
   first.start();
