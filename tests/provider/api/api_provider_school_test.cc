@@ -35,6 +35,19 @@ TEST_F(ProviderWithoutStore, twoPreloadsWhileOneRunsShareOneSetOfRequestsWithout
   EXPECT_FALSE(provider.bookingPreloadRunning());
   run(provider.preloadBooking());
   EXPECT_EQ(requestsOf(server, "getV2StudentBookingServices"), 3);
+
+  // A preload dropped on its way (its owner went) does not leave later calls joining nothing.
+  {
+    auto dropped = provider.preloadBooking();
+    dropped.start();
+    EXPECT_TRUE(provider.bookingPreloadRunning());
+  }
+  EXPECT_FALSE(provider.bookingPreloadRunning());
+  provider.bookingServices.reset();
+  provider.bookingSlots.clear();
+  run(provider.preloadBooking());
+  EXPECT_TRUE(provider.bookingServices.has_value());
+  EXPECT_EQ(provider.bookingSlots.size(), 2u);
 }
 
 TEST_F(ProviderWithoutStore, slotsAreKeyedByTheEmployeeNumberOrNoneForOtherText) {
