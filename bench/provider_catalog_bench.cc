@@ -4,7 +4,8 @@
 // the catalogue after sign-in. The data is the local platform server's generated catalogue of
 // 5,000 questions with 100,000 answers, read from the server once and then served from memory,
 // so the network does not count. Reported against parsing the same bytes alone: into records
-// (the part no apply step can avoid) and into the JSON document only.
+// (the part no apply step can avoid) and into the JSON document only. The longest piece of the
+// work between two main-loop turns is reported too: it is what a key press would wait for.
 #include <benchmark/benchmark.h>
 #include <boost/json/parse.hpp>
 #include <gio/gio.h>
@@ -147,9 +148,18 @@ void BM_CatalogueAnswerToLearningState(benchmark::State& state) {
     co_await provider.questionCalculator.updateQuestionAnswers();
   };
   std::vector<double> times;
+  double longestSlice = 0;  // the longest the main loop was held by one piece of this work
+  auto slice = [&longestSlice](auto&& step) {
+    const auto start = Clock::now();
+    step();
+    longestSlice = std::max(longestSlice, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  };
   for (auto _ : state) {
     const auto start = Clock::now();
-    async::runUntilDone(ready());
+    auto task = ready();
+    slice([&task] { task.start(); });
+    while (!task.done()) slice([] { g_main_context_iteration(nullptr, TRUE); });
+    task.result();
     times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
   if (provider.questionCalculator.answeredQuestionIDs().empty()) state.SkipWithError("no answer reached the learning state");
@@ -163,14 +173,19 @@ void BM_CatalogueAnswerToLearningState(benchmark::State& state) {
     auto document = boost::json::parse(bytes);
     benchmark::DoNotOptimize(document);
   });
+  // The catalogue's own structure pass, which runs in one piece when the answer is applied.
+  const auto parsed = *network::parser<records::List<models::V2QuestionCatalog>>(boost::json::parse(bytes));
+  const double updateCatalog = medianMillis(5, [&provider, &parsed] { provider.questionCalculator.updateCatalog(parsed); });
   std::sort(times.begin(), times.end());
   const double median = times[times.size() / 2];
   state.counters["questions"] = static_cast<double>(provider.questionCalculator.catalogQuestions().size());
   state.counters["answers"] = static_cast<double>(answerCount);
   state.counters["catalogue_MiB"] = static_cast<double>(bytes.size()) / (1 << 20);
   state.counters["ready_ms"] = median;
+  state.counters["longest_slice_ms"] = longestSlice;
   state.counters["parse_records_ms"] = parseRecords;
   state.counters["parse_json_ms"] = parseDocument;
+  state.counters["update_catalog_ms"] = updateCatalog;
   state.counters["x_parse_records"] = median / parseRecords;
   state.counters["x_parse_json"] = median / parseDocument;
 }
