@@ -48,8 +48,8 @@ struct FirstBuildServices {
 };
 
 // The white-label schemes of the signed-in student's school (or those kept from an earlier run),
-// with a key that changes when the white label does. Hook: ApiProvider.lightTheme / darkTheme
-// choose these; until the data provider exists there are none.
+// with a key that changes when the white label does; whitelabelSchemes (data_provider.h) reads
+// them from the data provider. Without a source there are none.
 struct WhitelabelSchemes {
   std::string key;
   std::optional<UiColorScheme> light, dark;
