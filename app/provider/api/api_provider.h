@@ -25,6 +25,7 @@
 #include "models/models/education.h"
 #include "models/models/learning.h"
 #include "models/models/logbook.h"
+#include "models/schemas/core.h"
 #include "models/schemas/core_users.h"
 #include "models/schemas/staff.h"
 #include "models/schemas/students.h"
@@ -48,6 +49,65 @@ class ProviderPart : public async::ChangeNotifier {
 enum class Part : unsigned { none = 0, learning = 1, student = 2, chats = 4 };
 constexpr Part operator|(Part a, Part b) { return Part(unsigned(a) | unsigned(b)); }
 constexpr bool has(Part set, Part part) { return (unsigned(set) & unsigned(part)) != 0; }
+
+enum class MappedFeatureRestriction { student, employee };
+
+// A switch of the school's feature list, as the server names it.
+struct MappedFeature {
+  const char* path;
+  std::optional<MappedFeatureRestriction> restriction;
+};
+
+namespace features {
+using R = MappedFeatureRestriction;
+inline constexpr MappedFeature nalvoriaLink{"/customer_specific/nalvoria_link", std::nullopt};
+inline constexpr MappedFeature employeeAppointments{"/driving_school_tab/employees/appointments", R::employee};
+inline constexpr MappedFeature students{"/driving_school_tab/students", R::student};
+inline constexpr MappedFeature studentAppointments{"/driving_school_tab/students/appointments", R::student};
+inline constexpr MappedFeature courseLessonAlternativeAppointments{
+    "/driving_school_tab/students/appointments/course_lessons/show_alternative_appointments", R::student};
+inline constexpr MappedFeature courseLessonEmployees{"/driving_school_tab/students/appointments/course_lessons/show_employees", R::student};
+inline constexpr MappedFeature courseLessonEndTime{"/driving_school_tab/students/appointments/course_lessons/show_end_time", R::student};
+inline constexpr MappedFeature courseLessonLocation{"/driving_school_tab/students/appointments/course_lessons/show_location", R::student};
+inline constexpr MappedFeature courseLessonTopics{"/driving_school_tab/students/appointments/course_lessons/show_topics", R::student};
+inline constexpr MappedFeature drivingLessonBooking{"/driving_school_tab/students/appointments/driving_lessons/booking", R::student};
+inline constexpr MappedFeature drivingLessonEmployees{"/driving_school_tab/students/appointments/driving_lessons/show_employees", R::student};
+inline constexpr MappedFeature drivingLessonLocation{"/driving_school_tab/students/appointments/driving_lessons/show_location", R::student};
+inline constexpr MappedFeature drivingLessonTrack{"/driving_school_tab/students/appointments/driving_lessons/show_track", R::student};
+inline constexpr MappedFeature drivingLessonVehicles{"/driving_school_tab/students/appointments/driving_lessons/show_vehicles", R::student};
+inline constexpr MappedFeature examEmployees{"/driving_school_tab/students/appointments/exams/show_employees", R::student};
+inline constexpr MappedFeature examLocation{"/driving_school_tab/students/appointments/exams/show_location", R::student};
+inline constexpr MappedFeature examVehicles{"/driving_school_tab/students/appointments/exams/show_vehicles", R::student};
+inline constexpr MappedFeature messages{"/driving_school_tab/students/messages", R::student};
+inline constexpr MappedFeature messagesEmailToSchool{"/driving_school_tab/students/messages/send_email_to_driving_school", R::student};
+inline constexpr MappedFeature feedbackDialog{"/tavik_app_feedback/feedback_dialog", R::student};
+inline constexpr MappedFeature reviewDialog{"/tavik_app_feedback/review_dialog", R::student};
+inline constexpr MappedFeature feedbackCourseLesson{"/feedback/course_lesson", R::student};
+inline constexpr MappedFeature feedbackDrivingLesson{"/feedback/driving_lesson", R::student};
+inline constexpr MappedFeature feedbackDrivingSchool{"/feedback/driving_school", R::student};
+inline constexpr MappedFeature logbook{"/logbook", R::student};
+inline constexpr MappedFeature logbookAdvancedCompanions{"/logbook/advanced_companions", R::student};
+inline constexpr MappedFeature explanations{"/question_view/explanations", std::nullopt};
+inline constexpr MappedFeature hints{"/question_view/hints", std::nullopt};
+}  // namespace features
+
+// Minutes of learning per day as the goal overview shows them: "45 Minuten", "1½ Stunden".
+std::string formatLearningTime(std::int64_t minutes);
+
+// The same calendar day, each instant read in its own zone (UTC or the device's); the time of
+// day does not count.
+bool isSameDate(const records::Instant& a, const records::Instant& b);
+
+// The lessons of every course in order, each linked back to its course (in place), for the
+// employee calendar.
+records::List<schemas::CourseLesson> getCourseLessonsWithCoursePopulated(const records::List<schemas::Course>& courses);
+
+// The employee part of a slots key: a decimal number, else none.
+std::optional<std::int64_t> employeeKey(const std::optional<std::string>& employeeID);
+
+// The image in `bytes` (any format the codec reads) encoded again as PNG; throws
+// std::runtime_error("Failed to decode image from ByteData") for bytes that do not decode.
+std::string multipartFilePngFromBytes(const std::string& bytes);
 
 // The exam computer screens read before any exam-computer data arrived: empty id and name, a
 // school without features and a learning algorithm of version 1.
@@ -158,6 +218,84 @@ class ApiProvider : public api_base::ApiProviderBase {
                                                                                       std::int64_t versionId) override;
   bool canDecideQuestionCatalogVersion() const;
 
+  // --- student, goal and settings ---
+  async::Task<std::shared_ptr<models::V2Student>> getV2Student() override;
+  // Local first while a student is loaded and the store is available: the returned student is
+  // then the cached one with the goal changed; otherwise the server's (not stored in `student`).
+  async::Task<std::shared_ptr<models::V2Student>> patchV2StudentGoal(std::shared_ptr<models::V2StudentGoalPatch> request) override;
+  async::Task<records::List<models::V2Language>> getV2Languages() override;
+  // The language of the UI among `languages`, else German, else the first; none for no list.
+  std::shared_ptr<models::V2Language> language() const;
+  async::Task<records::List<models::V2QuestionCatalog>> patchV2StudentLanguage(
+      std::shared_ptr<models::V2StudentLanguagePatch> request) override;
+  // After sign-in, with the UI's language when it is not German.
+  async::Task<void> patchV2StudentLanguagePreferred(std::string languageCode);
+  std::optional<std::string> localize(const records::OrderedMap<std::string, std::string>& values) const;
+  std::optional<std::string> localizeOld(const records::List<schemas::Localization>* values) const;
+  async::Task<std::shared_ptr<models::V2AuthToken>> postV2AuthAuthToken(std::shared_ptr<models::V2AuthPost> request) override;
+  async::Task<std::shared_ptr<models::V2StudentEducation>> getV2StudentEducation() override;
+  async::Task<records::List<models::V2Nationality>> getV2StudentVestragonNationalities() override;
+  async::Task<records::List<models::V2Salutation>> getV2StudentVestragonSalutations() override;
+  async::Task<records::List<models::V2FeedbackOptionCategory>> getV2StudentFeedbackOptionCategories() override;
+
+  // --- notifications and topics ---
+  async::Task<records::List<models::V2Notification>> getV2StudentNotifications() override;
+  // Stores the list (the badge count has no counterpart on this desktop).
+  void setNotifications(records::List<models::V2Notification> list) { notifications = std::move(list); }
+  async::Task<records::List<models::V2Notification>> patchV2StudentNotificationsRead(
+      std::string topic, std::shared_ptr<models::V2NotificationReadPatch> request) override;
+  // Hides the cached notifications of a push topic and marks them read, one mark per topic at a
+  // time. `removeShown` takes away the desktop notification shown for an id.
+  async::Task<void> clearNotifications(std::string topic,
+                                       std::function<async::Task<void>(std::string id)> removeShown = {});
+  async::Task<std::shared_ptr<models::V2NotificationTopic>> putV2StudentNotificationTopicSubscription(std::string topic) override;
+  async::Task<std::shared_ptr<models::V2NotificationTopic>> deleteV2StudentNotificationTopicSubscription(
+      std::string topic) override;
+
+  // --- shop, booking, chats, employee data, pictures ---
+  async::Task<std::shared_ptr<models::V2StudentShop>> getV2StudentShop() override;
+  async::Task<records::List<models::V2BookingService>> getV2StudentBookingServices() override;
+  // Stored under (service id, employee id); an employee id that is not a decimal number counts as none.
+  async::Task<std::shared_ptr<models::V2BookingSlots>> getV2StudentBookingServicesSlots(
+      std::int64_t serviceId, std::optional<std::string> employeeID) override;
+  // Restores services and slots from the response cache when nothing was read yet, then reads
+  // them from the server. One at a time: a call while one runs waits for that one. Failures
+  // are logged and end the preload.
+  async::Task<void> preloadBooking();
+  bool bookingPreloadRunning() const { return _bookingPreloadRunning; }
+  async::Task<records::List<models::V2Chat>> getV2Chats() override;
+  // The history goes to every cached chat with that receiver; it is returned in any case.
+  async::Task<records::List<models::V2ChatMessage>> getV2ChatHistory(std::string partnerId) override;
+  async::Task<std::shared_ptr<schemas::User>> getUser() override;
+  // Not guarded: the list is stored whatever happened meanwhile.
+  async::Task<records::List<schemas::Employee>> getEmployeeColleagues() override;
+  async::Task<records::List<schemas::Course>> getUserCourses() override;
+  async::Task<records::List<schemas::DrivingLesson>> getUserDrivingLessons() override;
+  bool isEmployee() const;
+  async::Task<std::shared_ptr<schemas::File>> uploadImage(std::string path);
+  // Any image the codec reads, sent again as PNG.
+  async::Task<std::shared_ptr<schemas::File>> uploadImageFromRam(std::string bytes);
+
+  // --- exam computer ---
+  // The exam mode installs this to keep the administrator password of the exam computer (the
+  // empty text when its record has none) for the exit and cancel prompts.
+  std::function<async::Task<void>(std::string password)> keepExamAdminPassword;
+  async::Task<std::shared_ptr<models::V2ExamComputer>> getV2ExamComputer(std::string examComputerToken) override;
+  async::Task<records::List<models::V2QuestionCatalog>> getV2ExamComputerQuestionCatalogs(std::string examComputerToken) override;
+  async::Task<records::List<models::V2LearningSession>> getV2ExamComputerOpenLearningSessions(
+      std::string examComputerToken) override;
+  async::Task<void> patchV2ExamComputerStart(std::string sessionId, std::string examComputerToken,
+                                             std::shared_ptr<models::V2ExamComputerLearningSessionPatchStart> request) override;
+
+  // --- feature flags ---
+  bool isFeatureEnabled(const MappedFeature& feature) const;
+  bool isAnyFeatureEnabled(const std::vector<MappedFeature>& features) const;
+  bool isReviewDialogEnabled() const;
+  // The store-review dialog has no counterpart on this desktop.
+  void showReviewDialog() const {}
+  async::Task<bool> shouldShowFeedbackDialog();
+  async::Task<bool> hasEventLogEntry(std::string event);
+
   // Called when the network comes back: sends the answer posts kept after a failure.
   async::Task<void> retryKeptAnswerPosts();
   std::size_t keptAnswerPostCount() const { return _keptAnswerPosts.size(); }
@@ -198,6 +336,18 @@ class ApiProvider : public api_base::ApiProviderBase {
   async::Task<void> _applyCatalogs(records::List<models::V2QuestionCatalog> catalogs, bool recomputeAnswers);
   async::Task<void> _sendAnswers(std::shared_ptr<models::V2QuestionAnswersPost> request);
   async::Task<void> _applyProgress(std::shared_ptr<models::V2QuestionProgress> progress);
+  async::Task<void> _applyStudent(std::shared_ptr<models::V2Student> fetched);
+  async::Task<void> _applyPendingGoalPatch(std::shared_ptr<models::V2Student> fetched);
+  async::Task<void> _applyPendingNotificationTopics(std::shared_ptr<models::V2Student> fetched);
+  async::Task<void> _restoreBookingFromCache();
+  async::Task<void> _applyNotifications(records::List<models::V2Notification> list);
+  async::Task<void> _applyExamComputer(std::shared_ptr<models::V2ExamComputer> computer);
+  async::Task<void> _applyExamCatalogs(records::List<models::V2QuestionCatalog> catalogs);
+  async::Task<bool> _sendExamStart(std::string sessionId, std::string examComputerToken,
+                                   std::shared_ptr<models::V2ExamComputerLearningSessionPatchStart> request);
+  async::Task<void> _applyPendingNotificationReads(records::List<models::V2Notification>& list);
+  async::Task<std::shared_ptr<models::V2NotificationTopic>> _changeTopic(std::string topic, bool subscribed);
+  std::string _languageKey() const;
   async::Task<bool> _sendResourceView(std::string resourceId, std::shared_ptr<models::V2LearningResourceViewPost> request);
   // The local writes: they touch only the offline store.
   static async::Task<std::shared_ptr<models::V2LearningSession>> _storeLearningSession(
@@ -211,6 +361,8 @@ class ApiProvider : public api_base::ApiProviderBase {
                                               std::shared_ptr<models::V2LearningResourceViewPost> request);
 
   Clock& _clock;
+  bool _bookingPreloadRunning = false;
+  async::AsyncLock _bookingPreloadLock;
   std::vector<std::shared_ptr<models::V2QuestionAnswersPost>> _keptAnswerPosts;
   async::Liveness _liveness;
 };

@@ -4,79 +4,14 @@
 
 #include <algorithm>
 
-#include "offline_db_support.h"
-#include "platform/async/clock.h"
-#include "server_process.h"
-#include "utils/network/dio.h"
+#include "provider_fixture.h"
+#include "ui/log/logger.h"
 
 namespace {
 
 using namespace provider;
+using namespace provider_test;
 using offline::OfflineStore;
-
-template <typename T>
-T run(async::Task<T> task) {
-  return async::runUntilDone(std::move(task));
-}
-
-void pumpMainLoop() {
-  while (g_main_context_iteration(nullptr, FALSE)) {
-  }
-}
-
-std::shared_ptr<models::V2QuestionAnswerPost> answer(std::int64_t questionId, std::optional<std::string> sessionId = {}) {
-  auto item = std::make_shared<models::V2QuestionAnswerPost>();
-  item->questionID = questionId;
-  item->correct = true;
-  item->answerTimeSeconds = 4;
-  item->learningSessionID = std::move(sessionId);
-  return item;
-}
-
-std::shared_ptr<models::V2QuestionAnswersPost> answers(std::vector<std::shared_ptr<models::V2QuestionAnswerPost>> list) {
-  auto post = std::make_shared<models::V2QuestionAnswersPost>();
-  for (auto& item : list) post->answers.push_back(item);
-  return post;
-}
-
-template <typename T>
-T runStarted(async::Task<T>& task) {
-  while (!task.done()) g_main_context_iteration(nullptr, TRUE);
-  return task.result();
-}
-
-// The provider over a real offline database file and the platform server, signed in as the
-// seeded student.
-class Provider : public ::testing::Test {
- protected:
-  explicit Provider(bool storeReady = true) : fresh(storeReady), provider(executor(), clock) {
-    OfflineStore::instance().setClock(clock);
-    provider.scheduleSync = [this](std::chrono::milliseconds delay) { scheduled.push_back(delay); };
-  }
-  ~Provider() override { network::resetRequestStamps(); }
-
-  std::shared_ptr<network::DioParser> executor() {
-    std::vector<std::string> bases = {server.url("")};
-    auto& stamps = network::requestStamps();
-    stamps.languageCode = [] { return std::string("de"); };
-    stamps.authToken = [] { return std::optional<std::string>(server_test::kLukasToken); };
-    stamps.appVersion = []() -> async::Task<std::string> { co_return "app 1.0.0 7 linux"; };
-    stamps.apiEndpoints = [bases] { return bases; };
-    return std::make_shared<network::DioParser>(network::buildBaseDio(), bases);
-  }
-  std::size_t writes() const { return server.writes().size(); }
-
-  server_test::ServerProcess server;
-  offline_test::FreshDatabase fresh;
-  async::ManualClock clock;
-  ApiProvider provider;
-  std::vector<std::chrono::milliseconds> scheduled;
-};
-
-class ProviderWithoutStore : public Provider {
- protected:
-  ProviderWithoutStore() : Provider(false) {}
-};
 
 TEST_F(Provider, dropsAGuardedReadThatEndsAfterASignOutButGivesItsResultToTheCaller) {
   auto read = provider.getV2StudentLearningResources();
@@ -285,6 +220,59 @@ TEST(ImageCacheFiller, cachesOnceWithTheLastListFifteenSecondsAfterTheLastReques
   pumpMainLoop();
   EXPECT_EQ(fetched, (std::vector<std::string>{"b.png", "c.png"}));
   EXPECT_FALSE(filler.running());
+}
+
+}  // namespace
+
+namespace {
+
+class CapturedLog : public ui::LogPrinter {
+ public:
+  void onLog(const ui::LogRecord& record) override { lines.push_back(record.message); }
+  std::vector<std::string> startingWith(const std::string& prefix) const {
+    std::vector<std::string> found;
+    for (const auto& line : lines)
+      if (line.rfind(prefix, 0) == 0) found.push_back(line);
+    return found;
+  }
+  std::vector<std::string> lines;
+};
+
+TEST(ImageCacheFiller, theWorkerLogsEveryThousandQuestionsAndGoesOnPastAFailedPictureOrAnUnknownConnection) {
+  const auto level = ui::Logger::rootLevel();
+  auto log = std::make_shared<CapturedLog>();
+  ui::Logger::setRootLevel(ui::LogLevel::all);
+  ui::Logger::setRootPrinter(log);
+
+  async::ManualClock clock;
+  ImageCacheFiller filler(clock);
+  std::vector<std::string> fetched;
+  filler.cacheImage = [&fetched](std::string url) -> async::Task<void> {
+    if (url == "broken.png") throw std::runtime_error("404");
+    fetched.push_back(url);
+    co_return;
+  };
+  filler.connectionCheck = []() -> bool { throw std::runtime_error("no network monitor"); };
+  std::vector<std::shared_ptr<models::V2Question>> questions;
+  for (int i = 0; i < 2500; ++i) {
+    auto item = std::make_shared<models::V2Question>();
+    if (i % 2 == 0) {
+      item->image = std::make_shared<models::V2Image>();
+      item->image->url = i == 0 ? "broken.png" : std::to_string(i) + ".png";
+    }
+    questions.push_back(item);
+  }
+  run(filler.run(questions));
+
+  EXPECT_EQ(fetched.size(), 1249u);
+  EXPECT_FALSE(filler.running());
+  EXPECT_EQ(log->startingWith("Image cache worker "),
+            (std::vector<std::string>{"Image cache worker 1000/2500", "Image cache worker 2000/2500", "Image cache worker 2500/2500"}));
+  EXPECT_EQ(log->startingWith("Connectivity not available, caching images anyway: no network monitor").size(), 1u);
+  EXPECT_EQ(log->startingWith("Image cache failed: 404").size(), 1u);
+
+  ui::Logger::setRootPrinter(std::make_shared<ui::CustomPrettyPrinter>());
+  ui::Logger::setRootLevel(level);
 }
 
 }  // namespace
