@@ -199,11 +199,14 @@ async::Task<std::shared_ptr<schemas::User>> ApiProvider::getUser() {
   co_return co_await std::move(guardedRead);
 }
 
+// Guarded like every other read of the user's data: colleagues arriving after a sign-out belong
+// to the previous employee and must not be shown to the next user.
 async::Task<records::List<schemas::Employee>> ApiProvider::getEmployeeColleagues() {
-  auto list = co_await ApiProviderBase::getEmployeeColleagues();
-  colleagues = list;
-  tellListeners();
-  co_return list;
+  using Employees = records::List<schemas::Employee>;
+  auto fetch = [this]() -> async::Task<Employees> { return ApiProviderBase::getEmployeeColleagues(); };
+  std::function<async::Task<void>(Employees)> apply = [this](Employees read) { return assign(&colleagues, std::move(read)); };
+  auto guardedRead = fetchNotifyListeners<Employees>(fetch, apply);
+  co_return co_await std::move(guardedRead);
 }
 
 async::Task<records::List<schemas::Course>> ApiProvider::getUserCourses() {

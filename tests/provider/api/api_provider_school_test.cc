@@ -97,13 +97,17 @@ TEST_F(ProviderWithoutStore, theUserIsAnEmployeeOnlyWithAnEmployeeEdge) {
   auto lessons = run(provider.getUserDrivingLessons());
   EXPECT_FALSE(lessons.empty());
 
-  // Colleagues are stored even when a sign-out happened meanwhile.
+  auto colleagues = run(provider.getEmployeeColleagues());
+  EXPECT_FALSE(colleagues.empty());
+  EXPECT_EQ(provider.colleagues.size(), colleagues.size());
+
+  // Colleagues arriving after a sign-out are the caller's, never stored for the next user.
   auto read = provider.getEmployeeColleagues();
   read.start();
   ApiProvider::raiseDataGeneration();
-  auto colleagues = runStarted(read);
-  EXPECT_EQ(provider.colleagues.size(), colleagues.size());
+  colleagues = runStarted(read);
   EXPECT_FALSE(colleagues.empty());
+  EXPECT_TRUE(provider.colleagues.empty());
 }
 
 TEST_F(ProviderWithoutStore, picturesFromMemoryGoAsPngAndCorruptBytesFailBeforeAnyRequest) {
