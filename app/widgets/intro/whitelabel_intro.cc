@@ -111,6 +111,7 @@ WhitelabelIntroHeader::WhitelabelIntroHeader(toolkit::AnimationController& contr
   for (auto* row : _subtitle) pack_start(*row, false, false);
   show_all_children();
   _controller.signalValue().connect(sigc::mem_fun(*this, &WhitelabelIntroHeader::_update));
+  _controller.signalStatus().connect([this](toolkit::AnimationStatus) { _update(); });
   _update();
 }
 
@@ -164,6 +165,7 @@ WhitelabelIntroOverlay::WhitelabelIntroOverlay(toolkit::AnimationController& con
     // No launch picture among the assets: the flood alone swallows the launch screen.
   }
   _controller.signalValue().connect(sigc::mem_fun(*this, &WhitelabelIntroOverlay::queue_draw));
+  _controller.signalStatus().connect([this](toolkit::AnimationStatus) { queue_draw(); });
 }
 
 void WhitelabelIntroOverlay::on_realize() {
