@@ -29,6 +29,10 @@ const toolkit::Curve& easeInOutQuad() {
   static const toolkit::Cubic curve(0.455, 0.03, 0.515, 0.955);
   return curve;
 }
+const toolkit::Curve& easeOutQuad() {
+  static const toolkit::Cubic curve(0.25, 0.46, 0.45, 0.94);
+  return curve;
+}
 }  // namespace curves
 
 double introInterval(const toolkit::Curve& curve, double t, double start, double end) {

@@ -62,6 +62,7 @@ const toolkit::Curve& easeInCubic();
 const toolkit::Curve& easeInOutCubic();
 const toolkit::Curve& easeInOutSine();
 const toolkit::Curve& easeInOutQuad();
+const toolkit::Curve& easeOutQuad();
 }  // namespace curves
 
 // The curve applied to clamp((t − start) / (end − start), 0, 1).
