@@ -164,6 +164,28 @@ TEST_F(AnimationControls, twoPlayersOfOneFileShareOneDecodeAndTheRuntimeStartsOn
   EXPECT_TRUE(record->disposed) << "a removed player disposes its controller";
 }
 
+TEST_F(AnimationControls, aStartDelayRunsTogetherWithTheLoad) {
+  auto fake = useFake();
+  ui_test::UiHarness ui(320, 200);
+  auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+  auto* delayed = Gtk::manage(new TavikRive("assets/animations/tab_icons.riv", "car", "icon", placeholder("later"), {},
+                                            std::chrono::milliseconds(250), clock));
+  auto* now = Gtk::manage(new TavikRive("assets/animations/tab_icons.riv", "school", "icon", placeholder("now"), {},
+                                        std::chrono::milliseconds(0), clock));
+  row->pack_start(*delayed, false, false);
+  row->pack_start(*now, false, false);
+  ui.show(*row);
+  ASSERT_TRUE(ui.waitUntil([&] { return now->playing(); }));
+  ui.waitForFrame(2);
+  EXPECT_TRUE(showsPlaceholder(*delayed)) << "the file is there, the delay is not over";
+  clock.advance(249ms);
+  ui.drain();
+  EXPECT_FALSE(delayed->playing());
+  clock.advance(1ms);
+  ASSERT_TRUE(ui.waitUntil([&] { return delayed->playing(); }));
+  EXPECT_EQ(fake->decodeCount("assets/animations/tab_icons.riv"), 1);
+}
+
 TEST_F(AnimationControls, failuresLeaveThePlaceholderForGood) {
   struct Case {
     const char* what;
