@@ -107,8 +107,13 @@ TEST_F(AnimationControls, withThisPlatformsRuntimeEveryControlKeepsItsPlaceholde
   page->pack_start(*icons, false, false);
   auto* empty = Gtk::manage(new TavikEmptyView("quiz", "Keine Aufgaben", kPrimary));
   page->pack_start(*empty, false, false);
+  auto* pictures = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
   auto* ticket = Gtk::manage(new TicketHeroAnimation(0ms, kPrimary, clock));
-  page->pack_start(*ticket, false, false);
+  auto* booking = Gtk::manage(new BookingCalendarAnimation(kPrimary, toolkit::Color(0xFFC4C6D0), clock));
+  booking->set_size_request(120, 90);
+  pictures->pack_start(*ticket, false, false);
+  pictures->pack_start(*booking, false, false);
+  page->pack_start(*pictures, false, false);
   ui.show(*page);
   clock.advance(1s);
   ui.waitForFrame(3);
@@ -120,7 +125,9 @@ TEST_F(AnimationControls, withThisPlatformsRuntimeEveryControlKeepsItsPlaceholde
   ASSERT_NE(empty->player(), nullptr);
   EXPECT_FALSE(empty->player()->playing());
   ASSERT_TRUE(ticket->layers().ready());
-  for (auto* layer : ticket->layers().players()) EXPECT_FALSE(layer->playing());
+  ASSERT_TRUE(booking->layers().ready());
+  for (auto* layers : {&ticket->layers(), &booking->layers()})
+    for (auto* layer : layers->players()) EXPECT_FALSE(layer->playing());
   ui.screenshot("placeholders");
 }
 
