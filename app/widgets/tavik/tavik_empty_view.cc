@@ -8,7 +8,11 @@
 
 #include <cmath>
 
+#include <map>
+
 #include "platform/toolkit/accessibility.h"
+#include "widgets/tavik/material_icons.h"
+#include "widgets/tavik/tavik_rive.h"
 
 namespace tavik {
 
@@ -32,6 +36,16 @@ class Circle : public Gtk::DrawingArea {
 };
 }  // namespace
 
+std::optional<std::string> TavikEmptyView::artboardFor(const std::string& icon) {
+  static const std::map<std::string, std::string> artboards = {
+      {"event_busy", "event_busy"}, {"message", "message"}, {"book", "book"},   {"search_off", "search_off"},
+      {"area_chart", "area_chart"}, {"place", "place"},     {"quiz", "quiz"},
+  };
+  auto it = artboards.find(icon);
+  if (it == artboards.end()) return std::nullopt;
+  return it->second;
+}
+
 TavikEmptyView::TavikEmptyView(const std::string& icon, const std::string& text, toolkit::Color primary)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12) {
   set_halign(Gtk::ALIGN_CENTER);
@@ -40,14 +54,22 @@ TavikEmptyView::TavikEmptyView(const std::string& icon, const std::string& text,
   auto* badge = Gtk::manage(new Gtk::Overlay());
   badge->set_halign(Gtk::ALIGN_CENTER);
   badge->add(*Gtk::manage(new Circle(primary.withAlpha(int(std::lround(0.08 * 255))))));
-  auto* image = Gtk::manage(new Gtk::Image());
-  image->set_from_icon_name(icon, Gtk::ICON_SIZE_DIALOG);
-  image->set_pixel_size(kIconSize);
+  const auto picture = primary.withAlpha(int(std::lround(0.8 * 255)));
+  Gtk::Widget* image = nullptr;
+  if (auto artboard = artboardFor(icon)) {
+    auto* placeholder = iconImage(icon, kIconSize, toolkit::Color(0xFF000000));
+    placeholder->set_halign(Gtk::ALIGN_CENTER);
+    placeholder->set_valign(Gtk::ALIGN_CENTER);
+    _player = Gtk::manage(new TavikRive(kAsset, *artboard, "idle", placeholder));
+    auto* tint = Gtk::manage(new ColorTint(picture));
+    tint->add(*_player);
+    tint->set_size_request(kAnimationBox, kAnimationBox);
+    image = tint;
+  } else {
+    image = iconImage(icon, kIconSize, picture);
+  }
   image->set_halign(Gtk::ALIGN_CENTER);
   image->set_valign(Gtk::ALIGN_CENTER);
-  auto tint = Gtk::CssProvider::create();
-  tint->load_from_data("image { color: " + primary.withAlpha(int(std::lround(0.8 * 255))).toCss() + "; }");
-  image->get_style_context()->add_provider(tint, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
   badge->add_overlay(*image);
   pack_start(*badge, false, false);
 

@@ -1,0 +1,53 @@
+#include "widgets/tavik/material_icons.h"
+
+#include <gtkmm/cssprovider.h>
+
+#include <map>
+
+namespace tavik {
+
+std::string iconThemeName(const std::string& icon) {
+  // The nearest symbolic icon of the desktop's theme for each design name the program uses.
+  static const std::map<std::string, std::string> names = {
+      {"directions_car", "find-location-symbolic"},
+      {"two_wheeler", "find-location-symbolic"},
+      {"moped", "find-location-symbolic"},
+      {"local_shipping", "find-location-symbolic"},
+      {"agriculture", "find-location-symbolic"},
+      {"forklift", "find-location-symbolic"},
+      {"directions_bus", "find-location-symbolic"},
+      {"rv_hookup", "find-location-symbolic"},
+      {"precision_manufacturing", "emblem-system-symbolic"},
+      {"school", "go-home-symbolic"},
+      {"gavel", "emblem-important-symbolic"},
+      {"add", "list-add-symbolic"},
+      {"bookmark", "bookmark-new-symbolic"},
+      {"menu_book", "accessories-dictionary-symbolic"},
+      {"slideshow", "emblem-videos-symbolic"},
+      {"shield", "emblem-default-symbolic"},
+      {"calendar_today", "x-office-calendar-symbolic"},
+      {"event", "x-office-calendar-symbolic"},
+      {"event_busy", "x-office-calendar-symbolic"},
+      {"message", "mail-unread-symbolic"},
+      {"book", "accessories-dictionary-symbolic"},
+      {"search_off", "edit-find-symbolic"},
+      {"area_chart", "view-list-symbolic"},
+      {"place", "find-location-symbolic"},
+      {"quiz", "dialog-question-symbolic"},
+      {"summarize", "view-list-symbolic"},
+  };
+  auto it = names.find(icon);
+  return it == names.end() ? icon : it->second;
+}
+
+Gtk::Image* iconImage(const std::string& icon, int size, toolkit::Color color) {
+  auto* image = Gtk::manage(new Gtk::Image());
+  image->set_from_icon_name(iconThemeName(icon), Gtk::ICON_SIZE_DIALOG);
+  image->set_pixel_size(size);
+  auto tint = Gtk::CssProvider::create();
+  tint->load_from_data("image { color: " + color.toCss() + "; }");
+  image->get_style_context()->add_provider(tint, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+  return image;
+}
+
+}  // namespace tavik
