@@ -13,6 +13,9 @@
 #include "frame/tavik_app.h"
 #include "frame/window_frame.h"
 #include "main/start_up.h"
+#include "provider/api/api_provider.h"
+#include "utils/offline/offline_queue.h"
+#include "utils/offline/sync_service.h"
 
 namespace {
 
@@ -108,6 +111,9 @@ async::Task<void> run(engine::AppHost* host) {
     p.connectivity = std::make_unique<frame::NetworkMonitorConnectivity>();
     frame::FirstBuildServices services;
     services.connectivity = p.connectivity.get();
+    services.initializeSync = [] { offline::SyncService::initialize(provider::ApiProvider::instance()); };
+    services.flushOfflineQueue = [] { return offline::flushOfflineQueue(); };
+    services.syncPass = [] { return offline::SyncService::syncIfRunning(); };
     // Hooks of the data layer (sync service, offline database, offline queue, help) are set
     // here once those parts exist.
     root = Gtk::manage(new frame::TavikApp(std::move(services)));

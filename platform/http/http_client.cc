@@ -248,6 +248,7 @@ async::Task<Response> HttpClient::send(std::shared_ptr<Request> request) {
     for (const auto& interceptor : chain) co_await interceptor->onResponse(request, response);
     co_return std::move(*response);
   }
+  failure->setRequest(request);
   for (const auto& interceptor : chain) {
     std::optional<Response> answered;
     std::shared_ptr<RequestFailure> replaced;
@@ -257,7 +258,10 @@ async::Task<Response> HttpClient::send(std::shared_ptr<Request> request) {
       replaced = std::make_shared<RequestFailure>(other);
     }
     if (answered) co_return std::move(*answered);
-    if (replaced) failure = replaced;
+    if (replaced) {
+      failure = replaced;
+      if (!failure->request()) failure->setRequest(request);
+    }
   }
   throw *failure;
 }

@@ -169,6 +169,10 @@ void SyncService::stopIfRunning() {
   if (auto* service = instance()) service->stop();
 }
 
+async::Task<void> SyncService::syncIfRunning() {
+  if (auto* service = instance()) co_await service->sync();
+}
+
 // ---- scheduling
 
 void SyncService::schedule(async::Duration delay) {

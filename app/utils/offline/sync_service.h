@@ -133,6 +133,8 @@ class SyncService {
 
   static void scheduleIfRunning();
   static void stopIfRunning();
+  // `sync` when the service exists.
+  static async::Task<void> syncIfRunning();
 
   bool isRunning() const { return _lock.isLocked(); }
   std::optional<async::MonotonicTime> dueAt() const { return _dueAt; }
