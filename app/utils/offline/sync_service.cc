@@ -330,14 +330,15 @@ async::Task<void> SyncService::_syncAnswers() {
   // Per session client id: its server id ("" when none is known), or none while the session
   // waits to be pushed.
   std::map<std::string, std::optional<std::string>> sessions;
+  // Payloads are read batch by batch, so no turn of the main loop reads them all.
   struct Pending {
     std::string clientId;
     std::int64_t attempts;
-    std::shared_ptr<models::V2QuestionAnswerPost> answer;
+    boost::json::object payload;
   };
   std::vector<Pending> sending;
-  for (const auto& row : rows) {
-    boost::json::object payload = row.payload;
+  sending.reserve(rows.size());
+  for (auto& row : rows) {
     if (row.learningSessionClientId) {
       auto known = sessions.find(*row.learningSessionClientId);
       if (known == sessions.end()) {
@@ -347,16 +348,11 @@ async::Task<void> SyncService::_syncAnswers() {
         known = sessions.emplace(*row.learningSessionClientId, value).first;
       }
       if (!known->second) continue;
-      if (!known->second->empty()) payload["learning_session_id"] = *known->second;
+      if (!known->second->empty()) row.payload["learning_session_id"] = *known->second;
     }
-    std::exception_ptr failure;
-    try {
-      sending.push_back({row.clientId, row.attempts, models::V2QuestionAnswerPost::fromJson(payload)});
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (failure) co_await _handleRowError(SyncEntity::questionAnswer, row.clientId, failure, row.attempts);
+    sending.push_back({std::move(row.clientId), row.attempts, std::move(row.payload)});
   }
+  rows.clear();
   for (std::size_t start = 0; start < sending.size(); start += kAnswerBatch) {
     _ensureAlive();
     const std::size_t end = std::min(sending.size(), start + kAnswerBatch);
@@ -364,10 +360,20 @@ async::Task<void> SyncService::_syncAnswers() {
     std::int64_t attempts = 0;
     std::vector<std::string> ids;
     for (std::size_t i = start; i < end; ++i) {
-      post->answers.push_back(sending[i].answer);
+      std::exception_ptr unreadable;
+      try {
+        post->answers.push_back(models::V2QuestionAnswerPost::fromJson(sending[i].payload));
+      } catch (...) {
+        unreadable = std::current_exception();
+      }
+      if (unreadable) {
+        co_await _handleRowError(SyncEntity::questionAnswer, sending[i].clientId, unreadable, sending[i].attempts);
+        continue;
+      }
       attempts = std::max(attempts, sending[i].attempts);
       ids.push_back(sending[i].clientId);
     }
+    if (ids.empty()) continue;
     std::exception_ptr failure;
     try {
       std::function<async::Task<void>()> call = [this, post] { return _api->postV2StudentQuestionAnswers(post); };
