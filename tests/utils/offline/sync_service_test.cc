@@ -381,3 +381,29 @@ TEST_F(SyncOnRealTime, signOutGivesPendingRowsOnePass) {
 
 }  // namespace
 }  // namespace sync_test
+
+namespace sync_test {
+namespace {
+
+TEST_F(Sync, tracksOfTheCachedLogbookAreDownloadedOnce) {
+  run(provider.getV2StudentLogbook());
+  pass();
+  EXPECT_EQ(run(store().entryTrackIDs()), (std::set<std::string>{"lbe-1"}));  // lbe-2 has no data points
+  EXPECT_TRUE(run(store().entryTrack("lbe-1")).value_or(std::vector<boost::json::object>{}).size() > 0);
+  pass();
+  EXPECT_EQ(server.counters().at("requests").at("getV2StudentLogbookEntryDataPoints").to_number<int>(), 1);
+}
+
+TEST_F(Sync, aTrackDownloadWithoutAServerEndsTheStepQuietly) {
+  run(provider.getV2StudentLogbook());
+  server.setFault({{"route", "getV2StudentLogbookEntryDataPoints"}, {"status", 503}});
+  pass();
+  EXPECT_TRUE(run(store().entryTrackIDs()).empty());
+  EXPECT_FALSE(service->dueAt());
+  server.setFault({{"route", "getV2StudentLogbookEntryDataPoints"}, {"status", 410}});
+  pass();
+  EXPECT_TRUE(log->has("SyncService: track download for entry lbe-1 failed: The request failed with status code 410."));
+}
+
+}  // namespace
+}  // namespace sync_test
