@@ -258,6 +258,11 @@ async::Task<void> SyncService::_runPass() {
 }
 
 async::Task<void> SyncService::_pass() {
+  // The file's rows belong to the student who recorded them; they never go out under the
+  // sign-in of another (nor while it is unknown who is signed in).
+  const auto owner = co_await _offlineStore.ownerStudentId();
+  _ensureAlive();
+  if (owner && (!_provider.student || _provider.student->id != *owner)) throw SyncAborted("another owner", kServerRetry);
   co_await _syncLearningSessions();
   co_await _syncAnswers();
   co_await _syncFinishes();

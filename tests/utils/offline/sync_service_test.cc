@@ -407,3 +407,24 @@ TEST_F(Sync, aTrackDownloadWithoutAServerEndsTheStepQuietly) {
 
 }  // namespace
 }  // namespace sync_test
+
+namespace sync_test {
+namespace {
+
+TEST_F(Sync, rowsOfAnotherStudentAreNotPushed) {
+  ASSERT_TRUE(run(store().claimOwner("someone-else")));
+  run(store().insertQuestionAnswer("a", std::nullopt, answerPayload(1, "a")));
+  run(provider.getV2Student());
+  pass();
+  EXPECT_TRUE(writesOn(server, "postV2StudentQuestionAnswers").empty());
+  EXPECT_TRUE(log->has("SyncService: aborted (another owner) - retrying later"));
+  // The owner signed in again: the rows go out.
+  run(store().clearAll());
+  ASSERT_TRUE(run(store().claimOwner(provider.student->id)));
+  run(store().insertQuestionAnswer("b", std::nullopt, answerPayload(1, "b")));
+  pass();
+  EXPECT_EQ(writesOn(server, "postV2StudentQuestionAnswers").size(), 1u);
+}
+
+}  // namespace
+}  // namespace sync_test
