@@ -28,6 +28,7 @@ struct RootState {
   toolkit::Navigator* navigator = nullptr;
   bool firstBuildDone = false;
   std::function<WhitelabelSchemes()> schemeSource;
+  async::ChangeNotifier* schemeChanges = nullptr;
 };
 
 RootState& root() {
@@ -65,8 +66,8 @@ TavikApp::TavikApp(FirstBuildServices services) : _services(std::move(services))
   add(_frame);
   for (async::ChangeNotifier* holder : std::initializer_list<async::ChangeNotifier*>{
            &themePreferenceProvider(), &themeFontPreferenceProvider(), &themeUseWhitelabelPreferenceProvider(),
-           &systemBrightness()})
-    _subscriptions.push_back(holder->addListener([this] { updateTheme(); }));
+           &systemBrightness(), root().schemeChanges})
+    if (holder) _subscriptions.push_back(holder->addListener([this] { updateTheme(); }));
   updateTheme();
   _navigator.pushNamed(routeName(NavigationRoute::fetcher));
   show_all();
@@ -85,8 +86,9 @@ toolkit::Navigator& TavikApp::navigator() {
   return *root().navigator;
 }
 
-void TavikApp::setWhitelabelSchemeSource(std::function<WhitelabelSchemes()> source) {
+void TavikApp::setWhitelabelSchemeSource(std::function<WhitelabelSchemes()> source, async::ChangeNotifier* changes) {
   root().schemeSource = std::move(source);
+  root().schemeChanges = changes;
 }
 
 void TavikApp::updateTheme() {
@@ -155,10 +157,12 @@ async::Task<void> TavikApp::_connectivityWatch(FirstBuildServices services) {
   }
   auto flush = services.flushOfflineQueue;
   auto sync = services.syncPass;
-  services.connectivity->onConnectivityChanged([flush, sync](const Connectivity::Kinds& kinds) {
+  auto resend = services.resendKeptAnswers;
+  services.connectivity->onConnectivityChanged([flush, sync, resend](const Connectivity::Kinds& kinds) {
     if (std::find(kinds.begin(), kinds.end(), "none") != kinds.end()) return;
     if (flush) async::spawn(flush());
     if (sync) async::spawn(sync());
+    if (resend) async::spawn(resend());
   });
 }
 

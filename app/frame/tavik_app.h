@@ -17,6 +17,7 @@
 #include "frame/theme.h"
 #include "frame/window_frame.h"
 #include "models/models/account.h"
+#include "platform/async/change_notifier.h"
 #include "platform/async/clock.h"
 #include "platform/async/subscription.h"
 #include "platform/toolkit/navigator.h"
@@ -35,6 +36,8 @@ struct FirstBuildServices {
   // Hooks: the offline queue's replay and one synchronisation pass.
   std::function<async::Task<void>()> flushOfflineQueue;
   std::function<async::Task<void>()> syncPass;
+  // Hook: ApiProvider.retryKeptAnswerPosts, also each time the network comes back.
+  std::function<async::Task<void>()> resendKeptAnswers;
   // Hooks: the ApiProvider keeps a restored white-label scheme (light or dark), then tells its
   // listeners once both were read.
   std::function<void(Brightness, std::shared_ptr<models::V2ColorScheme>)> restoreWhitelabelScheme;
@@ -45,8 +48,8 @@ struct FirstBuildServices {
 };
 
 // The white-label schemes of the signed-in student's school (or those kept from an earlier run),
-// with a key that changes when the white label does. Hook: ApiProvider.lightTheme / darkTheme
-// choose these; until the data provider exists there are none.
+// with a key that changes when the white label does; whitelabelSchemes (data_provider.h) reads
+// them from the data provider. Without a source there are none.
 struct WhitelabelSchemes {
   std::string key;
   std::optional<UiColorScheme> light, dark;
@@ -62,8 +65,10 @@ class TavikApp : public Gtk::EventBox {
   toolkit::OverlayHost& overlayHost() { return _overlay; }
   LinuxWindowFrame& windowFrame() { return _frame; }
 
-  // Hook for the data provider: where the white-label schemes come from.
-  static void setWhitelabelSchemeSource(std::function<WhitelabelSchemes()> source);
+  // Hook for the data provider: where the white-label schemes come from, and the holder that
+  // tells when they may have changed (watched by root views built afterwards).
+  static void setWhitelabelSchemeSource(std::function<WhitelabelSchemes()> source,
+                                        async::ChangeNotifier* changes = nullptr);
   // Chooses and installs the theme now (also done after every change of a watched holder).
   void updateTheme();
   const ThemeData& currentTheme() const { return _theme; }

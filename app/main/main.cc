@@ -9,6 +9,7 @@
 #include "engine/app_host.h"
 #include "engine/messenger.h"
 #include "frame/connectivity.h"
+#include "frame/data_provider.h"
 #include "frame/locked_modes.h"
 #include "frame/tavik_app.h"
 #include "frame/window_frame.h"
@@ -111,11 +112,11 @@ async::Task<void> run(engine::AppHost* host) {
     p.connectivity = std::make_unique<frame::NetworkMonitorConnectivity>();
     frame::FirstBuildServices services;
     services.connectivity = p.connectivity.get();
+    frame::connectDataProvider(services, provider::ApiProvider::instance());
     services.initializeSync = [] { offline::SyncService::initialize(provider::ApiProvider::instance()); };
     services.flushOfflineQueue = [] { return offline::flushOfflineQueue(); };
     services.syncPass = [] { return offline::SyncService::syncIfRunning(); };
-    // Hooks of the data layer (sync service, offline database, offline queue, help) are set
-    // here once those parts exist.
+    // The hooks of the database warm-up and of help are set here once those parts exist.
     root = Gtk::manage(new frame::TavikApp(std::move(services)));
   } else {
     p.facility->show();

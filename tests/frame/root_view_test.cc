@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "frame/data_provider.h"
 #include "frame/locked_modes.h"
 #include "frame/native_dialog.h"
 #include "frame/routes.h"
@@ -184,6 +185,7 @@ TEST_F(RootView, firstBuildStartsTheDataLayerOnceAndReplaysTheQueueWhenTheNetwor
   services.connectivity = &connectivity;
   services.flushOfflineQueue = recorder("flush");
   services.syncPass = recorder("sync");
+  services.resendKeptAnswers = recorder("resend");
   services.restoreWhitelabelScheme = [&](toolkit::Brightness, std::shared_ptr<models::V2ColorScheme>) {
     calls.push_back("scheme");
   };
@@ -206,7 +208,7 @@ TEST_F(RootView, firstBuildStartsTheDataLayerOnceAndReplaysTheQueueWhenTheNetwor
   connectivity.change({"wifi"});
   connectivity.change({"ethernet"});
   h.drain();
-  EXPECT_EQ(calls, (std::vector<std::string>{"flush", "sync", "flush", "sync"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"flush", "sync", "resend", "flush", "sync", "resend"}));
   calls.clear();
   clock.advance(std::chrono::seconds(9));
   h.drain();
@@ -238,6 +240,50 @@ TEST_F(RootView, withoutConnectivityTheQueueIsStillReplayedTenSecondsAfterStart)
   clock.advance(std::chrono::seconds(10));
   h.drain();
   EXPECT_EQ(flushes, 1);
+}
+
+TEST_F(RootView, keptColoursGoIntoTheProviderAndTheThemeFollowsTheStudentsSchool) {
+  async::ManualClock clock;
+  provider::ApiProvider provider(clock);  // outlives the root view that watches it
+  async::runUntilDone(frame::themePreferenceProvider().setPreference(frame::AppThemeMode::light));
+  async::runUntilDone(ui::StringPreference("white_label_color_scheme_light").set(R"({"primary": "#112233"})"));
+  frame::FirstBuildServices services;
+  services.clock = &clock;
+  frame::connectDataProvider(services, provider);
+  int studentTold = 0;
+  auto told = provider.studentState.addListener([&] { ++studentTold; });
+  TavikApp::resetFirstBuildForTesting();
+  {
+    ui_test::UiHarness h(800, 600);
+    auto* app = Gtk::manage(new TavikApp(services));
+    h.show(*app);
+    h.drain();
+    ASSERT_TRUE(provider.whiteLabelLightScheme);
+    EXPECT_EQ(provider.whiteLabelLightScheme->primary, "#112233");
+    EXPECT_FALSE(provider.whiteLabelDarkScheme);
+    EXPECT_EQ(studentTold, 1);
+    EXPECT_EQ(app->currentTheme().scheme.primary, frame::lightTheme(provider).scheme.primary);
+    EXPECT_NE(app->currentTheme().scheme.primary, frame::buildLightTheme().scheme.primary);
+
+    // A loaded student's school brings its own colours; the kept ones no longer count.
+    auto student = std::make_shared<models::V2Student>();
+    student->drivingSchool = std::make_shared<models::V2DrivingSchool>();
+    student->drivingSchool->whiteLabel = std::make_shared<models::V2WhiteLabel>();
+    student->drivingSchool->whiteLabel->lightColorScheme = std::make_shared<models::V2ColorScheme>();
+    student->drivingSchool->whiteLabel->lightColorScheme->primary = "#445566";
+    provider.student = student;
+    const auto kept = app->currentTheme().scheme.primary;
+    provider.tellListeners(provider::Part::student);
+    h.drain();
+    EXPECT_EQ(app->currentTheme().scheme.primary, frame::lightTheme(provider).scheme.primary);
+    EXPECT_NE(app->currentTheme().scheme.primary, kept);
+    const int computations = app->themeComputations();
+    provider.tellListeners(provider::Part::student);  // the same colours: no new theme
+    h.drain();
+    EXPECT_EQ(app->themeComputations(), computations);
+  }
+  TavikApp::setWhitelabelSchemeSource({});
+  async::runUntilDone(ui::StringPreference("white_label_color_scheme_light").remove());
 }
 
 TEST_F(RootView, windowButtonsFollowTheLayoutAndActOnTheWindow) {

@@ -8,6 +8,7 @@
 #include "platform/json/json.h"
 #include "provider/api/api_provider.h"
 #include "provider/api/logbook_forms.h"
+#include "provider/api/signature_image_cache.h"
 #include "ui/log/logger.h"
 #include "utils/offline/sync_service.h"
 
@@ -194,21 +195,6 @@ std::vector<std::string> signatureUrls(std::initializer_list<Image> images) {
   return urls;
 }
 
-std::set<std::string> signatureImageUrls(const models::V2Logbook& logbook) {
-  std::set<std::string> urls;
-  const auto add = [&](const Image& image) {
-    if (image && !image->url.empty()) urls.insert(image->url);
-  };
-  add(logbook.applicantSignature);
-  add(logbook.parentSignature);
-  for (const auto& companion : logbook.companions) add(companion->signatureApplication);
-  for (const auto& entry : logbook.entries) {
-    add(entry->signatureStudent);
-    add(entry->signatureCompanion);
-  }
-  return urls;
-}
-
 records::Instant tripDate(const models::V2LogbookInspectionTrip& trip) {
   static const records::Instant year3000 = records::parseIso8601("3000-01-01T00:00:00.000Z");
   return trip.date ? *trip.date : year3000;
@@ -337,7 +323,8 @@ async::Task<void> mergeOfflineLogbookLocked(Logbook logbook) {
   logbook->entries = copyOf(logbook->entries);
   logbook->companions = copyOf(logbook->companions);
   recalculateLogbookKilometers(*logbook);
-  co_await store.pruneSignatureImages(signatureImageUrls(*logbook));
+  const auto urls = signatureImageUrls(*logbook);
+  co_await store.pruneSignatureImages(std::set<std::string>(urls.begin(), urls.end()));
 }
 
 async::Task<void> mergeOfflineLogbook(ApiProvider* self, Logbook fetched) {

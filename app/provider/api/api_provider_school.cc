@@ -138,6 +138,11 @@ async::Task<void> ApiProvider::preloadBooking() {
     co_return;
   }
   _bookingPreloadRunning = true;
+  // Cleared also when the preload's frame is destroyed before its end, so later calls run again.
+  struct Running {
+    bool* flag;
+    ~Running() { *flag = false; }
+  } running{&_bookingPreloadRunning};
   auto guard = co_await _bookingPreloadLock.lock();
   try {
     co_await _restoreBookingFromCache();
@@ -159,7 +164,6 @@ async::Task<void> ApiProvider::preloadBooking() {
   } catch (const std::exception& error) {
     ui::Logger().debug(std::string("preload booking failed: ") + error.what());
   }
-  _bookingPreloadRunning = false;
 }
 
 // ---- chats

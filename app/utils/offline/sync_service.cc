@@ -11,6 +11,7 @@
 #include "platform/json/json.h"
 #include "provider/api/api_provider.h"
 #include "provider/api/logbook_forms.h"
+#include "provider/api/signature_image_cache.h"
 #include "ui/log/logger.h"
 #include "utils/env/environment.h"
 #include "utils/network/dio.h"
@@ -70,23 +71,6 @@ network::Multipart entryFormData(const LogbookRowData& row) {
 
 network::Multipart companionFormData(const LogbookRowData& row) {
   return provider::logbookForm(json::write(row.payload), {{"signature_application", asText(row.signatureApplication)}});
-}
-
-// Every URL of a stored signature image of the logbook that can be downloaded.
-std::vector<std::string> downloadableSignatureUrls(const models::V2Logbook& logbook) {
-  std::vector<std::string> urls;
-  std::set<std::string> seen;
-  const auto add = [&](const std::shared_ptr<models::V2Image>& image) {
-    if (image && !image->url.empty() && seen.insert(image->url).second) urls.push_back(image->url);
-  };
-  add(logbook.applicantSignature);
-  add(logbook.parentSignature);
-  for (const auto& companion : logbook.companions) add(companion->signatureApplication);
-  for (const auto& entry : logbook.entries) {
-    add(entry->signatureStudent);
-    add(entry->signatureCompanion);
-  }
-  return urls;
 }
 
 }  // namespace
@@ -797,32 +781,8 @@ async::Task<void> SyncService::_downloadMissingEntryTracks() {
 async::Task<void> SyncService::_downloadMissingSignatureImages() {
   auto logbook = _provider.logbook;
   if (!logbook) co_return;
-  const auto urls = downloadableSignatureUrls(*logbook);
-  if (urls.empty()) co_return;
-  auto stored = co_await _offlineStore.signatureImageUrls();
-  for (const auto& url : urls) {
-    _ensureAlive();
-    if (stored.count(url)) continue;
-    std::exception_ptr failure;
-    try {
-      auto bytes = co_await _api->api().getBinary(url);
-      _ensureAlive();
-      if (bytes && !bytes->empty()) co_await _offlineStore.saveSignatureImage(url, offlinedb::Bytes(bytes->begin(), bytes->end()));
-    } catch (const SyncAborted&) {
-      throw;
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (!failure) continue;
-    _ensureAlive();
-    try {
-      std::rethrow_exception(failure);
-    } catch (const http::RequestFailure& requestFailure) {
-      if (abortsRun(requestFailure)) co_return;
-    } catch (...) {
-    }
-    log("signature image download failed: " + describe(failure));
-  }
+  // A stop during the downloads ends the pass as stopped.
+  co_await provider::SignatureImageCache::instance().prefetch(provider::signatureImageUrls(*logbook), [this] { _ensureAlive(); });
 }
 
 }  // namespace offline

@@ -8,13 +8,12 @@ using namespace provider;
 using namespace provider_test;
 
 std::int64_t requestsOf(const server_test::ServerProcess& server, const char* route) {
-  const auto& requests = server.counters().at("requests").as_object();
-  const auto* count = requests.if_contains(route);
+  const boost::json::object counters = server.counters();  // held: the reply is a temporary
+  const auto* count = counters.at("requests").as_object().if_contains(route);
   return count ? count->to_number<std::int64_t>() : 0;
 }
 
-// Disabled: the joined preload crashes (segmentation fault) and is not yet mended.
-TEST_F(ProviderWithoutStore, DISABLED_twoPreloadsWhileOneRunsShareOneSetOfRequestsWithoutACache) {
+TEST_F(ProviderWithoutStore, twoPreloadsWhileOneRunsShareOneSetOfRequestsWithoutACache) {
   auto first = provider.preloadBooking();
   auto second = provider.preloadBooking();
   first.start();
@@ -36,6 +35,19 @@ TEST_F(ProviderWithoutStore, DISABLED_twoPreloadsWhileOneRunsShareOneSetOfReques
   EXPECT_FALSE(provider.bookingPreloadRunning());
   run(provider.preloadBooking());
   EXPECT_EQ(requestsOf(server, "getV2StudentBookingServices"), 3);
+
+  // A preload dropped on its way (its owner went) does not leave later calls joining nothing.
+  {
+    auto dropped = provider.preloadBooking();
+    dropped.start();
+    EXPECT_TRUE(provider.bookingPreloadRunning());
+  }
+  EXPECT_FALSE(provider.bookingPreloadRunning());
+  provider.bookingServices.reset();
+  provider.bookingSlots.clear();
+  run(provider.preloadBooking());
+  EXPECT_TRUE(provider.bookingServices.has_value());
+  EXPECT_EQ(provider.bookingSlots.size(), 2u);
 }
 
 TEST_F(ProviderWithoutStore, slotsAreKeyedByTheEmployeeNumberOrNoneForOtherText) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "provider_fixture.h"
+#include "ui/log/logger.h"
 
 namespace {
 
@@ -219,6 +220,59 @@ TEST(ImageCacheFiller, cachesOnceWithTheLastListFifteenSecondsAfterTheLastReques
   pumpMainLoop();
   EXPECT_EQ(fetched, (std::vector<std::string>{"b.png", "c.png"}));
   EXPECT_FALSE(filler.running());
+}
+
+}  // namespace
+
+namespace {
+
+class CapturedLog : public ui::LogPrinter {
+ public:
+  void onLog(const ui::LogRecord& record) override { lines.push_back(record.message); }
+  std::vector<std::string> startingWith(const std::string& prefix) const {
+    std::vector<std::string> found;
+    for (const auto& line : lines)
+      if (line.rfind(prefix, 0) == 0) found.push_back(line);
+    return found;
+  }
+  std::vector<std::string> lines;
+};
+
+TEST(ImageCacheFiller, theWorkerLogsEveryThousandQuestionsAndGoesOnPastAFailedPictureOrAnUnknownConnection) {
+  const auto level = ui::Logger::rootLevel();
+  auto log = std::make_shared<CapturedLog>();
+  ui::Logger::setRootLevel(ui::LogLevel::all);
+  ui::Logger::setRootPrinter(log);
+
+  async::ManualClock clock;
+  ImageCacheFiller filler(clock);
+  std::vector<std::string> fetched;
+  filler.cacheImage = [&fetched](std::string url) -> async::Task<void> {
+    if (url == "broken.png") throw std::runtime_error("404");
+    fetched.push_back(url);
+    co_return;
+  };
+  filler.connectionCheck = []() -> bool { throw std::runtime_error("no network monitor"); };
+  std::vector<std::shared_ptr<models::V2Question>> questions;
+  for (int i = 0; i < 2500; ++i) {
+    auto item = std::make_shared<models::V2Question>();
+    if (i % 2 == 0) {
+      item->image = std::make_shared<models::V2Image>();
+      item->image->url = i == 0 ? "broken.png" : std::to_string(i) + ".png";
+    }
+    questions.push_back(item);
+  }
+  run(filler.run(questions));
+
+  EXPECT_EQ(fetched.size(), 1249u);
+  EXPECT_FALSE(filler.running());
+  EXPECT_EQ(log->startingWith("Image cache worker "),
+            (std::vector<std::string>{"Image cache worker 1000/2500", "Image cache worker 2000/2500", "Image cache worker 2500/2500"}));
+  EXPECT_EQ(log->startingWith("Connectivity not available, caching images anyway: no network monitor").size(), 1u);
+  EXPECT_EQ(log->startingWith("Image cache failed: 404").size(), 1u);
+
+  ui::Logger::setRootPrinter(std::make_shared<ui::CustomPrettyPrinter>());
+  ui::Logger::setRootLevel(level);
 }
 
 }  // namespace
