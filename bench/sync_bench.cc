@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -65,28 +67,42 @@ class Server {
   std::string _url;
 };
 
-// The longest gap between two beats of a 1 ms heartbeat on the main loop.
+// The longest gap between two beats of a 1 ms heartbeat on the main loop, in wall time and in
+// the main thread's own CPU time (which leaves out the time the machine gave to others).
 class Heartbeat {
  public:
   Heartbeat() { _source = g_timeout_add_full(G_PRIORITY_HIGH, 1, &Heartbeat::beat, this, nullptr); }
   ~Heartbeat() { g_source_remove(_source); }
   void reset() {
     _last = g_get_monotonic_time();
+    _lastCpu = cpuNow();
     _longest = 0;
+    _longestCpu = 0;
   }
   double longestMs() const { return static_cast<double>(_longest) / 1000.0; }
+  double longestCpuMs() const { return static_cast<double>(_longestCpu) / 1000.0; }
 
  private:
+  static gint64 cpuNow() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<gint64>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+  }
   static gboolean beat(gpointer data) {
     auto* self = static_cast<Heartbeat*>(data);
     const gint64 now = g_get_monotonic_time();
+    const gint64 cpu = cpuNow();
     if (self->_last) self->_longest = std::max(self->_longest, now - self->_last);
+    if (self->_lastCpu) self->_longestCpu = std::max(self->_longestCpu, cpu - self->_lastCpu);
     self->_last = now;
+    self->_lastCpu = cpu;
     return G_SOURCE_CONTINUE;
   }
   guint _source = 0;
   gint64 _last = 0;
+  gint64 _lastCpu = 0;
   gint64 _longest = 0;
+  gint64 _longestCpu = 0;
 };
 
 void BM_SyncPushesWaitingAnswers(benchmark::State& state) {
@@ -106,6 +122,7 @@ void BM_SyncPushesWaitingAnswers(benchmark::State& state) {
   Heartbeat heartbeat;
   int round = 0;
   double longest = 0;
+  double longestCpu = 0;
   double totalSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -123,6 +140,7 @@ void BM_SyncPushesWaitingAnswers(benchmark::State& state) {
     async::runUntilDone(service.sync());
     totalSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     longest = std::max(longest, heartbeat.longestMs());
+    longestCpu = std::max(longestCpu, heartbeat.longestCpuMs());
     state.PauseTiming();
     if (async::runUntilDone(store.unsyncedQuestionAnswerCount()) != 0) state.SkipWithError("answers were left behind");
     state.ResumeTiming();
@@ -130,6 +148,7 @@ void BM_SyncPushesWaitingAnswers(benchmark::State& state) {
   service.stop();
   state.counters["answers_per_s"] = benchmark::Counter(static_cast<double>(kAnswers) * round / totalSeconds);
   state.counters["longest_block_ms"] = longest;
+  state.counters["longest_block_cpu_ms"] = longestCpu;
   network::resetRequestStamps();
 }
 BENCHMARK(BM_SyncPushesWaitingAnswers)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
