@@ -14,6 +14,9 @@
 #include "frame/tavik_app.h"
 #include "frame/window_frame.h"
 #include "main/start_up.h"
+#include "provider/api/api_provider.h"
+#include "utils/offline/offline_queue.h"
+#include "utils/offline/sync_service.h"
 
 namespace {
 
@@ -114,8 +117,10 @@ async::Task<void> run(engine::AppHost* host) {
     frame::FirstBuildServices services;
     services.connectivity = p.connectivity.get();
     frame::connectDataProvider(services, provider::ApiProvider::instance());
-    // Hooks of the data layer (sync service, offline database, offline queue, help) are set
-    // here once those parts exist.
+    services.initializeSync = [] { offline::SyncService::initialize(provider::ApiProvider::instance()); };
+    services.flushOfflineQueue = [] { return offline::flushOfflineQueue(); };
+    services.syncPass = [] { return offline::SyncService::syncIfRunning(); };
+    // The hooks of the database warm-up and of help are set here once those parts exist.
     root = Gtk::manage(new frame::TavikApp(std::move(services)));
   } else {
     p.facility->show();

@@ -47,6 +47,9 @@ class RequestFailure : public std::runtime_error {
   InnerError inner() const { return _inner; }
   const std::optional<Response>& response() const { return _response; }
   std::optional<int> status() const;
+  // The request that failed, as the interceptors left it; none for failures made elsewhere.
+  const std::shared_ptr<const Request>& request() const { return _request; }
+  void setRequest(std::shared_ptr<const Request> request) { _request = std::move(request); }
 
   // A status outside 200 to 299, carrying the answer.
   static RequestFailure badResponse(Response response);
@@ -57,6 +60,7 @@ class RequestFailure : public std::runtime_error {
   std::string _innerText;
   InnerError _inner;
   std::optional<Response> _response;
+  std::shared_ptr<const Request> _request;
 };
 
 // Maps an error of the HTTP session. `connected` tells whether the connection (with its TLS

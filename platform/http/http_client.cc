@@ -24,7 +24,10 @@ struct Exchange {
   GCancellable* cancellable = nullptr;
   bool connected = false;
   bool connectTimedOut = false;
+  bool receiveTimedOut = false;
   async::Timer* connectTimer = nullptr;
+  async::Timer* receiveTimer = nullptr;
+  async::Duration receiveTimeout{0};
 
   ~Exchange() {
     if (message) {
@@ -36,6 +39,15 @@ struct Exchange {
   void markConnected() {
     connected = true;
     if (connectTimer) connectTimer->cancel();
+    armReceiveTimer();
+  }
+  // Restarted by every part of the answer that arrives.
+  void armReceiveTimer() {
+    if (!receiveTimer || receiveTimeout.count() <= 0) return;
+    receiveTimer->start(receiveTimeout, [this] {
+      receiveTimedOut = true;
+      g_cancellable_cancel(cancellable);
+    });
   }
   static void networkEvent(SoupMessage*, GSocketClientEvent event, GIOStream*, gpointer data) {
     if (event == G_SOCKET_CLIENT_COMPLETE) static_cast<Exchange*>(data)->markConnected();
@@ -63,6 +75,10 @@ RequestFailure cutShort(std::size_t received, std::uint64_t announced) {
   return RequestFailure(FailureKind::Unknown,
                         "The answer ended after " + std::to_string(received) + " of " + std::to_string(announced) + " bytes.",
                         "Connection closed while receiving data", InnerError::Other);
+}
+
+RequestFailure receiveTimedOut() {
+  return RequestFailure(FailureKind::ReceiveTimeout, "The answer took longer than the receive time-out.", "receive time-out");
 }
 
 RequestFailure tooLarge(std::size_t limit) {
@@ -99,6 +115,21 @@ async::Task<Response> Transport::send(std::shared_ptr<Request> request) {
   exchange.connectTimer = &connectTimer;
   g_signal_connect(exchange.message, "network-event", G_CALLBACK(&Exchange::networkEvent), &exchange);
   g_signal_connect(exchange.message, "wrote-headers", G_CALLBACK(&Exchange::wroteHeaders), &exchange);
+  async::Timer receiveTimer(_clock);
+  exchange.receiveTimer = &receiveTimer;
+  exchange.receiveTimeout = request->receiveTimeout;
+  std::shared_ptr<Cancellation> cancellation = request->cancellation;
+  if (cancellation && cancellation->cancelled()) throw RequestFailure(FailureKind::Cancelled, "The request was cancelled.", "cancelled");
+  GCancellable* ownCancellable = exchange.cancellable;
+  const Cancellation::Id cancelId =
+      cancellation ? cancellation->onCancel([ownCancellable] { g_cancellable_cancel(ownCancellable); }) : 0;
+  struct Unregister {
+    std::shared_ptr<Cancellation> cancellation;
+    Cancellation::Id id;
+    ~Unregister() {
+      if (cancellation) cancellation->remove(id);
+    }
+  } unregister{cancellation, cancelId};
   Exchange* shared = &exchange;
   connectTimer.start(_options.connectTimeout, [shared] {
     shared->connectTimedOut = true;
@@ -115,6 +146,10 @@ async::Task<Response> Transport::send(std::shared_ptr<Request> request) {
   GInputStream* stream = soup_session_send_finish(session, sent.get(), &error);
   connectTimer.cancel();
   if (!stream) {
+    if (exchange.receiveTimedOut) {
+      g_clear_error(&error);
+      throw receiveTimedOut();
+    }
     RequestFailure failure = failureFromError(error, exchange.connected, exchange.connectTimedOut);
     g_clear_error(&error);
     throw failure;
@@ -143,11 +178,17 @@ async::Task<Response> Transport::send(std::shared_ptr<Request> request) {
         exchange.cancellable);
     GBytes* chunk = g_input_stream_read_bytes_finish(stream, read.get(), &error);
     if (!chunk) {
+      if (exchange.receiveTimedOut) {
+        g_clear_error(&error);
+        closeQuietly(stream);
+        throw receiveTimedOut();
+      }
       RequestFailure failure = failureFromError(error, true, false);
       g_clear_error(&error);
       closeQuietly(stream);
       throw failure;
     }
+    exchange.armReceiveTimer();
     gsize size = 0;
     const auto* bytes = static_cast<const char*>(g_bytes_get_data(chunk, &size));
     if (size == 0) {
@@ -162,6 +203,7 @@ async::Task<Response> Transport::send(std::shared_ptr<Request> request) {
     response.body.append(bytes, size);
     g_bytes_unref(chunk);
   }
+  receiveTimer.cancel();
   closeQuietly(stream);
   // A HEAD answer and a 304 announce the length of a body they never carry.
   const bool bodyless = request->method == "HEAD" || response.status == 304 || response.status == 204 ||
@@ -206,6 +248,7 @@ async::Task<Response> HttpClient::send(std::shared_ptr<Request> request) {
     for (const auto& interceptor : chain) co_await interceptor->onResponse(request, response);
     co_return std::move(*response);
   }
+  failure->setRequest(request);
   for (const auto& interceptor : chain) {
     std::optional<Response> answered;
     std::shared_ptr<RequestFailure> replaced;
@@ -215,7 +258,10 @@ async::Task<Response> HttpClient::send(std::shared_ptr<Request> request) {
       replaced = std::make_shared<RequestFailure>(other);
     }
     if (answered) co_return std::move(*answered);
-    if (replaced) failure = replaced;
+    if (replaced) {
+      failure = replaced;
+      if (!failure->request()) failure->setRequest(request);
+    }
   }
   throw *failure;
 }

@@ -43,6 +43,26 @@ std::vector<std::string> Headers::all(std::string_view name) const {
   return values;
 }
 
+void Cancellation::cancel() {
+  if (_cancelled) return;
+  _cancelled = true;
+  auto callbacks = std::move(_callbacks);
+  _callbacks.clear();
+  for (auto& [id, callback] : callbacks) callback();
+}
+
+Cancellation::Id Cancellation::onCancel(std::function<void()> callback) {
+  if (_cancelled) {
+    callback();
+    return 0;
+  }
+  const Id id = _nextId++;
+  _callbacks.emplace(id, std::move(callback));
+  return id;
+}
+
+void Cancellation::remove(Id id) { _callbacks.erase(id); }
+
 bool Request::flag(const std::string& key) const {
   auto found = extra.find(key);
   return found != extra.end() && std::holds_alternative<bool>(found->second) && std::get<bool>(found->second);

@@ -1,7 +1,10 @@
 // Requests and answers as the interceptor chain and the transport see them.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,6 +40,23 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
 enum class CachePolicy { Standard, CacheFirst, Refresh, NoCache };
 
+// Lets an owner end the requests it started: every request that carries it and is still
+// running fails as cancelled when `cancel` is called, and one sent afterwards fails at once.
+class Cancellation {
+ public:
+  using Id = std::uint64_t;
+  void cancel();
+  bool cancelled() const { return _cancelled; }
+  // Called once on `cancel` (at once when it happened already); remove it when done.
+  Id onCancel(std::function<void()> callback);
+  void remove(Id id);
+
+ private:
+  bool _cancelled = false;
+  Id _nextId = 1;
+  std::map<Id, std::function<void()>> _callbacks;
+};
+
 // Annotations that interceptors leave on a request for those after them.
 using ExtraValue = std::variant<bool, std::string>;
 
@@ -53,6 +73,9 @@ struct Request {
   std::optional<CachePolicy> cachePolicy;
   // An answer body above this many bytes fails the request; 0 takes the transport's default.
   std::size_t maxBodyBytes = 0;
+  // Once connected, the longest wait for the next part of the answer; 0: no limit.
+  std::chrono::microseconds receiveTimeout{0};
+  std::shared_ptr<Cancellation> cancellation;
 
   bool flag(const std::string& key) const;
   std::optional<std::string> text(const std::string& key) const;

@@ -300,6 +300,8 @@ class ApiProvider : public api_base::ApiProviderBase {
   async::Task<void> retryKeptAnswerPosts();
   std::size_t keptAnswerPostCount() const { return _keptAnswerPosts.size(); }
 
+#include "provider/api/api_provider_logbook_members.h"  // the logbook: reads, writes, sync applications
+
  protected:
   // The offline-first write: none when the store is not available or `write` failed (logged),
   // and only then does the caller send the request itself. Once `write` has stored its row,

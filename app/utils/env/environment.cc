@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <cstdlib>
+
 namespace env {
 
 namespace {
@@ -10,6 +12,7 @@ struct Values {
   std::vector<std::string> endpoints;
   std::optional<std::string> debugLicense;
   std::optional<std::string> signopadCertificateFile;
+  int backgroundReceiveTimeoutSeconds = kDefaultBackgroundReceiveTimeoutSeconds;
 };
 
 std::optional<Values>& values() {
@@ -109,6 +112,13 @@ void loadEnvironmentFromText(std::string_view text) {
   if (auto it = entries.find("DEBUG_LICENSE"); it != entries.end()) v.debugLicense = it->second;
   if (auto it = entries.find("SIGNOPAD_CERTIFICATE"); it != entries.end() && !it->second.empty())
     v.signopadCertificateFile = it->second;
+  if (auto it = entries.find("BACKGROUND_RECEIVE_TIMEOUT"); it != entries.end()) {
+    // Whole seconds from 1 up; anything else keeps the default.
+    const std::string& text = it->second;
+    char* end = nullptr;
+    const long seconds = text.empty() ? 0 : std::strtol(text.c_str(), &end, 10);
+    if (end && *end == '\0' && seconds >= 1 && seconds <= 86400) v.backgroundReceiveTimeoutSeconds = static_cast<int>(seconds);
+  }
   values() = std::move(v);
 }
 
@@ -121,6 +131,10 @@ const std::vector<std::string>& apiEndpoints() { return loaded().endpoints; }
 const std::string& apiEndpoint() { return loaded().endpoints.front(); }
 const std::optional<std::string>& debugLicense() { return loaded().debugLicense; }
 const std::optional<std::string>& signopadCertificateFile() { return loaded().signopadCertificateFile; }
+
+int backgroundReceiveTimeoutSeconds() {
+  return values() ? values()->backgroundReceiveTimeoutSeconds : kDefaultBackgroundReceiveTimeoutSeconds;
+}
 
 const char* defaultApiBaseUrl() { return TAVIK_DEFAULT_API_URL; }
 

@@ -48,10 +48,19 @@ class CustomDioAuthInterceptor : public http::Interceptor {
   static std::string _cacheScope(const std::optional<std::string>& token);
 };
 
-// Gives every write without one a fresh "X-Request-ID".
+// Gives every write without one a fresh "X-Request-ID"; a write that failed because the server
+// was out of reach is kept in the offline store and replayed later with the same id, so the
+// server can recognise a repetition. The caller still gets the failure.
 class CustomDioOfflineQueueInterceptor : public http::Interceptor {
  public:
   async::Task<std::optional<http::Response>> onRequest(std::shared_ptr<http::Request> request) override;
+  async::Task<std::optional<http::Response>> onError(std::shared_ptr<http::Request> request,
+                                                     std::shared_ptr<http::RequestFailure> failure) override;
+  // Whether the failed request is (or was) put into the queue.
+  static bool isQueued(const http::RequestFailure& failure);
+
+ private:
+  static async::Task<void> _store(std::string requestId, std::shared_ptr<const http::Request> request);
 };
 
 // The response cache with the repair of a 304 that the store cannot serve: one unconditional

@@ -9,6 +9,7 @@
 #include "local_http_server.h"
 #include "platform/async/clock.h"
 #include "platform/async/task.h"
+#include "platform/async/timer.h"
 
 using namespace std::chrono_literals;
 using testing_http::LocalHttpServer;
@@ -182,6 +183,36 @@ TEST(HttpClient, onlyConnectingIsTimedNotWaitingForTheAnswer) {
   soup_server_message_unpause(held);
   while (!waiting.done()) g_main_context_iteration(nullptr, TRUE);
   EXPECT_EQ(waiting.result().body, "{\"late\":true}");
+}
+
+}  // namespace
+
+namespace {
+
+// A peer that takes the connection and never answers: the receive time-out ends the request,
+// and so does its cancellation; a request without either would wait for ever.
+TEST(HttpClient, aSilentPeerEndsAtTheReceiveTimeOutOrWhenCancelled) {
+  RawPeer silent("", true);
+  http::HttpClient client(std::make_shared<http::Transport>());
+
+  auto timed = get(silent.url());
+  timed->receiveTimeout = std::chrono::milliseconds(200);
+  const auto started = std::chrono::steady_clock::now();
+  auto failure = failureOf(client, timed);
+  EXPECT_EQ(failure.kind(), http::FailureKind::ReceiveTimeout) << failure.what();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  EXPECT_EQ(failure.request().get(), timed.get());
+
+  auto cancelled = get(silent.url());
+  cancelled->cancellation = std::make_shared<http::Cancellation>();
+  async::Timer later;
+  later.start(std::chrono::milliseconds(150), [c = cancelled->cancellation] { c->cancel(); });
+  EXPECT_EQ(failureOf(client, cancelled).kind(), http::FailureKind::Cancelled);
+
+  // Once cancelled, a request that carries it fails before it is sent.
+  auto again = get(silent.url());
+  again->cancellation = cancelled->cancellation;
+  EXPECT_EQ(failureOf(client, again).kind(), http::FailureKind::Cancelled);
 }
 
 }  // namespace

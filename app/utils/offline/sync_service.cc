@@ -1,0 +1,788 @@
+#include "utils/offline/sync_service.h"
+
+#include <algorithm>
+#include <set>
+
+#include "models/models/communication.h"
+#include "models/models/learning.h"
+#include "models/models/logbook.h"
+#include "models/models/account.h"
+#include "platform/http/uuid.h"
+#include "platform/json/json.h"
+#include "provider/api/api_provider.h"
+#include "provider/api/logbook_forms.h"
+#include "provider/api/signature_image_cache.h"
+#include "ui/log/logger.h"
+#include "utils/env/environment.h"
+#include "utils/network/dio.h"
+
+namespace offline {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::unique_ptr<SyncService>& slot() {
+  static std::unique_ptr<SyncService> service;
+  return service;
+}
+
+void log(const std::string& text) { ui::Logger().debug("SyncService: " + text); }
+
+std::string describe(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+// Whether the error is an HTTP failure with this status.
+bool hasStatus(const std::exception_ptr& error, int status) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const http::RequestFailure& failure) {
+    return failure.status() == status;
+  } catch (...) {
+    return false;
+  }
+}
+
+std::optional<std::string> asText(const std::optional<offlinedb::Bytes>& bytes) {
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
+}
+
+SyncEntity entityOf(LogbookTable table) {
+  switch (table) {
+    case LogbookTable::car: return SyncEntity::logbookCar;
+    case LogbookTable::companion: return SyncEntity::logbookCompanion;
+    case LogbookTable::entry: return SyncEntity::logbookEntry;
+  }
+  return SyncEntity::logbookCar;
+}
+
+network::Multipart entryFormData(const LogbookRowData& row) {
+  return provider::logbookForm(json::write(row.payload), {{"signature_student", asText(row.signatureStudent)},
+                                                          {"signature_companion", asText(row.signatureCompanion)}});
+}
+
+network::Multipart companionFormData(const LogbookRowData& row) {
+  return provider::logbookForm(json::write(row.payload), {{"signature_application", asText(row.signatureApplication)}});
+}
+
+}  // namespace
+
+bool isTransportKind(http::FailureKind kind) {
+  using K = http::FailureKind;
+  return kind == K::ConnectionError || kind == K::ConnectionTimeout || kind == K::SendTimeout || kind == K::ReceiveTimeout ||
+         kind == K::BadCertificate || kind == K::Unknown;
+}
+
+bool abortsRun(const http::RequestFailure& failure) {
+  if (isTransportKind(failure.kind()) && !failure.status()) return true;
+  const auto status = failure.status();
+  return status && (*status == 401 || *status == 403 || *status >= 500);
+}
+
+async::Task<std::optional<http::Response>> CustomDioSyncInterceptor::onRequest(std::shared_ptr<http::Request> request) {
+  if (request->method != "GET") {
+    request->headers.set("X-Request-ID", requestId ? *requestId : http::uuidV4());
+    request->headers.set("X-Request-Retry", std::to_string(attempts + 1));
+  }
+  request->receiveTimeout = receiveTimeout;
+  request->cancellation = cancellation;
+  co_return std::nullopt;
+}
+
+SyncApi::SyncApi(const SyncSettings& settings) : _interceptor(std::make_shared<CustomDioSyncInterceptor>()) {
+  _interceptor->receiveTimeout = settings.receiveTimeout;
+  auto client = network::buildBaseDio();
+  client->addInterceptor(_interceptor);
+  std::vector<std::string> bases = settings.baseUrls.empty() ? network::requestStamps().apiEndpoints() : settings.baseUrls;
+  replaceApi(std::make_shared<network::DioParser>(std::move(client), std::move(bases)));
+}
+
+std::shared_ptr<models::V2StudentGoalPatch> LocalGoalChangePatch::toPatch(const offlinedb::LocalGoalChange& row) {
+  auto patch = std::make_shared<models::V2StudentGoalPatch>();
+  patch->percentage = row.percentage;
+  patch->targetDate = row.targetDate;
+  patch->selectedNotificationWeekdays = row.notificationWeekdays;
+  patch->currentlyStudyingExamModelIDs = row.examModelIds;
+  return patch;
+}
+
+// ---- life
+
+SyncService::SyncService(provider::ApiProvider& provider, SyncSettings settings, async::Clock& clock)
+    : _provider(provider),
+      _api(std::make_unique<SyncApi>(settings)),
+      _offlineStore(OfflineStore::instance()),
+      _clock(clock),
+      _settings(std::move(settings)),
+      _timer(clock) {}
+
+void SyncService::initialize(provider::ApiProvider& provider, SyncSettings settings, async::Clock& clock) {
+  if (slot()) return;
+  slot() = std::make_unique<SyncService>(provider, std::move(settings), clock);
+  provider.scheduleSync = [](std::chrono::milliseconds delay) {
+    if (auto* service = instance()) service->schedule(delay);
+  };
+}
+
+SyncService* SyncService::instance() { return slot().get(); }
+
+SyncSettings SyncService::defaultSettings() {
+  SyncSettings settings;
+  settings.receiveTimeout = std::chrono::seconds(env::backgroundReceiveTimeoutSeconds());
+  return settings;
+}
+
+void SyncService::resetForTesting() {
+  if (slot()) slot()->stop();
+  slot().reset();
+}
+
+void SyncService::scheduleIfRunning() {
+  if (auto* service = instance()) service->schedule(kDefaultDelay);
+}
+
+void SyncService::stopIfRunning() {
+  if (auto* service = instance()) service->stop();
+}
+
+async::Task<void> SyncService::syncIfRunning() {
+  if (auto* service = instance()) co_await service->sync();
+}
+
+// ---- scheduling
+
+void SyncService::schedule(async::Duration delay) {
+  if (!OfflineStore::isAvailable()) return;
+  const async::MonotonicTime due = _clock.now() + delay;
+  if (_timer.isActive() && _dueAt && *_dueAt <= due) return;
+  _timer.cancel();
+  _dueAt = due;
+  _timer.start(delay, [this] {
+    _dueAt.reset();
+    async::spawn(sync());
+  });
+}
+
+async::Task<void> SyncService::sync() {
+  if (!OfflineStore::isAvailable()) co_return;
+  if (_lock.isLocked()) {
+    schedule(kBusyDelay);
+    co_return;
+  }
+  co_await _runPass();
+}
+
+void SyncService::stop() {
+  ++_generation;
+  _timer.cancel();
+  _dueAt.reset();
+  if (_cancellation) _cancellation->cancel();
+}
+
+async::Task<void> SyncService::finishForSignOut() {
+  // At the bound the pass is stopped, which also cancels its request in flight.
+  async::Timer bound(_clock);
+  bound.start(_settings.signOutBound, [this] { stop(); });
+  if (OfflineStore::isAvailable() && !_lock.isLocked()) {
+    bool pending = false;
+    try {
+      pending = co_await _offlineStore.hasUnsyncedData();
+    } catch (const std::exception& error) {
+      log(std::string("failed: ") + error.what());
+    }
+    if (pending && bound.isActive() && !_lock.isLocked()) co_await _runPass();
+  }
+  {
+    // A pass that ran already ends at its next check; the store is free once it let go.
+    auto guard = co_await _lock.lock();
+  }
+  bound.cancel();
+  stop();
+}
+
+// ---- the pass
+
+void SyncService::_ensureAlive() const {
+  if (!_alive()) throw SyncAborted("stopped", std::nullopt);
+}
+
+async::Duration SyncService::_nextTransportRetry() {
+  const int n = std::clamp(_transportFailures, 0, 5);
+  ++_transportFailures;
+  return std::chrono::seconds(30) * (1 << n);
+}
+
+async::Task<void> SyncService::_runPass() {
+  auto guard = co_await _lock.lock();
+  _hadRowErrors = false;
+  _runGeneration = _generation;
+  _cancellation = std::make_shared<http::Cancellation>();
+  _api->interceptor().cancellation = _cancellation;
+  bool aborted = false;
+  try {
+    co_await _pass();
+  } catch (const SyncAborted& abort) {
+    aborted = true;
+    log("aborted (" + abort.reason + ") - retrying later");
+    if (abort.retryAfter && _alive()) schedule(*abort.retryAfter);
+  } catch (const std::exception& error) {
+    log(std::string("failed: ") + error.what());
+  }
+  if (!aborted && _hadRowErrors && _alive()) schedule(kRowErrorRetry);
+  _api->interceptor().cancellation.reset();
+  _cancellation.reset();
+}
+
+async::Task<void> SyncService::_pass() {
+  // The file's rows belong to the student who recorded them; they never go out under the
+  // sign-in of another (nor while it is unknown who is signed in).
+  const auto owner = co_await _offlineStore.ownerStudentId();
+  _ensureAlive();
+  if (owner && (!_provider.student || _provider.student->id != *owner)) throw SyncAborted("another owner", kServerRetry);
+  co_await _syncLearningSessions();
+  co_await _syncAnswers();
+  co_await _syncFinishes();
+  co_await _syncLogbookTable(LogbookTable::car);
+  co_await _syncLogbookTable(LogbookTable::companion);
+  co_await _syncLogbookTable(LogbookTable::entry);
+  co_await _syncLogbookSignatures();
+  co_await _syncSavedQuestions();
+  co_await _syncResourceViews();
+  co_await _syncGoalChange();
+  co_await _syncNotificationReads();
+  co_await _syncNotificationTopics();
+  co_await _downloadMissingEntryTracks();
+  co_await _downloadMissingSignatureImages();
+  co_await _offlineStore.pruneSynced();
+  _ensureAlive();
+  _transportFailures = 0;
+}
+
+async::Task<void> SyncService::_handleRowError(SyncEntity entity, std::string key, std::exception_ptr error,
+                                               std::int64_t attempts) {
+  // A request cut off by a stop is no error of the row.
+  _ensureAlive();
+  try {
+    std::rethrow_exception(error);
+  } catch (const http::RequestFailure& failure) {
+    const auto status = failure.status();
+    if (abortsRun(failure) && (!status || *status < 500 || attempts < kServerErrorAttempts)) {
+      std::string reason(http::failureKindName(failure.kind()));
+      if (status) reason += " " + std::to_string(*status);
+      const async::Duration retry = !status && isTransportKind(failure.kind()) ? _nextTransportRetry() : kServerRetry;
+      throw SyncAborted(reason, retry);
+    }
+  } catch (...) {
+  }
+  const std::string text = describe(error);
+  log(std::string(syncEntityName(entity)) + " " + key + " failed: " + text);
+  _hadRowErrors = true;
+  co_await _offlineStore.recordError(entity, key, text);
+}
+
+// ---- learning
+
+async::Task<void> SyncService::_syncLearningSessions() {
+  auto rows = co_await _offlineStore.unsyncedLearningSessions();
+  for (const auto& row : rows) {
+    _ensureAlive();
+    std::exception_ptr failure;
+    try {
+      auto put = models::V2StudentLearningSessionPut::fromJson(row.payload);
+      std::function<async::Task<std::shared_ptr<models::V2LearningSession>>()> call = [this, put] {
+        return _api->postV2StudentLearningSession(put);
+      };
+      auto session = co_await _api->send(std::move(call), row.attempts);
+      _ensureAlive();
+      if (!session) throw network::ParseTypeError("type 'Null' is not a subtype of the expected result");
+      co_await _offlineStore.markLearningSessionSynced(row.clientId, session->id);
+    } catch (const SyncAborted&) {
+      throw;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) co_await _handleRowError(SyncEntity::learningSession, row.clientId, failure, row.attempts);
+  }
+}
+
+async::Task<void> SyncService::_syncAnswers() {
+  auto rows = co_await _offlineStore.unsyncedQuestionAnswers();
+  if (rows.empty()) co_return;
+  // Per session client id: its server id ("" when none is known), or none while the session
+  // waits to be pushed.
+  std::map<std::string, std::optional<std::string>> sessions;
+  // Payloads are read batch by batch, so no turn of the main loop reads them all.
+  struct Pending {
+    std::string clientId;
+    std::int64_t attempts;
+    boost::json::object payload;
+  };
+  std::vector<Pending> sending;
+  sending.reserve(rows.size());
+  for (auto& row : rows) {
+    if (row.learningSessionClientId) {
+      auto known = sessions.find(*row.learningSessionClientId);
+      if (known == sessions.end()) {
+        auto session = co_await _offlineStore.learningSessionByAnyID(*row.learningSessionClientId);
+        std::optional<std::string> value;
+        if (!session || session->synced) value = session && session->serverId ? *session->serverId : std::string();
+        known = sessions.emplace(*row.learningSessionClientId, value).first;
+      }
+      if (!known->second) continue;
+      if (!known->second->empty()) row.payload["learning_session_id"] = *known->second;
+    }
+    sending.push_back({std::move(row.clientId), row.attempts, std::move(row.payload)});
+  }
+  rows.clear();
+  for (std::size_t start = 0; start < sending.size(); start += kAnswerBatch) {
+    _ensureAlive();
+    const std::size_t end = std::min(sending.size(), start + kAnswerBatch);
+    auto post = std::make_shared<models::V2QuestionAnswersPost>();
+    std::int64_t attempts = 0;
+    std::vector<std::string> ids;
+    for (std::size_t i = start; i < end; ++i) {
+      std::exception_ptr unreadable;
+      try {
+        post->answers.push_back(models::V2QuestionAnswerPost::fromJson(sending[i].payload));
+      } catch (...) {
+        unreadable = std::current_exception();
+      }
+      if (unreadable) {
+        co_await _handleRowError(SyncEntity::questionAnswer, sending[i].clientId, unreadable, sending[i].attempts);
+        continue;
+      }
+      attempts = std::max(attempts, sending[i].attempts);
+      ids.push_back(sending[i].clientId);
+    }
+    if (ids.empty()) continue;
+    std::exception_ptr failure;
+    try {
+      std::function<async::Task<void>()> call = [this, post] { return _api->postV2StudentQuestionAnswers(post); };
+      co_await _api->send(std::move(call), attempts);
+      _ensureAlive();
+      co_await _offlineStore.markQuestionAnswersSynced(ids);
+    } catch (const SyncAborted&) {
+      throw;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure)
+      for (const auto& id : ids) co_await _handleRowError(SyncEntity::questionAnswer, id, failure, attempts);
+  }
+}
+
+async::Task<void> SyncService::_syncFinishes() {
+  auto rows = co_await _offlineStore.unsyncedLearningSessionFinishes();
+  for (const auto& row : rows) {
+    _ensureAlive();
+    std::exception_ptr failure;
+    try {
+      if (!row.serverId || !row.finishedAt) continue;
+      auto patch = std::make_shared<models::V2StudentLearningSessionPatchEnd>();
+      patch->finishedAt = *row.finishedAt;
+      const std::string serverId = *row.serverId;
+      std::function<async::Task<void>()> call = [this, serverId, patch] {
+        return _api->patchV2StudentLearningSessionFinish(serverId, patch);
+      };
+      std::exception_ptr sent;
+      try {
+        co_await _api->send(std::move(call), row.attempts);
+      } catch (...) {
+        sent = std::current_exception();
+      }
+      // The server no longer knows the session: nothing is left to finish.
+      if (sent && !hasStatus(sent, 404)) std::rethrow_exception(sent);
+      _ensureAlive();
+      co_await _offlineStore.markLearningSessionFinishSynced(row.clientId);
+    } catch (const SyncAborted&) {
+      throw;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) co_await _handleRowError(SyncEntity::learningSession, row.clientId, failure, row.attempts);
+  }
+}
+
+// ---- logbook rows
+
+async::Task<void> SyncService::_syncLogbookTable(LogbookTable table) {
+  auto rows = co_await _offlineStore.logbookRows(table, true);
+  for (const auto& row : rows) {
+    _ensureAlive();
+    std::exception_ptr failure;
+    try {
+      switch (row.operation) {
+        case OfflineOperation::create:
+          if (co_await _dependenciesSynced(row)) {
+            _ensureAlive();
+            co_await _syncLogbookCreate(table, row);
+          }
+          break;
+        case OfflineOperation::update:
+          if (row.serverId && co_await _dependenciesSynced(row)) {
+            _ensureAlive();
+            co_await _syncLogbookUpdate(table, row);
+          }
+          break;
+        case OfflineOperation::remove:
+          if (row.serverId) co_await _syncLogbookDelete(table, row);
+          break;
+      }
+    } catch (const SyncAborted&) {
+      throw;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) co_await _handleRowError(entityOf(table), row.clientId, failure, row.attempts);
+  }
+}
+
+async::Task<bool> SyncService::_dependenciesSynced(LogbookRowData row) {
+  const std::pair<LogbookTable, std::optional<std::string>> refs[] = {{LogbookTable::car, row.carClientId},
+                                                                      {LogbookTable::companion, row.companionClientId}};
+  for (const auto& [table, id] : refs) {
+    if (!id) continue;
+    auto referred = co_await _offlineStore.logbookRowByAnyID(table, *id);
+    if (referred && !referred->synced) co_return false;
+  }
+  co_return true;
+}
+
+async::Task<void> SyncService::_syncLogbookCreate(LogbookTable table, LogbookRowData row) {
+  const std::string clientId = row.clientId;
+  switch (table) {
+    case LogbookTable::entry: {
+      auto form = entryFormData(row);
+      std::function<async::Task<std::shared_ptr<models::V2LogbookEntry>>()> call = [this, form] {
+        return _api->postV2StudentLogbookEntry(form);
+      };
+      auto entry = co_await _api->send(std::move(call), row.attempts);
+      _ensureAlive();
+      if (!entry) throw network::ParseTypeError("type 'Null' is not a subtype of the expected result");
+      co_await _offlineStore.markLogbookRowSynced(table, clientId, row.version, entry->id);
+      _ensureAlive();
+      co_await _provider.applyOfflineLogbookEntrySynced(clientId, entry);
+      break;
+    }
+    case LogbookTable::companion: {
+      auto form = companionFormData(row);
+      std::function<async::Task<std::shared_ptr<models::V2LogbookCompanion>>()> call = [this, form] {
+        return _api->postV2StudentLogbookCompanion(form);
+      };
+      auto companion = co_await _api->send(std::move(call), row.attempts);
+      _ensureAlive();
+      if (!companion) throw network::ParseTypeError("type 'Null' is not a subtype of the expected result");
+      co_await _offlineStore.markLogbookRowSynced(table, clientId, row.version, companion->id);
+      _ensureAlive();
+      co_await _provider.applyOfflineLogbookCompanionSynced(clientId, companion);
+      break;
+    }
+    case LogbookTable::car: {
+      auto put = models::V2LogbookCarPut::fromJson(row.payload);
+      std::function<async::Task<std::shared_ptr<models::V2LogbookCar>>()> call = [this, put] {
+        return _api->postV2StudentLogbookCar(put);
+      };
+      auto car = co_await _api->send(std::move(call), row.attempts);
+      _ensureAlive();
+      if (!car) throw network::ParseTypeError("type 'Null' is not a subtype of the expected result");
+      co_await _offlineStore.markLogbookRowSynced(table, clientId, row.version, car->id);
+      _ensureAlive();
+      co_await _provider.applyOfflineLogbookCarSynced(clientId, car);
+      break;
+    }
+  }
+}
+
+async::Task<void> SyncService::_sendLogbookUpdate(LogbookTable table, LogbookRowData row) {
+  const std::string serverId = *row.serverId;
+  switch (table) {
+    case LogbookTable::entry: {
+      auto form = entryFormData(row);
+      std::function<async::Task<std::shared_ptr<models::V2LogbookEntry>>()> call = [this, serverId, form] {
+        return _api->patchV2StudentLogbookEntry(serverId, form);
+      };
+      co_await _api->send(std::move(call), row.attempts);
+      break;
+    }
+    case LogbookTable::companion: {
+      auto form = companionFormData(row);
+      std::function<async::Task<std::shared_ptr<models::V2LogbookCompanion>>()> call = [this, serverId, form] {
+        return _api->patchV2StudentLogbookCompanion(serverId, form);
+      };
+      co_await _api->send(std::move(call), row.attempts);
+      break;
+    }
+    case LogbookTable::car: {
+      auto put = models::V2LogbookCarPut::fromJson(row.payload);
+      std::function<async::Task<std::shared_ptr<models::V2LogbookCar>>()> call = [this, serverId, put] {
+        return _api->patchV2StudentLogbookCar(serverId, put);
+      };
+      co_await _api->send(std::move(call), row.attempts);
+      break;
+    }
+  }
+}
+
+async::Task<void> SyncService::_syncLogbookUpdate(LogbookTable table, LogbookRowData row) {
+  std::exception_ptr sent;
+  try {
+    co_await _sendLogbookUpdate(table, row);
+  } catch (...) {
+    sent = std::current_exception();
+  }
+  if (sent && !hasStatus(sent, 404)) std::rethrow_exception(sent);
+  _ensureAlive();
+  co_await _offlineStore.markLogbookRowSynced(table, row.clientId, row.version);
+}
+
+async::Task<void> SyncService::_syncLogbookDelete(LogbookTable table, LogbookRowData row) {
+  const std::string serverId = *row.serverId;
+  std::exception_ptr sent;
+  try {
+    switch (table) {
+      case LogbookTable::entry: {
+        std::function<async::Task<std::shared_ptr<models::V2LogbookEntry>>()> call = [this, serverId] {
+          return _api->deleteV2StudentLogbookEntry(serverId);
+        };
+        co_await _api->send(std::move(call), row.attempts);
+        break;
+      }
+      case LogbookTable::companion: {
+        std::function<async::Task<std::shared_ptr<models::V2LogbookCompanion>>()> call = [this, serverId] {
+          return _api->deleteV2StudentLogbookCompanion(serverId);
+        };
+        co_await _api->send(std::move(call), row.attempts);
+        break;
+      }
+      case LogbookTable::car: {
+        std::function<async::Task<void>()> call = [this, serverId] { return _api->deleteV2StudentLogbookCar(serverId); };
+        co_await _api->send(std::move(call), row.attempts);
+        break;
+      }
+    }
+  } catch (...) {
+    sent = std::current_exception();
+  }
+  if (sent && !hasStatus(sent, 404)) std::rethrow_exception(sent);
+  _ensureAlive();
+  co_await _offlineStore.deleteLogbookRow(table, row.clientId);
+}
+
+async::Task<void> SyncService::_syncLogbookSignatures() {
+  auto rows = co_await _offlineStore.logbookSignatures(true);
+  for (const auto& row : rows) {
+    _ensureAlive();
+    std::exception_ptr failure;
+    try {
+      auto form = provider::multipartForm({}, {{"signature", provider::multipartFilePngFromBytes(
+                                                            std::string(row.signature.begin(), row.signature.end()))}});
+      const bool applicant = row.kind == "applicant";
+      std::function<async::Task<std::shared_ptr<models::V2Logbook>>()> call = [this, form, applicant] {
+        return applicant ? _api->patchV2StudentLogbookApplicantSignature(form)
+                         : _api->patchV2StudentLogbookParentSignature(form);
+      };
+      co_await _api->send(std::move(call), row.attempts);
+      _ensureAlive();
+      co_await _offlineStore.markLogbookSignatureSynced(row.kind, row.version);
+    } catch (const SyncAborted&) {
+      throw;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) co_await _handleRowError(SyncEntity::logbookSignature, row.kind, failure, row.attempts);
+  }
+}
+
+// ---- saved questions, views, goal, notifications
+
+async::Task<void> SyncService::_syncSavedQuestions() {
+  auto rows = co_await _offlineStore.savedQuestionChanges(true);
+  for (const auto& row : rows) {
+    _ensureAlive();
+    std::exception_ptr failure;
+    try {
+      const std::int64_t questionId = row.questionId;
+      if (row.savedAt) {
+        auto put = std::make_shared<models::V2SavedQuestionPut>();
+        put->savedAt = *row.savedAt;
+        std::function<async::Task<void>()> call = [this, questionId, put] { return _api->putV2StudentQuestionSave(questionId, put); };
+        co_await _api->send(std::move(call), row.attempts);
+      } else {
+        std::exception_ptr sent;
+        try {
+          std::function<async::Task<void>()> call = [this, questionId] { return _api->deleteV2StudentQuestionSave(questionId); };
+          co_await _api->send(std::move(call), row.attempts);
+        } catch (...) {
+          sent = std::current_exception();
+        }
+        if (sent && !hasStatus(sent, 404)) std::rethrow_exception(sent);
+      }
+      _ensureAlive();
+      co_await _offlineStore.markQuestionSaveSynced(questionId, row.version);
+    } catch (const SyncAborted&) {
+      throw;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) co_await _handleRowError(SyncEntity::savedQuestion, std::to_string(row.questionId), failure, row.attempts);
+  }
+}
+
+async::Task<void> SyncService::_syncResourceViews() {
+  auto rows = co_await _offlineStore.resourceViews(true);
+  for (const auto& row : rows) {
+    _ensureAlive();
+    std::exception_ptr failure;
+    try {
+      auto post = std::make_shared<models::V2LearningResourceViewPost>();
+      post->time = row.viewSeconds;
+      post->languageID = row.languageId;
+      const std::string resourceId = row.resourceId;
+      std::function<async::Task<void>()> call = [this, resourceId, post] {
+        return _api->postV2StudentLearningResourcesView(resourceId, post);
+      };
+      // The view's own id: the server recognises a view it has already counted.
+      co_await _api->send(std::move(call), row.attempts, row.clientId);
+      _ensureAlive();
+      co_await _offlineStore.markResourceViewSynced(row.clientId);
+    } catch (const SyncAborted&) {
+      throw;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) co_await _handleRowError(SyncEntity::resourceView, row.clientId, failure, row.attempts);
+  }
+}
+
+async::Task<void> SyncService::_syncGoalChange() {
+  auto row = co_await _offlineStore.goalChange(true);
+  if (!row) co_return;
+  _ensureAlive();
+  std::exception_ptr failure;
+  try {
+    auto patch = LocalGoalChangePatch::toPatch(*row);
+    std::function<async::Task<std::shared_ptr<models::V2Student>>()> call = [this, patch] {
+      return _api->patchV2StudentGoal(patch);
+    };
+    co_await _api->send(std::move(call), row->attempts);
+    _ensureAlive();
+    co_await _offlineStore.markGoalChangeSynced(row->version);
+  } catch (const SyncAborted&) {
+    throw;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) co_await _handleRowError(SyncEntity::goalChange, "goal", failure, row->attempts);
+}
+
+async::Task<void> SyncService::_syncNotificationReads() {
+  auto rows = co_await _offlineStore.notificationReads(true);
+  for (const auto& row : rows) {
+    _ensureAlive();
+    std::exception_ptr failure;
+    try {
+      auto patch = std::make_shared<models::V2NotificationReadPatch>();
+      for (const auto& [key, value] : row.data) patch->data.set(key, value);
+      const std::string topic = row.topic;
+      std::function<async::Task<records::List<models::V2Notification>>()> call = [this, topic, patch] {
+        return _api->patchV2StudentNotificationsRead(topic, patch);
+      };
+      co_await _api->send(std::move(call), row.attempts);
+      _ensureAlive();
+      co_await _offlineStore.markNotificationReadSynced(row.clientId);
+    } catch (const SyncAborted&) {
+      throw;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) co_await _handleRowError(SyncEntity::notificationRead, row.clientId, failure, row.attempts);
+  }
+}
+
+async::Task<void> SyncService::_syncNotificationTopics() {
+  auto rows = co_await _offlineStore.notificationTopicChanges(true);
+  for (const auto& row : rows) {
+    _ensureAlive();
+    std::exception_ptr failure;
+    try {
+      const std::string topic = row.topic;
+      if (row.subscribed) {
+        std::function<async::Task<std::shared_ptr<models::V2NotificationTopic>>()> call = [this, topic] {
+          return _api->putV2StudentNotificationTopicSubscription(topic);
+        };
+        co_await _api->send(std::move(call), row.attempts);
+      } else {
+        std::exception_ptr sent;
+        try {
+          std::function<async::Task<std::shared_ptr<models::V2NotificationTopic>>()> call = [this, topic] {
+            return _api->deleteV2StudentNotificationTopicSubscription(topic);
+          };
+          co_await _api->send(std::move(call), row.attempts);
+        } catch (...) {
+          sent = std::current_exception();
+        }
+        if (sent && !hasStatus(sent, 404)) std::rethrow_exception(sent);
+      }
+      _ensureAlive();
+      co_await _offlineStore.markNotificationTopicSynced(topic, row.version);
+    } catch (const SyncAborted&) {
+      throw;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) co_await _handleRowError(SyncEntity::notificationTopic, row.topic, failure, row.attempts);
+  }
+}
+
+// ---- downloads for the offline logbook
+
+async::Task<void> SyncService::_downloadMissingEntryTracks() {
+  auto logbook = _provider.logbook;
+  if (!logbook || logbook->entries.empty()) co_return;
+  auto stored = co_await _offlineStore.entryTrackIDs();
+  const auto entries = logbook->entries.toVector();
+  for (const auto& entry : entries) {
+    _ensureAlive();
+    if (!entry->hasDataPoints || stored.count(entry->id)) continue;
+    const std::string id = entry->id;
+    std::exception_ptr failure;
+    try {
+      auto points = co_await _api->getV2StudentLogbookEntryDataPoints(id);
+      _ensureAlive();
+      boost::json::array list;
+      for (const auto& point : points) list.push_back(point->toJson());
+      co_await _offlineStore.saveEntryTrack(id, std::move(list));
+    } catch (const SyncAborted&) {
+      throw;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!failure) continue;
+    _ensureAlive();
+    try {
+      std::rethrow_exception(failure);
+    } catch (const http::RequestFailure& requestFailure) {
+      // Without network or a usable server the rest would fail alike.
+      if (abortsRun(requestFailure)) co_return;
+    } catch (...) {
+    }
+    log("track download for entry " + id + " failed: " + describe(failure));
+  }
+}
+
+async::Task<void> SyncService::_downloadMissingSignatureImages() {
+  auto logbook = _provider.logbook;
+  if (!logbook) co_return;
+  // A stop during the downloads ends the pass as stopped.
+  co_await provider::SignatureImageCache::instance().prefetch(provider::signatureImageUrls(*logbook), [this] { _ensureAlive(); });
+}
+
+}  // namespace offline

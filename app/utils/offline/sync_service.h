@@ -1,0 +1,196 @@
+// The synchronisation service: carries the rows the offline store holds unsynchronised to the
+// server, one pass at a time, through an HTTP client and endpoint table of its own. A pass walks
+// the kinds in a fixed order, marks what the server accepted, records the error on a row it
+// refused and stops as soon as a failure shows that the network or the server is not usable,
+// asking for a later pass after a back-off. It never shows anything to the user.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "models/models/catalog.h"
+#include "offlinedb/schema.h"
+#include "platform/async/async_lock.h"
+#include "platform/async/clock.h"
+#include "platform/async/task.h"
+#include "platform/async/timer.h"
+#include "platform/http/http_client.h"
+#include "provider/api_base/api_provider_base.h"
+#include "utils/offline/offline_store.h"
+
+namespace provider {
+class ApiProvider;
+}
+
+namespace offline {
+
+// Stamps the one request that SyncApi::send runs: writes carry its request id (a fresh one when
+// it has none) and its try number; every request carries the pass's cancellation and the
+// receive time-out.
+class CustomDioSyncInterceptor : public http::Interceptor {
+ public:
+  async::Task<std::optional<http::Response>> onRequest(std::shared_ptr<http::Request> request) override;
+
+  std::optional<std::string> requestId;
+  std::int64_t attempts = 0;
+  async::Duration receiveTimeout{0};
+  std::shared_ptr<http::Cancellation> cancellation;
+};
+
+struct SyncSettings {
+  // Empty: the configured API addresses.
+  std::vector<std::string> baseUrls;
+  // A server that accepts the connection and never answers gives the request up after this.
+  async::Duration receiveTimeout = std::chrono::seconds(120);
+  // The longest wait of sign-out for a pass before it stops it.
+  async::Duration signOutBound = std::chrono::seconds(15);
+};
+
+// The service's own endpoint table: every operation of the provider's, sent through a client
+// without response cache or offline queue, whose answers tell nobody.
+class SyncApi : public api_base::ApiProviderBase {
+ public:
+  explicit SyncApi(const SyncSettings& settings);
+
+  CustomDioSyncInterceptor& interceptor() { return *_interceptor; }
+
+  // Runs one endpoint call with the row's attempts (and request id), resetting them afterwards
+  // whether the call succeeded or failed; a failure passes on unchanged.
+  template <typename T>
+  async::Task<T> send(std::function<async::Task<T>()> call, std::int64_t attempts,
+                      std::optional<std::string> requestId = std::nullopt) {
+    _interceptor->requestId = std::move(requestId);
+    _interceptor->attempts = attempts;
+    Reset reset{_interceptor.get()};
+    if constexpr (std::is_void_v<T>) {
+      co_await call();
+    } else {
+      co_return co_await call();
+    }
+  }
+
+ private:
+  struct Reset {
+    CustomDioSyncInterceptor* interceptor;
+    ~Reset() {
+      interceptor->requestId.reset();
+      interceptor->attempts = 0;
+    }
+  };
+  std::shared_ptr<CustomDioSyncInterceptor> _interceptor;
+};
+
+// Ends a pass early; no retry when `retryAfter` is none (the service was stopped).
+struct SyncAborted : std::runtime_error {
+  SyncAborted(std::string reason, std::optional<async::Duration> retryAfter)
+      : std::runtime_error(reason), reason(std::move(reason)), retryAfter(retryAfter) {}
+  std::string reason;
+  std::optional<async::Duration> retryAfter;
+};
+
+// The goal-change row as the request body of the goal.
+struct LocalGoalChangePatch {
+  static std::shared_ptr<models::V2StudentGoalPatch> toPatch(const offlinedb::LocalGoalChange& row);
+};
+
+class SyncService {
+ public:
+  static constexpr async::Duration kDefaultDelay = std::chrono::seconds(2);
+  static constexpr async::Duration kBusyDelay = std::chrono::seconds(5);
+  static constexpr async::Duration kServerRetry = std::chrono::seconds(180);
+  static constexpr async::Duration kRowErrorRetry = std::chrono::seconds(600);
+  static constexpr std::int64_t kServerErrorAttempts = 5;
+  static constexpr std::size_t kAnswerBatch = 100;
+
+  // Creates the one service for the provider unless it exists; installs itself as the
+  // provider's scheduler.
+  static void initialize(provider::ApiProvider& provider, SyncSettings settings = defaultSettings(),
+                         async::Clock& clock = async::defaultClock());
+  static SyncService* instance();
+  // The settings of the program: the configured addresses and receive time-out.
+  static SyncSettings defaultSettings();
+
+  // Asks for a pass after `delay`; an earlier pending request stays.
+  void schedule(async::Duration delay = kDefaultDelay);
+  // Runs a pass now, or asks for one in 5 s when a pass is running.
+  async::Task<void> sync();
+  // Ends a running pass at its next check and cancels its request in flight; drops the timer.
+  void stop();
+  // Sign-out and the clearing of local data: gives the unsynchronised rows one pass (or lets the
+  // running one end) within the bound, then stops the service. When this returns no pass holds
+  // the store, so it can be emptied.
+  async::Task<void> finishForSignOut();
+
+  static void scheduleIfRunning();
+  static void stopIfRunning();
+  // `sync` when the service exists.
+  static async::Task<void> syncIfRunning();
+
+  bool isRunning() const { return _lock.isLocked(); }
+  std::optional<async::MonotonicTime> dueAt() const { return _dueAt; }
+  SyncApi& api() { return *_api; }
+
+  // Destroys the one service; no pass may run (tests).
+  static void resetForTesting();
+
+  SyncService(provider::ApiProvider& provider, SyncSettings settings, async::Clock& clock);
+  SyncService(const SyncService&) = delete;
+  SyncService& operator=(const SyncService&) = delete;
+
+ private:
+  async::Task<void> _runPass();
+  async::Task<void> _pass();
+  void _ensureAlive() const;
+  bool _alive() const { return _runGeneration == _generation; }
+  // Either throws SyncAborted, or records the error on the row and returns.
+  async::Task<void> _handleRowError(SyncEntity entity, std::string key, std::exception_ptr error, std::int64_t attempts);
+  async::Duration _nextTransportRetry();
+
+  async::Task<void> _syncLearningSessions();
+  async::Task<void> _syncAnswers();
+  async::Task<void> _syncFinishes();
+  async::Task<void> _syncLogbookTable(LogbookTable table);
+  async::Task<bool> _dependenciesSynced(LogbookRowData row);
+  async::Task<void> _syncLogbookCreate(LogbookTable table, LogbookRowData row);
+  async::Task<void> _syncLogbookUpdate(LogbookTable table, LogbookRowData row);
+  async::Task<void> _sendLogbookUpdate(LogbookTable table, LogbookRowData row);
+  async::Task<void> _syncLogbookDelete(LogbookTable table, LogbookRowData row);
+  async::Task<void> _syncLogbookSignatures();
+  async::Task<void> _syncSavedQuestions();
+  async::Task<void> _syncResourceViews();
+  async::Task<void> _syncGoalChange();
+  async::Task<void> _syncNotificationReads();
+  async::Task<void> _syncNotificationTopics();
+  async::Task<void> _downloadMissingEntryTracks();
+  async::Task<void> _downloadMissingSignatureImages();
+
+  provider::ApiProvider& _provider;
+  std::unique_ptr<SyncApi> _api;
+  async::AsyncLock _lock;
+  OfflineStore& _offlineStore;
+  async::Clock& _clock;
+  SyncSettings _settings;
+  async::Timer _timer;
+  std::optional<async::MonotonicTime> _dueAt;
+  std::int64_t _generation = 0;
+  std::int64_t _runGeneration = 0;
+  bool _hadRowErrors = false;
+  int _transportFailures = 0;
+  std::shared_ptr<http::Cancellation> _cancellation;
+};
+
+// Whether a failure of the HTTP client stops a pass: the transport kinds, 401, 403 and 5xx.
+bool abortsRun(const http::RequestFailure& failure);
+bool isTransportKind(http::FailureKind kind);
+
+}  // namespace offline
