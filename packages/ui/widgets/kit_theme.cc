@@ -50,7 +50,10 @@ std::string kitCss(const toolkit::ColorScheme& scheme) {
          ".simple-text-field entry, .simple-text-field entry:focus { border: none; box-shadow: none; "
          "background-color: transparent; caret-color: " + primary + "; }\n"
          ".simple-text-field entry selection { background-color: " + scheme.primary.withAlpha(90).toCss() + "; }\n"
-         ".simple-text-field-counter { font-size: 12px; }\n";
+         ".simple-text-field-counter { font-size: 12px; }\n"
+         ".simple-text-field scrolledwindow, .simple-text-field textview, .simple-text-field textview text "
+         "{ background-color: transparent; color: " + scheme.onSurface.toCss() + "; caret-color: " + primary + "; }\n"
+         ".simple-text-field-hint { color: " + scheme.onSurface.withAlpha(153).toCss() + "; }\n";
   css += ".tk-snackbar.floating { border-radius: 8px; padding: 16px; margin-bottom: 16px; }\n";
   return css;
 }
