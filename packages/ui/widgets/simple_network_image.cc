@@ -56,7 +56,8 @@ SimpleNetworkImage::SimpleNetworkImage(std::string address, SimpleNetworkImageOp
 }
 
 SimpleNetworkImage::~SimpleNetworkImage() {
-  if (_tickId) remove_tick_callback(_tickId);
+  // Destroyed by GTK, the widget has already dropped its tick callbacks with its object.
+  if (_tickId && gobj()) remove_tick_callback(_tickId);
 }
 
 void SimpleNetworkImage::_show(const std::string& address) {
