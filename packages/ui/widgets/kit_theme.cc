@@ -69,6 +69,8 @@ std::string kitCss(const toolkit::ColorScheme& scheme) {
          "background-color: transparent; border: 1px solid " + scheme.outline.toCss() + "; }\n"
          "button.dropdown-filter-chip.selected { background-color: " + scheme.secondaryContainer.toCss() +
          "; border-color: transparent; }\n";
+  css += "button.tk-text-button label { color: " + primary + "; font-weight: 500; }\n"
+         ".tk-dialog-title { font-size: 22px; }\n";
   css += ".tk-snackbar.floating { border-radius: 8px; padding: 16px; margin-bottom: 16px; }\n";
   return css;
 }
