@@ -125,6 +125,7 @@ ClickableDynamicMap::ClickableDynamicMap(Settings settings, std::string link, do
   _map->setCamera({latitude, longitude}, 16.8);
   _map->setMarkers({map::Marker{{latitude, longitude}, 30, 0xFFFF3B30}});
   _map->setBackground(0xFFE0E0E0);
+  _map->setCornerRadius(8);
   _map->set_size_request(-1, 400);
   add(*_map);
   _tap.set_relief(Gtk::RELIEF_NONE);
