@@ -37,6 +37,8 @@ Glib::RefPtr<Gdk::Pixbuf> decodePlaceholder(const std::optional<std::string>& ha
 
 void setNetworkPictureSource(PictureSource source) { networkSource() = std::move(source); }
 
+const PictureSource& networkPictureSource() { return networkSource(); }
+
 const std::string& alternatingAddress(bool value, const std::string& address,
                                       const std::optional<std::string>& alternative) {
   return !value && alternative ? *alternative : address;
