@@ -1,14 +1,19 @@
 // The keyed list in a real window: rows kept by key across rebuilds (same widgets, focus kept),
-// new keys built, gone keys removed, the new order followed, one rebuild per frame.
+// new keys built, gone keys removed, the new order followed, one rebuild per frame; and frame
+// callbacks of a widget GTK destroys mid-animation.
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/async/change_notifier.h"
+#include "platform/async/clock.h"
 #include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/animation_controller.h"
 #include "platform/toolkit/keyed_list.h"
 #include "ui_harness.h"
 
@@ -79,6 +84,37 @@ TEST(KeyedListView, keepsRowsByKeyFollowsTheOrderAndKeepsTheFocus) {
   ui.waitForFrame(2);
   EXPECT_TRUE(list.get_children().empty());
   ui.screenshot("empty");
+}
+
+// A widget whose animation runs on its own frames and is stopped when it goes.
+class Pulsing : public Gtk::Button {
+ public:
+  explicit Pulsing(async::Clock& clock)
+      : Gtk::Button("Puls"), _pulse(std::chrono::seconds(10), std::make_unique<FrameTicker>(*this), clock) {
+    _pulse.forward();
+  }
+  ~Pulsing() override { _pulse.stop(); }
+
+ private:
+  AnimationController _pulse;
+};
+
+TEST(FrameTickerTeardown, aWidgetGtkDestroysMidAnimationStopsWithoutComplaint) {
+  ui_test::UiHarness ui(200, 120);
+  async::ManualClock clock;
+  Gtk::Box box;
+  auto* pulsing = Gtk::manage(new Pulsing(clock));
+  box.pack_start(*pulsing, true, true);
+  ui.show(box);
+  ui.waitForFrame(2);
+  static int criticals = 0;
+  criticals = 0;
+  const guint handler = g_log_set_handler("Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL),
+                                          [](const gchar*, GLogLevelFlags, const gchar*, gpointer) { ++criticals; }, nullptr);
+  gtk_widget_destroy(GTK_WIDGET(pulsing->gobj()));  // as when its parent goes, frames still running
+  ui.waitForFrame(2);
+  g_log_remove_handler("Gtk", handler);
+  EXPECT_EQ(criticals, 0);
 }
 
 }  // namespace
