@@ -1,6 +1,7 @@
 // Rebuilding a screen after a state change: a state view of 1,000 cards rebuilt, laid out and
 // drawn, against a plain GTK list of the same labels built, laid out and drawn. Reports both
-// times per frame and their ratio; the target is under one frame (16 ms) for the rebuild.
+// times per frame and their ratio; the target is under one frame (16 ms) for the rebuild. The
+// keyed list does the same change keeping its 1,000 cards and updating their labels.
 #include <benchmark/benchmark.h>
 #include <cairomm/context.h>
 #include <gtkmm/box.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "platform/async/change_notifier.h"
+#include "platform/toolkit/keyed_list.h"
 #include "platform/toolkit/state_view.h"
 
 namespace {
@@ -61,8 +63,28 @@ void rebuildCardList(benchmark::State& state) {
   toolkitWindow.show_all();
   Gtk::OffscreenWindow plainWindow;
   plainWindow.show();
+  Gtk::OffscreenWindow keyedWindow;
+  toolkit::KeyedList keyed([&items] {
+    std::vector<toolkit::KeyedList::Row> rows;
+    rows.reserve(kCards);
+    for (int i = 0; i < kCards; ++i) {
+      const std::string text = "Karte " + std::to_string(i) + " · " + std::to_string(items.generation);
+      rows.push_back({std::to_string(i),
+                      [text] {
+                        auto* card = Gtk::manage(new Gtk::Frame());
+                        card->add(*Gtk::manage(new Gtk::Label(text)));
+                        return card;
+                      },
+                      [text](Gtk::Widget& card) {
+                        static_cast<Gtk::Label*>(static_cast<Gtk::Frame&>(card).get_child())->set_text(text);
+                      }});
+    }
+    return rows;
+  }, Gtk::ORIENTATION_VERTICAL, 4);
+  keyedWindow.add(keyed);
+  keyedWindow.show_all();
 
-  double toolkitTotal = 0, plainTotal = 0;
+  double toolkitTotal = 0, plainTotal = 0, keyedTotal = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     items.change();
@@ -80,11 +102,18 @@ void rebuildCardList(benchmark::State& state) {
     list->show_all();
     frame(plainWindow);
     plainTotal += millisSince(start);
+
+    start = std::chrono::steady_clock::now();
+    keyed.rebuild();
+    frame(keyedWindow);
+    keyedTotal += millisSince(start);
   }
   const double n = double(state.iterations());
   state.counters["toolkit_ms"] = toolkitTotal / n;
   state.counters["plain_gtk_ms"] = plainTotal / n;
   state.counters["ratio"] = toolkitTotal / plainTotal;
+  state.counters["keyed_ms"] = keyedTotal / n;
+  state.counters["keyed_ratio"] = keyedTotal / plainTotal;
 }
 BENCHMARK(rebuildCardList)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -3,6 +3,7 @@
 #include <gdkmm/general.h>
 #include <gdkmm/pixbufloader.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -37,14 +38,52 @@ void drawPin(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double
 
 }  // namespace
 
-MapView::MapView(std::shared_ptr<http::HttpClient> client, std::string tileTemplate, int maxNativeZoom)
-    : _client(std::move(client)), _tileTemplate(std::move(tileTemplate)), _maxNativeZoom(maxNativeZoom) {}
+MapView::MapView(std::shared_ptr<http::HttpClient> client, std::string tileTemplate, int maxNativeZoom,
+                 async::Clock& clock)
+    : _client(std::move(client)),
+      _tileTemplate(std::move(tileTemplate)),
+      _maxNativeZoom(maxNativeZoom),
+      _move(async::Duration::zero(), std::make_unique<toolkit::ClockTicker>(clock), clock) {
+  _move.signalValue().connect([this] { _moveStep(); });
+}
 
-MapView::~MapView() = default;
+MapView::~MapView() { _move.stop(); }
 
 void MapView::setCamera(LatLng center, double zoom) {
+  _move.stop();
   _camera = {center, zoom};
   _fit.reset();
+  queue_draw();
+}
+
+void MapView::animateCamera(LatLng center, double zoom, async::Duration duration, const toolkit::Curve& curve) {
+  _move.stop();
+  _fit.reset();
+  _moveFrom = _camera;
+  _moveTo = {center, zoom};
+  _moveCurve = &curve;
+  _move.setDuration(duration);
+  _move.setValue(0.0);
+  _move.forward();
+}
+
+void MapView::_moveStep() {
+  const double t = _moveCurve ? _moveCurve->transform(_move.value()) : _move.value();
+  // The shorter way round across the date line.
+  double dLng = _moveTo.center.longitude - _moveFrom.center.longitude;
+  if (dLng > 180) dLng -= 360;
+  if (dLng < -180) dLng += 360;
+  double lng = _moveFrom.center.longitude + dLng * t;
+  if (lng > 180) lng -= 360;
+  if (lng < -180) lng += 360;
+  _camera = {{_moveFrom.center.latitude + (_moveTo.center.latitude - _moveFrom.center.latitude) * t, lng},
+             _moveFrom.zoom + (_moveTo.zoom - _moveFrom.zoom) * t};
+  if (_move.value() >= 1.0) _camera = _moveTo;
+  queue_draw();
+}
+
+void MapView::setCornerRadius(double radius) {
+  _cornerRadius = radius;
   queue_draw();
 }
 
@@ -86,7 +125,17 @@ bool MapView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 
 void MapView::paint(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height) {
   cr->save();
-  cr->rectangle(0, 0, width, height);
+  if (_cornerRadius > 0) {
+    const double r = std::min(_cornerRadius, std::min(width, height) / 2);
+    cr->begin_new_sub_path();
+    cr->arc(width - r, r, r, -M_PI / 2, 0);
+    cr->arc(width - r, height - r, r, 0, M_PI / 2);
+    cr->arc(r, height - r, r, M_PI / 2, M_PI);
+    cr->arc(r, r, r, M_PI, 3 * M_PI / 2);
+    cr->close_path();
+  } else {
+    cr->rectangle(0, 0, width, height);
+  }
   cr->clip();
   setColor(cr, _background);
   cr->paint();

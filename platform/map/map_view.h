@@ -18,6 +18,8 @@
 #include "platform/async/main_context.h"
 #include "platform/async/task.h"
 #include "platform/map/web_mercator.h"
+#include "platform/toolkit/animation_controller.h"
+#include "platform/toolkit/curves.h"
 
 namespace http {
 class HttpClient;
@@ -40,10 +42,19 @@ struct Polyline {
 class MapView : public Gtk::DrawingArea {
  public:
   // `tileTemplate` is the tile server setting, e.g. "https://tiles.example/{z}/{x}/{y}.png".
-  MapView(std::shared_ptr<http::HttpClient> client, std::string tileTemplate, int maxNativeZoom = 19);
+  MapView(std::shared_ptr<http::HttpClient> client, std::string tileTemplate, int maxNativeZoom = 19,
+          async::Clock& clock = async::defaultClock());
   ~MapView() override;
 
+  // Jumps there, ending any animated move.
   void setCamera(LatLng center, double zoom);
+  // Moves there over `duration` through `curve` (centre and zoom together), from wherever the
+  // camera stands now, also from the middle of another move.
+  void animateCamera(LatLng center, double zoom, async::Duration duration,
+                     const toolkit::Curve& curve = toolkit::curves::fastOutSlowIn());
+  bool isAnimating() const { return _move.isAnimating(); }
+  // Rounds the map's corners (the area outside stays unpainted).
+  void setCornerRadius(double radius);
   // Centres and zooms so that every point shows with `padding` around it, once the view has a size.
   void fitCamera(std::vector<LatLng> points, double padding, double maxZoom);
   const Camera& camera() const { return _camera; }
@@ -67,6 +78,7 @@ class MapView : public Gtk::DrawingArea {
   void _request(TileId tile);
   async::Task<void> _fetch(TileId tile);
   void _applyFit(double width, double height);
+  void _moveStep();
 
   std::shared_ptr<http::HttpClient> _client;
   std::string _tileTemplate;
@@ -76,6 +88,10 @@ class MapView : public Gtk::DrawingArea {
   std::vector<Marker> _markers;
   std::vector<Polyline> _polylines;
   std::uint32_t _background = 0xFFE0E0E0;
+  double _cornerRadius = 0;
+  toolkit::AnimationController _move;
+  Camera _moveFrom, _moveTo;
+  const toolkit::Curve* _moveCurve = nullptr;
   std::map<TileId, Glib::RefPtr<Gdk::Pixbuf>> _tiles;
   std::set<TileId> _pending;
   std::set<TileId> _failed;

@@ -21,7 +21,8 @@ void FrameTicker::start(std::function<void()> onTick) {
 }
 
 void FrameTicker::stop() {
-  if (_id != 0) gtk_widget_remove_tick_callback(_widget.gobj(), _id);
+  // A widget GTK destroyed has dropped its tick callbacks with its object.
+  if (_id != 0 && _widget.gobj()) gtk_widget_remove_tick_callback(_widget.gobj(), _id);
   _id = 0;
 }
 

@@ -7,6 +7,9 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <gdkmm/general.h>
+
+#include <algorithm>
 #include <cmath>
 
 #include "intl/intl_localizations.h"
@@ -14,6 +17,7 @@
 #include "platform/toolkit/accessibility.h"
 #include "ui/widgets/avatar_rules.h"
 #include "ui/widgets/external_links.h"
+#include "ui/widgets/simple_network_image.h"
 
 namespace ui {
 namespace {
@@ -63,6 +67,24 @@ AvatarCircle::AvatarCircle(std::string name, double scale) : _name(std::move(nam
   toolkit::setAccessible(*this, _name, ATK_ROLE_IMAGE);
 }
 
+AvatarCircle::AvatarCircle(std::string name, std::string pictureUrl, std::string contentBase, double scale)
+    : AvatarCircle(std::move(name), scale) {
+  if (!avatarShowsInitials(pictureUrl, contentBase)) async::spawn(_load(std::move(pictureUrl), _liveness.guard()));
+}
+
+async::Task<void> AvatarCircle::_load(std::string url, async::LivenessGuard alive) {
+  const PictureSource source = networkPictureSource();
+  if (!source) co_return;
+  try {
+    auto picture = co_await source(url);
+    if (!alive) co_return;
+    _picture = picture;
+    queue_draw();
+  } catch (...) {
+    // A picture that cannot be loaded leaves the initials.
+  }
+}
+
 bool AvatarCircle::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double d = 45 * _scale;
   const double cx = get_allocated_width() / 2.0;
@@ -70,6 +92,17 @@ bool AvatarCircle::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const std::uint32_t color = nameToColor(_name);
   cr->arc(cx, cy, d / 2, 0, 2 * M_PI);
   cr->set_source_rgb(((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, (color & 0xFF) / 255.0);
+  if (_picture) {
+    // The picture covers the square of the circle, clipped round.
+    cr->fill_preserve();
+    cr->clip();
+    const double cover = std::max(d / _picture->get_width(), d / _picture->get_height());
+    cr->translate(cx - _picture->get_width() * cover / 2, cy - _picture->get_height() * cover / 2);
+    cr->scale(cover, cover);
+    Gdk::Cairo::set_source_pixbuf(cr, _picture, 0, 0);
+    cr->paint();
+    return true;
+  }
   cr->fill();
   auto layout = create_pango_layout(getInitials(_name));
   Pango::FontDescription font = get_style_context()->get_font();
@@ -125,6 +158,7 @@ ClickableDynamicMap::ClickableDynamicMap(Settings settings, std::string link, do
   _map->setCamera({latitude, longitude}, 16.8);
   _map->setMarkers({map::Marker{{latitude, longitude}, 30, 0xFFFF3B30}});
   _map->setBackground(0xFFE0E0E0);
+  _map->setCornerRadius(8);
   _map->set_size_request(-1, 400);
   add(*_map);
   _tap.set_relief(Gtk::RELIEF_NONE);

@@ -8,6 +8,9 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/overlay.h>
 
+#include "platform/async/main_context.h"
+#include "platform/async/task.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,17 +35,26 @@ void attachUpperCaseTextFormatter(Gtk::Entry& entry);
 // one, or the content host's address of a missing picture (`contentBase` + "null").
 bool avatarShowsInitials(const std::string& pictureUrl, const std::string& contentBase);
 
-// A circle of 45 × scale in the name's colour with the name's initials in white.
+// A circle of 45 × scale in the name's colour with the name's initials in white, or the
+// person's picture covering the circle when there is one.
 class AvatarCircle : public Gtk::DrawingArea {
  public:
   AvatarCircle(std::string name, double scale = 1.0);
+  // The picture at `pictureUrl` through the network picture source, unless the address says
+  // there is none (see avatarShowsInitials with `contentBase`).
+  AvatarCircle(std::string name, std::string pictureUrl, std::string contentBase, double scale = 1.0);
+
+  bool showsInitials() const { return !_picture; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
+  async::Task<void> _load(std::string url, async::LivenessGuard alive);
   std::string _name;
   double _scale;
+  Glib::RefPtr<Gdk::Pixbuf> _picture;
+  async::Liveness _liveness;
 };
 
 // Five amber stars, the first `amount` filled; each is a button named "{count} von 5 Sternen".

@@ -50,7 +50,27 @@ std::string kitCss(const toolkit::ColorScheme& scheme) {
          ".simple-text-field entry, .simple-text-field entry:focus { border: none; box-shadow: none; "
          "background-color: transparent; caret-color: " + primary + "; }\n"
          ".simple-text-field entry selection { background-color: " + scheme.primary.withAlpha(90).toCss() + "; }\n"
-         ".simple-text-field-counter { font-size: 12px; }\n";
+         ".simple-text-field-counter { font-size: 12px; }\n"
+         ".simple-text-field scrolledwindow, .simple-text-field textview, .simple-text-field textview text "
+         "{ background-color: transparent; color: " + scheme.onSurface.toCss() + "; caret-color: " + primary + "; }\n"
+         ".simple-text-field-hint { color: " + scheme.onSurface.withAlpha(153).toCss() + "; }\n";
+  css += ".simple-dropdown-field-box { background-color: " + kitCardColor(scheme).toCss() +
+         "; border-radius: 4px 4px 0 0; border: none; border-bottom: 1px solid " + scheme.onSurfaceVariant.toCss() +
+         "; padding: 8px 12px; }\n"
+         ".simple-dropdown-field-box label, button.dropdown-filter-chip label, .dropdown-entry label { color: " +
+         scheme.onSurface.toCss() + "; text-shadow: none; }\n"
+         ".simple-dropdown-field-box label.simple-dropdown-field-label { font-size: 12px; color: " + scheme.onSurfaceVariant.toCss() + "; }\n"
+         ".simple-dropdown-field-error { font-size: 12px; color: " + scheme.error.toCss() + "; }\n"
+         ".dropdown-arrow { color: " + scheme.onSurfaceVariant.toCss() + "; }\n"
+         ".dropdown-entry { min-height: 48px; border-radius: 0; }\n"
+         ".dropdown-current label { font-weight: 600; }\n.dropdown-other label { font-weight: 400; }\n"
+         ".dropdown-check { color: " + primary + "; }\n"
+         "button.dropdown-filter-chip { border-radius: 8px; padding: 2px 8px; min-height: 28px; background-image: none; "
+         "background-color: transparent; border: 1px solid " + scheme.outline.toCss() + "; }\n"
+         "button.dropdown-filter-chip.selected { background-color: " + scheme.secondaryContainer.toCss() +
+         "; border-color: transparent; }\n";
+  css += "button.tk-text-button label { color: " + primary + "; font-weight: 500; }\n"
+         ".tk-dialog-title { font-size: 22px; }\n";
   css += ".tk-snackbar.floating { border-radius: 8px; padding: 16px; margin-bottom: 16px; }\n";
   return css;
 }

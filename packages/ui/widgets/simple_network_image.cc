@@ -37,6 +37,8 @@ Glib::RefPtr<Gdk::Pixbuf> decodePlaceholder(const std::optional<std::string>& ha
 
 void setNetworkPictureSource(PictureSource source) { networkSource() = std::move(source); }
 
+const PictureSource& networkPictureSource() { return networkSource(); }
+
 const std::string& alternatingAddress(bool value, const std::string& address,
                                       const std::optional<std::string>& alternative) {
   return !value && alternative ? *alternative : address;
@@ -56,7 +58,8 @@ SimpleNetworkImage::SimpleNetworkImage(std::string address, SimpleNetworkImageOp
 }
 
 SimpleNetworkImage::~SimpleNetworkImage() {
-  if (_tickId) remove_tick_callback(_tickId);
+  // Destroyed by GTK, the widget has already dropped its tick callbacks with its object.
+  if (_tickId && gobj()) remove_tick_callback(_tickId);
 }
 
 void SimpleNetworkImage::_show(const std::string& address) {

@@ -25,6 +25,8 @@ using PictureSource = std::function<async::Task<Glib::RefPtr<Gdk::Pixbuf>>(std::
 // The loader of network pictures (the shared image file cache installs it). Without one, every
 // network picture fails to load.
 void setNetworkPictureSource(PictureSource source);
+// The installed loader (empty when none is).
+const PictureSource& networkPictureSource();
 
 enum class ImageFit { contain, cover, fill, fitHeight, fitWidth, none };
 

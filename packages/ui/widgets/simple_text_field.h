@@ -1,12 +1,16 @@
-// The kit's single-line text field: hint, prefix icon and suffix view, filled, no border line
-// whether focused or not, rounded corners (16 unless given), "•" for obscured text, an
-// enforced maximum length with an optional counter.
+// The kit's text field: hint, prefix icon and suffix view, filled, no border line whether
+// focused or not, rounded corners (16 unless given), "•" for obscured text, an enforced maximum
+// length with an optional counter. With more than one line allowed it is a text view that grows
+// from its minimum to its maximum number of lines and then scrolls.
 #pragma once
 
 #include <gtkmm/box.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/textview.h>
 
 #include <functional>
 #include <optional>
@@ -48,20 +52,39 @@ class SimpleTextField : public Gtk::Box {
  public:
   explicit SimpleTextField(SimpleTextFieldOptions options);
 
+  bool multiline() const { return _options.maxLines > 1; }
+  // The single-line field (unused when multi-line).
   Gtk::Entry& entry() { return _entry; }
-  std::string text() const { return _entry.get_text(); }
-  void setText(const std::string& text) { _entry.set_text(text); }
+  // The multi-line field (unused when single-line).
+  Gtk::TextView& textView() { return _textView; }
+  // The widget that takes the keyboard focus.
+  Gtk::Widget& input() { return multiline() ? static_cast<Gtk::Widget&>(_textView) : _entry; }
+  std::string text() const;
+  void setText(const std::string& text);
+  // The lines the multi-line field is high now (between its minimum and maximum).
+  int visibleLines() const;
   KeyboardKind keyboardKind() const { return _keyboardKind; }
   // Empty when the counter is hidden.
   std::string counter() const { return _counter.get_visible() ? std::string(_counter.get_text()) : std::string(); }
 
  private:
   void _updateCounter();
+  void _buildMultiline();
+  void _fitLines();
+  int _lineHeight() const;
+  int _length() const;
+  static void _limitInsert(GtkTextBuffer* buffer, GtkTextIter* location, char* text, int length,
+                           SimpleTextField* self);
   SimpleTextFieldOptions _options;
   KeyboardKind _keyboardKind;
   Gtk::Box _row{Gtk::ORIENTATION_HORIZONTAL, 0};
   Gtk::Entry _entry;
   Gtk::Label _counter;
+  Gtk::Overlay _multiOverlay;
+  Gtk::ScrolledWindow _scroll;
+  Gtk::TextView _textView;
+  Gtk::Label _hint;
+  int _lines = 1;
   Glib::RefPtr<Gtk::CssProvider> _style;
 };
 

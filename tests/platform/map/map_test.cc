@@ -144,3 +144,63 @@ TEST(MapView, drawsTilesFromTheTileServerWithThePinOnTop) {
 
 }  // namespace
 }  // namespace map
+
+namespace map {
+namespace {
+
+TEST(MapView, animatedMoveRunsThroughItsCurveTheShortWayAndAJumpEndsIt) {
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs the test display";
+  Gtk::Main::init_gtkmm_internals();
+  async::ManualClock clock;
+  auto client = std::make_shared<http::HttpClient>(std::make_shared<http::Transport>());
+  MapView view(client, "http://127.0.0.1:9/{z}/{x}/{y}.png", 19, clock);
+  view.setCamera({48.0, 16.0}, 12);
+  view.animateCamera({47.0, 15.0}, 16, std::chrono::milliseconds(400), toolkit::curves::linear());
+  EXPECT_TRUE(view.isAnimating());
+  clock.advance(std::chrono::milliseconds(200));
+  EXPECT_NEAR(view.camera().center.latitude, 47.5, 0.05);
+  EXPECT_NEAR(view.camera().center.longitude, 15.5, 0.05);
+  EXPECT_NEAR(view.camera().zoom, 14, 0.2);  // within one tick
+  clock.advance(std::chrono::milliseconds(250));
+  EXPECT_FALSE(view.isAnimating());
+  EXPECT_EQ(view.camera().center.latitude, 47.0);
+  EXPECT_EQ(view.camera().zoom, 16);
+
+  // Across the date line: 170 → −170 goes east through 180, not back over Europe.
+  view.setCamera({0, 170}, 3);
+  view.animateCamera({0, -170}, 3, std::chrono::milliseconds(400), toolkit::curves::linear());
+  clock.advance(std::chrono::milliseconds(200));
+  EXPECT_NEAR(std::abs(view.camera().center.longitude), 180, 1.0);
+
+  // A jump in the middle of a move ends it where it jumped.
+  view.animateCamera({10, 10}, 5, std::chrono::milliseconds(400));
+  clock.advance(std::chrono::milliseconds(100));
+  view.setCamera({1, 2}, 7);
+  EXPECT_FALSE(view.isAnimating());
+  clock.advance(std::chrono::milliseconds(500));
+  EXPECT_EQ(view.camera().center.latitude, 1);
+  EXPECT_EQ(view.camera().zoom, 7);
+}
+
+TEST(MapView, roundedCornersLeaveTheCornersUnpainted) {
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs the test display";
+  Gtk::Main::init_gtkmm_internals();
+  auto client = std::make_shared<http::HttpClient>(std::make_shared<http::Transport>());
+  // Tiles from a closed port fail: the background shows everywhere inside the corners.
+  MapView view(client, "http://127.0.0.1:9/{z}/{x}/{y}.png");
+  view.setCamera({48.0, 16.0}, 10);
+  view.setCornerRadius(8);
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 200, 100);
+  auto cr = Cairo::Context::create(surface);
+  view.paint(cr, 200, 100);
+  surface->flush();
+  auto argb = [&](int x, int y) { return *reinterpret_cast<const std::uint32_t*>(surface->get_data() + y * surface->get_stride() + x * 4); };
+  for (auto [x, y] : {std::pair{0, 0}, std::pair{199, 0}, std::pair{0, 99}, std::pair{199, 99}})
+    EXPECT_EQ(argb(x, y) >> 24, 0u) << x << "," << y;
+  EXPECT_EQ(argb(8, 8), 0xFFE0E0E0u);
+  EXPECT_EQ(argb(0, 50), 0xFFE0E0E0u) << "the edges between the corners are painted";
+  EXPECT_EQ(argb(100, 0), 0xFFE0E0E0u);
+}
+
+}  // namespace
+}  // namespace map

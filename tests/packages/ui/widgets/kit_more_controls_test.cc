@@ -14,6 +14,8 @@
 #include "platform/http/http_client.h"
 #include "platform/map/map_view.h"
 #include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/snapshot.h"
+#include "ui/widgets/simple_network_image.h"
 #include "ui/widgets/kit_inputs.h"
 #include "ui/widgets/kit_theme.h"
 #include "ui/widgets/month_calendar.h"
@@ -118,6 +120,39 @@ TEST_F(KitMoreControls, starsAvatarsCardsAndUpperCaseField) {
   EXPECT_TRUE(avatarShowsInitials("https://cdn.test/null", "https://cdn.test/"));
   EXPECT_FALSE(avatarShowsInitials("https://cdn.test/a.png", "https://cdn.test/"));
   ui.screenshot("controls");
+}
+
+TEST_F(KitMoreControls, avatarShowsThePersonsPictureRoundOrElseTheInitials) {
+  setNetworkPictureSource([](std::string address) -> async::Task<Glib::RefPtr<Gdk::Pixbuf>> {
+    if (address != "https://cdn.test/anna.png") throw std::runtime_error("not found");
+    auto picture = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 80, 60);
+    picture->fill(0x2196F3FF);
+    co_return picture;
+  });
+  Gtk::Box row(Gtk::ORIENTATION_HORIZONTAL, 8);
+  row.set_margin_start(16);
+  row.set_margin_top(16);
+  row.set_valign(Gtk::ALIGN_START);
+  AvatarCircle photo("Anna Berger", "https://cdn.test/anna.png", "https://cdn.test/", 2.0);
+  AvatarCircle none("Anna Berger", "", "https://cdn.test/", 2.0);
+  AvatarCircle missing("Anna Berger", "https://cdn.test/null", "https://cdn.test/", 2.0);
+  AvatarCircle failing("Bernd Huber", "https://cdn.test/weg.png", "https://cdn.test/", 2.0);
+  for (auto* avatar : {&photo, &none, &missing, &failing}) row.pack_start(*avatar, false, false);
+  ui.show(row);
+  ASSERT_TRUE(ui.waitUntil([&] { return !photo.showsInitials(); }));
+  ui.waitForFrame(2);
+  EXPECT_TRUE(none.showsInitials());
+  EXPECT_TRUE(missing.showsInitials());
+  EXPECT_TRUE(failing.showsInitials());
+  auto shot = toolkit::snapshot(photo);
+  ASSERT_TRUE(shot);
+  const int s = photo.get_scale_factor();
+  auto argb = [&](int x, int y) {
+    return *reinterpret_cast<const std::uint32_t*>(shot->get_data() + y * s * shot->get_stride() + x * s * 4);
+  };
+  EXPECT_EQ(argb(45, 45) & 0xFFFFFF, 0x2196F3u) << "the picture covers the circle";
+  EXPECT_EQ(argb(2, 2) >> 24, 0u) << "clipped round";
+  ui.screenshot("avatars-light");
 }
 
 TEST_F(KitMoreControls, mapPreviewShowsServedTilesAndOpensTheMapSearch) {

@@ -1,0 +1,83 @@
+#include "platform/toolkit/keyed_list.h"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+
+namespace toolkit {
+
+KeyedList::KeyedList(std::function<std::vector<Row>()> rows, Gtk::Orientation orientation, int spacing)
+    : Gtk::Box(orientation, spacing), _rowsOf(std::move(rows)) {
+  rebuild();
+}
+
+KeyedList::~KeyedList() {
+  if (_tickId != 0 && gobj()) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), _tickId);
+}
+
+void KeyedList::watch(async::ChangeNotifier& holder) {
+  _subscriptions.push_back(holder.addListener([this] { markNeedsRebuild(); }));
+}
+
+void KeyedList::markNeedsRebuild() {
+  if (_tickId != 0 || _pending.pending()) return;
+  if (get_mapped()) {
+    _tickId = gtk_widget_add_tick_callback(
+        GTK_WIDGET(gobj()),
+        [](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
+          auto* self = static_cast<KeyedList*>(data);
+          self->_tickId = 0;
+          self->rebuild();
+          return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+    return;
+  }
+  _pending.schedule([this] { rebuild(); });
+}
+
+void KeyedList::rebuild() {
+  _pending.cancel();
+  std::vector<Row> rows = _rowsOf();
+  // The rows shown now by key, in order: a key given twice reuses its rows in order too.
+  std::map<std::string, std::deque<Gtk::Widget*>> previous;
+  for (auto& [key, widget] : _rows) previous[key].push_back(widget);
+  std::vector<std::pair<std::string, Gtk::Widget*>> next;
+  for (auto& row : rows) {
+    Gtk::Widget* widget = nullptr;
+    auto& reusable = previous[row.key];
+    if (!reusable.empty()) {
+      widget = reusable.front();
+      reusable.pop_front();
+      if (row.update) row.update(*widget);
+    } else {
+      widget = row.build ? row.build() : nullptr;
+      if (!widget) continue;
+      ++_built;
+      pack_start(*widget, false, false);
+      widget->show_all();
+    }
+    next.emplace_back(row.key, widget);
+  }
+  bool removed = false;
+  for (auto& [key, widgets] : previous)
+    for (auto* widget : widgets) {
+      remove(*widget);  // managed: destroyed here
+      removed = true;
+    }
+  // Each move costs a walk of the children: move only when the order changed.
+  const bool sameOrder = !removed && next.size() == _rows.size() &&
+                         std::equal(next.begin(), next.end(), _rows.begin(),
+                                    [](const auto& a, const auto& b) { return a.second == b.second; });
+  _rows = std::move(next);
+  if (!sameOrder)
+    for (std::size_t i = 0; i < _rows.size(); ++i) reorder_child(*_rows[i].second, static_cast<int>(i));
+}
+
+Gtk::Widget* KeyedList::rowOf(const std::string& key) const {
+  for (const auto& [rowKey, widget] : _rows)
+    if (rowKey == key) return widget;
+  return nullptr;
+}
+
+}  // namespace toolkit
