@@ -74,7 +74,9 @@ TEST_F(Queue, writesLeaveWithARequestIdAndReadsWithout) {
     run(interceptor.onRequest(request));
     const auto id = request->headers.get("X-Request-ID");
     EXPECT_EQ(id.has_value(), c.tagged);
-    if (c.given) EXPECT_EQ(id, c.given);
+    if (c.given) {
+      EXPECT_EQ(id, c.given);
+    }
     if (id) ids.insert(*id);
   }
   EXPECT_EQ(ids.size(), 4u);
