@@ -15,6 +15,7 @@
 #include "frame/window_frame.h"
 #include "main/start_up.h"
 #include "provider/api/api_provider.h"
+#include "utils/network/image_cache_manager.h"
 #include "utils/offline/offline_queue.h"
 #include "utils/offline/sync_service.h"
 
@@ -117,6 +118,9 @@ async::Task<void> run(engine::AppHost* host) {
     frame::FirstBuildServices services;
     services.connectivity = p.connectivity.get();
     frame::connectDataProvider(services, provider::ApiProvider::instance());
+    provider::ApiProvider::instance().imageCacheFiller.cacheImage = [](std::string url) -> async::Task<void> {
+      co_await network::ImageCacheManager::instance().getSingleFile(std::move(url));
+    };
     services.initializeSync = [] { offline::SyncService::initialize(provider::ApiProvider::instance()); };
     services.flushOfflineQueue = [] { return offline::flushOfflineQueue(); };
     services.syncPass = [] { return offline::SyncService::syncIfRunning(); };

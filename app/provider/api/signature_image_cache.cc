@@ -1,9 +1,13 @@
 #include "provider/api/signature_image_cache.h"
 
+#include <glib.h>
+
 #include <set>
+#include <stdexcept>
 
 #include "platform/http/failure.h"
 #include "platform/http/http_client.h"
+#include "utils/network/image_cache_manager.h"
 #include "ui/log/logger.h"
 
 namespace provider {
@@ -12,13 +16,15 @@ using offline::OfflineStore;
 
 namespace {
 
-// Image files come from any host, so the client carries no credentials.
-async::Task<std::string> fetchWithoutCredentials(std::string url) {
-  static auto* client = new http::HttpClient(std::make_shared<http::Transport>());
-  auto request = std::make_shared<http::Request>();
-  request->url = std::move(url);
-  auto response = co_await client->send(request);
-  co_return std::move(response.body);
+// Through the shared image file cache: its plain client carries no credentials to picture hosts.
+async::Task<std::string> fetchThroughImageCache(std::string url) {
+  const std::string file = co_await network::ImageCacheManager::instance().getSingleFile(std::move(url));
+  g_autofree char* bytes = nullptr;
+  gsize length = 0;
+  g_autoptr(GError) error = nullptr;
+  if (!g_file_get_contents(file.c_str(), &bytes, &length, &error))
+    throw std::runtime_error(std::string("Image cache read failed: ") + error->message);
+  co_return std::string(bytes, length);
 }
 
 }  // namespace
@@ -44,7 +50,7 @@ SignatureImageCache& SignatureImageCache::instance() {
   return *cache;
 }
 
-SignatureImageCache::SignatureImageCache() : fetch(fetchWithoutCredentials) {}
+SignatureImageCache::SignatureImageCache() : fetch(fetchThroughImageCache) {}
 
 async::Task<void> SignatureImageCache::prefetch(std::vector<std::string> urls, std::function<void()> check) {
   if (!OfflineStore::isAvailable()) co_return;

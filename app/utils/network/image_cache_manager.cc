@@ -1,0 +1,215 @@
+#include "utils/network/image_cache_manager.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/http/uuid.h"
+#include <boost/json.hpp>
+
+#include "platform/json/json.h"
+#include "ui/log/logger.h"
+#include "ui/platform/app_directories.h"
+
+namespace network {
+
+namespace {
+
+const ui::Logger kLog("imageCache");
+constexpr const char* kIndexName = "imageCache.json";
+
+bool isWebAddress(const std::string& url) {
+  const auto colon = url.find("://");
+  if (colon == std::string::npos) return false;
+  const std::string scheme = url.substr(0, colon);
+  return g_ascii_strcasecmp(scheme.c_str(), "http") == 0 || g_ascii_strcasecmp(scheme.c_str(), "https") == 0;
+}
+
+// Writes through a temporary file and a rename, so a crash leaves the old file or the new one.
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+  g_autoptr(GError) error = nullptr;
+  if (!g_file_set_contents(path.c_str(), bytes.data(), static_cast<gssize>(bytes.size()), &error))
+    throw std::runtime_error(std::string("Image cache write failed: ") + error->message);
+}
+
+}  // namespace
+
+ImageCacheManager& ImageCacheManager::instance() {
+  static auto* shared = new ImageCacheManager(
+      Options{(std::filesystem::path(ui::applicationSupportDirectory()) / "imageCache").string()});
+  return *shared;
+}
+
+ImageCacheManager::ImageCacheManager(Options options, std::shared_ptr<http::Transport> transport)
+    : _options(std::move(options)), _client(transport ? std::move(transport) : std::make_shared<http::Transport>()) {
+  std::error_code ignored;
+  std::filesystem::create_directories(_options.directory, ignored);
+  _loadIndex();
+}
+
+ImageCacheManager::~ImageCacheManager() {
+  *_alive = false;
+  if (_saveSource) {
+    g_source_remove(_saveSource);
+    _saveIndex();
+  }
+}
+
+// One index write per second at most: a pre-cache run stores thousands of pictures.
+void ImageCacheManager::_scheduleSave() {
+  if (_saveSource) return;
+  _saveSource = g_timeout_add_seconds(
+      1,
+      +[](gpointer data) -> gboolean {
+        auto* self = static_cast<ImageCacheManager*>(data);
+        self->_saveSource = 0;
+        self->_saveIndex();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+std::optional<std::string> ImageCacheManager::cachedFile(const std::string& url) {
+  const auto found = _entries.find(url);
+  if (found == _entries.end()) return std::nullopt;
+  const auto path = std::filesystem::path(_options.directory) / found->second.file;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    // Removed behind our back: forget it, so the next request downloads again.
+    _entries.erase(found);
+    return std::nullopt;
+  }
+  _touch(found->second);
+  return path.string();
+}
+
+async::Task<std::string> ImageCacheManager::getSingleFile(std::string url) {
+  if (!isWebAddress(url)) throw std::invalid_argument("Image cache takes only http and https addresses");
+  if (auto file = cachedFile(url)) co_return *file;
+  if (auto running = _downloads.find(url); running != _downloads.end()) {
+    auto shared = running->second;
+    auto shot = std::make_shared<async::OneShot>();
+    shared->waiters.push_back(shot);
+    co_await async::untilFired(shot);
+    if (shared->error) std::rethrow_exception(shared->error);
+    co_return *shared->file;
+  }
+  auto shared = std::make_shared<Download>();
+  _downloads.emplace(url, shared);
+  co_return co_await _download(std::move(url), std::move(shared));
+}
+
+async::Task<std::string> ImageCacheManager::_download(std::string url, std::shared_ptr<Download> shared) {
+  auto alive = _alive;
+  std::exception_ptr failure;
+  try {
+    co_await _takeSlot();
+    auto request = std::make_shared<http::Request>();
+    request->url = url;
+    request->maxBodyBytes = _options.maxBodyBytes;
+    http::Response response;
+    try {
+      response = co_await _client.send(request);
+    } catch (...) {
+      if (*alive) _releaseSlot();
+      throw;
+    }
+    if (!*alive) throw std::runtime_error("Image cache closed");
+    _releaseSlot();
+    const std::string name = http::uuidV5(http::kUrlNamespace, url);
+    writeFile(std::filesystem::path(_options.directory) / name, response.body);
+    Entry entry{name};
+    _touch(entry);
+    _entries[url] = entry;
+    _evict();
+    _scheduleSave();
+    shared->file = (std::filesystem::path(_options.directory) / name).string();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (*alive) _downloads.erase(url);
+  shared->error = failure;
+  // Resumed here, after the bookkeeping: each waiter reads the shared result.
+  while (!shared->waiters.empty()) {
+    auto shot = shared->waiters.front();
+    shared->waiters.pop_front();
+    shot->fire();
+  }
+  if (failure) std::rethrow_exception(failure);
+  co_return *shared->file;
+}
+
+async::Task<void> ImageCacheManager::_takeSlot() {
+  if (_running < _options.maxConcurrent) {
+    ++_running;
+    co_return;
+  }
+  auto shot = std::make_shared<async::OneShot>();
+  _slotWaiters.push_back(shot);
+  // The slot is handed over by the download that ends, so the count stays as it is.
+  co_await async::untilFired(shot);
+}
+
+void ImageCacheManager::_releaseSlot() {
+  if (!_slotWaiters.empty()) {
+    auto next = _slotWaiters.front();
+    _slotWaiters.pop_front();
+    next->fire();
+    return;
+  }
+  --_running;
+}
+
+void ImageCacheManager::_evict() {
+  if (_entries.size() <= _options.maxFiles) return;
+  std::vector<std::pair<std::int64_t, std::string>> byAge;
+  byAge.reserve(_entries.size());
+  for (const auto& [url, entry] : _entries) byAge.emplace_back(entry.lastUsed, url);
+  std::sort(byAge.begin(), byAge.end());
+  const std::size_t excess = _entries.size() - _options.maxFiles;
+  for (std::size_t i = 0; i < excess; ++i) {
+    const auto found = _entries.find(byAge[i].second);
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::path(_options.directory) / found->second.file, ignored);
+    _entries.erase(found);
+  }
+}
+
+void ImageCacheManager::_loadIndex() {
+  const auto path = std::filesystem::path(_options.directory) / kIndexName;
+  g_autofree char* text = nullptr;
+  gsize length = 0;
+  if (!g_file_get_contents(path.c_str(), &text, &length, nullptr)) return;
+  try {
+    const auto value = json::parse(std::string_view(text, length));
+    for (const auto& item : value.as_object().at("entries").as_array()) {
+      const auto& row = item.as_object();
+      Entry entry{std::string(row.at("file").as_string()), row.at("lastUsed").to_number<std::int64_t>()};
+      // Only plain names of our own making: an edited index must not point outside the folder.
+      if (entry.file.empty() || entry.file.find('/') != std::string::npos || entry.file[0] == '.') continue;
+      _clock = std::max(_clock, entry.lastUsed);
+      _entries[std::string(row.at("url").as_string())] = std::move(entry);
+    }
+  } catch (const std::exception& error) {
+    kLog.warning(std::string("Image cache index unreadable, starting empty: ") + error.what());
+    _entries.clear();
+  }
+}
+
+void ImageCacheManager::_saveIndex() const {
+  boost::json::array rows;
+  rows.reserve(_entries.size());
+  for (const auto& [url, entry] : _entries)
+    rows.push_back(boost::json::object{{"url", url}, {"file", entry.file}, {"lastUsed", entry.lastUsed}});
+  try {
+    writeFile(std::filesystem::path(_options.directory) / kIndexName,
+              json::write(boost::json::object{{"entries", std::move(rows)}}));
+  } catch (const std::exception& error) {
+    kLog.warning(error.what());
+  }
+}
+
+}  // namespace network
