@@ -1,5 +1,6 @@
 #include "screens/profile/account_deletion_dialogs.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/label.h>
 
 #include "intl/intl_localizations.h"
@@ -63,8 +64,11 @@ AccountDeletionConfirmDialog::AccountDeletionConfirmDialog(std::function<void()>
 
 void AccountDeletionConfirmDialog::on_map() {
   Gtk::Box::on_map();
-  _field.grab_focus();
+  // After the dialog layer has placed its own focus; the slot goes with this dialog.
+  Glib::signal_idle().connect_once(sigc::mem_fun(*this, &AccountDeletionConfirmDialog::_focusField));
 }
+
+void AccountDeletionConfirmDialog::_focusField() { _field.grab_focus(); }
 
 void AccountDeletionConfirmDialog::_changed() { _confirm.set_sensitive(confirmationMatches(_field.get_text().raw(), _word)); }
 

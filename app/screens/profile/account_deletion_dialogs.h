@@ -24,6 +24,7 @@ class AccountDeletionConfirmDialog : public Gtk::Box {
   void on_map() override;
 
  private:
+  void _focusField();
   void _changed();
   void _submit();
 

@@ -6,6 +6,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <handy.h>
 
+#include <cstdio>
 #include <utility>
 
 #include "intl/intl_localizations.h"
@@ -15,6 +16,7 @@
 #include "provider/api/api_provider.h"
 #include "screens/profile/account_deletion_dialogs.h"
 #include "ui/platform/platform.h"
+#include "ui/widgets/avatar_rules.h"
 #include "utils/network/dialogs.h"
 #include "widgets/tavik/app_banner.h"
 #include "widgets/tavik/simple_app_bar.h"
@@ -57,6 +59,12 @@ Gtk::Widget* makeAvatarCircle(const std::string& name, int size) {
   auto* avatar = hdy_avatar_new(size, name.c_str(), TRUE);
   auto* widget = Gtk::manage(Glib::wrap(avatar));
   toolkit::setAccessibleName(*widget, name);
+  // The colour comes from the name, as on every avatar of the program.
+  char colour[8];
+  std::snprintf(colour, sizeof colour, "#%06X", static_cast<unsigned>(ui::nameToColor(name) & 0xFFFFFF));
+  auto style = Gtk::CssProvider::create();
+  style->load_from_data(std::string("avatar { border-radius: 9999px; color: #FFFFFF; background-color: ") + colour + "; }");
+  widget->get_style_context()->add_provider(style, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   return widget;
 }
 
