@@ -13,6 +13,8 @@
 #include "frame/tavik_app.h"
 #include "frame/window_frame.h"
 #include "main/start_up.h"
+#include "screens/debug/debug_screen.h"
+#include "screens/update/update_app_screen.h"
 
 namespace {
 
@@ -105,6 +107,8 @@ async::Task<void> run(engine::AppHost* host) {
   auto outcome = co_await startup::runStartSequence(startup::startSteps(std::move(context)));
   Gtk::Widget* root = nullptr;
   if (outcome.ok) {
+    update::registerUpdateAppPage();
+    debug::registerDebugPage();
     p.connectivity = std::make_unique<frame::NetworkMonitorConnectivity>();
     frame::FirstBuildServices services;
     services.connectivity = p.connectivity.get();
