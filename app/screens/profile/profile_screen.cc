@@ -7,6 +7,7 @@
 #include <handy.h>
 
 #include <cstdio>
+#include <stdexcept>
 #include <utility>
 
 #include "intl/intl_localizations.h"
@@ -139,6 +140,7 @@ ProfileScreen::ProfileScreen(provider::ApiProvider& provider, std::shared_ptr<mo
         road.signOut = services.signOut;
         return road;
       }()) {
+  if (!services.signOut) throw std::invalid_argument("ProfileScreen needs the sign-out");
   get_style_context()->add_class("tavik-scaffold");
   tavik::SimpleAppBarOptions bar;
   auto* title = Gtk::manage(new Gtk::Label(intl::intl("Benutzer")));
