@@ -134,6 +134,7 @@ TEST_F(ProfilePage, aFailedDeletionShowsTheErrorInsteadOfTheWarningAndStaysSigne
   ASSERT_TRUE(ui.waitUntil([this] { return requests("deleteUser") == 1 && !shows("Achtung Konto löschen!") && host.openDialogs() == 1; }));
   ui.waitForFrame(3);
   ui.screenshot("deletion-failed");
+  EXPECT_TRUE(shows("Server Fehler"));
   EXPECT_EQ(signOuts, 0);
   EXPECT_TRUE(studentStillThere());
   EXPECT_TRUE(shows("Lukas Gruber"));
