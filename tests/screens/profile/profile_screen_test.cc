@@ -153,3 +153,31 @@ TEST_F(ProfilePage, theSmallAvatarAndTheSettingsDestinationPage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProfilePage, theDeletionEntryIsInTheSystemRedOfEachBrightness) {
+  auto colourOfTitle = [this] {
+    for (auto* widget : toolkit::descendants(*screen))
+      if (auto* label = dynamic_cast<Gtk::Label*>(widget); label && label->get_text() == "Account löschen")
+        return label->get_style_context()->get_color(label->get_state_flags());
+    return Gdk::RGBA();
+  };
+  auto expectRgb = [](const Gdk::RGBA& colour, int red, int green, int blue) {
+    EXPECT_EQ(int(colour.get_red() * 255 + 0.5), red);
+    EXPECT_EQ(int(colour.get_green() * 255 + 0.5), green);
+    EXPECT_EQ(int(colour.get_blue() * 255 + 0.5), blue);
+  };
+  expectRgb(colourOfTitle(), 0xFF, 0x3B, 0x30);
+  toolkit::ColorScheme dark;
+  dark.brightness = toolkit::Brightness::dark;
+  dark.surface = toolkit::Color(0xFF141218);
+  dark.onSurface = toolkit::Color(0xFFE6E0E9);
+  kit.apply(dark);
+  ui.waitForFrame(3);
+  expectRgb(colourOfTitle(), 0xFF, 0x45, 0x3A);
+  ui.screenshot("profile-dark");
+  kit.apply(toolkit::ColorScheme{});
+}
+
+}  // namespace
