@@ -18,6 +18,8 @@
 #include "utils/network/image_cache_manager.h"
 #include "utils/offline/offline_queue.h"
 #include "utils/offline/sync_service.h"
+#include "screens/debug/debug_screen.h"
+#include "screens/update/update_app_screen.h"
 
 namespace {
 
@@ -114,6 +116,8 @@ async::Task<void> run(engine::AppHost* host) {
   if (!program().host) co_return;
   Gtk::Widget* root = nullptr;
   if (outcome.ok) {
+    update::registerUpdateAppPage();
+    debug::registerDebugPage();
     p.connectivity = std::make_unique<frame::NetworkMonitorConnectivity>();
     frame::FirstBuildServices services;
     services.connectivity = p.connectivity.get();

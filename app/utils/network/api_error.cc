@@ -51,6 +51,42 @@ std::string detailsHeading(const std::string& text) {
   return "";
 }
 
+namespace {
+
+bool isSecretName(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (name == "examcomputertoken" || name == "connectioncode") return true;
+  return name.size() >= 5 && name.compare(name.size() - 5, 5, "token") == 0;
+}
+
+bool isNameCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.'; }
+
+}  // namespace
+
+std::string redactSecrets(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    out += c;
+    ++i;
+    if (c != '?' && c != '&') continue;
+    std::size_t nameEnd = i;
+    while (nameEnd < text.size() && isNameCharacter(text[nameEnd])) ++nameEnd;
+    if (nameEnd == i || nameEnd >= text.size() || text[nameEnd] != '=' || !isSecretName(text.substr(i, nameEnd - i))) continue;
+    out.append(text, i, nameEnd + 1 - i);
+    std::size_t valueEnd = nameEnd + 1;
+    // A value runs over the characters a query value may hold unescaped, and escapes.
+    while (valueEnd < text.size() && (isNameCharacter(text[valueEnd]) || text[valueEnd] == '~' ||
+                                      text[valueEnd] == '%' || text[valueEnd] == '+'))
+      ++valueEnd;
+    out += "***";
+    i = valueEnd;
+  }
+  return out;
+}
+
 ApiErrorChoice classifyApiError(std::exception_ptr failure, const std::vector<ErrorHandler>& handlers,
                                 const std::vector<ErrorHandler>& defaults) {
   try {

@@ -58,6 +58,9 @@ int statusOf(const http::RequestFailure& failure);
 std::optional<int> appleUrlErrorCode(const std::string& text);
 // The first line of the text that is not blank, cut before its first ":".
 std::string detailsHeading(const std::string& text);
+// The text with the value of every secret query parameter ("examComputerToken",
+// "connectionCode", and any name ending in "token", in any letter case) replaced by "***".
+std::string redactSecrets(const std::string& text);
 
 // `handlers` are the screen's, tried before `defaults` (both by status, first match wins).
 ApiErrorChoice classifyApiError(std::exception_ptr failure, const std::vector<ErrorHandler>& handlers,

@@ -137,8 +137,9 @@ void showBanner(toolkit::OverlayHost& host, BannerContent content, bool withDeta
   box->pack_start(*textLabel(content.title, "tavik-dialog-title"), false, false);
   box->pack_start(*textLabel(content.message, "tavik-dialog-message"), false, false);
   if (withDetails) {
-    const std::string heading = content.statusText ? *content.statusText : detailsHeading(content.failureText);
-    const std::string details = content.bodyText ? *content.bodyText : content.failureText;
+    // The details are for developers, but never show the secrets a request address carries.
+    const std::string heading = redactSecrets(content.statusText ? *content.statusText : detailsHeading(content.failureText));
+    const std::string details = redactSecrets(content.bodyText ? *content.bodyText : content.failureText);
     box->pack_start(*debugTile(heading, details), false, false);
   }
   auto* button = dialogButton(intl::intl("Weiter"));

@@ -88,3 +88,28 @@ TEST(ApiErrorClassifier, detailsHeadingAndAppleCodesReadTheirTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ApiErrorDetails, secretQueryValuesAreRedactedAndEverythingElseStays) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  };
+  const std::vector<Case> cases = {
+      {"GET http://127.0.0.1:8700/v2/exam-computer?examComputerToken=wl-exam-pc-1-d93b02f4 failed",
+       "GET http://127.0.0.1:8700/v2/exam-computer?examComputerToken=*** failed"},
+      {"v2/exam-computer/activate?connectionCode=PC-4711-GRAZ&lang=de", "v2/exam-computer/activate?connectionCode=***&lang=de"},
+      {"https://x.invalid/a?page=2&auth_token=abc#top", "https://x.invalid/a?page=2&auth_token=***#top"},
+      {"\"url\": \"https://x.invalid/a?Token=abc\"", "\"url\": \"https://x.invalid/a?Token=***\""},
+      {"a?EXAMCOMPUTERTOKEN=1&examComputerToken=2", "a?EXAMCOMPUTERTOKEN=***&examComputerToken=***"},
+      // Names that only contain the word, and texts without a query, stay as they are.
+      {"a?tokens=1&tokenized=2&c=PC-4711", "a?tokens=1&tokenized=2&c=PC-4711"},
+      {"examComputerToken=wl-exam outside a query", "examComputerToken=wl-exam outside a query"},
+      {"a?examComputerToken=", "a?examComputerToken=***"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(network::redactSecrets(c.text), c.shown) << c.text;
+}
+
+}  // namespace

@@ -237,3 +237,27 @@ TEST_F(Dialogs, confirmDialogKeepsFocusInsideAndRunsTheChosenAction) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Dialogs, theDetailsTileNeverShowsTheSecretsOfARequestAddress) {
+  handle(std::make_exception_ptr(std::runtime_error(
+      "GET v2/exam-computer?examComputerToken=wl-exam-pc-1-d93b02f4: refused\nactivate?connectionCode=PC-4711-GRAZ")));
+  ASSERT_EQ(host.openDialogs(), 1u);
+  ui.click("Details (GET v2/exam-computer?examComputerToken=***)");
+  ui.waitForFrame(3);
+  const std::string shown = "GET v2/exam-computer?examComputerToken=***: refused\nactivate?connectionCode=***";
+  clock.advance(std::chrono::milliseconds(400));
+  ui.waitUntil([&] { return shows(shown); }, 2000);
+  EXPECT_TRUE(shows(shown));
+  for (auto* widget : descendants(host))
+    if (auto* label = dynamic_cast<Gtk::Label*>(widget)) {
+      const std::string text = label->get_text();
+      EXPECT_EQ(text.find("d93b02f4"), std::string::npos) << text;
+      EXPECT_EQ(text.find("4711"), std::string::npos) << text;
+    }
+  ui.screenshot("details-redacted");
+  closeAll();
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+target_sources(${TAVIK_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/ui_harness.cc)
+target_compile_definitions(${TAVIK_TEST_TARGET} PRIVATE TAVIK_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots"
+  TAVIK_MAKER_WEB_ADDRESS="${TAVIK_MAKER_WEB_ADDRESS}")
