@@ -15,11 +15,11 @@
 #include "frame/window_frame.h"
 #include "main/start_up.h"
 #include "provider/api/api_provider.h"
+#include "screens/debug/debug_screen.h"
+#include "screens/update/update_app_screen.h"
 #include "utils/network/image_cache_manager.h"
 #include "utils/offline/offline_queue.h"
 #include "utils/offline/sync_service.h"
-#include "screens/debug/debug_screen.h"
-#include "screens/update/update_app_screen.h"
 
 namespace {
 
