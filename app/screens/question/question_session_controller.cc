@@ -87,7 +87,7 @@ bool QuestionPage::isCorrect() const {
   return true;
 }
 
-const char* QuestionPage::revealLabel() const {
+intl::IntlText QuestionPage::revealLabel() const {
   if (!anySelected()) return "Überspringen";
   if (_revealed || _session.isExam()) return "Nächste Frage";
   return "Überprüfen";

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frame/appearance.h"
+#include "intl/text_key.h"
 #include "models/models/catalog.h"
 #include "models/models/learning.h"
 #include "platform/async/change_notifier.h"
@@ -108,8 +109,8 @@ class QuestionPage {
   bool isCorrect() const;
   enum class ButtonColor { primary, green, red };
   ButtonColor buttonColor() const { return _buttonColor; }
-  // "Überspringen", "Nächste Frage" or "Überprüfen" (German, to be looked up).
-  const char* revealLabel() const;
+  // "Überspringen", "Nächste Frage" or "Überprüfen".
+  intl::IntlText revealLabel() const;
   bool hasPendingAnswer() const { return bool(_pendingAnswer); }
   async::WallMicros shownAt() const { return _shownAt; }
 
