@@ -2,6 +2,7 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/radiobutton.h>
 #include <gtkmm/scale.h>
 #include <gtkmm/scrolledwindow.h>
@@ -150,8 +151,11 @@ class QuestionPageView : public Gtk::Box {
         _animations(context.animations),
         _ttsOn(context.ttsOn) {
     get_style_context()->add_class("qs-page");
-    set_can_focus(true);
-    toolkit::setAccessibleName(*this, intl::intl("Frage {current} von {total}",
+    // The page's own focus place: the shortcuts hold there, and Tab goes on to its controls.
+    _anchor.set_can_focus(true);
+    _anchor.set_size_request(1, 1);
+    pack_start(_anchor, false, false);
+    toolkit::setAccessibleName(_anchor, intl::intl("Frage {current} von {total}",
                                                  {{"current", std::to_string(_page.index() + 1)},
                                                   {"total", std::to_string(_session.questions().size())}}));
     auto language = _session.language();
@@ -208,7 +212,14 @@ class QuestionPageView : public Gtk::Box {
   }
 
   Gtk::Button* revealButton() const { return _reveal; }
+  Gtk::Widget& focusAnchor() { return _anchor; }
   const std::vector<QuestionAnswerBox*>& boxes() const { return _boxes; }
+  ui::SimpleNetworkImage* picture() const { return _image; }
+  std::vector<PlayAudioIconButton*> readAloudButtons() const {
+    std::vector<PlayAudioIconButton*> buttons;
+    for (const auto& [text, button] : _ttsButtons) buttons.push_back(button);
+    return buttons;
+  }
   bool explanationVisible() const { return _explanation && _explanation->get_opacity() > 0.99; }
 
  private:
@@ -221,7 +232,7 @@ class QuestionPageView : public Gtk::Box {
     _fadeStart = _session.clock().now();
     _explanation->set_margin_top(30);
     _explanation->set_opacity(0);
-    if (_fadeTick) remove_tick_callback(_fadeTick);
+    if (_fadeTick) return;
     _fadeTick = _explanation->add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
       const double t = std::clamp(
           double(std::chrono::duration_cast<std::chrono::milliseconds>(_session.clock().now() - _fadeStart).count()) / 200.0,
@@ -483,6 +494,7 @@ class QuestionPageView : public Gtk::Box {
 
   QuestionSessionController& _session;
   QuestionPage& _page;
+  Gtk::DrawingArea _anchor;
   bool _symbols, _animations, _ttsOn;
   int _width = 0, _height = 0;
   std::vector<QuestionAnswerBox*> _boxes;
@@ -545,6 +557,13 @@ QuestionSessionScreen::~QuestionSessionScreen() {
   _keys.disconnect();
   _fontScale.reset();
 }
+
+Gtk::Button* QuestionSessionScreen::revealButton() const { return _pageView ? _pageView->revealButton() : nullptr; }
+ui::SimpleNetworkImage* QuestionSessionScreen::currentPicture() const { return _pageView ? _pageView->picture() : nullptr; }
+std::vector<PlayAudioIconButton*> QuestionSessionScreen::readAloudButtons() const {
+  return _pageView ? _pageView->readAloudButtons() : std::vector<PlayAudioIconButton*>{};
+}
+bool QuestionSessionScreen::explanationVisible() const { return _pageView && _pageView->explanationVisible(); }
 
 void QuestionSessionScreen::_applyFontScale() {
   const double f = questionScreenFontSizeProvider().state();
@@ -737,7 +756,7 @@ void QuestionSessionScreen::_rebuildPage() {
   ++_pageBuilds;
   _pageHolder.pack_start(*_pageView, true, true);
   _pageView->show_all();
-  _pageView->grab_focus();
+  _pageView->focusAnchor().grab_focus();
   _refreshChrome();
   _prefetchNext();
 }

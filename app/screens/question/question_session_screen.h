@@ -48,6 +48,11 @@ class QuestionSessionScreen : public Gtk::Box {
   QuestionLayout layout() const { return _layout; }
   // The page shown now (rebuilt on page changes and layout changes only).
   QuestionPageView* pageView() const { return _pageView; }
+  // What the current page shows (null before it is built).
+  Gtk::Button* revealButton() const;
+  ui::SimpleNetworkImage* currentPicture() const;
+  std::vector<PlayAudioIconButton*> readAloudButtons() const;
+  bool explanationVisible() const;
   // The picture held for the next question, when there is one.
   const ui::SimpleNetworkImage* prefetchedPicture() const { return _nextPicture.get(); }
   std::size_t pageBuilds() const { return _pageBuilds; }
