@@ -28,7 +28,8 @@ class MpvPlayer : public AudioPlayer {
     if (!_handle) return;
     for (auto [name, value] : {std::pair{"config", "no"}, {"load-scripts", "no"}, {"ytdl", "no"},
                                {"input-default-bindings", "no"}, {"terminal", "no"}, {"video", "no"},
-                               {"osc", "no"}, {"idle", "yes"}})
+                               {"osc", "no"}, {"load-stats-overlay", "no"},
+                               {"load-osd-console", "no"}, {"load-auto-profiles", "no"}, {"idle", "yes"}})
       mpv_set_option_string(_handle, name, value);
     if (const char* output = g_getenv("TAVIK_AUDIO_OUTPUT")) mpv_set_option_string(_handle, "ao", output);
     if (mpv_initialize(_handle) < 0) {
@@ -69,8 +70,8 @@ class MpvPlayer : public AudioPlayer {
     // the player is gone.
     auto* self = static_cast<MpvPlayer*>(data);
     auto* wake = new Wake{self, self->_alive};
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, &MpvPlayer::_onMainLoop, wake,
-                               [](gpointer p) { delete static_cast<Wake*>(p); });
+    // Always queued, never run here: mpv may call this with its own lock held, on any thread.
+    g_idle_add_full(G_PRIORITY_DEFAULT, &MpvPlayer::_onMainLoop, wake, [](gpointer p) { delete static_cast<Wake*>(p); });
   }
   static gboolean _onMainLoop(gpointer data) {
     auto* wake = static_cast<Wake*>(data);
