@@ -12,7 +12,6 @@
 #include <cmath>
 
 #include "frame/appearance.h"
-#include "frame/native_dialog.h"
 #include "frame/routes.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
@@ -22,10 +21,10 @@
 #include "screens/question/progress_indicators.h"
 #include "screens/question/question_answers.h"
 #include "screens/question/question_screen_preferences.h"
+#include "screens/question/question_session_dialogs.h"
 #include "ui/log/logger.h"
 #include "ui/widgets/simple_network_image.h"
 #include "utils/network/dialogs.h"
-#include "widgets/tavik/banner_dialog.h"
 #include "widgets/tavik/error_card.h"
 #include "widgets/tavik/hint_icon_button.h"
 #include "widgets/tavik/simple_app_bar.h"
@@ -774,16 +773,10 @@ void QuestionSessionScreen::_prefetchNext() {
 
 void QuestionSessionScreen::showExitDialog() {
   if (_controller->resultShown()) return;
-  std::vector<frame::NativeDialogOption> options;
   auto alive = _liveness.guard();
-  options.push_back({intl::intl("Weiter lernen"), [] {}});
-  options.push_back({intl::intl("Beenden"), [this, alive] {
-                       if (alive) _controller->backToHomePressed();
-                     }});
-  frame::NativeDialogParams params;
-  params.icon = "go-home-symbolic";
-  params.showCancel = false;
-  async::spawn(frame::showNativeDialog(*this, std::move(options), intl::intl("Möchtest du diese Sitzung beenden?"), params));
+  showSessionExitDialog(*this, [this, alive] {
+    if (alive) _controller->backToHomePressed();
+  });
 }
 
 void QuestionSessionScreen::_showResult(SessionResult result) {
@@ -799,21 +792,7 @@ void QuestionSessionScreen::_showResult(SessionResult result) {
   }
 }
 
-void QuestionSessionScreen::_showTimeExpired() {
-  auto* host = toolkit::OverlayHost::of(*this);
-  if (!host) return;
-  tavik::BannerDialogOptions options;
-  options.message = intl::intl("Mit ein bisschen mehr Übung schaffst du es bestimmt beim nächsten Mal in der Zeit.");
-  options.image = "assets/banner/banner_9_time.webp";
-  tavik::BannerDialogButton confirm;
-  confirm.label = intl::intl("Weiter");
-  confirm.action = [host] { host->closeDialog(); };
-  options.primaryButton = confirm;
-  toolkit::DialogOptions dialog;
-  dialog.barrierDismissible = false;
-  dialog.accessibleName = intl::intl("Zeit ausgelaufen");
-  host->showDialog(Gtk::manage(new tavik::BannerDialog(intl::intl("Zeit ausgelaufen"), options)), dialog);
-}
+void QuestionSessionScreen::_showTimeExpired() { showTimeExpiredDialog(*this); }
 
 // ---------------------------------------------------------------- menus
 
@@ -878,20 +857,7 @@ Gtk::Widget* QuestionSessionScreen::_ttsSwitchRow() {
     Glib::signal_idle().connect_once([this, alive] {
       if (!alive) return;
       _closeMenu();
-      auto* host = toolkit::OverlayHost::of(*this);
-      if (!host) return;
-      tavik::BannerDialogOptions options;
-      options.message = intl::intl(
-          "Bei der echten Prüfung gibt es keine Vorlesefunktion, weshalb sie auch hier deaktiviert ist. Falls du bei der "
-          "Prüfung Unterstützung beim Lesen benötigst, kannst du bei deiner Fahrschule einen Sprachhelfer beantragen. "
-          "Dieser liest dir jede Frage einzeln vor. Damit es fair bleibt, bekommst du in diesem Fall außerdem die doppelte "
-          "Zeit pro Modul.");
-      options.image = "assets/banner/banner_9_time.webp";
-      tavik::BannerDialogButton understood;
-      understood.label = intl::intl("Verstanden");
-      understood.action = [host] { host->closeDialog(); };
-      options.primaryButton = understood;
-      host->showDialog(Gtk::manage(new tavik::BannerDialog(intl::intl("Hinweis"), options)), {true, intl::intl("Hinweis")});
+      showReadAloudLockedDialog(*this);
     });
   });
   row->pack_start(*label, false, false);

@@ -22,9 +22,10 @@ class SessionScreen : public Session {
     ui::setNetworkPictureSource(provider::questionPictureSource());
   }
 
-  QuestionSessionScreen& show(ui_test::UiHarness& h, QuestionSessionInputs inputs) {
+  QuestionSessionScreen& show(ui_test::UiHarness& h, QuestionSessionInputs inputs, async::Clock* sessionClock = nullptr) {
     auto* host = Gtk::manage(new toolkit::OverlayHost());
     QuestionSessionOptions options;
+    options.clock = sessionClock;
     options.provider = &provider;
     options.random = &random;
     options.audioPlayers = [this] { return std::make_unique<FakePlayer>(audio); };
@@ -209,6 +210,38 @@ TEST_F(SessionScreen, showsTheRevealHintAndReadAloudStates) {
   h.screenshot("reveal-explanation");
   run(questionScreenTtsProvider().set(false));
   EXPECT_TRUE(h.waitUntil([&] { return screen.readAloudButtons().empty(); }));
+}
+
+TEST_F(SessionScreen, anExamShowsTheTimeLeftInItsTitleAndTellsWhenItRanOut) {
+  ui_test::UiHarness h(1280, 720);
+  QuestionSessionInputs inputs;
+  inputs.mode = QuestionScreenMode::tavikExam;
+  inputs.learningSessionType = "simulated_exam";
+  auto model = std::make_shared<models::V2ExamModel>();
+  model->id = 3;
+  inputs.examModels = {model};
+  inputs.questions = tagged(plainQuestions(3), model);
+  auto& screen = show(h, inputs, &clock);
+  auto& title = dynamic_cast<Gtk::Label&>(h.find(intl::intl("Verbleibende Zeit")));
+  const std::size_t builds = screen.pageBuilds();
+  clock.advance(std::chrono::seconds(1));
+  h.drain();
+  EXPECT_EQ(title.get_text(), "30:00");
+  clock.advance(std::chrono::minutes(10));
+  h.drain();
+  EXPECT_EQ(title.get_text(), "20:00");
+  EXPECT_EQ(screen.pageBuilds(), builds) << "the clock changes its label only";
+  h.screenshot("exam-clock");
+  clock.advance(std::chrono::minutes(20) + std::chrono::seconds(1));
+  ASSERT_TRUE(h.waitUntil([&] { return h.tryFind(intl::intl("Zeit ausgelaufen")) != nullptr; }));
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_FALSE(results[0].finishedSession);
+  EXPECT_TRUE(results[0].isExam);
+  h.waitForFrame(4);
+  h.screenshot("time-expired");
+  h.pressKey(GDK_KEY_Escape);
+  h.drain();
+  EXPECT_TRUE(h.tryFind(intl::intl("Zeit ausgelaufen")) != nullptr) << "only its button closes it";
 }
 
 }  // namespace
