@@ -535,7 +535,7 @@ QuestionSessionScreen::QuestionSessionScreen(QuestionSessionInputs inputs, Optio
   _controller->onFailure = [](std::exception_ptr failure) { network::DialogExtension::handle(failure); };
 
   _fontScale = Gtk::CssProvider::create();
-  get_style_context()->add_provider_for_screen(Gdk::Screen::get_default(), _fontScale, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), _fontScale, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   _applyFontScale();
 
   if (_controller->mode() != QuestionScreenMode::officialExam) _buildAppBar();
@@ -554,7 +554,7 @@ QuestionSessionScreen::QuestionSessionScreen(QuestionSessionInputs inputs, Optio
 
 QuestionSessionScreen::~QuestionSessionScreen() {
   _keys.disconnect();
-  _fontScale.reset();
+  Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), _fontScale);
 }
 
 Gtk::Button* QuestionSessionScreen::revealButton() const { return _pageView ? _pageView->revealButton() : nullptr; }
@@ -627,6 +627,8 @@ void QuestionSessionScreen::_buildAppBar() {
     options.actions.push_back(action("audio-volume-high-symbolic", intl::intl("Vorlesen"), [this] { openReadAloudMenu(); }));
     options.actions.push_back(action("format-text-larger-symbolic", intl::intl("Schriftgröße"), [this] { openFontSizeMenu(); }));
   }
+  if (_controller->mode() == QuestionScreenMode::tavikExam)
+    options.actions.push_back(action("view-dual-symbolic", intl::intl("Layout"), [this] { openLayoutMenu(); }));
   options.closeAction = [this] { showExitDialog(); };
   auto* bar = Gtk::manage(new tavik::SimpleAppBar(options));
   _appBar = bar;
@@ -668,7 +670,7 @@ void QuestionSessionScreen::on_hierarchy_changed(Gtk::Widget* previous) {
 }
 
 bool QuestionSessionScreen::_onKey(GdkEventKey* event) {
-  if (!get_mapped() || _controller->resultShown()) return false;
+  if (!get_mapped() || _controller->resultShown() || _controller->questions().empty()) return false;
   if (auto* host = toolkit::OverlayHost::of(*this); host && host->openDialogs() > 0) return false;
   if (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) return false;
   if (event->keyval == GDK_KEY_Escape) {
@@ -701,7 +703,7 @@ bool QuestionSessionScreen::_onKey(GdkEventKey* event) {
 }
 
 void QuestionSessionScreen::_onControllerChanged() {
-  if (_controller->resultShown()) return;
+  if (_controller->resultShown() || _controller->questions().empty()) return;
   if (&_controller->page() != _shownPage) {
     _rebuildPage();
   } else if (_pageView) {
@@ -711,6 +713,7 @@ void QuestionSessionScreen::_onControllerChanged() {
 }
 
 void QuestionSessionScreen::_refreshChrome() {
+  if (_controller->questions().empty()) return;
   if (_dots) {
     _dots->setPosition(double(_controller->currentIndex()));
     _dots->refresh();
@@ -830,6 +833,24 @@ void QuestionSessionScreen::openThemeMenu() {
     choice->set_active(mode == current);
     choice->signal_toggled().connect([choice, mode] {
       if (choice->get_active()) async::spawn(frame::themePreferenceProvider().setPreference(mode));
+    });
+    column->pack_start(*choice, false, false);
+  }
+  column->show_all();
+  _openMenu(column);
+}
+
+void QuestionSessionScreen::openLayoutMenu() {
+  auto* column = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8);
+  Gtk::RadioButton::Group group;
+  const auto current = frame::desktopLayoutOptionsProvider().state();
+  for (auto [option, label] : {std::pair{frame::DesktopLayoutOptions::ONLY_OFFICIAL_EXAM, intl::intl("Prüfungsansicht")},
+                               std::pair{frame::DesktopLayoutOptions::NEVER, intl::intl("Normale Ansicht")}}) {
+    auto* choice = Gtk::manage(new Gtk::RadioButton(group, label));
+    choice->set_active(option == current);
+    choice->get_style_context()->add_class("qs-menu-title");
+    choice->signal_toggled().connect([choice, option = option] {
+      if (choice->get_active()) async::spawn(frame::desktopLayoutOptionsProvider().setPreference(option));
     });
     column->pack_start(*choice, false, false);
   }

@@ -62,6 +62,8 @@ class QuestionSessionScreen : public Gtk::Box {
   void openThemeMenu();
   void openReadAloudMenu();
   void openFontSizeMenu();
+  // In a simulated exam: the official or the normal view.
+  void openLayoutMenu();
 
  protected:
   void on_size_allocate(Gtk::Allocation& allocation) override;
