@@ -585,7 +585,6 @@ void QuestionSessionScreen::_buildAppBar() {
   if (_controller->isExam()) {
     _clockLabel.set_text(_controller->remainingTime());
     _clockLabel.get_style_context()->add_class("qs-clock");
-    toolkit::setAccessibleName(_clockLabel, intl::intl("Verbleibende Zeit"));
     options.title = &_clockLabel;
   } else {
     const auto& answers = _controller->answers();
@@ -799,7 +798,7 @@ void QuestionSessionScreen::_showTimeExpired() { showTimeExpiredDialog(*this); }
 
 // ---------------------------------------------------------------- menus
 
-void QuestionSessionScreen::_openMenu(Gtk::Widget* content) {
+void QuestionSessionScreen::_openMenu(Gtk::Widget* content, const std::string& name) {
   auto* host = toolkit::OverlayHost::of(*this);
   if (!host) {
     delete content;
@@ -812,7 +811,7 @@ void QuestionSessionScreen::_openMenu(Gtk::Widget* content) {
   content->set_margin_top(tavik::SimpleAppBar::kHeight + 8);
   _menuOpen = true;
   auto alive = _liveness.guard();
-  host->showDialog(Gtk::manage(content), {true, intl::intl("Menü")}, [this, alive](std::any) {
+  host->showDialog(Gtk::manage(content), {true, name}, [this, alive](std::any) {
     if (alive) _menuOpen = false;
   });
 }
@@ -837,7 +836,7 @@ void QuestionSessionScreen::openThemeMenu() {
     column->pack_start(*choice, false, false);
   }
   column->show_all();
-  _openMenu(column);
+  _openMenu(column, intl::intl("Farbschema"));
 }
 
 void QuestionSessionScreen::openLayoutMenu() {
@@ -855,7 +854,7 @@ void QuestionSessionScreen::openLayoutMenu() {
     column->pack_start(*choice, false, false);
   }
   column->show_all();
-  _openMenu(column);
+  _openMenu(column, intl::intl("Layout"));
 }
 
 Gtk::Widget* QuestionSessionScreen::_ttsSwitchRow() {
@@ -906,7 +905,7 @@ Gtk::Widget* sliderRow(const std::string& low, const std::string& high, double m
   scale->set_value(value);
   scale->set_draw_value(true);
   scale->set_value_pos(Gtk::POS_TOP);
-  toolkit::setAccessibleName(*scale, name);
+  if (!name.empty()) toolkit::setAccessibleName(*scale, name);
   scale->signal_format_value().connect([label](double v) { return Glib::ustring(label(v)); });
   scale->signal_change_value().connect(
       [scale, min, max, changed](Gtk::ScrollType, double v) {
@@ -930,11 +929,10 @@ void QuestionSessionScreen::openReadAloudMenu() {
   column->pack_start(*_ttsSwitchRow(), false, false);
   column->pack_start(*sliderRow("0,5x", "2x", kTtsSpeedMin, kTtsSpeedMax, questionScreenTtsSpeedProvider().state(),
                                 &ttsSpeedLabel,
-                                [](double v) { async::spawn(questionScreenTtsSpeedProvider().set(v)); },
-                                intl::intl("Vorlesegeschwindigkeit")),
+                                [](double v) { async::spawn(questionScreenTtsSpeedProvider().set(v)); }, ""),
                      false, false);
   column->show_all();
-  _openMenu(column);
+  _openMenu(column, intl::intl("Vorlesen"));
 }
 
 void QuestionSessionScreen::openFontSizeMenu() {
@@ -957,7 +955,7 @@ void QuestionSessionScreen::openFontSizeMenu() {
   row->pack_end(*toggle, false, false);
   column->pack_start(*row, false, false);
   column->show_all();
-  _openMenu(column);
+  _openMenu(column, intl::intl("Schriftgröße"));
 }
 
 // ---------------------------------------------------------------- the route

@@ -56,6 +56,8 @@ class QuestionSessionScreen : public Gtk::Box {
   // The picture held for the next question, when there is one.
   const ui::SimpleNetworkImage* prefetchedPicture() const { return _nextPicture.get(); }
   std::size_t pageBuilds() const { return _pageBuilds; }
+  // The exam's remaining time (the title in exams).
+  const Gtk::Label& clockLabel() const { return _clockLabel; }
 
   void showExitDialog();
   // The three menus of the app bar.
@@ -79,7 +81,7 @@ class QuestionSessionScreen : public Gtk::Box {
   void _applyFontScale();
   void _showResult(SessionResult result);
   void _showTimeExpired();
-  void _openMenu(Gtk::Widget* content);
+  void _openMenu(Gtk::Widget* content, const std::string& name);
   void _closeMenu();
   Gtk::Widget* _ttsSwitchRow();
 

@@ -222,7 +222,8 @@ TEST_F(SessionScreen, anExamShowsTheTimeLeftInItsTitleAndTellsWhenItRanOut) {
   inputs.examModels = {model};
   inputs.questions = tagged(plainQuestions(3), model);
   auto& screen = show(h, inputs, &clock);
-  auto& title = dynamic_cast<Gtk::Label&>(h.find(intl::intl("Verbleibende Zeit")));
+  const Gtk::Label& title = screen.clockLabel();
+  EXPECT_TRUE(title.get_mapped());
   const std::size_t builds = screen.pageBuilds();
   clock.advance(std::chrono::seconds(1));
   h.drain();
