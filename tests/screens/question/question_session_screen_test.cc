@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <gtkmm/switch.h>
+
 #include "platform/toolkit/overlay_host.h"
 #include "provider/api/question_pictures.h"
 #include "screens/question/question_screen_preferences.h"
@@ -243,6 +245,43 @@ TEST_F(SessionScreen, anExamShowsTheTimeLeftInItsTitleAndTellsWhenItRanOut) {
   h.pressKey(GDK_KEY_Escape);
   h.drain();
   EXPECT_TRUE(h.tryFind(intl::intl("Zeit ausgelaufen")) != nullptr) << "only its button closes it";
+}
+
+template <typename T>
+T* findWidget(Gtk::Widget& root) {
+  if (auto* match = dynamic_cast<T*>(&root); match && root.get_mapped()) return match;
+  if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+    for (auto* child : container->get_children())
+      if (auto* found = findWidget<T>(*child)) return found;
+  }
+  return nullptr;
+}
+
+TEST_F(SessionScreen, aSimulatedExamKeepsReadAloudOffAndExplainsWhy) {
+  run(questionScreenTtsProvider().set(true));
+  ui_test::UiHarness h(1280, 720);
+  QuestionSessionInputs inputs;
+  inputs.mode = QuestionScreenMode::tavikExam;
+  auto model = std::make_shared<models::V2ExamModel>();
+  model->id = 3;
+  inputs.examModels = {model};
+  inputs.questions = tagged(plainQuestions(2), model);
+  auto& screen = show(h, inputs);
+  EXPECT_TRUE(screen.readAloudButtons().empty()) << "no speakers for a student without the voice assistant";
+  screen.openReadAloudMenu();
+  auto* host = toolkit::OverlayHost::of(screen);
+  ASSERT_TRUE(h.waitUntil([&] { return findWidget<Gtk::Switch>(*host) != nullptr; }));
+  auto* toggle = findWidget<Gtk::Switch>(*host);
+  EXPECT_FALSE(toggle->get_active()) << "shown off whatever the setting";
+  h.screenshot("read-aloud-menu");
+  toggle->set_active(true);
+  ASSERT_TRUE(h.waitUntil([&] { return h.tryFind(intl::intl("Hinweis")) != nullptr; }));
+  EXPECT_EQ(host->openDialogs(), 1u) << "the menu closed before the note opened";
+  EXPECT_TRUE(questionScreenTtsProvider().state()) << "the setting itself is left as it was";
+  h.waitForFrame(4);
+  h.screenshot("read-aloud-locked");
+  host->closeDialog();
+  run(questionScreenTtsProvider().set(false));
 }
 
 }  // namespace
