@@ -209,7 +209,7 @@ class QuestionSessionController : public async::ChangeNotifier {
 
   // Told on every tick of the exam clock (and nothing else), so that only its label changes.
   Ticks clockTicks;
-  // The screen's parts.
+  // What the screen does for the session.
   std::function<void(SessionResult)> onShowResult;
   std::function<void()> onTimeExpired;
   std::function<void(std::exception_ptr)> onFailure;

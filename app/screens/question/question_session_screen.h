@@ -18,7 +18,7 @@
 
 #include "platform/async/subscription.h"
 #include "screens/question/question_session_controller.h"
-#include "screens/question/question_view_parts.h"
+#include "screens/question/question_view_controls.h"
 
 namespace ui {
 class SimpleNetworkImage;

@@ -1,4 +1,4 @@
-#include "screens/question/question_view_parts.h"
+#include "screens/question/question_view_controls.h"
 
 #include <atk/atk.h>
 #include <gtkmm/stylecontext.h>

@@ -8,7 +8,7 @@
 #include "screens/question/progress_indicators.h"
 #include "screens/question/question_answers.h"
 #include "screens/question/question_screen_preferences.h"
-#include "screens/question/question_view_parts.h"
+#include "screens/question/question_view_controls.h"
 #include "session_fixture.h"
 
 namespace question_test {
@@ -139,7 +139,7 @@ TEST(QuestionScreenSettings, sliderLabelsReadAsTheStepsOfBothSliders) {
 }
 
 TEST(QuestionScreenSettings, unsetKeysReadTheirDefaultsAndASetterStoresBeforeTheStateChanges) {
-  openPreferences("question-parts-test");
+  openPreferences("question-controls-test");
   run(ui::BoolPreference("question_screen_tts").remove());
   QuestionScreenTtsNotifier tts("question_screen_tts", false, [] { return true; });
   EXPECT_FALSE(tts.state()) << "before loading";
@@ -174,7 +174,7 @@ TEST(QuestionLayouts, chosenByTheWindowsSize) {
 }
 
 TEST(AnswerBoxPresses, aSecondPressWithin300MillisecondsCountsNotAndARevealedBoxTakesNone) {
-  openPreferences("question-parts-test");
+  openPreferences("question-controls-test");
   async::ManualClock clock;
   int presses = 0;
   QuestionAnswerBox box("Antwort", std::nullopt, 36, [&] { ++presses; }, clock);
