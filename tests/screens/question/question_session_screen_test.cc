@@ -79,7 +79,11 @@ TEST_F(SessionScreen, trainsASessionOfTheServersQuestionsByKeyboardOnlyAndItsAns
     SCOPED_TRACE(i);
     ASSERT_EQ(session.currentIndex(), i);
     if (i == 3) server.setFault({{"route", "postV2StudentQuestionAnswers"}, {"status", 503}, {"body", {{"error", "down"}}}});
-    if (i == 6) server.clearFaults();
+    if (i == 6) {
+      // Both answers given while it was down have failed (and are kept) before it comes back.
+      ASSERT_TRUE(waitFor([&] { return provider.keptAnswerPostCount() >= 2; }));
+      server.clearFaults();
+    }
     if (i == 4) {
       h.pressKey(GDK_KEY_Right);  // on to the next page without an answer
       continue;
@@ -110,7 +114,6 @@ TEST_F(SessionScreen, trainsASessionOfTheServersQuestionsByKeyboardOnlyAndItsAns
   EXPECT_TRUE(results[0].finishedSession);
 
   // The answers given while the server was down were kept and go out when it is back.
-  ASSERT_TRUE(waitFor([&] { return provider.keptAnswerPostCount() >= 2; }));
   run(provider.retryKeptAnswerPosts());
   ASSERT_TRUE(waitFor([&] { return bodies("postV2StudentQuestionAnswers").size() == answered.size(); }));
   std::vector<std::int64_t> received;
