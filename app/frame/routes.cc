@@ -11,6 +11,7 @@
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/curves.h"
+#include "screens/question/question_session_screen.h"
 
 namespace frame {
 
@@ -23,7 +24,7 @@ constexpr std::array<std::string_view, 16> kNames{
     "myQrCode"};
 
 struct Pages {
-  std::map<NavigationRoute, RouteGenerator::PageBuilder> builders;
+  std::map<NavigationRoute, RouteGenerator::PageBuilder> builders{{NavigationRoute::question, &screens::question::buildQuestionRoutePage}};
   RouteGenerator::TicketExtractor ticketExtractor;
   RouteGenerator::TicketPage ticketPage;
   toolkit::Navigator* navigator = nullptr;

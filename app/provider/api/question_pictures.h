@@ -1,0 +1,19 @@
+// The loader of question pictures for the network picture view: a plain GET of the picture's web
+// address (no credentials go with it), decoded on a worker.
+#pragma once
+
+#include <gdkmm/pixbuf.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/async/task.h"
+
+namespace provider {
+
+// Fails for an address that is not http(s), a failed request or bytes that do not decode.
+// (The picture view's source type.)
+using PictureLoader = std::function<async::Task<Glib::RefPtr<Gdk::Pixbuf>>(std::string address)>;
+PictureLoader questionPictureSource();
+
+}  // namespace provider

@@ -1,0 +1,107 @@
+#include "screens/question/audio_player.h"
+
+#include <glib.h>
+#include <mpv/client.h>
+
+#include <memory>
+#include <utility>
+
+#include "ui/log/logger.h"
+
+namespace screens::question {
+
+namespace {
+
+class NullPlayer : public AudioPlayer {
+ public:
+  void setRate(double) override {}
+  void play(const std::string&) override {}
+  void stop() override {}
+};
+
+// Events of mpv arrive on its own thread; the wake-up only queues a drain on the main loop,
+// where every callback runs.
+class MpvPlayer : public AudioPlayer {
+ public:
+  MpvPlayer() {
+    _handle = mpv_create();
+    if (!_handle) return;
+    for (auto [name, value] : {std::pair{"config", "no"}, {"load-scripts", "no"}, {"ytdl", "no"},
+                               {"input-default-bindings", "no"}, {"terminal", "no"}, {"video", "no"},
+                               {"osc", "no"}, {"load-stats-overlay", "no"},
+                               {"load-osd-console", "no"}, {"load-auto-profiles", "no"}, {"idle", "yes"}})
+      mpv_set_option_string(_handle, name, value);
+    if (const char* output = g_getenv("TAVIK_AUDIO_OUTPUT")) mpv_set_option_string(_handle, "ao", output);
+    if (mpv_initialize(_handle) < 0) {
+      mpv_terminate_destroy(_handle);
+      _handle = nullptr;
+      ui::Logger().debug("audio player not available");
+      return;
+    }
+    mpv_set_wakeup_callback(_handle, &MpvPlayer::_wakeUp, this);
+  }
+  ~MpvPlayer() override {
+    if (!_handle) return;
+    _alive.reset();
+    mpv_set_wakeup_callback(_handle, nullptr, nullptr);
+    mpv_terminate_destroy(_handle);
+  }
+  void setRate(double rate) override {
+    if (_handle) mpv_set_property(_handle, "speed", MPV_FORMAT_DOUBLE, &rate);
+  }
+  void play(const std::string& address) override {
+    if (!_handle) return;
+    const char* command[] = {"loadfile", address.c_str(), "replace", nullptr};
+    mpv_command_async(_handle, 0, command);
+  }
+  void stop() override {
+    if (!_handle) return;
+    const char* command[] = {"stop", nullptr};
+    mpv_command_async(_handle, 0, command);
+  }
+
+ private:
+  struct Wake {
+    MpvPlayer* self;
+    std::weak_ptr<char> alive;
+  };
+  static void _wakeUp(void* data) {
+    // mpv's thread: only hand over; the events are read on the main loop, and not at all once
+    // the player is gone.
+    auto* self = static_cast<MpvPlayer*>(data);
+    auto* wake = new Wake{self, self->_alive};
+    // Always queued, never run here: mpv may call this with its own lock held, on any thread.
+    g_idle_add_full(G_PRIORITY_DEFAULT, &MpvPlayer::_onMainLoop, wake, [](gpointer p) { delete static_cast<Wake*>(p); });
+  }
+  static gboolean _onMainLoop(gpointer data) {
+    auto* wake = static_cast<Wake*>(data);
+    if (wake->alive.lock()) wake->self->_drain();
+    return G_SOURCE_REMOVE;
+  }
+  void _drain() {
+    while (_handle) {
+      mpv_event* event = mpv_wait_event(_handle, 0);
+      if (event->event_id == MPV_EVENT_NONE) break;
+      if (event->event_id == MPV_EVENT_FILE_LOADED) {
+        double seconds = 0;
+        std::optional<std::int64_t> length;
+        if (mpv_get_property(_handle, "duration", MPV_FORMAT_DOUBLE, &seconds) >= 0)
+          length = static_cast<std::int64_t>(seconds * 1000);
+        if (onStarted) onStarted(length);
+      } else if (event->event_id == MPV_EVENT_END_FILE) {
+        auto* end = static_cast<mpv_event_end_file*>(event->data);
+        if (end && end->reason == MPV_END_FILE_REASON_EOF && onCompleted) onCompleted();
+      }
+    }
+  }
+
+  mpv_handle* _handle = nullptr;
+  std::shared_ptr<char> _alive = std::make_shared<char>(0);
+};
+
+}  // namespace
+
+std::unique_ptr<AudioPlayer> makeMpvPlayer() { return std::make_unique<MpvPlayer>(); }
+std::unique_ptr<AudioPlayer> makeNullPlayer() { return std::make_unique<NullPlayer>(); }
+
+}  // namespace screens::question

@@ -1,0 +1,116 @@
+// The question session screen: the app bar with the page dots (the remaining time in exams) and
+// the settings menus, one question page at a time in the layout the window's size calls for, the
+// keyboard shortcuts, and the hand-over to the result. The page of the current question is built
+// when it becomes current; the next question's picture is fetched and decoded meanwhile.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/window.h>
+
+#include <any>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/async/subscription.h"
+#include "screens/question/question_session_controller.h"
+#include "screens/question/question_view_controls.h"
+
+namespace ui {
+class SimpleNetworkImage;
+}
+
+namespace screens::question {
+
+class PageDots;
+class QuestionPageView;
+
+struct QuestionSessionOptions {
+  provider::ApiProvider* provider = nullptr;  // default: the program's
+  async::Clock* clock = nullptr;               // default: the program's
+  randomness::RandomSource* random = nullptr;  // default: one seeded from entropy
+  AudioPlayerFactory audioPlayers;             // default: libmpv
+  // Where the result goes; default: the result route over the first route of the window.
+  std::function<void(SessionResult)> onResult;
+};
+
+class QuestionSessionScreen : public Gtk::Box {
+ public:
+  using Options = QuestionSessionOptions;
+  explicit QuestionSessionScreen(QuestionSessionInputs inputs, Options options = {});
+  ~QuestionSessionScreen() override;
+
+  QuestionSessionController& controller() { return *_controller; }
+  QuestionLayout layout() const { return _layout; }
+  // The page shown now (rebuilt on page changes and layout changes only).
+  QuestionPageView* pageView() const { return _pageView; }
+  // What the current page shows (null before it is built).
+  Gtk::Button* revealButton() const;
+  ui::SimpleNetworkImage* currentPicture() const;
+  std::vector<PlayAudioIconButton*> readAloudButtons() const;
+  bool explanationVisible() const;
+  // The picture held for the next question, when there is one.
+  const ui::SimpleNetworkImage* prefetchedPicture() const { return _nextPicture.get(); }
+  std::size_t pageBuilds() const { return _pageBuilds; }
+  // The exam's remaining time (the title in exams).
+  const Gtk::Label& clockLabel() const { return _clockLabel; }
+
+  void showExitDialog();
+  // The three menus of the app bar.
+  void openThemeMenu();
+  void openReadAloudMenu();
+  void openFontSizeMenu();
+  // In a simulated exam: the official or the normal view.
+  void openLayoutMenu();
+
+ protected:
+  void on_size_allocate(Gtk::Allocation& allocation) override;
+  void on_hierarchy_changed(Gtk::Widget* previous) override;
+
+ private:
+  void _buildAppBar();
+  void _onControllerChanged();
+  void _rebuildPage();
+  void _refreshChrome();
+  void _prefetchNext();
+  bool _onKey(GdkEventKey* event);
+  void _applyFontScale();
+  void _showResult(SessionResult result);
+  void _showTimeExpired();
+  void _openMenu(Gtk::Widget* content, const std::string& name);
+  void _closeMenu();
+  Gtk::Widget* _ttsSwitchRow();
+
+  std::unique_ptr<randomness::RandomSource> _ownRandom;
+  Options _options;
+  std::unique_ptr<QuestionSessionController> _controller;
+  Gtk::Widget* _appBar = nullptr;
+  Gtk::Label _clockLabel;
+  PageDots* _dots = nullptr;
+  Gtk::Button* _limitWarning = nullptr;
+  Gtk::Box _pageHolder{Gtk::ORIENTATION_VERTICAL, 0};
+  QuestionPageView* _pageView = nullptr;
+  const QuestionPage* _shownPage = nullptr;
+  QuestionLayout _layout = QuestionLayout::pictureAndQuestion;
+  int _width = 0, _height = 0;
+  bool _stacked = false;
+  std::unique_ptr<ui::SimpleNetworkImage> _nextPicture;
+  std::string _nextPictureAddress;
+  std::size_t _pageBuilds = 0;
+  bool _menuOpen = false;
+  Glib::RefPtr<Gtk::CssProvider> _fontScale;
+  Gtk::Window* _toplevel = nullptr;
+  sigc::connection _keys;
+  async::Subscription _changes, _ticks, _fontSize, _tts, _symbols, _animation;
+  async::Liveness _liveness;
+};
+
+// The page of the named route: the question list it was given, shuffled, with the additional
+// questions placed after their main questions.
+Gtk::Widget* buildQuestionRoutePage(const std::any& arguments);
+
+}  // namespace screens::question

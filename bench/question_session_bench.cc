@@ -1,0 +1,207 @@
+// The question session under a student's pace, in a real window (run it on a display, e.g.
+// `xvfb-run -a build/bench/question_session_bench`): 200 answers given by key presses through the
+// screen over a generated catalogue of 5,000 questions from the local platform server. For each
+// key press it measures the time to the first frame painted after it (the reveal, and the next
+// page), and it reports every main-loop turn that held the loop longer than one frame (16 ms).
+#include <benchmark/benchmark.h>
+#include <gio/gio.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "intl/intl_localizations.h"
+#include "platform/toolkit/overlay_host.h"
+#include "provider/api/api_provider.h"
+#include "screens/question/question_session_screen.h"
+#include "ui/preferences/preference.h"
+#include "utils/network/dio.h"
+
+namespace {
+
+constexpr int kAnswers = 200;
+constexpr int kCatalogue = 5000;
+
+std::string serverProgram() {
+  gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
+  gchar* dir = g_path_get_dirname(exe);
+  std::string program = std::string(dir) + "/../tools/platform_server/tavik_platform_server";
+  g_free(dir);
+  g_free(exe);
+  return program;
+}
+
+class Server {
+ public:
+  explicit Server(std::vector<std::string> extra) {
+    std::vector<std::string> argv{serverProgram(), "--port", "0"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    std::vector<char*> raw;
+    for (auto& a : argv) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    gint out = -1;
+    if (!g_spawn_async_with_pipes(nullptr, raw.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid_, nullptr, &out,
+                                  nullptr, nullptr))
+      throw std::runtime_error("cannot start " + argv[0]);
+    std::string line;
+    char c = 0;
+    while (read(out, &c, 1) == 1 && c != '\n') line += c;
+    close(out);
+    const std::string prefix = "listening on http://127.0.0.1:";
+    if (line.rfind(prefix, 0) != 0) throw std::runtime_error("the platform server did not start");
+    port_ = static_cast<guint16>(std::stoul(line.substr(prefix.size())));
+  }
+  ~Server() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    g_spawn_close_pid(pid_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  GPid pid_ = 0;
+  guint16 port_ = 0;
+};
+
+// Main-loop turns, and when the window last painted.
+struct Loop {
+  std::vector<double> blocksMs;
+  gint64 lastPaint = 0;
+  int answer = -1;
+  void turn() {
+    const gint64 start = g_get_monotonic_time();
+    g_main_context_iteration(nullptr, FALSE);
+    const double ms = double(g_get_monotonic_time() - start) / 1000.0;
+    if (ms > 16.0) {
+      blocksMs.push_back(ms);
+      if (g_getenv("QUESTION_BENCH_TRACE")) g_printerr("block %.1f ms at answer %d\n", ms, answer);
+    }
+  }
+  template <typename Condition>
+  bool until(Condition condition, int timeoutMs = 5000) {
+    const gint64 end = g_get_monotonic_time() + gint64(timeoutMs) * 1000;
+    while (!condition()) {
+      if (g_get_monotonic_time() > end) return false;
+      turn();
+    }
+    return true;
+  }
+};
+
+void sendKey(Gtk::Window& window, guint keyval) {
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.keyval = keyval;
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &count) && count > 0)
+      event->key.hardware_keycode = guint16(keys[0].keycode);
+    g_free(keys);
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+}
+
+double percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t index = std::min(values.size() - 1, static_cast<std::size_t>(p * double(values.size() - 1) + 0.5));
+  return values[index];
+}
+
+void BM_AnswerThroughTheScreen(benchmark::State& state) {
+  static Gtk::Main* gtk = new Gtk::Main();
+  (void)gtk;
+  gchar* dir = g_dir_make_tmp("question-bench-XXXXXX", nullptr);
+  ui::Preference::resetForTesting({std::string(dir) + "/preferences.json", std::make_shared<ui::MemorySecretStore>()});
+  g_free(dir);
+  async::runUntilDone(ui::Preference::init());
+  intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
+
+  Server server({"--synthetic-questions", std::to_string(kCatalogue)});
+  std::vector<std::string> bases = {server.url()};
+  auto& stamps = network::requestStamps();
+  stamps.languageCode = [] { return std::string("de"); };
+  stamps.authToken = [] { return std::optional<std::string>("wl-seed-lukas-3f9c2e71"); };
+  stamps.appVersion = []() -> async::Task<std::string> { co_return "bench 1.0.0 1 linux"; };
+  stamps.apiEndpoints = [bases] { return bases; };
+  provider::ApiProvider api(std::make_shared<network::DioParser>(network::buildBaseDio(), bases), async::defaultClock());
+  async::runUntilDone(api.getV2Student());
+  async::runUntilDone(api.getV2Languages());
+  async::runUntilDone(api.getV2StudentQuestionCatalogs());
+  async::runUntilDone(api.getV2StudentQuestionProgress());
+  const auto& catalogue = api.questionCalculator.catalogQuestions();
+
+  for (auto _ : state) {
+    screens::question::QuestionSessionInputs inputs;
+    for (std::size_t i = 0; i < catalogue.size() && inputs.questions.size() < kAnswers; ++i) {
+      const auto& q = catalogue[catalogue.size() - 1 - i];
+      if (q->additionalQuestionID || api.questionCalculator.isAdditionalQuestion(*q)) continue;
+      inputs.questions.push_back({q, nullptr});
+    }
+    Gtk::Window window;
+    window.set_default_size(1280, 720);
+    auto* host = Gtk::manage(new toolkit::OverlayHost());
+    screens::question::QuestionSessionOptions options;
+    options.provider = &api;
+    options.audioPlayers = [] { return screens::question::makeNullPlayer(); };
+    bool finished = false;
+    options.onResult = [&](screens::question::SessionResult) { finished = true; };
+    auto* screen = Gtk::manage(new screens::question::QuestionSessionScreen(std::move(inputs), options));
+    host->setContent(*screen);
+    window.add(*host);
+    Loop loop;
+    window.signal_draw().connect(
+        [&loop](const Cairo::RefPtr<Cairo::Context>&) {
+          loop.lastPaint = g_get_monotonic_time();
+          return false;
+        },
+        true);
+    window.show_all();
+    if (!loop.until([&] { return screen->controller().learningSession() && screen->pageView(); }, 10000))
+      throw std::runtime_error("the session did not start");
+    loop.blocksMs.clear();
+
+    std::vector<double> revealMs, nextMs;
+    auto press = [&](guint key, std::vector<double>& into) {
+      const gint64 sent = g_get_monotonic_time();
+      sendKey(window, key);
+      if (!loop.until([&] { return loop.lastPaint > sent; }, 2000)) throw std::runtime_error("no frame after a key");
+      into.push_back(double(loop.lastPaint - sent) / 1000.0);
+    };
+    std::vector<double> selectMs;
+    for (int i = 0; i < kAnswers && !finished; ++i) {
+      loop.answer = i;
+      press(GDK_KEY_1, selectMs);
+      press(GDK_KEY_space, revealMs);
+      press(GDK_KEY_space, nextMs);
+    }
+    loop.until([] { return false; }, 300);
+    state.counters["answers"] = double(nextMs.size());
+    state.counters["next_median_ms"] = percentile(nextMs, 0.5);
+    state.counters["next_p95_ms"] = percentile(nextMs, 0.95);
+    state.counters["next_worst_ms"] = percentile(nextMs, 1.0);
+    state.counters["reveal_median_ms"] = percentile(revealMs, 0.5);
+    state.counters["reveal_p95_ms"] = percentile(revealMs, 0.95);
+    state.counters["reveal_worst_ms"] = percentile(revealMs, 1.0);
+    state.counters["select_median_ms"] = percentile(selectMs, 0.5);
+    state.counters["blocks_over_16ms"] = double(loop.blocksMs.size());
+    state.counters["block_worst_ms"] = percentile(loop.blocksMs, 1.0);
+    state.counters["page_builds"] = double(screen->pageBuilds());
+  }
+  network::resetRequestStamps();
+}
+BENCHMARK(BM_AnswerThroughTheScreen)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,291 @@
+// The session screen in a real window: a session of the platform server's questions trained by
+// keyboard only, the layouts by window size, the next picture decoded ahead, and the reveal,
+// hint and read-aloud states (screenshots under build/screenshots/).
+#include "screens/question/question_session_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <gtkmm/switch.h>
+
+#include "platform/toolkit/overlay_host.h"
+#include "provider/api/question_pictures.h"
+#include "screens/question/question_screen_preferences.h"
+#include "session_fixture.h"
+#include "ui/widgets/simple_network_image.h"
+#include "ui_harness.h"
+
+namespace question_test {
+namespace {
+
+class SessionScreen : public Session {
+ protected:
+  static void SetUpTestSuite() {
+    Session::SetUpTestSuite();
+    ui::setNetworkPictureSource(provider::questionPictureSource());
+  }
+
+  QuestionSessionScreen& show(ui_test::UiHarness& h, QuestionSessionInputs inputs, async::Clock* sessionClock = nullptr) {
+    auto* host = Gtk::manage(new toolkit::OverlayHost());
+    QuestionSessionOptions options;
+    options.clock = sessionClock;
+    options.provider = &provider;
+    options.random = &random;
+    options.audioPlayers = [this] { return std::make_unique<FakePlayer>(audio); };
+    options.onResult = [this](SessionResult result) { results.push_back(std::move(result)); };
+    auto* screen = Gtk::manage(new QuestionSessionScreen(std::move(inputs), options));
+    host->setContent(*screen);
+    h.show(*host);
+    EXPECT_TRUE(h.waitUntil([&] { return screen->controller().learningSession() && screen->pageView(); }));
+    return *screen;
+  }
+  // Until the current page's picture has arrived (or failed) and faded in.
+  static bool pictureShown(ui_test::UiHarness& h, QuestionSessionScreen& screen) {
+    return h.waitUntil([&] {
+      auto* picture = screen.currentPicture();
+      return !picture || picture->phase() == ui::SimpleNetworkImage::Phase::shown ||
+             picture->phase() == ui::SimpleNetworkImage::Phase::failed;
+    });
+  }
+  std::vector<QuestionPtr> withPictures(std::size_t count) const {
+    std::vector<QuestionPtr> found;
+    for (const auto& q : provider.questionCalculator.catalogQuestions())
+      if (q->image && !q->additionalQuestionID && !provider.questionCalculator.isAdditionalQuestion(*q)) {
+        found.push_back(q);
+        if (found.size() == count) break;
+      }
+    return found;
+  }
+
+  std::vector<SessionResult> results;
+};
+
+TEST_F(SessionScreen, trainsASessionOfTheServersQuestionsByKeyboardOnlyAndItsAnswersReachTheServer) {
+  ui_test::UiHarness h(1280, 720);
+  auto main = question(10001);
+  std::vector<QuestionPtr> list = plainQuestions(7);
+  list.insert(list.begin() + 2, main);  // its additional question joins right after it
+  QuestionSessionInputs inputs;
+  inputs.questions = tagged(list);
+  inputs.shuffle = false;
+  inputs.withAdditionalQuestions = true;
+  auto& screen = show(h, inputs);
+  auto& session = screen.controller();
+  const std::size_t n = session.questions().size();
+  ASSERT_EQ(n, 9u);
+  const std::string sessionId = session.learningSession()->id;
+
+  std::vector<std::int64_t> answered;
+  for (std::size_t i = 0; i < n; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(session.currentIndex(), i);
+    if (i == 3) server.setFault({{"route", "postV2StudentQuestionAnswers"}, {"status", 503}, {"body", {{"error", "down"}}}});
+    if (i == 6) {
+      // Both answers given while it was down have failed (and are kept) before it comes back.
+      ASSERT_TRUE(waitFor([&] { return provider.keptAnswerPostCount() >= 2; }));
+      server.clearFaults();
+    }
+    if (i == 4) {
+      h.pressKey(GDK_KEY_Right);  // on to the next page without an answer
+      continue;
+    }
+    h.pressKey(i % 2 ? GDK_KEY_b : GDK_KEY_1);
+    if (i == 5) h.pressKey(GDK_KEY_KP_3);
+    EXPECT_TRUE(session.page().anySelected());
+    h.pressKey(GDK_KEY_space);
+    EXPECT_TRUE(session.page().revealed());
+    EXPECT_NE(session.answers()[i].state, AnswerState::notAnswered);
+    h.pressKey(GDK_KEY_1);  // a revealed question keeps its selection
+    answered.push_back(session.questions()[i].question->id);
+    if (i == 0) {
+      h.waitForFrame(2);
+      h.screenshot("reveal");
+    }
+    // The system's back action asks first; Escape closes the question again.
+    if (i == 7) {
+      h.pressKey(GDK_KEY_Escape);
+      ASSERT_TRUE(h.waitUntil([&] { return h.tryFind(intl::intl("Weiter lernen")) != nullptr; }));
+      h.screenshot("exit-dialog");
+      h.pressKey(GDK_KEY_Escape);
+      ASSERT_TRUE(h.waitUntil([&] { return toolkit::OverlayHost::of(screen)->openDialogs() == 0; }));
+    }
+    h.pressKey(i + 1 == n ? GDK_KEY_Return : GDK_KEY_space);
+  }
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_TRUE(results[0].finishedSession);
+
+  // The answers given while the server was down were kept and go out when it is back.
+  run(provider.retryKeptAnswerPosts());
+  ASSERT_TRUE(waitFor([&] { return bodies("postV2StudentQuestionAnswers").size() == answered.size(); }));
+  std::vector<std::int64_t> received;
+  for (const auto& post : bodies("postV2StudentQuestionAnswers")) {
+    const auto& answer = post.at("answers").as_array().at(0).as_object();
+    received.push_back(answer.at("question_id").as_int64());
+    EXPECT_EQ(answer.at("learning_session_id").as_string(), sessionId);
+    EXPECT_GT(answer.at("answer_time_seconds").to_number<double>(), 0.0);
+    EXPECT_GE(answer.at("review_time_seconds").to_number<double>(), 0.0);
+    const auto& question = *provider.questionCalculator.questionsByID().at(received.back());
+    EXPECT_EQ(answer.at("answers_order").as_array().size(), question.questionContents.front()->answers.size());
+    EXPECT_EQ(answer.at("answers_selection").as_array().size(), question.questionContents.front()->answers.size());
+  }
+  std::sort(received.begin(), received.end());
+  std::sort(answered.begin(), answered.end());
+  EXPECT_EQ(received, answered) << "every answer once, none for the skipped page";
+  ASSERT_TRUE(waitFor([&] { return requests("patchV2StudentLearningSessionFinish") == 1; }));
+  waitFor([] { return false; }, 300);
+}
+
+TEST_F(SessionScreen, theWindowsSizeChoosesTheLayout) {
+  struct Case {
+    const char* name;
+    int width, height;
+    QuestionLayout layout;
+  } cases[] = {{"small", 1000, 560, QuestionLayout::twoColumn},
+               {"medium", 800, 1000, QuestionLayout::panel},
+               {"large", 1280, 720, QuestionLayout::pictureAndQuestion}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui_test::UiHarness h(c.width, c.height);
+    QuestionSessionInputs inputs;
+    inputs.questions = tagged(withPictures(2));
+    auto& screen = show(h, inputs);
+    EXPECT_EQ(screen.layout(), c.layout);
+    ASSERT_TRUE(pictureShown(h, screen));
+    h.waitForFrame(2);
+    h.screenshot(c.name);
+  }
+  EXPECT_EQ(chooseLayout(1280, 720), QuestionLayout::pictureAndQuestion);
+  EXPECT_EQ(chooseLayout(1080, 1920), QuestionLayout::pictureAndQuestion);
+  EXPECT_EQ(chooseLayout(800, 1200), QuestionLayout::panel);
+  EXPECT_EQ(chooseLayout(1000, 560), QuestionLayout::twoColumn);
+  EXPECT_TRUE(stackPictureAndQuestion(1080, 1920));
+  EXPECT_FALSE(stackPictureAndQuestion(1280, 720));
+}
+
+TEST_F(SessionScreen, theNextPictureIsDecodedAheadAndTheNextPageShowsIt) {
+  ui_test::UiHarness h(1280, 720);
+  QuestionSessionInputs inputs;
+  inputs.questions = tagged(withPictures(3));
+  auto& screen = show(h, inputs);
+  const ui::SimpleNetworkImage* ahead = screen.prefetchedPicture();
+  ASSERT_NE(ahead, nullptr);
+  ASSERT_TRUE(h.waitUntil([&] { return ahead->phase() != ui::SimpleNetworkImage::Phase::loading; }));
+  EXPECT_NE(ahead->phase(), ui::SimpleNetworkImage::Phase::failed) << "the server's picture decodes";
+  const std::size_t builds = screen.pageBuilds();
+  h.pressKey(GDK_KEY_Right);
+  EXPECT_EQ(screen.pageBuilds(), builds + 1) << "the page is built when it becomes current";
+  EXPECT_EQ(screen.currentPicture(), ahead) << "the page took the picture decoded ahead";
+}
+
+TEST_F(SessionScreen, showsTheRevealHintAndReadAloudStates) {
+  ui_test::UiHarness h(1280, 720);
+  QuestionSessionInputs inputs;
+  inputs.questions = tagged({question(10001)});
+  inputs.withAdditionalQuestions = false;
+  run(questionScreenTtsProvider().set(true));
+  auto& screen = show(h, inputs);
+  ASSERT_TRUE(pictureShown(h, screen));
+
+  // Reading aloud: the question's speaker asks for the spoken texts and plays the first.
+  auto buttons = screen.readAloudButtons();
+  ASSERT_EQ(buttons.size(), 1 + screen.controller().page().content()->answers.size());
+  h.clickAt(*buttons[0], 20, 20);
+  ASSERT_TRUE(h.waitUntil([&] { return audio.played.size() == 1; }));
+  ASSERT_NE(audio.last, nullptr);
+  audio.last->onStarted(4000);
+  ASSERT_TRUE(h.waitUntil([&] { return screen.readAloudButtons()[0]->playing(); }));
+  h.waitForFrame(10);
+  h.screenshot("read-aloud");
+  audio.last->onCompleted();
+  ASSERT_TRUE(h.waitUntil([&] { return !screen.readAloudButtons()[0]->playing(); }));
+
+  // The hint of the question, then the reveal with its explanation.
+  h.click(intl::intl("Hinweis anzeigen"));
+  ASSERT_TRUE(h.waitUntil([&] { return toolkit::OverlayHost::of(screen)->openDialogs() == 1; }));
+  h.waitForFrame(10);
+  h.screenshot("hint");
+  toolkit::OverlayHost::of(screen)->closeDialog();
+  ASSERT_TRUE(h.waitUntil([&] { return toolkit::OverlayHost::of(screen)->openDialogs() == 0; }));
+  // The pointer left the focus on a speaker, whose Return is its own: Tab on to the reveal button.
+  h.pressKey(GDK_KEY_1);
+  h.tabTo(intl::intl("Überprüfen"));
+  h.pressKey(GDK_KEY_Return);
+  EXPECT_TRUE(screen.controller().page().revealed());
+  ASSERT_TRUE(h.waitUntil([&] { return screen.explanationVisible(); }));
+  h.waitForFrame(4);
+  h.screenshot("reveal-explanation");
+  run(questionScreenTtsProvider().set(false));
+  EXPECT_TRUE(h.waitUntil([&] { return screen.readAloudButtons().empty(); }));
+}
+
+TEST_F(SessionScreen, anExamShowsTheTimeLeftInItsTitleAndTellsWhenItRanOut) {
+  ui_test::UiHarness h(1280, 720);
+  QuestionSessionInputs inputs;
+  inputs.mode = QuestionScreenMode::tavikExam;
+  inputs.learningSessionType = "simulated_exam";
+  auto model = std::make_shared<models::V2ExamModel>();
+  model->id = 3;
+  inputs.examModels = {model};
+  inputs.questions = tagged(plainQuestions(3), model);
+  auto& screen = show(h, inputs, &clock);
+  const Gtk::Label& title = screen.clockLabel();
+  EXPECT_TRUE(title.get_mapped());
+  const std::size_t builds = screen.pageBuilds();
+  clock.advance(std::chrono::seconds(1));
+  h.drain();
+  EXPECT_EQ(title.get_text(), "30:00");
+  clock.advance(std::chrono::minutes(10));
+  h.drain();
+  EXPECT_EQ(title.get_text(), "20:00");
+  EXPECT_EQ(screen.pageBuilds(), builds) << "the clock changes its label only";
+  h.screenshot("exam-clock");
+  clock.advance(std::chrono::minutes(20) + std::chrono::seconds(1));
+  ASSERT_TRUE(h.waitUntil([&] { return h.tryFind(intl::intl("Zeit ausgelaufen")) != nullptr; }));
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_FALSE(results[0].finishedSession);
+  EXPECT_TRUE(results[0].isExam);
+  h.waitForFrame(4);
+  h.screenshot("time-expired");
+  h.pressKey(GDK_KEY_Escape);
+  h.drain();
+  EXPECT_TRUE(h.tryFind(intl::intl("Zeit ausgelaufen")) != nullptr) << "only its button closes it";
+}
+
+template <typename T>
+T* findWidget(Gtk::Widget& root) {
+  if (auto* match = dynamic_cast<T*>(&root); match && root.get_mapped()) return match;
+  if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+    for (auto* child : container->get_children())
+      if (auto* found = findWidget<T>(*child)) return found;
+  }
+  return nullptr;
+}
+
+TEST_F(SessionScreen, aSimulatedExamKeepsReadAloudOffAndExplainsWhy) {
+  run(questionScreenTtsProvider().set(true));
+  ui_test::UiHarness h(1280, 720);
+  QuestionSessionInputs inputs;
+  inputs.mode = QuestionScreenMode::tavikExam;
+  auto model = std::make_shared<models::V2ExamModel>();
+  model->id = 3;
+  inputs.examModels = {model};
+  inputs.questions = tagged(plainQuestions(2), model);
+  auto& screen = show(h, inputs);
+  EXPECT_TRUE(screen.readAloudButtons().empty()) << "no speakers for a student without the voice assistant";
+  screen.openReadAloudMenu();
+  auto* host = toolkit::OverlayHost::of(screen);
+  ASSERT_TRUE(h.waitUntil([&] { return findWidget<Gtk::Switch>(*host) != nullptr; }));
+  auto* toggle = findWidget<Gtk::Switch>(*host);
+  EXPECT_FALSE(toggle->get_active()) << "shown off whatever the setting";
+  h.screenshot("read-aloud-menu");
+  toggle->set_active(true);
+  ASSERT_TRUE(h.waitUntil([&] { return h.tryFind(intl::intl("Hinweis")) != nullptr; }));
+  EXPECT_EQ(host->openDialogs(), 1u) << "the menu closed before the note opened";
+  EXPECT_TRUE(questionScreenTtsProvider().state()) << "the setting itself is left as it was";
+  h.waitForFrame(4);
+  h.screenshot("read-aloud-locked");
+  host->closeDialog();
+  run(questionScreenTtsProvider().set(false));
+}
+
+}  // namespace
+}  // namespace question_test
