@@ -13,6 +13,8 @@
 #include "frame/tavik_app.h"
 #include "frame/window_frame.h"
 #include "main/start_up.h"
+#include "provider/api/api_provider.h"
+#include "screens/fetcher/data_fetcher_screen.h"
 
 namespace {
 
@@ -110,6 +112,7 @@ async::Task<void> run(engine::AppHost* host) {
     services.connectivity = p.connectivity.get();
     // Hooks of the data layer (sync service, offline database, offline queue, help) are set
     // here once those parts exist.
+    fetcher::registerSignInPages(provider::ApiProvider::instance());
     root = Gtk::manage(new frame::TavikApp(std::move(services)));
   } else {
     p.facility->show();
