@@ -155,7 +155,8 @@ async::Task<void> DataFetcherController::road() {
     auto sessions = running(_provider.getV2ExamComputerOpenLearningSessions(code));
     auto catalogs = running(_provider.getV2ExamComputerQuestionCatalogs(code));
     auto languages = running(_provider.getV2Languages());
-    for (auto* each : std::vector<async::Task<std::exception_ptr>*>{&computer, &sessions, &catalogs, &languages})
+    std::vector<async::Task<std::exception_ptr>*> loads{&computer, &sessions, &catalogs, &languages};
+    for (auto* each : loads)
       if (auto failure = co_await std::move(*each)) kLog.debug("Exam computer load failed");
     if (auto failure = co_await settle(_provider.questionCalculator.updateQuestionAnswers()))
       kLog.debug("Exam computer learning state failed");
@@ -237,7 +238,8 @@ async::Task<void> DataFetcherController::road() {
 
   auto catalogFailure = co_await std::move(catalogs);
   auto progressFailure = co_await std::move(progress);
-  for (const std::exception_ptr& failure : std::vector<std::exception_ptr>{catalogFailure, progressFailure}) {
+  const std::vector<std::exception_ptr> learningFailures{catalogFailure, progressFailure};
+  for (const std::exception_ptr& failure : learningFailures) {
     if (failure && sign_in::failureStatus(failure) == 417 && !_noExamModels) {
       _noExamModels = true;
       _ui.showNoExamModels();

@@ -7,6 +7,7 @@
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/overlay.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -28,6 +29,23 @@ struct AuthBackgroundOptions {
   bool animate = true;
   std::function<void()> onDone;
   bool intro = false;
+};
+
+// A box as high as its width divided by `ratio` (at least as high as its content needs).
+class AspectBox : public Gtk::Box {
+ public:
+  explicit AspectBox(double ratio) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _ratio(ratio) {}
+
+ protected:
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+    Gtk::Box::get_preferred_height_for_width_vfunc(width, minimum, natural);
+    natural = std::max(minimum, static_cast<int>(width / _ratio));
+    minimum = natural;
+  }
+
+ private:
+  double _ratio;
 };
 
 class AuthBackground : public Gtk::Overlay {

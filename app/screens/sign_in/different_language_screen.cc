@@ -25,12 +25,7 @@ DifferentLanguageScreen::DifferentLanguageScreen(provider::ApiProvider& provider
   _build();
 }
 
-DifferentLanguageScreen::~DifferentLanguageScreen() {
-  if (_content) {
-    remove(*_content);
-    delete _content;
-  }
-}
+DifferentLanguageScreen::~DifferentLanguageScreen() { delete _content; }
 
 void DifferentLanguageScreen::_build() {
   if (_content) {

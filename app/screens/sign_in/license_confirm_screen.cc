@@ -37,13 +37,14 @@ Gtk::Label* centred(const std::string& text, const char* style) {
 void enterAfter(Gtk::Widget& widget, int delayMs) {
   widget.set_opacity(0);
   auto start = std::make_shared<gint64>(0);
-  widget.add_tick_callback([&widget, delayMs, start](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+  const int base = widget.get_margin_top();
+  widget.add_tick_callback([&widget, delayMs, start, base](const Glib::RefPtr<Gdk::FrameClock>& clock) {
     const gint64 now = clock->get_frame_time();
     if (*start == 0) *start = now;
     const double t = std::clamp(((now - *start) / 1000.0 - delayMs) / 380.0, 0.0, 1.0);
     const double eased = 1 - std::pow(1 - t, 3);
     widget.set_opacity(eased);
-    widget.set_margin_top(static_cast<int>(12 * (1 - eased)));
+    widget.set_margin_top(base + static_cast<int>(12 * (1 - eased)));
     return t < 1;
   });
 }

@@ -3,6 +3,7 @@
 #include <gdkmm/frameclock.h>
 #include <gtkmm/aspectframe.h>
 #include <gtkmm/button.h>
+#include <gtkmm/grid.h>
 #include <gtkmm/label.h>
 
 #include "flavors/flavor.h"
@@ -78,6 +79,14 @@ LicenseCodeInput::LicenseCodeInput(std::function<void(std::string)> onChanged, s
   _entry.set_alignment(0.5);
   toolkit::setAccessibleName(_entry, "ticket_sign_in_input");
   g_signal_connect(_entry.gobj(), "insert-text", G_CALLBACK(&LicenseCodeInput::_onInsert), this);
+  // After a reformat during an insertion the cursor goes to the end, not behind the insertion.
+  g_signal_connect_after(_entry.gobj(), "insert-text",
+                         G_CALLBACK(+[](GtkEditable* editable, const gchar*, gint, gint* position, gpointer data) {
+                           auto* self = static_cast<LicenseCodeInput*>(data);
+                           if (std::exchange(self->_reformatted, false))
+                             *position = gtk_entry_get_text_length(GTK_ENTRY(editable));
+                         }),
+                         this);
   _entry.signal_changed().connect(sigc::mem_fun(*this, &LicenseCodeInput::_onChanged));
   _entry.signal_activate().connect(std::move(onSubmit));
   pack_start(_entry, true, true);
@@ -107,6 +116,7 @@ void LicenseCodeInput::_onChanged() {
     _entry.set_text(formatted);
     _entry.set_position(-1);
     _formatting = false;
+    _reformatted = true;
   }
   if (_onChangedCallback) _onChangedCallback(_entry.get_text());
 }
@@ -173,10 +183,7 @@ LicenseSignInScreen::LicenseSignInScreen(provider::ApiProvider& provider, std::o
 
 LicenseSignInScreen::~LicenseSignInScreen() {
   if (_qrShown) async::spawn(websockets::HandoffSocket::disable());
-  if (_content) {
-    remove(*_content);
-    delete _content;
-  }
+  delete _content;
 }
 
 void LicenseSignInScreen::on_map() {
@@ -188,6 +195,12 @@ void LicenseSignInScreen::on_map() {
     intl::IntlLocalizations::setLocale(intl::getSupportedPreferredLocale());
     _provider.tellListeners();
   });
+}
+
+void LicenseSignInScreen::on_unrealize() {
+  // The screen left the window: the hand-off connection goes with it.
+  _setQrShown(false);
+  Gtk::Box::on_unrealize();
 }
 
 void LicenseSignInScreen::_build() {
@@ -220,9 +233,8 @@ void LicenseSignInScreen::_build() {
     children.push_back(note);
   }
 
-  auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+  auto* card = Gtk::manage(new AspectBox(1.75));
   card->get_style_context()->add_class("sign-in-card");
-  card->set_homogeneous(false);
   auto* inner = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 18));
   inner->set_margin_start(24);
   inner->set_margin_end(24);
@@ -245,21 +257,22 @@ void LicenseSignInScreen::_build() {
     inner->pack_start(*_input, false, false);
   }
   card->pack_start(*inner, true, true);
-  auto* aspect = Gtk::manage(new Gtk::AspectFrame("", 0.5, 0.5, 1.75, false));
-  aspect->set_shadow_type(Gtk::SHADOW_NONE);
-  aspect->add(*card);
+  auto* aspect = card;
 
-  auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16));
-  row->set_homogeneous(false);
-  row->pack_start(*aspect, true, true);
+  // Code card and QR card share the row 5 : 3.
+  auto* row = Gtk::manage(new Gtk::Grid());
+  row->set_column_homogeneous(true);
+  aspect->set_hexpand(true);
+  row->attach(*aspect, 0, 0, _wide && !expired ? 5 : 8, 1);
   if (!expired) {
     auto* qrCard = Gtk::manage(new QrHandoffCard(*_handoff));
-    auto* qrAspect = Gtk::manage(new Gtk::AspectFrame("", 0.5, 0.5, 1.05, false));
-    qrAspect->set_shadow_type(Gtk::SHADOW_NONE);
-    qrAspect->add(*qrCard);
+    auto* qrAspect = Gtk::manage(new AspectBox(1.05));
+    qrAspect->pack_start(*qrCard, true, true);
     qrAspect->set_no_show_all(true);
     qrCard->show_all();
-    row->pack_start(*qrAspect, true, true);
+    qrAspect->set_margin_start(16);
+    qrAspect->set_valign(Gtk::ALIGN_CENTER);
+    if (_wide) row->attach(*qrAspect, 5, 0, 3, 1);
     _qrSlot = qrAspect;
     qrAspect->set_visible(_wide);
   }

@@ -40,6 +40,7 @@ class LicenseCodeInput : public Gtk::Box {
   Gtk::Box _badge;
   Gtk::Entry _entry;
   bool _formatting = false;
+  bool _reformatted = false;
   int _errorCounter = 0;
   guint _shakeTick = 0;
   gint64 _shakeStart = 0;
@@ -56,6 +57,7 @@ class LicenseSignInScreen : public Gtk::Box, private LicenseSignInController::Ui
  protected:
   void on_size_allocate(Gtk::Allocation& allocation) override;
   void on_map() override;
+  void on_unrealize() override;
 
  private:
   void _build();

@@ -11,6 +11,7 @@
 #include "screens/sign_in/qr_code_codec.h"
 #include "screens/sign_in/qr_handoff_controller.h"
 #include "screens/sign_in/ticket_exchange.h"
+#include "ui_harness.h"
 
 namespace {
 
@@ -269,6 +270,8 @@ TEST(LicenseConfirm, aFailureIsShownAndThePageCanTryAgain) {
 }
 
 TEST(LicenseConfirm, theGreetingKeepsTheNameAsSentAndTheSentenceCapitalisesIt) {
+  static ui_test::UiHarness* display = new ui_test::UiHarness();  // the texts need the UI binding
+  (void)display;
   intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
   ExchangeLog log;
   LicenseConfirmController controller({kCode, "anna", "von huber"}, log.services());
