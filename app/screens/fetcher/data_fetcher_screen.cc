@@ -11,6 +11,7 @@
 #include "provider/api/api_provider.h"
 #include "screens/sign_in/auth_background.h"
 #include "screens/sign_in/different_language_screen.h"
+#include "screens/sign_in/legacy_sign_in.h"
 #include "screens/sign_in/license_sign_in_screen.h"
 #include "screens/sign_in/splash_screen.h"
 #include "screens/sign_in/ticket_code.h"
@@ -136,6 +137,8 @@ void registerSignInPages(provider::ApiProvider& provider) {
   });
   RouteGenerator::setPage(NavigationRoute::introLicenseSignIn,
                           [&provider](const std::any&) { return Gtk::manage(new sign_in::LicenseSignInScreen(provider)); });
+  RouteGenerator::setPage(NavigationRoute::introLogin,
+                          [](const std::any&) { return Gtk::manage(new sign_in::LoginScreen()); });
   RouteGenerator::setTicketExtractor(
       [](std::string_view link) { return sign_in::extractTicket(std::optional<std::string>(std::string(link))); });
   RouteGenerator::setTicketPage(

@@ -7,6 +7,7 @@
 #include "intl/intl_localizations.h"
 #include "platform/async/one_shot.h"
 #include "platform/http/failure.h"
+#include "screens/sign_in/legacy_sign_in.h"
 #include "screens/sign_in/license_sign_in_controller.h"
 #include "screens/sign_in/qr_code_codec.h"
 #include "screens/sign_in/qr_handoff_controller.h"
@@ -321,6 +322,56 @@ TEST(QrHandoff, anEmptyTokenShowsThePrefixDirectlyFollowedByTheSuffix) {
   QrHandoffController card([](std::string) {});
   card.handle(message("hello"));
   EXPECT_EQ(card.qrText(), std::string("TAVIK__HANDOFF"));
+}
+
+}  // namespace
+
+namespace {
+
+using sign_in::AuthServiceError;
+using sign_in::LocalizedMessage;
+
+TEST(LegacySignIn, failuresOfEachWayAreReportedByKind) {
+  static ui_test::UiHarness* display = new ui_test::UiHarness();
+  (void)display;
+  intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
+  struct Outcome {
+    std::vector<bool> loading;
+    std::string message;
+    int failures = 0;
+  };
+  auto run = [](std::function<async::Task<void>()> way) {
+    Outcome outcome;
+    sign_in::LoginFeedback feedback{[&](bool on) { outcome.loading.push_back(on); },
+                                    [&](const LocalizedMessage& m) { outcome.message = m.title + " / " + m.text; },
+                                    [&](std::exception_ptr) { ++outcome.failures; }};
+    async::runUntilDone(sign_in::loginAuthHandler(std::move(way), feedback));
+    return outcome;
+  };
+  auto known = run([]() -> async::Task<void> {
+    throw AuthServiceError("wrong-password", "bad");
+    co_return;
+  });
+  EXPECT_EQ(known.message, "Falsches Passwort / Das Passwort, welches du eingegeben hast, ist nicht korrekt.");
+  EXPECT_EQ(known.loading, (std::vector<bool>{true, false}));
+  auto unknown = run([]() -> async::Task<void> {
+    throw AuthServiceError("too-many-requests", "slow down");
+    co_return;
+  });
+  EXPECT_EQ(unknown.message, "Unbekannter Fehler / Ein unbekannter Fehler ist aufgetreten: too-many-requests - slow down");
+
+  sign_in::FirebaseAuthProvider auth;
+  auto apple = run([&]() -> async::Task<void> { co_await auth.signInWithApple(); });
+  EXPECT_TRUE(apple.message.empty());
+  EXPECT_EQ(apple.failures, 0);
+  EXPECT_EQ(apple.loading, (std::vector<bool>{true, false}));
+  auto google = run([&]() -> async::Task<void> { co_await auth.signInWithGoogle(); });
+  EXPECT_EQ(google.failures, 1);
+  auto mail = run([&]() -> async::Task<void> { co_await auth.signInWithMail("", "secret"); });
+  EXPECT_EQ(mail.failures, 1);
+  auto filled = run([&]() -> async::Task<void> { co_await auth.signInWithMail("anna@example.org", "secret"); });
+  EXPECT_EQ(filled.failures, 0);
+  EXPECT_TRUE(filled.message.empty());
 }
 
 }  // namespace

@@ -388,3 +388,44 @@ TEST_F(SignInScreens, onAnEnglishSystemTheLanguageChoiceComesFirstAndChangesTheT
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SignInScreens, theLegacySignInAsksForItsFieldsAndLeadsToTheTicketCode) {
+  openProgram();
+  ASSERT_TRUE(reaches(NavigationRoute::intro));
+  AppNavigator::clearAllAndNavigateNamed(NavigationRoute::introLogin);
+  ASSERT_TRUE(reaches(NavigationRoute::introLogin));
+  settle();
+  h->screenshot("01-legacy-sign-in");
+
+  h->click("Login");
+  ASSERT_TRUE(shows("Keine E-Mail"));
+  EXPECT_TRUE(shows("Gib eine E-Mail Adresse ein."));
+  h->screenshot("02-no-mail");
+  closeDialog();
+
+  h->click("E-Mail");
+  h->type("anna@example.org");
+  h->pressKey(GDK_KEY_Return);
+  EXPECT_EQ(h->focusedName(), "Passwort");
+  h->click("Login");
+  ASSERT_TRUE(shows("Kein Passwort"));
+  h->screenshot("03-no-password");
+  closeDialog();
+
+  // Google's desktop flow cannot reach Google from here: the general failure dialog.
+  h->click("Google");
+  ASSERT_TRUE(shows("Unbekannter Fehler"));
+  h->screenshot("04-google-unreachable");
+  closeDialog();
+
+  h->click("Zugangsdaten vergessen");
+  ASSERT_TRUE(shows("Kommt vor, ist kein Problem! Schau einfach bei deiner Fahrschule vorbei und die drucken dir deinen "
+                    "Zugang erneut aus."));
+  h->screenshot("05-forgotten");
+  h->click("Bestätigen");
+  ASSERT_TRUE(reaches(NavigationRoute::introLicenseSignIn));
+}
+
+}  // namespace
