@@ -88,6 +88,8 @@ class DataFetcherScreen::ScreenUi : public DataFetcherController::Ui {
     options.push_back({intl::intl("Trotzdem anmelden"), [answer] { *answer = true; }});
     std::string title = intl::intl("Nicht übertragene Daten");
     co_await frame::showNativeDialog(context(), std::move(options), std::move(title), std::move(params));
+    // The chosen option's action runs once the dialog has closed.
+    co_await async::nextTurn();
     co_return *answer;
   }
   void showTicketLinkFailed(std::exception_ptr failure) override { network::DialogExtension::handle(failure); }

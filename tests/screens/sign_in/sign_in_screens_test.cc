@@ -429,3 +429,40 @@ TEST_F(SignInScreens, theLegacySignInAsksForItsFieldsAndLeadsToTheTicketCode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SignInScreens, aSignInLinkAsksBeforeItDropsDataNotYetOnTheServer) {
+  async::runUntilDone(kAuthToken.set(server_test::kLukasToken));
+  openProgram();
+  ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000));
+  auto linkFetcher = [this](std::string ticket) {
+    auto services = fetcher::FetcherServices::standard(provider);
+    services.hasUnsyncedData = []() -> async::Task<bool> { co_return true; };
+    TavikApp::navigator().clearAndPush(std::make_unique<toolkit::FadeRoute>([this, ticket, services] {
+      return Gtk::manage(new fetcher::DataFetcherScreen(provider, ticket, services));
+    }));
+  };
+
+  // Declined: nothing is wiped, the ticket is not exchanged, the signed-in student goes on.
+  linkFetcher(server_test::kFreshTicket);
+  ASSERT_TRUE(shows("Nicht übertragene Daten"));
+  h->waitForFrame(20);
+  h->screenshot("01-unsynchronised-data");
+  h->click("Abbrechen");
+  ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000));
+  EXPECT_EQ(kAuthToken.value(), std::optional<std::string>(server_test::kLukasToken));
+  EXPECT_FALSE(server.counters().at("requests").as_object().contains("postV2AuthAuthToken"));
+
+  // Accepted: the new ticket signs in.
+  linkFetcher(server_test::kFreshTicket);
+  ASSERT_TRUE(shows("Nicht übertragene Daten"));
+  h->waitForFrame(20);
+  h->click("Trotzdem anmelden");
+  ASSERT_TRUE(h->waitUntil([&] { return kAuthToken.value() != std::optional<std::string>(server_test::kLukasToken); }, 10000));
+  ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000));
+  ASSERT_TRUE(provider.student);
+  EXPECT_EQ(provider.student->firstname, "Anna");
+}
+
+}  // namespace
