@@ -16,6 +16,7 @@
 #include "main/start_up.h"
 #include "provider/api/api_provider.h"
 #include "screens/debug/debug_screen.h"
+#include "screens/fetcher/data_fetcher_screen.h"
 #include "screens/update/update_app_screen.h"
 #include "utils/network/image_cache_manager.h"
 #include "utils/offline/offline_queue.h"
@@ -129,6 +130,7 @@ async::Task<void> run(engine::AppHost* host) {
     services.flushOfflineQueue = [] { return offline::flushOfflineQueue(); };
     services.syncPass = [] { return offline::SyncService::syncIfRunning(); };
     // The hooks of the database warm-up and of help are set here once those parts exist.
+    fetcher::registerSignInPages(provider::ApiProvider::instance());
     root = Gtk::manage(new frame::TavikApp(std::move(services)));
   } else {
     p.facility->show();

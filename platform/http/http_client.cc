@@ -89,7 +89,12 @@ RequestFailure tooLarge(std::size_t limit) {
 }  // namespace
 
 Transport::Transport(TransportOptions options, async::Clock& clock)
-    : _options(options), _clock(clock), _session(soup_session_new_with_options("timeout", 0u, "idle-timeout", 60u, nullptr)) {}
+    // The start of a signed-in session sends some twenty requests side by side; libsoup's
+    // default of two connections per host would queue them.
+    : _options(options),
+      _clock(clock),
+      _session(soup_session_new_with_options("timeout", 0u, "idle-timeout", 60u, "max-conns", 64, "max-conns-per-host", 24,
+                                             nullptr)) {}
 
 Transport::~Transport() {
   soup_session_abort(_session);

@@ -18,7 +18,10 @@ RequestStamps defaultStamps() {
   stamps.languageCode = [] { return intl::IntlLocalizations::locale().languageCode; };
   stamps.authToken = [] {
     static const ui::StringPreference kAuthToken("auth_token");
-    return kAuthToken.value();
+    // An empty token is no token: it is never sent.
+    auto token = kAuthToken.value();
+    if (token && token->empty()) token.reset();
+    return token;
   };
   stamps.appVersion = [] { return getAppVersion(); };
   stamps.apiEndpoints = [] { return env::apiEndpoints(); };

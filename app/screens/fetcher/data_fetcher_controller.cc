@@ -1,0 +1,322 @@
+#include "screens/fetcher/data_fetcher_controller.h"
+
+#include <boost/json.hpp>
+
+#include <vector>
+
+#include "frame/locked_modes.h"
+#include "intl/intl_localizations.h"
+#include "platform/http/failure.h"
+#include "provider/api/api_provider.h"
+#include "screens/fetcher/sign_out.h"
+#include "screens/notifications/notifications_service.h"
+#include "screens/sign_in/license_sign_in_controller.h"
+#include "ui/log/logger.h"
+#include "ui/preferences/preference.h"
+#include "utils/offline/offline_store.h"
+
+#ifndef TAVIK_BUILD_NUMBER
+#define TAVIK_BUILD_NUMBER "0"
+#endif
+
+namespace fetcher {
+
+namespace {
+
+const ui::Logger kLog("data_fetcher");
+const ui::StringPreference kAuthToken("auth_token");
+const ui::StringPreference kExamCode("exam_code");
+
+// Awaits a task and keeps its failure instead of throwing it.
+template <typename T>
+async::Task<std::exception_ptr> settle(async::Task<T> task) {
+  try {
+    co_await std::move(task);
+  } catch (...) {
+    co_return std::current_exception();
+  }
+  co_return nullptr;
+}
+
+// A task already started, so several run side by side until each is awaited.
+template <typename T>
+async::Task<std::exception_ptr> running(async::Task<T> task) {
+  auto settled = settle(std::move(task));
+  settled.start();
+  return settled;
+}
+
+std::optional<std::string> expiryDate(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const http::RequestFailure& request) {
+    if (!request.response() || request.response()->status != 410) return std::nullopt;
+    boost::system::error_code error;
+    auto body = boost::json::parse(request.response()->body, error);
+    std::string date;
+    if (!error && body.is_object())
+      if (auto* value = body.as_object().if_contains("date"); value && value->is_string()) date = value->as_string();
+    return date;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+bool isException(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+long long wholeNumber(const std::string& text) {
+  try {
+    std::size_t used = 0;
+    long long value = std::stoll(text, &used);
+    return used == text.size() ? value : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> storedAuthToken() {
+  auto token = kAuthToken.value();
+  if (!token || token->empty()) return std::nullopt;
+  return token;
+}
+
+FetcherServices FetcherServices::standard(provider::ApiProvider& provider) {
+  FetcherServices services;
+  services.authToken = [] { return storedAuthToken(); };
+  services.clearLocalData = [] { return fetcher::clearLocalData(); };
+  services.buildNumber = [] { return std::string(TAVIK_BUILD_NUMBER); };
+  services.examMode = [] { return frame::Exam::activated(); };
+  services.examCode = [] { return kExamCode.value().value_or(""); };
+  services.pushToken = [&provider] { return notifications::NotificationsService::getFirebaseToken(provider); };
+  services.hasUnsyncedData = []() -> async::Task<bool> {
+    if (!offline::OfflineStore::isAvailable()) co_return false;
+    co_return co_await offline::OfflineStore::instance().hasUnsyncedData();
+  };
+  services.wasQueued = [](std::exception_ptr) { return false; };
+  services.exchange = sign_in::TicketExchangeServices::of(provider);
+  return services;
+}
+
+DataFetcherController::DataFetcherController(provider::ApiProvider& provider, FetcherServices services, std::shared_ptr<Ui> ui,
+                                             std::optional<std::string> ticket)
+    : _provider(provider), _services(std::move(services)), _uiHolder(std::move(ui)), _ui(*_uiHolder), _ticket(std::move(ticket)) {}
+
+void DataFetcherController::start() {
+  if (_started) return;
+  _started = true;
+  async::spawn(versionCheck());
+  async::spawn(road());
+  async::spawn(employeeData());
+}
+
+async::Task<void> DataFetcherController::versionCheck() {
+  auto self = shared_from_this();
+  const long long build = wholeNumber(_services.buildNumber ? _services.buildNumber() : "0");
+  try {
+    auto settings = co_await _provider.getAppSettings();
+    if (settings && build < settings->minBuildNumber) _ui.openUpdateApp();
+  } catch (const std::exception& error) {
+    kLog.debug(std::string("Version check failed: ") + error.what());
+  }
+}
+
+async::Task<void> DataFetcherController::employeeData() {
+  auto self = shared_from_this();
+  try {
+    co_await _provider.getUser();
+    if (!_provider.isEmployee()) co_return;
+    async::spawn([](provider::ApiProvider& p) -> async::Task<void> {
+      auto courses = running(p.getUserCourses());
+      auto lessons = running(p.getUserDrivingLessons());
+      auto colleagues = running(p.getEmployeeColleagues());
+      co_await std::move(courses);
+      co_await std::move(lessons);
+      co_await std::move(colleagues);
+    }(_provider));
+  } catch (...) {
+  }
+}
+
+async::Task<void> DataFetcherController::road() {
+  auto self = shared_from_this();
+  if (_services.examMode && _services.examMode()) {
+    const std::string code = _services.examCode();
+    auto computer = running(_provider.getV2ExamComputer(code));
+    auto sessions = running(_provider.getV2ExamComputerOpenLearningSessions(code));
+    auto catalogs = running(_provider.getV2ExamComputerQuestionCatalogs(code));
+    auto languages = running(_provider.getV2Languages());
+    std::vector<async::Task<std::exception_ptr>*> loads{&computer, &sessions, &catalogs, &languages};
+    for (auto* each : loads)
+      if (auto failure = co_await std::move(*each)) kLog.debug("Exam computer load failed");
+    if (auto failure = co_await settle(_provider.questionCalculator.updateQuestionAnswers()))
+      kLog.debug("Exam computer learning state failed");
+    if (_services.examMode() && _services.examCode().empty()) _ui.openExamSetup();
+    else _ui.openExamHome();
+    co_return;
+  }
+
+  auto languages = running(_provider.getV2Languages());
+
+  if (_ticket) {
+    const bool done = co_await _ticketLink();
+    if (done) co_return;
+  }
+
+  if (!_services.authToken()) {
+    co_await std::move(languages);
+    try {
+      _ui.openIntro();
+    } catch (const std::exception&) {
+      _ui.showNoInternet();
+    }
+    co_return;
+  }
+
+  auto student = running(_provider.getV2Student());
+  auto catalogs = running(_provider.getV2StudentQuestionCatalogs());
+  auto progress = running(_provider.getV2StudentQuestionProgress());
+  co_await std::move(languages);
+
+  if (auto failure = co_await std::move(student)) {
+    if (auto date = expiryDate(failure)) {
+      if (!date->empty()) {
+        _ui.openExpiredTicket(*date);
+        co_return;
+      }
+    } else if (sign_in::failureStatus(failure) == 401) {
+      co_await _services.clearLocalData();
+      _ui.restartFetcher();
+      co_return;
+    } else if (isException(failure)) {
+      _ui.showFailure(failure, false);
+    } else {
+      std::rethrow_exception(failure);
+    }
+  } else {
+    if (auto language = _provider.language()) intl::IntlLocalizations::setLocale(intl::Locale(language->id));
+    async::spawn(studentFirebaseAuthTokenMigration(_provider));
+  }
+
+  async::spawn([](provider::ApiProvider& p) -> async::Task<void> {
+    try {
+      co_await p.getV2StudentEducation();
+    } catch (const std::exception& error) {
+      kLog.debug(std::string("Education failed: ") + error.what());
+    }
+  }(_provider));
+  if (_provider.isFeatureEnabled(provider::features::drivingLessonBooking)) async::spawn(_provider.preloadBooking());
+  async::spawn([](provider::ApiProvider& p) -> async::Task<void> {
+    try {
+      co_await p.getV2StudentShop();
+    } catch (...) {
+    }
+  }(_provider));
+  async::spawn([](provider::ApiProvider& p) -> async::Task<void> {
+    try {
+      co_await p.getV2StudentVestragonNationalities();
+      co_await p.getV2StudentVestragonSalutations();
+    } catch (...) {
+    }
+  }(_provider));
+
+  std::vector<async::Task<std::exception_ptr>> five;
+  five.push_back(running(_provider.getV2StudentNotifications()));
+  five.push_back(running(_provider.getV2StudentLogbook()));
+  five.push_back(running(_provider.getV2StudentFeedbackOptionCategories()));
+  five.push_back(running(_provider.getV2StudentLearningResources()));
+  five.push_back(running(_provider.getV2Chats()));
+
+  auto catalogFailure = co_await std::move(catalogs);
+  auto progressFailure = co_await std::move(progress);
+  const std::vector<std::exception_ptr> learningFailures{catalogFailure, progressFailure};
+  for (const std::exception_ptr& failure : learningFailures) {
+    if (failure && sign_in::failureStatus(failure) == 417 && !_noExamModels) {
+      _noExamModels = true;
+      _ui.showNoExamModels();
+    }
+  }
+
+  std::exception_ptr failure = co_await settle(_provider.questionCalculator.updateQuestionAnswers());
+  for (auto& each : five) {
+    auto result = co_await std::move(each);
+    if (!failure) failure = result;
+  }
+  if (failure) {
+    if (!_noExamModels) _ui.showFailure(failure, true);
+  } else {
+    _ui.openHome();
+  }
+  async::spawn(_registerPushToken());
+}
+
+async::Task<void> DataFetcherController::_registerPushToken() {
+  auto self = shared_from_this();
+  try {
+    if (auto token = co_await _services.pushToken()) {
+      auto body = std::make_shared<models::V2FcmToken>();
+      body->token = *token;
+      co_await _provider.putV2StudentFcmToken(body);
+    }
+  } catch (const http::RequestFailure&) {
+    auto failure = std::current_exception();
+    if (!_noExamModels && !_services.wasQueued(failure)) _ui.showFailure(failure, false);
+  } catch (...) {
+  }
+}
+
+async::Task<bool> DataFetcherController::_ticketLink() {
+  auto self = shared_from_this();
+  const std::string ticket = *_ticket;
+  try {
+    // Look the ticket up before anything is wiped: an unusable link leaves the signed-in
+    // student as they were.
+    co_await _provider.getV2AuthTicket(ticket);
+    if (_services.authToken()) {
+      if (co_await _services.hasUnsyncedData()) {
+        if (!co_await _ui.confirmDiscardUnsynced()) co_return false;
+      }
+      try {
+        if (auto token = co_await _services.pushToken()) {
+          auto body = std::make_shared<models::V2FcmToken>();
+          body->token = *token;
+          co_await _provider.deleteV2StudentFcmToken(body);
+        }
+      } catch (const std::exception& error) {
+        kLog.debug(std::string("Push token unregistration failed: ") + error.what());
+      }
+      co_await _services.clearLocalData();
+    }
+    const auto next = co_await sign_in::exchangeTicket(_services.exchange, ticket);
+    if (next == sign_in::AfterExchange::fetcher) _ui.restartFetcher();
+    else _ui.openLanguageChoice();
+    co_return true;
+  } catch (const std::exception&) {
+    _ui.showTicketLinkFailed(std::current_exception());
+  }
+  co_return false;
+}
+
+async::Task<void> studentFirebaseAuthTokenMigration(provider::ApiProvider& provider) {
+  try {
+    if (storedAuthToken()) co_return;
+    auto student = provider.student;
+    if (!student || !student->ticket || student->ticket->code.empty()) co_return;
+    auto request = std::make_shared<models::V2AuthPost>();
+    request->ticket = student->ticket->code;
+    auto answer = co_await provider.postV2AuthAuthToken(request);
+    if (answer && !answer->token.empty()) co_await kAuthToken.set(answer->token);
+  } catch (...) {
+  }
+}
+
+}  // namespace fetcher

@@ -1,0 +1,152 @@
+#include "screens/sign_in/auth_background.h"
+
+#include <gdkmm/frameclock.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/eventbox.h>
+#include <handy.h>
+
+#include "flavors/flavor.h"
+#include "frame/window_frame.h"
+#include "widgets/tavik/app_banner.h"
+
+namespace sign_in {
+
+namespace {
+
+constexpr int kStartDelayMs = 400 + 200;
+constexpr int kStepMs = 50;
+constexpr int kFadeMs = 800;
+
+const char* kStyle = R"(
+.sign-in-card { background-color: #FFFBFF; border-radius: 16px; color: #1C1B1F; }
+.sign-in-card-title { font-weight: 700; font-size: 24px; letter-spacing: -0.4px; color: @tk_primary; }
+.sign-in-small { font-size: 12px; }
+.sign-in-body { font-size: 14px; }
+.sign-in-code-field { font-family: "Roboto Mono", monospace; font-size: 20px; border: none; box-shadow: none;
+  border-radius: 16px; background-color: #F3EDF7; color: #1C1B1F; min-height: 48px; padding: 0 12px; }
+button.sign-in-text-button { background: none; border: none; box-shadow: none; font-weight: 700; }
+button.sign-in-text-button label { color: #FFFBFF; }
+button.sign-in-text-button.on-card label { color: @tk_primary; }
+.sign-in-welcome-wave { font-size: 64px; font-weight: 700; }
+.sign-in-welcome-title { font-size: 32px; font-weight: 700; }
+.sign-in-welcome-text { font-size: 17px; }
+.sign-in-headline { font-size: 24px; color: #1C1B1F; }
+.sign-in-page { background-color: #FFFBFF; color: #1C1B1F; }
+.sign-in-spinner { color: #FFFBFF; }
+.sign-in-public-note { background-color: #FFFFFF; border-radius: 16px; color: #1C1B1F; }
+)";
+
+}  // namespace
+
+bool isLargeScreen(int width, int height) { return std::min(width, height) > 599; }
+
+toolkit::Color authForegroundColor() {
+  // The backdrop is dark in every flavour but nalvoria, whose light one takes the scheme's text colour.
+  if (flavors::F::appFlavor() == flavors::Flavor::nalvoria) return toolkit::Color(0xFF1C1B1F);
+  return toolkit::Color(0xFFFFFBFF);
+}
+
+void AuthBackground::installStyle() {
+  static Glib::RefPtr<Gtk::CssProvider> provider;
+  if (provider) return;
+  provider = Gtk::CssProvider::create();
+  provider->load_from_data(kStyle);
+  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+}
+
+AuthBackground::AuthBackground(std::vector<Gtk::Widget*> children, AuthBackgroundOptions options)
+    : _options(std::move(options)), _children(std::move(children)) {
+  installStyle();
+  _backdrop.signal_draw().connect(sigc::mem_fun(*this, &AuthBackground::_drawBackdrop));
+  // Dragging the backdrop moves the window, as an app bar's drag area does.
+  auto* move = Gtk::manage(new Gtk::EventBox());
+  move->add(_backdrop);
+  move->add_events(Gdk::BUTTON_PRESS_MASK);
+  move->signal_button_press_event().connect([](GdkEventButton* event) {
+    if (event->button == 1 && event->type == GDK_BUTTON_PRESS)
+      if (auto* window = frame::WindowFacility::current()) window->startMove();
+    return false;
+  });
+  add(*move);
+
+  _header.add(*Gtk::manage(new tavik::AppBanner(toolkit::Color(0xFFFFFBFF))));
+  _header.set_halign(Gtk::ALIGN_CENTER);
+  _header.set_margin_top(24);
+  _header.set_margin_bottom(20);
+  _layout.pack_start(_header, false, false);
+
+  _content.set_margin_start(_options.horizontalPadding);
+  _content.set_margin_end(_options.horizontalPadding);
+  for (auto* child : _children) {
+    _content.pack_start(*child, false, false);
+    if (_options.animate) child->set_opacity(0);
+  }
+  _clamp = hdy_clamp_new();
+  hdy_clamp_set_maximum_size(HDY_CLAMP(_clamp), _options.maxWidth + 2 * _options.horizontalPadding);
+  hdy_clamp_set_tightening_threshold(HDY_CLAMP(_clamp), _options.maxWidth + 2 * _options.horizontalPadding);
+  gtk_container_add(GTK_CONTAINER(_clamp), GTK_WIDGET(_content.gobj()));
+  _layout.pack_start(*Glib::wrap(_clamp), true, true);
+  _layout.set_valign(_options.alignment.value_or(Gtk::ALIGN_CENTER));
+  add_overlay(_layout);
+
+  if (auto* buttons = frame::makeWindowButtons(true, toolkit::Color(0xFFFFFFFF))) {
+    buttons->set_halign(Gtk::ALIGN_END);
+    buttons->set_valign(Gtk::ALIGN_START);
+    add_overlay(*buttons);
+    set_overlay_pass_through(*buttons, false);
+  }
+  show_all();
+  if (_options.animate) _startFadeIn();
+}
+
+void AuthBackground::on_size_allocate(Gtk::Allocation& allocation) {
+  const bool large = isLargeScreen(allocation.get_width(), allocation.get_height());
+  if (_large != large) {
+    _large = large;
+    // On a small window the banner takes the top and the content follows it.
+    if (!_options.alignment) _layout.set_valign(large ? Gtk::ALIGN_CENTER : Gtk::ALIGN_START);
+  }
+  Gtk::Overlay::on_size_allocate(allocation);
+}
+
+void AuthBackground::_startFadeIn() {
+  _fadeStart = 0;
+  add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+    const gint64 now = clock->get_frame_time();
+    if (_fadeStart == 0) _fadeStart = now;
+    const double elapsedMs = (now - _fadeStart) / 1000.0;
+    bool done = true;
+    for (std::size_t i = 0; i < _children.size(); ++i) {
+      const double start = kStartDelayMs + kStepMs * static_cast<double>(i);
+      const double t = std::clamp((elapsedMs - start) / kFadeMs, 0.0, 1.0);
+      _children[i]->set_opacity(t);
+      if (t < 1) done = false;
+    }
+    if (done && _options.onDone) _options.onDone();
+    return !done;
+  });
+}
+
+bool AuthBackground::_drawBackdrop(const Cairo::RefPtr<Cairo::Context>& cr) {
+  // The blurred picture of the brand: soft shapes of the primary colour over a dark ground.
+  const double w = get_allocated_width(), h = get_allocated_height();
+  auto ground = Cairo::LinearGradient::create(0, 0, w, h);
+  ground->add_color_stop_rgb(0, 0.12, 0.16, 0.24);
+  ground->add_color_stop_rgb(1, 0.05, 0.07, 0.12);
+  cr->set_source(ground);
+  cr->paint();
+  auto glow = Cairo::RadialGradient::create(w * 0.25, h * 0.3, 0, w * 0.25, h * 0.3, std::max(w, h) * 0.6);
+  glow->add_color_stop_rgba(0, 0.36, 0.55, 0.85, 0.55);
+  glow->add_color_stop_rgba(1, 0.36, 0.55, 0.85, 0.0);
+  cr->set_source(glow);
+  cr->paint();
+  auto glow2 = Cairo::RadialGradient::create(w * 0.8, h * 0.85, 0, w * 0.8, h * 0.85, std::max(w, h) * 0.5);
+  glow2->add_color_stop_rgba(0, 0.85, 0.45, 0.35, 0.35);
+  glow2->add_color_stop_rgba(1, 0.85, 0.45, 0.35, 0.0);
+  cr->set_source(glow2);
+  cr->paint();
+  return true;
+}
+
+}  // namespace sign_in

@@ -1,0 +1,87 @@
+#include "screens/sign_in/ticket_exchange.h"
+
+#include "intl/intl_localizations.h"
+#include "platform/http/failure.h"
+#include "provider/api/api_provider.h"
+#include "screens/sign_in/license_sign_in_controller.h"
+#include "ui/log/logger.h"
+#include "ui/preferences/preference.h"
+
+namespace sign_in {
+
+namespace {
+const ui::Logger kLog("sign_in");
+}
+
+TicketExchangeServices TicketExchangeServices::of(provider::ApiProvider& provider) {
+  TicketExchangeServices services;
+  services.postAuthToken = [&provider](std::string ticket) -> async::Task<std::string> {
+    auto request = std::make_shared<models::V2AuthPost>();
+    request->ticket = std::move(ticket);
+    auto answer = co_await provider.postV2AuthAuthToken(request);
+    co_return answer ? answer->token : std::string();
+  };
+  services.storeToken = [](std::string token) -> async::Task<void> {
+    static const ui::StringPreference kAuthToken("auth_token");
+    co_await kAuthToken.set(std::move(token));
+  };
+  services.preferredLanguage = [] { return intl::getPreferredLocale().languageCode; };
+  services.loadStudent = [&provider]() -> async::Task<void> { co_await provider.getV2Student(); };
+  services.patchLanguagePreferred = [&provider](std::string code) -> async::Task<void> {
+    co_await provider.patchV2StudentLanguagePreferred(std::move(code));
+  };
+  return services;
+}
+
+async::Task<AfterExchange> exchangeTicket(const TicketExchangeServices& services, std::string ticket) {
+  const std::string token = co_await services.postAuthToken(std::move(ticket));
+  co_await services.storeToken(token);
+  std::string language = services.preferredLanguage ? services.preferredLanguage() : std::string("de");
+  if (language.empty()) language = "de";
+  if (language == "de") co_return AfterExchange::fetcher;
+  co_await services.loadStudent();
+  co_await services.patchLanguagePreferred(language);
+  co_return AfterExchange::languageChoice;
+}
+
+LicenseConfirmController::LicenseConfirmController(AuthTokenResult result, TicketExchangeServices services)
+    : _result(std::move(result)), _services(std::move(services)) {}
+
+std::string LicenseConfirmController::greeting() const {
+  return intl::intl("Hallo {firstname}!", {{"firstname", _result.firstname}});
+}
+
+std::string LicenseConfirmController::validitySentence() const {
+  return intl::intl(
+      "Dieses Ticket ist gültig. Bitte bestätige nur noch, dass du {firstname} {surname} bist. Falls das nicht der Fall "
+      "sein sollte, kontaktiere deine Fahrschule.",
+      {{"firstname", capitalizeWords(_result.firstname)}, {"surname", capitalizeWords(_result.surname)}});
+}
+
+async::Task<void> LicenseConfirmController::submitLicense(Ui& ui) {
+  if (_submitting) co_return;
+  auto guard = _liveness.guard();
+  _submitting = true;
+  notifyListeners();
+  std::exception_ptr failure;
+  AfterExchange next = AfterExchange::fetcher;
+  try {
+    next = co_await exchangeTicket(_services, _result.ticketCode);
+  } catch (const std::exception& error) {
+    failure = std::current_exception();
+    const int status = failureStatus(failure);
+    kLog.debug(status >= 0 ? "Ticket activation failed with status " + std::to_string(status)
+                           : std::string("Ticket activation failed: ") + error.what());
+  }
+  if (!guard) co_return;
+  _submitting = false;
+  notifyListeners();
+  if (failure) {
+    ui.showFailure(failure);
+    co_return;
+  }
+  if (next == AfterExchange::fetcher) ui.openFetcher();
+  else ui.openLanguageChoice();
+}
+
+}  // namespace sign_in

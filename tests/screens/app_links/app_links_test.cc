@@ -1,0 +1,68 @@
+// Question links and quick actions.
+#include <gtest/gtest.h>
+
+#include "screens/app_links/app_links.h"
+
+namespace {
+
+using namespace app_links;
+
+constexpr const char* kMaker = "https://wenlow.example/";
+
+TEST(AppLinks, linksBecomeCleanPaths) {
+  EXPECT_EQ(sanitizeUriPath("tavik://fragen/12,7/", kMaker), "/fragen/12,7");
+  EXPECT_EQ(sanitizeUriPath("https://wenlow.example/frage/5/", kMaker), "/frage/5");
+  EXPECT_EQ(sanitizeUriPath("tavik://fragen%2F5 ", kMaker), "/fragen/5");
+  EXPECT_EQ(sanitizeUriPath("tavik://fragen/5%zz", kMaker), "/fragen/5%zz");  // malformed: undecoded
+  EXPECT_EQ(sanitizeUriPath("tavik:///", kMaker), "/");
+}
+
+TEST(AppLinks, theThreeQuestionPatternsAndWhatTheyOpen) {
+  const struct {
+    const char* link;
+    std::optional<QuestionLink> opens;
+  } cases[] = {
+      {"tavik://question/5", QuestionLink{{"5"}, true, false}},
+      {"https://wenlow.example/frage/5/", QuestionLink{{"5"}, true, false}},
+      {"tavik://fragen/12,7/ohneZusatz", QuestionLink{{"12", "7"}, false, false}},
+      {"tavik://questions/12,7/withoutAddition", QuestionLink{{"12", "7"}, false, false}},
+      {"tavik://fragen/12,7/richtigeAntworten", QuestionLink{{"12", "7"}, false, true}},
+      {"tavik://Frage/5", std::nullopt},
+      {"tavik://fragen/5/extra", std::nullopt},
+      {"tavik://fragen/abc", std::nullopt},
+      {"https://other.example/frage/5", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseQuestionLink(c.link, kMaker), c.opens) << c.link;
+}
+
+TEST(AppLinks, linkedQuestionsComeInTheLinksOrderWithoutRepeatsOrGaps) {
+  const std::vector<std::string> catalogue = {"5", "7", "12", "30"};
+  EXPECT_EQ(selectLinkedQuestions(catalogue, {"12", "7"}), (std::vector<std::size_t>{2, 1}));
+  EXPECT_EQ(selectLinkedQuestions(catalogue, {"7", "7", "999", "5"}), (std::vector<std::size_t>{1, 0}));
+  EXPECT_TRUE(selectLinkedQuestions(catalogue, {"999"}).empty());
+}
+
+TEST(QuickActions, theOfferFollowsTheStudentsFeaturesAndStopsAtFour) {
+  QuickActionInputs student;
+  student.activeExamModels = true;
+  EXPECT_EQ(availableQuickActions(student), (std::vector<AppQuickAction>{AppQuickAction::practice, AppQuickAction::exam}));
+
+  QuickActionInputs partner;
+  partner.partnerLearning = true;
+  partner.activeExamModels = true;
+  partner.logbook = true;
+  EXPECT_EQ(availableQuickActions(partner), std::vector<AppQuickAction>{AppQuickAction::learnExternal});
+
+  QuickActionInputs everything{false, true, true, true, true, true, true};
+  EXPECT_EQ(availableQuickActions(everything),
+            (std::vector<AppQuickAction>{AppQuickAction::employeeAppointments, AppQuickAction::practice,
+                                         AppQuickAction::book, AppQuickAction::messages}));
+}
+
+TEST(QuickActions, typesNameTheirActions) {
+  EXPECT_EQ(quickActionFromType("action_logbook_entry"), AppQuickAction::logbookEntry);
+  EXPECT_EQ(std::string(infoOf(AppQuickAction::practice).subtitle), "Für dein Lernziel");
+  EXPECT_EQ(quickActionFromType("action_unknown"), std::nullopt);
+}
+
+}  // namespace

@@ -1,0 +1,468 @@
+// The sign-in road in a real window against the platform server: typed by keyboard and
+// pointer from the welcome card to the home route, its failures with their dialogs, the QR
+// hand-off from socket messages and the language choice. Screenshots of every screen and
+// dialog go to the test output.
+#include <gtest/gtest.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/radiobutton.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "flavors/whitelabel.h"
+#include "frame/locked_modes.h"
+#include "frame/routes.h"
+#include "frame/tavik_app.h"
+#include "intl/intl_config.h"
+#include "intl/intl_localizations.h"
+#include "platform/toolkit/accessibility.h"
+#include "provider/api/api_provider.h"
+#include "screens/fetcher/data_fetcher_screen.h"
+#include "server_process.h"
+#include "ui/preferences/preference.h"
+#include "ui/preferences/secret_store.h"
+#include "ui_harness.h"
+#include "utils/env/environment.h"
+#include "utils/network/dio.h"
+#include "utils/network/websockets/handoff_socket.h"
+
+namespace {
+
+using frame::AppNavigator;
+using frame::NavigationRoute;
+using frame::TavikApp;
+using server_test::ServerProcess;
+
+const ui::StringPreference kAuthToken("auth_token");
+
+std::vector<Gtk::Widget*> everything(Gtk::Widget& root) { return toolkit::descendants(root); }
+
+// A label showing exactly this text somewhere in the window.
+bool showsText(Gtk::Widget& root, const std::string& text) {
+  for (auto* widget : everything(root))
+    if (auto* label = dynamic_cast<Gtk::Label*>(widget); label && label->get_text() == text && label->is_visible() &&
+                                                        label->get_mapped())
+      return true;
+  return false;
+}
+
+std::string topRoute() { return TavikApp::navigator().routeNames().back(); }
+std::string routesText() {
+  std::string out;
+  for (const auto& name : TavikApp::navigator().routeNames()) out += "[" + name + "]";
+  return out;
+}
+
+class SignInScreens : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static ui_test::UiHarness* warmUp = new ui_test::UiHarness();
+    (void)warmUp;
+    static assets::AssetBundle bundle(TAVIK_SOURCE_DIR);
+    static bool loaded = false;
+    if (!std::exchange(loaded, true)) async::runUntilDone(flavors::loadWhitelabel(bundle, "wenlow"));
+  }
+
+  void SetUp() override { prepare("de_AT.UTF-8"); }
+
+  void prepare(const char* language) {
+    setenv("LANGUAGE", "", 1);
+    setenv("LC_ALL", language, 1);
+    dir = std::filesystem::temp_directory_path() / ("sign-in-screens-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ui::Preference::resetForTesting({(dir / "preferences.json").string(), std::make_shared<ui::MemorySecretStore>()});
+    async::runUntilDone(ui::Preference::init());
+    intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
+    env::loadEnvironmentFromText("BASE_URL=" + server.url("") + "\n");
+    network::resetRequestStamps();
+    websockets::HandoffSocket::resetForTesting();
+    frame::Exam::setActivated(false);
+    TavikApp::resetFirstBuildForTesting();
+  }
+
+  void TearDown() override {
+    websockets::HandoffSocket::resetForTesting();
+    h.reset();
+    std::filesystem::remove_all(dir);
+  }
+
+  // The program's root view with the sign-in pages on its routes.
+  void openProgram(int width = 900, int height = 700) {
+    h = std::make_unique<ui_test::UiHarness>(width, height);
+    fetcher::registerSignInPages(provider);
+    h->show(*Gtk::manage(new TavikApp()));
+  }
+
+  bool reaches(NavigationRoute route, int timeoutMs = 10000) {
+    return h->waitUntil([&] { return topRoute() == frame::routeName(route) && !TavikApp::navigator().isTransitioning(); },
+                        timeoutMs);
+  }
+  bool shows(const std::string& text, int timeoutMs = 8000) {
+    return h->waitUntil([&] { return showsText(h->window(), text); }, timeoutMs);
+  }
+  Gtk::Entry& codeField() { return dynamic_cast<Gtk::Entry&>(h->find("ticket_sign_in_input")); }
+  void enterCode(const std::string& typed) {
+    h->click("ticket_sign_in_input");
+    h->type(typed);
+  }
+  void settle() {
+    h->waitUntil([] { return !TavikApp::navigator().isTransitioning(); });
+    h->waitForFrame(60);
+  }
+  void closeDialog() {
+    h->pressKey(GDK_KEY_Escape);
+    h->waitForFrame(20);
+  }
+  void openSignIn() {
+    openProgram();
+    ASSERT_TRUE(reaches(NavigationRoute::intro)) << routesText();
+    h->click("splash_next");
+    ASSERT_TRUE(reaches(NavigationRoute::introLicenseSignIn)) << routesText();
+  }
+
+  ServerProcess server;
+  std::filesystem::path dir;
+  provider::ApiProvider provider;
+  std::unique_ptr<ui_test::UiHarness> h;
+};
+
+TEST_F(SignInScreens, aTypedTicketCodeIsConfirmedAndOpensTheHomeRoute) {
+  openProgram();
+  ASSERT_TRUE(reaches(NavigationRoute::intro)) << routesText();
+  EXPECT_TRUE(shows("Willkommen!"));
+  settle();
+  h->screenshot("01-welcome");
+  h->click("splash_next");
+  ASSERT_TRUE(reaches(NavigationRoute::introLicenseSignIn)) << routesText();
+  settle();
+  h->screenshot("02-ticket-code");
+
+  // Typed in lower case without hyphens, with a blank and a dot that never get in.
+  enterCode("wnlw a7k3.q9px2m4t");
+  EXPECT_EQ(codeField().get_text(), "WNLW-A7K3-Q9PX-2M4T");
+  EXPECT_EQ(codeField().get_position(), 19);
+  ASSERT_TRUE(h->waitUntil([&] { return h->find("valid").get_visible(); }));
+  settle();
+  h->screenshot("03-code-valid");
+
+  h->pressKey(GDK_KEY_Return);
+  ASSERT_TRUE(shows("Hallo Anna!"));
+  settle();
+  h->screenshot("04-confirmation");
+
+  h->click("Das ist nicht mein Name");
+  ASSERT_TRUE(shows("Das bist nicht du?"));
+  h->waitForFrame(20);
+  h->screenshot("05-not-my-name");
+  h->click("Mit diesem Ticket fortfahren");
+  h->waitForFrame(20);
+
+  h->click("ticket_confirm");
+  ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000)) << routesText();
+  settle();
+  h->screenshot("06-home");
+  EXPECT_FALSE(kAuthToken.value().value_or("").empty());
+  EXPECT_EQ(TavikApp::navigator().routeNames(), std::vector<std::string>{frame::routeName(NavigationRoute::homepage)});
+  ASSERT_TRUE(provider.student);
+  EXPECT_EQ(provider.student->firstname, "Anna");
+  // Pressing "Jetzt starten" sent the ticket once.
+  EXPECT_EQ(server.counters().at("requests").as_object().at("postV2AuthAuthToken").as_int64(), 1);
+}
+
+TEST_F(SignInScreens, eachFailureOfTheCodeAndTheConfirmationShowsItsDialog) {
+  openSignIn();
+
+  // Typing stops at 19 characters.
+  enterCode("ABCD1234EFGH5678WXYZ");
+  EXPECT_EQ(codeField().get_text(), "ABCD-1234-EFGH-5678");
+  codeField().set_text("");
+
+  // Too short: no request is sent.
+  enterCode("WNLW-A7K3");
+  h->pressKey(GDK_KEY_Return);
+  ASSERT_TRUE(shows("Code ist zu kurz"));
+  EXPECT_TRUE(shows("Bitte gib einen gültigen Code ein."));
+  h->screenshot("01-code-too-short");
+  closeDialog();
+
+  // Unknown (the lookup answers 500): "Weiter" asks again and names it.
+  codeField().set_text("");
+  enterCode("AAAABBBBCCCCDDDD");
+  h->waitForFrame(20);
+  h->click("ticket_sign_in_next");
+  ASSERT_TRUE(shows("Ticket nicht gefunden"));
+  EXPECT_TRUE(shows("Dieses Ticket existiert nicht. Überprüfe ob du deinen Code richtig eingegeben hast."));
+  h->screenshot("02-ticket-unknown");
+  closeDialog();
+
+  // Another failure of the lookup: the shared error dialog.
+  server.setFault({{"route", "getV2AuthTicket"}, {"status", 503}, {"body", {{"error", "busy"}}}});
+  codeField().set_text("");
+  enterCode("WNLWS2E4XP7VK8NQ");
+  h->waitForFrame(20);
+  h->click("ticket_sign_in_next");
+  ASSERT_TRUE(shows("Unbekannter Fehler"));
+  h->screenshot("03-lookup-failed");
+  closeDialog();
+  server.clearFaults();
+
+  // An activated ticket is found, but activating it again answers 409.
+  codeField().set_text("");
+  enterCode(server_test::kActivatedTicket);
+  ASSERT_TRUE(h->waitUntil([&] { return h->find("valid").get_visible(); }));
+  h->click("ticket_sign_in_next");
+  ASSERT_TRUE(shows("Hallo Lukas!"));
+  settle();
+  h->click("ticket_confirm");
+  ASSERT_TRUE(shows("Ticket bereits aktiviert"));
+  h->screenshot("04-ticket-already-activated");
+  closeDialog();
+
+  // A ticket gone between lookup and activation: 404.
+  server.setFault({{"route", "postV2AuthAuthToken"}, {"status", 404}, {"body", {{"error", "not found"}}}});
+  h->click("ticket_confirm");
+  ASSERT_TRUE(shows("Ticket nicht gefunden"));
+  h->screenshot("05-ticket-not-found-on-activation");
+  closeDialog();
+  server.clearFaults();
+  EXPECT_TRUE(h->tryFind("ticket_confirm"));  // the confirmation page stays
+
+  // "Das ist nicht mein Name" → "Anderes Ticket eingeben" goes back with the code still there.
+  h->click("Das ist nicht mein Name");
+  ASSERT_TRUE(shows("Das bist nicht du?"));
+  h->waitForFrame(20);
+  h->screenshot("06-not-my-name");
+  h->click("Anderes Ticket eingeben");
+  ASSERT_TRUE(h->waitUntil([&] { return TavikApp::navigator().depth() == 1 && !TavikApp::navigator().isTransitioning(); }))
+      << TavikApp::navigator().depth() << " dialogs " << TavikApp::navigator().routeNames().size();
+  EXPECT_EQ(codeField().get_text(), server_test::kActivatedTicket);
+
+  h->click("Woher bekomme ich ein Ticket?");
+  ASSERT_TRUE(shows("Verstanden"));
+  h->screenshot("07-where-do-i-get-a-ticket");
+  h->click("Verstanden");
+}
+
+TEST_F(SignInScreens, theServersSignalsOnTheStartRoad) {
+  // An expired ticket: its date as the server sent it; the token stays.
+  async::runUntilDone(kAuthToken.set(server_test::kSophieToken));
+  openProgram();
+  ASSERT_TRUE(shows("Ticket ausgelaufen"));
+  EXPECT_TRUE(shows("Du musst dein Ticket in der Fahrschule verlängern lassen. Dein Ticket ist am 31.10.2026 ausgelaufen."));
+  settle();
+  h->screenshot("01-ticket-expired");
+  EXPECT_EQ(kAuthToken.value(), std::optional<std::string>(server_test::kSophieToken));
+
+  // A token the server no longer knows: wiped, and the road starts again on the welcome card.
+  async::runUntilDone(kAuthToken.set("no-longer-valid"));
+  h->click("Neuladen");
+  ASSERT_TRUE(reaches(NavigationRoute::intro)) << routesText();
+  EXPECT_FALSE(kAuthToken.value());
+
+  // No exam models: one dialog, and "Neuladen" restarts.
+  async::runUntilDone(kAuthToken.set(server_test::kLukasToken));
+  server.setFault({{"route", "getV2StudentQuestionCatalogs"}, {"status", 417}, {"body", {{"error", "no exam models"}}}, {"times", 1}});
+  AppNavigator::clearAllAndNavigateNamed(NavigationRoute::fetcher);
+  ASSERT_TRUE(shows("Keine Prüfungsmodelle"));
+  h->waitForFrame(20);
+  h->screenshot("02-no-exam-models");
+  h->click("Neuladen");
+  ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000)) << routesText();
+
+  // One of the joined loads fails: the error dialog, no home page; confirming restarts.
+  server.setFault({{"route", "getV2Chats"}, {"status", 500}, {"body", {{"error", "broken"}}}, {"times", 1}});
+  AppNavigator::clearAllAndNavigateNamed(NavigationRoute::fetcher);
+  ASSERT_TRUE(shows("Server Fehler"));
+  h->waitForFrame(20);
+  h->screenshot("03-a-load-failed");
+  EXPECT_EQ(topRoute(), frame::routeName(NavigationRoute::fetcher));
+}
+
+TEST_F(SignInScreens, aSignInLinkLooksTheTicketUpBeforeItWipesAnything) {
+  async::runUntilDone(kAuthToken.set(server_test::kLukasToken));
+  openProgram();
+  ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000)) << routesText();
+  // An unknown ticket in the link: the signed-in student stays signed in.
+  TavikApp::navigator().clearAndPush(frame::RouteGenerator::generateRoute("/dl?c=AAAABBBBCCCCDDDD"));
+  ASSERT_TRUE(shows("Server Fehler"));
+  EXPECT_EQ(kAuthToken.value(), std::optional<std::string>(server_test::kLukasToken));
+  h->screenshot("01-link-with-unknown-ticket");
+  closeDialog();
+  ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000)) << routesText();
+
+  // A valid ticket: exchanged, and the fetcher starts again with the new token.
+  TavikApp::navigator().clearAndPush(frame::RouteGenerator::generateRoute(std::string("/dl?c=") + server_test::kFreshTicket));
+  ASSERT_TRUE(h->waitUntil([&] { return kAuthToken.value() != std::optional<std::string>(server_test::kLukasToken); }, 10000));
+  ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000)) << routesText();
+  ASSERT_TRUE(provider.student);
+  EXPECT_EQ(provider.student->firstname, "Anna");
+}
+
+boost::json::object socketsState(const ServerProcess& server) {
+  return server.get("__control/sockets").json().as_object().at("handoff").as_object();
+}
+
+void push(const ServerProcess& server, const boost::json::object& frame) {
+  server_test::Request request;
+  request.method = "POST";
+  request.path = "__control/sockets/handoff/push";
+  request.body = boost::json::serialize(frame);
+  ASSERT_EQ(server.send(request).status, 200u);
+}
+
+TEST_F(SignInScreens, theQrHandOffSignsInFromSocketMessages) {
+  openProgram(1280, 760);
+  ASSERT_TRUE(reaches(NavigationRoute::intro)) << routesText();
+  h->click("splash_next");
+  ASSERT_TRUE(reaches(NavigationRoute::introLicenseSignIn)) << routesText();
+  ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("QR-Code") != nullptr; }, 10000));
+  settle();
+  h->screenshot("01-qr-code-shown");
+  const auto greeted = socketsState(server).at("received").as_array();
+  ASSERT_FALSE(greeted.empty());
+  EXPECT_EQ(greeted[0].at("type").as_string(), "hello");
+  EXPECT_EQ(greeted[0].at("payload").at("device").as_string(), "Desktop");
+
+  push(server, {{"type", "login_preview"}, {"payload", {{"firstname", "Lukas"}, {"surname", "Gruber"}}}});
+  ASSERT_TRUE(shows("Schau auf dein Handy"));
+  EXPECT_TRUE(shows("Als Lukas Gruber anmelden"));
+  h->waitForFrame(30);
+  h->screenshot("02-qr-preview");
+  push(server, {{"type", "clear_login_preview"}});
+  ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("QR-Code") != nullptr; }));
+
+  // An empty token signs nobody in.
+  push(server, {{"type", "login_confirmed"}, {"payload", {{"auth_token", ""}}}});
+  h->waitForFrame(20);
+  EXPECT_EQ(topRoute(), frame::routeName(NavigationRoute::introLicenseSignIn));
+  push(server, {{"type", "login_confirmed"}, {"payload", {{"auth_token", server_test::kLukasToken}}}});
+  ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000)) << routesText();
+  EXPECT_EQ(kAuthToken.value(), std::optional<std::string>(server_test::kLukasToken));
+  ASSERT_TRUE(provider.student);
+  EXPECT_EQ(provider.student->firstname, "Lukas");
+  // The sign-in screen has gone, and with it the hand-off connection.
+  ASSERT_TRUE(h->waitUntil([&] { return socketsState(server).at("open").as_int64() == 0; }))
+      << boost::json::serialize(socketsState(server));
+}
+
+TEST_F(SignInScreens, onAnEnglishSystemTheLanguageChoiceComesFirstAndChangesTheTextsAtOnce) {
+  prepare("en_GB.UTF-8");
+  openProgram();
+  ASSERT_TRUE(reaches(NavigationRoute::intro)) << routesText();
+  h->click("splash_next");
+  ASSERT_TRUE(reaches(NavigationRoute::introLicenseSignIn)) << routesText();
+  // The sign-in already speaks the system's language.
+  ASSERT_TRUE(h->waitUntil([] { return intl::IntlLocalizations::locale().languageCode == "en"; }));
+  enterCode(server_test::kFreshTicket);
+  ASSERT_TRUE(h->waitUntil([&] { return h->find("valid").get_visible(); }));
+  settle();
+  h->screenshot("01-ticket-code-in-english");
+  h->click("ticket_sign_in_next");
+  h->waitUntil([&] { return h->tryFind("ticket_confirm") != nullptr; });
+  settle();
+  h->click("ticket_confirm");
+  ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("different_language_confirm") != nullptr; }, 10000));
+  settle();
+  const std::string englishTitle = intl::intl("Sprache wählen");
+  EXPECT_NE(englishTitle, "Sprache wählen");
+  EXPECT_TRUE(shows(englishTitle));
+  h->screenshot("02-language-choice");
+
+  // Choosing Croatian switches the program's texts at once.
+  Gtk::RadioButton* croatian = nullptr;
+  for (auto* widget : everything(h->window()))
+    if (auto* radio = dynamic_cast<Gtk::RadioButton*>(widget); radio && radio->get_label().find("🇭🇷") != std::string::npos)
+      croatian = radio;
+  ASSERT_NE(croatian, nullptr);
+  h->clickAt(*croatian, 10, croatian->get_allocated_height() / 2);
+  ASSERT_TRUE(h->waitUntil([] { return intl::IntlLocalizations::locale().languageCode == "hr"; }, 10000));
+  ASSERT_TRUE(shows(intl::intl("Sprache wählen")));
+  EXPECT_NE(intl::intl("Sprache wählen"), englishTitle);
+  settle();
+  h->screenshot("03-language-choice-in-croatian");
+
+  h->click("different_language_confirm");
+  ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000)) << routesText();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SignInScreens, theLegacySignInAsksForItsFieldsAndLeadsToTheTicketCode) {
+  openProgram();
+  ASSERT_TRUE(reaches(NavigationRoute::intro));
+  AppNavigator::clearAllAndNavigateNamed(NavigationRoute::introLogin);
+  ASSERT_TRUE(reaches(NavigationRoute::introLogin));
+  settle();
+  h->screenshot("01-legacy-sign-in");
+
+  h->click("Login");
+  ASSERT_TRUE(shows("Keine E-Mail"));
+  EXPECT_TRUE(shows("Gib eine E-Mail Adresse ein."));
+  h->screenshot("02-no-mail");
+  closeDialog();
+
+  h->click("E-Mail");
+  h->type("anna@example.org");
+  h->pressKey(GDK_KEY_Return);
+  EXPECT_EQ(h->focusedName(), "Passwort");
+  h->click("Login");
+  ASSERT_TRUE(shows("Kein Passwort"));
+  h->screenshot("03-no-password");
+  closeDialog();
+
+  // Google's desktop flow cannot reach Google from here: the general failure dialog.
+  h->click("Google");
+  ASSERT_TRUE(shows("Unbekannter Fehler"));
+  h->screenshot("04-google-unreachable");
+  closeDialog();
+
+  h->click("Zugangsdaten vergessen");
+  ASSERT_TRUE(shows("Kommt vor, ist kein Problem! Schau einfach bei deiner Fahrschule vorbei und die drucken dir deinen "
+                    "Zugang erneut aus."));
+  h->screenshot("05-forgotten");
+  h->click("Bestätigen");
+  ASSERT_TRUE(reaches(NavigationRoute::introLicenseSignIn));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SignInScreens, aSignInLinkAsksBeforeItDropsDataNotYetOnTheServer) {
+  async::runUntilDone(kAuthToken.set(server_test::kLukasToken));
+  openProgram();
+  ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000));
+  auto linkFetcher = [this](std::string ticket) {
+    auto services = fetcher::FetcherServices::standard(provider);
+    services.hasUnsyncedData = []() -> async::Task<bool> { co_return true; };
+    TavikApp::navigator().clearAndPush(std::make_unique<toolkit::FadeRoute>([this, ticket, services] {
+      return Gtk::manage(new fetcher::DataFetcherScreen(provider, ticket, services));
+    }));
+  };
+
+  // Declined: nothing is wiped, the ticket is not exchanged, the signed-in student goes on.
+  linkFetcher(server_test::kFreshTicket);
+  ASSERT_TRUE(shows("Nicht übertragene Daten"));
+  h->waitForFrame(20);
+  h->screenshot("01-unsynchronised-data");
+  h->click("Abbrechen");
+  ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000));
+  EXPECT_EQ(kAuthToken.value(), std::optional<std::string>(server_test::kLukasToken));
+  EXPECT_FALSE(server.counters().at("requests").as_object().contains("postV2AuthAuthToken"));
+
+  // Accepted: the new ticket signs in.
+  linkFetcher(server_test::kFreshTicket);
+  ASSERT_TRUE(shows("Nicht übertragene Daten"));
+  h->waitForFrame(20);
+  h->click("Trotzdem anmelden");
+  ASSERT_TRUE(h->waitUntil([&] { return kAuthToken.value() != std::optional<std::string>(server_test::kLukasToken); }, 10000));
+  ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000));
+  ASSERT_TRUE(provider.student);
+  EXPECT_EQ(provider.student->firstname, "Anna");
+}
+
+}  // namespace
