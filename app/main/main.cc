@@ -15,9 +15,11 @@
 #include "frame/window_frame.h"
 #include "main/start_up.h"
 #include "provider/api/api_provider.h"
+#include "provider/api/question_pictures.h"
 #include "screens/debug/debug_screen.h"
 #include "screens/fetcher/data_fetcher_screen.h"
 #include "screens/update/update_app_screen.h"
+#include "ui/widgets/simple_network_image.h"
 #include "utils/network/image_cache_manager.h"
 #include "utils/offline/offline_queue.h"
 #include "utils/offline/sync_service.h"
@@ -123,6 +125,7 @@ async::Task<void> run(engine::AppHost* host) {
     frame::FirstBuildServices services;
     services.connectivity = p.connectivity.get();
     frame::connectDataProvider(services, provider::ApiProvider::instance());
+    ui::setNetworkPictureSource(provider::cachedPictureSource());
     provider::ApiProvider::instance().imageCacheFiller.cacheImage = [](std::string url) -> async::Task<void> {
       co_await network::ImageCacheManager::instance().getSingleFile(std::move(url));
     };

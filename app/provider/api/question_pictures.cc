@@ -5,6 +5,9 @@
 
 #include "platform/http/http_client.h"
 #include "ui/image/image_codec.h"
+#include "utils/network/image_cache_manager.h"
+
+#include <glib.h>
 
 namespace provider {
 
@@ -23,7 +26,19 @@ async::Task<Glib::RefPtr<Gdk::Pixbuf>> loadPicture(std::shared_ptr<http::Transpo
   if (!picture) throw std::runtime_error("picture does not decode");
   co_return picture;
 }
+async::Task<Glib::RefPtr<Gdk::Pixbuf>> loadCachedPicture(std::string address) {
+  const std::string file = co_await network::ImageCacheManager::instance().getSingleFile(std::move(address));
+  g_autofree char* contents = nullptr;
+  gsize length = 0;
+  if (!g_file_get_contents(file.c_str(), &contents, &length, nullptr)) throw std::runtime_error("picture file unreadable");
+  ui::Bytes bytes(contents, contents + length);
+  auto picture = co_await ui::decodeImageFromData(std::move(bytes));
+  if (!picture) throw std::runtime_error("picture does not decode");
+  co_return picture;
+}
 }  // namespace
+
+PictureLoader cachedPictureSource() { return loadCachedPicture; }
 
 PictureLoader questionPictureSource() {
   auto transport = std::make_shared<http::Transport>();

@@ -15,5 +15,8 @@ namespace provider {
 // (The picture view's source type.)
 using PictureLoader = std::function<async::Task<Glib::RefPtr<Gdk::Pixbuf>>(std::string address)>;
 PictureLoader questionPictureSource();
+// The same through the shared image file cache: a picture seen once shows again without a
+// connection. The program's network pictures use this one.
+PictureLoader cachedPictureSource();
 
 }  // namespace provider

@@ -27,6 +27,19 @@ const ui::Logger kLog("data_fetcher");
 const ui::StringPreference kAuthToken("auth_token");
 const ui::StringPreference kExamCode("exam_code");
 
+// The offline rows recorded from now on belong to this student: they are never pushed under
+// another student's sign-in.
+async::Task<void> claimOfflineRows(provider::ApiProvider& provider) {
+  try {
+    const auto student = provider.student;
+    if (!student || student->id.empty() || !offline::OfflineStore::isAvailable()) co_return;
+    if (!co_await offline::OfflineStore::instance().claimOwner(student->id))
+      kLog.warning("The offline rows belong to another student and stay unsent");
+  } catch (const std::exception& error) {
+    kLog.debug(std::string("Claiming the offline rows failed: ") + error.what());
+  }
+}
+
 // Awaits a task and keeps its failure instead of throwing it.
 template <typename T>
 async::Task<std::exception_ptr> settle(async::Task<T> task) {
@@ -205,6 +218,7 @@ async::Task<void> DataFetcherController::road() {
   } else {
     if (auto language = _provider.language()) intl::IntlLocalizations::setLocale(intl::Locale(language->id));
     async::spawn(studentFirebaseAuthTokenMigration(_provider));
+    async::spawn(claimOfflineRows(_provider));
   }
 
   async::spawn([](provider::ApiProvider& p) -> async::Task<void> {

@@ -7,6 +7,7 @@
 #include "ui/preferences/preference.h"
 #include "utils/network/dio.h"
 #include "utils/offline/offline_store.h"
+#include "utils/offline/sync_service.h"
 
 namespace fetcher {
 
@@ -29,9 +30,22 @@ async::Task<void> emptyCaches() {
   }
 }
 
+// The rows not yet on the server get one synchronisation pass while the sign-in still holds,
+// and no pass touches the store once it is emptied.
+async::Task<void> finishSynchronisation() {
+  try {
+    if (auto* sync = offline::SyncService::instance()) co_await sync->finishForSignOut();
+    if (offline::OfflineStore::isAvailable() && co_await offline::OfflineStore::instance().hasUnsyncedData())
+      kLog.warning("Signing out with rows the server has not received yet; they are removed");
+  } catch (const std::exception& error) {
+    kLog.debug(std::string("The last synchronisation before sign-out failed: ") + error.what());
+  }
+}
+
 }  // namespace
 
 async::Task<void> clearLocalData() {
+  co_await finishSynchronisation();
   co_await emptyCaches();
   co_await kAuthToken.remove();
 }
@@ -40,6 +54,7 @@ async::Task<void> signOut() { co_await emptyCaches(); }
 
 async::Task<void> logout(provider::ApiProvider& provider, std::function<void(std::exception_ptr)> showFailure,
                          std::function<void()> openFetcher) {
+  co_await finishSynchronisation();
   try {
     if (auto token = co_await notifications::NotificationsService::getFirebaseToken(provider)) {
       auto body = std::make_shared<models::V2FcmToken>();
