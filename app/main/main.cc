@@ -14,6 +14,7 @@
 #include "frame/tavik_app.h"
 #include "frame/window_frame.h"
 #include "main/start_up.h"
+#include "offlinedb/local_database.h"
 #include "provider/api/api_provider.h"
 #include "provider/api/question_pictures.h"
 #include "screens/debug/debug_screen.h"
@@ -132,7 +133,8 @@ async::Task<void> run(engine::AppHost* host) {
     services.initializeSync = [] { offline::SyncService::initialize(provider::ApiProvider::instance()); };
     services.flushOfflineQueue = [] { return offline::flushOfflineQueue(); };
     services.syncPass = [] { return offline::SyncService::syncIfRunning(); };
-    // The hooks of the database warm-up and of help are set here once those parts exist.
+    services.warmUpDatabase = [] { async::spawn(offlinedb::LocalDatabase::instance().warmUp()); };
+    // The hook of help is set here once that part exists.
     fetcher::registerSignInPages(provider::ApiProvider::instance());
     root = Gtk::manage(new frame::TavikApp(std::move(services)));
   } else {

@@ -19,9 +19,11 @@
 #include "intl/intl_config.h"
 #include "intl/intl_localizations.h"
 #include "platform/async/gio_async.h"
+#include "ui/platform/app_directories.h"
 #include "ui/preferences/local_storage_migrations.h"
 #include "ui/preferences/preference.h"
 #include "utils/env/environment.h"
+#include "utils/network/dio.h"
 #include "utils/network/websockets/signopad.h"
 
 #ifndef TAVIK_VERSION
@@ -190,8 +192,8 @@ std::vector<StartStep> startSteps(StartContext context) {
          co_await frame::PublicLearning::initialize();
          co_await frame::Exam::initialize();
        }},
-      // Hook: registerDioInterceptors() of the HTTP client goes here once it exists.
-      {"interceptors", [] { return step([] {}); }},
+      // The response cache joins the program's client before the first request.
+      {"interceptors", [] { return network::registerDioInterceptors(ui::applicationSupportDirectory()); }},
       {"environment", [bundle] { return loadEnvironmentAndSettings(bundle); }},
       // Desktop Google sign-in, push messages and app links have no service on this platform.
       {"google sign-in", [] { return step([] {}); }},
