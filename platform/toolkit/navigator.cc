@@ -83,6 +83,7 @@ void Navigator::_push(std::unique_ptr<Route> route, OnPopped onPopped, AfterIn a
   if (after == AfterIn::removeAboveFirst)
     for (std::size_t i = 1; i < _entries.size(); ++i) toRemove.push_back(_entries[i].get());
   const bool first = _entries.empty();
+  raw->controller->signalStatus().connect([raw](AnimationStatus status) { raw->route->didChangeStatus(status); });
   raw->controller->signalStatus().connect([this, raw, toRemove, resultForRemoved](AnimationStatus status) {
     if (status == AnimationStatus::completed) {
       for (auto* below : toRemove) _remove(below, resultForRemoved);
@@ -121,6 +122,7 @@ bool Navigator::pop(std::any result) {
       if (!_entries.empty()) _entries.back()->page->child_focus(Gtk::DIR_TAB_FORWARD);
     });
   });
+  top->route->willPop(*this);
   top->controller->reverse();
   return true;
 }

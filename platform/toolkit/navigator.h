@@ -30,6 +30,10 @@ class Route {
   virtual async::Duration reverseTransitionDuration() { return transitionDuration(); }
   // Shows `page` at animation value `value`: 0 out, 1 fully in. The page fades by default.
   virtual void applyTransition(Gtk::Widget& page, double value) { page.set_opacity(value); }
+  // Every change of the transition's status (forward on push, completed, reverse on pop, …).
+  virtual void didChangeStatus(AnimationStatus) {}
+  // Called when the route starts to leave, before its transition runs backwards.
+  virtual void willPop(Navigator&) {}
 
   void setName(std::string name) { _name = std::move(name); }
   const std::string& name() const { return _name; }

@@ -42,6 +42,8 @@ std::string kitCss(const toolkit::ColorScheme& scheme) {
   // The ink: the content's own colour over it, faintly, for the press.
   css += ".simple-ink-well { background-color: transparent; transition: background-color 200ms ease-out; }\n"
          ".simple-ink-well.ink { background-color: " + scheme.onSurface.withAlpha(31).toCss() + "; transition: none; }\n";
+  // Named too, for the controls that paint the card colour themselves.
+  css += "@define-color kit_card " + kitCardColor(scheme).toCss() + ";\n";
   css += ".simple-card { background-color: " + kitCardColor(scheme).toCss() + "; }\n"
          ".simple-collapsed-card expander title > arrow { min-width: 24px; }\n"
          ".simple-card-headline { font-size: 21px; font-weight: 600; }\n";
