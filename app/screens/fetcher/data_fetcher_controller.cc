@@ -8,6 +8,7 @@
 #include "intl/intl_localizations.h"
 #include "platform/http/failure.h"
 #include "provider/api/api_provider.h"
+#include "screens/fetcher/fake_learning_data.h"
 #include "screens/fetcher/sign_out.h"
 #include "screens/notifications/notifications_service.h"
 #include "screens/sign_in/license_sign_in_controller.h"
@@ -261,6 +262,8 @@ async::Task<void> DataFetcherController::road() {
   }
 
   std::exception_ptr failure = co_await settle(_provider.questionCalculator.updateQuestionAnswers());
+  if (!failure && _provider.student && _provider.student->insertFakeLearningData)
+    failure = co_await settle(insertFakeLearningData(_provider));
   for (auto& each : five) {
     auto result = co_await std::move(each);
     if (!failure) failure = result;
