@@ -1,8 +1,6 @@
 #include "platform/toolkit/navigator.h"
 
 #include <glibmm/main.h>
-
-#include "platform/toolkit/disposal.h"
 #include <gtkmm/window.h>
 
 #include <algorithm>
@@ -134,7 +132,11 @@ void Navigator::_remove(Entry* entry, std::any result) {
   _entries.erase(it);
   owned->controller->stop();
   Gtk::Container::remove(*owned->page);
-  deleteRemovedLater(owned->page);  // with it the route's widgets, timers and connections
+  // gtkmm 3 keeps a managed widget alive after its container lets it go, so the page (and with
+  // it the route's widgets, their timers and connections) is deleted here, on the next idle
+  // turn: never inside a signal emission of a widget it holds.
+  Gtk::Widget* page = owned->page;
+  Glib::signal_idle().connect_once([page] { delete page; });
   if (owned->onPopped) owned->onPopped(std::move(result));
 }
 

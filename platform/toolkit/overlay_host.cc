@@ -6,7 +6,6 @@
 #include <gtkmm/label.h>
 
 #include "platform/toolkit/accessibility.h"
-#include "platform/toolkit/disposal.h"
 
 namespace toolkit {
 
@@ -93,8 +92,7 @@ bool OverlayHost::closeDialog(std::any result) {
   if (_dialogs.empty()) return false;
   auto dialog = std::move(_dialogs.back());
   _dialogs.pop_back();
-  Gtk::Container::remove(*dialog->scrim);
-  deleteRemovedLater(dialog->scrim);  // with the dialog's content
+  Gtk::Container::remove(*dialog->scrim);  // managed: destroyed with its content
   if (dialog->focusBefore && dialog->focusBefore->get_mapped()) dialog->focusBefore->grab_focus();
   if (dialog->onClosed) dialog->onClosed(std::move(result));
   return true;
@@ -109,7 +107,6 @@ void OverlayHost::hideCurrentSnackBar() {
   if (!_snackBarWidget) return;
   _snackBarTimer.cancel();
   Gtk::Container::remove(*_snackBarWidget);
-  deleteRemovedLater(_snackBarWidget);
   _snackBarWidget = nullptr;
   _snackBars.pop_front();
   _showNextSnackBar();

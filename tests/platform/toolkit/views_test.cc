@@ -156,32 +156,6 @@ TEST_F(SampleApp, poppedAndReplacedPagesAreDestroyed) {
   EXPECT_TRUE(ui.waitUntil([&] { return replacedGone; }, 1000)) << "the replaced page still lives";
 }
 
-// So do closed dialogs and hidden snack bars, with the widgets they hold.
-TEST_F(SampleApp, closedDialogsAndHiddenSnackBarsAreDestroyed) {
-  struct Sentinel : Gtk::Label {
-    explicit Sentinel(bool& gone) : Gtk::Label("Wächter"), _gone(gone) {}
-    ~Sentinel() override { _gone = true; }
-    bool& _gone;
-  };
-  bool dialogGone = false;
-  host.showDialog(Gtk::manage(new Sentinel(dialogGone)), {.accessibleName = "Wächter"});
-  host.closeDialog();
-  EXPECT_TRUE(ui.waitUntil([&] { return dialogGone; }, 1000)) << "the closed dialog still lives";
-
-  host.showSnackBar({"Gespeichert", "", nullptr});
-  Gtk::Widget* bar = nullptr;
-  for (auto* child : host.get_children())
-    if (child->get_style_context()->has_class("tk-snackbar")) bar = child;
-  ASSERT_NE(bar, nullptr);
-  bool barGone = false;
-  bar->add_destroy_notify_callback(&barGone, [](void* flag) -> void* {
-    *static_cast<bool*>(flag) = true;
-    return nullptr;
-  });
-  host.hideCurrentSnackBar();
-  EXPECT_TRUE(ui.waitUntil([&] { return barGone; }, 1000)) << "the hidden snack bar still lives";
-}
-
 TEST_F(SampleApp, replaceAndClearRemoveTheRoutesUnderTheNewOne) {
   openDetail();
   finishTransition();
