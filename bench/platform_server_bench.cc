@@ -12,50 +12,13 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "platform_server_process.h"
 
 namespace {
 
-// The program the build puts beside the benchmarks' folder.
-std::string serverProgram() {
-  gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
-  gchar* dir = g_path_get_dirname(exe);
-  std::string program = std::string(dir) + "/../tools/platform_server/tavik_platform_server";
-  g_free(dir);
-  g_free(exe);
-  return program;
-}
+using Server = bench::PlatformServer;
 
-class Server {
- public:
-  explicit Server(std::vector<std::string> extra) {
-    std::vector<std::string> argv{serverProgram(), "--port", "0"};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    std::vector<char*> raw;
-    for (auto& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    gint out = -1;
-    if (!g_spawn_async_with_pipes(nullptr, raw.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid_, nullptr, &out,
-                                  nullptr, nullptr))
-      throw std::runtime_error("cannot start " + argv[0]);
-    std::string line;
-    char c = 0;
-    while (read(out, &c, 1) == 1 && c != '\n') line += c;
-    close(out);
-    const std::string prefix = "listening on http://127.0.0.1:";
-    if (line.rfind(prefix, 0) != 0) throw std::runtime_error("the platform server did not start");
-    port_ = static_cast<guint16>(std::stoul(line.substr(prefix.size())));
-  }
-  ~Server() {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    g_spawn_close_pid(pid_);
-  }
-  guint16 port() const { return port_; }
 
- private:
-  GPid pid_ = 0;
-  guint16 port_ = 0;
-};
 
 // HTTP/1.1 on one kept-alive connection; enough for answers with a Content-Length.
 class Connection {

@@ -26,52 +26,15 @@
 #include "platform/http/http_client.h"
 #include "provider/api/api_provider.h"
 #include "utils/network/dio_parser.h"
+#include "platform_server_process.h"
 
 namespace {
 
+using Server = bench::PlatformServer;
+
 using Clock = std::chrono::steady_clock;
 
-std::string serverProgram() {
-  gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
-  gchar* dir = g_path_get_dirname(exe);
-  std::string program = std::string(dir) + "/../tools/platform_server/tavik_platform_server";
-  g_free(dir);
-  g_free(exe);
-  return program;
-}
 
-// The platform server with a generated catalogue, on a free loopback port.
-class Server {
- public:
-  Server(int questions, int answers) {
-    std::vector<std::string> argv{serverProgram(), "--port", "0", "--synthetic-questions", std::to_string(questions),
-                                  "--synthetic-answers", std::to_string(answers)};
-    std::vector<char*> raw;
-    for (auto& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    gint out = -1;
-    if (!g_spawn_async_with_pipes(nullptr, raw.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &_pid, nullptr, &out,
-                                  nullptr, nullptr))
-      throw std::runtime_error("cannot start " + argv[0]);
-    std::string line;
-    char c = 0;
-    while (read(out, &c, 1) == 1 && c != '\n') line += c;
-    close(out);
-    const std::string prefix = "listening on ";
-    if (line.rfind(prefix, 0) != 0) throw std::runtime_error("the platform server did not start");
-    _base = line.substr(prefix.size());
-  }
-  ~Server() {
-    kill(_pid, SIGTERM);
-    waitpid(_pid, nullptr, 0);
-    g_spawn_close_pid(_pid);
-  }
-  const std::string& base() const { return _base; }
-
- private:
-  GPid _pid = 0;
-  std::string _base;
-};
 
 // Answers every request from answers recorded earlier, by path, at once.
 class RecordedTransport : public http::Transport {
@@ -99,11 +62,11 @@ struct Recorded {
 };
 
 Recorded record(int questions, int answers) {
-  Server server(questions, answers);
+  Server server({"--synthetic-questions", std::to_string(questions), "--synthetic-answers", std::to_string(answers)});
   auto client = std::make_shared<http::HttpClient>(std::make_shared<http::Transport>());
   Recorded recorded;
   for (const char* path : {"v2/student", "v2/student/question/progress", "v2/student/question/catalogs"}) {
-    auto response = async::runUntilDone(download(client, server.base() + path));
+    auto response = async::runUntilDone(download(client, server.url() + path));
     if (response.status != 200) throw std::runtime_error(std::string("the server refused ") + path);
     recorded.transport->answers[path] = response;
   }

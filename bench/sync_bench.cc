@@ -21,51 +21,14 @@
 #include "provider/api/api_provider.h"
 #include "utils/network/dio.h"
 #include "utils/offline/sync_service.h"
+#include "platform_server_process.h"
 
 namespace {
 
+using Server = bench::PlatformServer;
+
 constexpr int kAnswers = 10000;
 constexpr const char* kToken = "wl-seed-lukas-3f9c2e71";
-
-std::string besideBenchmarks(const std::string& relative) {
-  gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
-  gchar* dir = g_path_get_dirname(exe);
-  std::string path = std::string(dir) + "/../" + relative;
-  g_free(dir);
-  g_free(exe);
-  return path;
-}
-
-class Server {
- public:
-  Server() {
-    std::vector<std::string> argv{besideBenchmarks("tools/platform_server/tavik_platform_server"), "--port", "0"};
-    std::vector<char*> raw;
-    for (auto& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    gint out = -1;
-    if (!g_spawn_async_with_pipes(nullptr, raw.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &_pid, nullptr, &out,
-                                  nullptr, nullptr))
-      throw std::runtime_error("cannot start " + argv[0]);
-    std::string line;
-    char c = 0;
-    while (read(out, &c, 1) == 1 && c != '\n') line += c;
-    close(out);
-    const std::string prefix = "listening on http://127.0.0.1:";
-    if (line.rfind(prefix, 0) != 0) throw std::runtime_error("the platform server did not start");
-    _url = "http://127.0.0.1:" + line.substr(prefix.size()) + "/";
-  }
-  ~Server() {
-    kill(_pid, SIGTERM);
-    waitpid(_pid, nullptr, 0);
-    g_spawn_close_pid(_pid);
-  }
-  const std::string& url() const { return _url; }
-
- private:
-  GPid _pid = 0;
-  std::string _url;
-};
 
 // The longest gap between two beats of a 1 ms heartbeat on the main loop, in wall time and in
 // the main thread's own CPU time (which leaves out the time the machine gave to others).

@@ -133,7 +133,12 @@ void Navigator::_remove(Entry* entry, std::any result) {
   auto owned = std::move(*it);
   _entries.erase(it);
   owned->controller->stop();
-  Gtk::Container::remove(*owned->page);  // managed: destroyed here
+  Gtk::Container::remove(*owned->page);
+  // gtkmm 3 keeps a managed widget alive after its container lets it go, so the page (and with
+  // it the route's widgets, their timers and connections) is deleted here, on the next idle
+  // turn: never inside a signal emission of a widget it holds.
+  Gtk::Widget* page = owned->page;
+  Glib::signal_idle().connect_once([page] { delete page; });
   if (owned->onPopped) owned->onPopped(std::move(result));
 }
 

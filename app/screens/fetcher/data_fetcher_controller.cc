@@ -8,11 +8,14 @@
 #include "intl/intl_localizations.h"
 #include "platform/http/failure.h"
 #include "provider/api/api_provider.h"
+#include "screens/fetcher/fake_learning_data.h"
 #include "screens/fetcher/sign_out.h"
+#include "screens/fetcher/topic_previews.h"
 #include "screens/notifications/notifications_service.h"
 #include "screens/sign_in/license_sign_in_controller.h"
 #include "ui/log/logger.h"
 #include "ui/preferences/preference.h"
+#include "utils/network/image_cache_manager.h"
 #include "utils/offline/offline_store.h"
 
 #ifndef TAVIK_BUILD_NUMBER
@@ -26,6 +29,8 @@ namespace {
 const ui::Logger kLog("data_fetcher");
 const ui::StringPreference kAuthToken("auth_token");
 const ui::StringPreference kExamCode("exam_code");
+// The home page waits no longer than this for the topic preview pictures.
+constexpr async::Duration kTopicPreviewLimit = std::chrono::milliseconds(400);
 
 // The offline rows recorded from now on belong to this student: they are never pushed under
 // another student's sign-in.
@@ -261,10 +266,19 @@ async::Task<void> DataFetcherController::road() {
   }
 
   std::exception_ptr failure = co_await settle(_provider.questionCalculator.updateQuestionAnswers());
+  if (!failure && _provider.student && _provider.student->insertFakeLearningData)
+    failure = co_await settle(insertFakeLearningData(_provider));
+  std::optional<async::Task<std::exception_ptr>> previews;
+  if (!failure && _ui.mounted()) {
+    previews = running(precacheTopicPreviewImagesWithin(network::ImageCacheManager::instance(),
+                                                        topicPreviewAddresses(_provider.questionCalculator),
+                                                        kTopicPreviewLimit));
+  }
   for (auto& each : five) {
     auto result = co_await std::move(each);
     if (!failure) failure = result;
   }
+  if (previews) co_await std::move(*previews);
   if (failure) {
     if (!_noExamModels) _ui.showFailure(failure, true);
   } else {

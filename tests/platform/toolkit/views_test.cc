@@ -135,6 +135,27 @@ TEST_F(SampleApp, pushesAndPopsRoutesWithAResultByKeyboardAlone) {
   ui.screenshot("04-home-again");
 }
 
+// A route's widgets end with it: popped and replaced pages are destroyed, not kept alive.
+TEST_F(SampleApp, poppedAndReplacedPagesAreDestroyed) {
+  struct Sentinel : Gtk::Label {
+    explicit Sentinel(bool& gone) : Gtk::Label("Wächter"), _gone(gone) {}
+    ~Sentinel() override { _gone = true; }
+    bool& _gone;
+  };
+  bool poppedGone = false, replacedGone = false;
+  navigator.push(std::make_unique<FadeRoute>([&] { return Gtk::manage(new Sentinel(poppedGone)); }));
+  finishTransition();
+  navigator.pop();
+  finishTransition();
+  EXPECT_TRUE(ui.waitUntil([&] { return poppedGone; }, 1000)) << "the popped page still lives";
+
+  navigator.push(std::make_unique<FadeRoute>([&] { return Gtk::manage(new Sentinel(replacedGone)); }));
+  finishTransition();
+  navigator.replace(std::make_unique<FadeRoute>([] { return Gtk::manage(new Gtk::Label("Ersatz")); }));
+  finishTransition();
+  EXPECT_TRUE(ui.waitUntil([&] { return replacedGone; }, 1000)) << "the replaced page still lives";
+}
+
 TEST_F(SampleApp, replaceAndClearRemoveTheRoutesUnderTheNewOne) {
   openDetail();
   finishTransition();

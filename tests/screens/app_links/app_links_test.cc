@@ -1,6 +1,7 @@
 // Question links and quick actions.
 #include <gtest/gtest.h>
 
+#include "platform/async/main_context.h"
 #include "screens/app_links/app_links.h"
 
 namespace {
@@ -63,6 +64,49 @@ TEST(QuickActions, typesNameTheirActions) {
   EXPECT_EQ(quickActionFromType("action_logbook_entry"), AppQuickAction::logbookEntry);
   EXPECT_EQ(std::string(infoOf(AppQuickAction::practice).subtitle), "Für dein Lernziel");
   EXPECT_EQ(quickActionFromType("action_unknown"), std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace app_links;
+
+TEST(FrameQuickActions, aPendingActionReachesEachNewListenerUntilItIsConsumed) {
+  auto& holder = FrameQuickActions::instance();
+  holder.consume();
+  async::runPending();
+
+  std::vector<std::string> home, before;
+  auto early = holder.listen([&](const std::string& type) { before.push_back(type); });
+  async::runPending();
+  EXPECT_TRUE(before.empty());  // starts empty: nothing is replayed
+
+  holder.deliver("action_exam");
+  async::runPending();
+  EXPECT_EQ(before, std::vector<std::string>{"action_exam"});
+
+  // The home page built later still gets the action chosen before it existed.
+  auto first = holder.listen([&](const std::string& type) { home.push_back(type); });
+  async::runPending();
+  EXPECT_EQ(home, std::vector<std::string>{"action_exam"});
+
+  holder.consume();
+  async::runPending();
+  std::vector<std::string> rebuilt;
+  auto second = holder.listen([&](const std::string& type) { rebuilt.push_back(type); });
+  async::runPending();
+  EXPECT_TRUE(rebuilt.empty());
+  // The empty value of the consumption reaches no listener either.
+  EXPECT_EQ(before, std::vector<std::string>{"action_exam"});
+  EXPECT_EQ(home, std::vector<std::string>{"action_exam"});
+
+  holder.deliver("");
+  holder.deliver("action_practice");
+  async::runPending();
+  EXPECT_EQ(rebuilt, std::vector<std::string>{"action_practice"});
+  holder.consume();
+  async::runPending();
 }
 
 }  // namespace

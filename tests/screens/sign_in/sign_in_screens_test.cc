@@ -292,9 +292,10 @@ TEST_F(SignInScreens, aSignInLinkLooksTheTicketUpBeforeItWipesAnything) {
   closeDialog();
   ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000)) << routesText();
 
-  // A valid ticket: exchanged, and the fetcher starts again with the new token.
+  // A valid ticket: exchanged, and the fetcher starts again with the new token. Clearing the
+  // previous student's data first lets a running synchronisation pass end (up to 15 s).
   TavikApp::navigator().clearAndPush(frame::RouteGenerator::generateRoute(std::string("/dl?c=") + server_test::kFreshTicket));
-  ASSERT_TRUE(h->waitUntil([&] { return kAuthToken.value() != std::optional<std::string>(server_test::kLukasToken); }, 10000));
+  ASSERT_TRUE(h->waitUntil([&] { return kAuthToken.value() != std::optional<std::string>(server_test::kLukasToken); }, 30000));
   ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000)) << routesText();
   ASSERT_TRUE(provider.student);
   EXPECT_EQ(provider.student->firstname, "Anna");
