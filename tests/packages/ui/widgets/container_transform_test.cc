@@ -221,14 +221,10 @@ void ContainerTransform::growAndShrink(bool dark) {
   EXPECT_TRUE(hideable.card().get_child_visible());
 }
 
-// Disabled: these crash reading the card through the fixture once the window has drawn (an
-// invalid address from card->container()); the cause is not found yet.
-TEST_F(ContainerTransform, DISABLED_cardGrowsIntoItsPageAndShrinksBackWhereItNowStandsLight) { growAndShrink(false); }
-TEST_F(ContainerTransform, DISABLED_cardGrowsIntoItsPageAndShrinksBackWhereItNowStandsDark) { growAndShrink(true); }
+TEST_F(ContainerTransform, cardGrowsIntoItsPageAndShrinksBackWhereItNowStandsLight) { growAndShrink(false); }
+TEST_F(ContainerTransform, cardGrowsIntoItsPageAndShrinksBackWhereItNowStandsDark) { growAndShrink(true); }
 
-// Disabled: these crash reading the card through the fixture once the window has drawn (an
-// invalid address from card->container()); the cause is not found yet.
-TEST_F(ContainerTransform, DISABLED_closingDuringTheOpeningShrinksBackUnflippedAndRestoresTheCard) {
+TEST_F(ContainerTransform, closingDuringTheOpeningShrinksBackUnflippedAndRestoresTheCard) {
   build();
   ui.tabTo("Nächste Fahrstunde öffnen");
   ui.pressKey(GDK_KEY_Return);
@@ -248,8 +244,7 @@ TEST_F(ContainerTransform, DISABLED_closingDuringTheOpeningShrinksBackUnflippedA
   EXPECT_TRUE(card->container().hideable().isVisible());
 }
 
-// Disabled with the two above: it fails now and then for what looks like the same cause.
-TEST_F(ContainerTransform, DISABLED_routeRemovedMidwayGivesTheCardBackAfterTheNextFrame) {
+TEST_F(ContainerTransform, routeRemovedMidwayGivesTheCardBackAfterTheNextFrame) {
   build();
   ui.click("Nächste Fahrstunde öffnen");
   advance(60ms);
