@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/toolkit/hero.h"
+
 namespace toolkit {
 
 struct Navigator::Entry {
@@ -13,6 +15,8 @@ struct Navigator::Entry {
   Gtk::Box* page = nullptr;  // the wrapper, owned by the overlay
   OnPopped onPopped;
   std::unique_ptr<AnimationController> controller;
+  // After the controller: the flights' layer listens to it.
+  std::unique_ptr<HeroFlights> flights;
   bool popping = false;
 };
 
@@ -25,7 +29,10 @@ Navigator::Navigator(async::Clock& clock) : _clock(clock) {
 
 Navigator::~Navigator() {
   // Pages go with the overlay; stop the animations first so no frame reaches a dying page.
-  for (auto& entry : _entries) entry->controller->stop();
+  for (auto& entry : _entries) {
+    entry->controller->stop();
+    entry->flights.reset();
+  }
 }
 
 Navigator* Navigator::of(Gtk::Widget& widget) {
@@ -83,7 +90,10 @@ void Navigator::_push(std::unique_ptr<Route> route, OnPopped onPopped, AfterIn a
   if (after == AfterIn::removeAboveFirst)
     for (std::size_t i = 1; i < _entries.size(); ++i) toRemove.push_back(_entries[i].get());
   const bool first = _entries.empty();
-  raw->controller->signalStatus().connect([raw](AnimationStatus status) { raw->route->didChangeStatus(status); });
+  raw->controller->signalStatus().connect([raw](AnimationStatus status) {
+    if (status == AnimationStatus::completed || status == AnimationStatus::dismissed) raw->flights.reset();
+    raw->route->didChangeStatus(status);
+  });
   raw->controller->signalStatus().connect([this, raw, toRemove, resultForRemoved](AnimationStatus status) {
     if (status == AnimationStatus::completed) {
       for (auto* below : toRemove) _remove(below, resultForRemoved);
@@ -96,7 +106,11 @@ void Navigator::_push(std::unique_ptr<Route> route, OnPopped onPopped, AfterIn a
   // Only the navigator decides which pages show: a show_all above must not reveal covered ones.
   raw->page->set_no_show_all(true);
   raw->route->applyTransition(*raw->page, 0.0);
+  Entry* lower = nullptr;
+  for (auto it = _entries.rbegin(); it != _entries.rend() && !lower; ++it)
+    if (!(*it)->popping) lower = it->get();
   _entries.push_back(std::move(entry));
+  if (lower && !first) _beginFlights(*lower, *raw);
   if (first)
     raw->controller->setValue(1.0);  // the first page is simply there
   else
@@ -123,6 +137,8 @@ bool Navigator::pop(std::any result) {
     });
   });
   top->route->willPop(*this);
+  // Popped while still coming in: its flights turn round with the transition.
+  if (!top->flights) _beginFlights(**below, *top);
   top->controller->reverse();
   return true;
 }
@@ -140,6 +156,23 @@ void Navigator::_remove(Entry* entry, std::any result) {
   Gtk::Widget* page = owned->page;
   Glib::signal_idle().connect_once([page] { delete page; });
   if (owned->onPopped) owned->onPopped(std::move(result));
+}
+
+void Navigator::_beginFlights(Entry& lower, Entry& upper) {
+  // A new transition lands whatever was still flying.
+  for (auto& entry : _entries) entry->flights.reset();
+  upper.flights = HeroFlights::between(*lower.page, *upper.page, *upper.controller);
+  if (!upper.flights) return;
+  Gtk::Widget& layer = upper.flights->layer();
+  add_overlay(layer);
+  set_overlay_pass_through(layer, true);
+  layer.show();
+}
+
+const HeroFlights* Navigator::flights() const {
+  for (const auto& entry : _entries)
+    if (entry->flights) return entry->flights.get();
+  return nullptr;
 }
 
 bool Navigator::_focusIsWithin(Gtk::Widget& page) {

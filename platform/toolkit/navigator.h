@@ -20,6 +20,7 @@
 namespace toolkit {
 
 class Navigator;
+class HeroFlights;
 
 class Route {
  public:
@@ -89,6 +90,8 @@ class Navigator : public Gtk::Overlay {
   std::vector<std::string> routeNames() const;
   Gtk::Widget* topPage() const;
   bool isTransitioning() const;
+  // The hero flights of the transition running now, or null.
+  const HeroFlights* flights() const;
 
   // The nearest navigator at or above `widget`, or null.
   static Navigator* of(Gtk::Widget& widget);
@@ -99,6 +102,7 @@ class Navigator : public Gtk::Overlay {
   void _push(std::unique_ptr<Route> route, OnPopped onPopped, AfterIn after, std::any resultForRemoved);
   void _remove(Entry* entry, std::any result);
   void _showOnlyTop();
+  void _beginFlights(Entry& lower, Entry& upper);
   bool _focusIsWithin(Gtk::Widget& page);
 
   async::Clock& _clock;

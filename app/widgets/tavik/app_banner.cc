@@ -103,21 +103,31 @@ std::vector<Gtk::Widget*> AppBanner::whitelabelSubtitle(flavors::Flavor flavor, 
   return rows;
 }
 
-AppBanner::AppBanner(toolkit::Color color) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
-  set_valign(Gtk::ALIGN_CENTER);
-  set_halign(Gtk::ALIGN_CENTER);
-  get_style_context()->add_class("app-banner");
+namespace {
+
+Gtk::Box* bannerColumn(toolkit::Color color) {
+  auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
   const auto& brand = flavors::whitelabel();
   const BannerPicture picture = bannerPicture(brand.logoMode, brand.bannerMode);
   auto* image = Gtk::manage(new BannerImage(picture, color));
   if (picture.wordMark) image->set_margin_bottom(8);
-  pack_start(*image, false, false);
+  column->pack_start(*image, false, false);
   const auto flavor = flavors::F::isSet() ? flavors::F::appFlavor() : flavors::Flavor::tavik;
   if (flavor == flavors::Flavor::tavik) {
-    pack_start(*brandText(intl::intl("Lerne schneller, fahre früher"), color, 21, 400), false, false);
+    column->pack_start(*brandText(intl::intl("Lerne schneller, fahre früher"), color, 21, 400), false, false);
   } else {
-    for (auto* row : whitelabelSubtitle(flavor, color)) pack_start(*row, false, false);
+    for (auto* row : AppBanner::whitelabelSubtitle(flavor, color)) column->pack_start(*row, false, false);
   }
+  return column;
+}
+
+}  // namespace
+
+// A hero, so the banner flies between the screens that show it.
+AppBanner::AppBanner(toolkit::Color color) : toolkit::Hero("logo_text", bannerColumn(color)) {
+  set_valign(Gtk::ALIGN_CENTER);
+  set_halign(Gtk::ALIGN_CENTER);
+  get_style_context()->add_class("app-banner");
   show_all_children();
 }
 

@@ -11,6 +11,7 @@
 #include "flavors/flavor.h"
 #include "flavors/whitelabel.h"
 #include "platform/toolkit/color.h"
+#include "platform/toolkit/hero.h"
 
 namespace tavik {
 
@@ -23,7 +24,7 @@ struct BannerPicture {
 };
 BannerPicture bannerPicture(flavors::WhitelabelImageMode logoMode, flavors::WhitelabelImageMode bannerMode);
 
-class AppBanner : public Gtk::Box {
+class AppBanner : public toolkit::Hero {
  public:
   static constexpr int kPictureWidth = 300;
 

@@ -9,6 +9,7 @@
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/auto_shrink_label.h"
 #include "platform/toolkit/curves.h"
+#include "platform/toolkit/hero.h"
 #include "ui/widgets/page_routes.h"
 #include "ui/widgets/semantic_ink_well.h"
 #include "widgets/tavik/simple_app_bar.h"
@@ -61,7 +62,10 @@ class PhotoGallery::Page : public Gtk::Box {
     _image->set_hexpand(true);
     _image->set_vexpand(true);
     toolkit::setAccessible(*_image, heroForIndex(index), ATK_ROLE_IMAGE);
-    pack_start(*_image, true, true);
+    _hero = Gtk::manage(new toolkit::Hero(heroForIndex(index), _image));
+    _hero->set_hexpand(true);
+    _hero->set_vexpand(true);
+    pack_start(*_hero, true, true);
     set_hexpand(true);
     set_vexpand(true);
     // Only vertical drags: horizontal swipes stay with the pager.
@@ -91,7 +95,7 @@ class PhotoGallery::Page : public Gtk::Box {
     moved.set_x(allocation.get_x() + inset);
     moved.set_width(std::max(1, allocation.get_width() - 2 * inset));
     moved.set_y(allocation.get_y() + static_cast<int>(std::lround(offset)));
-    _image->size_allocate(moved);
+    _hero->size_allocate(moved);
   }
 
  private:
@@ -102,6 +106,7 @@ class PhotoGallery::Page : public Gtk::Box {
   }
   PhotoGallery& _gallery;
   ui::SimpleNetworkImage* _image = nullptr;
+  toolkit::Hero* _hero = nullptr;
   Glib::RefPtr<Gtk::GestureDrag> _drag;
   double _beginY = 0;
   bool _vertical = false;
@@ -242,8 +247,10 @@ DesktopFullscreenImageView::DesktopFullscreenImageView(DesktopFullscreenImageOpt
   _image = Gtk::manage(new ui::SimpleNetworkImage(_options.url, picture, clock));
   toolkit::setAccessible(*_image, _options.heroTag, ATK_ROLE_IMAGE);
   if (!_options.width) _image->set_hexpand(true);
+  auto* hero = Gtk::manage(new toolkit::Hero(_options.heroTag.empty() ? "question_image" : _options.heroTag, _image));
+  if (!_options.width) hero->set_hexpand(true);
   auto* well = Gtk::manage(new ui::SemanticInkWell(
-      _image,
+      hero,
       ui::InkWell{[this] {
                     if (auto* navigator = toolkit::Navigator::of(*this)) navigator->pop();
                   },
