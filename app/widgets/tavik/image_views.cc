@@ -10,6 +10,7 @@
 #include "platform/toolkit/auto_shrink_label.h"
 #include "platform/toolkit/curves.h"
 #include "platform/toolkit/hero.h"
+#include "platform/toolkit/zoomable_view.h"
 #include "ui/widgets/page_routes.h"
 #include "ui/widgets/semantic_ink_well.h"
 #include "widgets/tavik/simple_app_bar.h"
@@ -62,7 +63,11 @@ class PhotoGallery::Page : public Gtk::Box {
     _image->set_hexpand(true);
     _image->set_vexpand(true);
     toolkit::setAccessible(*_image, heroForIndex(index), ATK_ROLE_IMAGE);
-    _hero = Gtk::manage(new toolkit::Hero(heroForIndex(index), _image));
+    _zoom = Gtk::manage(new toolkit::ZoomableView(_image));
+    // Zoomed in, a drag pans the picture: no swiping to the next one.
+    _zoom->signalChanged().connect(
+        [this] { hdy_carousel_set_interactive(HDY_CAROUSEL(_gallery._carousel), !_zoom->isZoomed()); });
+    _hero = Gtk::manage(new toolkit::Hero(heroForIndex(index), _zoom));
     _hero->set_hexpand(true);
     _hero->set_vexpand(true);
     pack_start(*_hero, true, true);
@@ -73,6 +78,7 @@ class PhotoGallery::Page : public Gtk::Box {
     _drag->set_propagation_phase(Gtk::PHASE_BUBBLE);
     _drag->signal_drag_begin().connect([this](double, double y) { _beginY = _globalY(y); });
     _drag->signal_drag_update().connect([this](double dx, double dy) {
+      if (!_vertical && _zoom->isZoomed()) return;
       if (!_vertical && std::abs(dy) > std::abs(dx) && std::abs(dy) > 4) {
         _vertical = true;
         _gallery.dragStart(_beginY);
@@ -84,6 +90,7 @@ class PhotoGallery::Page : public Gtk::Box {
       _vertical = false;
     });
   }
+  toolkit::ZoomableView& zoom() { return *_zoom; }
 
  protected:
   void on_size_allocate(Gtk::Allocation& allocation) override {
@@ -106,6 +113,7 @@ class PhotoGallery::Page : public Gtk::Box {
   }
   PhotoGallery& _gallery;
   ui::SimpleNetworkImage* _image = nullptr;
+  toolkit::ZoomableView* _zoom = nullptr;
   toolkit::Hero* _hero = nullptr;
   Glib::RefPtr<Gtk::GestureDrag> _drag;
   double _beginY = 0;
@@ -137,6 +145,9 @@ PhotoGallery::PhotoGallery(PhotoGalleryOptions options, async::Clock& clock)
   _background.pack_start(*Glib::wrap(_carousel), true, true);
   g_signal_connect(_carousel, "page-changed", G_CALLBACK(+[](HdyCarousel*, guint page, gpointer self) {
                      auto* gallery = static_cast<PhotoGallery*>(self);
+                     // A picture left behind comes back unzoomed.
+                     for (std::size_t i = 0; i < gallery->_pages.size(); ++i)
+                       if (i != page) gallery->_pages[i]->zoom().reset();
                      if (gallery->_options.onPageChanged) gallery->_options.onPageChanged(gallery->_pageOfIndex(int(page)));
                    }),
                    this);

@@ -2,6 +2,7 @@
 // dismissing and springing back, the reversed pager, closing the picture by a click.
 #include <gtest/gtest.h>
 #include <gtkmm/label.h>
+#include <handy.h>
 
 #include <chrono>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "platform/async/clock.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/navigator.h"
+#include "platform/toolkit/zoomable_view.h"
 #include "ui/widgets/kit_theme.h"
 #include "ui_harness.h"
 #include "widgets/tavik/image_views.h"
@@ -117,7 +119,8 @@ TEST_F(ImageViews, galleryDragSpringsBackAtFiftyAndClosesBeyond) {
   EXPECT_TRUE(gallery->appBarShown());
   ui.screenshot("gallery-light");
 
-  auto& picture = ui.find("image_1");
+  // The picture's zoom view: the picture itself lies in the view's own window.
+  auto& picture = *ui.find("image_1").get_parent();
   const int restY = picture.get_allocation().get_y();
   gallery->dragStart(100);
   gallery->dragUpdate(150);
@@ -144,6 +147,23 @@ TEST_F(ImageViews, galleryDragSpringsBackAtFiftyAndClosesBeyond) {
   EXPECT_FALSE(gallery->appBarShown()) << "no app bar once transparent";
   settle(ui);
   EXPECT_EQ(navigator.depth(), 1u) << "closed";
+}
+
+TEST_F(ImageViews, aZoomedPictureStopsTheSwipingAndComesBackUnzoomedAfterAPageChange) {
+  PhotoGallery gallery(threePhotos(0, false, nullptr), clock);
+  ui.show(gallery);
+  ui.waitForFrame(2);
+  auto* zoom = dynamic_cast<toolkit::ZoomableView*>(ui.find("image_0").get_parent());
+  ASSERT_NE(zoom, nullptr);
+  GtkWidget* carousel = gtk_widget_get_ancestor(GTK_WIDGET(zoom->gobj()), HDY_TYPE_CAROUSEL);
+  ASSERT_NE(carousel, nullptr);
+  zoom->setScale(2.0);
+  EXPECT_FALSE(hdy_carousel_get_interactive(HDY_CAROUSEL(carousel))) << "a drag pans the zoomed picture";
+  ui.screenshot("zoomed-light");
+  gallery.scrollTo(1);
+  ui.waitUntil([&] { return gallery.currentIndex() == 1 && !zoom->isZoomed(); }, 2000);
+  EXPECT_FALSE(zoom->isZoomed());
+  EXPECT_TRUE(hdy_carousel_get_interactive(HDY_CAROUSEL(carousel)));
 }
 
 TEST_F(ImageViews, reversedGalleryStartsAtTheIndexOfTheGivenOrder) {
