@@ -1,9 +1,12 @@
 #include "ui/widgets/month_calendar.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
+#include <handy.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "intl/intl_localizations.h"
@@ -69,34 +72,103 @@ MonthCalendar::MonthCalendar(CalendarDate firstDate, CalendarDate lastDate, Cale
   }
   _weekdays.set_margin_bottom(2);
   pack_start(_weekdays, false, false);
-  _rebuild();
+
+  _carousel = hdy_carousel_new();
+  hdy_carousel_set_allow_mouse_drag(HDY_CAROUSEL(_carousel), TRUE);
+  hdy_carousel_set_animation_duration(HDY_CAROUSEL(_carousel), 250);
+  for (std::size_t i = 0; i < _months.size(); ++i) {
+    auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    page->set_hexpand(true);
+    page->set_valign(Gtk::ALIGN_START);
+    _pages.push_back(page);
+    _filled.push_back(false);
+    hdy_carousel_insert(HDY_CAROUSEL(_carousel), GTK_WIDGET(page->gobj()), -1);
+  }
+  gtk_widget_set_hexpand(_carousel, TRUE);
+  gtk_widget_set_valign(_carousel, GTK_ALIGN_START);
+  pack_start(*Glib::wrap(_carousel), false, false);
+  g_signal_connect(_carousel, "notify::position", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
+                     static_cast<MonthCalendar*>(self)->_onPosition();
+                   }),
+                   this);
+  for (int i = _index - 1; i <= _index + 1; ++i) _fill(i);
+  hdy_carousel_scroll_to_full(HDY_CAROUSEL(_carousel), GTK_WIDGET(_pages[static_cast<std::size_t>(_index)]->gobj()), 0);
+  _updateHeader();
   if (footer) {
     footer->set_margin_top(8);
     pack_end(*footer, false, false);
   }
 }
 
+MonthCalendar::~MonthCalendar() { g_signal_handlers_disconnect_by_data(_carousel, this); }
+
 void MonthCalendar::move(int delta) {
   const int target = std::clamp(_index + delta, 0, static_cast<int>(_months.size()) - 1);
   if (target == _index) return;
-  _index = target;
-  _rebuild();
+  _fill(target - 1);
+  _fill(target);
+  _fill(target + 1);
+  hdy_carousel_scroll_to_full(HDY_CAROUSEL(_carousel), GTK_WIDGET(_pages[static_cast<std::size_t>(target)]->gobj()), 250);
 }
 
-void MonthCalendar::_rebuild() {
-  const CalendarDate month = _months[static_cast<std::size_t>(_index)];
-  _title.set_text(monthTitle(month, _locale));
+double MonthCalendar::position() const { return hdy_carousel_get_position(HDY_CAROUSEL(_carousel)); }
+
+int MonthCalendar::pagerHeightRequest() const {
+  int height = -1;
+  gtk_widget_get_size_request(_carousel, nullptr, &height);
+  return height;
+}
+
+void MonthCalendar::on_size_allocate(Gtk::Allocation& allocation) {
+  Gtk::Box::on_size_allocate(allocation);
+  if (allocation.get_width() == _width) return;
+  _width = allocation.get_width();
+  // A new height request from inside an allocation is taken on the next turn.
+  Glib::signal_idle().connect_once([this, alive = std::weak_ptr<bool>(_alive)] {
+    if (!alive.expired()) _updateHeight();
+  });
+}
+
+void MonthCalendar::_onPosition() {
+  const int index = ui::currentIndex(position(), static_cast<int>(_months.size()));
+  // Swiping shows the neighbours: they get their days before they come into view.
+  const int from = static_cast<int>(std::floor(position())), to = static_cast<int>(std::ceil(position()));
+  for (int i = from - 1; i <= to + 1; ++i) _fill(i);
+  if (index != _index) {
+    _index = index;
+    _updateHeader();
+  }
+  _updateHeight();
+}
+
+void MonthCalendar::_updateHeader() {
+  _title.set_text(monthTitle(_months[static_cast<std::size_t>(_index)], _locale));
   _previous.set_sensitive(_index >= 1);
   _next.set_sensitive(_index < static_cast<int>(_months.size()) - 1);
-  if (_days) remove(*_days);
-  _days = std::make_unique<Gtk::Grid>();
-  grid(*_days);
+}
+
+void MonthCalendar::_updateHeight() {
+  if (_width <= 0) return;
+  if (_sizedFor != _width) {
+    _sizedFor = _width;
+    for (int i = 0; i < static_cast<int>(_pages.size()); ++i) _sizeCells(i);
+  }
+  const int height = static_cast<int>(std::lround(pagerHeight(_months, position(), _width)));
+  if (height != pagerHeightRequest()) gtk_widget_set_size_request(_carousel, -1, height);
+}
+
+void MonthCalendar::_fill(int index) {
+  if (index < 0 || index >= static_cast<int>(_months.size()) || _filled[static_cast<std::size_t>(index)]) return;
+  _filled[static_cast<std::size_t>(index)] = true;
+  const CalendarDate month = _months[static_cast<std::size_t>(index)];
+  auto* days = Gtk::manage(new Gtk::Grid());
+  grid(*days);
   const auto cells = cellsOf(month);
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const int column = static_cast<int>(i % 7);
     const int row = static_cast<int>(i / 7);
     if (!cells[i]) {
-      _days->attach(*Gtk::manage(new Gtk::Label("")), column, row);
+      days->attach(*Gtk::manage(new Gtk::Label("")), column, row);
       continue;
     }
     const CalendarDate date = *cells[i];
@@ -111,7 +183,11 @@ void MonthCalendar::_rebuild() {
     number->set_justify(Gtk::JUSTIFY_CENTER);
     cell->add(*number);
     cell->set_relief(Gtk::RELIEF_NONE);
-    std::string rule = "border-radius: 999px; margin: 2px; min-height: 32px; padding: 0; border: none; background-image: none;";
+    // A circle in the middle of its cell; its size follows the row height (see _sizeCells).
+    cell->set_halign(Gtk::ALIGN_CENTER);
+    cell->set_valign(Gtk::ALIGN_CENTER);
+    cell->get_style_context()->add_class("month-day");
+    std::string rule = "border-radius: 999px; padding: 0; border: none; background-image: none; min-width: 0; min-height: 0;";
     if (selected) {
       rule += " background-color: @tk_primary; color: @tk_on_primary;";
     } else {
@@ -131,10 +207,27 @@ void MonthCalendar::_rebuild() {
     } else {
       cell->set_can_focus(false);
     }
-    _days->attach(*cell, column, row);
+    days->attach(*cell, column, row);
   }
-  pack_start(*_days, false, false);
-  _days->show_all();
+  _pages[static_cast<std::size_t>(index)]->pack_start(*days, false, false);
+  days->show_all();
+  _sizeCells(index);
+}
+
+// Cells are 1.15 times as wide as high: the day circles take the row height.
+void MonthCalendar::_sizeCells(int index) {
+  if (_width <= 0 || !_filled[static_cast<std::size_t>(index)]) return;
+  const int side = std::max(16, static_cast<int>(std::floor(cellHeight(_width))));
+  for (auto* child : _pages[static_cast<std::size_t>(index)]->get_children()) {
+    auto* days = dynamic_cast<Gtk::Grid*>(child);
+    if (!days) continue;
+    for (auto* cell : days->get_children()) {
+      if (cell->get_style_context()->has_class("month-day"))
+        cell->set_size_request(side, side);
+      else
+        cell->set_size_request(-1, side);
+    }
+  }
 }
 
 }  // namespace ui

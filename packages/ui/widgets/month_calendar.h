@@ -1,5 +1,6 @@
-// The compact month view: one page per month between a first and a last date, stepped with two
-// buttons, weeks from Monday, each day styled by the caller, the selected day highlighted.
+// The compact month view: one page per month between a first and a last date, swiped or stepped
+// with two buttons, weeks from Monday, each day styled by the caller, the selected day
+// highlighted. The pager's height follows the weeks of the month shown, also while swiping.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -30,14 +31,25 @@ class MonthCalendar : public Gtk::Box {
   MonthCalendar(CalendarDate firstDate, CalendarDate lastDate, CalendarDate selectedDate, std::string locale,
                 std::function<MonthCalendarDay(CalendarDate)> dayStyle, std::function<void(CalendarDate)> onSelect,
                 Gtk::Widget* footer = nullptr);
+  ~MonthCalendar() override;
 
   int currentIndex() const { return _index; }
   std::string title() const { return _title.get_text(); }
-  // Steps the pages by `delta` months, within the list.
+  // Animates the pager by `delta` months, within the list (250 ms, ease-out cubic).
   void move(int delta);
+  // The pager's position in pages (fractional while swiping).
+  double position() const;
+  int pagerHeightRequest() const;
+
+ protected:
+  void on_size_allocate(Gtk::Allocation& allocation) override;
 
  private:
-  void _rebuild();
+  void _onPosition();
+  void _fill(int index);
+  void _updateHeader();
+  void _updateHeight();
+  void _sizeCells(int index);
 
   std::vector<CalendarDate> _months;
   CalendarDate _selected;
@@ -50,7 +62,13 @@ class MonthCalendar : public Gtk::Box {
   Gtk::Label _title;
   Gtk::Button _next;
   Gtk::Grid _weekdays;
-  std::unique_ptr<Gtk::Grid> _days;
+  GtkWidget* _carousel = nullptr;
+  // One box per month; a box holds its day grid while its page is within one of the shown one.
+  std::vector<Gtk::Box*> _pages;
+  std::vector<bool> _filled;
+  int _width = 0;
+  int _sizedFor = 0;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 }  // namespace ui

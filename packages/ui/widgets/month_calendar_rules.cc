@@ -57,11 +57,13 @@ int currentIndex(double position, int monthCount) {
   return std::clamp(static_cast<int>(std::round(position)), 0, std::max(0, monthCount - 1));
 }
 
+double cellHeight(double width) { return (width - 12) / 7 / 1.15; }
+
 double heightOf(const std::vector<CalendarDate>& months, int index, double width) {
   const int clamped = std::clamp(index, 0, static_cast<int>(months.size()) - 1);
-  const double cellHeight = (width - 12) / 7 / 1.15;
+  const double cell = cellHeight(width);
   const auto rows = static_cast<double>((cellsOf(months[static_cast<std::size_t>(clamped)]).size() + 6) / 7);
-  return rows * cellHeight + (rows - 1) * 2;
+  return rows * cell + (rows - 1) * 2;
 }
 
 double pagerHeight(const std::vector<CalendarDate>& months, double position, double width) {

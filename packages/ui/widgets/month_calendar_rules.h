@@ -31,6 +31,8 @@ int currentIndex(double position, int monthCount);
 // Height of month `index`'s page for the available width: rows of cells 1.15 times as wide as
 // high, 2 apart, seven columns with 2 between them.
 double heightOf(const std::vector<CalendarDate>& months, int index, double width);
+// The height of one row of day cells for the available width.
+double cellHeight(double width);
 
 // The pager box's height at a fractional position: between the two neighbouring pages' heights.
 double pagerHeight(const std::vector<CalendarDate>& months, double position, double width);

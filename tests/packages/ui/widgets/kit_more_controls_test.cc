@@ -58,12 +58,22 @@ TEST_F(KitMoreControls, calendarStepsMonthsAndOnlyActiveDaysAnswer) {
   ui.click("15.12.2026");  // selected but inactive: highlighted, does nothing
   EXPECT_EQ(chosen, (std::vector<CalendarDate>{{2026, 12, 14}}));
   ui.screenshot("december");
+  const int decemberHeight = calendar.pagerHeightRequest();
+  EXPECT_NEAR(decemberHeight, heightOf(monthList({2026, 11, 1}, {2027, 1, 31}), 1, calendar.get_allocated_width()), 1);
   ui.click("Nächster Monat");
+  ui.waitUntil([&] { return calendar.position() == 2.0; }, 3000);
   EXPECT_EQ(calendar.title(), "Januar 2027");
   EXPECT_FALSE(ui.find("Nächster Monat").get_sensitive());
+  ui.waitForFrame(2);
+  ui.screenshot("january");
   calendar.move(-5);
+  ui.waitUntil([&] { return calendar.position() == 0.0; }, 3000);
   EXPECT_EQ(calendar.title(), "November 2026");
   EXPECT_FALSE(ui.find("Vorheriger Monat").get_sensitive());
+  // November 2026 starts on a Sunday: six rows; December five.
+  ui.waitUntil([&] { return calendar.pagerHeightRequest() != decemberHeight; }, 2000);
+  EXPECT_GT(calendar.pagerHeightRequest(), decemberHeight);
+  ui.waitForFrame(2);
   ui.screenshot("november");
 
   MonthCalendar single({2026, 5, 3}, {2026, 5, 20}, {2030, 1, 1}, "en", dayStyle, nullptr);
