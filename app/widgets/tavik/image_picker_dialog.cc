@@ -7,11 +7,22 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
+#include <fcntl.h>
+#include <glibmm/miscutils.h>
+#include <glib/gstdio.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
 #include "intl/intl_localizations.h"
 #include "platform/async/main_context.h"
 #include "platform/async/one_shot.h"
 #include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/crop_view.h"
 #include "platform/toolkit/overlay_host.h"
+#include "ui/image/image_codec.h"
+#include "ui/platform/app_directories.h"
 
 namespace tavik {
 
@@ -40,12 +51,82 @@ class DesktopPicker : public ImagePicker {
   }
 };
 
+// The picture shown with a crop frame in a dialog over the window; "Speichern" writes the part
+// inside the frame as PNG into the program's folder and hands that file back.
+class DesktopCropper : public ImageCropper {
+ public:
+  async::Task<std::optional<std::string>> crop(std::string file, Gtk::Widget& context) override {
+    auto* host = toolkit::OverlayHost::of(context);
+    if (!host) co_return std::nullopt;
+    ui::Bytes bytes;
+    {
+      std::ifstream in(file, std::ios::binary);
+      if (!in) co_return std::nullopt;
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The decoder's size limit holds here too: a picture it refuses is not cropped.
+    Glib::RefPtr<Gdk::Pixbuf> picture;
+    try {
+      picture = co_await ui::decodeImageFromData(std::move(bytes));
+    } catch (const std::exception&) {
+    }
+    if (!picture) co_return std::nullopt;
+
+    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
+    auto* view = Gtk::manage(new toolkit::CropView(picture));
+    view->set_size_request(360, 240);
+    content->pack_start(*view, true, true);
+    auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    actions->set_halign(Gtk::ALIGN_END);
+    auto done = std::make_shared<async::OneShot>();
+    auto saved = std::make_shared<Glib::RefPtr<Gdk::Pixbuf>>();
+    auto add = [&](const std::string& text, bool save) {
+      auto* button = Gtk::manage(new Gtk::Button(text));
+      button->set_relief(Gtk::RELIEF_NONE);
+      button->get_style_context()->add_class("tk-text-button");
+      toolkit::setAccessible(*button, text, ATK_ROLE_PUSH_BUTTON);
+      button->signal_clicked().connect([host, view, saved, save] {
+        if (save) *saved = view->cropped();
+        host->closeDialog();
+      });
+      actions->pack_start(*button, false, false);
+    };
+    add(intl::intl("Abbrechen"), false);
+    add(intl::intl("Speichern"), true);
+    content->pack_start(*actions, false, false);
+    toolkit::DialogOptions options;
+    options.accessibleName = intl::intl("Bild auswählen");
+    host->showDialog(content, options, [done](std::any) { done->fire(); });
+    view->grab_focus();
+    co_await async::untilFired(done);
+    if (!*saved) co_return std::nullopt;
+    co_return writeCropped(*saved);
+  }
+
+ private:
+  static std::optional<std::string> writeCropped(const Glib::RefPtr<Gdk::Pixbuf>& picture) {
+    const std::string folder = Glib::build_filename(ui::applicationSupportDirectory(), "cropped");
+    if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) return std::nullopt;
+    std::string path = Glib::build_filename(folder, "picture-XXXXXX.png");
+    const int fd = g_mkstemp_full(path.data(), O_RDWR, 0600);
+    if (fd < 0) return std::nullopt;
+    close(fd);
+    try {
+      picture->save(path, "png");
+    } catch (const Glib::Error&) {
+      g_remove(path.c_str());
+      return std::nullopt;
+    }
+    return path;
+  }
+};
+
 std::shared_ptr<ImagePicker>& picker() {
   static std::shared_ptr<ImagePicker> instance = desktopImagePicker();
   return instance;
 }
 std::shared_ptr<ImageCropper>& cropper() {
-  static std::shared_ptr<ImageCropper> instance;
+  static std::shared_ptr<ImageCropper> instance = desktopImageCropper();
   return instance;
 }
 
@@ -100,6 +181,8 @@ class SourceDialog : public Gtk::Box {
 }  // namespace
 
 std::shared_ptr<ImagePicker> desktopImagePicker() { return std::make_shared<DesktopPicker>(); }
+
+std::shared_ptr<ImageCropper> desktopImageCropper() { return std::make_shared<DesktopCropper>(); }
 
 void setImagePlatform(std::shared_ptr<ImagePicker> newPicker, std::shared_ptr<ImageCropper> newCropper) {
   picker() = std::move(newPicker);

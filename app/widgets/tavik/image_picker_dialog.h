@@ -33,6 +33,10 @@ class ImageCropper {
 // This desktop's picker: GTK's file chooser for picture files; no camera (nothing comes back).
 std::shared_ptr<ImagePicker> desktopImagePicker();
 
+// This desktop's cropper: the picture with a crop frame in a dialog over the window ("Abbrechen",
+// "Speichern"); the kept part is written as PNG into the program's folder.
+std::shared_ptr<ImageCropper> desktopImageCropper();
+
 // The platforms in use; tests put fakes here.
 void setImagePlatform(std::shared_ptr<ImagePicker> picker, std::shared_ptr<ImageCropper> cropper);
 

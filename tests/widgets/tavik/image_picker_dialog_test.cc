@@ -4,6 +4,9 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
+#include <gdkmm/pixbuf.h>
+#include <glib/gstdio.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "intl/intl_config.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/crop_view.h"
 #include "platform/toolkit/overlay_host.h"
 #include "ui/widgets/kit_theme.h"
 #include "ui_harness.h"
@@ -128,6 +132,81 @@ TEST_F(ImagePickerDialog, theDesktopHasNoCameraAndTheDialogShowsInTheDarkTheme) 
   showImagePickerDialog(page, nullptr);
   ui.waitForFrame(2);
   ui.screenshot("dark");
+}
+
+// A 200 × 100 picture: red on the left half, blue on the right.
+std::string twoColourPicture() {
+  auto picture = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 200, 100);
+  picture->fill(0x0000FFFF);
+  Gdk::Pixbuf::create_subpixbuf(picture, 0, 0, 100, 100)->fill(0xFF0000FF);
+  std::string path = "/tmp/tavik-crop-test-XXXXXX.png";
+  close(g_mkstemp(path.data()));
+  picture->save(path, "png");
+  return path;
+}
+
+toolkit::CropView* cropViewIn(Gtk::Window& window) {
+  for (auto* widget : toolkit::descendants(window))
+    if (auto* view = dynamic_cast<toolkit::CropView*>(widget)) return view;
+  return nullptr;
+}
+
+TEST_F(ImagePickerDialog, theDesktopCropperKeepsThePartInsideTheFrame) {
+  setImagePlatform(picker, desktopImageCropper());
+  const std::string source = twoColourPicture();
+  picker->answer = source;
+  showImagePickerDialog(page, [this](const std::string& file) { picked.push_back(file); });
+  press("Bild auswählen");
+  ASSERT_TRUE(ui.waitUntil([&] { return cropViewIn(ui.window()) != nullptr; }));
+  ui.waitForFrame(2);
+  auto* view = cropViewIn(ui.window());
+  EXPECT_EQ(host.openDialogs(), 2u) << "the cropper over the source dialog";
+  EXPECT_EQ(view->frame().pixels(), (toolkit::Rect{0, 0, 200, 100})) << "the whole picture at first";
+
+  // Drag the right edge's bottom corner to the middle of the picture: only the red half is kept.
+  const auto fit = toolkit::FitTransform::of(200, 100, view->get_allocated_width() - 24, view->get_allocated_height() - 24);
+  const double cornerX = 12 + fit.x + 200 * fit.scale, cornerY = 12 + fit.y + 100 * fit.scale;
+  ASSERT_EQ(view->handleAt(cornerX, cornerY), toolkit::CropFrame::Handle::bottomRight);
+  view->dragFrom(cornerX, cornerY, -100 * fit.scale, 0);
+  EXPECT_EQ(view->frame().pixels(), (toolkit::Rect{0, 0, 100, 100}));
+  ui.waitForFrame(2);
+  ui.screenshot("cropping");
+
+  press("Speichern");
+  ASSERT_TRUE(ui.waitUntil([&] { return !picked.empty(); }));
+  EXPECT_EQ(host.openDialogs(), 0u);
+  auto cropped = Gdk::Pixbuf::create_from_file(picked[0]);
+  EXPECT_EQ(cropped->get_width(), 100);
+  EXPECT_EQ(cropped->get_height(), 100);
+  const guint8* pixel = cropped->get_pixels() + 50 * cropped->get_rowstride() + 99 * cropped->get_n_channels();
+  EXPECT_EQ(pixel[0], 0xFF);
+  EXPECT_EQ(pixel[2], 0x00) << "no blue kept";
+  g_remove(picked[0].c_str());
+  g_remove(source.c_str());
+}
+
+TEST(CropFrame, theFrameStaysInsideThePictureAndKeepsItsLeastSize) {
+  struct Case {
+    const char* name;
+    toolkit::CropFrame::Handle handle;
+    double dx, dy;
+    toolkit::Rect want;
+  };
+  using H = toolkit::CropFrame::Handle;
+  const std::vector<Case> cases = {
+      {"a move stops at the edges", H::move, 500, -500, {100, 0, 100, 50}},
+      {"the top-left corner stops at the origin", H::topLeft, -500, -500, {0, 0, 150, 75}},
+      {"the bottom-right corner stops at the picture's end", H::bottomRight, 500, 500, {50, 25, 150, 75}},
+      {"a corner never crosses its opposite one", H::topRight, -500, 500, {50, 59, 16, 16}},
+      {"a drag on nothing changes nothing", H::none, 10, 10, {50, 25, 100, 50}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto frame = toolkit::CropFrame::whole(200, 100);
+    frame.frame = {50, 25, 100, 50};
+    frame.drag(c.handle, c.dx, c.dy);
+    EXPECT_EQ(frame.pixels(), c.want);
+  }
 }
 
 }  // namespace
