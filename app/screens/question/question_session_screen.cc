@@ -22,6 +22,7 @@
 #include "screens/question/question_answers.h"
 #include "screens/question/question_screen_preferences.h"
 #include "screens/question/question_session_dialogs.h"
+#include "screens/question/saved_question_icon_button.h"
 #include "ui/log/logger.h"
 #include "ui/widgets/simple_network_image.h"
 #include "utils/network/dialogs.h"
@@ -554,6 +555,10 @@ QuestionSessionScreen::QuestionSessionScreen(QuestionSessionInputs inputs, Optio
 
 QuestionSessionScreen::~QuestionSessionScreen() {
   _keys.disconnect();
+  // The app bar (and the bookmark in it) may already be gone: a window that closes destroys its
+  // children before the screen's own destructor runs. The bookmark is owned by its slot; only the
+  // page view is ours.
+  delete _pageView;
   Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), _fontScale);
 }
 
@@ -611,6 +616,9 @@ void QuestionSessionScreen::_buildAppBar() {
         intl::intl("Info")));
   });
   options.actions.push_back(_limitWarning);
+  // The bookmark of the current question; refilled when the page changes.
+  _savedSlot = Gtk::manage(new Gtk::Box());
+  options.actions.push_back(_savedSlot);
   auto action = [this](const char* icon, const std::string& tooltip, std::function<void()> open) {
     auto* button = Gtk::manage(new Gtk::Button());
     button->set_relief(Gtk::RELIEF_NONE);
@@ -723,6 +731,16 @@ void QuestionSessionScreen::_refreshChrome() {
   if (_limitWarning) {
     const auto& question = *_controller->page().question().question;
     _limitWarning->set_visible(_controller->provider().questionCalculator.reachedLimitForQuestionInPeriod(question.id));
+  }
+  if (_savedSlot) {
+    const auto& question = _controller->page().question().question;
+    if (!_savedButton || _savedButton->shownQuestion()->id != question->id) {
+      // Removing a managed child destroys it.
+      if (_savedButton) _savedSlot->remove(*_savedButton);
+      _savedButton = Gtk::manage(new SavedQuestionIconButton(question, _controller->provider(), _controller->clock()));
+      _savedSlot->pack_start(*_savedButton, false, false);
+      _savedButton->show_all();
+    }
   }
   _pageHolder.set_sensitive(!_controller->creatingSession());
 }

@@ -27,6 +27,7 @@ class SimpleNetworkImage;
 namespace screens::question {
 
 class PageDots;
+class SavedQuestionIconButton;
 class QuestionPageView;
 
 struct QuestionSessionOptions {
@@ -58,6 +59,8 @@ class QuestionSessionScreen : public Gtk::Box {
   std::size_t pageBuilds() const { return _pageBuilds; }
   // The exam's remaining time (the title in exams).
   const Gtk::Label& clockLabel() const { return _clockLabel; }
+  // The bookmark of the current question in the app bar (null without an app bar).
+  SavedQuestionIconButton* savedQuestionButton() const { return _savedButton; }
 
   void showExitDialog();
   // The three menus of the app bar.
@@ -92,6 +95,8 @@ class QuestionSessionScreen : public Gtk::Box {
   Gtk::Label _clockLabel;
   PageDots* _dots = nullptr;
   Gtk::Button* _limitWarning = nullptr;
+  Gtk::Box* _savedSlot = nullptr;
+  SavedQuestionIconButton* _savedButton = nullptr;
   Gtk::Box _pageHolder{Gtk::ORIENTATION_VERTICAL, 0};
   QuestionPageView* _pageView = nullptr;
   const QuestionPage* _shownPage = nullptr;

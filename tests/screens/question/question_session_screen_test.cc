@@ -10,6 +10,7 @@
 #include "platform/toolkit/overlay_host.h"
 #include "provider/api/question_pictures.h"
 #include "screens/question/question_screen_preferences.h"
+#include "screens/question/saved_question_icon_button.h"
 #include "session_fixture.h"
 #include "ui/widgets/simple_network_image.h"
 #include "ui_harness.h"
@@ -285,6 +286,58 @@ TEST_F(SessionScreen, aSimulatedExamKeepsReadAloudOffAndExplainsWhy) {
   h.screenshot("read-aloud-locked");
   host->closeDialog();
   run(questionScreenTtsProvider().set(false));
+}
+
+}  // namespace
+}  // namespace question_test
+
+namespace question_test {
+namespace {
+
+TEST_F(SessionScreen, theBookmarkMarksTheCurrentQuestionAndFollowsThePage) {
+  ui_test::UiHarness h(1280, 720);
+  auto list = plainQuestions(2);
+  for (const auto& q : list) q->savedAt.reset();
+  QuestionSessionInputs inputs;
+  inputs.questions = tagged(list);
+  inputs.shuffle = false;
+  inputs.withAdditionalQuestions = false;
+  auto& screen = show(h, inputs);
+  auto* bookmark = screen.savedQuestionButton();
+  ASSERT_NE(bookmark, nullptr);
+  const auto first = screen.controller().page().question().question;
+  EXPECT_EQ(bookmark->shownQuestion()->id, first->id);
+  EXPECT_FALSE(bookmark->saved());
+
+  // Marking: the learning state holds it at once, the animation plays for its time, the server
+  // gets the moment.
+  h.click(intl::intl("Frage markieren"));
+  EXPECT_TRUE(question(first->id)->savedAt.has_value());
+  EXPECT_TRUE(bookmark->animationPlaying());
+  EXPECT_NE(h.tryFind(intl::intl("Frage nicht mehr markieren")), nullptr);
+  ASSERT_TRUE(h.waitUntil([&] { return !bookmark->animationPlaying(); }, 3000));
+  ASSERT_TRUE(h.waitUntil([&] { return bodies("putV2StudentQuestionSave").size() == 1; }));
+  EXPECT_TRUE(bodies("putV2StudentQuestionSave")[0].contains("saved_at"));
+  h.screenshot("bookmarked");
+
+  // The next page has its own bookmark, unmarked (the focus stays on the bookmark, whose Return is
+  // its own: the right arrow goes on).
+  h.pressKey(GDK_KEY_Right);
+  ASSERT_TRUE(h.waitUntil([&] { return screen.controller().currentIndex() == 1; }));
+  bookmark = screen.savedQuestionButton();
+  ASSERT_NE(bookmark, nullptr);
+  EXPECT_EQ(bookmark->shownQuestion()->id, list[1]->id);
+  EXPECT_FALSE(bookmark->saved());
+
+  // Back on the first page the mark is shown, and a press removes it without an animation.
+  h.pressKey(GDK_KEY_Left);
+  ASSERT_TRUE(h.waitUntil([&] { return screen.controller().currentIndex() == 0; }));
+  bookmark = screen.savedQuestionButton();
+  ASSERT_TRUE(bookmark->saved());
+  h.click(intl::intl("Frage nicht mehr markieren"));
+  EXPECT_FALSE(question(first->id)->savedAt.has_value());
+  EXPECT_FALSE(bookmark->animationPlaying());
+  EXPECT_TRUE(h.waitUntil([&] { return requests("deleteV2StudentQuestionSave") == 1; }));
 }
 
 }  // namespace
