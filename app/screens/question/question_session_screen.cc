@@ -805,7 +805,9 @@ bool QuestionSessionScreen::_onKey(GdkEventKey* event) {
   if (auto* host = toolkit::OverlayHost::of(*this); host && host->openDialogs() > 0) return false;
   if (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) return false;
   if (event->keyval == GDK_KEY_Escape) {
-    showExitDialog();
+    // On the exam computer the back key is no way round the exam password.
+    if (_controller->mode() == QuestionScreenMode::officialExam) _officialExit();
+    else showExitDialog();
     return true;
   }
   if (_controller->creatingSession()) return false;

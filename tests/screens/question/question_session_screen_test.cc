@@ -454,9 +454,15 @@ TEST_F(OfficialExam, onAnExamComputerOnlyTheRightPasswordLeadsToTheExitDialog) {
   ASSERT_TRUE(h.waitUntil([&] { return asked == 1; }));
   h.waitForFrame(2);
   EXPECT_EQ(h.tryFind(title), nullptr) << "a wrong password leaves the exam running";
+  // The back key asks for the password as well.
+  answers.insert(answers.begin() + 1, false);
+  h.pressKey(GDK_KEY_Escape);
+  ASSERT_TRUE(h.waitUntil([&] { return asked == 2; }));
+  h.waitForFrame(2);
+  EXPECT_EQ(h.tryFind(title), nullptr);
   h.click(intl::intl("Prüfung verlassen"));
   ASSERT_TRUE(h.waitUntil([&] { return h.tryFind(title) != nullptr; }));
-  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(asked, 3);
   h.screenshot("exam-computer-exit");
   h.click(intl::intl("Abbrechen"));
   ASSERT_TRUE(h.waitUntil([&] { return toolkit::OverlayHost::of(screen)->openDialogs() == 0; }));
@@ -466,7 +472,7 @@ TEST_F(OfficialExam, onAnExamComputerOnlyTheRightPasswordLeadsToTheExitDialog) {
   provider.examComputer->passwordPromptOnExamCancel = false;
   h.click(intl::intl("Prüfung verlassen"));
   ASSERT_TRUE(h.waitUntil([&] { return h.tryFind(title) != nullptr; }));
-  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(asked, 3);
   h.click(intl::intl("Abbrechen"));
 }
 
