@@ -145,14 +145,15 @@ OfficialExamView::OfficialExamView(OfficialExamViewInputs inputs)
   installStyle();
   get_style_context()->add_class("qs-official");
   auto& api = _session.provider();
-  _footer = officialExamFooter(api.questionCatalogs, _session.learningSession().get(), api.student.get());
-  pack_start(*_top(), false, false);
+  _footerSession = _session.learningSession().get();
+  _footer = officialExamFooter(api.questionCatalogs, _footerSession, api.student.get());
+  pack_start(*_top(std::move(inputs.prefetched)), false, false);
   pack_start(*_middle(), false, false);
   pack_start(*_bottom(), true, true);
   refresh();
 }
 
-Gtk::Widget* OfficialExamView::_top() {
+Gtk::Widget* OfficialExamView::_top(std::unique_ptr<ui::SimpleNetworkImage> prefetched) {
   const double s = _sizes.scale;
   const auto& question = *_page.question().question;
   const bool picture = question.image && !question.image->url.empty();
@@ -184,7 +185,11 @@ Gtk::Widget* OfficialExamView::_top() {
     if (question.imageAlternating) options.alternativeAddress = question.imageAlternating->url;
     options.blurHash = question.image->blurHash;
     options.fit = ui::ImageFit::contain;
-    auto* image = Gtk::manage(new ui::SimpleNetworkImage(question.image->url, options, _session.clock()));
+    const bool fits = prefetched && !prefetched->currentAddress().empty() &&
+                      (prefetched->currentAddress() == question.image->url ||
+                       (question.imageAlternating && prefetched->currentAddress() == question.imageAlternating->url));
+    auto* image = fits ? Gtk::manage(prefetched.release())
+                       : Gtk::manage(new ui::SimpleNetworkImage(question.image->url, options, _session.clock()));
     image->set_size_request(pictureWidth, static_cast<int>(pictureWidth / 1.5));
     auto* well = Gtk::manage(new ui::SemanticInkWell(
         image, ui::InkWell{[this] {
@@ -284,9 +289,12 @@ Gtk::Widget* OfficialExamView::_bottom() {
     label->set_single_line_mode(true);
     return label;
   };
-  footer->pack_start(*text(_footer.candidate), false, false);
-  footer->set_center_widget(*text(_footer.examModels));
-  footer->pack_end(*text(_footer.catalog), false, false);
+  _footerLabels[0] = text(_footer.candidate);
+  _footerLabels[1] = text(_footer.examModels);
+  _footerLabels[2] = text(_footer.catalog);
+  footer->pack_start(*_footerLabels[0], false, false);
+  footer->set_center_widget(*_footerLabels[1]);
+  footer->pack_end(*_footerLabels[2], false, false);
   strip->pack_start(*footer, false, false);
 
   if (_onExit) {
@@ -315,6 +323,17 @@ void OfficialExamView::refresh() {
     auto style = _rows[i]->get_style_context();
     if (selected) style->add_class("selected");
     else style->remove_class("selected");
+  }
+  // The session record arrives after the first page is shown, and with it the exam models.
+  if (_footerSession != _session.learningSession().get()) {
+    _footerSession = _session.learningSession().get();
+    auto& api = _session.provider();
+    _footer = officialExamFooter(api.questionCatalogs, _footerSession, api.student.get());
+    if (_footerLabels[0]) {
+      _footerLabels[0]->set_text(_footer.candidate);
+      _footerLabels[1]->set_text(_footer.examModels);
+      _footerLabels[2]->set_text(_footer.catalog);
+    }
   }
   const auto count = _session.questions().size();
   _progress = count ? std::clamp(double(_session.answeredCount()) / double(count), 0.0, 1.0) : 0.0;

@@ -10,6 +10,7 @@
 #include <gtkmm/label.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,8 @@ struct OfficialExamViewInputs {
   std::function<void()> onExit;
   // Opens the picture large over the page.
   std::function<void(const models::V2Question&)> onEnlargePicture;
+  // The picture fetched and decoded while the page before was shown, taken when it fits.
+  std::unique_ptr<ui::SimpleNetworkImage> prefetched;
 };
 
 class OfficialExamView : public Gtk::Box {
@@ -78,7 +81,7 @@ class OfficialExamView : public Gtk::Box {
   const toolkit::AutoShrinkLabel& questionLabel() const { return *_question; }
 
  private:
-  Gtk::Widget* _top();
+  Gtk::Widget* _top(std::unique_ptr<ui::SimpleNetworkImage> prefetched);
   Gtk::Widget* _middle();
   Gtk::Widget* _bottom();
 
@@ -87,6 +90,8 @@ class OfficialExamView : public Gtk::Box {
   int _width, _height;
   OfficialExamSizes _sizes;
   OfficialExamFooter _footer;
+  const models::V2LearningSession* _footerSession = nullptr;
+  Gtk::Label* _footerLabels[3] = {nullptr, nullptr, nullptr};
   std::function<void()> _onExit;
   std::function<void(const models::V2Question&)> _onEnlarge;
   toolkit::AutoShrinkLabel* _question = nullptr;

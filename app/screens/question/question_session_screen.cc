@@ -447,8 +447,9 @@ class QuestionPageView : public Gtk::Box {
     scroller->set_vexpand(true);
     switch (context.layout) {
       case QuestionLayout::official: {
-        _official = Gtk::manage(new OfficialExamView(OfficialExamViewInputs{
-            _session, _page, context.width, context.height, context.onOfficialExit, context.onPictureDialog}));
+        _official = Gtk::manage(new OfficialExamView(OfficialExamViewInputs{_session, _page, context.width, context.height,
+                                                                            context.onOfficialExit, context.onPictureDialog,
+                                                                            std::move(context.prefetched)}));
         pack_start(*_official, true, true);
         break;
       }

@@ -423,9 +423,12 @@ TEST_F(OfficialExam, showsTheExamComputersScreenAtFullHd) {
   h.click(intl::intl("Bild schließen"));
   ASSERT_TRUE(h.waitUntil([&] { return host->openDialogs() == 0; }));
 
-  // ">" goes on; the progress bar counts the answered question.
+  // ">" goes on, to the picture decoded meanwhile; the progress bar counts the answered question.
+  const ui::SimpleNetworkImage* ahead = screen.prefetchedPicture();
+  ASSERT_NE(ahead, nullptr);
   h.clickAt(screen.officialView()->nextButton(), 40, 100);
   ASSERT_EQ(screen.controller().currentIndex(), 1u);
+  EXPECT_EQ(screen.currentPicture(), ahead);
   EXPECT_DOUBLE_EQ(screen.officialView()->progressFraction(), 1.0 / 3.0);
 
   // Leaving asks first (outside the exam computer's mode, without a password).
