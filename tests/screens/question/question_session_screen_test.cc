@@ -441,6 +441,24 @@ TEST_F(OfficialExam, showsTheExamComputersScreenAtFullHd) {
   EXPECT_FALSE(results[0].finishedSession);
 }
 
+TEST_F(OfficialExam, theFooterNamesTheExamModelsOnceTheSessionRecordArrives) {
+  server.setFault({{"route", "postV2StudentLearningSession"}, {"delayMs", 1500}});
+  ui_test::UiHarness h(1920, 1080);
+  auto* host = Gtk::manage(new toolkit::OverlayHost());
+  auto* screen = Gtk::manage(new QuestionSessionScreen(exam(QuestionScreenMode::officialExam), options()));
+  host->setContent(*screen);
+  h.show(*host);
+  ASSERT_TRUE(h.waitUntil([&] { return screen->officialView() != nullptr; }));
+  ASSERT_EQ(screen->controller().learningSession(), nullptr) << "the page shows before the session exists";
+  EXPECT_EQ(screen->officialView()->footer().examModels, "");
+  auto* view = screen->officialView();
+  ASSERT_TRUE(h.waitUntil([&] { return screen->controller().learningSession() != nullptr; }, 8000));
+  h.drain();
+  EXPECT_EQ(screen->officialView(), view) << "the page is not rebuilt for it";
+  EXPECT_EQ(view->footer().examModels, model->abbreviations.begin()->second);
+  server.clearFaults();
+}
+
 TEST_F(OfficialExam, onAnExamComputerOnlyTheRightPasswordLeadsToTheExitDialog) {
   frame::Exam::setActivated(true);
   provider.examComputer->passwordPromptOnExamCancel = true;
