@@ -40,6 +40,17 @@ void showSessionExitDialog(Gtk::Widget& context, std::function<void()> onEnd) {
   async::spawn(frame::showNativeDialog(context, std::move(options), intl::intl("Möchtest du diese Sitzung beenden?"), params));
 }
 
+void showExamCancelDialog(Gtk::Widget& context, std::function<void()> onCancelExam) {
+  std::vector<frame::NativeDialogOption> options;
+  options.push_back({intl::intl("Prüfung abbrechen"), std::move(onCancelExam)});
+  frame::NativeDialogParams params;
+  params.icon = "go-home-symbolic";
+  params.message = intl::intl("Achtung, die Prüfung wird abgebrochen und sie kann nur durch ein Passwort neugestartet werden");
+  params.showCancel = true;
+  async::spawn(
+      frame::showNativeDialog(context, std::move(options), intl::intl("Prüfung abbrechen und zurück zur Übersicht?"), params));
+}
+
 void showTimeExpiredDialog(Gtk::Widget& context) {
   showBanner(context, intl::intl("Zeit ausgelaufen"),
              intl::intl("Mit ein bisschen mehr Übung schaffst du es bestimmt beim nächsten Mal in der Zeit."),

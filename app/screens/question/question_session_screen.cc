@@ -18,15 +18,23 @@
 #include "platform/toolkit/auto_shrink_label.h"
 #include "platform/toolkit/overlay_host.h"
 #include "provider/api/api_provider.h"
+#include "screens/question/official_exam_layout.h"
 #include "screens/question/progress_indicators.h"
 #include "screens/question/question_answers.h"
 #include "screens/question/question_screen_preferences.h"
 #include "screens/question/question_session_dialogs.h"
+#include "screens/question/saved_question_icon_button.h"
 #include "ui/log/logger.h"
+#include "ui/widgets/page_routes.h"
+#include "ui/widgets/semantic_ink_well.h"
 #include "ui/widgets/simple_network_image.h"
 #include "utils/network/dialogs.h"
+#include "frame/locked_modes.h"
+#include "platform/toolkit/navigator.h"
+#include "widgets/tavik/basic_layout.h"
 #include "widgets/tavik/error_card.h"
 #include "widgets/tavik/hint_icon_button.h"
+#include "widgets/tavik/image_views.h"
 #include "widgets/tavik/simple_app_bar.h"
 #include "widgets/tavik/tavik_empty_view.h"
 
@@ -140,6 +148,11 @@ class QuestionPageView : public Gtk::Box {
     bool ttsOn;
     bool symbols;
     bool animations;
+    // The picture opened large: a page over the screen, and the official layout's dialog.
+    std::function<void(const models::V2Question&)> onFullscreenPicture;
+    std::function<void(const models::V2Question&)> onPictureDialog;
+    // The official layout's exit button; null: none.
+    std::function<void()> onOfficialExit;
   };
 
   explicit QuestionPageView(Context context)
@@ -176,6 +189,7 @@ class QuestionPageView : public Gtk::Box {
 
   void refresh() {
     if (!_page.content()) return;
+    if (_official) _official->refresh();
     const auto& selection = _page.selection();
     const auto& answers = _page.content()->answers;
     const bool showReveal = _page.revealed() && !_session.isExam();
@@ -214,6 +228,8 @@ class QuestionPageView : public Gtk::Box {
   Gtk::Widget& focusAnchor() { return _anchor; }
   const std::vector<QuestionAnswerBox*>& boxes() const { return _boxes; }
   ui::SimpleNetworkImage* picture() const { return _image; }
+  Gtk::Widget* pictureButton() const { return _pictureButton; }
+  OfficialExamView* official() const { return _official; }
   std::vector<PlayAudioIconButton*> readAloudButtons() const {
     std::vector<PlayAudioIconButton*> buttons;
     for (const auto& [text, button] : _ttsButtons) buttons.push_back(button);
@@ -405,8 +421,19 @@ class QuestionPageView : public Gtk::Box {
       image = Gtk::manage(new ui::SimpleNetworkImage(question.image->url, pictureOptions(question, _session.clock())));
     }
     _image = image;
-    toolkit::setAccessibleName(*image, intl::intl("Bild vergrößern"));
-    return framed(image, width, height);
+    auto* frame = framed(image, width, height);
+    // In the panel layout a tap on the picture belongs to the panel.
+    if (context.layout == QuestionLayout::panel || !context.onFullscreenPicture) return frame;
+    auto open = context.onFullscreenPicture;
+    auto* well = Gtk::manage(new ui::SemanticInkWell(
+        frame, ui::InkWell{[this, open] {
+                             if (open) open(*_page.question().question);
+                           },
+                           {}, 16},
+        intl::intl("Bild vergrößern"), std::nullopt, _session.clock()));
+    well->set_halign(Gtk::ALIGN_CENTER);
+    _pictureButton = well;
+    return well;
   }
 
   void _build(Context& context, const models::V2Language& language) {
@@ -419,6 +446,13 @@ class QuestionPageView : public Gtk::Box {
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller->set_vexpand(true);
     switch (context.layout) {
+      case QuestionLayout::official: {
+        _official = Gtk::manage(new OfficialExamView(OfficialExamViewInputs{_session, _page, context.width, context.height,
+                                                                            context.onOfficialExit, context.onPictureDialog,
+                                                                            std::move(context.prefetched)}));
+        pack_start(*_official, true, true);
+        break;
+      }
       case QuestionLayout::panel: {
         // The picture across the top, the question in the panel below it.
         const auto& image = _page.question().question->image;
@@ -504,6 +538,8 @@ class QuestionPageView : public Gtk::Box {
   Gtk::Widget* _explanation = nullptr;
   bool _explanationShown = false;
   ui::SimpleNetworkImage* _image = nullptr;
+  Gtk::Widget* _pictureButton = nullptr;
+  OfficialExamView* _official = nullptr;
   async::MonotonicTime _fadeStart{};
   guint _fadeTick = 0;
 };
@@ -538,9 +574,9 @@ QuestionSessionScreen::QuestionSessionScreen(QuestionSessionInputs inputs, Optio
   Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), _fontScale, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   _applyFontScale();
 
-  if (_controller->mode() != QuestionScreenMode::officialExam) _buildAppBar();
   _pageHolder.set_vexpand(true);
-  pack_start(_pageHolder, true, true);
+  _official = frame::isOfficialLayout(frame::desktopLayoutOptionsProvider().state(), _controller->mode());
+  _buildChrome();
 
   _changes = _controller->addListener([this] { _onControllerChanged(); });
   _ticks = _controller->clockTicks.addListener([this] { _clockLabel.set_text(_controller->remainingTime()); });
@@ -548,17 +584,29 @@ QuestionSessionScreen::QuestionSessionScreen(QuestionSessionInputs inputs, Optio
   _tts = questionScreenTtsProvider().addListener([this] { _rebuildPage(); });
   _symbols = questionScreenSymbolPreferenceProvider().addListener([this] { _rebuildPage(); });
   _animation = questionScreenAnimationProvider().addListener([this] {});
+  _layoutOption = frame::desktopLayoutOptionsProvider().addListener([this] { _onLayoutOptionChanged(); });
+  _focusMode = questionScreenFocusModeProvider().addListener([this] { _applySystemUiMode(); });
   show_all();
   _controller->start();
 }
 
 QuestionSessionScreen::~QuestionSessionScreen() {
   _keys.disconnect();
+  // The app bar (and the bookmark in it) may already be gone: a window that closes destroys its
+  // children before the screen's own destructor runs. The bookmark is owned by its slot; only the
+  // page view is ours.
+  delete _pageView;
+  // Normally already done when the screen left its window.
+  if (_madeFullscreen && _fullscreenWindow) _fullscreenWindow->unfullscreen();
   Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), _fontScale);
 }
 
 Gtk::Button* QuestionSessionScreen::revealButton() const { return _pageView ? _pageView->revealButton() : nullptr; }
-ui::SimpleNetworkImage* QuestionSessionScreen::currentPicture() const { return _pageView ? _pageView->picture() : nullptr; }
+ui::SimpleNetworkImage* QuestionSessionScreen::currentPicture() const {
+  if (!_pageView) return nullptr;
+  if (auto* official = _pageView->official()) return official->picture();
+  return _pageView->picture();
+}
 std::vector<PlayAudioIconButton*> QuestionSessionScreen::readAloudButtons() const {
   return _pageView ? _pageView->readAloudButtons() : std::vector<PlayAudioIconButton*>{};
 }
@@ -579,7 +627,66 @@ void QuestionSessionScreen::_applyFontScale() {
   _fontScale->load_from_data(css);
 }
 
-void QuestionSessionScreen::_buildAppBar() {
+namespace {
+ExamPasswordPrompt& installedPasswordPrompt() {
+  static ExamPasswordPrompt prompt;
+  return prompt;
+}
+}  // namespace
+
+void QuestionSessionScreen::setExamPasswordPrompt(ExamPasswordPrompt prompt) { installedPasswordPrompt() = std::move(prompt); }
+
+OfficialExamView* QuestionSessionScreen::officialView() const { return _pageView ? _pageView->official() : nullptr; }
+
+Gtk::Widget* QuestionSessionScreen::pictureButton() const {
+  if (!_pageView) return nullptr;
+  if (auto* official = _pageView->official()) return official->pictureButton();
+  return _pageView->pictureButton();
+}
+
+// The screen's frame: its light theme while the official layout applies, the app bar (none in
+// the official exam) and the page. Built again when the layout option changes the layout.
+void QuestionSessionScreen::_buildChrome() {
+  if (auto* parent = _pageHolder.get_parent()) static_cast<Gtk::Container*>(parent)->remove(_pageHolder);
+  if (auto* parent = _clockLabel.get_parent()) static_cast<Gtk::Container*>(parent)->remove(_clockLabel);
+  if (_frame) remove(*_frame);  // managed: goes with its app bar
+  _frame = nullptr;
+  _appBar = nullptr;
+  _dots = nullptr;
+  _limitWarning = nullptr;
+  _savedSlot = nullptr;
+  _savedButton = nullptr;
+  auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+  if (_controller->mode() != QuestionScreenMode::officialExam) _buildAppBar(*column);
+  column->pack_start(_pageHolder, true, true);
+  tavik::BasicLayoutOptions layout;
+  layout.overlayStyle = tavik::SystemUiOverlayStyle{};
+  layout.overlayStyle->statusBarIconBrightness = frame::Brightness::dark;
+  layout.brightness = frame::Brightness::light;
+  layout.orientations = std::vector<tavik::DeviceOrientation>{
+      tavik::DeviceOrientation::portraitUp, tavik::DeviceOrientation::landscapeLeft, tavik::DeviceOrientation::landscapeRight};
+  if (_official) layout.themeMode = tavik::ThemeMode::light;
+  auto* wrapper = Gtk::manage(new tavik::BasicLayout(column, layout, _controller->provider(),
+                                                     frame::themeUseWhitelabelPreferenceProvider()));
+  _frame = wrapper;
+  pack_start(*wrapper, true, true);
+  wrapper->show_all();
+}
+
+void QuestionSessionScreen::_onLayoutOptionChanged() {
+  const bool official = frame::isOfficialLayout(frame::desktopLayoutOptionsProvider().state(), _controller->mode());
+  if (official == _official) return;
+  _official = official;
+  // The menu goes first: the dialog layer gives the focus back to the control that opened it,
+  // and the rebuild replaces that control.
+  _closeMenu();
+  _buildChrome();
+  _layout = _official ? QuestionLayout::official : chooseLayout(_width, _height);
+  _rebuildPage();
+  _refreshChrome();
+}
+
+void QuestionSessionScreen::_buildAppBar(Gtk::Box& column) {
   tavik::SimpleAppBarOptions options;
   options.centerTitle = true;
   if (_controller->isExam()) {
@@ -611,6 +718,9 @@ void QuestionSessionScreen::_buildAppBar() {
         intl::intl("Info")));
   });
   options.actions.push_back(_limitWarning);
+  // The bookmark of the current question; refilled when the page changes.
+  _savedSlot = Gtk::manage(new Gtk::Box());
+  options.actions.push_back(_savedSlot);
   auto action = [this](const char* icon, const std::string& tooltip, std::function<void()> open) {
     auto* button = Gtk::manage(new Gtk::Button());
     button->set_relief(Gtk::RELIEF_NONE);
@@ -620,8 +730,7 @@ void QuestionSessionScreen::_buildAppBar() {
     button->signal_clicked().connect(std::move(open));
     return button;
   };
-  const bool official = frame::isOfficialLayout(frame::desktopLayoutOptionsProvider().state(), _controller->mode());
-  if (!official) {
+  if (!_official) {
     options.actions.push_back(action("weather-clear-symbolic", intl::intl("Farbschema"), [this] { openThemeMenu(); }));
     options.actions.push_back(action("audio-volume-high-symbolic", intl::intl("Vorlesen"), [this] { openReadAloudMenu(); }));
     options.actions.push_back(action("format-text-larger-symbolic", intl::intl("Schriftgröße"), [this] { openFontSizeMenu(); }));
@@ -631,7 +740,7 @@ void QuestionSessionScreen::_buildAppBar() {
   options.closeAction = [this] { showExitDialog(); };
   auto* bar = Gtk::manage(new tavik::SimpleAppBar(options));
   _appBar = bar;
-  pack_start(*bar, false, false);
+  column.pack_start(*bar, false, false);
 }
 
 void QuestionSessionScreen::on_size_allocate(Gtk::Allocation& allocation) {
@@ -640,7 +749,7 @@ void QuestionSessionScreen::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::Widget* top = get_toplevel();
   const int width = top && top->get_is_toplevel() ? top->get_allocated_width() : allocation.get_width();
   const int height = top && top->get_is_toplevel() ? top->get_allocated_height() : allocation.get_height();
-  const QuestionLayout layout = chooseLayout(width, height);
+  const QuestionLayout layout = _official ? QuestionLayout::official : chooseLayout(width, height);
   const bool stacked = stackPictureAndQuestion(width, height);
   const bool changed = layout != _layout || stacked != _stacked || !_pageView ||
                        (std::abs(width - _width) > 24 || std::abs(height - _height) > 24);
@@ -666,6 +775,30 @@ void QuestionSessionScreen::on_hierarchy_changed(Gtk::Widget* previous) {
   // Before the window hands the key to the focused control, so that the shortcuts hold wherever
   // the focus is.
   if (window) _keys = window->signal_key_press_event().connect([this](GdkEventKey* event) { return _onKey(event); }, false);
+  _applySystemUiMode();
+}
+
+void QuestionSessionScreen::_applySystemUiMode() {
+  // Only the window the screen is in follows the focus mode; one that leaves it is given back
+  // as it was (it stays full-screen when something else made it so).
+  const bool immersive = _toplevel && questionScreenFocusModeProvider().state();
+  _systemUiMode = immersive ? SystemUiMode::immersiveSticky : SystemUiMode::edgeToEdge;
+  if (_madeFullscreen && _fullscreenWindow && _fullscreenWindow != _toplevel) {
+    _fullscreenWindow->unfullscreen();
+    _madeFullscreen = false;
+  }
+  if (immersive && !_madeFullscreen) {
+    const auto* gdk = _toplevel->get_window() ? _toplevel->get_window()->gobj() : nullptr;
+    const bool already = gdk && (gdk_window_get_state(const_cast<GdkWindow*>(gdk)) & GDK_WINDOW_STATE_FULLSCREEN);
+    if (!already) {
+      _toplevel->fullscreen();
+      _madeFullscreen = true;
+      _fullscreenWindow = _toplevel;
+    }
+  } else if (!immersive && _madeFullscreen && _fullscreenWindow) {
+    _fullscreenWindow->unfullscreen();
+    _madeFullscreen = false;
+  }
 }
 
 bool QuestionSessionScreen::_onKey(GdkEventKey* event) {
@@ -673,7 +806,9 @@ bool QuestionSessionScreen::_onKey(GdkEventKey* event) {
   if (auto* host = toolkit::OverlayHost::of(*this); host && host->openDialogs() > 0) return false;
   if (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) return false;
   if (event->keyval == GDK_KEY_Escape) {
-    showExitDialog();
+    // On the exam computer the back key is no way round the exam password.
+    if (_controller->mode() == QuestionScreenMode::officialExam) _officialExit();
+    else showExitDialog();
     return true;
   }
   if (_controller->creatingSession()) return false;
@@ -724,6 +859,16 @@ void QuestionSessionScreen::_refreshChrome() {
     const auto& question = *_controller->page().question().question;
     _limitWarning->set_visible(_controller->provider().questionCalculator.reachedLimitForQuestionInPeriod(question.id));
   }
+  if (_savedSlot) {
+    const auto& question = _controller->page().question().question;
+    if (!_savedButton || _savedButton->shownQuestion()->id != question->id) {
+      // Removing a managed child destroys it.
+      if (_savedButton) _savedSlot->remove(*_savedButton);
+      _savedButton = Gtk::manage(new SavedQuestionIconButton(question, _controller->provider(), _controller->clock()));
+      _savedSlot->pack_start(*_savedButton, false, false);
+      _savedButton->show_all();
+    }
+  }
   _pageHolder.set_sensitive(!_controller->creatingSession());
 }
 
@@ -751,7 +896,11 @@ void QuestionSessionScreen::_rebuildPage() {
                                     std::move(prefetched),
                                     questionScreenTtsProvider().state() && ttsAllowed,
                                     questionScreenSymbolPreferenceProvider().state(),
-                                    questionScreenAnimationProvider().state()};
+                                    questionScreenAnimationProvider().state(),
+                                    [this](const models::V2Question& q) { _openFullscreenPicture(q); },
+                                    [this](const models::V2Question& q) { _openPictureDialog(q); },
+                                    nullptr};
+  if (_controller->mode() == QuestionScreenMode::officialExam) context.onOfficialExit = [this] { _officialExit(); };
   _pageView = new QuestionPageView(std::move(context));
   _shownPage = &page;
   ++_pageBuilds;
@@ -773,12 +922,69 @@ void QuestionSessionScreen::_prefetchNext() {
   _nextPicture = std::make_unique<ui::SimpleNetworkImage>(question.image->url, pictureOptions(question, _controller->clock()));
 }
 
+void QuestionSessionScreen::_openFullscreenPicture(const models::V2Question& question) {
+  if (!question.image) return;
+  auto* navigator = toolkit::Navigator::of(*this);
+  if (!navigator) {
+    ui::Logger().debug("picture not opened large: the screen is not on a navigator");
+    return;
+  }
+  tavik::DesktopFullscreenImageOptions view;
+  view.url = question.image->url;
+  if (question.imageAlternating) view.alternativeUrl = question.imageAlternating->url;
+  if (question.image->width > 0) view.width = static_cast<int>(question.image->width);
+  if (question.image->height > 0) view.height = static_cast<int>(question.image->height);
+  if (_pageView && _controller->page().content()) view.title = _controller->page().content()->question;
+  async::Clock& clock = _controller->clock();
+  navigator->push(std::make_unique<ui::FadePageRoute>(
+      [view, &clock] { return Gtk::manage(new tavik::DesktopFullscreenImageView(view, clock)); }));
+}
+
+void QuestionSessionScreen::_openPictureDialog(const models::V2Question& question) {
+  auto* host = toolkit::OverlayHost::of(*this);
+  if (!host || !question.image) return;
+  ui::SimpleNetworkImageOptions options = pictureOptions(question, _controller->clock());
+  auto* image = Gtk::manage(new ui::SimpleNetworkImage(question.image->url, options, _controller->clock()));
+  // At most 90 % of the window's width, in the picture's proportions.
+  const int width = static_cast<int>((_width > 0 ? _width : 1024) * 0.9);
+  const double aspect = question.image->width > 0 && question.image->height > 0
+                            ? double(question.image->width) / double(question.image->height)
+                            : 1.5;
+  const int height = std::min(static_cast<int>(width / aspect), static_cast<int>((_height > 0 ? _height : 768) * 0.9));
+  image->set_size_request(static_cast<int>(height * aspect), height);
+  auto* well = Gtk::manage(new ui::SemanticInkWell(image, ui::InkWell{[host] { host->closeDialog(); }, {}, 0},
+                                                   intl::intl("Bild schließen"), std::nullopt, _controller->clock()));
+  well->show_all();
+  host->showDialog(well, {true, intl::intl("Bild vergrößern")});
+}
+
+void QuestionSessionScreen::_officialExit() {
+  const auto& computer = _controller->provider().examComputer;
+  if (!frame::Exam::activated() || !computer || !computer->passwordPromptOnExamCancel) {
+    showExitDialog();
+    return;
+  }
+  ExamPasswordPrompt prompt = _options.examPasswordPrompt ? _options.examPasswordPrompt : installedPasswordPrompt();
+  if (!prompt) {
+    // The exam stays locked when nothing can check the password.
+    ui::Logger().warning("exam not left: no password prompt installed");
+    return;
+  }
+  auto alive = _liveness.guard();
+  async::spawn([](QuestionSessionScreen* self, ExamPasswordPrompt ask, async::LivenessGuard alive) -> async::Task<void> {
+    const bool right = co_await ask(*self);
+    if (alive && right) self->showExitDialog();
+  }(this, std::move(prompt), alive));
+}
+
 void QuestionSessionScreen::showExitDialog() {
   if (_controller->resultShown()) return;
   auto alive = _liveness.guard();
-  showSessionExitDialog(*this, [this, alive] {
+  auto leave = [this, alive] {
     if (alive) _controller->backToHomePressed();
-  });
+  };
+  if (frame::Exam::activated()) showExamCancelDialog(*this, leave);
+  else showSessionExitDialog(*this, leave);
 }
 
 void QuestionSessionScreen::_showResult(SessionResult result) {

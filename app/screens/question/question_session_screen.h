@@ -26,8 +26,17 @@ class SimpleNetworkImage;
 
 namespace screens::question {
 
+class OfficialExamView;
 class PageDots;
+class SavedQuestionIconButton;
 class QuestionPageView;
+
+// Asks over `over` for the exam computer's password; true when the right one was given.
+using ExamPasswordPrompt = std::function<async::Task<bool>(Gtk::Widget& over)>;
+
+// How much of the desktop the session leaves visible: all of it, or only the session (focus
+// mode: the window goes full-screen while the screen shows).
+enum class SystemUiMode { edgeToEdge, immersiveSticky };
 
 struct QuestionSessionOptions {
   provider::ApiProvider* provider = nullptr;  // default: the program's
@@ -36,6 +45,9 @@ struct QuestionSessionOptions {
   AudioPlayerFactory audioPlayers;             // default: libmpv
   // Where the result goes; default: the result route over the first route of the window.
   std::function<void(SessionResult)> onResult;
+  // Asks for the exam computer's password before an exam may be left (true: it was right);
+  // default: the prompt installed with QuestionSessionScreen::setExamPasswordPrompt.
+  ExamPasswordPrompt examPasswordPrompt;
 };
 
 class QuestionSessionScreen : public Gtk::Box {
@@ -58,6 +70,19 @@ class QuestionSessionScreen : public Gtk::Box {
   std::size_t pageBuilds() const { return _pageBuilds; }
   // The exam's remaining time (the title in exams).
   const Gtk::Label& clockLabel() const { return _clockLabel; }
+  // The bookmark of the current question in the app bar (null without an app bar).
+  SavedQuestionIconButton* savedQuestionButton() const { return _savedButton; }
+  Gtk::Widget* appBar() const { return _appBar; }
+  // Whether the official exam layout applies (the mode, and in a simulated exam the layout option).
+  bool officialLayout() const { return _official; }
+  // The official layout of the current page (null in the other layouts).
+  OfficialExamView* officialView() const;
+  // The current page's picture, as a control that opens it large (null without one).
+  Gtk::Widget* pictureButton() const;
+  SystemUiMode systemUiMode() const { return _systemUiMode; }
+
+  // The exam computer installs its password prompt here.
+  static void setExamPasswordPrompt(ExamPasswordPrompt prompt);
 
   void showExitDialog();
   // The three menus of the app bar.
@@ -72,7 +97,13 @@ class QuestionSessionScreen : public Gtk::Box {
   void on_hierarchy_changed(Gtk::Widget* previous) override;
 
  private:
-  void _buildAppBar();
+  void _buildChrome();
+  void _buildAppBar(Gtk::Box& column);
+  void _onLayoutOptionChanged();
+  void _applySystemUiMode();
+  void _openFullscreenPicture(const models::V2Question& question);
+  void _openPictureDialog(const models::V2Question& question);
+  void _officialExit();
   void _onControllerChanged();
   void _rebuildPage();
   void _refreshChrome();
@@ -88,16 +119,23 @@ class QuestionSessionScreen : public Gtk::Box {
   std::unique_ptr<randomness::RandomSource> _ownRandom;
   Options _options;
   std::unique_ptr<QuestionSessionController> _controller;
+  Gtk::Widget* _frame = nullptr;
   Gtk::Widget* _appBar = nullptr;
   Gtk::Label _clockLabel;
   PageDots* _dots = nullptr;
   Gtk::Button* _limitWarning = nullptr;
+  Gtk::Box* _savedSlot = nullptr;
+  SavedQuestionIconButton* _savedButton = nullptr;
   Gtk::Box _pageHolder{Gtk::ORIENTATION_VERTICAL, 0};
   QuestionPageView* _pageView = nullptr;
   const QuestionPage* _shownPage = nullptr;
   QuestionLayout _layout = QuestionLayout::pictureAndQuestion;
   int _width = 0, _height = 0;
   bool _stacked = false;
+  bool _official = false;
+  SystemUiMode _systemUiMode = SystemUiMode::edgeToEdge;
+  bool _madeFullscreen = false;
+  Gtk::Window* _fullscreenWindow = nullptr;
   std::unique_ptr<ui::SimpleNetworkImage> _nextPicture;
   std::string _nextPictureAddress;
   std::size_t _pageBuilds = 0;
@@ -105,7 +143,7 @@ class QuestionSessionScreen : public Gtk::Box {
   Glib::RefPtr<Gtk::CssProvider> _fontScale;
   Gtk::Window* _toplevel = nullptr;
   sigc::connection _keys;
-  async::Subscription _changes, _ticks, _fontSize, _tts, _symbols, _animation;
+  async::Subscription _changes, _ticks, _fontSize, _tts, _symbols, _animation, _layoutOption, _focusMode;
   async::Liveness _liveness;
 };
 

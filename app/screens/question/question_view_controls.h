@@ -19,7 +19,8 @@
 
 namespace screens::question {
 
-enum class QuestionLayout { pictureAndQuestion, twoColumn, panel };
+// `official` is chosen by the session mode and the layout option, never by size.
+enum class QuestionLayout { pictureAndQuestion, twoColumn, panel, official };
 
 // Phone-sized: the shorter side in its orientation is at most 599.
 bool isPhoneSized(int width, int height);

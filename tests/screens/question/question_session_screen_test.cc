@@ -7,11 +7,17 @@
 
 #include <gtkmm/switch.h>
 
+#include "frame/locked_modes.h"
+#include "platform/toolkit/auto_shrink_label.h"
+#include "platform/toolkit/navigator.h"
 #include "platform/toolkit/overlay_host.h"
 #include "provider/api/question_pictures.h"
+#include "screens/question/official_exam_layout.h"
 #include "screens/question/question_screen_preferences.h"
+#include "screens/question/saved_question_icon_button.h"
 #include "session_fixture.h"
 #include "ui/widgets/simple_network_image.h"
+#include "widgets/tavik/image_views.h"
 #include "ui_harness.h"
 
 namespace question_test {
@@ -24,15 +30,21 @@ class SessionScreen : public Session {
     ui::setNetworkPictureSource(provider::questionPictureSource());
   }
 
-  QuestionSessionScreen& show(ui_test::UiHarness& h, QuestionSessionInputs inputs, async::Clock* sessionClock = nullptr) {
-    auto* host = Gtk::manage(new toolkit::OverlayHost());
+  QuestionSessionOptions options(async::Clock* sessionClock = nullptr) {
     QuestionSessionOptions options;
     options.clock = sessionClock;
     options.provider = &provider;
     options.random = &random;
     options.audioPlayers = [this] { return std::make_unique<FakePlayer>(audio); };
     options.onResult = [this](SessionResult result) { results.push_back(std::move(result)); };
-    auto* screen = Gtk::manage(new QuestionSessionScreen(std::move(inputs), options));
+    return options;
+  }
+  QuestionSessionScreen& show(ui_test::UiHarness& h, QuestionSessionInputs inputs, async::Clock* sessionClock = nullptr,
+                              ExamPasswordPrompt prompt = {}) {
+    auto* host = Gtk::manage(new toolkit::OverlayHost());
+    auto settings = options(sessionClock);
+    settings.examPasswordPrompt = std::move(prompt);
+    auto* screen = Gtk::manage(new QuestionSessionScreen(std::move(inputs), settings));
     host->setContent(*screen);
     h.show(*host);
     EXPECT_TRUE(h.waitUntil([&] { return screen->controller().learningSession() && screen->pageView(); }));
@@ -285,6 +297,292 @@ TEST_F(SessionScreen, aSimulatedExamKeepsReadAloudOffAndExplainsWhy) {
   h.screenshot("read-aloud-locked");
   host->closeDialog();
   run(questionScreenTtsProvider().set(false));
+}
+
+}  // namespace
+}  // namespace question_test
+
+namespace question_test {
+namespace {
+
+TEST_F(SessionScreen, theBookmarkMarksTheCurrentQuestionAndFollowsThePage) {
+  ui_test::UiHarness h(1280, 720);
+  auto list = plainQuestions(2);
+  for (const auto& q : list) q->savedAt.reset();
+  QuestionSessionInputs inputs;
+  inputs.questions = tagged(list);
+  inputs.shuffle = false;
+  inputs.withAdditionalQuestions = false;
+  auto& screen = show(h, inputs);
+  auto* bookmark = screen.savedQuestionButton();
+  ASSERT_NE(bookmark, nullptr);
+  const auto first = screen.controller().page().question().question;
+  EXPECT_EQ(bookmark->shownQuestion()->id, first->id);
+  EXPECT_FALSE(bookmark->saved());
+
+  // Marking: the learning state holds it at once, the animation plays for its time, the server
+  // gets the moment.
+  h.click(intl::intl("Frage markieren"));
+  EXPECT_TRUE(question(first->id)->savedAt.has_value());
+  EXPECT_TRUE(bookmark->animationPlaying());
+  EXPECT_NE(h.tryFind(intl::intl("Frage nicht mehr markieren")), nullptr);
+  ASSERT_TRUE(h.waitUntil([&] { return !bookmark->animationPlaying(); }, 3000));
+  ASSERT_TRUE(h.waitUntil([&] { return bodies("putV2StudentQuestionSave").size() == 1; }));
+  EXPECT_TRUE(bodies("putV2StudentQuestionSave")[0].contains("saved_at"));
+  h.screenshot("bookmarked");
+
+  // The next page has its own bookmark, unmarked (the focus stays on the bookmark, whose Return is
+  // its own: the right arrow goes on).
+  h.pressKey(GDK_KEY_Right);
+  ASSERT_TRUE(h.waitUntil([&] { return screen.controller().currentIndex() == 1; }));
+  bookmark = screen.savedQuestionButton();
+  ASSERT_NE(bookmark, nullptr);
+  EXPECT_EQ(bookmark->shownQuestion()->id, list[1]->id);
+  EXPECT_FALSE(bookmark->saved());
+
+  // Back on the first page the mark is shown, and a press removes it without an animation.
+  h.pressKey(GDK_KEY_Left);
+  ASSERT_TRUE(h.waitUntil([&] { return screen.controller().currentIndex() == 0; }));
+  bookmark = screen.savedQuestionButton();
+  ASSERT_TRUE(bookmark->saved());
+  h.click(intl::intl("Frage nicht mehr markieren"));
+  EXPECT_FALSE(question(first->id)->savedAt.has_value());
+  EXPECT_FALSE(bookmark->animationPlaying());
+  EXPECT_TRUE(h.waitUntil([&] { return requests("deleteV2StudentQuestionSave") == 1; }));
+}
+
+}  // namespace
+}  // namespace question_test
+
+namespace question_test {
+namespace {
+
+class OfficialExam : public SessionScreen {
+ protected:
+  ~OfficialExam() override {
+    frame::Exam::setActivated(false);
+    run(frame::desktopLayoutOptionsProvider().setPreference(frame::DesktopLayoutOptions::ONLY_OFFICIAL_EXAM));
+  }
+  QuestionSessionInputs exam(QuestionScreenMode mode) {
+    QuestionSessionInputs inputs;
+    inputs.mode = mode;
+    inputs.learningSessionType = "simulated_exam";
+    inputs.shuffle = false;
+    inputs.withAdditionalQuestions = false;
+    model = provider.questionCatalogs.front()->examModels.front();
+    inputs.examModels = {model};
+    auto list = withPictures(2);
+    list.push_back(plainQuestions(1).front());
+    inputs.questions = tagged(list, model);
+    return inputs;
+  }
+  std::string studentName() const { return provider.student->firstname + " " + provider.student->surname; }
+  ExamModelPtr model;
+};
+
+TEST_F(OfficialExam, showsTheExamComputersScreenAtFullHd) {
+  ui_test::UiHarness h(1920, 1080);
+  auto& screen = show(h, exam(QuestionScreenMode::officialExam));
+  EXPECT_TRUE(screen.officialLayout());
+  EXPECT_EQ(screen.layout(), QuestionLayout::official);
+  EXPECT_EQ(screen.appBar(), nullptr) << "no app bar in the official exam";
+  auto* view = screen.officialView();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(pictureShown(h, screen));
+  h.waitForFrame(2);
+  EXPECT_DOUBLE_EQ(view->sizes().scale, 1.0);
+  EXPECT_DOUBLE_EQ(view->sizes().optionsHeight, 621.25);
+  EXPECT_EQ(view->nextButton().get_allocated_width(), 80);
+  EXPECT_EQ(view->nextButton().get_allocated_height(), 200);
+  EXPECT_DOUBLE_EQ(view->questionLabel().fontSize(), 30);
+  EXPECT_EQ(view->footer().candidate, studentName());
+  EXPECT_EQ(view->footer().examModels, model->abbreviations.begin()->second);
+  EXPECT_EQ(view->footer().catalog.rfind(intl::intl("Fragenkatalog") + " ", 0), 0u) << view->footer().catalog;
+  ASSERT_NE(view->exitButton(), nullptr);
+  ASSERT_GE(view->optionRows().size(), 2u);
+
+  // An option row pressed twice: "X", then its number again.
+  auto& row = *view->optionRows()[1];
+  h.clickAt(row, 30, 30);
+  EXPECT_EQ(view->optionMark(1), "X");
+  EXPECT_TRUE(row.get_style_context()->has_class("selected"));
+  h.clickAt(row, 30, 30);
+  EXPECT_EQ(view->optionMark(1), "2");
+  h.pressKey(GDK_KEY_1);
+  EXPECT_EQ(screen.officialView()->optionMark(0), "X");
+  h.waitForFrame(2);
+  h.screenshot("official-exam");
+
+  // The picture opens large in a dialog, and a tap on it closes it.
+  auto* host = toolkit::OverlayHost::of(screen);
+  ASSERT_NE(view->pictureButton(), nullptr);
+  h.click(intl::intl("Bild vergrößern"));
+  ASSERT_TRUE(h.waitUntil([&] { return host->openDialogs() == 1; }));
+  h.waitForFrame(4);
+  h.screenshot("official-picture");
+  h.click(intl::intl("Bild schließen"));
+  ASSERT_TRUE(h.waitUntil([&] { return host->openDialogs() == 0; }));
+
+  // ">" goes on, to the picture decoded meanwhile; the progress bar counts the answered question.
+  const ui::SimpleNetworkImage* ahead = screen.prefetchedPicture();
+  ASSERT_NE(ahead, nullptr);
+  h.clickAt(screen.officialView()->nextButton(), 40, 100);
+  ASSERT_EQ(screen.controller().currentIndex(), 1u);
+  EXPECT_EQ(screen.currentPicture(), ahead);
+  EXPECT_DOUBLE_EQ(screen.officialView()->progressFraction(), 1.0 / 3.0);
+
+  // Leaving asks first (outside the exam computer's mode, without a password).
+  h.waitForFrame(2);
+  h.clickAt(*screen.officialView()->exitButton(), 10, 10);
+  ASSERT_TRUE(h.waitUntil([&] { return h.tryFind(intl::intl("Beenden")) != nullptr; }));
+  h.screenshot("official-exit");
+  h.click(intl::intl("Beenden"));
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_FALSE(results[0].finishedSession);
+}
+
+TEST_F(OfficialExam, theFooterNamesTheExamModelsOnceTheSessionRecordArrives) {
+  server.setFault({{"route", "postV2StudentLearningSession"}, {"delayMs", 1500}});
+  ui_test::UiHarness h(1920, 1080);
+  auto* host = Gtk::manage(new toolkit::OverlayHost());
+  auto* screen = Gtk::manage(new QuestionSessionScreen(exam(QuestionScreenMode::officialExam), options()));
+  host->setContent(*screen);
+  h.show(*host);
+  ASSERT_TRUE(h.waitUntil([&] { return screen->officialView() != nullptr; }));
+  ASSERT_EQ(screen->controller().learningSession(), nullptr) << "the page shows before the session exists";
+  EXPECT_EQ(screen->officialView()->footer().examModels, "");
+  auto* view = screen->officialView();
+  ASSERT_TRUE(h.waitUntil([&] { return screen->controller().learningSession() != nullptr; }, 8000));
+  h.drain();
+  EXPECT_EQ(screen->officialView(), view) << "the page is not rebuilt for it";
+  EXPECT_EQ(view->footer().examModels, model->abbreviations.begin()->second);
+  server.clearFaults();
+}
+
+TEST_F(OfficialExam, onAnExamComputerOnlyTheRightPasswordLeadsToTheExitDialog) {
+  frame::Exam::setActivated(true);
+  provider.examComputer->passwordPromptOnExamCancel = true;
+  std::vector<bool> answers = {false, true};
+  int asked = 0;
+  ExamPasswordPrompt prompt = [&](Gtk::Widget&) -> async::Task<bool> {
+    co_return answers[static_cast<std::size_t>(asked++)];
+  };
+  ui_test::UiHarness h(1920, 1080);
+  auto& screen = show(h, exam(QuestionScreenMode::officialExam), nullptr, prompt);
+  const std::string title = intl::intl("Prüfung abbrechen");
+  h.waitForFrame(2);
+  h.click(intl::intl("Prüfung verlassen"));
+  ASSERT_TRUE(h.waitUntil([&] { return asked == 1; }));
+  h.waitForFrame(2);
+  EXPECT_EQ(h.tryFind(title), nullptr) << "a wrong password leaves the exam running";
+  // The back key asks for the password as well.
+  answers.insert(answers.begin() + 1, false);
+  h.pressKey(GDK_KEY_Escape);
+  ASSERT_TRUE(h.waitUntil([&] { return asked == 2; }));
+  h.waitForFrame(2);
+  EXPECT_EQ(h.tryFind(title), nullptr);
+  h.click(intl::intl("Prüfung verlassen"));
+  ASSERT_TRUE(h.waitUntil([&] { return h.tryFind(title) != nullptr; }));
+  EXPECT_EQ(asked, 3);
+  h.screenshot("exam-computer-exit");
+  h.click(intl::intl("Abbrechen"));
+  ASSERT_TRUE(h.waitUntil([&] { return toolkit::OverlayHost::of(screen)->openDialogs() == 0; }));
+  EXPECT_TRUE(results.empty());
+
+  // Without the setting the exit dialog comes at once.
+  provider.examComputer->passwordPromptOnExamCancel = false;
+  h.click(intl::intl("Prüfung verlassen"));
+  ASSERT_TRUE(h.waitUntil([&] { return h.tryFind(title) != nullptr; }));
+  EXPECT_EQ(asked, 3);
+  h.click(intl::intl("Abbrechen"));
+}
+
+TEST_F(OfficialExam, aSimulatedExamFollowsTheLayoutOptionAtOnce) {
+  run(frame::desktopLayoutOptionsProvider().setPreference(frame::DesktopLayoutOptions::ONLY_OFFICIAL_EXAM));
+  ui_test::UiHarness h(1920, 1080);
+  auto& screen = show(h, exam(QuestionScreenMode::tavikExam));
+  ASSERT_TRUE(screen.officialLayout());
+  ASSERT_NE(screen.officialView(), nullptr);
+  EXPECT_EQ(screen.officialView()->exitButton(), nullptr) << "the exit button is the exam computer's";
+  EXPECT_EQ(screen.officialView()->footer().candidate, studentName());
+  ASSERT_NE(screen.appBar(), nullptr) << "the simulated exam keeps its clock";
+  EXPECT_EQ(h.tryFind(intl::intl("Farbschema")), nullptr);
+  EXPECT_NE(h.tryFind(intl::intl("Layout")), nullptr);
+  h.pressKey(GDK_KEY_2);
+  h.waitForFrame(2);
+  h.screenshot("simulated-official");
+
+  // "Normale Ansicht": the app bar gets its settings back and the page its normal layout, with
+  // the selection kept.
+  screen.openLayoutMenu();
+  h.waitForFrame(2);
+  h.click(intl::intl("Normale Ansicht"));
+  ASSERT_TRUE(h.waitUntil([&] { return !screen.officialLayout() && screen.officialView() == nullptr; }));
+  EXPECT_EQ(screen.layout(), QuestionLayout::pictureAndQuestion);
+  ASSERT_TRUE(h.waitUntil([&] { return h.tryFind(intl::intl("Farbschema")) != nullptr; }));
+  EXPECT_TRUE(screen.clockLabel().get_mapped());
+  EXPECT_TRUE(screen.controller().page().selection()[1]);
+  h.waitForFrame(4);
+  h.screenshot("simulated-normal");
+
+  EXPECT_EQ(toolkit::OverlayHost::of(screen)->openDialogs(), 0u) << "the menu closed with the change";
+
+  // And back: the option was stored and shows at once.
+  run(frame::desktopLayoutOptionsProvider().setPreference(frame::DesktopLayoutOptions::ONLY_OFFICIAL_EXAM));
+  ASSERT_TRUE(h.waitUntil([&] { return screen.officialView() != nullptr; }));
+  EXPECT_EQ(screen.officialView()->optionMark(1), "X");
+  EXPECT_EQ(h.tryFind(intl::intl("Farbschema")), nullptr);
+  EXPECT_NE(screen.savedQuestionButton(), nullptr);
+}
+
+TEST_F(SessionScreen, thePictureOpensFullScreenAndATapClosesIt) {
+  ui_test::UiHarness h(1280, 720);
+  QuestionSessionInputs inputs;
+  inputs.questions = tagged(withPictures(2));
+  inputs.shuffle = false;
+  auto* host = Gtk::manage(new toolkit::OverlayHost());
+  auto* navigator = Gtk::manage(new toolkit::Navigator());
+  host->setContent(*navigator);
+  QuestionSessionScreen* screen = nullptr;
+  navigator->push(std::make_unique<toolkit::FadeRoute>([&] {
+    screen = Gtk::manage(new QuestionSessionScreen(inputs, options()));
+    return screen;
+  }));
+  h.show(*host);
+  ASSERT_TRUE(h.waitUntil([&] { return screen && screen->pageView() && !navigator->isTransitioning(); }));
+  ASSERT_TRUE(pictureShown(h, *screen));
+  const auto question = screen->controller().page().question().question;
+  h.click(intl::intl("Bild vergrößern"));
+  ASSERT_TRUE(h.waitUntil([&] { return navigator->depth() == 2 && !navigator->isTransitioning(); }));
+  auto* view = findWidget<tavik::DesktopFullscreenImageView>(*navigator);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->image().currentAddress(), question->image->url);
+  ASSERT_TRUE(h.waitUntil([&] { return view->image().phase() == ui::SimpleNetworkImage::Phase::shown; }));
+  EXPECT_NE(h.tryFind(screen->controller().page().content()->question), nullptr) << "titled with the question";
+  h.waitForFrame(2);
+  h.screenshot("fullscreen-picture");
+  h.click(intl::intl("Bild schließen"));
+  ASSERT_TRUE(h.waitUntil([&] { return navigator->depth() == 1 && !navigator->isTransitioning(); }));
+  EXPECT_EQ(screen->controller().currentIndex(), 0u) << "the session goes on where it was";
+}
+
+TEST_F(SessionScreen, focusModeShowsOnlyTheSessionWhileItIsOn) {
+  run(questionScreenFocusModeProvider().set(true));
+  ui_test::UiHarness h(1280, 720);
+  QuestionSessionInputs inputs;
+  inputs.questions = tagged(plainQuestions(2));
+  auto& screen = show(h, inputs);
+  EXPECT_EQ(screen.systemUiMode(), SystemUiMode::immersiveSticky);
+  run(questionScreenFocusModeProvider().set(false));
+  EXPECT_TRUE(h.waitUntil([&] { return screen.systemUiMode() == SystemUiMode::edgeToEdge; }));
+  run(questionScreenFocusModeProvider().set(true));
+  EXPECT_TRUE(h.waitUntil([&] { return screen.systemUiMode() == SystemUiMode::immersiveSticky; }));
+  // A screen that leaves its window gives the window back.
+  screen.reference();
+  static_cast<Gtk::Container*>(screen.get_parent())->remove(screen);
+  EXPECT_EQ(screen.systemUiMode(), SystemUiMode::edgeToEdge);
+  screen.unreference();
+  run(questionScreenFocusModeProvider().set(false));
 }
 
 }  // namespace
