@@ -13,11 +13,24 @@ DesktopNavigatorProvider::DesktopNavigatorProvider(std::function<Gtk::Widget*()>
     : _navigator(clock) {
   add(_navigator);
   _navigator.push(std::make_unique<FadeThroughRoute>(std::move(child)));
-  _navigator.signal_remove().connect([this](Gtk::Widget*) { _scheduleUpdate(); });
+  // Whoever pushes or pops (the pages inside, too): a page coming in is laid out, one leaving
+  // is removed once its exit transition is over.
+  _removed = _navigator.signal_remove().connect([this](Gtk::Widget*) { _scheduleUpdate(); });
+  _placed = _navigator.signal_get_child_position().connect(
+      [this](Gtk::Widget*, Gdk::Rectangle&) {
+        _scheduleUpdate();
+        return false;
+      },
+      false);
   _navigator.show();
 }
 
-DesktopNavigatorProvider::~DesktopNavigatorProvider() { _update.cancel(); }
+DesktopNavigatorProvider::~DesktopNavigatorProvider() {
+  // The navigator outlives the members below it and lets its pages go as it is destroyed.
+  _removed.disconnect();
+  _placed.disconnect();
+  _update.cancel();
+}
 
 void DesktopNavigatorProvider::_scheduleUpdate() {
   // After the current frame, so that nothing rebuilds while the navigator is changing.

@@ -60,6 +60,7 @@ class DesktopNavigatorProvider : public Gtk::Bin {
   bool _canPop = false;
   CanPopNotifier _canPopChanges;
   async::PendingCall _update;
+  sigc::connection _removed, _placed;
   async::Liveness _liveness;
 };
 

@@ -23,7 +23,7 @@ std::vector<Destination> buildDestinations(const DestinationInputs& inputs) {
   if (inputs.drivingSchoolTab) out.push_back({kEducationTab, "Ausbildung", "directions_car"});
   if (inputs.logbook) out.push_back({kLogbookTab, "Fahrten", "menu_book"});
   if (inputs.employee) out.push_back({kCalendarTab, "Kalender", "calendar_today"});
-  out.push_back({kSettingsTab, "Einstellungen", "settings"});
+  out.push_back({kSettingsTab, "Einstellungen", "emblem-system-symbolic"});
   return out;
 }
 

@@ -99,10 +99,10 @@ std::string versionText(const std::string& version, const std::string& build, co
 
 std::vector<SettingsEntry> SettingsOptionsList::pageEntries() {
   return {
-      {"Sprache", "language", [](Gtk::Widget& at) { pushRoute(at, NavigationRoute::languageSettingTab); }},
-      {"Benachrichtigungen", "notifications_none",
+      {"Sprache", "preferences-desktop-locale-symbolic", [](Gtk::Widget& at) { pushRoute(at, NavigationRoute::languageSettingTab); }},
+      {"Benachrichtigungen", "preferences-system-notifications-symbolic",
        [](Gtk::Widget& at) { pushRoute(at, NavigationRoute::notificationSettingTab); }},
-      {"Design", "brightness_medium", [](Gtk::Widget& at) { pushRoute(at, NavigationRoute::themeSettingsTab); }},
+      {"Design", "display-brightness-symbolic", [](Gtk::Widget& at) { pushRoute(at, NavigationRoute::themeSettingsTab); }},
   };
 }
 
@@ -190,7 +190,7 @@ void SettingsOptionsList::_rebuild() {
   pack_start(*card, false, false);
 
   if (Gtk::Widget* debugEntry = debug::makeDebugSettingsEntry()) pack_start(*debugEntry, false, false);
-  auto* logout = entryRow(intl::intl("Abmelden"), "logout", kRed);
+  auto* logout = entryRow(intl::intl("Abmelden"), "system-log-out-symbolic", kRed);
   logout->signal_clicked().connect([this] { confirmLogout(); });
   pack_start(*logout, false, false);
 
