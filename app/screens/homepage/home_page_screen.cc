@@ -130,6 +130,12 @@ const std::string& HomePageScreen::selectedTab() const {
 void HomePageScreen::on_map() {
   ProviderScope::on_map();
   if (std::exchange(_firstShowDone, true)) return;
+  // On a later turn: the page is mapped while the navigator is still pushing it, and a link's
+  // page must come in above it.
+  async::post(_liveness.guard(), [this] { _startListening(); });
+}
+
+void HomePageScreen::_startListening() {
   auto context = [guard = _liveness.guard(), this]() -> Gtk::Widget* { return guard ? this : nullptr; };
   async::spawn(app_links::AppLinkNavigationService::handleInitialUri(context, _provider, *_services.links));
   _subscriptions.add(app_links::AppLinkNavigationService::handleIncomingLinks(context, _provider, *_services.links));

@@ -65,6 +65,7 @@ class HomePageScreen : public toolkit::ProviderScope {
   void on_size_allocate(Gtk::Allocation& allocation) override;
 
  private:
+  void _startListening();
   void _update();
   void _buildChrome();
   void _showSelectedPage(bool replace);

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "flavors/whitelabel.h"
 #include "frame/locked_modes.h"
@@ -77,16 +78,19 @@ class TestLinks : public app_links::AppLinkFacility {
   }
   async::Subscription listen(std::function<void(const std::string&)> onLink,
                              std::function<void(const std::string&)>) override {
-    _listener = std::move(onLink);
-    return async::Subscription([this] { _listener = nullptr; });
+    const int id = _next++;
+    _listeners[id] = std::move(onLink);
+    return async::Subscription([this, id] { _listeners.erase(id); });
   }
   void deliver(const std::string& link) {
-    if (_listener) _listener(link);
+    auto listeners = _listeners;
+    for (auto& [id, listener] : listeners) listener(link);
   }
-  bool listening() const { return static_cast<bool>(_listener); }
+  std::size_t listening() const { return _listeners.size(); }
 
  private:
-  std::function<void(const std::string&)> _listener;
+  std::map<int, std::function<void(const std::string&)>> _listeners;
+  int _next = 0;
 };
 
 // A stand-in tab page that says which tab it is.
@@ -145,9 +149,12 @@ class HomePage : public ::testing::Test {
       return services;
     });
     h->show(*Gtk::manage(new TavikApp()));
-    ASSERT_TRUE(h->waitUntil([] { return topRoute() == frame::routeName(NavigationRoute::homepage) &&
-                                         !TavikApp::navigator().isTransitioning(); },
-                             20000));
+    ASSERT_TRUE(h->waitUntil(
+        [] {
+          const auto names = TavikApp::navigator().routeNames();
+          return names.front() == frame::routeName(NavigationRoute::homepage) && !TavikApp::navigator().isTransitioning();
+        },
+        20000));
     settle();
   }
   HomePageScreen& home() {
@@ -297,10 +304,10 @@ TEST_F(HomePage, aQuestionLinkOpensTheSessionScreenAndTheStartingLinkIsHandledOn
   settle();
   EXPECT_EQ(links.initialAsked, 1);
   EXPECT_EQ(session(), nullptr);
-  EXPECT_TRUE(links.listening());
+  EXPECT_EQ(links.listening(), 1u);
   // Gone with the home page: later links reach nobody.
   h.reset();
-  EXPECT_FALSE(links.listening());
+  EXPECT_EQ(links.listening(), 0u);
 }
 
 TEST_F(HomePage, aQuickActionIsCarriedOutOnlyWhileItIsAvailable) {
