@@ -244,7 +244,6 @@ void HomePageScreen::_buildChrome() {
     _root.pack_start(*bar, false, false);
   }
   _root.show_all();
-  _built = true;
 }
 
 void HomePageScreen::selectTab(const std::string& tabId) {
@@ -255,10 +254,10 @@ void HomePageScreen::selectTab(const std::string& tabId) {
     if (id == tabId) button->get_style_context()->add_class("selected");
     else button->get_style_context()->remove_class("selected");
   }
-  _showSelectedPage(true);
+  _showSelectedPage();
 }
 
-void HomePageScreen::_showSelectedPage(bool) {
+void HomePageScreen::_showSelectedPage() {
   const std::string selected = selectedTab();
   auto it = std::find_if(_destinations.begin(), _destinations.end(), [&](const auto& d) { return d.id == selected; });
   if (it == _destinations.end()) return;

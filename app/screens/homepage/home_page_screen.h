@@ -68,7 +68,7 @@ class HomePageScreen : public toolkit::ProviderScope {
   void _startListening();
   void _update();
   void _buildChrome();
-  void _showSelectedPage(bool replace);
+  void _showSelectedPage();
   Gtk::Widget* _buildPage(const Destination& destination);
   void _onQuickAction(const std::string& type);
   std::vector<app_links::AppQuickAction> _availableQuickActions() const;
@@ -78,7 +78,6 @@ class HomePageScreen : public toolkit::ProviderScope {
   std::vector<Destination> _destinations;
   std::string _shortcutKey;
   bool _rail = false;
-  bool _built = false;
   bool _firstShowDone = false;
   Gtk::Box _root;
   Gtk::Box* _pageSlot = nullptr;
