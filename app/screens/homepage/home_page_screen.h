@@ -1,0 +1,99 @@
+// The signed-in home page: the destinations (learning, driving school, logbook, calendar for
+// employees, settings) behind a navigation rail on wide windows or a bar below the page on
+// narrow ones; question links and quick actions are carried out while it is shown.
+#pragma once
+
+#include <gtkmm/box.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/async/main_context.h"
+#include "platform/async/subscription.h"
+#include "platform/toolkit/provider_scope.h"
+#include "screens/app_links/app_link_navigation.h"
+#include "screens/homepage/home_destinations.h"
+
+namespace provider {
+class ApiProvider;
+}
+
+namespace homepage {
+
+class DesktopNavigatorProvider;
+
+// The page of each destination (managed widgets, built each time the tab is selected). The
+// learning and logbook pages are given by their own features; the rest have defaults.
+struct HomeTabPages {
+  std::function<Gtk::Widget*()> learning;
+  std::function<Gtk::Widget*()> education;
+  std::function<Gtk::Widget*()> logbook;
+  std::function<Gtk::Widget*()> calendar;
+  std::function<Gtk::Widget*()> settings;
+};
+
+struct HomePageServices {
+  HomeTabPages pages;
+  // practice, book, messages, logbookEntry and exam; the tab selections are the page's own.
+  QuickActionHandlers quickActions;
+  // The goal's total percentage (default: the learning state over the student's goal).
+  std::function<double()> goalPercentage;
+  // Where links come from (default: the program's).
+  app_links::AppLinkFacility* links = nullptr;
+  // Hands the launcher its shortcuts when they change; this desktop's launcher takes none.
+  std::function<void(const std::vector<app_links::AppQuickAction>&)> setShortcuts;
+};
+
+class HomePageScreen : public toolkit::ProviderScope {
+ public:
+  explicit HomePageScreen(provider::ApiProvider& provider, HomePageServices services = {});
+  ~HomePageScreen() override;
+
+  // The nested navigator of the home page shown now on a wide window, or null.
+  static DesktopNavigatorProvider* desktopNavigatorProvider();
+
+  const std::vector<Destination>& destinations() const { return _destinations; }
+  const std::string& selectedTab() const;
+  void selectTab(const std::string& tabId);
+  bool showsRail() const { return _rail; }
+  // The shortcut text last handed to the launcher.
+  const std::string& shortcutKey() const { return _shortcutKey; }
+
+ protected:
+  void on_map() override;
+  void on_size_allocate(Gtk::Allocation& allocation) override;
+
+ private:
+  void _startListening();
+  void _update();
+  void _buildChrome();
+  void _showSelectedPage();
+  Gtk::Widget* _buildPage(const Destination& destination);
+  void _onQuickAction(const std::string& type);
+  std::vector<app_links::AppQuickAction> _availableQuickActions() const;
+
+  provider::ApiProvider& _provider;
+  HomePageServices _services;
+  std::vector<Destination> _destinations;
+  std::string _shortcutKey;
+  bool _rail = false;
+  bool _firstShowDone = false;
+  Gtk::Box _root;
+  Gtk::Box* _pageSlot = nullptr;
+  DesktopNavigatorProvider* _desktop = nullptr;
+  std::vector<std::pair<std::string, Gtk::Widget*>> _tabButtons;
+  async::Subscriptions _subscriptions;
+  async::PendingCall _relayout;
+  async::Liveness _liveness;
+};
+
+// The least driving-school page: the school's name under the destination's title.
+Gtk::Widget* makeDrivingSchoolTab(provider::ApiProvider& provider);
+// The least employee calendar page: the destination's title over an empty calendar area.
+Gtk::Widget* makeEmployeeCalendarTab();
+
+// The home page on the route homepage (and the settings pages its list opens).
+void registerHomePage(provider::ApiProvider& provider, std::function<HomePageServices()> services);
+
+}  // namespace homepage

@@ -1,0 +1,244 @@
+#include "screens/homepage/settings_tab/settings_options_list.h"
+
+#include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/separator.h>
+#include <handy.h>
+
+#include "frame/routes.h"
+#include "intl/intl_localizations.h"
+#include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/navigator.h"
+#include "provider/api/api_provider.h"
+#include "screens/debug/debug_screen.h"
+#include "screens/fetcher/sign_out.h"
+#include "screens/profile/profile_rules.h"
+#include "screens/profile/profile_screen.h"
+#include "ui/platform/platform.h"
+#include "utils/network/dialogs.h"
+#include "widgets/tavik/error_screen.h"
+#include "widgets/tavik/material_icons.h"
+#include "widgets/tavik/simple_app_bar.h"
+
+#ifndef TAVIK_VERSION
+#define TAVIK_VERSION "0.0.0"
+#endif
+#ifndef TAVIK_BUILD_NUMBER
+#define TAVIK_BUILD_NUMBER "0"
+#endif
+
+namespace homepage::settings_tab {
+
+namespace {
+
+using frame::NavigationRoute;
+
+// The system red of the sign-out entry.
+constexpr const char* kRed = "#FF3B30";
+
+void paint(Gtk::Widget& widget, const std::string& css) {
+  auto provider = Gtk::CssProvider::create();
+  provider->load_from_data(css);
+  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+std::string rgba(toolkit::Color color) {
+  char text[48];
+  std::snprintf(text, sizeof text, "rgba(%d,%d,%d,%.3f)", int(color.red()), int(color.green()), int(color.blue()),
+                color.alpha() / 255.0);
+  return text;
+}
+
+Gtk::Button* entryRow(const std::string& label, const std::string& icon, const std::string& colour = {}) {
+  auto* button = Gtk::manage(new Gtk::Button());
+  button->set_relief(Gtk::RELIEF_NONE);
+  auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16));
+  row->set_margin_top(6);
+  row->set_margin_bottom(6);
+  row->pack_start(*tavik::iconImage(icon, 24, toolkit::Color(colour.empty() ? 0xFF5F6368 : 0xFFFF3B30)), false, false);
+  auto* text = Gtk::manage(new Gtk::Label(label));
+  text->set_xalign(0);
+  if (!colour.empty()) paint(*text, "label { color: " + colour + "; }");
+  row->pack_start(*text, true, true);
+  button->add(*row);
+  toolkit::setAccessible(*button, label, ATK_ROLE_PUSH_BUTTON);
+  return button;
+}
+
+void pushRoute(Gtk::Widget& context, NavigationRoute route) {
+  auto* navigator = toolkit::Navigator::of(context);
+  if (!navigator) return;
+  navigator->push(frame::RouteGenerator::generateRoute(frame::routeName(route)));
+}
+
+Gtk::Widget* clamped(Gtk::Widget& content) {
+  auto* clamp = hdy_clamp_new();
+  const int maximum = static_cast<int>(ui::kDesktopMaxScreenWidth);
+  hdy_clamp_set_maximum_size(HDY_CLAMP(clamp), maximum);
+  hdy_clamp_set_tightening_threshold(HDY_CLAMP(clamp), maximum);
+  gtk_container_add(GTK_CONTAINER(clamp), GTK_WIDGET(content.gobj()));
+  return Gtk::manage(Glib::wrap(clamp));
+}
+
+// The profile is a page of its own, coming in over the settings.
+class ProfileRoute : public toolkit::Route {
+ public:
+  explicit ProfileRoute(Gtk::Widget* page) : _page(page) {}
+  Gtk::Widget* buildPage(toolkit::Navigator&) override { return _page; }
+
+ private:
+  Gtk::Widget* _page;
+};
+
+}  // namespace
+
+std::string versionText(const std::string& version, const std::string& build, const std::string& school) {
+  return "Version: " + version + "\nBuild: " + build + "\nFahrschule " + school;
+}
+
+std::vector<SettingsEntry> SettingsOptionsList::pageEntries() {
+  return {
+      {"Sprache", "preferences-desktop-locale-symbolic", [](Gtk::Widget& at) { pushRoute(at, NavigationRoute::languageSettingTab); }},
+      {"Benachrichtigungen", "preferences-system-notifications-symbolic",
+       [](Gtk::Widget& at) { pushRoute(at, NavigationRoute::notificationSettingTab); }},
+      {"Design", "display-brightness-symbolic", [](Gtk::Widget& at) { pushRoute(at, NavigationRoute::themeSettingsTab); }},
+  };
+}
+
+SettingsOptionsList::SettingsOptionsList(provider::ApiProvider& provider, toolkit::Color cardColor,
+                                         toolkit::Color dividerColor, SettingsListServices services)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8),
+      _provider(provider),
+      _cardColor(cardColor),
+      _dividerColor(dividerColor),
+      _services(std::move(services)) {
+  if (!_services.logout) {
+    _services.logout = [&provider]() -> async::Task<void> {
+      co_await fetcher::logout(
+          provider, [](std::exception_ptr failure) { network::DialogExtension::handle(failure); },
+          [] { frame::AppNavigator::clearAllAndNavigateNamed(NavigationRoute::fetcher); });
+    };
+  }
+  if (!_services.profileSignOut) _services.profileSignOut = _services.logout;
+  set_margin_top(12);
+  set_margin_bottom(12);
+  set_margin_start(12);
+  set_margin_end(12);
+  _listening = _provider.addListener([this] { _rebuild(); });
+  _rebuild();
+}
+
+void SettingsOptionsList::on_map() {
+  Gtk::Box::on_map();
+  // The version is read once per list, after its first build.
+  if (std::exchange(_versionRead, true)) return;
+  async::post(_liveness.guard(), [this] {
+    const auto& student = _provider.student;
+    const std::string school = student && student->drivingSchool ? student->drivingSchool->name : "";
+    _version = versionText(TAVIK_VERSION, TAVIK_BUILD_NUMBER, school);
+    if (_versionLabel) _versionLabel->set_text(_version);
+  });
+}
+
+void SettingsOptionsList::_rebuild() {
+  for (auto* child : get_children()) remove(*child), delete child;
+  _versionLabel = nullptr;
+  const auto& student = _provider.student;
+  if (!student) {
+    pack_start(*Gtk::manage(new tavik::ErrorScreen("student is null")), true, true);
+    show_all_children();
+    return;
+  }
+  if (!_provider.language()) {
+    pack_start(*Gtk::manage(new tavik::ErrorScreen("language is null")), true, true);
+    show_all_children();
+    return;
+  }
+
+  auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+  card->get_style_context()->add_class("tavik-settings-card");
+  paint(*card, "box { background-color: " + rgba(_cardColor) + "; border-radius: 12px; }");
+
+  const std::string name = profile::capitalizeWords(student->firstname) + " " + profile::capitalizeWords(student->surname);
+  auto* header = Gtk::manage(new Gtk::Button());
+  header->set_relief(Gtk::RELIEF_NONE);
+  auto* headerRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16));
+  headerRow->set_margin_top(12);
+  headerRow->set_margin_bottom(12);
+  headerRow->pack_start(*profile::makeAvatarCircle(name, 56), false, false);
+  auto* nameLabel = Gtk::manage(new Gtk::Label(name));
+  nameLabel->set_xalign(0);
+  nameLabel->set_lines(2);
+  nameLabel->set_line_wrap(true);
+  nameLabel->set_ellipsize(Pango::ELLIPSIZE_END);
+  paint(*nameLabel, "label { font-size: 24pt; }");
+  headerRow->pack_start(*nameLabel, true, true);
+  header->add(*headerRow);
+  toolkit::setAccessible(*header, name, ATK_ROLE_PUSH_BUTTON);
+  header->signal_clicked().connect([this] { _openProfile(); });
+  card->pack_start(*header, false, false);
+
+  auto* divider = Gtk::manage(new Gtk::Separator());
+  paint(*divider, "separator { min-height: 2px; background-color: " + rgba(_dividerColor) + "; }");
+  card->pack_start(*divider, false, false);
+  for (auto& entry : pageEntries()) {
+    auto* row = entryRow(intl::intl(intl::IntlText(std::string_view(entry.label))), entry.icon);
+    row->signal_clicked().connect([row, action = entry.action] { action(*row); });
+    card->pack_start(*row, false, false);
+  }
+  pack_start(*card, false, false);
+
+  if (Gtk::Widget* debugEntry = debug::makeDebugSettingsEntry()) pack_start(*debugEntry, false, false);
+  auto* logout = entryRow(intl::intl("Abmelden"), "system-log-out-symbolic", kRed);
+  logout->signal_clicked().connect([this] { confirmLogout(); });
+  pack_start(*logout, false, false);
+
+  _versionLabel = Gtk::manage(new Gtk::Label(_version));
+  _versionLabel->set_opacity(0.5);
+  _versionLabel->set_justify(Gtk::JUSTIFY_CENTER);
+  paint(*_versionLabel, "label { color: #9E9E9E; }");
+  pack_start(*_versionLabel, false, false);
+  show_all_children();
+}
+
+void SettingsOptionsList::_openProfile() {
+  auto* navigator = toolkit::Navigator::of(*this);
+  if (!navigator || !_provider.student) return;
+  profile::ProfileServices services;
+  services.signOut = _services.profileSignOut;
+  auto* page = Gtk::manage(new profile::ProfileScreen(_provider, _provider.student, std::move(services)));
+  navigator->push(std::make_unique<ProfileRoute>(page));
+}
+
+void SettingsOptionsList::confirmLogout() {
+  auto logout = _services.logout;
+  async::spawn(network::confirmDialog({}, [logout] { async::spawn(logout()); }, *this,
+                                      intl::intl("Möchtest du dich wirklich abmelden?")));
+}
+
+Gtk::Widget* makeSettingsPage(const std::string& title, Gtk::Widget* content) {
+  auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+  page->get_style_context()->add_class("tavik-scaffold");
+  tavik::SimpleAppBarOptions bar;
+  bar.title = Gtk::manage(new Gtk::Label(title));
+  page->pack_start(*Gtk::manage(new tavik::SimpleAppBar(bar)), false, false);
+  auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  if (content) scroller->add(*clamped(*content));
+  page->pack_start(*scroller, true, true);
+  page->show_all();
+  return page;
+}
+
+void registerSettingsPages() {
+  using frame::RouteGenerator;
+  RouteGenerator::setPage(NavigationRoute::languageSettingTab,
+                          [](const std::any&) { return makeSettingsPage(intl::intl("Sprache")); });
+  RouteGenerator::setPage(NavigationRoute::notificationSettingTab,
+                          [](const std::any&) { return makeSettingsPage(intl::intl("Benachrichtigungen")); });
+  RouteGenerator::setPage(NavigationRoute::themeSettingsTab,
+                          [](const std::any&) { return makeSettingsPage(intl::intl("Design")); });
+}
+
+}  // namespace homepage::settings_tab

@@ -1,0 +1,378 @@
+// The home page of the seeded student Lukas in the real program window against the platform
+// server: every tab by pointer and keyboard in a narrow and a wide window, the destination a
+// page belongs to, question links and quick actions, the profile from the settings list and
+// the sign-out back to the sign-in. Screenshots of each tab go to the test output.
+#include "screens/homepage/home_page_screen.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/label.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "flavors/whitelabel.h"
+#include "frame/locked_modes.h"
+#include "frame/routes.h"
+#include "frame/tavik_app.h"
+#include "intl/intl_config.h"
+#include "intl/intl_localizations.h"
+#include "models/schemas/core_users.h"
+#include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/overlay_host.h"
+#include "provider/api/api_provider.h"
+#include "screens/app_links/app_link_navigation.h"
+#include "screens/fetcher/data_fetcher_screen.h"
+#include "screens/homepage/desktop_navigator.h"
+#include "screens/homepage/destination_provider.h"
+#include "screens/homepage/settings_tab/settings_options_list.h"
+#include <gtkmm/button.h>
+#include "screens/profile/profile_screen.h"
+#include "screens/question/question_session_screen.h"
+#include "widgets/tavik/rive_tab_icon.h"
+#include "server_process.h"
+#include "ui/preferences/preference.h"
+#include "ui/preferences/secret_store.h"
+#include "ui_harness.h"
+#include "utils/env/environment.h"
+#include "utils/network/dio.h"
+#include "utils/network/websockets/handoff_socket.h"
+
+namespace {
+
+using frame::NavigationRoute;
+using frame::TavikApp;
+using homepage::Destination;
+using homepage::DestinationProvider;
+using homepage::HomePageScreen;
+
+const ui::StringPreference kAuthToken("auth_token");
+
+std::string topRoute() { return TavikApp::navigator().routeNames().back(); }
+
+// The page of type T on top of the navigator, or null.
+template <typename T>
+T* onTop(toolkit::Navigator& navigator) {
+  Gtk::Widget* top = navigator.topPage();
+  if (!top) return nullptr;
+  for (auto* widget : toolkit::descendants(*top))
+    if (auto* page = dynamic_cast<T*>(widget)) return page;
+  return nullptr;
+}
+
+// The button of this name (a dialog's title may read the same).
+Gtk::Widget& buttonNamed(Gtk::Widget& root, const std::string& name) {
+  for (auto* widget : toolkit::descendants(root))
+    if (dynamic_cast<Gtk::Button*>(widget) && widget->get_mapped() && toolkit::accessibleName(*widget) == name) return *widget;
+  throw std::runtime_error("no button " + name);
+}
+
+// A link facility of the test: the starting link and later links as the test hands them in.
+class TestLinks : public app_links::AppLinkFacility {
+ public:
+  std::optional<std::string> initial;
+  int initialAsked = 0;
+  async::Task<std::optional<std::string>> initialLink() override {
+    ++initialAsked;
+    co_return initial;
+  }
+  async::Subscription listen(std::function<void(const std::string&)> onLink,
+                             std::function<void(const std::string&)>) override {
+    const int id = _next++;
+    _listeners[id] = std::move(onLink);
+    return async::Subscription([this, id] { _listeners.erase(id); });
+  }
+  void deliver(const std::string& link) {
+    auto listeners = _listeners;
+    for (auto& [id, listener] : listeners) listener(link);
+  }
+  std::size_t listening() const { return _listeners.size(); }
+
+ private:
+  std::map<int, std::function<void(const std::string&)>> _listeners;
+  int _next = 0;
+};
+
+// A stand-in tab page that says which tab it is.
+Gtk::Widget* standIn(const std::string& text) {
+  auto* label = Gtk::manage(new Gtk::Label(text));
+  toolkit::setAccessibleName(*label, text);
+  label->show();
+  return label;
+}
+
+class HomePage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static ui_test::UiHarness* warmUp = new ui_test::UiHarness();
+    (void)warmUp;
+    static assets::AssetBundle bundle(TAVIK_SOURCE_DIR);
+    static bool loaded = false;
+    if (!std::exchange(loaded, true)) async::runUntilDone(flavors::loadWhitelabel(bundle, "wenlow"));
+  }
+
+  void SetUp() override {
+    setenv("LANGUAGE", "", 1);
+    setenv("LC_ALL", "de_AT.UTF-8", 1);
+    dir = std::filesystem::temp_directory_path() / ("home-page-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ui::Preference::resetForTesting({(dir / "preferences.json").string(), std::make_shared<ui::MemorySecretStore>()});
+    async::runUntilDone(ui::Preference::init());
+    intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
+    env::loadEnvironmentFromText("BASE_URL=" + server.url("") + "\n");
+    network::resetRequestStamps();
+    websockets::HandoffSocket::resetForTesting();
+    frame::Exam::setActivated(false);
+    TavikApp::resetFirstBuildForTesting();
+    app_links::AppLinkNavigationService::resetForTesting();
+    async::runUntilDone(kAuthToken.set(server_test::kLukasToken));
+  }
+
+  void TearDown() override {
+    websockets::HandoffSocket::resetForTesting();
+    h.reset();
+    std::filesystem::remove_all(dir);
+  }
+
+  // The program's root view; the data fetcher signs Lukas in and opens the home page.
+  void openHome(int width, int height = 720) {
+    h = std::make_unique<ui_test::UiHarness>(width, height);
+    fetcher::registerSignInPages(provider);
+    homepage::registerHomePage(provider, [this] {
+      homepage::HomePageServices services;
+      services.pages.learning = [] { return standIn("Lernseite"); };
+      services.pages.logbook = [] { return standIn("Fahrtenbuchseite"); };
+      services.links = &links;
+      services.quickActions.practice = [this](int count) { practised.push_back(count); };
+      services.quickActions.exam = [this] { ++exams; };
+      return services;
+    });
+    h->show(*Gtk::manage(new TavikApp()));
+    ASSERT_TRUE(h->waitUntil(
+        [] {
+          const auto names = TavikApp::navigator().routeNames();
+          return names.front() == frame::routeName(NavigationRoute::homepage) && !TavikApp::navigator().isTransitioning();
+        },
+        20000));
+    settle();
+  }
+  HomePageScreen& home() {
+    for (auto* widget : toolkit::descendants(h->window()))
+      if (auto* page = dynamic_cast<HomePageScreen*>(widget)) return *page;
+    throw std::runtime_error("no home page");
+  }
+  bool shows(const std::string& text, int timeoutMs = 8000) {
+    return h->waitUntil(
+        [&] {
+          for (auto* widget : toolkit::descendants(h->window()))
+            if (auto* label = dynamic_cast<Gtk::Label*>(widget); label && label->get_text() == text && label->get_mapped())
+              return true;
+          return false;
+        },
+        timeoutMs);
+  }
+  // The destination of the tab page shown now.
+  std::optional<std::string> shownDestination() {
+    for (auto* widget : toolkit::descendants(h->window()))
+      if (auto* provider = dynamic_cast<DestinationProvider*>(widget); provider && provider->get_mapped() &&
+                                                                         provider->get_opacity() > 0.99)
+        return provider->destination().id;
+    return std::nullopt;
+  }
+  void settle() {
+    h->waitUntil([] { return !TavikApp::navigator().isTransitioning(); });
+    h->waitForFrame(30);
+  }
+  // The header of the settings list (the tab bar's avatar bears the same name).
+  Gtk::Widget& settingsHeader() {
+    for (auto* widget : toolkit::descendants(h->window()))
+      if (auto* list = dynamic_cast<homepage::settings_tab::SettingsOptionsList*>(widget))
+        for (auto* inner : toolkit::descendants(*list))
+          if (dynamic_cast<Gtk::Button*>(inner) && toolkit::accessibleName(*inner) == "Lukas Gruber") return *inner;
+    throw std::runtime_error("no settings header");
+  }
+  void makeEmployee() {
+    if (!provider.user) provider.user = std::make_shared<schemas::User>();
+    provider.user->edges.employee = std::make_shared<schemas::Employee>();
+    provider.tellListeners();
+    ASSERT_TRUE(h->waitUntil([&] { return home().destinations().size() >= 3 && home().destinations()[home().destinations().size() - 2].id == "calendar"; }));
+    h->waitForFrame(5);
+  }
+
+  server_test::ServerProcess server;
+  std::filesystem::path dir;
+  provider::ApiProvider provider;
+  TestLinks links;
+  std::vector<int> practised;
+  int exams = 0;
+  std::unique_ptr<ui_test::UiHarness> h;
+};
+
+TEST_F(HomePage, everyTabIsReachableByPointerAndByKeyboardInNarrowAndWideWindows) {
+  struct Case {
+    const char* name;
+    int width;
+    bool rail;
+  };
+  for (const Case c : {Case{"narrow", 600, false}, Case{"wide", 1200, true}}) {
+    SCOPED_TRACE(c.name);
+    openHome(c.width);
+    makeEmployee();
+    ASSERT_TRUE(h->waitUntil([&] { return home().showsRail() == c.rail; }));
+    settle();
+    EXPECT_EQ(HomePageScreen::desktopNavigatorProvider() != nullptr, c.rail);
+    const auto destinations = home().destinations();
+    ASSERT_EQ(destinations.front().id, "learning");
+    ASSERT_EQ(destinations.back().id, "settings");
+    for (const auto& destination : destinations) {
+      h->click(intl::intl(intl::IntlText(std::string_view(destination.label))));
+      ASSERT_TRUE(h->waitUntil([&] { return shownDestination() == destination.id; })) << destination.id;
+      EXPECT_EQ(home().selectedTab(), destination.id);
+      EXPECT_EQ(tavik::HomeTabSelection::maybeOf(home())->selectedTabId(), destination.id);
+      settle();
+      h->screenshot(std::string(c.name) + "-" + destination.id);
+    }
+    // By keyboard: Tab to each tab, Return selects it; the tabs go in their order.
+    for (auto it = destinations.rbegin(); it != destinations.rend(); ++it) {
+      const std::string label = intl::intl(intl::IntlText(std::string_view(it->label)));
+      h->tabTo(label, 60);
+      h->pressKey(GDK_KEY_Return);
+      ASSERT_TRUE(h->waitUntil([&] { return shownDestination() == it->id; })) << it->id;
+    }
+    settle();
+    if (c.rail) {
+      // Switching tabs replaces the nested navigator's pages: nothing to go back to.
+      EXPECT_EQ(HomePageScreen::desktopNavigatorProvider()->navigator().depth(), 1u);
+      EXPECT_FALSE(HomePageScreen::desktopNavigatorProvider()->canPop());
+    }
+    h.reset();
+    TavikApp::resetFirstBuildForTesting();
+  }
+}
+
+TEST_F(HomePage, theDestinationOfAPageIsFoundInsideItAndFailsOutside) {
+  openHome(600);
+  ASSERT_TRUE(shows("Lernseite"));
+  Gtk::Widget& page = h->find("Lernseite");
+  EXPECT_EQ(DestinationProvider::of(page).id, "learning");
+  EXPECT_EQ(DestinationProvider::of(page).label, "Lernen");
+  Gtk::Label outside("nirgends");
+  EXPECT_THROW(DestinationProvider::of(outside), std::logic_error);
+  EXPECT_EQ(DestinationProvider::maybeOf(home()), nullptr);
+}
+
+TEST_F(HomePage, aQuestionLinkOpensTheSessionScreenAndTheStartingLinkIsHandledOncePerRun) {
+  // The catalogue's numbers, read as the home page will have them.
+  provider::ApiProvider reader;
+  async::runUntilDone(reader.getV2Student());
+  async::runUntilDone(reader.getV2StudentQuestionCatalogs());
+  const auto& catalogue = reader.questionCalculator.catalogQuestions();
+  ASSERT_GE(catalogue.size(), 2u);
+  const std::int64_t first = catalogue[0]->number, second = catalogue[1]->number;
+  links.initial = "tavik://fragen/" + std::to_string(second) + "," + std::to_string(first) + "/ohneZusatz";
+  openHome(900);
+  auto session = [] { return onTop<screens::question::QuestionSessionScreen>(TavikApp::navigator()); };
+  auto numbers = [&] {
+    std::vector<std::int64_t> out;
+    for (const auto& question : session()->controller().questions()) out.push_back(question.question->number);
+    return out;
+  };
+  ASSERT_TRUE(h->waitUntil([&] { return session() != nullptr; }));
+  settle();
+  h->screenshot("initial-link");
+  EXPECT_EQ(numbers(), (std::vector<std::int64_t>{second, first}));
+  EXPECT_EQ(links.initialAsked, 1);
+
+  // Back on the home page, a link that matches no pattern shows the snack bar.
+  TavikApp::navigator().pop();
+  settle();
+  auto snackBar = [] { return toolkit::OverlayHost::of(TavikApp::navigator())->currentSnackBarText(); };
+  links.deliver("tavik://Frage/" + std::to_string(first));
+  ASSERT_TRUE(h->waitUntil([&] { return !snackBar().empty(); }));
+  EXPECT_EQ(snackBar(), "Dieser Link konnte nicht geöffnet werden.");
+  h->waitForFrame(10);
+  h->screenshot("link-not-opened");
+  links.deliver("tavik://question/" + std::to_string(first));
+  ASSERT_TRUE(h->waitUntil([&] { return session() != nullptr; }));
+  EXPECT_EQ(numbers().front(), first);
+  TavikApp::navigator().pop();
+  settle();
+
+  // A new home page (a later sign-in) listens again but leaves the starting link alone.
+  frame::AppNavigator::clearAllAndNavigateNamed(NavigationRoute::homepage);
+  settle();
+  EXPECT_EQ(links.initialAsked, 1);
+  EXPECT_EQ(session(), nullptr);
+  EXPECT_EQ(links.listening(), 1u);
+  // Gone with the home page: later links reach nobody.
+  h.reset();
+  EXPECT_EQ(links.listening(), 0u);
+}
+
+TEST_F(HomePage, aQuickActionIsCarriedOutOnlyWhileItIsAvailable) {
+  openHome(900);
+  auto& actions = app_links::FrameQuickActions::instance();
+  // Lukas is no employee: the appointments action is consumed and ignored.
+  actions.deliver("action_appointments");
+  h->waitForFrame(10);
+  EXPECT_EQ(home().selectedTab(), "learning");
+  actions.deliver("action_practice");
+  ASSERT_TRUE(h->waitUntil([&] { return !practised.empty(); }));
+  EXPECT_EQ(practised, std::vector<int>{homepage::practiceQuestionCount(
+                           provider.questionCalculator.totalPercentage(provider.student->goal->examModelSettings.toVector()))});
+  makeEmployee();
+  actions.deliver("action_appointments");
+  ASSERT_TRUE(h->waitUntil([&] { return home().selectedTab() == "calendar"; }));
+  settle();
+  h->screenshot("appointments-action");
+  // Consumed: a home page built later does not carry it out again.
+  frame::AppNavigator::clearAllAndNavigateNamed(NavigationRoute::homepage);
+  settle();
+  EXPECT_EQ(home().selectedTab(), "learning");
+  EXPECT_EQ(practised.size(), 1u);
+}
+
+TEST_F(HomePage, theSettingsListOpensTheProfileAndSigningOutReturnsToTheSignIn) {
+  openHome(900);
+  h->click("Einstellungen");
+  ASSERT_TRUE(shows("Abmelden"));
+  ASSERT_TRUE(shows("Sprache"));
+  settle();
+  h->screenshot("settings");
+  // On a wide window the settings' pages open beside the rail, in the nested navigator.
+  auto& nested = HomePageScreen::desktopNavigatorProvider()->navigator();
+  h->clickAt(settingsHeader(), 40, 40);
+  ASSERT_TRUE(h->waitUntil([&] { return onTop<profile::ProfileScreen>(nested) != nullptr; }));
+  ASSERT_TRUE(shows("Account löschen"));
+  EXPECT_TRUE(h->waitUntil([] { return HomePageScreen::desktopNavigatorProvider()->canPop(); }));
+  settle();
+  h->screenshot("profile");
+  nested.pop();
+  settle();
+
+  h->click("Design");
+  ASSERT_TRUE(h->waitUntil([&] { return nested.depth() == 2; }));
+  settle();
+  h->screenshot("design-page");
+  nested.pop();
+  settle();
+
+  h->click("Abmelden");
+  ASSERT_TRUE(shows("Möchtest du dich wirklich abmelden?"));
+  h->waitForFrame(20);
+  h->screenshot("sign-out-question");
+  h->clickAt(buttonNamed(h->window(), "Abbrechen"), 10, 10);
+  h->waitForFrame(20);
+  EXPECT_EQ(kAuthToken.value(), std::optional<std::string>(server_test::kLukasToken));
+  h->click("Abmelden");
+  ASSERT_TRUE(shows("Möchtest du dich wirklich abmelden?"));
+  h->waitForFrame(20);
+  h->clickAt(buttonNamed(h->window(), "Bestätigen"), 10, 10);
+  ASSERT_TRUE(h->waitUntil([] { return topRoute() == frame::routeName(NavigationRoute::intro); }, 30000)) << topRoute();
+  EXPECT_FALSE(kAuthToken.value());
+  settle();
+  h->screenshot("signed-out");
+}
+
+}  // namespace
