@@ -13,6 +13,7 @@
 #include "models/models/catalog.h"
 #include "screens/exam/exam_result.h"
 #include "ui/preferences/preference.h"
+#include "session_fixture.h"
 #include "ui_harness.h"
 #include "utils/learning_algorithm/question_calculator.h"
 
@@ -20,18 +21,9 @@ namespace exam_test {
 
 using namespace screens::exam;
 
-inline void openTexts() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  static ui_test::UiHarness* display = new ui_test::UiHarness();  // the display the texts bind to
-  (void)display;
-  const std::string dir = (std::filesystem::temp_directory_path() / "exam-screens-test").string();
-  std::filesystem::remove_all(dir);
-  ui::Preference::resetForTesting({dir + "/preferences.json", std::make_shared<ui::MemorySecretStore>()});
-  async::runUntilDone(ui::Preference::init());
-  intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
-}
+// The display, the preferences and the text layer, once per program (shared with the session
+// fixture, which opens them the same way).
+inline void openTexts() { question_test::openPreferences("exam-screens-test"); }
 
 inline std::shared_ptr<models::V2ExamModel> model(std::int64_t id, std::optional<std::int64_t> order,
                                                   const std::string& abbreviation = {}) {
