@@ -129,9 +129,7 @@ ExamReadiness examNotEnoughLearnedCallback(const ExamModelList& examModels, cons
 
 // ---------------------------------------------------------------- the window's dialogs
 
-ExamStartDialogs::ExamStartDialogs(Gtk::Widget& context) : _window(context.get_toplevel()) {
-  if (!_window) _window = &context;
-}
+ExamStartDialogs::ExamStartDialogs(Gtk::Widget& context) : _window(&context) {}
 
 Gtk::Widget& ExamStartDialogs::_host() { return *_window; }
 

@@ -74,8 +74,8 @@ ExamReadiness examNotEnoughLearnedCallback(const ExamModelList& examModels, cons
                                            std::shared_ptr<ExamStartUi> ui, const learning_algorithm::QuestionCalculator& calculator,
                                            bool examComputer);
 
-// The window's form of the UI: dialogs in the dialog layer of the window that holds `context`,
-// the session pushed on the root navigator.
+// The window's form of the UI: dialogs in the dialog layer above `context` (which must stay
+// while they are open), the session pushed on the root navigator.
 class ExamStartDialogs : public ExamStartUi {
  public:
   explicit ExamStartDialogs(Gtk::Widget& context);
