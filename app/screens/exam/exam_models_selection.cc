@@ -147,10 +147,15 @@ ExamModelSelection::ExamModelSelection(ExamModelList examModels, ExamModelChoice
   _flow.set_row_spacing(static_cast<guint>(kTileGap));
   _flow.set_column_spacing(static_cast<guint>(kTileGap));
   _flow.set_halign(Gtk::ALIGN_CENTER);
-  auto css = Gtk::CssProvider::create();
-  css->load_from_data("flowboxchild { padding: 0; margin: 0; }");
-  _flow.get_style_context()->add_provider_for_screen(Gdk::Screen::get_default(), css,
-                                                     GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  // The tiles' own size is the grid's: their flow-box slots add nothing around them.
+  _flow.get_style_context()->add_class("tavik-exam-model-tiles");
+  static const bool styled = [] {
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data(".tavik-exam-model-tiles flowboxchild { padding: 0; margin: 0; }");
+    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    return true;
+  }();
+  (void)styled;
   pack_start(_flow, false, false);
   _build();
 }
@@ -344,7 +349,11 @@ async::Task<void> ExamModelsSelection::startExam() {
   if (_examComputer) {
     // Also makes the provider's language, and so the question texts, follow.
     intl::IntlLocalizations::setLocale(intl::Locale(_languageCode));
-    if (_onStart) _onStart(models, questions, *this);
+    if (_onStart) {
+      _onStart(models, questions, *this);
+    } else {
+      callback(models, questions, *this);
+    }
     co_return;
   }
   auto ui = _options.startUi ? _options.startUi(*this) : std::make_shared<ExamStartDialogs>(*this);

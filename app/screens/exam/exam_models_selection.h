@@ -116,6 +116,8 @@ class ExamModelsSelection : public Gtk::Box {
  public:
   using OnStart = std::function<void(ExamModelList examModels, ExamQuestionList questions, Gtk::Widget& context)>;
 
+  // `onStart` is used on an exam computer only (without one: `callback`); elsewhere the chosen
+  // models go through the readiness gate.
   ExamModelsSelection(OnStart onStart, ExamModelList examModels, bool preselect, ExamModelsSelectionOptions options = {});
 
   const ExamModelChoice& choice() const { return _choice; }

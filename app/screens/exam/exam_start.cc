@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "frame/locked_modes.h"
 #include "frame/native_dialog.h"
 #include "frame/routes.h"
 #include "intl/intl_localizations.h"
@@ -125,6 +126,16 @@ ExamReadiness examNotEnoughLearnedCallback(const ExamModelList& examModels, cons
     case ExamReadiness::ready: callback(examModels, questions, ui, examComputer); break;
   }
   return check.outcome;
+}
+
+void callback(const ExamModelList& examModels, const ExamQuestionList& questions, Gtk::Widget& context) {
+  callback(examModels, questions, std::make_shared<ExamStartDialogs>(context), frame::Exam::activated());
+}
+
+ExamReadiness examNotEnoughLearnedCallback(const ExamModelList& examModels, const ExamQuestionList& questions,
+                                           Gtk::Widget& context, const learning_algorithm::QuestionCalculator& calculator) {
+  return examNotEnoughLearnedCallback(examModels, questions, std::make_shared<ExamStartDialogs>(context), calculator,
+                                      frame::Exam::activated());
 }
 
 // ---------------------------------------------------------------- the window's dialogs

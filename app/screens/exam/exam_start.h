@@ -51,6 +51,10 @@ question::QuestionSessionInputs examSessionInputs(ExamKind kind, const ExamModel
 void callback(const ExamModelList& examModels, const ExamQuestionList& questions, std::shared_ptr<ExamStartUi> ui,
               bool examComputer);
 
+// The same in the window: dialogs above `context`, the session on the root navigator, the
+// exam-computer mode as the shell has it. The exam-model page's `onStart` on an exam computer.
+void callback(const ExamModelList& examModels, const ExamQuestionList& questions, Gtk::Widget& context);
+
 // What the readiness gate decided.
 enum class ExamReadiness { notAdmitted, learnFirst, ready };
 
@@ -73,6 +77,10 @@ ReadinessCheck checkExamReadiness(const ExamModelList& examModels, const learnin
 ExamReadiness examNotEnoughLearnedCallback(const ExamModelList& examModels, const ExamQuestionList& questions,
                                            std::shared_ptr<ExamStartUi> ui, const learning_algorithm::QuestionCalculator& calculator,
                                            bool examComputer);
+
+// The gate in the window, as `callback` above; for the learning tab's direct starts.
+ExamReadiness examNotEnoughLearnedCallback(const ExamModelList& examModels, const ExamQuestionList& questions,
+                                           Gtk::Widget& context, const learning_algorithm::QuestionCalculator& calculator);
 
 // The window's form of the UI: dialogs in the dialog layer above `context` (which must stay
 // while they are open), the session pushed on the root navigator.
