@@ -103,24 +103,24 @@ std::string stateMark(AnswerState state) {
 
 }  // namespace
 
-Gtk::Widget* plainResultList(ResultListSpec spec) {
+Gtk::Widget* plainResultList(ResultListInputs given) {
   auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
   page->get_style_context()->add_class("tavik-scaffold");
-  auto* title = Gtk::manage(new Gtk::Label(intl::intl(spec.title)));
+  auto* title = Gtk::manage(new Gtk::Label(intl::intl(given.title)));
   title->get_style_context()->add_class("tavik-app-bar-title");
   tavik::SimpleAppBarOptions bar;
   bar.title = title;
-  bar.closeAction = spec.closeAction;
+  bar.closeAction = given.closeAction;
   page->pack_start(*Gtk::manage(new tavik::SimpleAppBar(bar)), false, false);
-  auto* scroller = Gtk::manage(new Gtk::ScrolledWindow(Glib::RefPtr<Gtk::Adjustment>(), spec.scroll));
+  auto* scroller = Gtk::manage(new Gtk::ScrolledWindow(Glib::RefPtr<Gtk::Adjustment>(), given.scroll));
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
   column->set_margin_start(16);
   column->set_margin_end(16);
   column->set_margin_top(16);
   column->set_margin_bottom(96);
-  if (spec.header) column->pack_start(*spec.header, false, false);
-  const auto& data = *spec.resultData;
+  if (given.header) column->pack_start(*given.header, false, false);
+  const auto& data = *given.resultData;
   for (std::size_t i = 0; i < data.questions.size(); ++i) {
     const auto& question = data.questions[i].question;
     std::string text;
@@ -129,19 +129,19 @@ Gtk::Widget* plainResultList(ResultListSpec spec) {
     auto* row = Gtk::manage(new Gtk::Label(stateMark(state) + "  " + std::to_string(question->number) + "  " + text));
     row->set_xalign(0);
     row->set_line_wrap(true);
-    if (spec.heroTagOf) row->set_name(spec.heroTagOf(i));
+    if (given.heroTagOf) row->set_name(given.heroTagOf(i));
     column->pack_start(*row, false, false);
   }
   scroller->add(*column);
   page->pack_start(*scroller, true, true);
-  if (!spec.floatingButton) return page;
+  if (!given.floatingButton) return page;
   auto* overlay = Gtk::manage(new Gtk::Overlay());
   overlay->add(*page);
-  spec.floatingButton->set_halign(Gtk::ALIGN_END);
-  spec.floatingButton->set_valign(Gtk::ALIGN_END);
-  spec.floatingButton->set_margin_end(16);
-  spec.floatingButton->set_margin_bottom(16);
-  overlay->add_overlay(*spec.floatingButton);
+  given.floatingButton->set_halign(Gtk::ALIGN_END);
+  given.floatingButton->set_valign(Gtk::ALIGN_END);
+  given.floatingButton->set_margin_end(16);
+  given.floatingButton->set_margin_bottom(16);
+  overlay->add_overlay(*given.floatingButton);
   return overlay;
 }
 
@@ -198,14 +198,14 @@ QuestionResultScreen::QuestionResultScreen(QuestionResultInputs inputs, Options 
     _retry->signal_clicked().connect([this] { _controller->retryExamPressed(); });
   }
 
-  ResultListSpec spec;
-  spec.resultData = &_controller->inputs().resultData;
-  spec.header = _header();
-  spec.title = _controller->title();
-  spec.heroTagOf = [](std::size_t i) { return "question_result_" + std::to_string(i); };
-  spec.floatingButton = _retry;
-  spec.scroll = _scroll;
-  spec.closeAction = [this, examComputer] {
+  ResultListInputs given;
+  given.resultData = &_controller->inputs().resultData;
+  given.header = _header();
+  given.title = _controller->title();
+  given.heroTagOf = [](std::size_t i) { return "question_result_" + std::to_string(i); };
+  given.floatingButton = _retry;
+  given.scroll = _scroll;
+  given.closeAction = [this, examComputer] {
     auto* navigator = toolkit::Navigator::of(*this);
     if (!navigator) return;
     if (!examComputer) {
@@ -216,7 +216,7 @@ QuestionResultScreen::QuestionResultScreen(QuestionResultInputs inputs, Options 
     while (navigator->canPop()) navigator->pop();
   };
   auto list = _options.list ? _options.list : ResultListBuilder(&plainResultList);
-  add(*list(std::move(spec)));
+  add(*list(std::move(given)));
 
   if (_controller->showsPracticeButton()) {
     _practice = Gtk::manage(new Gtk::Button());

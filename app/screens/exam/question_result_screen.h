@@ -26,7 +26,7 @@ class ApiProvider;
 namespace screens::exam {
 
 // What the question list of the page is given; the list itself is the search screen's.
-struct ResultListSpec {
+struct ResultListInputs {
   const ExamQuestionResultData* resultData = nullptr;
   // Managed; the list shows it above its rows.
   Gtk::Widget* header = nullptr;
@@ -40,9 +40,9 @@ struct ResultListSpec {
   // Leaving the page.
   std::function<void()> closeAction;
 };
-using ResultListBuilder = std::function<Gtk::Widget*(ResultListSpec spec)>;
+using ResultListBuilder = std::function<Gtk::Widget*(ResultListInputs given)>;
 // The plain list: the title in an app bar, the header and one row per question.
-Gtk::Widget* plainResultList(ResultListSpec spec);
+Gtk::Widget* plainResultList(ResultListInputs given);
 
 // One model's card: green when passed, red otherwise, with its share and points.
 class ExamModelResultCard : public Gtk::Box {
