@@ -14,6 +14,7 @@
 #include "platform/toolkit/accessibility.h"
 #include "provider/api/api_provider.h"
 #include "screens/exam/exam_assembly.h"
+#include "ui/log/logger.h"
 #include "ui/widgets/simple_button.h"
 #include "ui/widgets/simple_card.h"
 #include "widgets/home/exam_model_info.h"
@@ -325,7 +326,12 @@ void ExamModelsSelection::_rebuildChoiceParts() {
 void ExamModelsSelection::startPressed() {
   if (!canStart()) return;
   const auto& computer = _provider().examComputer;
-  if (_examComputer && computer && computer->passwordPromptOnManualExam && _options.showPasswordDialog) {
+  if (_examComputer && computer && computer->passwordPromptOnManualExam) {
+    // Without a password dialog the exam stays closed rather than open without its check.
+    if (!_options.showPasswordDialog) {
+      ui::Logger().warning("exam start refused: the password dialog is missing");
+      return;
+    }
     auto alive = _liveness.guard();
     _options.showPasswordDialog(*this, [this, alive] {
       if (alive) async::spawn(startExam());

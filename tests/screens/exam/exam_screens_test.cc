@@ -249,6 +249,24 @@ TEST_F(ExamScreens, onAnExamComputerNothingIsChosenAndTheChosenLanguageHoldsForT
   page->startPressed();
   ASSERT_TRUE(h.waitUntil([&] { return !started.empty(); }, 10000));
   EXPECT_EQ(passwordAsked, 1);
+
+  // A page given no password dialog starts nothing while the prompt is on.
+  auto* unguarded = Gtk::manage(new ExamModelsSelection(
+      [&](ExamModelList m, ExamQuestionList, Gtk::Widget&) { started = m; }, models, false,
+      [&] {
+        auto o = options;
+        o.showPasswordDialog = nullptr;
+        return o;
+      }()));
+  host->setContent(*unguarded);
+  h.waitForFrame(2);
+  h.click(home::additionalInfo(*models[0]).label);
+  ASSERT_TRUE(h.waitUntil([&] { return unguarded->canStart(); }));
+  started = {};
+  unguarded->startPressed();
+  h.waitForFrame(3);
+  EXPECT_TRUE(started.empty());
+  EXPECT_FALSE(unguarded->assembling());
 }
 
 TEST_F(ExamScreens, aLanguageOutsideTheProgramsFourGivesGerman) {
