@@ -11,6 +11,7 @@
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/curves.h"
+#include "screens/exam/question_result_screen.h"
 #include "screens/question/question_session_screen.h"
 
 namespace frame {
@@ -24,7 +25,9 @@ constexpr std::array<std::string_view, 16> kNames{
     "myQrCode"};
 
 struct Pages {
-  std::map<NavigationRoute, RouteGenerator::PageBuilder> builders{{NavigationRoute::question, &screens::question::buildQuestionRoutePage}};
+  std::map<NavigationRoute, RouteGenerator::PageBuilder> builders{
+      {NavigationRoute::question, &screens::question::buildQuestionRoutePage},
+      {NavigationRoute::questionResult, &screens::exam::buildQuestionResultRoutePage}};
   RouteGenerator::TicketExtractor ticketExtractor;
   RouteGenerator::TicketPage ticketPage;
   toolkit::Navigator* navigator = nullptr;

@@ -12,6 +12,7 @@
 #include "intl/intl_localizations.h"
 #include "platform/async/clock.h"
 #include "platform/toolkit/accessibility.h"
+#include "screens/exam/question_result_screen.h"
 #include "ui/preferences/secret_store.h"
 #include "ui_harness.h"
 
@@ -133,6 +134,20 @@ TEST_F(RootView, everyNamedRouteOpensAndUnknownNamesShowTheErrorPage) {
     AppNavigator::pushNamed(route);
     ASSERT_TRUE(settled(h));
     EXPECT_EQ(TavikApp::navigator().routeNames().back(), routeName(route));
+    if (route == NavigationRoute::questionResult) {
+      // The result page opens without an argument too (on the empty record).
+      std::function<bool(Gtk::Widget*)> holdsResult = [&](Gtk::Widget* widget) {
+        if (dynamic_cast<screens::exam::QuestionResultScreen*>(widget)) return true;
+        auto* container = dynamic_cast<Gtk::Container*>(widget);
+        if (!container) return false;
+        for (auto* child : container->get_children())
+          if (holdsResult(child)) return true;
+        return false;
+      };
+      EXPECT_TRUE(holdsResult(TavikApp::navigator().topPage()));
+      EXPECT_EQ(h.tryFind("Platzhalter " + routeName(route)), nullptr);
+      continue;
+    }
     h.find("Platzhalter " + routeName(route));
   }
   AppNavigator::clearAllAndNavigateNamed(NavigationRoute::homepage);

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "models/models/extensions/exam_question.h"
 #include "utils/learning_algorithm/question_ordering.h"
@@ -86,24 +87,37 @@ int maxFlow(Graph& graph, int sink) {
 
 records::List<models::V2ExamQuestion> ExamQuestions::calculateExamQuestions(
     const std::shared_ptr<models::V2ExamModel>& examModel) {
-  records::List<models::V2ExamQuestion> result;
-  std::int64_t total = 0;
-  for (const auto& [difficulty, count] : examModel->difficultyQuestionsCount) total += count;
-
-  for (int i = 0; i < maxTries; ++i) {
-    records::List<models::V2Question> drawn;
-    try {
-      drawn = _calculateExamQuestions(*examModel);
-    } catch (const std::exception& error) {
-      g_debug("exam set of model %lld, try %d: %s", static_cast<long long>(examModel->id), i + 1, error.what());
-      continue;
-    }
-    if (static_cast<std::int64_t>(drawn.size()) != total && i != maxTries - 1) continue;
-    for (const auto& question : learning_algorithm::reorderQuestions(_calculator, drawn))
-      result.push_back(models::fromV2Question(*question, examModel));
-    break;
+  ExamAssembly assembly(*this, examModel);
+  while (!assembly.step()) {
   }
-  return sortQuestionsByTopics(result);
+  return assembly.takeResult();
+}
+
+ExamAssembly::ExamAssembly(ExamQuestions& engine, std::shared_ptr<models::V2ExamModel> examModel)
+    : _engine(engine), _examModel(std::move(examModel)) {
+  for (const auto& [difficulty, count] : _examModel->difficultyQuestionsCount) _total += count;
+}
+
+bool ExamAssembly::step() {
+  if (_done) return true;
+  const int i = _tries++;
+  records::List<models::V2Question> drawn;
+  try {
+    drawn = _engine._calculateExamQuestions(*_examModel);
+  } catch (const std::exception& error) {
+    g_debug("exam set of model %lld, try %d: %s", static_cast<long long>(_examModel->id), i + 1, error.what());
+    _done = _tries >= ExamQuestions::maxTries;
+    return _done;
+  }
+  if (static_cast<std::int64_t>(drawn.size()) != _total && i != ExamQuestions::maxTries - 1) return false;
+  for (const auto& question : learning_algorithm::reorderQuestions(_engine._calculator, drawn))
+    _result.push_back(models::fromV2Question(*question, _examModel));
+  _done = true;
+  return true;
+}
+
+records::List<models::V2ExamQuestion> ExamAssembly::takeResult() {
+  return ExamQuestions::sortQuestionsByTopics(std::exchange(_result, {}));
 }
 
 records::List<models::V2Question> ExamQuestions::_calculateExamQuestions(const models::V2ExamModel& examModel) {

@@ -63,8 +63,31 @@ class ExamQuestions {
   static constexpr int maxTries = 50;
 
  private:
+  friend class ExamAssembly;
   const learning_algorithm::QuestionOrderingSource& _calculator;
   randomness::RandomSource& _random;
+};
+
+// One model's assembly, one try per step, so that a caller can spread the tries over turns of
+// the main loop. Stepping it to the end gives what calculateExamQuestions gives.
+class ExamAssembly {
+ public:
+  ExamAssembly(ExamQuestions& engine, std::shared_ptr<models::V2ExamModel> examModel);
+
+  // Runs one try; true once the set is decided (a full set drawn, or the last try done).
+  bool step();
+  bool done() const { return _done; }
+  int tries() const { return _tries; }
+  // The set (empty when no try succeeded), grouped by topic; only once done.
+  records::List<models::V2ExamQuestion> takeResult();
+
+ private:
+  ExamQuestions& _engine;
+  std::shared_ptr<models::V2ExamModel> _examModel;
+  std::int64_t _total = 0;
+  int _tries = 0;
+  bool _done = false;
+  records::List<models::V2ExamQuestion> _result;
 };
 
 }  // namespace exam_questions

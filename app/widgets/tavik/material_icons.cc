@@ -34,6 +34,10 @@ std::string iconThemeName(const std::string& icon) {
       {"area_chart", "view-list-symbolic"},
       {"place", "find-location-symbolic"},
       {"quiz", "dialog-question-symbolic"},
+      {"help", "help-about-symbolic"},
+      {"check", "object-select-symbolic"},
+      {"close", "window-close-symbolic"},
+      {"repeat", "view-refresh-symbolic"},
       {"summarize", "view-list-symbolic"},
   };
   auto it = names.find(icon);
