@@ -54,7 +54,6 @@ std::vector<Gtk::Widget*> buildAnswerBoxWidgets(const std::optional<Answer>& ans
     else looks.selected = answer->selection && i < answer->selection->size() && (*answer->selection)[i];
     looks.symbols = symbols;
     box->setLooks(looks);
-    box->card().set_sensitive(false);
     box->set_margin_top(5);
     boxes.push_back(box);
   }
