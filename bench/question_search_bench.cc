@@ -1,6 +1,7 @@
 // Search, filter and sort of a question list over a synthetic catalogue of 20,000 questions: one
 // keystroke (the typed text grows letter by letter, then a number), a change of sort (the
-// learning-percentage orders run the pair ordering and the weave too) and a filter toggle. Each
+// learning-percentage orders run the pair ordering and the weave too) and a filter toggle. The
+// number lines are read ahead, as the screen does between frames after it opened. Each
 // iteration times our list and a bare baseline in turn (a scan of pre-lowered texts with
 // std::string::find; a std::sort of the keys), so the "ratio" counters compare the two on the
 // same machine at the same moment. The target is under one frame (16 ms) for every operation.
@@ -96,6 +97,9 @@ void report(benchmark::State& state, Clock::duration ours, Clock::duration basel
 void keystroke(benchmark::State& state) {
   auto& data = catalogue();
   QuestionSearch search(data.list, QuestionSort::questionNrAsc, false, data);
+  // As the screen does between frames after it opened.
+  while (search.warmUp(500)) {
+  }
   std::vector<std::string> lowered;
   for (const auto& text : data.texts) lowered.push_back(lowerCased(text));
   const std::vector<std::string> typed = {"k", "kr", "kre", "kreu", "kreuz", "kreuzu", "kreuzung", "ü", "üb", "über",

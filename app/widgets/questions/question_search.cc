@@ -136,7 +136,16 @@ void QuestionSearch::setExcluded(QuestionFilter filter, bool excluded) {
   _recompute(true);
 }
 
+bool QuestionSearch::warmUp(std::size_t count) {
+  for (; count > 0 && _warmed < _source.size(); --count, ++_warmed) {
+    Texts& texts = _textsOf(_warmed);
+    if (texts.hasContent && !texts.numberLine) texts.numberLine = lowerCased(_data.numberLine(*_source.ptr(_warmed)));
+  }
+  return _warmed < _source.size();
+}
+
 void QuestionSearch::dataChanged() {
+  _warmed = 0;
   if (auto key = _data.textKey(); key != _textKey) {
     _textKey = std::move(key);
     _texts.assign(_source.size(), Texts{});

@@ -106,6 +106,10 @@ class QuestionSearch : public async::ChangeNotifier {
   // The answers of the displayed questions in displayed order, questions without one left out.
   std::vector<screens::question::Answer> displayedAnswers() const;
 
+  // Reads the texts and number lines of up to `count` more questions ahead of the first
+  // keystrokes; false once all are known.
+  bool warmUp(std::size_t count);
+
   std::function<void(const QuestionList&)> onResults;
 
  private:
@@ -134,6 +138,7 @@ class QuestionSearch : public async::ChangeNotifier {
   std::unordered_map<const models::V2Question*, std::size_t> _sourceIndex;
   std::vector<Texts> _texts;
   std::string _textKey;
+  std::size_t _warmed = 0;
   QuestionList _displayed;
   std::unordered_map<std::int64_t, screens::question::Answer> _answersByID;
 };

@@ -6,6 +6,7 @@
 #include <gtkmm/modelbutton.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/radiobutton.h>
+#include <glibmm/main.h>
 
 #include "frame/locked_modes.h"
 #include "frame/routes.h"
@@ -107,13 +108,21 @@ SearchScreen::SearchScreen(SearchScreenOptions options)
   _providerChanges = _provider.addListener([this] {
     _search->dataChanged();
     _displayedChanged(false);
+    _startWarmUp();
   });
+  _startWarmUp();
   if (_options.onResults) _options.onResults(_search->displayed());
   _updateActions();
   show_all();
 }
 
-SearchScreen::~SearchScreen() = default;
+SearchScreen::~SearchScreen() { _warming.disconnect(); }
+
+// The number lines are read between frames, so that the first keystrokes only scan.
+void SearchScreen::_startWarmUp() {
+  if (_warming.connected()) return;
+  _warming = Glib::signal_idle().connect([this] { return _search->warmUp(500); }, Glib::PRIORITY_LOW);
+}
 
 void SearchScreen::_close() {
   auto* navigator = toolkit::Navigator::of(*this);

@@ -92,6 +92,8 @@ class SearchScreen : public Gtk::Box {
   std::vector<screens::question::Answer> _answers;
   std::size_t _shown = kRowsPerStep;
   QuestionSort _pageSort;
+  void _startWarmUp();
+  sigc::connection _warming;
   async::Subscription _providerChanges, _searchChanges;
   async::Liveness _liveness;
 };

@@ -37,6 +37,7 @@ class TableSource : public QuestionSearchSource, public learning_algorithm::Ques
     return _rows.at(q.id).text;
   }
   std::string numberLine(const models::V2Question& q) const override {
+    ++numberLineReads;
     return std::string(_rows.at(q.id).additional ? "Zusatzfrage " : "Hauptfrage ") + std::to_string(q.number);
   }
   std::string textKey() const override { return key; }
@@ -52,6 +53,7 @@ class TableSource : public QuestionSearchSource, public learning_algorithm::Ques
 
   Fixture& row(std::int64_t id) { return _rows.at(id); }
   mutable int textReads = 0;
+  mutable int numberLineReads = 0;
   std::string key = "de";
 
  private:
@@ -177,12 +179,17 @@ TEST(QuestionSearch, textMatchesWhateverTheCaseAndUmlautsAndTheNumberLineCounts)
   }
 }
 
-TEST(QuestionSearch, keystrokesReadEachTextOnceUntilTheLanguageChanges) {
+TEST(QuestionSearch, keystrokesReadEachTextAndNumberLineOnceUntilTheLanguageChanges) {
   TableSource source(kRows);
   QuestionSearch search(listOf(kRows), QuestionSort::questionNrAsc, false, source);
+  while (search.warmUp(2)) {
+  }
   const int afterOpen = source.textReads;
-  for (const char* text : {"w", "wa", "wan", "wann"}) search.setSearchText(text);
+  EXPECT_EQ(source.numberLineReads, 4);  // the question without content has none
+  for (const char* text : {"w", "wa", "wan", "wann", "1", "12"}) search.setSearchText(text);
+  search.setSearchText("wann");
   EXPECT_EQ(source.textReads, afterOpen);
+  EXPECT_EQ(source.numberLineReads, 4);
   EXPECT_EQ(ids(search.displayed()), (std::vector<std::int64_t>{1}));
   source.row(3).text = "Wann fährt die Straßenbahn?";
   source.key = "en";
