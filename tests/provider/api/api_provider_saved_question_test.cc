@@ -32,6 +32,7 @@ std::shared_ptr<models::V2SavedQuestionPut> saveAt(const char* when) {
 // saved on the server.
 TEST_F(ProviderWithoutStore, aSaveOrUnsaveTheServerRefusesTakesTheMarkBackAndFails) {
   run(provider.getV2StudentQuestionCatalogs());
+  run(provider.getV2StudentQuestionProgress());
   ASSERT_EQ(savedIds(provider), (std::vector<std::int64_t>{10009, 10040}));
   const auto before = question(provider, 10040)->savedAt;
 
@@ -65,15 +66,17 @@ TEST_F(ProviderWithoutStore, aSaveOrUnsaveTheServerRefusesTakesTheMarkBackAndFai
 
 // A press made while the first request is still out decides the mark; the failing first request
 // does not undo it.
-TEST_F(ProviderWithoutStore, aFailedSaveLeavesAMarkThatALaterPressChanged) {
+TEST_F(ProviderWithoutStore, aFailedUnsaveLeavesAMarkThatALaterPressChanged) {
   run(provider.getV2StudentQuestionCatalogs());
-  server.setFault({{"route", "putV2StudentQuestionSave"}, {"status", 500}, {"delayMs", 200}, {"times", 1}});
-  auto first = provider.putV2StudentQuestionSave(10001, saveAt("2026-12-14T08:00:00.000Z"));
+  run(provider.getV2StudentQuestionProgress());
+  server.setFault({{"route", "deleteV2StudentQuestionSave"}, {"status", 500}, {"delayMs", 200}, {"times", 1}});
+  auto first = provider.deleteV2StudentQuestionSave(10040);
   first.start();
-  auto second = provider.deleteV2StudentQuestionSave(10001);
-  run(std::move(second));
+  EXPECT_FALSE(question(provider, 10040)->savedAt.has_value());
+  run(provider.putV2StudentQuestionSave(10040, saveAt("2026-12-14T08:00:00.000Z")));
   EXPECT_THROW(runStarted(first), std::exception);
-  EXPECT_FALSE(question(provider, 10001)->savedAt.has_value());
+  ASSERT_TRUE(question(provider, 10040)->savedAt.has_value());
+  EXPECT_EQ(question(provider, 10040)->savedAt->micros, records::parseIso8601("2026-12-14T08:00:00.000Z").micros);
 }
 
 }  // namespace
