@@ -11,6 +11,7 @@
 #include "ui/log/logger.h"
 #include "ui/preferences/preference.h"
 #include "utils/network/dio.h"
+#include "utils/offline/logbook_draft_store.h"
 
 namespace public_learning {
 
@@ -85,6 +86,7 @@ async::Task<void> PublicLearningMode::initialize(std::string supportDirectory) {
   ui::Preference::switchToRamOnly();
   network::CustomDioCacheInterceptor::setMemoryOnly(true);
   offlinedb::LocalDatabase::instance().setMemoryOnly(true);
+  offline::LogbookDraftStore::instance().setMemoryOnly(true);
   _startGlobalObserver();
   addActivity();
 }
@@ -138,6 +140,7 @@ void PublicLearningMode::resetForTesting() {
   frame::PublicLearning::setEnabled(false);
   network::CustomDioCacheInterceptor::setMemoryOnly(false);
   offlinedb::LocalDatabase::instance().setMemoryOnly(false);
+  offline::LogbookDraftStore::instance().setMemoryOnly(false);
 }
 
 }  // namespace public_learning

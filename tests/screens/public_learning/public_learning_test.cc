@@ -15,6 +15,7 @@
 #include "ui/preferences/preference.h"
 #include "ui_harness.h"
 #include "utils/network/dio.h"
+#include "utils/offline/logbook_draft_store.h"
 #include "utils/offline/offline_store.h"
 
 namespace {
@@ -139,6 +140,15 @@ TEST_F(PublicComputer, aStudentWhoLeavesIsSignedOutAfterTheIdleTimeAndNoFileIsLe
   ASSERT_TRUE(options.store->memoryOnly());
   run(options.store->put("student", http::CacheEntry{"http://127.0.0.1/v2/student", 200, {}, "{\"id\": 7}"}));
   EXPECT_TRUE(run(options.store->get("student")).has_value());
+  auto& drafts = offline::LogbookDraftStore::instance();
+  offline::LogbookDraft draft;
+  draft.entry = std::make_shared<models::V2LogbookEntryPut>();
+  draft.studentID = "7";
+  drafts.save(draft);
+  run(drafts.flush());
+  auto kept = run(drafts.load());
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->studentID, "7");
 
   // Input now and then keeps the student signed in.
   clock.advance(std::chrono::minutes(10));
@@ -162,6 +172,7 @@ TEST_F(PublicComputer, aStudentWhoLeavesIsSignedOutAfterTheIdleTimeAndNoFileIsLe
   }
   EXPECT_FALSE(fs::exists(offlinedb::LocalDatabase::instance().databasePath()));
   EXPECT_FALSE(fs::exists(fs::path(support) / "http_cache"));
+  run(drafts.clear());
 }
 
 // The idle time counts from the last input, also across a sign-in made without any.
