@@ -1,5 +1,8 @@
 #include "frame/locked_modes.h"
 
+#include "screens/public_learning/public_learning.h"
+#include "ui/platform/app_directories.h"
+
 namespace frame {
 
 namespace {
@@ -29,7 +32,9 @@ async::Task<bool> Exam::mayExit() {
   co_return co_await rule();
 }
 
-async::Task<void> PublicLearning::initialize() { co_return; }
+async::Task<void> PublicLearning::initialize() {
+  co_await public_learning::PublicLearningMode::instance().initialize(ui::applicationSupportDirectory());
+}
 bool PublicLearning::enabled() { return modes().publicLearning; }
 void PublicLearning::setEnabled(bool on) { modes().publicLearning = on; }
 

@@ -26,7 +26,7 @@ class Exam {
 
 class PublicLearning {
  public:
-  // Hook: the public-learning mode fills this in (marker file, memory-only preferences).
+  // Reads the marker file; with it, every store keeps to memory and the idle sign-out runs.
   static async::Task<void> initialize();
   static bool enabled();
   static void setEnabled(bool on);

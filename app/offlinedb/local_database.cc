@@ -82,6 +82,10 @@ void LocalDatabase::setClock(async::Clock& clock) {
   reset();
 }
 void LocalDatabase::reset() { _opening.reset(); }
+void LocalDatabase::setMemoryOnly(bool memoryOnly) {
+  _memoryOnly = memoryOnly;
+  reset();
+}
 
 std::string LocalDatabase::databasePath() const {
   std::string directory = _directory.empty() ? ui::applicationSupportDirectory() : _directory;
@@ -133,7 +137,7 @@ async::Task<std::shared_ptr<OfflineDatabase>> LocalDatabase::_open() {
   try {
     co_return co_await _openAndMigrate();
   } catch (const std::exception& error) {
-    if (!looksCorrupt(error)) throw;
+    if (_memoryOnly || !looksCorrupt(error)) throw;
     failure = std::current_exception();
     reason = error.what();
   }
@@ -148,7 +152,7 @@ async::Task<std::shared_ptr<OfflineDatabase>> LocalDatabase::_open() {
 }
 
 async::Task<std::shared_ptr<OfflineDatabase>> LocalDatabase::_openAndMigrate() {
-  auto connection = std::make_shared<sqlite::Connection>(databasePath());
+  auto connection = std::make_shared<sqlite::Connection>(_memoryOnly ? std::string(":memory:") : databasePath());
   auto db = std::make_shared<OfflineDatabase>(connection, _loader, *_clock);
   std::exception_ptr failure;
   try {

@@ -49,6 +49,10 @@ class LocalDatabase {
   void setClock(async::Clock& clock);
   // Forgets the opening (the database stays open for those who hold it).
   void reset();
+  // From the next opening on, the database lives in memory for the run only and no file is
+  // made (public learning).
+  void setMemoryOnly(bool memoryOnly);
+  bool memoryOnly() const { return _memoryOnly; }
 
   std::string databasePath() const;
 
@@ -64,6 +68,7 @@ class LocalDatabase {
   std::string _directory;
   OfflineDatabase::ScriptLoader _loader;
   async::Clock* _clock;
+  bool _memoryOnly = false;
 };
 
 }  // namespace offlinedb

@@ -156,19 +156,38 @@ async::Task<std::shared_ptr<CacheStore>> CacheStore::open(std::filesystem::path 
   co_return store;
 }
 
+std::shared_ptr<CacheStore> CacheStore::inMemory(async::Clock* clock) {
+  auto store = std::make_shared<CacheStore>(std::filesystem::path(), clock ? *clock : async::defaultClock());
+  store->_memory = std::make_shared<std::map<std::string, CacheEntry>>();
+  return store;
+}
+
 async::Task<std::optional<CacheEntry>> CacheStore::get(std::string key) {
+  if (_memory) {
+    auto found = _memory->find(key);
+    if (found == _memory->end()) co_return std::nullopt;
+    co_return found->second;
+  }
   auto guard = co_await _lock.lock();
   auto read = [file = fileFor(_directory, key)] { return readOnWorker(file); };
   co_return co_await async::runOnWorker(std::move(read));
 }
 
 async::Task<void> CacheStore::put(std::string key, CacheEntry entry) {
+  if (_memory) {
+    (*_memory)[std::move(key)] = std::move(entry);
+    co_return;
+  }
   auto guard = co_await _lock.lock();
   auto write = [file = fileFor(_directory, key), text = encode(entry)] { writeOnWorker(file, text); };
   co_await async::runOnWorker(std::move(write));
 }
 
 async::Task<void> CacheStore::remove(std::string key) {
+  if (_memory) {
+    _memory->erase(key);
+    co_return;
+  }
   auto guard = co_await _lock.lock();
   auto erase = [file = fileFor(_directory, key)] {
     std::error_code error;
@@ -178,12 +197,20 @@ async::Task<void> CacheStore::remove(std::string key) {
 }
 
 async::Task<void> CacheStore::clear() {
+  if (_memory) {
+    _memory->clear();
+    co_return;
+  }
   auto guard = co_await _lock.lock();
   auto erase = [directory = _directory] { removeWhereOnWorker(directory, [](const fs::path&) { return true; }); };
   co_await async::runOnWorker(std::move(erase));
 }
 
 async::Task<void> CacheStore::deleteOlderThan(async::WallMicros storedBefore) {
+  if (_memory) {
+    std::erase_if(*_memory, [storedBefore](const auto& entry) { return entry.second.storedAt < storedBefore; });
+    co_return;
+  }
   auto guard = co_await _lock.lock();
   auto erase = [directory = _directory, storedBefore] {
     removeWhereOnWorker(directory, [storedBefore](const fs::path& file) {

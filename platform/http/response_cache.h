@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,11 +31,13 @@ struct CacheEntry {
 // One file per key in a directory; a key that is not a plain file name throws
 // std::invalid_argument. Reads and writes run on a worker thread, one at a time;
 // a write replaces a file atomically, so a reader sees the old entry or the new, never a part.
+// The memory-only form keeps the same entries for the run and writes nothing anywhere.
 class CacheStore {
  public:
   // Creates the directory and drops the entries stored longer than `maxStale` ago.
   static async::Task<std::shared_ptr<CacheStore>> open(std::filesystem::path directory, async::Duration maxStale,
                                                       async::Clock* clock = nullptr);
+  static std::shared_ptr<CacheStore> inMemory(async::Clock* clock = nullptr);
 
   CacheStore(std::filesystem::path directory, async::Clock& clock) : _directory(std::move(directory)), _clock(clock) {}
   // A missing or unreadable entry is none.
@@ -45,9 +48,11 @@ class CacheStore {
   async::Task<void> deleteOlderThan(async::WallMicros storedBefore);
   const std::filesystem::path& directory() const { return _directory; }
   async::Clock& clock() const { return _clock; }
+  bool memoryOnly() const { return _memory != nullptr; }
 
  private:
   std::filesystem::path _directory;
+  std::shared_ptr<std::map<std::string, CacheEntry>> _memory;
   async::Clock& _clock;
   async::AsyncLock _lock;
 };

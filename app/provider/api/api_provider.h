@@ -207,6 +207,8 @@ class ApiProvider : public api_base::ApiProviderBase {
   // that failed with no store to keep it is kept here and sent again at the next connectivity
   // event.
   async::Task<void> postV2StudentQuestionAnswers(std::shared_ptr<models::V2QuestionAnswersPost> request) override;
+  // Saving and unsaving mark the question at once; when neither the offline store nor the
+  // server takes the change, the mark goes back and the failure reaches the caller.
   async::Task<void> putV2StudentQuestionSave(std::int64_t questionId, std::shared_ptr<models::V2SavedQuestionPut> request) override;
   async::Task<void> deleteV2StudentQuestionSave(std::int64_t questionId) override;
   async::Task<void> postV2StudentLearningResourcesView(std::string resourceId,
@@ -359,6 +361,10 @@ class ApiProvider : public api_base::ApiProviderBase {
   static async::Task<bool> _linkAnswersToSessions(std::shared_ptr<models::V2QuestionAnswersPost> request);
   static async::Task<std::int64_t> _storeAnswers(std::shared_ptr<models::V2QuestionAnswersPost> request);
   static async::Task<bool> _storeQuestionSave(std::int64_t questionId, std::optional<records::Instant> savedAt);
+  // Sets the mark in the learning state at once; returns the one it replaced.
+  std::optional<records::Instant> _markQuestionSaved(std::int64_t questionId, std::optional<records::Instant> savedAt);
+  void _revertQuestionSaved(std::int64_t questionId, std::optional<records::Instant> setTo,
+                            std::optional<records::Instant> previous);
   static async::Task<bool> _storeResourceView(std::string resourceId,
                                               std::shared_ptr<models::V2LearningResourceViewPost> request);
 

@@ -154,28 +154,65 @@ async::Task<void> ApiProvider::retryKeptAnswerPosts() {
 
 async::Task<void> ApiProvider::putV2StudentQuestionSave(std::int64_t questionId,
                                                        std::shared_ptr<models::V2SavedQuestionPut> request) {
-  auto found = questionCalculator.questionsByID().find(questionId);
-  if (found != questionCalculator.questionsByID().end()) found->second->savedAt = request->savedAt;
-  questionCalculator.updateSavedQuestions();
-  tellListeners(Part::learning);
+  auto previous = _markQuestionSaved(questionId, request->savedAt);
   std::optional<records::Instant> savedAt = request->savedAt;
   auto write = [questionId, savedAt]() -> async::Task<bool> { return _storeQuestionSave(questionId, savedAt); };
   std::function<void(const bool&)> after = [this](const bool&) { _schedule(); };
   auto localWrite = _offlineFirst<bool>(write, after);
   if (co_await std::move(localWrite)) co_return;
-  co_await ApiProviderBase::putV2StudentQuestionSave(questionId, request);
+  std::exception_ptr failure;
+  try {
+    co_await ApiProviderBase::putV2StudentQuestionSave(questionId, request);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return;
+  _revertQuestionSaved(questionId, savedAt, previous);
+  std::rethrow_exception(failure);
 }
 
 async::Task<void> ApiProvider::deleteV2StudentQuestionSave(std::int64_t questionId) {
-  auto found = questionCalculator.questionsByID().find(questionId);
-  if (found != questionCalculator.questionsByID().end()) found->second->savedAt.reset();
-  questionCalculator.updateSavedQuestions();
-  tellListeners(Part::learning);
+  auto previous = _markQuestionSaved(questionId, std::nullopt);
   auto write = [questionId]() -> async::Task<bool> { return _storeQuestionSave(questionId, std::nullopt); };
   std::function<void(const bool&)> after = [this](const bool&) { _schedule(); };
   auto localWrite = _offlineFirst<bool>(write, after);
   if (co_await std::move(localWrite)) co_return;
-  co_await ApiProviderBase::deleteV2StudentQuestionSave(questionId);
+  std::exception_ptr failure;
+  try {
+    co_await ApiProviderBase::deleteV2StudentQuestionSave(questionId);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return;
+  _revertQuestionSaved(questionId, std::nullopt, previous);
+  std::rethrow_exception(failure);
+}
+
+std::optional<records::Instant> ApiProvider::_markQuestionSaved(std::int64_t questionId,
+                                                               std::optional<records::Instant> savedAt) {
+  std::optional<records::Instant> previous;
+  auto found = questionCalculator.questionsByID().find(questionId);
+  if (found != questionCalculator.questionsByID().end()) {
+    previous = found->second->savedAt;
+    found->second->savedAt = savedAt;
+  }
+  questionCalculator.updateSavedQuestions();
+  tellListeners(Part::learning);
+  return previous;
+}
+
+// Neither the store nor the server took the change: the mark goes back to what it was, unless a
+// later press has changed it since.
+void ApiProvider::_revertQuestionSaved(std::int64_t questionId, std::optional<records::Instant> setTo,
+                                       std::optional<records::Instant> previous) {
+  auto found = questionCalculator.questionsByID().find(questionId);
+  if (found == questionCalculator.questionsByID().end()) return;
+  auto& current = found->second->savedAt;
+  const bool unchanged = current.has_value() == setTo.has_value() && (!current || current->micros == setTo->micros);
+  if (!unchanged) return;
+  current = previous;
+  questionCalculator.updateSavedQuestions();
+  tellListeners(Part::learning);
 }
 
 async::Task<bool> ApiProvider::_storeQuestionSave(std::int64_t questionId, std::optional<records::Instant> savedAt) {

@@ -11,10 +11,17 @@
 namespace learning_algorithm {
 namespace {
 
-// The same question drawn for two exam models is two entries of a list.
-std::string identityKey(const models::V2Question& question) { return std::to_string(question.id) + "_0"; }
-std::string identityKey(const models::V2ExamQuestion& question) {
-  return std::to_string(question.id) + "_" + std::to_string(question.examModel ? question.examModel->id : 0);
+// The same question drawn for two exam models is two entries of a list. Numbers, not texts:
+// lists of a whole catalogue are ordered on every change of a list's sort.
+using IdentityKey = std::pair<std::int64_t, std::int64_t>;
+struct IdentityHash {
+  std::size_t operator()(const IdentityKey& key) const noexcept {
+    return std::hash<std::int64_t>()(key.first) * 1'000'003u ^ std::hash<std::int64_t>()(key.second);
+  }
+};
+IdentityKey identityKey(const models::V2Question& question) { return {question.id, 0}; }
+IdentityKey identityKey(const models::V2ExamQuestion& question) {
+  return {question.id, question.examModel ? question.examModel->id : 0};
 }
 
 std::shared_ptr<models::V2Question> partnerOf(const std::shared_ptr<models::V2Question>&,
@@ -29,7 +36,8 @@ std::shared_ptr<models::V2ExamQuestion> partnerOf(const std::shared_ptr<models::
 template <class T>
 records::List<T> reorder(const QuestionOrderingSource& source, const records::List<T>& questions,
                          MissingQuestions addMissingQuestions) {
-  std::unordered_set<std::string> keys;
+  std::unordered_set<IdentityKey, IdentityHash> keys;
+  keys.reserve(questions.size());
   for (const auto& question : questions) keys.insert(identityKey(*question));
 
   records::List<T> ordered;
@@ -44,7 +52,8 @@ records::List<T> reorder(const QuestionOrderingSource& source, const records::Li
     if (additional) ordered.push_back(question);
   }
 
-  std::unordered_set<std::string> seen;
+  std::unordered_set<IdentityKey, IdentityHash> seen;
+  seen.reserve(ordered.size());
   records::List<T> result;
   for (const auto& question : ordered)
     if (seen.insert(identityKey(*question)).second) result.push_back(question);

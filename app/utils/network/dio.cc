@@ -30,6 +30,7 @@ RequestStamps defaultStamps() {
 
 struct CacheState {
   std::optional<http::CacheOptions> options;
+  bool memoryOnly = false;
 };
 CacheState& cacheState() {
   static CacheState state;
@@ -144,7 +145,8 @@ bool CustomDioCacheInterceptor::neverStored(const http::Request& request) {
 async::Task<http::CacheOptions> CustomDioCacheInterceptor::buildCacheOptions(std::string supportDirectory) {
   http::CacheOptions options;
   options.maxStale = std::chrono::hours(24 * 365);
-  options.store = co_await http::CacheStore::open(std::filesystem::path(supportDirectory) / "http_cache", options.maxStale);
+  if (cacheState().memoryOnly) options.store = http::CacheStore::inMemory();
+  else options.store = co_await http::CacheStore::open(std::filesystem::path(supportDirectory) / "http_cache", options.maxStale);
   options.keyBuilder = &CustomDioCacheInterceptor::defaultCacheKeyBuilder;
   options.neverStore = &CustomDioCacheInterceptor::neverStored;
   cacheState().options = options;
@@ -163,6 +165,8 @@ async::Task<void> CustomDioCacheInterceptor::clear() {
 }
 
 void CustomDioCacheInterceptor::resetForTesting() { cacheState().options.reset(); }
+
+void CustomDioCacheInterceptor::setMemoryOnly(bool memoryOnly) { cacheState().memoryOnly = memoryOnly; }
 
 async::Task<std::optional<http::Response>> CustomDioCacheInterceptor::onError(std::shared_ptr<http::Request> request,
                                                                               std::shared_ptr<http::RequestFailure> failure) {

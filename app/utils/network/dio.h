@@ -82,6 +82,8 @@ class CustomDioCacheInterceptor : public http::CacheInterceptor {
   // Empties the store; nothing happens before the cache is built.
   static async::Task<void> clear();
   static void resetForTesting();
+  // From the next build on, answers are kept in memory for the run only (public learning).
+  static void setMemoryOnly(bool memoryOnly);
 
  private:
   std::weak_ptr<http::HttpClient> _client;

@@ -106,6 +106,10 @@ async::Task<void> LogbookDraftStore::_write(LogbookDraft draft) {
   auto turn = co_await _queue.lock();
   try {
     const std::string text = encode(draft);
+    if (_memoryOnly) {
+      _memoryText = text;
+      co_return;
+    }
     const std::string target = path();
     auto job = [target, text] { writeAtomically(target, text); };
     co_await async::runOnWorker(std::move(job));
@@ -115,10 +119,11 @@ async::Task<void> LogbookDraftStore::_write(LogbookDraft draft) {
 }
 
 async::Task<std::optional<LogbookDraft>> LogbookDraftStore::load() {
-  const std::string target = path();
-  if (!g_file_test(target.c_str(), G_FILE_TEST_EXISTS)) co_return std::nullopt;
+  const std::string target = _memoryOnly ? std::string() : path();
+  if (_memoryOnly ? !_memoryText : !g_file_test(target.c_str(), G_FILE_TEST_EXISTS)) co_return std::nullopt;
   try {
-    auto job = [target] {
+    auto job = [target, memory = _memoryOnly ? _memoryText : std::nullopt] {
+      if (memory) return *memory;
       gchar* contents = nullptr;
       gsize length = 0;
       GError* error = nullptr;
@@ -165,6 +170,8 @@ async::Task<void> LogbookDraftStore::clear() {
   _debounce.cancel();
   _pending.reset();
   auto turn = co_await _queue.lock();
+  _memoryText.reset();
+  if (_memoryOnly) co_return;
   const std::string target = path();
   if (g_file_test(target.c_str(), G_FILE_TEST_EXISTS) && g_remove(target.c_str()) != 0) {
     ui::Logger().debug(std::string("logbook draft delete failed: ") + target + ": " + std::strerror(errno));

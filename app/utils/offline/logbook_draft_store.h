@@ -42,6 +42,9 @@ class LogbookDraftStore {
   async::Task<void> clear();
 
   std::string path() const;
+  // From now on the draft is kept in memory for the run only and no file is touched (public
+  // learning).
+  void setMemoryOnly(bool memoryOnly) { _memoryOnly = memoryOnly; }
   // The file's JSON text for a draft.
   static std::string encode(const LogbookDraft& draft);
 
@@ -52,6 +55,8 @@ class LogbookDraftStore {
   async::Clock& _clock;
   async::Timer _debounce;
   std::optional<LogbookDraft> _pending;
+  bool _memoryOnly = false;
+  std::optional<std::string> _memoryText;
   // Serialises the file operations in the order they were asked for.
   async::AsyncLock _queue;
 };

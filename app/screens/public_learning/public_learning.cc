@@ -1,0 +1,146 @@
+#include "screens/public_learning/public_learning.h"
+
+#include <glib.h>
+#include <gtk/gtk.h>
+
+#include "frame/locked_modes.h"
+#include "frame/routes.h"
+#include "offlinedb/local_database.h"
+#include "provider/api/api_provider.h"
+#include "screens/fetcher/sign_out.h"
+#include "ui/log/logger.h"
+#include "ui/preferences/preference.h"
+#include "utils/network/dio.h"
+#include "utils/offline/logbook_draft_store.h"
+
+namespace public_learning {
+
+namespace {
+
+const ui::Logger kLog("publicLearning");
+const ui::StringPreference kAuthToken("auth_token");
+
+bool defaultTokenStored() {
+  try {
+    auto token = kAuthToken.value();
+    return token && !token->empty();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void defaultSignOut() {
+  auto failure = [](std::exception_ptr error) {
+    try {
+      if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      kLog.debug(std::string("Sign-out after idle time: ") + e.what());
+    }
+  };
+  auto openFetcher = [] { frame::AppNavigator::clearAllAndNavigateNamed(frame::NavigationRoute::fetcher); };
+  async::spawn(fetcher::logout(provider::ApiProvider::instance(), failure, openFetcher));
+}
+
+void recordActivity(GdkEvent* event, gpointer) {
+  if (event && countsAsActivity(*event)) PublicLearningMode::instance().addActivity();
+  gtk_main_do_event(event);
+}
+
+}  // namespace
+
+std::string markerPath(const std::string& supportDirectory) { return supportDirectory + "\\public"; }
+
+bool markerExists(const std::string& supportDirectory) {
+  return g_file_test(markerPath(supportDirectory).c_str(), G_FILE_TEST_EXISTS);
+}
+
+bool countsAsActivity(const GdkEvent& event) {
+  switch (event.type) {
+    case GDK_BUTTON_RELEASE:
+    case GDK_KEY_PRESS:
+    case GDK_KEY_RELEASE:
+    case GDK_TOUCH_END:
+      return true;
+    case GDK_MOTION_NOTIFY: {
+      constexpr guint buttons = GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK | GDK_BUTTON4_MASK | GDK_BUTTON5_MASK;
+      return (event.motion.state & buttons) == 0;
+    }
+    default:
+      return false;
+  }
+}
+
+PublicLearningMode::PublicLearningMode() : _clock(&async::defaultClock()) {}
+
+PublicLearningMode& PublicLearningMode::instance() {
+  static auto* mode = new PublicLearningMode;  // lives as long as the process
+  return *mode;
+}
+
+async::Task<void> PublicLearningMode::initialize(std::string supportDirectory) {
+  const bool enabled = markerExists(supportDirectory);
+  frame::PublicLearning::setEnabled(enabled);
+  if (!enabled) co_return;
+  // The clearing reaches the stored file before the switch, so it always applies to it.
+  co_await ui::Preference::clearStorage();
+  ui::Preference::switchToRamOnly();
+  network::CustomDioCacheInterceptor::setMemoryOnly(true);
+  offlinedb::LocalDatabase::instance().setMemoryOnly(true);
+  offline::LogbookDraftStore::instance().setMemoryOnly(true);
+  _startGlobalObserver();
+  addActivity();
+}
+
+void PublicLearningMode::configure(std::function<void()> signOut) { _signOut = std::move(signOut); }
+void PublicLearningMode::setTokenCheck(std::function<bool()> tokenStored) { _tokenStored = std::move(tokenStored); }
+
+void PublicLearningMode::addActivity() { _lastActivity = _clock->now(); }
+
+void PublicLearningMode::idleCheck() {
+  if (!_lastActivity) return;
+  if (_clock->now() - *_lastActivity <= kIdleLimit) return;
+  const bool signedIn = _tokenStored ? _tokenStored() : defaultTokenStored();
+  if (!signedIn) return;
+  ++_signOuts;
+  // The sign-out empties the preferences itself in this mode; once more afterwards, so a write
+  // that came in meanwhile goes too. Neither is awaited by the timer.
+  if (_signOut) _signOut();
+  else defaultSignOut();
+  async::spawn(ui::Preference::clearStorage());
+}
+
+void PublicLearningMode::_startGlobalObserver() {
+  _installActivityRecorder();
+  if (_timer) return;
+  _scheduleTick();
+}
+
+void PublicLearningMode::_scheduleTick() {
+  _timer = _clock->schedule(_clock->now() + kIdleCheckInterval, [this] {
+    _timer = 0;
+    _scheduleTick();
+    idleCheck();
+  });
+}
+
+void PublicLearningMode::_installActivityRecorder() {
+  if (_recording) return;
+  _recording = true;
+  gdk_event_handler_set(&recordActivity, nullptr, nullptr);
+}
+
+void PublicLearningMode::resetForTesting() {
+  if (_timer) _clock->cancel(_timer);
+  _timer = 0;
+  _lastActivity.reset();
+  _signOut = nullptr;
+  _tokenStored = nullptr;
+  _signOuts = 0;
+  _clock = &async::defaultClock();
+  frame::PublicLearning::setEnabled(false);
+  network::CustomDioCacheInterceptor::setMemoryOnly(false);
+  offlinedb::LocalDatabase::instance().setMemoryOnly(false);
+  offline::LogbookDraftStore::instance().setMemoryOnly(false);
+}
+
+}  // namespace public_learning

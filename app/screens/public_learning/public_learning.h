@@ -1,0 +1,73 @@
+// Public learning: a shared computer (a driving school's classroom) on which any student signs
+// in. Nothing a student does may stay on the machine for the next one, so in this mode the
+// preferences, the response cache, the offline database and the trip draft live in memory only,
+// and a student who walks away is signed out after 15 minutes without input.
+//
+// The mode is on when the marker file exists at start: the application-support directory's path
+// with "\public" appended (a file beside that directory). The program never creates or deletes it.
+#pragma once
+
+#include <gdk/gdk.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/async/clock.h"
+#include "platform/async/task.h"
+
+namespace public_learning {
+
+inline constexpr int kIdleMinutes = 15;
+inline constexpr std::chrono::seconds kIdleLimit{kIdleMinutes * 60};
+inline constexpr std::chrono::seconds kIdleCheckInterval{1};
+
+std::string markerPath(const std::string& supportDirectory);
+// A marker whose existence cannot be established counts as absent.
+bool markerExists(const std::string& supportDirectory);
+
+// Pointer releases, hovering (movement with no button held) and keys count as input; presses
+// alone, drags and wheel scrolling do not.
+bool countsAsActivity(const GdkEvent& event);
+
+class PublicLearningMode {
+ public:
+  static PublicLearningMode& instance();
+
+  // The start-up step, after the preferences were opened and before anything else is stored:
+  // with the marker, empties the stored preferences, then keeps every store in memory and starts
+  // the idle check. Without it nothing changes.
+  async::Task<void> initialize(std::string supportDirectory);
+
+  // The sign-out the idle check runs; by default the settings' sign-out back to the data fetcher.
+  void configure(std::function<void()> signOut);
+  // Whether a sign-in token is stored; by default the "auth_token" preference.
+  void setTokenCheck(std::function<bool()> tokenStored);
+
+  void addActivity();
+  std::optional<async::MonotonicTime> lastActivity() const { return _lastActivity; }
+  // One idle check: signs out when a token is stored and the last input is older than the limit.
+  void idleCheck();
+  int signOuts() const { return _signOuts; }
+
+  // For tests: the clock of the idle check and a fresh state (mode off, no timer).
+  void setClock(async::Clock& clock) { _clock = &clock; }
+  void resetForTesting();
+
+ private:
+  PublicLearningMode();
+  void _startGlobalObserver();
+  void _scheduleTick();
+  void _installActivityRecorder();
+
+  async::Clock* _clock;
+  std::optional<async::MonotonicTime> _lastActivity;
+  std::function<void()> _signOut;
+  std::function<bool()> _tokenStored;
+  async::Clock::TimerId _timer = 0;
+  bool _recording = false;
+  int _signOuts = 0;
+};
+
+}  // namespace public_learning

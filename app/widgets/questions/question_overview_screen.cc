@@ -1,0 +1,45 @@
+#include "widgets/questions/question_overview_screen.h"
+
+#include "intl/intl_localizations.h"
+#include "provider/api/api_provider.h"
+
+namespace questions {
+
+QuestionOverviewScreen::QuestionOverviewScreen(QuestionOverviewOptions options)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _toPractise(options.questions) {
+  _button = Gtk::manage(new home::LearnActionButton([this] { return _toPractise; }, std::move(options.learnUi),
+                                                    std::move(options.random)));
+  auto latest = std::make_shared<QuestionList>();
+  SearchScreenOptions search;
+  search.questions = options.questions;
+  search.title = options.title;
+  search.showGrades = options.showGrades;
+  search.heroTagPrefix = options.heroTagPrefix;
+  search.initialSort = options.initialSort;
+  search.gradeCards = std::move(options.gradeCards);
+  search.floatingButton = _button;
+  search.provider = options.provider;
+  // The shown list becomes the one to practise once the current frame is out.
+  search.onResults = [this, latest](const QuestionList& shown) {
+    *latest = shown;
+    _endOfFrame.schedule([this, latest] { _toPractise = *latest; });
+  };
+  _screen = Gtk::manage(new SearchScreen(std::move(search)));
+  pack_start(*_screen, true, true);
+  show_all();
+}
+
+SavedQuestionOverviewScreen::SavedQuestionOverviewScreen(home::LearnActionUi learnUi, provider::ApiProvider* provider)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
+  auto& api = provider ? *provider : provider::ApiProvider::instance();
+  QuestionOverviewOptions options;
+  for (const auto& question : api.questionCalculator.savedCatalogQuestions()) options.questions.push_back(question);
+  options.title = intl::intl("Markierte Fragen");
+  options.learnUi = std::move(learnUi);
+  options.provider = &api;
+  _overview = Gtk::manage(new QuestionOverviewScreen(std::move(options)));
+  pack_start(*_overview, true, true);
+  show_all();
+}
+
+}  // namespace questions

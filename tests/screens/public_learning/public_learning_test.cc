@@ -1,0 +1,235 @@
+#include "screens/public_learning/public_learning.h"
+
+#include <glib/gstdio.h>
+#include <gtkmm/label.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "frame/locked_modes.h"
+#include "offline_db_support.h"
+#include "offlinedb/local_database.h"
+#include "platform/json/json.h"
+#include "ui/platform/app_directories.h"
+#include "ui/preferences/preference.h"
+#include "ui_harness.h"
+#include "utils/network/dio.h"
+#include "utils/offline/logbook_draft_store.h"
+#include "utils/offline/offline_store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using public_learning::PublicLearningMode;
+
+template <typename T>
+T run(async::Task<T> task) {
+  return async::runUntilDone(std::move(task));
+}
+
+void pump() {
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
+const ui::StringPreference kAuthToken("auth_token");
+const ui::IntPreference kThemeMode("theme_mode");
+
+ui_test::UiHarness& display() {
+  static auto* harness = new ui_test::UiHarness(320, 240);
+  return *harness;
+}
+
+// A temporary home with the program's data directory inside; the marker lies beside it.
+class PublicComputer : public ::testing::Test {
+ protected:
+  PublicComputer() {
+    display();
+    _oldData = g_getenv("XDG_DATA_HOME") ? g_getenv("XDG_DATA_HOME") : "";
+    g_setenv("XDG_DATA_HOME", (home.path() + "/data").c_str(), TRUE);
+    support = ui::applicationSupportDirectory();
+    fs::create_directories(fs::path(support).parent_path());
+    offlinedb::LocalDatabase::instance().setDirectory(support);
+    offlinedb::LocalDatabase::instance().setScriptLoader(offline_test::loaderOf(offline_test::sourceScripts()));
+    PublicLearningMode::instance().resetForTesting();
+    PublicLearningMode::instance().setClock(clock);
+    openPreferences();
+  }
+  ~PublicComputer() override {
+    PublicLearningMode::instance().resetForTesting();
+    network::resetAppDioForTesting();
+    offline::OfflineStore::enabled = false;
+    offline::OfflineStore::databaseOpener = nullptr;
+    offlinedb::LocalDatabase::instance().reset();
+    if (_oldData.empty()) g_unsetenv("XDG_DATA_HOME");
+    else g_setenv("XDG_DATA_HOME", _oldData.c_str(), TRUE);
+  }
+
+  // A start of the program: the store opened from the file again.
+  void openPreferences() {
+    ui::Preference::resetForTesting({support + "/preferences.json", secrets});
+    run(ui::Preference::init());
+  }
+  void placeMarker() { std::ofstream(public_learning::markerPath(support)) << ""; }
+
+  // Every file under the home, but the marker.
+  std::vector<std::string> filesLeft() const {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(home.path()))
+      if (entry.is_regular_file() && entry.path().string() != public_learning::markerPath(support))
+        files.push_back(entry.path().string());
+    return files;
+  }
+
+  offline_test::TempDir home;
+  std::string support;
+  std::shared_ptr<ui::MemorySecretStore> secrets = std::make_shared<ui::MemorySecretStore>();
+  async::ManualClock clock;
+
+ private:
+  std::string _oldData;
+};
+
+TEST_F(PublicComputer, withoutTheMarkerNothingChangesAndPreferencesPersist) {
+  run(PublicLearningMode::instance().initialize(support));
+  EXPECT_FALSE(frame::PublicLearning::enabled());
+  EXPECT_FALSE(frame::isKioskMode());
+  run(kThemeMode.set(2));
+  openPreferences();
+  EXPECT_EQ(kThemeMode.value(), 2);
+  clock.advance(std::chrono::minutes(20));
+  EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
+TEST_F(PublicComputer, preferencesStoredBeforeAreGoneAndNewOnesLiveOnlyForTheRun) {
+  run(kThemeMode.set(2));
+  run(kAuthToken.set("earlier-student"));
+  openPreferences();
+  placeMarker();
+  run(PublicLearningMode::instance().initialize(support));
+  EXPECT_TRUE(frame::PublicLearning::enabled());
+  EXPECT_TRUE(frame::isKioskMode());
+  EXPECT_FALSE(kThemeMode.value().has_value());
+  EXPECT_FALSE(kAuthToken.value().has_value());
+
+  run(kThemeMode.set(1));
+  run(kAuthToken.set("this-student"));
+  EXPECT_EQ(kThemeMode.value(), 1);
+  EXPECT_EQ(kAuthToken.value(), "this-student");
+  openPreferences();  // the next start
+  EXPECT_FALSE(kThemeMode.value().has_value());
+  EXPECT_FALSE(kAuthToken.value().has_value());
+}
+
+// A whole session on the public computer: sign-in token, preferences, answers in the offline
+// store, answers in the response cache, then the student walks away.
+TEST_F(PublicComputer, aStudentWhoLeavesIsSignedOutAfterTheIdleTimeAndNoFileIsLeft) {
+  placeMarker();
+  int signOuts = 0;
+  PublicLearningMode::instance().configure([&] { ++signOuts; });
+  run(PublicLearningMode::instance().initialize(support));
+  ASSERT_TRUE(frame::PublicLearning::enabled());
+
+  run(kAuthToken.set("this-student"));
+  run(kThemeMode.set(1));
+  run(offlinedb::LocalDatabase::instance().warmUp());
+  ASSERT_TRUE(offline::OfflineStore::enabled);
+  run(offline::OfflineStore::instance().insertQuestionAnswer("answer-1", std::nullopt, boost::json::object{{"question_id", 10001}}));
+  auto options = run(network::CustomDioCacheInterceptor::buildCacheOptions(support));
+  ASSERT_TRUE(options.store->memoryOnly());
+  run(options.store->put("student", http::CacheEntry{"http://127.0.0.1/v2/student", 200, {}, "{\"id\": 7}"}));
+  EXPECT_TRUE(run(options.store->get("student")).has_value());
+  auto& drafts = offline::LogbookDraftStore::instance();
+  offline::LogbookDraft draft;
+  draft.entry = std::make_shared<models::V2LogbookEntryPut>();
+  draft.studentID = "7";
+  drafts.save(draft);
+  run(drafts.flush());
+  auto kept = run(drafts.load());
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->studentID, "7");
+
+  // Input now and then keeps the student signed in.
+  clock.advance(std::chrono::minutes(10));
+  PublicLearningMode::instance().addActivity();
+  clock.advance(std::chrono::seconds(900));
+  EXPECT_EQ(signOuts, 0);
+  // Within the fifteen minutes and a second of the last input.
+  clock.advance(std::chrono::seconds(1));
+  EXPECT_EQ(signOuts, 1);
+  pump();
+  EXPECT_FALSE(kAuthToken.value().has_value());
+  EXPECT_FALSE(kThemeMode.value().has_value());
+  // No token, no further sign-out however long the machine stays idle.
+  clock.advance(std::chrono::minutes(30));
+  EXPECT_EQ(signOuts, 1);
+
+  for (const auto& file : filesLeft()) {
+    SCOPED_TRACE(file);
+    ASSERT_EQ(fs::path(file).filename(), "preferences.json");
+    EXPECT_EQ(json::parse(offline_test::readFile(file)), boost::json::value(boost::json::object{}));
+  }
+  EXPECT_FALSE(fs::exists(offlinedb::LocalDatabase::instance().databasePath()));
+  EXPECT_FALSE(fs::exists(fs::path(support) / "http_cache"));
+  run(drafts.clear());
+}
+
+// The idle time counts from the last input, also across a sign-in made without any.
+TEST_F(PublicComputer, aSignInAfterALongIdleTimeIsSignedOutAtTheNextTick) {
+  placeMarker();
+  int signOuts = 0;
+  bool token = false;
+  PublicLearningMode::instance().configure([&] { ++signOuts; });
+  PublicLearningMode::instance().setTokenCheck([&] { return token; });
+  run(PublicLearningMode::instance().initialize(support));
+  clock.advance(std::chrono::minutes(40));
+  EXPECT_EQ(signOuts, 0);
+  token = true;
+  clock.advance(std::chrono::seconds(1));
+  EXPECT_EQ(signOuts, 1);
+}
+
+TEST_F(PublicComputer, releasesHoveringAndKeysCountAsInputButPressesDragsAndTheWheelDoNot) {
+  placeMarker();
+  run(PublicLearningMode::instance().initialize(support));
+  auto& harness = display();
+  Gtk::Label label("Öffentlicher PC");
+  harness.show(label);
+  GdkWindow* window = harness.window().get_window()->gobj();
+  struct Case {
+    const char* name;
+    GdkEventType type;
+    guint state;
+    bool counts;
+  } cases[] = {
+      {"release", GDK_BUTTON_RELEASE, 0, true},
+      {"press", GDK_BUTTON_PRESS, 0, false},
+      {"hover", GDK_MOTION_NOTIFY, 0, true},
+      {"drag", GDK_MOTION_NOTIFY, GDK_BUTTON1_MASK, false},
+      {"wheel", GDK_SCROLL, 0, false},
+      {"key", GDK_KEY_PRESS, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock.advance(std::chrono::seconds(5));
+    const auto before = PublicLearningMode::instance().lastActivity();
+    GdkEvent* event = gdk_event_new(c.type);
+    event->any.window = GDK_WINDOW(g_object_ref(window));
+    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window))));
+    if (c.type == GDK_MOTION_NOTIFY) event->motion.state = c.state;
+    if (c.type == GDK_SCROLL) event->scroll.direction = GDK_SCROLL_DOWN;
+    if (c.type == GDK_KEY_PRESS) event->key.keyval = GDK_KEY_a;
+    EXPECT_EQ(public_learning::countsAsActivity(*event), c.counts);
+    gdk_display_put_event(gdk_window_get_display(window), event);
+    gdk_event_free(event);
+    // Pointer motion is held for the frame clock's event flush.
+    gdk_frame_clock_request_phase(gdk_window_get_frame_clock(window), GDK_FRAME_CLOCK_PHASE_FLUSH_EVENTS);
+    harness.waitForFrame(2);
+    pump();
+    EXPECT_EQ(PublicLearningMode::instance().lastActivity() != before, c.counts);
+  }
+  harness.screenshot("public_computer");
+}
+
+}  // namespace
