@@ -30,6 +30,11 @@ std::vector<learning_algorithm::Grade> gradeQuestions(const learning_algorithm::
   return std::move(container.grades);
 }
 
+std::string gradeCardName(const learning_algorithm::Grade& grade) {
+  return intl::intl("{count} Fragen", {{"count", std::to_string(grade.questions.size())}}) + " · " +
+         std::to_string(static_cast<long>(std::lround(grade.percentage))) + " %";
+}
+
 GradeCards::GradeCards(provider::ApiProvider& provider, GradeCardsOptions options)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _provider(provider), _options(std::move(options)), _view([this] {
         return _build();
@@ -74,8 +79,7 @@ Gtk::Widget* GradeCards::_build() {
     css->load_from_data("button { background: " + colors[i].toCss() + "; border-radius: 8px; color: white; }");
     card->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     toolkit::setAccessible(*card,
-                           intl::intl("Stufe {grade}: {count} Fragen, {share}",
-                                      {{"grade", std::to_string(i + 1)}, {"count", count}, {"share", share}}),
+                           gradeCardName(grade),
                            ATK_ROLE_PUSH_BUTTON);
     const auto questions = grade.questions;
     const std::string title = _options.title.value_or(intl::intl("Fortschritt"));

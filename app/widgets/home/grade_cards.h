@@ -26,6 +26,9 @@ std::vector<learning_algorithm::Grade> gradeQuestions(const learning_algorithm::
                                                       const std::unordered_map<std::int64_t, double>& percentages,
                                                       std::size_t gradeCount);
 
+// A grade card's accessible name: its number of questions and their share, "12 Fragen · 30 %".
+std::string gradeCardName(const learning_algorithm::Grade& grade);
+
 struct GradeCardsOptions {
   // None: every unique question of the student's catalogue, as it is when the cards build.
   std::optional<learning_algorithm::QuestionList> questions;

@@ -91,12 +91,12 @@ LearnRecommendedCard::LearnRecommendedCard(provider::ApiProvider& provider, doub
   body->pack_start(*levels, false, false);
   body->pack_start(*counts, false, false);
   body->pack_start(*practise, false, false);
-  auto* card = Gtk::manage(new ui::SimpleCard(intl::intl("Fragen üben"), {body}, cardOptions));
+  auto* card = Gtk::manage(new ui::SimpleCard(intl::intl("Empfohlenes Üben"), {body}, cardOptions));
   Gtk::Widget* shown = card;
   if (showLearnReminderBadge)
     shown = Gtk::manage(new ui::StreamableBadge(_provider, true, card, {"learn_reminder"}));
   pack_start(*shown, false, false);
-  toolkit::setAccessible(*this, intl::intl("Fragen üben"), ATK_ROLE_PANEL);
+  toolkit::setAccessible(*this, intl::intl("Empfohlenes Üben"), ATK_ROLE_PANEL);
 }
 
 std::vector<std::int64_t> LearnRecommendedCard::chosenLevels() const {

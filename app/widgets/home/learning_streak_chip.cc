@@ -51,12 +51,9 @@ void LearningStreakChip::_showNumber(std::int64_t days) {
 
 void LearningStreakChip::_applyState(bool learnedToday, bool needsRescue) {
   auto tooltip = learningStreakTooltip(_days, learnedToday);
-  if (tooltip) {
-    set_tooltip_text(*tooltip);
-  } else {
-    set_has_tooltip(false);
-  }
-  toolkit::setAccessible(*this, tooltip.value_or(intl::intl("Lernserie")), ATK_ROLE_LABEL);
+  // Before today's answers the chip reminds the student to keep the streak going.
+  set_tooltip_text(tooltip.value_or(intl::intl("Lerne heute, damit deine Serie weiterbrennt!")));
+  toolkit::setAccessible(*this, tooltip.value_or(intl::intl("Lerne heute, damit deine Serie weiterbrennt!")), ATK_ROLE_LABEL);
   // Not learned yet today: the streak is still open, drawn faint; one the student is about to
   // lose is marked so the style sheet can warn.
   set_opacity(learnedToday ? 1.0 : 0.6);

@@ -16,7 +16,8 @@
 namespace home {
 
 // The chip's tooltip when the student learned today ("1 Tag Lernserie", "{days} Tage
-// Lernserie"); none otherwise, since the streak is not yet secured for today.
+// Lernserie"); none otherwise: the streak is not secured for today yet, and the chip asks for
+// today's answers instead.
 std::optional<std::string> learningStreakTooltip(std::int64_t days, bool learnedToday);
 
 // The number shown at `progress` (0..1) of the count from `from` to `to`.

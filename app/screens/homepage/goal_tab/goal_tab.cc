@@ -67,8 +67,8 @@ GoalTab::GoalTab(provider::ApiProvider& provider, home::LearningTabLinks links)
         return _build();
       }) {
   _view.watch(_provider);
-  pack_start(*page(intl::intl("Lernziel"), _view), true, true);
-  toolkit::setAccessible(*this, intl::intl("Lernziel"), ATK_ROLE_PANEL);
+  pack_start(*page(intl::intl("Ziele"), _view), true, true);
+  toolkit::setAccessible(*this, intl::intl("Ziele"), ATK_ROLE_PANEL);
 }
 
 Gtk::Widget* GoalTab::_build() {
@@ -77,7 +77,10 @@ Gtk::Widget* GoalTab::_build() {
   column->set_border_width(16);
   const double percentage = goalPercentage(_provider);
   auto* summary = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16));
-  summary->pack_start(*line(percentText(percentage), "title-1"), false, false);
+  auto* current = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+  current->pack_start(*line(intl::intl("Aktuelles Lernziel"), "heading"), false, false);
+  current->pack_start(*line(percentText(percentage), "title-1"), false, false);
+  summary->pack_start(*current, false, false);
   summary->pack_end(*Gtk::manage(new home::LearningStreakChip(calculator.learningStreakDays(),
                                                               calculator.hasLearnedToday(),
                                                               calculator.streakNeedsRescue())),
@@ -103,8 +106,8 @@ Gtk::Widget* GoalTab::_build() {
 GoalSettingsTab::GoalSettingsTab(provider::ApiProvider& provider)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _provider(provider), _view([this] { return _build(); }) {
   _view.watch(_provider);
-  pack_start(*page(intl::intl("Ziel-Einstellungen"), _view), true, true);
-  toolkit::setAccessible(*this, intl::intl("Ziel-Einstellungen"), ATK_ROLE_PANEL);
+  pack_start(*page(intl::intl("Lernziel festlegen"), _view), true, true);
+  toolkit::setAccessible(*this, intl::intl("Lernziel festlegen"), ATK_ROLE_PANEL);
 }
 
 Gtk::Widget* GoalSettingsTab::_build() {
@@ -112,11 +115,9 @@ Gtk::Widget* GoalSettingsTab::_build() {
   column->set_border_width(16);
   if (!_provider.student || !_provider.student->goal) return column;
   const auto& goal = *_provider.student->goal;
-  column->pack_start(*line(intl::intl("Ziel: {percent}", {{"percent", percentText(goal.percentage)}}), "heading"),
+  column->pack_start(*line(intl::intl("Aktuelles Lernziel"), "heading"), false, false);
+  column->pack_start(*line(percentText(goal.percentage) + " · " + ui::kGermanDayFormat.format(localDay(goal.targetDate))),
                      false, false);
-  column->pack_start(
-      *line(intl::intl("Bis: {date}", {{"date", ui::kGermanDayFormat.format(localDay(goal.targetDate))}})), false,
-      false);
   const auto& models = _provider.questionCalculator.examModelsByID();
   for (const auto& setting : goal.examModelSettings) {
     auto found = models.find(setting->examModelID);

@@ -18,7 +18,7 @@ std::vector<LearningTabPage> learningTabPages(const provider::ApiProvider& provi
   return {
       {"search_questions", intl::intl("Frage suchen"), "system-search-symbolic"},
       {"marked_questions", intl::intl("Markierte Fragen"), saved ? "user-bookmarks-symbolic" : "bookmark-new-symbolic"},
-      {"exam", intl::intl("Prüfung simulieren"), "emblem-documents-symbolic"},
+      {"exam", intl::intl("Prüfung"), "emblem-documents-symbolic"},
   };
 }
 
