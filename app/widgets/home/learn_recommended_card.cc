@@ -34,10 +34,12 @@ void GtkRecommendedQuestionsUi::pushQuestionScreen(records::List<models::V2Quest
   for (const auto& question : questions) inputs.questions.push_back({question, nullptr});
   inputs.shuffle = true;
   inputs.withAdditionalQuestions = true;
+  screens::question::QuestionSessionOptions options;
+  options.provider = &_provider;
   auto* navigator = toolkit::Navigator::of(_context);
   if (!navigator) navigator = &frame::AppNavigator::navigator();
   navigator->push(std::make_unique<toolkit::FadeRoute>(
-      [inputs] { return Gtk::manage(new screens::question::QuestionSessionScreen(inputs)); }));
+      [inputs, options] { return Gtk::manage(new screens::question::QuestionSessionScreen(inputs, options)); }));
 }
 
 LearnRecommendedCard::LearnRecommendedCard(provider::ApiProvider& provider, double percentage,
@@ -45,7 +47,7 @@ LearnRecommendedCard::LearnRecommendedCard(provider::ApiProvider& provider, doub
                                            LearnRecommendedCardOptions options)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _provider(provider), _options(options) {
   if (!_options.ui) {
-    _ownUi = std::make_unique<GtkRecommendedQuestionsUi>(*this);
+    _ownUi = std::make_unique<GtkRecommendedQuestionsUi>(*this, _provider);
     _options.ui = _ownUi.get();
   }
   const int gap = compact ? 8 : 16;

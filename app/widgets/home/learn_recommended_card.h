@@ -39,12 +39,14 @@ std::vector<DifficultyType> recommendedDifficulties();
 // Opens the question screen over a set on the root navigator, dialogs over `context`.
 class GtkRecommendedQuestionsUi : public screens::question::RecommendedQuestionsUi {
  public:
-  explicit GtkRecommendedQuestionsUi(Gtk::Widget& context) : _context(context) {}
+  GtkRecommendedQuestionsUi(Gtk::Widget& context, provider::ApiProvider& provider)
+      : _context(context), _provider(provider) {}
   void infoDialog(intl::IntlText title, intl::IntlText message) override;
   void pushQuestionScreen(records::List<models::V2Question> questions) override;
 
  private:
   Gtk::Widget& _context;
+  provider::ApiProvider& _provider;
 };
 
 struct LearnRecommendedCardOptions {

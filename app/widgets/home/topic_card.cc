@@ -71,8 +71,9 @@ TopicCard::TopicCard(provider::ApiProvider& provider, std::shared_ptr<models::V2
                       : theme.primaryColor;
   }
   _css = Gtk::CssProvider::create();
-  _css->load_from_data("progressbar progress { background: " + shade.toCss() +
-                       "; } button { border-left: 6px solid " + shade.toCss() + "; }");
+  _css->load_from_data("progressbar progress { background-image: none; background-color: " + shade.toCss() +
+                       "; border-color: " + shade.toCss() + "; } button { border-left: 6px solid " + shade.toCss() +
+                       "; }");
   get_style_context()->add_provider(_css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   progress->get_style_context()->add_provider(_css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   toolkit::setAccessible(*this, _content.title, ATK_ROLE_PUSH_BUTTON);

@@ -7,6 +7,8 @@
 
 #include "home_fixture.h"
 #include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/navigator.h"
+#include "screens/question/question_session_screen.h"
 #include "widgets/home/driving_school_colors.h"
 #include "widgets/home/grade_cards.h"
 #include "widgets/home/learn_recommended_card.h"
@@ -166,6 +168,34 @@ TEST_F(LearnRecommendedCardShown, aCountChosenReplacesTheOthers) {
   EXPECT_EQ(card.chosenCount(), 30);
   EXPECT_TRUE(dynamic_cast<Gtk::ToggleButton&>(display().find("30 Fragen")).get_active());
   EXPECT_FALSE(dynamic_cast<Gtk::ToggleButton&>(display().find("10 Fragen")).get_active());
+}
+
+screens::question::QuestionSessionScreen* findSession(Gtk::Widget* widget) {
+  if (!widget) return nullptr;
+  if (auto* session = dynamic_cast<screens::question::QuestionSessionScreen*>(widget)) return session;
+  if (auto* container = dynamic_cast<Gtk::Container*>(widget))
+    for (auto* child : container->get_children())
+      if (auto* found = findSession(child)) return found;
+  return nullptr;
+}
+
+TEST_F(LearnRecommendedCardShown, opensTheSessionScreenOverTheWindowByItself) {
+  toolkit::Navigator navigator;
+  navigator.push(std::make_unique<toolkit::FadeRoute>([this] {
+    home::LearnRecommendedCardOptions options;
+    options.clock = &clock;
+    return Gtk::manage(new home::LearnRecommendedCard(provider, 100, false, false, options));
+  }));
+  display().show(navigator);
+  display().click("Üben");
+  ASSERT_TRUE(display().waitUntil([&] { return !navigator.isTransitioning(); }));
+  ASSERT_EQ(navigator.depth(), 2u);
+  auto* session = findSession(navigator.topPage());
+  ASSERT_NE(session, nullptr);
+  // Additional questions may follow their main questions.
+  EXPECT_GE(session->controller().questions().size(), 30u);
+  display().waitForFrame(2);
+  display().screenshot("session");
 }
 
 TEST(GradeQuestions, countsEachQuestionOnceInTheGradeOfItsPercentage) {
