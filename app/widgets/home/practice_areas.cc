@@ -65,20 +65,12 @@ bool PracticeAreas::showPracticeAreaDetails(Gtk::Widget& context, const std::sha
   auto* host = toolkit::OverlayHost::of(context);
   if (!host || !area) return false;
   auto* sheet = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
-  sheet->get_style_context()->add_class("bottom-sheet");
-  sheet->set_valign(Gtk::ALIGN_END);
-  sheet->set_halign(Gtk::ALIGN_FILL);
-  sheet->set_hexpand(true);
-  sheet->set_border_width(24);
-  auto css = Gtk::CssProvider::create();
-  css->load_from_data(
-      ".bottom-sheet { background: @tk_surface; border-radius: 16px 16px 0 0; }");
-  sheet->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   sheet->pack_start(*line(area->name, "title-3"), false, false);
   sheet->pack_start(*line(area->addrOrGPS), false, false);
   sheet->show_all();
   toolkit::DialogOptions options;
   options.accessibleName = area->name;
+  options.placement = toolkit::DialogPlacement::bottomSheet;
   host->showDialog(sheet, options);
   return true;
 }

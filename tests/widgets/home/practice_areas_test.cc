@@ -1,6 +1,9 @@
 // The practice areas page and its details sheet over the seeded education, and the purchase page
 // with a stand-in for the shop's payment.
+#include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
+
+#include "frame/theme.h"
 
 #include "home_fixture.h"
 #include "platform/async/one_shot.h"
@@ -19,6 +22,8 @@ TEST_F(PracticeAreasShown, listsTheSchoolsAreasAndOpensOnesDetailsInASheet) {
   ASSERT_TRUE(provider.education);
   ASSERT_FALSE(provider.education->practiceAreas.empty());
   const auto area = provider.education->practiceAreas.front();
+  frame::ThemeInstaller theme;
+  theme.apply(frame::buildLightTheme());
   toolkit::OverlayHost host;
   home::PracticeAreas page(provider);
   host.setContent(page);
@@ -28,6 +33,14 @@ TEST_F(PracticeAreasShown, listsTheSchoolsAreasAndOpensOnesDetailsInASheet) {
   EXPECT_EQ(host.openDialogs(), 1u);
   EXPECT_TRUE(display().waitUntil([&] { return display().tryFind(area->addrOrGPS) != nullptr; }, 2000));
   display().waitForFrame(2);
+  // The sheet spans the window's width along its bottom edge.
+  Gtk::Widget* card = nullptr;
+  for (auto* child : host.get_children())
+    if (auto* scrim = dynamic_cast<Gtk::EventBox*>(child); scrim && scrim->get_child()) card = scrim->get_child();
+  ASSERT_NE(card, nullptr);
+  const auto sheet = card->get_allocation();
+  EXPECT_EQ(sheet.get_y() + sheet.get_height(), host.get_allocated_height());
+  EXPECT_EQ(sheet.get_width(), host.get_allocated_width());
   display().screenshot("details_sheet");
   display().pressKey(GDK_KEY_Escape);
   EXPECT_TRUE(display().waitUntil([&] { return host.openDialogs() == 0; }, 2000));
@@ -55,6 +68,8 @@ TEST_F(PracticeAreasShown, purchasePageShowsTheOfferAndClosesWithThePaymentsResu
   ASSERT_FALSE(provider.shop->practiceAreaOffers.empty());
   const auto offer = provider.shop->practiceAreaOffers.front();
 
+  frame::ThemeInstaller theme;
+  theme.apply(frame::buildLightTheme());
   PayLog log;
   log.release = std::make_shared<async::OneShot>();
   toolkit::Navigator navigator;
