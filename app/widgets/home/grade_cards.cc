@@ -44,6 +44,11 @@ GradeCards::GradeCards(provider::ApiProvider& provider, GradeCardsOptions option
   toolkit::setAccessible(*this, _options.title.value_or(intl::intl("Fortschritt")), ATK_ROLE_PANEL);
 }
 
+void GradeCards::on_hierarchy_changed(Gtk::Widget* previous) {
+  Gtk::Box::on_hierarchy_changed(previous);
+  _view.markNeedsRebuild();
+}
+
 Gtk::Widget* GradeCards::_build() {
   _grades.clear();
   if (!_provider.student) return Gtk::manage(new tavik::ErrorCard("student is null"));

@@ -46,6 +46,10 @@ class GradeCards : public Gtk::Box {
   const std::vector<learning_algorithm::Grade>& grades() const { return _grades; }
   toolkit::StateView& view() { return _view; }
 
+ protected:
+  // The colours follow the theme of the root view the cards come to stand in.
+  void on_hierarchy_changed(Gtk::Widget* previous) override;
+
  private:
   Gtk::Widget* _build();
 

@@ -43,7 +43,11 @@ QuestionOverviewRequest topicOverviewRequest(const TopicCardContent& content) {
 
 TopicCard::TopicCard(provider::ApiProvider& provider, std::shared_ptr<models::V2Topic> topic,
                      std::optional<toolkit::Color> color, LearningTabLinks links)
-    : _topic(std::move(topic)), _links(std::move(links)), _content(topicCardContent(provider, *_topic)) {
+    : _provider(provider),
+      _topic(std::move(topic)),
+      _colour(color),
+      _links(std::move(links)),
+      _content(topicCardContent(provider, *_topic)) {
   get_style_context()->add_class("topic-card");
   auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
   auto* title = Gtk::manage(new Gtk::Label(_content.title));
@@ -62,21 +66,31 @@ TopicCard::TopicCard(provider::ApiProvider& provider, std::shared_ptr<models::V2
   column->pack_start(*progress, false, false);
   add(*column);
 
-  toolkit::Color shade = color.value_or(toolkit::Color());
-  if (!color) {
+  _css = Gtk::CssProvider::create();
+  get_style_context()->add_provider(_css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  progress->get_style_context()->add_provider(_css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  _applyColour();
+  toolkit::setAccessible(*this, _content.title, ATK_ROLE_PUSH_BUTTON);
+}
+
+void TopicCard::_applyColour() {
+  toolkit::Color shade = _colour.value_or(toolkit::Color());
+  if (!_colour) {
     const auto theme = themeAround(*this);
-    const auto algorithm = provider.questionCalculator.algorithm();
+    const auto algorithm = _provider.questionCalculator.algorithm();
     shade = algorithm ? gradeColor(DrivingSchoolColors::regularCompartmentsColors(*algorithm, theme), _content.grade,
                                    theme)
                       : theme.primaryColor;
   }
-  _css = Gtk::CssProvider::create();
+  _shade = shade;
   _css->load_from_data("progressbar progress { background-image: none; background-color: " + shade.toCss() +
                        "; border-color: " + shade.toCss() + "; } button { border-left: 6px solid " + shade.toCss() +
                        "; }");
-  get_style_context()->add_provider(_css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  progress->get_style_context()->add_provider(_css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  toolkit::setAccessible(*this, _content.title, ATK_ROLE_PUSH_BUTTON);
+}
+
+void TopicCard::on_hierarchy_changed(Gtk::Widget* previous) {
+  Gtk::Button::on_hierarchy_changed(previous);
+  if (!_colour) _applyColour();
 }
 
 void TopicCard::on_clicked() {

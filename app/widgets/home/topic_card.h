@@ -42,15 +42,24 @@ class TopicCard : public Gtk::Button {
             std::optional<toolkit::Color> color = std::nullopt, LearningTabLinks links = {});
 
   const TopicCardContent& content() const { return _content; }
+  // The colour the card is drawn in now.
+  toolkit::Color shade() const { return _shade; }
 
  protected:
   void on_clicked() override;
+  // The grade colour follows the theme of the root view the card comes to stand in.
+  void on_hierarchy_changed(Gtk::Widget* previous) override;
 
  private:
+  void _applyColour();
+
+  provider::ApiProvider& _provider;
   std::shared_ptr<models::V2Topic> _topic;
+  std::optional<toolkit::Color> _colour;
   LearningTabLinks _links;
   TopicCardContent _content;
   Glib::RefPtr<Gtk::CssProvider> _css;
+  toolkit::Color _shade;
 };
 
 }  // namespace home

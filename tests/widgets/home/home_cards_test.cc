@@ -255,6 +255,7 @@ TEST_F(GradeCardsShown, showTheErrorCardWithoutAStudent) {
 }
 
 TEST(TopicSortOrder, sortsByPercentOrQuestionsKeepingTiesInOrder) {
+  openPreferences("home-widgets-test");  // the labels are looked up
   learning_algorithm::TopicList topics;
   std::unordered_map<std::int64_t, double> percent = {{1, 50}, {2, 90}, {3, 10}, {4, 50}};
   std::unordered_map<std::int64_t, std::int64_t> counts = {{1, 5}, {2, 1}, {3, 9}, {4, 5}};
@@ -351,6 +352,12 @@ TEST_F(TopicsCardShown, aGivenColourReplacesTheGradeColour) {
   home::TopicCard card(provider, topic, Color(0xFF123456), recorded.links());
   display().show(card);
   display().screenshot("topic_card_coloured");
+  EXPECT_EQ(card.shade(), Color(0xFF123456));
+  // Without a colour: the colour of the topic's grade in the school's scale.
+  home::TopicCard graded(provider, topic);
+  const auto scale = home::DrivingSchoolColors::regularCompartmentsColors(
+      *provider.questionCalculator.algorithm(), home::themeAround(graded));
+  EXPECT_EQ(graded.shade(), home::gradeColor(scale, graded.content().grade, home::themeAround(graded)));
   const auto content = home::topicCardContent(provider, *topic);
   EXPECT_NE(content.subtitle.find("Fragen"), std::string::npos);
   display().click(content.title);
