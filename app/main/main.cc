@@ -20,6 +20,7 @@
 #include "screens/debug/debug_screen.h"
 #include "screens/fetcher/data_fetcher_screen.h"
 #include "screens/homepage/home_page_screen.h"
+#include "screens/homepage/goal_tab/goal_tab.h"
 #include "screens/update/update_app_screen.h"
 #include "ui/widgets/simple_network_image.h"
 #include "utils/network/image_cache_manager.h"
@@ -138,6 +139,7 @@ async::Task<void> run(engine::AppHost* host) {
     // The hook of help is set here once that part exists.
     fetcher::registerSignInPages(provider::ApiProvider::instance());
     homepage::registerHomePage(provider::ApiProvider::instance(), {});
+    screens::homepage::registerGoalPages(provider::ApiProvider::instance());
     root = Gtk::manage(new frame::TavikApp(std::move(services)));
   } else {
     p.facility->show();

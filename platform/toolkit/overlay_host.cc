@@ -51,11 +51,13 @@ void OverlayHost::showDialog(Gtk::Widget* content, DialogOptions options, OnClos
   setAccessible(*raw->scrim, "", ATK_ROLE_FILLER);
   // The card catches presses so that only presses outside it reach the scrim.
   auto* card = Gtk::manage(new Gtk::EventBox());
-  card->set_halign(Gtk::ALIGN_CENTER);
-  card->set_valign(Gtk::ALIGN_CENTER);
+  const bool sheet = raw->options.placement == DialogPlacement::bottomSheet;
+  card->set_halign(sheet ? Gtk::ALIGN_FILL : Gtk::ALIGN_CENTER);
+  card->set_valign(sheet ? Gtk::ALIGN_END : Gtk::ALIGN_CENTER);
   card->set_visible_window(false);
   auto* frame = Gtk::manage(new Gtk::Box());
   frame->get_style_context()->add_class("tk-dialog");
+  if (sheet) frame->get_style_context()->add_class("tk-bottom-sheet");
   if (content) frame->pack_start(*content, true, true);
   card->add(*frame);
   setAccessible(*card, raw->options.accessibleName, ATK_ROLE_DIALOG);

@@ -21,10 +21,14 @@
 
 namespace toolkit {
 
+// Where a dialog stands: centred, or as a sheet along the bottom edge with rounded top corners.
+enum class DialogPlacement { center, bottomSheet };
+
 struct DialogOptions {
   bool barrierDismissible = true;
   // The dialog's accessible name (role: dialog).
   std::string accessibleName;
+  DialogPlacement placement = DialogPlacement::center;
 };
 
 struct SnackBar {

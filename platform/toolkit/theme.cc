@@ -55,6 +55,7 @@ std::string themeCss(const ColorScheme& scheme) {
       ".tk-page { background-color: @tk_surface; color: @tk_on_surface; }\n"
       ".tk-scrim { background-color: alpha(@tk_scrim, 0.54); }\n"
       ".tk-dialog { background-color: @tk_surface; color: @tk_on_surface; border-radius: 28px; padding: 24px; }\n"
+      ".tk-dialog.tk-bottom-sheet { border-radius: 28px 28px 0 0; }\n"
       ".tk-snackbar { background-color: @tk_inverse_surface; color: @tk_on_inverse_surface; border-radius: 4px;"
       " padding: 6px 16px; margin: 12px; }\n"
       ".tk-snackbar button { color: @tk_inverse_primary; }\n";

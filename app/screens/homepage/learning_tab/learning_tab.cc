@@ -1,0 +1,120 @@
+#include "screens/homepage/learning_tab/learning_tab.h"
+
+#include <gtkmm/button.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include "intl/intl_localizations.h"
+#include "platform/toolkit/accessibility.h"
+#include "provider/api/api_provider.h"
+#include "widgets/home/grade_cards.h"
+#include "widgets/home/topics_card.h"
+
+namespace screens::homepage {
+
+std::vector<LearningTabPage> learningTabPages(const provider::ApiProvider& provider) {
+  const bool saved = !provider.questionCalculator.savedCatalogQuestions().empty();
+  return {
+      {"search_questions", intl::intl("Frage suchen"), "system-search-symbolic"},
+      {"marked_questions", intl::intl("Markierte Fragen"), saved ? "user-bookmarks-symbolic" : "bookmark-new-symbolic"},
+      {"exam", intl::intl("Prüfung"), "emblem-documents-symbolic"},
+  };
+}
+
+bool openLearningTabPage(const std::string& id, const provider::ApiProvider& provider,
+                         const home::LearningTabLinks& links) {
+  const auto& calculator = provider.questionCalculator;
+  if (id == "search_questions") {
+    home::QuestionOverviewRequest request;
+    request.questions = calculator.catalogQuestions();
+    request.title = intl::intl("Frage suchen");
+    request.initialSort = "questionNrAsc";
+    if (links.openQuestionOverview) links.openQuestionOverview(std::move(request));
+    return true;
+  }
+  if (id == "marked_questions") {
+    if (links.openSavedQuestions) links.openSavedQuestions();
+    return true;
+  }
+  if (id == "exam") {
+    records::List<models::V2ExamModel> models;
+    for (const auto& model : calculator.examModels()) models.push_back(model);
+    if (links.openExamModelsSelection) links.openExamModelsSelection(std::move(models), true);
+    return true;
+  }
+  return false;
+}
+
+double goalPercentage(const provider::ApiProvider& provider) {
+  if (!provider.student || !provider.student->goal) return 0;
+  return provider.questionCalculator.totalPercentage(provider.student->goal->examModelSettings.toVector());
+}
+
+LearningTab::LearningTab(provider::ApiProvider& provider, home::LearningTabLinks links, LearningTabOptions options)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      _provider(provider),
+      _links(std::move(links)),
+      _options(options),
+      _streak(0, false, false, options.clock ? *options.clock : async::defaultClock()),
+      _view([this] { return _build(); }) {
+  if (!_options.random) {
+    _ownRandom = std::make_unique<randomness::SeededRandomSource>(randomness::SeededRandomSource::fromEntropy());
+    _options.random = _ownRandom.get();
+  }
+  auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+  header->set_border_width(16);
+  auto* title = Gtk::manage(new Gtk::Label(intl::intl("Lernen")));
+  title->set_xalign(0);
+  title->get_style_context()->add_class("title-2");
+  header->pack_start(*title, true, true);
+  header->pack_end(_streak, false, false);
+  pack_start(*header, false, false);
+
+  auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller->add(_view);
+  pack_start(*scroller, true, true);
+  _view.watch(_provider);
+  toolkit::setAccessible(*this, intl::intl("Lernen"), ATK_ROLE_PANEL);
+}
+
+Gtk::Widget* LearningTab::_build() {
+  auto& calculator = _provider.questionCalculator;
+  // The chip lives outside the rebuilt part, so that a new streak counts up from the old one.
+  _streak.update(calculator.learningStreakDays(), calculator.hasLearnedToday(), calculator.streakNeedsRescue());
+
+  auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16));
+  column->set_border_width(16);
+  column->pack_start(*Gtk::manage(new home::LearnRecommendedCard(_provider, goalPercentage(_provider), true, false,
+                                                                 _options.recommended)),
+                     false, false);
+
+  auto* pages = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+  pages->set_homogeneous(true);
+  for (const auto& page : learningTabPages(_provider)) {
+    auto* button = Gtk::manage(new Gtk::Button());
+    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    content->pack_start(*Gtk::manage(new Gtk::Image(page.icon, Gtk::ICON_SIZE_BUTTON)), false, false);
+    content->pack_start(*Gtk::manage(new Gtk::Label(page.label)), false, false);
+    content->set_halign(Gtk::ALIGN_CENTER);
+    button->add(*content);
+    toolkit::setAccessible(*button, page.label, ATK_ROLE_PUSH_BUTTON);
+    const auto id = page.id;
+    button->signal_clicked().connect([this, id] { openLearningTabPage(id, _provider, _links); });
+    pages->pack_start(*button, true, true);
+  }
+  column->pack_start(*pages, false, false);
+
+  home::GradeCardsOptions grades;
+  grades.links = _links;
+  column->pack_start(*Gtk::manage(new home::GradeCards(_provider, grades)), false, false);
+
+  const auto models = calculator.examModels();
+  column->pack_start(*Gtk::manage(new home::TopicsCard(_provider, home::topicsOfExamModels(models), models, _links,
+                                                       *_options.random)),
+                     false, false);
+  return column;
+}
+
+}  // namespace screens::homepage
