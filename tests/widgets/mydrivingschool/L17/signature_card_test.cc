@@ -58,11 +58,12 @@ TEST_F(L17, aSignatureDrawnWithThePointerIsSavedAsPngAndReachesTheServer) {
   ui.waitForFrame(2);
   ui.screenshot("drawn");
 
-  ui.click("Speichern");
+  const int canvasWidth = page->canvas().get_allocated_width();
+  ui.click("Speichern");  // the page goes
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(std::any_cast<std::string>(saved[0].holder), "lesson-42");
   auto picture = l17_test::decodePng(saved[0].png);
-  EXPECT_EQ(picture->get_width(), page->canvas().get_allocated_width());
+  EXPECT_EQ(picture->get_width(), canvasWidth);
   EXPECT_GT(l17_test::inkedPixels(picture), 500);
   ASSERT_TRUE(ui.waitUntil([&] { return navigator.depth() == 1 && !navigator.isTransitioning(); }));
 
