@@ -2,7 +2,6 @@
 // synchronisation service, the kilometres of the inspection periods and the local-first writes.
 #include <algorithm>
 #include <cctype>
-#include <limits>
 #include <set>
 
 #include "platform/json/json.h"
@@ -194,38 +193,6 @@ std::vector<std::string> signatureUrls(std::initializer_list<Image> images) {
     if (image && !image->url.empty()) urls.push_back(image->url);
   return urls;
 }
-
-records::Instant tripDate(const models::V2LogbookInspectionTrip& trip) {
-  static const records::Instant year3000 = records::parseIso8601("3000-01-01T00:00:00.000Z");
-  return trip.date ? *trip.date : year3000;
-}
-
-}  // namespace
-
-// Each trip's kilometres: the valid entries dated in its period (after the trip before it, up to
-// its own date); entries on or after the last trip belong to none, and a trip without entries
-// keeps its value.
-void recalculateLogbookKilometers(models::V2Logbook& logbook) {
-  std::vector<models::V2LogbookInspectionTrip*> trips;
-  for (std::size_t i = 0; i < logbook.inspectionTrips.size(); ++i) trips.push_back(logbook.inspectionTrips.ptr(i));
-  std::stable_sort(trips.begin(), trips.end(),
-                   [](const auto* a, const auto* b) { return tripDate(*a).micros < tripDate(*b).micros; });
-  for (std::size_t t = 0; t < trips.size(); ++t) {
-    const auto until = tripDate(*trips[t]).micros;
-    const auto from = t == 0 ? std::numeric_limits<std::int64_t>::min() : tripDate(*trips[t - 1]).micros;
-    bool any = false;
-    double total = 0;
-    for (const auto& entry : logbook.entries) {
-      if (entry->date.micros < from || entry->date.micros >= until) continue;
-      any = true;
-      if (entry->invalid || !entry->startKilometers || !entry->endKilometers) continue;
-      total += *entry->endKilometers - *entry->startKilometers;
-    }
-    if (any) trips[t]->totalKilometers = total;
-  }
-}
-
-namespace {
 
 async::Task<bool> logbookRowStillPending(LogbookTable table, std::string id) {
   try {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "models/models/extensions/logbook.h"
 #include "models/models/logbook.h"
 #include "utils/network/dio_parser.h"
 
@@ -22,7 +23,6 @@ network::Multipart multipartForm(const std::vector<std::pair<std::string, std::s
 network::Multipart logbookForm(const std::string& bodyJson,
                                const std::vector<std::pair<std::string, std::optional<std::string>>>& signatures);
 
-// Each inspection trip's kilometres from the valid entries of its period.
-void recalculateLogbookKilometers(models::V2Logbook& logbook);
+using models::recalculateLogbookKilometers;
 
 }  // namespace provider

@@ -1,6 +1,8 @@
-# The cards run over the real platform server's seeded student, in a real window.
+# The cards run over the real platform server's seeded student, in a real window; the video
+# screen plays a file made at test time.
 target_sources(${TAVIK_TEST_TARGET} PRIVATE
   ${CMAKE_SOURCE_DIR}/tests/support/ui_harness.cc
+  ${CMAKE_SOURCE_DIR}/tests/support/video_file.cc
   ${CMAKE_SOURCE_DIR}/tests/tools/platform_server/server_process.cc)
 target_include_directories(${TAVIK_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/tools/platform_server)
 target_link_libraries(${TAVIK_TEST_TARGET} PRIVATE tavik_platform_server_core PkgConfig::SOUP)

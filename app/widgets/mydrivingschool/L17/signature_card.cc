@@ -1,0 +1,141 @@
+#include "widgets/mydrivingschool/L17/signature_card.h"
+
+#include <gdkmm/pixbufloader.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/label.h>
+
+#include "intl/intl_localizations.h"
+#include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/navigator.h"
+#include "provider/api/signature_image_cache.h"
+#include "ui/log/logger.h"
+#include "ui/widgets/page_routes.h"
+#include "widgets/tavik/simple_app_bar.h"
+
+namespace mydrivingschool {
+
+namespace {
+
+constexpr int kPictureHeight = 120;
+constexpr std::uint32_t kInk = 0xFF000000;
+constexpr double kPenWidth = 5;
+
+async::Task<std::optional<std::string>> loadFromSignatureStore(std::string url) {
+  auto bytes = co_await provider::SignatureImageCache::instance().load(std::move(url));
+  if (!bytes) co_return std::nullopt;
+  co_return std::string(bytes->begin(), bytes->end());
+}
+
+Glib::RefPtr<Gdk::Pixbuf> decode(const std::string& bytes) {
+  try {
+    auto loader = Gdk::PixbufLoader::create();
+    loader->write(reinterpret_cast<const guint8*>(bytes.data()), bytes.size());
+    loader->close();
+    return loader->get_pixbuf();
+  } catch (const Glib::Error& error) {
+    ui::Logger().debug("signature picture not readable: " + std::string(error.what()));
+    return {};
+  }
+}
+
+}  // namespace
+
+std::string signatureTitle(const std::string& firstname, const std::string& surname) {
+  return intl::intl("Unterschrift von {firstname} {surname}", {{"firstname", firstname}, {"surname", surname}});
+}
+
+SignatureCardWrapperLegacy::SignatureCardWrapperLegacy(SignatureCardOptions options) : _options(std::move(options)) {
+  if (!_options.loadImage) _options.loadImage = loadFromSignatureStore;
+  get_style_context()->add_class("card");
+  set_relief(Gtk::RELIEF_NONE);
+  const std::string title = signatureTitle(_options.firstname, _options.surname);
+  auto* heading = Gtk::make_managed<Gtk::Label>(title);
+  heading->set_xalign(0);
+  heading->get_style_context()->add_class("heading");
+  _column.pack_start(*heading, false, false);
+  _picture.set_size_request(-1, kPictureHeight);
+  _column.pack_start(_picture, false, false);
+  _column.set_border_width(16);
+  add(_column);
+  toolkit::setAccessibleName(*this, title);
+  signal_clicked().connect([this] { _openDrawingPage(); });
+  show_all();
+  if (_options.signature && !_options.signature->url.empty()) async::spawn(_loadSignature(_options.signature->url));
+}
+
+async::Task<void> SignatureCardWrapperLegacy::_loadSignature(std::string url) {
+  const auto alive = _liveness.guard();
+  auto loader = _options.loadImage;
+  auto bytes = co_await loader(std::move(url));
+  if (!alive || !bytes) co_return;
+  auto pixbuf = decode(*bytes);
+  if (!pixbuf) co_return;
+  // Scaled into the picture's height, keeping the aspect ratio.
+  const int height = std::min(kPictureHeight, pixbuf->get_height());
+  const int width = std::max(1, pixbuf->get_width() * height / std::max(1, pixbuf->get_height()));
+  _picture.set(pixbuf->scale_simple(width, std::max(1, height), Gdk::INTERP_BILINEAR));
+  _shown = true;
+}
+
+void SignatureCardWrapperLegacy::_openDrawingPage() {
+  auto* navigator = toolkit::Navigator::of(*this);
+  if (!navigator) return;
+  const std::string title = signatureTitle(_options.firstname, _options.surname);
+  auto save = _options.save;
+  auto holder = _options.stateHolder;
+  navigator->push(std::make_unique<ui::FadePageRoute>([title, save, holder] {
+    return Gtk::make_managed<SignatureDrawingPage>(title, [save, holder](std::string png) {
+      if (save) save(holder, std::move(png));
+    });
+  }));
+}
+
+SignatureDrawingPage::SignatureDrawingPage(std::string title, std::function<void(std::string)> onSave)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      _undo(intl::intl("Rückgängig")),
+      _redo(intl::intl("Wiederholen")),
+      _clear(intl::intl("Löschen")),
+      _save(intl::intl("Speichern")),
+      _onSave(std::move(onSave)) {
+  auto* heading = Gtk::make_managed<Gtk::Label>(title);
+  tavik::SimpleAppBarOptions bar;
+  bar.title = heading;
+  bar.actions = {&_undo, &_redo, &_clear};
+  pack_start(*Gtk::make_managed<tavik::SimpleAppBar>(bar), false, false);
+  _canvas.setPen(kInk, kPenWidth);
+  toolkit::setAccessibleName(_canvas, title);
+  // The signature is drawn on white; the picture handed on stays transparent around the ink.
+  auto* paper = Gtk::make_managed<Gtk::EventBox>();
+  paper->override_background_color(Gdk::RGBA("white"));
+  paper->add(_canvas);
+  pack_start(*paper, true, true);
+  _save.get_style_context()->add_class("suggested-action");
+  _save.set_margin_top(8);
+  _save.set_margin_bottom(8);
+  _save.set_margin_start(16);
+  _save.set_margin_end(16);
+  pack_start(_save, false, false);
+
+  _undo.signal_clicked().connect([this] { _canvas.undo(); });
+  _redo.signal_clicked().connect([this] { _canvas.redo(); });
+  _clear.signal_clicked().connect([this] { _canvas.clear(); });
+  _save.signal_clicked().connect([this] {
+    if (_canvas.drawing().empty()) return;
+    const std::string png = _canvas.toPng();
+    auto onSave = _onSave;
+    if (auto* navigator = toolkit::Navigator::of(*this)) navigator->pop();
+    if (onSave) onSave(png);
+  });
+  _canvas.signalChanged().connect([this] { _update(); });
+  _update();
+  show_all();
+}
+
+void SignatureDrawingPage::_update() {
+  _undo.set_sensitive(_canvas.drawing().canUndo());
+  _redo.set_sensitive(_canvas.drawing().canRedo());
+  _clear.set_sensitive(!_canvas.drawing().empty());
+  _save.set_sensitive(!_canvas.drawing().empty());
+}
+
+}  // namespace mydrivingschool
