@@ -368,8 +368,11 @@ class ExamHomeScreen::ScreenUi : public ExamHomeController::Ui {
   async::Task<bool> askPassword() override { return exam_computer::askPassword(dialogContext()); }
   void openSettings() override {
     auto& provider = _provider;
+    ExamSettingsController::Services services;
+    services.exitProgram = exitProgram;
+    services.clock = clock;
     AppNavigator::navigator().push(std::make_unique<toolkit::FadeRoute>(
-        [&provider] { return Gtk::manage(new ExamSettingsScreen(provider)); }));
+        [&provider, services] { return Gtk::manage(new ExamSettingsScreen(provider, services)); }));
   }
   void showFailure(std::exception_ptr failure) override { network::DialogExtension::handle(failure); }
   async::Task<std::optional<records::Instant>> askBirthday() override { return askBirthdayDialog(dialogContext()); }
@@ -395,6 +398,9 @@ class ExamHomeScreen::ScreenUi : public ExamHomeController::Ui {
     }));
   }
   std::weak_ptr<ExamHomeController> home;
+  // The settings end the program the way the home does.
+  std::function<void(int)> exitProgram;
+  async::Clock* clock = nullptr;
 
  private:
   provider::ApiProvider& _provider;
@@ -408,6 +414,8 @@ ExamHomeScreen::ExamHomeScreen(provider::ApiProvider& provider, ExamHomeRoutes r
   toolkit::setAccessibleName(*this, "Prüfungscomputer");
   ExamHomeServices given = services ? std::move(*services) : ExamHomeServices::standard();
   if (!services) given.keepScreenOn = [this] { inhibitIdle(*this); };
+  _ui->exitProgram = given.exitProgram;
+  _ui->clock = given.clock;
   _controller = std::make_shared<ExamHomeController>(provider, std::move(routes), std::move(given), _ui);
   _ui->home = _controller;
   auto controller = _controller;
