@@ -437,7 +437,7 @@ ExamHomeScreen::ExamHomeScreen(provider::ApiProvider& provider, ExamHomeRoutes r
   show_all();
 }
 
-ExamHomeScreen::~ExamHomeScreen() = default;
+ExamHomeScreen::~ExamHomeScreen() { _controller->stop(); }
 
 void ExamHomeScreen::_build() {
   for (auto* child : _body.get_children()) {

@@ -69,6 +69,11 @@ void ExamHomeController::firstBuild() {
   });
 }
 
+void ExamHomeController::stop() {
+  _refresh.cancel();
+  _reload->cancel();
+}
+
 void ExamHomeController::shownAgain() {
   if (_services.setLanguage) _services.setLanguage("de");
 }

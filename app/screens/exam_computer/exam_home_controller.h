@@ -86,6 +86,8 @@ class ExamHomeController : public std::enable_shared_from_this<ExamHomeControlle
   void firstBuild();
   // The home is shown again after a page above it closed.
   void shownAgain();
+  // The home went away: no refresh event and no pending reload fetches any more.
+  void stop();
 
   // The open sessions, then the wake lock; a failure shows the error dialog and keeps the list.
   async::Task<void> fetchData();

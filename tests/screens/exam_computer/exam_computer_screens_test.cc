@@ -167,14 +167,23 @@ class ExamComputerScreens : public ::testing::Test {
     auto* host = toolkit::OverlayHost::of(AppNavigator::navigator());
     return host ? host->openDialogs() : 0;
   }
-  Gtk::Entry& entry(const std::string& name) { return dynamic_cast<Gtk::Entry&>(h->find(name)); }
+  // The field of that accessible name (a dialog's title may carry the same text).
+  Gtk::Entry& entry(const std::string& name) {
+    for (auto* widget : toolkit::descendants(h->window()))
+      if (auto* field = dynamic_cast<Gtk::Entry*>(widget); field && field->get_mapped() && toolkit::accessibleName(*field) == name)
+        return *field;
+    ADD_FAILURE() << "no field " << name;
+    throw std::runtime_error("no field " + name);
+  }
   void typeInto(const std::string& name, const std::string& text) {
-    entry(name).set_text("");
-    h->click(name);
+    auto& field = entry(name);
+    field.set_text("");
+    h->clickAt(field, 10, field.get_allocated_height() / 2);
     h->type(text);
   }
   std::int64_t requests(const std::string& route) {
-    auto counters = server.counters().at("requests").as_object();
+    const boost::json::object all = server.counters();
+    const auto& counters = all.at("requests").as_object();
     auto* n = counters.if_contains(route);
     return n ? n->as_int64() : 0;
   }
@@ -182,8 +191,12 @@ class ExamComputerScreens : public ::testing::Test {
     return server.get("__control/sockets").json().as_object().at("exam-computer").as_object();
   }
   bool socketAuthenticated() {
-    for (const auto& frame : examSocket().at("received").as_array())
-      if (frame.as_object().at("type") == "authenticate" && frame.as_object().at("accepted") == true) return true;
+    const boost::json::object socket = examSocket();
+    for (const auto& frame : socket.at("received").as_array()) {
+      const auto& f = frame.as_object();
+      const auto* accepted = f.if_contains("accepted");
+      if (f.at("type") == "authenticate" && accepted && *accepted == true) return true;
+    }
     return false;
   }
 
@@ -235,7 +248,9 @@ TEST_F(ExamComputerScreens, aConnectionCodeLinksTheComputerAndItsHomeListsTheOpe
   EXPECT_TRUE(h->waitUntil([&] { return socketAuthenticated(); }, 10000));
   EXPECT_GE(requests("deleteV2ExamComputerCurrentLearningSession"), 1);
   // One card at its designed width in this wide window.
-  auto* home = dynamic_cast<exam_computer::ExamHomeScreen*>(TavikApp::navigator().topPage());
+  exam_computer::ExamHomeScreen* home = nullptr;
+  for (auto* widget : toolkit::descendants(h->window()))
+    if (auto* found = dynamic_cast<exam_computer::ExamHomeScreen*>(widget)) home = found;
   ASSERT_TRUE(home && home->grid());
   EXPECT_EQ(home->grid()->layout().columns, 1);
   EXPECT_NEAR(home->grid()->layout().cardWidth, 440, 0.01);
@@ -303,19 +318,21 @@ TEST_F(ExamComputerScreens, thePasswordGuardsTheSettingsThePowerButtonAndTheWind
   EXPECT_TRUE(entry("Passwort").get_visibility());
   EXPECT_TRUE(h->tryFind("Passwort verbergen"));
   h->screenshot("01-wrong-password");
-  h->click("Passwort");
-  h->type("-admin");
+  entry("Passwort").set_text("demo-admin");
   h->click("Weiter");
   ASSERT_TRUE(waitFor("Prüfungs-PC 1 (Kursraum)"));
   settle();
   EXPECT_EQ(openDialogs(), 0u);
   h->screenshot("02-settings");
   AppNavigator::navigator().pop();
+  ASSERT_TRUE(h->waitUntil([&] { return !showsText(h->window(), "Prüfungs-PC 1 (Kursraum)"); }));
   settle();
 
   // The power button asks first (the record wants it); cancelling ends nothing.
   h->click("Abmelden");
-  ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("Passwort") != nullptr; }));
+  const bool asked = h->waitUntil([&] { return h->tryFind("Passwort") != nullptr; });
+  h->screenshot("03-power-button");
+  ASSERT_TRUE(asked);
   h->click("Abbrechen");
   h->waitForFrame(20);
   EXPECT_TRUE(recorded.exits.empty());
@@ -324,7 +341,7 @@ TEST_F(ExamComputerScreens, thePasswordGuardsTheSettingsThePowerButtonAndTheWind
   auto closing = frame::Exam::mayExit();
   closing.start();
   ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("Passwort") != nullptr; }));
-  h->screenshot("03-close-request");
+  h->screenshot("04-close-request");
   h->pressKey(GDK_KEY_Escape);
   ASSERT_TRUE(h->waitUntil([&] { return closing.done(); }));
   EXPECT_FALSE(async::runUntilDone(std::move(closing)));
@@ -340,8 +357,8 @@ TEST_F(ExamComputerScreens, thePasswordGuardsTheSettingsThePowerButtonAndTheWind
   // Power with the right password ends the program with status 0.
   h->click("Abmelden");
   ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("Passwort") != nullptr; }));
-  h->type("demo-admin");
-  h->click("Weiter");
+  entry("Passwort").set_text("demo-admin");
+  h->pressKey(GDK_KEY_Return);
   ASSERT_TRUE(h->waitUntil([&] { return !recorded.exits.empty(); }));
   EXPECT_EQ(recorded.exits, std::vector<int>{0});
 }
