@@ -10,6 +10,7 @@
 #include <glibmm/main.h>
 #include <glibmm/markup.h>
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -136,10 +137,8 @@ class CardLine : public Gtk::Label {
       if (w <= allocation.get_width()) break;
       --size;
     }
-    if (size != _shown) {
-      _apply(size);
-      Glib::signal_idle().connect_once([this] { queue_resize(); });
-    }
+    // Only ever shrinks, so it settles after one pass.
+    if (size < _shown) _apply(size);
   }
 
  private:
@@ -331,14 +330,23 @@ void OpenExamGrid::get_preferred_height_vfunc(int& minimum, int& natural) const 
 
 void OpenExamGrid::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::ScrolledWindow::on_size_allocate(allocation);
+  // A hidden page gets no real size; and only a new layout rebuilds the rows, so that the
+  // grid never keeps re-laying itself out.
+  if (allocation.get_width() <= 1 || allocation.get_height() <= 1) return;
   if (allocation.get_width() == _width && allocation.get_height() == _height) return;
   _width = allocation.get_width();
   _height = allocation.get_height();
-  Glib::signal_idle().connect_once([this] { _place(); });
+  const auto next = openExamGridLayout(_width, _height, static_cast<int>(_cards.size()));
+  if (_placed && next.columns == _layout.columns && std::abs(next.cardWidth - _layout.cardWidth) < 0.5 &&
+      next.scrolls == _layout.scrolls)
+    return;
+  _placed = true;
+  _layout = next;
+  // The home rebuilds (and drops) its grid whenever the provider changes.
+  async::post(_liveness.guard(), [this] { _place(); });
 }
 
 void OpenExamGrid::_place() {
-  _layout = openExamGridLayout(_width, _height, static_cast<int>(_cards.size()));
   for (auto* row : _column.get_children()) {
     auto* box = dynamic_cast<Gtk::Box*>(row);
     for (auto* card : box->get_children()) box->remove(*card);

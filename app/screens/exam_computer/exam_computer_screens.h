@@ -56,6 +56,8 @@ class OpenExamGrid : public Gtk::ScrolledWindow {
   Gtk::Box _column{Gtk::ORIENTATION_VERTICAL, 8};
   OpenExamGridLayout _layout;
   int _width = 0, _height = 0;
+  bool _placed = false;
+  async::Liveness _liveness;
 };
 
 class ExamHomeScreen : public Gtk::Box {
