@@ -1,5 +1,7 @@
 #include "frame/locked_modes.h"
 
+#include "provider/api/api_provider.h"
+#include "screens/exam_computer/exam.h"
 #include "screens/public_learning/public_learning.h"
 #include "ui/platform/app_directories.h"
 
@@ -20,7 +22,10 @@ LockedModes& modes() {
 
 }  // namespace
 
-async::Task<void> Exam::initialize() { co_return; }
+async::Task<void> Exam::initialize() {
+  co_await exam_computer::Exam::initialize();
+  exam_computer::Exam::connect(provider::ApiProvider::instance());
+}
 bool Exam::activated() { return modes().examActivated; }
 void Exam::setActivated(bool on) { modes().examActivated = on; }
 void Exam::setExitRule(ExitRule rule) { modes().exitRule = std::move(rule); }

@@ -1,6 +1,6 @@
 // Small holders of the two locked modes (the exam computer of a driving school and the
-// public-learning computer) as the shell reads them. The modes themselves (marker files,
-// password, idle sign-out) come with their own screens; until then both are off.
+// public-learning computer) as the shell reads them. The exam computer's own state lives in
+// screens/exam_computer; public learning comes with its own screens and is off until then.
 #pragma once
 
 #include <functional>
@@ -11,8 +11,8 @@ namespace frame {
 
 class Exam {
  public:
-  // Reads the exam-computer state at start-up. Hook: the exam-computer state fills this in
-  // (marker file, stored activation); for now the mode stays off.
+  // Reads the exam-computer state at start-up (the marker file decides) and connects it to the
+  // program's data provider and to the window's close request.
   static async::Task<void> initialize();
   static bool activated();
   static void setActivated(bool on);

@@ -20,8 +20,11 @@ async::Task<void> addTo(std::set<std::string>* ids, std::string id) {
 }  // namespace
 
 async::Task<void> ApiProvider::_applyExamComputer(std::shared_ptr<models::V2ExamComputer> computer) {
+  // The kept record never holds the password in clear; the exam mode keeps only its digest.
+  std::string password = computer->adminPassword.value_or("");
+  computer->adminPassword.reset();
   examComputer = computer;
-  if (keepExamAdminPassword) co_await keepExamAdminPassword(computer->adminPassword.value_or(""));
+  if (keepExamAdminPassword) co_await keepExamAdminPassword(std::move(password));
 }
 
 async::Task<void> ApiProvider::_applyExamCatalogs(records::List<models::V2QuestionCatalog> catalogs) {

@@ -8,6 +8,7 @@
 #include "intl/intl_localizations.h"
 #include "platform/http/failure.h"
 #include "provider/api/api_provider.h"
+#include "screens/exam_computer/exam.h"
 #include "screens/fetcher/fake_learning_data.h"
 #include "screens/fetcher/sign_out.h"
 #include "screens/fetcher/topic_previews.h"
@@ -28,7 +29,6 @@ namespace {
 
 const ui::Logger kLog("data_fetcher");
 const ui::StringPreference kAuthToken("auth_token");
-const ui::StringPreference kExamCode("exam_code");
 // The home page waits no longer than this for the topic preview pictures.
 constexpr async::Duration kTopicPreviewLimit = std::chrono::milliseconds(400);
 
@@ -114,7 +114,7 @@ FetcherServices FetcherServices::standard(provider::ApiProvider& provider) {
   services.clearLocalData = [] { return fetcher::clearLocalData(); };
   services.buildNumber = [] { return std::string(TAVIK_BUILD_NUMBER); };
   services.examMode = [] { return frame::Exam::activated(); };
-  services.examCode = [] { return kExamCode.value().value_or(""); };
+  services.examCode = [] { return exam_computer::Exam::code(); };
   services.pushToken = [&provider] { return notifications::NotificationsService::getFirebaseToken(provider); };
   services.hasUnsyncedData = []() -> async::Task<bool> {
     if (!offline::OfflineStore::isAvailable()) co_return false;

@@ -9,6 +9,7 @@
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "provider/api/api_provider.h"
+#include "screens/exam_computer/exam_computer_screens.h"
 #include "screens/sign_in/auth_background.h"
 #include "screens/sign_in/different_language_screen.h"
 #include "screens/sign_in/legacy_sign_in.h"
@@ -61,9 +62,8 @@ class DataFetcherScreen::ScreenUi : public DataFetcherController::Ui {
     AppNavigator::navigator().replace(std::make_unique<toolkit::FadeRoute>(
         [&provider] { return Gtk::manage(new sign_in::DifferentLanguageScreen(provider, true)); }));
   }
-  // The exam-computer screens belong to the exam mode; their pages stand in until they exist.
-  void openExamSetup() override { AppNavigator::replaceRouteNamed(NavigationRoute::debug); }
-  void openExamHome() override { AppNavigator::replaceRouteNamed(NavigationRoute::debug); }
+  void openExamSetup() override { exam_computer::openExamSetup(_provider); }
+  void openExamHome() override { exam_computer::openExamHome(_provider); }
   void openHome() override { AppNavigator::clearAllAndNavigateNamed(NavigationRoute::homepage); }
   void showNoExamModels() override {
     frame::NativeDialogParams params;

@@ -23,6 +23,8 @@ TEST_F(ExamComputer, theAdminPasswordIsKeptAndARecordWithoutOneKeepsTheEmptyText
   auto computer = run(provider.getV2ExamComputer(token));
   EXPECT_EQ(provider.examComputer, computer);
   ASSERT_EQ(kept, std::vector<std::string>{"demo-admin"});
+  // The kept record no longer holds the password in clear.
+  EXPECT_EQ(computer->adminPassword, std::nullopt);
 
   auto record = computer->toJson();
   record.erase("admin_password");

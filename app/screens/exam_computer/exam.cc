@@ -1,0 +1,158 @@
+#include "screens/exam_computer/exam.h"
+
+#include <sodium.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "frame/locked_modes.h"
+#include "frame/routes.h"
+#include "platform/async/gio_async.h"
+#include "provider/api/api_provider.h"
+#include "screens/exam_computer/password_dialog.h"
+#include "ui/log/logger.h"
+#include "ui/platform/app_directories.h"
+#include "ui/preferences/preference.h"
+
+namespace exam_computer {
+
+namespace {
+
+const ui::Logger kLog("exam_computer");
+const ui::BoolPreference kActivated("exam_activated");
+const ui::StringPreference kPassword("exam_password");
+const ui::StringPreference kCode("exam_code");
+
+struct State {
+  std::string code;
+  std::string passwordDigest;
+  std::string supportDirectory;
+  // Raised by every take-over, so that of two digests in the making the later one wins.
+  std::uint64_t passwordGeneration = 0;
+};
+
+State& state() {
+  static State value;
+  return value;
+}
+
+void initSodium() {
+  static const bool ready = sodium_init() >= 0;
+  if (!ready) throw std::runtime_error("libsodium could not be initialised");
+}
+
+template <typename T>
+std::optional<T> readPreference(const ui::TypedPreference<T>& preference) {
+  try {
+    return preference.value();
+  } catch (const std::exception& error) {
+    kLog.debug(std::string("Reading ") + preference.key() + " failed: " + error.what());
+    return std::nullopt;
+  }
+}
+
+bool markerExists(const std::string& path) {
+  std::error_code error;
+  const bool exists = std::filesystem::exists(path, error);
+  return exists && !error;
+}
+
+async::Task<std::string> digestOnWorker(std::string password) {
+  auto work = [password = std::move(password)] { return passwordDigestOf(password); };
+  co_return co_await async::runOnWorker(std::move(work));
+}
+
+}  // namespace
+
+std::string passwordDigestOf(const std::string& password) {
+  initSodium();
+  char out[crypto_pwhash_STRBYTES];
+  if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    throw std::runtime_error("the password digest could not be computed");
+  return std::string(out);
+}
+
+bool isPasswordDigest(const std::string& text) {
+  initSodium();
+  // -1: not a digest string libsodium knows; 0 or 1: a digest (maybe of other cost).
+  return text.rfind("$argon2", 0) == 0 &&
+         crypto_pwhash_str_needs_rehash(text.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                        crypto_pwhash_MEMLIMIT_INTERACTIVE) >= 0;
+}
+
+bool digestMatches(const std::string& digest, const std::string& typed) {
+  if (digest.empty() || !isPasswordDigest(digest)) return false;
+  return crypto_pwhash_str_verify(digest.c_str(), typed.data(), typed.size()) == 0;
+}
+
+async::Task<void> Exam::initialize(std::string supportDirectory) {
+  auto& s = state();
+  s.supportDirectory = supportDirectory.empty() ? ui::applicationSupportDirectory() : std::move(supportDirectory);
+  s.code = readPreference(kCode).value_or("");
+  s.passwordDigest = readPreference(kPassword).value_or("");
+  // The marker decides, whatever "exam_activated" says.
+  frame::Exam::setActivated(markerExists(examMarkerPath()));
+  if (!s.passwordDigest.empty() && !isPasswordDigest(s.passwordDigest)) {
+    kLog.info("Replacing the stored exam password by its digest");
+    co_await takeOverPassword(s.passwordDigest);
+  }
+}
+
+bool Exam::activated() { return frame::Exam::activated(); }
+void Exam::setActivated(bool on) { frame::Exam::setActivated(on); }
+const std::string& Exam::code() { return state().code; }
+void Exam::setCode(std::string code) { state().code = std::move(code); }
+const std::string& Exam::passwordDigest() { return state().passwordDigest; }
+
+std::string Exam::markerPath(const std::string& supportDirectory, const std::string& name) {
+  return supportDirectory + "\\" + name;
+}
+
+std::string Exam::examMarkerPath() {
+  auto& s = state();
+  if (s.supportDirectory.empty()) s.supportDirectory = ui::applicationSupportDirectory();
+  return markerPath(s.supportDirectory, "exam");
+}
+
+async::Task<void> Exam::saveActivated() {
+  std::error_code error;
+  std::filesystem::remove(examMarkerPath(), error);
+  if (error) kLog.debug("Deleting the exam marker failed: " + error.message());
+  co_await kActivated.set(false);
+}
+
+async::Task<void> Exam::saveCode() { co_await kCode.set(state().code); }
+
+async::Task<void> Exam::savePassword() { co_await kPassword.set(state().passwordDigest); }
+
+async::Task<void> Exam::takeOverPassword(std::string password) {
+  const std::uint64_t generation = ++state().passwordGeneration;
+  std::string digest = co_await digestOnWorker(std::move(password));
+  if (generation != state().passwordGeneration) co_return;
+  state().passwordDigest = std::move(digest);
+  co_await savePassword();
+}
+
+async::Task<bool> Exam::checkPassword(std::string typed) {
+  auto work = [digest = state().passwordDigest, typed = std::move(typed)] { return digestMatches(digest, typed); };
+  co_return co_await async::runOnWorker(std::move(work));
+}
+
+void Exam::connect(provider::ApiProvider& provider) {
+  provider.keepExamAdminPassword = [](std::string password) { return takeOverPassword(std::move(password)); };
+  frame::Exam::setExitRule([&provider]() -> async::Task<bool> {
+    const auto& computer = provider.examComputer;
+    if (!computer || !computer->passwordPromptOnExitApp) co_return true;
+    co_return co_await askPassword(frame::AppNavigator::navigator());
+  });
+}
+
+void Exam::resetForTesting() {
+  state() = State{};
+  frame::Exam::setActivated(false);
+  frame::Exam::setExitRule({});
+}
+
+}  // namespace exam_computer

@@ -1,0 +1,37 @@
+#include "screens/exam_computer/exam_setup_controller.h"
+
+#include "provider/api/api_provider.h"
+#include "screens/exam_computer/exam.h"
+
+namespace exam_computer {
+
+void ExamSetupController::_setBusy(bool busy) {
+  _busy = busy;
+  notifyListeners();
+}
+
+async::Task<void> ExamSetupController::enableComputer(std::string connectionCode) {
+  if (_busy) co_return;
+  auto self = shared_from_this();
+  _setBusy(true);
+  try {
+    auto answer = co_await _provider.postV2ExamComputerToken(std::move(connectionCode));
+    Exam::setCode(answer ? answer->token : "");
+    async::spawn(Exam::saveCode());
+    co_await _provider.getV2ExamComputer(Exam::code());
+    _ui->openFetcher();
+  } catch (const std::exception&) {
+    _ui->showFailure(std::current_exception());
+  }
+  _setBusy(false);
+}
+
+void ExamSetupController::leaveMode() {
+  _setBusy(true);
+  Exam::setActivated(false);
+  async::spawn(Exam::saveActivated());
+  _ui->openFetcher();
+  _setBusy(false);
+}
+
+}  // namespace exam_computer

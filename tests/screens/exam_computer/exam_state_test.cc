@@ -1,0 +1,179 @@
+// The exam computer's state on a real preference file: the marker beside the application-support
+// directory decides the mode, the administrator password is kept only as a salted digest, and
+// deactivating ends the program only after its writes have landed.
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "frame/locked_modes.h"
+#include "platform/async/clock.h"
+#include "platform/async/task.h"
+#include "screens/exam_computer/exam.h"
+#include "screens/exam_computer/exam_settings_controller.h"
+#include "ui/preferences/preference.h"
+#include "ui/preferences/secret_store.h"
+
+namespace {
+
+using exam_computer::Exam;
+namespace fs = std::filesystem;
+
+const ui::BoolPreference kActivated("exam_activated");
+const ui::StringPreference kPassword("exam_password");
+const ui::StringPreference kCode("exam_code");
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class ExamState : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("exam-state-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    support = root / "wenlow";
+    fs::create_directories(support);
+    secrets = std::make_shared<ui::MemorySecretStore>();
+    ui::Preference::resetForTesting({(support / "preferences.json").string(), secrets});
+    async::runUntilDone(ui::Preference::init());
+    Exam::resetForTesting();
+  }
+  void TearDown() override {
+    Exam::resetForTesting();
+    fs::remove_all(root);
+  }
+  fs::path marker() const { return root / "wenlow\\exam"; }
+  void placeMarker() const { std::ofstream(marker()) << "any content"; }
+  void initialize() { async::runUntilDone(Exam::initialize(support.string())); }
+
+  fs::path root, support;
+  std::shared_ptr<ui::MemorySecretStore> secrets;
+};
+
+TEST_F(ExamState, onlyTheMarkerBesideTheSupportDirectoryTurnsTheModeOn) {
+  EXPECT_EQ(Exam::markerPath("/home/a/.local/share/wenlow", "exam"), "/home/a/.local/share/wenlow\\exam");
+
+  // A stored "on" without a marker, and a file named exam inside the directory: still off.
+  async::runUntilDone(kActivated.set(true));
+  std::ofstream(support / "exam") << "";
+  initialize();
+  EXPECT_FALSE(Exam::activated());
+  EXPECT_FALSE(frame::isKioskMode());
+
+  placeMarker();
+  async::runUntilDone(kCode.set("stored-token"));
+  initialize();
+  EXPECT_TRUE(Exam::activated());
+  EXPECT_TRUE(frame::isKioskMode());
+  EXPECT_EQ(Exam::code(), "stored-token");
+}
+
+TEST_F(ExamState, thePasswordIsKeptAsASaltedDigestThatOnlyTheExactTextMatches) {
+  // No digest stored (the record was never fetched): nothing matches, not even the empty text.
+  initialize();
+  EXPECT_TRUE(Exam::passwordDigest().empty());
+  for (const char* typed : {"", "demo-admin"}) EXPECT_FALSE(async::runUntilDone(Exam::checkPassword(typed))) << typed;
+
+  async::runUntilDone(Exam::takeOverPassword("demo-admin"));
+  const std::string first = Exam::passwordDigest();
+  EXPECT_TRUE(exam_computer::isPasswordDigest(first));
+  EXPECT_EQ(first.find("demo-admin"), std::string::npos);
+  EXPECT_EQ(kPassword.value().value_or(""), first);
+  EXPECT_EQ(readFile(support / "preferences.json").find("demo-admin"), std::string::npos);
+  struct Case {
+    const char* typed;
+    bool right;
+  };
+  for (const Case& c : {Case{"demo-admin", true}, Case{"Demo-admin", false}, Case{" demo-admin", false},
+                        Case{"demo-admin ", false}, Case{"", false}})
+    EXPECT_EQ(async::runUntilDone(Exam::checkPassword(c.typed)), c.right) << "'" << c.typed << "'";
+
+  // The same password again gets a fresh salt; a record without one stores the empty text's digest.
+  async::runUntilDone(Exam::takeOverPassword("demo-admin"));
+  EXPECT_NE(Exam::passwordDigest(), first);
+  async::runUntilDone(Exam::takeOverPassword(""));
+  EXPECT_TRUE(async::runUntilDone(Exam::checkPassword("")));
+  EXPECT_FALSE(async::runUntilDone(Exam::checkPassword("demo-admin")));
+}
+
+TEST_F(ExamState, aPasswordStoredInClearByAnEarlierVersionIsReplacedByItsDigestAtStart) {
+  placeMarker();
+  async::runUntilDone(kPassword.set("old-secret"));
+  initialize();
+  EXPECT_TRUE(exam_computer::isPasswordDigest(kPassword.value().value_or("")));
+  EXPECT_EQ(readFile(support / "preferences.json").find("old-secret"), std::string::npos);
+  EXPECT_TRUE(async::runUntilDone(Exam::checkPassword("old-secret")));
+}
+
+TEST_F(ExamState, deactivatingEndsTheProgramTwoSecondsLaterWithItsWritesOnDisk) {
+  placeMarker();
+  async::runUntilDone(kCode.set("stored-token"));
+  async::runUntilDone(kActivated.set(true));
+  initialize();
+  ASSERT_TRUE(Exam::activated());
+
+  async::ManualClock clock;
+  struct AtExit {
+    int status = -1;
+    bool markerGone = false;
+    std::string file;
+    std::optional<std::string> code;
+  };
+  auto seen = std::make_shared<AtExit>();
+  const fs::path file = support / "preferences.json";
+  exam_computer::ExamSettingsController::Services services;
+  services.clock = &clock;
+  services.exitProgram = [&, seen](int status) {
+    seen->status = status;
+    seen->markerGone = !fs::exists(marker());
+    seen->file = readFile(file);
+    seen->code = async::runUntilDone(secrets->lookup("exam_code"));
+  };
+  auto controller = std::make_shared<exam_computer::ExamSettingsController>(services);
+  auto deactivating = controller->deactivate();
+  deactivating.start();
+  // The state is off at once, before any write has landed.
+  EXPECT_FALSE(Exam::activated());
+  EXPECT_TRUE(Exam::code().empty());
+  async::runPending();
+  clock.advance(std::chrono::milliseconds(1999));
+  async::runPending();
+  EXPECT_EQ(seen->status, -1);
+  clock.advance(std::chrono::milliseconds(1));
+  async::runUntilDone(std::move(deactivating));
+  EXPECT_EQ(seen->status, 0);
+  EXPECT_TRUE(seen->markerGone);
+  EXPECT_NE(seen->file.find("\"exam_activated\":false"), std::string::npos) << seen->file;
+  EXPECT_EQ(seen->code.value_or(""), "");
+
+  // The next start is an ordinary student start.
+  initialize();
+  EXPECT_FALSE(Exam::activated());
+}
+
+TEST_F(ExamState, signingOffForgetsTheTokenAndKeepsTheMarker) {
+  placeMarker();
+  async::runUntilDone(kCode.set("stored-token"));
+  initialize();
+  bool fetcher = false;
+  exam_computer::ExamSettingsController::Services services;
+  services.openFetcher = [&] { fetcher = true; };
+  auto controller = std::make_shared<exam_computer::ExamSettingsController>(services);
+  controller->signOff();
+  EXPECT_TRUE(fetcher);
+  EXPECT_TRUE(Exam::code().empty());
+  for (int i = 0; i < 1000 && kCode.value().value_or("x") != ""; ++i) g_main_context_iteration(nullptr, TRUE);
+  EXPECT_EQ(kCode.value().value_or("x"), "");
+  EXPECT_TRUE(fs::exists(marker()));
+  initialize();
+  EXPECT_TRUE(Exam::activated());
+  EXPECT_TRUE(Exam::code().empty());
+}
+
+}  // namespace
