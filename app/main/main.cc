@@ -19,7 +19,9 @@
 #include "provider/api/question_pictures.h"
 #include "screens/debug/debug_screen.h"
 #include "screens/fetcher/data_fetcher_screen.h"
+#include "screens/exam_computer/exam_routes.h"
 #include "screens/homepage/home_page_screen.h"
+#include "screens/homepage/home_services.h"
 #include "screens/homepage/goal_tab/goal_tab.h"
 #include "screens/update/update_app_screen.h"
 #include "ui/widgets/simple_network_image.h"
@@ -138,7 +140,9 @@ async::Task<void> run(engine::AppHost* host) {
     services.warmUpDatabase = [] { async::spawn(offlinedb::LocalDatabase::instance().warmUp()); };
     // The hook of help is set here once that part exists.
     fetcher::registerSignInPages(provider::ApiProvider::instance());
-    homepage::registerHomePage(provider::ApiProvider::instance(), {});
+    homepage::registerHomePage(provider::ApiProvider::instance(),
+                               [] { return homepage::homePageServices(provider::ApiProvider::instance()); });
+    exam_computer::connectExamComputer();
     screens::homepage::registerGoalPages(provider::ApiProvider::instance());
     root = Gtk::manage(new frame::TavikApp(std::move(services)));
   } else {

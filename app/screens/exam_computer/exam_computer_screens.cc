@@ -23,6 +23,7 @@
 #include "platform/toolkit/navigator.h"
 #include "platform/toolkit/overlay_host.h"
 #include "provider/api/api_provider.h"
+#include "screens/exam/exam_timeout_notice.h"
 #include "screens/exam_computer/exam.h"
 #include "screens/exam_computer/password_dialog.h"
 #include "screens/sign_in/auth_background.h"
@@ -487,6 +488,8 @@ void ExamHomeScreen::_build() {
 
 void ExamHomeScreen::on_map() {
   Gtk::Box::on_map();
+  // An exam that ran out of time says so here, once its session has given the window back.
+  async::post(_liveness.guard(), [this] { screens::exam::ExamTimeoutNotice::showPending(*this); });
   if (std::exchange(_firstBuild, false)) {
     auto controller = _controller;
     async::post(_liveness.guard(), [controller] { controller->firstBuild(); });

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "frame/routes.h"
+#include "screens/exam/exam_timeout_notice.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/navigator.h"
@@ -129,6 +130,8 @@ const std::string& HomePageScreen::selectedTab() const {
 
 void HomePageScreen::on_map() {
   ProviderScope::on_map();
+  // Each return to the home page (an exam that ran out of time, say) shows what waited for it.
+  async::post(_liveness.guard(), [this] { screens::exam::ExamTimeoutNotice::showPending(*this); });
   if (std::exchange(_firstShowDone, true)) return;
   // On a later turn: the page is mapped while the navigator is still pushing it, and a link's
   // page must come in above it.

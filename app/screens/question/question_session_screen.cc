@@ -18,6 +18,7 @@
 #include "platform/toolkit/auto_shrink_label.h"
 #include "platform/toolkit/overlay_host.h"
 #include "provider/api/api_provider.h"
+#include "screens/exam/exam_timeout_notice.h"
 #include "screens/question/official_exam_layout.h"
 #include "screens/question/progress_indicators.h"
 #include "screens/question/question_answers.h"
@@ -1000,7 +1001,15 @@ void QuestionSessionScreen::_showResult(SessionResult result) {
   }
 }
 
-void QuestionSessionScreen::_showTimeExpired() { showTimeExpiredDialog(*this); }
+void QuestionSessionScreen::_showTimeExpired() {
+  // On an exam computer the exam's end returns to its home, which would sweep a dialog shown
+  // here away unread: the home shows the notice instead, until it is confirmed.
+  if (frame::Exam::activated()) {
+    screens::exam::ExamTimeoutNotice::noteTimeExpired();
+    return;
+  }
+  showTimeExpiredDialog(*this);
+}
 
 // ---------------------------------------------------------------- menus
 

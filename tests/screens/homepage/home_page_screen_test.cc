@@ -25,6 +25,9 @@
 #include "screens/fetcher/data_fetcher_screen.h"
 #include "screens/homepage/desktop_navigator.h"
 #include "screens/homepage/destination_provider.h"
+#include "screens/homepage/home_services.h"
+#include "screens/homepage/learning_tab/learning_tab.h"
+#include "widgets/questions/question_overview_screen.h"
 #include "screens/homepage/settings_tab/settings_options_list.h"
 #include <gtkmm/button.h>
 #include "screens/profile/profile_screen.h"
@@ -136,10 +139,11 @@ class HomePage : public ::testing::Test {
   }
 
   // The program's root view; the data fetcher signs Lukas in and opens the home page.
-  void openHome(int width, int height = 720) {
+  void openHome(int width, int height = 720, std::function<homepage::HomePageServices()> programServices = {}) {
     h = std::make_unique<ui_test::UiHarness>(width, height);
     fetcher::registerSignInPages(provider);
-    homepage::registerHomePage(provider, [this] {
+    homepage::registerHomePage(provider, [this, programServices] {
+      if (programServices) return programServices();
       homepage::HomePageServices services;
       services.pages.learning = [] { return standIn("Lernseite"); };
       services.pages.logbook = [] { return standIn("Fahrtenbuchseite"); };
@@ -248,6 +252,37 @@ TEST_F(HomePage, everyTabIsReachableByPointerAndByKeyboardInNarrowAndWideWindows
     }
     h.reset();
     TavikApp::resetFirstBuildForTesting();
+  }
+}
+
+TEST_F(HomePage, theProgramsLearningTabOpensTheQuestionSearchAndTheLogbookTabListsTheTrips) {
+  openHome(1200, 720, [this] {
+    auto services = homepage::homePageServices(provider);
+    services.links = &links;
+    return services;
+  });
+  ASSERT_TRUE(h->waitUntil([&] {
+    for (auto* widget : toolkit::descendants(h->window()))
+      if (dynamic_cast<screens::homepage::LearningTab*>(widget) && widget->get_mapped()) return true;
+    return false;
+  }));
+  settle();
+  h->screenshot("learning");
+  h->click("Frage suchen");
+  ASSERT_TRUE(h->waitUntil([] { return onTop<questions::QuestionOverviewScreen>(TavikApp::navigator()) != nullptr; }));
+  settle();
+  auto* overview = onTop<questions::QuestionOverviewScreen>(TavikApp::navigator());
+  EXPECT_EQ(overview->toPractise().size(), provider.questionCalculator.catalogQuestions().size())
+      << "every question of the catalogue";
+  h->screenshot("question-search");
+  TavikApp::navigator().pop();
+  settle();
+  const auto destinations = home().destinations();
+  if (std::any_of(destinations.begin(), destinations.end(), [](const Destination& d) { return d.id == "logbook"; })) {
+    home().selectTab("logbook");
+    ASSERT_TRUE(h->waitUntil([&] { return shownDestination() == "logbook"; }));
+    settle();
+    h->screenshot("logbook");
   }
 }
 

@@ -1,0 +1,51 @@
+#include "screens/exam_computer/exam_routes.h"
+
+#include <memory>
+
+#include "frame/routes.h"
+#include "platform/async/task.h"
+#include "platform/toolkit/navigator.h"
+#include "screens/exam/exam_models_selection.h"
+#include "screens/exam/exam_start.h"
+#include "screens/exam_computer/exam_computer_screens.h"
+#include "screens/exam_computer/password_dialog.h"
+#include "screens/question/question_session_screen.h"
+
+namespace exam_computer {
+
+namespace {
+
+void pushPage(std::function<Gtk::Widget*()> build) {
+  frame::AppNavigator::navigator().push(std::make_unique<toolkit::FadeRoute>(std::move(build)));
+}
+
+}  // namespace
+
+void connectExamComputer() {
+  screens::question::QuestionSessionScreen::setExamPasswordPrompt(
+      [](Gtk::Widget& over) -> async::Task<bool> { co_return co_await askPassword(over); });
+
+  ExamHomeRoutes routes;
+  routes.chooseModelsAndStart = [](records::List<models::V2ExamModel> models) {
+    pushPage([models]() -> Gtk::Widget* {
+      screens::exam::ExamModelsSelectionOptions options;
+      options.showPasswordDialog = [](Gtk::Widget& context, std::function<void()> onCorrect) {
+        async::spawn(showPasswordDialog(context, std::move(onCorrect)));
+      };
+      return Gtk::manage(new screens::exam::ExamModelsSelection(
+          [](screens::exam::ExamModelList chosen, screens::exam::ExamQuestionList questions, Gtk::Widget& context) {
+            screens::exam::callback(chosen, questions, context);
+          },
+          models, false, std::move(options)));
+    });
+  };
+  routes.startOfficialExam = [](OfficialExamStart start) {
+    auto inputs = screens::exam::examSessionInputs(screens::exam::ExamKind::officialExam, start.examModels, start.questions);
+    frame::AppNavigator::navigator().replace(std::make_unique<toolkit::FadeRoute>([inputs]() -> Gtk::Widget* {
+      return Gtk::manage(new screens::question::QuestionSessionScreen(inputs));
+    }));
+  };
+  setExamHomeRoutes(std::move(routes));
+}
+
+}  // namespace exam_computer

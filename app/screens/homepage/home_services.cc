@@ -1,0 +1,89 @@
+#include "screens/homepage/home_services.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "frame/routes.h"
+#include "platform/toolkit/navigator.h"
+#include "provider/api/api_provider.h"
+#include "screens/exam/exam_models_selection.h"
+#include "screens/exam/exam_start.h"
+#include "screens/homepage/learning_tab/learning_tab.h"
+#include "screens/homepage/logbook_tab/logbook_tab.h"
+#include "widgets/home/grade_cards.h"
+#include "widgets/home/learning_tab_links.h"
+#include "widgets/questions/question_overview_screen.h"
+#include "widgets/questions/question_sorts.h"
+
+namespace homepage {
+
+namespace {
+
+void pushPage(std::function<Gtk::Widget*()> build) {
+  frame::AppNavigator::navigator().push(std::make_unique<toolkit::FadeRoute>(std::move(build)));
+}
+
+// A sort by its name, with or without the "QuestionSort." prefix.
+std::optional<questions::QuestionSort> sortNamed(const std::string& name) {
+  using questions::QuestionSort;
+  for (QuestionSort sort : {QuestionSort::defaultSort, QuestionSort::progressAsc, QuestionSort::progressDesc,
+                            QuestionSort::difficultyDesc, QuestionSort::difficultyAsc, QuestionSort::questionNrDesc,
+                            QuestionSort::questionNrAsc}) {
+    const std::string text = questions::toString(sort);
+    if (name == text || "QuestionSort." + name == text) return sort;
+  }
+  return std::nullopt;
+}
+
+void openExamModelsSelection(screens::exam::ExamModelList models, bool preselect) {
+  pushPage([models, preselect]() -> Gtk::Widget* {
+    return Gtk::manage(new screens::exam::ExamModelsSelection(nullptr, models, preselect));
+  });
+}
+
+home::LearningTabLinks learningTabLinks(provider::ApiProvider& provider) {
+  home::LearningTabLinks links;
+  links.openQuestionOverview = [&provider](home::QuestionOverviewRequest request) {
+    pushPage([&provider, request]() -> Gtk::Widget* {
+      questions::QuestionOverviewOptions options;
+      for (const auto& question : request.questions) options.questions.push_back(question);
+      options.title = request.title;
+      options.showGrades = request.showGrades;
+      options.heroTagPrefix = request.heroTagPrefix;
+      if (!request.initialSort.empty()) options.initialSort = sortNamed(request.initialSort);
+      options.provider = &provider;
+      if (request.showGrades)
+        options.gradeCards = [&provider](const questions::QuestionList& shown) -> Gtk::Widget* {
+          home::GradeCardsOptions grades;
+          grades.questions = shown.toVector();
+          return Gtk::manage(new home::GradeCards(provider, grades));
+        };
+      return Gtk::manage(new questions::QuestionOverviewScreen(std::move(options)));
+    });
+  };
+  links.openSavedQuestions = [&provider] {
+    pushPage([&provider]() -> Gtk::Widget* {
+      return Gtk::manage(new questions::SavedQuestionOverviewScreen({}, &provider));
+    });
+  };
+  links.openExamModelsSelection = &openExamModelsSelection;
+  links.startExam = [&provider](screens::exam::ExamModelList models, screens::exam::ExamQuestionList questions) {
+    screens::exam::examNotEnoughLearnedCallback(models, questions, frame::AppNavigator::navigator(),
+                                                provider.questionCalculator);
+  };
+  return links;
+}
+
+}  // namespace
+
+HomePageServices homePageServices(provider::ApiProvider& provider) {
+  HomePageServices services;
+  services.pages.learning = [&provider]() -> Gtk::Widget* {
+    return Gtk::manage(new screens::homepage::LearningTab(provider, learningTabLinks(provider)));
+  };
+  services.pages.logbook = [&provider]() -> Gtk::Widget* { return homepage::makeLogbookTab(provider); };
+  return services;
+}
+
+}  // namespace homepage
