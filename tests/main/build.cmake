@@ -1,9 +1,9 @@
 # The start-up sequence is built into the shared library; its test compiles the sources itself.
-target_sources(${TAVIK_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/app/main/start_up.cc
-  ${CMAKE_SOURCE_DIR}/tests/support/ui_harness.cc)
+tavik_test_uses_window()
+target_sources(${TAVIK_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/app/main/start_up.cc)
 target_include_directories(${TAVIK_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/app)
 target_link_libraries(${TAVIK_TEST_TARGET} PRIVATE tavik_screens)
-target_compile_definitions(${TAVIK_TEST_TARGET} PRIVATE TAVIK_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots"
+target_compile_definitions(${TAVIK_TEST_TARGET} PRIVATE
   TAVIK_BUNDLE_LAUNCHER="${TAVIK_BUNDLE_DIR}/tavik_launcher"
   TAVIK_RELEASE_CHECK="${CMAKE_SOURCE_DIR}/app/main/check_release_environment.cmake"
   TAVIK_CMAKE="${CMAKE_COMMAND}")

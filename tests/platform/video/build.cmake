@@ -1,4 +1,3 @@
 # The player plays a generated file in a real window.
-target_sources(${TAVIK_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/ui_harness.cc
-                                            ${CMAKE_SOURCE_DIR}/tests/support/video_file.cc)
-target_compile_definitions(${TAVIK_TEST_TARGET} PRIVATE TAVIK_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+tavik_test_uses_window()
+target_sources(${TAVIK_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/video_file.cc)

@@ -1,11 +1,3 @@
 # The cards run over the real platform server's seeded student, in a real window.
-target_sources(${TAVIK_TEST_TARGET} PRIVATE
-  ${CMAKE_SOURCE_DIR}/tests/support/ui_harness.cc
-  ${CMAKE_SOURCE_DIR}/tests/tools/platform_server/server_process.cc)
-target_include_directories(${TAVIK_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/tools/platform_server)
-target_link_libraries(${TAVIK_TEST_TARGET} PRIVATE tavik_platform_server_core PkgConfig::SOUP)
-target_compile_definitions(${TAVIK_TEST_TARGET} PRIVATE
-  TAVIK_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots"
-  TAVIK_PLATFORM_SERVER="$<TARGET_FILE:tavik_platform_server>"
-  TAVIK_PLATFORM_SERVER_SEED="${CMAKE_SOURCE_DIR}/tools/platform_server/seed")
-add_dependencies(${TAVIK_TEST_TARGET} tavik_platform_server)
+tavik_test_uses_platform_server()
+tavik_test_uses_window()

@@ -1,10 +1,5 @@
 # The socket tests talk to the real platform server (started as a program) and to a fake pad
 # service whose certificate the test makes with GnuTLS.
+tavik_test_uses_platform_server()
 pkg_check_modules(GNUTLS REQUIRED IMPORTED_TARGET gnutls)
-target_sources(${TAVIK_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/tools/platform_server/server_process.cc)
-target_include_directories(${TAVIK_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/tools/platform_server)
-target_link_libraries(${TAVIK_TEST_TARGET} PRIVATE tavik_platform_server_core PkgConfig::SOUP PkgConfig::GNUTLS)
-target_compile_definitions(${TAVIK_TEST_TARGET} PRIVATE
-  TAVIK_PLATFORM_SERVER="$<TARGET_FILE:tavik_platform_server>"
-  TAVIK_PLATFORM_SERVER_SEED="${CMAKE_SOURCE_DIR}/tools/platform_server/seed")
-add_dependencies(${TAVIK_TEST_TARGET} tavik_platform_server)
+target_link_libraries(${TAVIK_TEST_TARGET} PRIVATE PkgConfig::GNUTLS)
