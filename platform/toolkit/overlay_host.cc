@@ -13,7 +13,14 @@ struct OverlayHost::Dialog {
   Gtk::EventBox* scrim = nullptr;  // owned by the overlay
   OnClosed onClosed;
   DialogOptions options;
-  Gtk::Widget* focusBefore = nullptr;
+  // Where the focus goes back to; cleared if that control is finalised while the dialog is open.
+  GtkWidget* focusBefore = nullptr;
+  ~Dialog() { watchFocusBefore(nullptr); }
+  void watchFocusBefore(GtkWidget* widget) {
+    if (focusBefore) g_object_remove_weak_pointer(G_OBJECT(focusBefore), reinterpret_cast<gpointer*>(&focusBefore));
+    focusBefore = widget;
+    if (focusBefore) g_object_add_weak_pointer(G_OBJECT(focusBefore), reinterpret_cast<gpointer*>(&focusBefore));
+  }
 };
 
 OverlayHost::OverlayHost(async::Clock& clock) : _clock(clock), _snackBarTimer(clock) {}
@@ -44,7 +51,8 @@ void OverlayHost::showDialog(Gtk::Widget* content, DialogOptions options, OnClos
   Dialog* raw = dialog.get();
   raw->onClosed = std::move(onClosed);
   raw->options = std::move(options);
-  if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) raw->focusBefore = window->get_focus();
+  if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel()))
+    if (auto* focus = window->get_focus()) raw->watchFocusBefore(focus->gobj());
 
   raw->scrim = Gtk::manage(new Gtk::EventBox());
   raw->scrim->get_style_context()->add_class("tk-scrim");
@@ -95,7 +103,8 @@ bool OverlayHost::closeDialog(std::any result) {
   auto dialog = std::move(_dialogs.back());
   _dialogs.pop_back();
   Gtk::Container::remove(*dialog->scrim);  // managed: destroyed with its content
-  if (dialog->focusBefore && dialog->focusBefore->get_mapped()) dialog->focusBefore->grab_focus();
+  // A control destroyed meanwhile is no longer mapped (and a finalised one is gone from here).
+  if (dialog->focusBefore && gtk_widget_get_mapped(dialog->focusBefore)) gtk_widget_grab_focus(dialog->focusBefore);
   if (dialog->onClosed) dialog->onClosed(std::move(result));
   return true;
 }

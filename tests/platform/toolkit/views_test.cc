@@ -203,6 +203,21 @@ TEST_F(SampleApp, dialogOpensAndClosesByKeyboardAndKeepsFocusInside) {
   ui.screenshot("02-closed");
 }
 
+TEST_F(SampleApp, closingADialogAfterTheControlThatOpenedItWentAwayLeavesTheFocusAlone) {
+  // The page with the opening button is replaced while the dialog is open, and its widgets
+  // are deleted on the next idle turn.
+  ui.tabTo("Dialog öffnen");
+  ui.pressKey(GDK_KEY_Return);
+  ASSERT_EQ(host.openDialogs(), 1u);
+  navigator.replace(std::make_unique<FadeRoute>([] { return Gtk::manage(new Gtk::Label("Andere Seite")); }));
+  finishTransition();
+  ui.drain();
+  EXPECT_EQ(navigator.depth(), 1u);
+  EXPECT_TRUE(host.closeDialog(std::string("später")));
+  ui.waitForFrame(2);
+  EXPECT_EQ(std::any_cast<std::string>(*dialogResult), "später");
+}
+
 TEST_F(SampleApp, tapOutsideClosesADismissibleDialogButNotAnotherOne) {
   openDialog();
   ui.waitForFrame();
