@@ -16,6 +16,7 @@
 #include "platform/toolkit/theme.h"
 #include "provider/api/api_provider.h"
 #include "server_process.h"
+#include "signed_in_executor.h"
 #include "ui/widgets/kit_theme.h"
 #include "ui_harness.h"
 #include "utils/network/dialogs.h"
@@ -44,15 +45,7 @@ class SignedIn : public ::testing::Test {
   static void SetUpTestSuite() { initTexts(); }
   void SetUp() override { intl::IntlLocalizations::setLocale(intl::Locale("de")); }
 
-  std::shared_ptr<network::DioParser> executor() {
-    std::vector<std::string> bases = {server.url("")};
-    auto& stamps = network::requestStamps();
-    stamps.languageCode = [] { return std::string("de"); };
-    stamps.authToken = [] { return std::optional<std::string>(server_test::kLukasToken); };
-    stamps.appVersion = []() -> async::Task<std::string> { co_return "app 1.0.0 7 linux"; };
-    stamps.apiEndpoints = [bases] { return bases; };
-    return std::make_shared<network::DioParser>(network::buildBaseDio(), bases);
-  }
+  std::shared_ptr<network::DioParser> executor() { return server_test::signedInExecutor(server); }
 
   // How often the server saw the route since the start.
   std::int64_t requests(const std::string& route) const {

@@ -16,6 +16,7 @@
 #include "screens/question/audio_player.h"
 #include "screens/question/question_session_controller.h"
 #include "server_process.h"
+#include "signed_in_executor.h"
 #include "ui_harness.h"
 #include "ui/preferences/preference.h"
 #include "utils/network/dio.h"
@@ -91,15 +92,7 @@ class Session : public ::testing::Test {
   }
   ~Session() override { network::resetRequestStamps(); }
 
-  std::shared_ptr<network::DioParser> executor() {
-    std::vector<std::string> bases = {server.url("")};
-    auto& stamps = network::requestStamps();
-    stamps.languageCode = [] { return std::string("de"); };
-    stamps.authToken = [] { return std::optional<std::string>(server_test::kLukasToken); };
-    stamps.appVersion = []() -> async::Task<std::string> { co_return "app 1.0.0 7 linux"; };
-    stamps.apiEndpoints = [bases] { return bases; };
-    return std::make_shared<network::DioParser>(network::buildBaseDio(), bases);
-  }
+  std::shared_ptr<network::DioParser> executor() { return server_test::signedInExecutor(server); }
 
   QuestionPtr question(std::int64_t id) const {
     auto found = provider.questionCalculator.questionsByID().find(id);

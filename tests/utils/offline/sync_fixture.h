@@ -15,6 +15,7 @@
 #include "platform/async/timer.h"
 #include "provider/api/api_provider.h"
 #include "server_process.h"
+#include "signed_in_executor.h"
 #include "ui/log/logger.h"
 #include "utils/network/dio.h"
 #include "utils/offline/sync_service.h"
@@ -96,15 +97,7 @@ class Sync : public ::testing::Test {
     ui::Logger::setRootLevel(ui::LogLevel::info);
     network::resetRequestStamps();
   }
-  std::shared_ptr<network::DioParser> executor() {
-    std::vector<std::string> bases = {server.url("")};
-    auto& stamps = network::requestStamps();
-    stamps.languageCode = [] { return std::string("de"); };
-    stamps.authToken = [] { return std::optional<std::string>(server_test::kLukasToken); };
-    stamps.appVersion = []() -> async::Task<std::string> { co_return "app 1.0.0 7 linux"; };
-    stamps.apiEndpoints = [bases] { return bases; };
-    return std::make_shared<network::DioParser>(network::buildBaseDio(), bases);
-  }
+  std::shared_ptr<network::DioParser> executor() { return server_test::signedInExecutor(server); }
   OfflineStore& store() { return OfflineStore::instance(); }
   void pass() { run(service->sync()); }
   // How long until the pending pass, from now on the manual clock.

@@ -9,6 +9,7 @@
 #include "platform/toolkit/accessibility.h"
 #include "provider/api/api_provider.h"
 #include "server_process.h"
+#include "signed_in_executor.h"
 #include "ui/preferences/preference.h"
 #include "ui_harness.h"
 #include "utils/network/dio.h"
@@ -74,15 +75,7 @@ class QuestionLists : public ::testing::Test {
   }
   ~QuestionLists() override { network::resetRequestStamps(); }
 
-  std::shared_ptr<network::DioParser> executor() {
-    std::vector<std::string> bases = {server.url("")};
-    auto& stamps = network::requestStamps();
-    stamps.languageCode = [] { return std::string("de"); };
-    stamps.authToken = [] { return std::optional<std::string>(server_test::kLukasToken); };
-    stamps.appVersion = []() -> async::Task<std::string> { co_return "app 1.0.0 7 linux"; };
-    stamps.apiEndpoints = [bases] { return bases; };
-    return std::make_shared<network::DioParser>(network::buildBaseDio(), bases);
-  }
+  std::shared_ptr<network::DioParser> executor() { return server_test::signedInExecutor(server); }
 
   QuestionList catalogue() const {
     QuestionList list;
