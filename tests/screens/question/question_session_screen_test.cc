@@ -343,9 +343,16 @@ TEST_F(SessionScreen, theBookmarkMarksTheCurrentQuestionAndFollowsThePage) {
   // Back on the first page the mark is shown, and a press removes it without an animation.
   h.pressKey(GDK_KEY_Left);
   ASSERT_TRUE(h.waitUntil([&] { return screen.controller().currentIndex() == 0; }));
+  // The press goes to the button of the page now shown, once it is on screen (the app bar follows
+  // the page change in a later turn).
+  ASSERT_TRUE(h.waitUntil([&] {
+    auto* shown = screen.savedQuestionButton();
+    return shown && shown->get_mapped() && shown->shownQuestion()->id == first->id && shown->saved();
+  }));
+  h.waitForFrame();
   bookmark = screen.savedQuestionButton();
-  ASSERT_TRUE(bookmark->saved());
-  h.click(intl::intl("Frage nicht mehr markieren"));
+  EXPECT_EQ(bookmark->get_tooltip_text(), intl::intl("Frage nicht mehr markieren"));
+  h.clickAt(*bookmark, bookmark->get_allocated_width() / 2, bookmark->get_allocated_height() / 2);
   EXPECT_FALSE(question(first->id)->savedAt.has_value());
   EXPECT_FALSE(bookmark->animationPlaying());
   EXPECT_TRUE(h.waitUntil([&] { return requests("deleteV2StudentQuestionSave") == 1; }));
