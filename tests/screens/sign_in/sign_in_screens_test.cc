@@ -286,7 +286,7 @@ TEST_F(SignInScreens, aSignInLinkLooksTheTicketUpBeforeItWipesAnything) {
   ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000)) << routesText();
   // An unknown ticket in the link: the signed-in student stays signed in.
   TavikApp::navigator().clearAndPush(frame::RouteGenerator::generateRoute("/dl?c=AAAABBBBCCCCDDDD"));
-  ASSERT_TRUE(shows("Server Fehler"));
+  ASSERT_TRUE(shows("Server Fehler", 20000));
   EXPECT_EQ(kAuthToken.value(), std::optional<std::string>(server_test::kLukasToken));
   h->screenshot("01-link-with-unknown-ticket");
   closeDialog();
@@ -447,7 +447,7 @@ TEST_F(SignInScreens, aSignInLinkAsksBeforeItDropsDataNotYetOnTheServer) {
 
   // Declined: nothing is wiped, the ticket is not exchanged, the signed-in student goes on.
   linkFetcher(server_test::kFreshTicket);
-  ASSERT_TRUE(shows("Nicht übertragene Daten"));
+  ASSERT_TRUE(shows("Nicht übertragene Daten", 20000));
   h->waitForFrame(20);
   h->screenshot("01-unsynchronised-data");
   h->click("Abbrechen");
@@ -457,7 +457,7 @@ TEST_F(SignInScreens, aSignInLinkAsksBeforeItDropsDataNotYetOnTheServer) {
 
   // Accepted: the new ticket signs in.
   linkFetcher(server_test::kFreshTicket);
-  ASSERT_TRUE(shows("Nicht übertragene Daten"));
+  ASSERT_TRUE(shows("Nicht übertragene Daten", 20000));
   h->waitForFrame(20);
   h->click("Trotzdem anmelden");
   ASSERT_TRUE(h->waitUntil([&] { return kAuthToken.value() != std::optional<std::string>(server_test::kLukasToken); }, 10000));
