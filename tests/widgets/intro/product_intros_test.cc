@@ -12,6 +12,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "intl/intl_config.h"
 #include "intl/intl_localizations.h"
@@ -253,12 +254,20 @@ TEST_F(ProductIntros, theNalvoriaSignFliesInAndTheLettersPopUpAroundIt) {
 TEST_F(ProductIntros, theHomePageIsRevealedTwoFramesAfterItIsShown) {
   ui_test::UiHarness ui(480, 360);
   auto* page = Gtk::manage(new Gtk::Label("Startseite"));
+  // Whether the reveal had started, frame by frame of the widget's own (a loaded machine may paint
+  // several frames before the harness looks).
+  std::vector<bool> startedInFrame;
   LogoRevealTransition reveal(page, toolkit::Color(0xFF0B2545), false, clock);
+  reveal.add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
+    startedInFrame.push_back(reveal.started());
+    return startedInFrame.size() < 4;
+  });
   ui.show(reveal);
-  EXPECT_FALSE(reveal.started()) << "the first frames show the page at 97 % under the launch layer";
   EXPECT_TRUE(reveal.showsLaunchLayer());
   ui.screenshot("first-frame");
-  ASSERT_TRUE(ui.waitUntil([&] { return reveal.started(); }));
+  ASSERT_TRUE(ui.waitUntil([&] { return startedInFrame.size() >= 4; }));
+  EXPECT_FALSE(startedInFrame[0] || startedInFrame[1]) << "the first two frames show the page at 97 % under the launch layer";
+  EXPECT_TRUE(startedInFrame[3]) << "the third frame starts the reveal";
   clock.advance(150ms);
   ui.waitForFrame(2);
   EXPECT_GT(reveal.value(), 0);
