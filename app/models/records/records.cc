@@ -256,8 +256,9 @@ template <class V>
 void readField(const TypeInfo& type, const FieldInfo& f, const V& v, void* r) {
   const char* k = f.key;
   switch (f.slot) {
-    case Slot::Text: at<std::string>(r, f) = readText(v, k); break;
-    case Slot::OptText: at<std::optional<std::string>>(r, f) = readText(v, k); break;
+    // Texts straight from the parser's view into the field, without a temporary string.
+    case Slot::Text: at<std::string>(r, f).assign(readTextView(v, k)); break;
+    case Slot::OptText: at<std::optional<std::string>>(r, f).emplace(readTextView(v, k)); break;
     case Slot::Int: at<std::int64_t>(r, f) = readWhole(v, k); break;
     case Slot::OptInt: at<std::optional<std::int64_t>>(r, f) = readWhole(v, k); break;
     case Slot::Id: at<std::int64_t>(r, f) = readId(v, k); break;
@@ -386,7 +387,7 @@ void readIntoFrom(const TypeInfo& type, const bj::object& object, void* record) 
 }
 
 bool keyIs(const FieldInfo& f, std::string_view key) {
-  return f.keySize == key.size() && std::memcmp(f.key, key.data(), key.size()) == 0;
+  return f.keySize == key.size() && (key.empty() || (f.key[0] == key[0] && std::memcmp(f.key, key.data(), key.size()) == 0));
 }
 
 // Fields are matched to the object's keys in one pass (the last of repeated keys wins, as in the
