@@ -168,14 +168,26 @@ def emit_struct(schema, decl):
         lines.append("// %s" % doc)
     if decl.what == "entity" and decl.has_edges:
         lines.append("struct %sEdges {" % decl.name)
+        sparse = [e for e in decl.edges if e.sparse]
         for e in decl.edges:
             t = qual(schema, e.target)
+            if e.sparse:
+                continue
             if e.many:
                 lines.append("  records::OptionalList<%s> %s{};" % (t, ident(e.name)))
             elif e.weak:
                 lines.append("  records::BackLink<%s> %s{};" % (t, ident(e.name)))
             else:
                 lines.append("  std::shared_ptr<%s> %s{};" % (t, ident(e.name)))
+        if sparse:
+            # Seldom sent: one store for all of them instead of a pointer each.
+            lines.append("  records::SparseEdges sparseEdges{};")
+            lines.append("")
+            for i, e in enumerate(sparse):
+                t = qual(schema, e.target)
+                lines.append("  std::shared_ptr<%s> %s() const { return sparseEdges.get<%s>(%d); }" % (t, ident(e.name), t, i))
+                lines.append("  void %s(std::shared_ptr<%s> record) { sparseEdges.set(%d, std::move(record)); }"
+                             % (setter_name(e.name), t, i))
         lines.append("")
         lines.append("  ~%sEdges();" % decl.name)
         lines.append("  static %sEdges fromJson(const boost::json::object& object);" % decl.name)
@@ -215,6 +227,14 @@ def emit_struct(schema, decl):
     return lines
 
 
+def setter_name(name):
+    return "set" + name[0].upper() + name[1:]
+
+
+def key_size(key):
+    return len(key.encode("utf-8"))
+
+
 def field_row(schema, cls, f, slot, flags):
     target = "nullptr"
     enum_target = "nullptr"
@@ -224,8 +244,8 @@ def field_row(schema, cls, f, slot, flags):
     elif slot in ("Enum", "EnumList"):
         name = f.kind.name if slot == "Enum" else f.kind.elem.name
         enum_target = "&records::info::" + info_name(schema, name)
-    return '  {"%s", "%s", records::Slot::%s, %s, offsetof(%s, %s), %s, %s},' % (
-        f.key, f.name, slot, flags, cls, ident(f.name), target, enum_target)
+    return '  {"%s", "%s", records::Slot::%s, %s, %d, offsetof(%s, %s), %s, %s},' % (
+        f.key, f.name, slot, flags, key_size(f.key), cls, ident(f.name), target, enum_target)
 
 
 def emit_source(schema, decls, source_name, header):
@@ -263,10 +283,16 @@ def emit_source(schema, decls, source_name, header):
             einame = iname + "Edges"
             lines.append("namespace {")
             lines.append("const records::FieldInfo %s_fields[] = {" % einame)
+            sparse_index = 0
             for e in decl.edges:
+                if e.sparse:
+                    lines.append('  {"%s", "%s", records::Slot::EdgeSparse, 0, %d, offsetof(%s, sparseEdges), &records::info::%s,'
+                                 ' nullptr, %d},' % (e.key, e.name, key_size(e.key), ecls, info_name(schema, e.target), sparse_index))
+                    sparse_index += 1
+                    continue
                 slot = "EdgeMany" if e.many else ("EdgeWeak" if e.weak else "EdgeOne")
-                lines.append('  {"%s", "%s", records::Slot::%s, 0, offsetof(%s, %s), &records::info::%s, nullptr},' % (
-                    e.key, e.name, slot, ecls, ident(e.name), info_name(schema, e.target)))
+                lines.append('  {"%s", "%s", records::Slot::%s, 0, %d, offsetof(%s, %s), &records::info::%s, nullptr},' % (
+                    e.key, e.name, slot, key_size(e.key), ecls, ident(e.name), info_name(schema, e.target)))
             if not decl.edges:
                 lines.append("  {}")
             lines.append("};")

@@ -19,7 +19,7 @@ ALLOWED_DEFAULTS = {
     "enum": {"first"},
 }
 FIELD_FLAGS = {"secret"}
-EDGE_FLAGS = {"weak"}
+EDGE_FLAGS = {"weak", "sparse"}
 DIRECTIVES = {"@accessor", "@doc", "@extends"}
 NAME_RE = re.compile(r"^[A-Z][A-Za-z0-9]*$")
 FIELD_RE = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
@@ -130,6 +130,10 @@ class Edge:
     @property
     def weak(self):
         return "weak" in self.flags
+
+    @property
+    def sparse(self):
+        return "sparse" in self.flags
 
 
 class Decl:
@@ -245,6 +249,8 @@ def _parse_file(schema, root, rel):
                     schema.error(where, "unknown edge flag '%s'" % f)
             if "weak" in flags and card == "many":
                 schema.error(where, "only a single edge can be weak")
+            if "sparse" in flags and (card == "many" or "weak" in flags):
+                schema.error(where, "only a single edge that is not weak can be sparse")
             if not FIELD_RE.match(name):
                 schema.error(where, "bad field name '%s'" % name)
             current.edges.append(Edge(key, name, card == "many", target, flags, where))
@@ -363,6 +369,14 @@ def _check_decl(schema, decl):
     for row in list(own) + list(decl.edges):
         if row.name in ("fromJson", "toJson", "parseList"):
             schema.error(row.where, "field name %s clashes with the record's operations" % row.name)
+    edge_names = {e.name for e in decl.edges}
+    for e in decl.edges:
+        if not e.sparse:
+            continue
+        setter = "set" + e.name[0].upper() + e.name[1:]
+        if setter in edge_names or "sparseEdges" in edge_names:
+            schema.error(e.where, "sparse edge %s clashes with the edge %s" % (
+                e.name, setter if setter in edge_names else "sparseEdges"))
     known = {f.name for f in decl.fields} | {e.name for e in decl.edges}
     for acc, target, where in decl.accessors:
         if target not in known:

@@ -193,6 +193,52 @@ class Matcher {
   std::string_view _text;
 };
 
+// The one shape the server sends nearly always, YYYY-MM-DDTHH:MM:SS[.fraction](Z|+-HH:MM) or
+// without a zone, read in one straight pass. It fills the fields exactly as the matcher would;
+// anything else (false) goes to the matcher.
+bool matchCommon(std::string_view t, Fields& f) {
+  const std::size_t n = t.size();
+  if (n < 19) return false;
+  const char* p = t.data();
+  const auto digit = [p](std::size_t i) { return p[i] >= '0' && p[i] <= '9'; };
+  const auto two = [p](std::size_t i) { return static_cast<unsigned>((p[i] - '0') * 10 + (p[i + 1] - '0')); };
+  if (!(digit(0) && digit(1) && digit(2) && digit(3) && p[4] == '-' && digit(5) && digit(6) && p[7] == '-' && digit(8) &&
+        digit(9) && p[10] == 'T' && digit(11) && digit(12) && p[13] == ':' && digit(14) && digit(15) && p[16] == ':' &&
+        digit(17) && digit(18))) {
+    return false;
+  }
+  f.year = two(0) * 100 + two(2);
+  f.month = two(5);
+  f.day = two(8);
+  f.hour = two(11);
+  f.minute = two(14);
+  f.second = two(17);
+  std::size_t pos = 19;
+  if (pos + 1 < n && (p[pos] == '.' || p[pos] == ',') && digit(pos + 1)) {
+    ++pos;
+    std::int64_t scale = 100000;
+    while (pos < n && digit(pos)) {
+      f.micros += (p[pos] - '0') * scale;
+      scale /= 10;
+      ++pos;
+    }
+  }
+  if (pos == n) return true;
+  if (p[pos] == 'Z' || p[pos] == 'z') {
+    f.hasZone = true;
+    return pos + 1 == n;
+  }
+  if (!((p[pos] == '+' || p[pos] == '-') && pos + 6 == n && digit(pos + 1) && digit(pos + 2) && p[pos + 3] == ':' &&
+        digit(pos + 4) && digit(pos + 5))) {
+    return false;
+  }
+  const std::int64_t hours = two(pos + 1), minutes = two(pos + 4);
+  if (hours > 23 || minutes > 59) return false;
+  f.hasZone = true;
+  f.zoneMinutes = (p[pos] == '-' ? -1 : 1) * (hours * 60 + minutes);
+  return true;
+}
+
 }  // namespace
 
 Instant now(const async::Clock& clock) { return Instant::local(clock.wallNow()); }
@@ -236,8 +282,9 @@ std::int64_t localToUtcMicros(std::int64_t localMicros) {
 
 Instant parseIso8601(std::string_view text) {
   Fields f;
-  if (!Matcher(text).match(f) || f.month < 1 || f.month > 12 || f.day < 1 || f.day > daysInMonth(f.year, f.month) ||
-      f.hour > 23 || f.minute > 59 || f.second > 59) {
+  const bool matched = matchCommon(text, f) || Matcher(text).match(f = Fields{});
+  if (!matched || f.month < 1 || f.month > 12 || f.day < 1 || f.day > daysInMonth(f.year, f.month) || f.hour > 23 ||
+      f.minute > 59 || f.second > 59) {
     throw FormatError(std::string(text));
   }
   // Six-digit years reach beyond the 64-bit microsecond range.

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstring>
 #include <cmath>
+#include <new>
 #include <simdjson.h>
+#include <type_traits>
 
 #include "models/records/json.h"
 #include "models/records/records_impl.h"
@@ -254,8 +256,9 @@ template <class V>
 void readField(const TypeInfo& type, const FieldInfo& f, const V& v, void* r) {
   const char* k = f.key;
   switch (f.slot) {
-    case Slot::Text: at<std::string>(r, f) = readText(v, k); break;
-    case Slot::OptText: at<std::optional<std::string>>(r, f) = readText(v, k); break;
+    // Texts straight from the parser's view into the field, without a temporary string.
+    case Slot::Text: at<std::string>(r, f).assign(readTextView(v, k)); break;
+    case Slot::OptText: at<std::optional<std::string>>(r, f).emplace(readTextView(v, k)); break;
     case Slot::Int: at<std::int64_t>(r, f) = readWhole(v, k); break;
     case Slot::OptInt: at<std::optional<std::int64_t>>(r, f) = readWhole(v, k); break;
     case Slot::Id: at<std::int64_t>(r, f) = readId(v, k); break;
@@ -337,6 +340,7 @@ void readField(const TypeInfo& type, const FieldInfo& f, const V& v, void* r) {
     case Slot::Record:
     case Slot::EdgeOne: f.type->ops->setOne(static_cast<char*>(r) + f.offset, readRecordFrom(*f.type, v, k)); break;
     case Slot::EdgeWeak: at<AnyBackLink>(r, f).setOwned(readRecordFrom(*f.type, v, k)); break;
+    case Slot::EdgeSparse: at<SparseEdges>(r, f).set(f.sparseIndex, readRecordFrom(*f.type, v, k)); break;
     case Slot::Enum: {
       const std::int32_t value = readEnum(*f.enumType, v, k);
       std::memcpy(static_cast<char*>(r) + f.offset, &value, sizeof value);
@@ -382,21 +386,24 @@ void readIntoFrom(const TypeInfo& type, const bj::object& object, void* record) 
   }
 }
 
-bool keyIs(const char* fieldKey, std::string_view key) {
-  return std::strncmp(fieldKey, key.data(), key.size()) == 0 && fieldKey[key.size()] == '\0';
+bool keyIs(const FieldInfo& f, std::string_view key) {
+  return f.keySize == key.size() && (key.empty() || (f.key[0] == key[0] && std::memcmp(f.key, key.data(), key.size()) == 0));
 }
 
 // Fields are matched to the object's keys in one pass (the last of repeated keys wins, as in the
 // JSON library's objects), then read in the table's order, so errors come in the same order as
 // from a value.
 void readIntoFrom(const TypeInfo& type, simdjson::dom::object object, void* record) {
-  constexpr std::uint32_t kInline = 48;
-  Element inlineSlots[kInline];
-  std::vector<Element> heapSlots;
-  Element* slots = inlineSlots;
+  // Only the slots of seen keys are ever read, so none is initialised: filling them all cost
+  // more than the matching itself.
+  constexpr std::uint32_t kInline = 64;
+  static_assert(std::is_trivially_copyable_v<Element> && std::is_trivially_destructible_v<Element>);
+  alignas(Element) unsigned char inlineSlots[kInline * sizeof(Element)];
+  std::unique_ptr<unsigned char[]> heapSlots;
+  Element* slots = reinterpret_cast<Element*>(inlineSlots);
   if (type.fieldCount > kInline) {
-    heapSlots.resize(type.fieldCount);
-    slots = heapSlots.data();
+    heapSlots.reset(new unsigned char[type.fieldCount * sizeof(Element)]);
+    slots = reinterpret_cast<Element*>(heapSlots.get());
   }
   std::uint64_t seenInline = 0;
   std::vector<bool> seenHeap(type.fieldCount > 64 ? type.fieldCount : 0);
@@ -415,8 +422,8 @@ void readIntoFrom(const TypeInfo& type, simdjson::dom::object object, void* reco
     for (std::uint32_t n = 0; n < type.fieldCount; ++n) {
       std::uint32_t i = next + n;
       if (i >= type.fieldCount) i -= type.fieldCount;
-      if (!keyIs(type.fields[i].key, entry.key)) continue;
-      slots[i] = entry.value;
+      if (!keyIs(type.fields[i], entry.key)) continue;
+      new (&slots[i]) Element(entry.value);
       markSeen(i);
       next = i + 1 == type.fieldCount ? 0 : i + 1;
       matched = true;
@@ -544,6 +551,7 @@ void writeField(const FieldInfo& f, const void* r, WriteContext& ctx, bj::value&
       slot = writeValue(*f.type, keep.get(), ctx);
       break;
     }
+    case Slot::EdgeSparse: slot = writeValue(*f.type, at<SparseEdges>(r, f).peek(f.sparseIndex), ctx); break;
     case Slot::Enum: {
       std::int32_t value;
       std::memcpy(&value, static_cast<const char*>(r) + f.offset, sizeof value);
@@ -680,6 +688,7 @@ Ref Ref::edge(std::string_view fieldName) const {
   const void* slot = static_cast<const char*>(_record.get()) + f->offset;
   if (f->slot == Slot::EdgeOne) f->type->ops->getOne(slot, &keep);
   else if (f->slot == Slot::EdgeWeak) keep = static_cast<const AnyBackLink*>(slot)->getUntyped();
+  else if (f->slot == Slot::EdgeSparse) keep = static_cast<const SparseEdges*>(slot)->get(f->sparseIndex);
   else return {};
   return keep ? Ref(f->type, std::move(keep)) : Ref();
 }

@@ -96,6 +96,40 @@ class BackLink : public AnyBackLink {
   std::shared_ptr<T> operator->() const { return get(); }
 };
 
+// The single edges that a record seldom carries, kept together and costing no memory until one
+// is set: a localised text may point back to any of seventy lookups and never does in an answer.
+// The generated edges record reaches each by its number through an accessor.
+class SparseEdges {
+ public:
+  std::shared_ptr<void> get(std::uint32_t index) const {
+    for (const auto& [at, record] : _items)
+      if (at == index) return record;
+    return nullptr;
+  }
+  const void* peek(std::uint32_t index) const {
+    for (const auto& [at, record] : _items)
+      if (at == index) return record.get();
+    return nullptr;
+  }
+  // Setting an empty pointer removes the edge.
+  void set(std::uint32_t index, std::shared_ptr<void> record) {
+    for (auto it = _items.begin(); it != _items.end(); ++it) {
+      if (it->first != index) continue;
+      if (record) it->second = std::move(record);
+      else _items.erase(it);
+      return;
+    }
+    if (record) _items.emplace_back(index, std::move(record));
+  }
+  template <class T>
+  std::shared_ptr<T> get(std::uint32_t index) const {
+    return std::static_pointer_cast<T>(get(index));
+  }
+
+ private:
+  std::vector<std::pair<std::uint32_t, std::shared_ptr<void>>> _items;
+};
+
 // The storage of every list of records. Typed access goes through List<T>; the runtime works on
 // this untyped base, so that the many list types cost no code of their own.
 class AnyList {
@@ -208,7 +242,7 @@ enum class Slot : std::uint8_t {
   Text, OptText, Int, OptInt, Id, Real, OptReal, Bool, OptBool, Time, OptTime, Json,
   TextList, IntList, RealList, BoolList, TimeList, RecordList, EnumList,
   TextMap, IntMap, JsonMap, Record, Enum,
-  EdgeOne, EdgeWeak, EdgeMany,
+  EdgeOne, EdgeWeak, EdgeMany, EdgeSparse,
 };
 
 enum FieldFlag : std::uint8_t {
@@ -226,9 +260,11 @@ struct FieldInfo {
   const char* name;
   Slot slot;
   std::uint8_t flags;
-  std::uint32_t offset;
+  std::uint16_t keySize;  // strlen(key): keys are matched by size first
+  std::uint32_t offset;  // EdgeSparse: of the SparseEdges store
   const TypeInfo* type;  // record-valued slots
   const EnumInfo* enumType;  // Enum, EnumList
+  std::uint32_t sparseIndex = 0;  // EdgeSparse: the edge's number in the store
 };
 
 enum class Family : std::uint8_t { Entity, Edges, Model };

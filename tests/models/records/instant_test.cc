@@ -61,6 +61,39 @@ TEST_F(InstantTest, readsEveryFormOfTheGrammar) {
   }
 }
 
+// The server's own shape is read on a short path; texts that only nearly have it must read (or
+// fail) exactly as the grammar says.
+TEST_F(InstantTest, theServersShapeAndItsNearNeighboursReadAsTheGrammarSays) {
+  struct Case {
+    const char* text;
+    const char* utc;  // nullptr: rejected
+  };
+  const Case cases[] = {
+      {"2024-05-01T10:00:00.5-01:30", "2024-05-01T11:30:00.500Z"},
+      {"2024-05-01T10:00:00 +02:00", "2024-05-01T08:00:00.000Z"},
+      {"2024-05-01T10:00:00 Z", "2024-05-01T10:00:00.000Z"},
+      {"2024-05-01T10:00:00+02", "2024-05-01T08:00:00.000Z"},
+      {"2024-05-01T10:00:00+0200", "2024-05-01T08:00:00.000Z"},
+      {"2024-05-01T10:00:00", "2024-05-01T08:00:00.000Z"},  // local, summer time
+      {"20245-05-01T10:00:00Z", "+020245-05-01T10:00:00.000Z"},
+      {"2024-02-30T10:00:00Z", nullptr},
+      {"2024-05-01T24:00:00Z", nullptr},
+      {"2024-05-01T10:00:60Z", nullptr},
+      {"2024-05-01T10:00:00+23:60", nullptr},
+      {"2024-05-01T10:00:00+02:00 ", nullptr},
+      {"2024-05-01T10:00:00.+02:00", nullptr},
+      {"2024-05-01T1a:00:00Z", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    if (c.utc) {
+      EXPECT_EQ(CustomDateTimeConverter::toJson(parseIso8601(c.text)), c.utc);
+    } else {
+      EXPECT_THROW(parseIso8601(c.text), records::FormatError);
+    }
+  }
+}
+
 TEST_F(InstantTest, rejectsOtherFormsWithTheFormatError) {
   for (const char* text : {"01.05.2024", "", "2024", "2024-05", "2024-5-01", "2024-05-01T", "2024-05-01Z",
                            "2024-05-01T10:00:00.Z", "2024-05-01T10:00:00+2", "2024-05-01T10:00:00 Z ",

@@ -337,6 +337,37 @@ TEST(RecordRef, reachesIdEdgesAndNamedEdgesWithoutTheType) {
   EXPECT_FALSE(signUp.as<schemas::User>());
 }
 
+// A localised text's back edges to the lookups share one store; they read, write and are reached
+// like any single edge, from values and from text alike.
+TEST(RecordReader, sparseEdgesReadWriteAndAreReachedByName) {
+  const std::string text =
+      R"({"id":1,"edges":{"weekday_designations":{"id":2},"topic_designations":{"id":4},"country_designations":null,)"
+      R"("weekday_designations":{"id":3},"language":{"id":"de"}}})";
+  for (const auto& loc : {schemas::Localization::fromJson(object(text)), records::fromText<schemas::Localization>(text)}) {
+    ASSERT_TRUE(loc->edges.weekdayDesignations());
+    EXPECT_EQ(loc->edges.weekdayDesignations()->id, 3);  // the last of a repeated key
+    ASSERT_TRUE(loc->edges.topicDesignations());
+    EXPECT_EQ(loc->edges.topicDesignations()->id, 4);
+    EXPECT_FALSE(loc->edges.countryDesignations());
+    EXPECT_EQ(loc->edges.language->id, "de");
+    const auto edges = loc->toJson().at("edges").as_object();
+    EXPECT_EQ(edges.size(), 83u);
+    EXPECT_EQ(edges.begin()->key(), "language");
+    EXPECT_EQ(edges.at("topic_designations").at("id"), 4);
+    EXPECT_TRUE(edges.at("country_designations").is_null());
+    EXPECT_EQ(records::Ref(loc).edge("weekdayDesignations").id(), boost::json::value(3));
+    EXPECT_FALSE(records::Ref(loc).edge("countryDesignations"));
+  }
+  EXPECT_THROW(schemas::Localization::fromJson(object(R"({"edges":{"topic_designations":[]}})")), CastError);
+
+  schemas::LocalizationEdges edges;
+  edges.setTopicDesignations(schemas::Topic::fromJson(object(R"({"id":9})")));
+  edges.setWeekdayDesignations(schemas::Weekday::fromJson(object(R"({"id":5})")));
+  edges.setTopicDesignations(nullptr);
+  EXPECT_FALSE(edges.topicDesignations());
+  EXPECT_EQ(edges.weekdayDesignations()->id, 5);
+}
+
 TEST(Registries, holdAnObjectAndAListReaderPerType) {
   const auto& entities = records::schemaTypes();
   EXPECT_EQ(entities.size(), 540u);

@@ -47,6 +47,14 @@ TEST(RecordSchemaCheck, reportsEveryBrokenRowWithItsLine) {
   for (const char* message : expected) EXPECT_NE(run.output.find(message), std::string::npos) << message << "\n" << run.output;
 }
 
+TEST(RecordSchemaCheck, sparseEdgesAreSingleOwnedAndClashWithNoEdge) {
+  const CheckRun run = check(TAVIK_TEST_DATA_DIR "/bad");
+  for (const char* message : {"entities/sparse.records:5: only a single edge that is not weak can be sparse",
+                              "entities/sparse.records:6: only a single edge that is not weak can be sparse",
+                              "entities/sparse.records:7: sparse edge c clashes with the edge setC"})
+    EXPECT_NE(run.output.find(message), std::string::npos) << message << "\n" << run.output;
+}
+
 TEST(RecordSchemaCheck, missingNamesAreOnlyWarningsWhenAllowed) {
   const CheckRun run = check(TAVIK_TEST_DATA_DIR "/bad", "--allow-missing");
   EXPECT_NE(run.output.find("warning: entity Nowhere"), std::string::npos) << run.output;
