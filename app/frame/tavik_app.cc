@@ -144,7 +144,8 @@ void TavikApp::runFirstBuild() {
   async::spawn(_connectivityWatch(_services));
   async::spawn(_restoreColours(_services));
   if (_services.loadHelpConfig) _services.loadHelpConfig();
-  async::spawn(_delayedReplay(_services));
+  _replay = _delayedReplay(_services);
+  _replay.start();
 }
 
 async::Task<void> TavikApp::_connectivityWatch(FirstBuildServices services) {
@@ -181,8 +182,12 @@ async::Task<void> TavikApp::_restoreColours(FirstBuildServices services) {
 
 async::Task<void> TavikApp::_delayedReplay(FirstBuildServices services) {
   co_await async::sleepFor(std::chrono::seconds(10), services.clock ? *services.clock : async::defaultClock());
-  if (services.flushOfflineQueue) co_await services.flushOfflineQueue();
-  if (services.syncPass) co_await services.syncPass();
+  try {
+    if (services.flushOfflineQueue) co_await services.flushOfflineQueue();
+    if (services.syncPass) co_await services.syncPass();
+  } catch (const std::exception& error) {
+    kLog.warning(std::string("Delayed replay failed: ") + error.what());
+  }
 }
 
 InitializationErrorApp::InitializationErrorApp(const std::string& error) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8) {

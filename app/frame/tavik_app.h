@@ -74,7 +74,8 @@ class TavikApp : public Gtk::EventBox {
   const ThemeData& currentTheme() const { return _theme; }
   int themeComputations() const { return _computations; }
 
-  // Runs the first-build work (once per process; later calls do nothing).
+  // Runs the first-build work (once per process; later calls do nothing). The delayed replay
+  // belongs to this root view: it is dropped, timer and all, when the view goes first.
   void runFirstBuild();
   static bool firstBuildDone();
   static void resetFirstBuildForTesting();
@@ -100,6 +101,7 @@ class TavikApp : public Gtk::EventBox {
   ThemeData _light, _dark;
   int _computations = 0;
   std::vector<async::Subscription> _subscriptions;
+  async::Task<void> _replay;  // last: it goes before the services it calls
 };
 
 // The fallback root view of a start that failed: the error in red, not translated.

@@ -257,6 +257,28 @@ TEST_F(RootView, withoutConnectivityTheQueueIsStillReplayedTenSecondsAfterStart)
   EXPECT_EQ(flushes, 1);
 }
 
+TEST_F(RootView, aRootViewThatGoesBeforeTheReplayTakesItsTimerWithIt) {
+  async::ManualClock clock;
+  int flushes = 0;
+  frame::FirstBuildServices services;
+  services.flushOfflineQueue = [&flushes]() -> async::Task<void> {
+    ++flushes;
+    co_return;
+  };
+  services.clock = &clock;
+  TavikApp::resetFirstBuildForTesting();
+  {
+    ui_test::UiHarness h(800, 600);
+    h.show(*Gtk::manage(new TavikApp(services)));
+    h.drain();
+    EXPECT_EQ(clock.pendingTimers(), 1u);
+  }
+  // Nothing waits on the clock any more, so nothing can resume into the view that went.
+  EXPECT_EQ(clock.pendingTimers(), 0u);
+  clock.advance(std::chrono::seconds(10));
+  EXPECT_EQ(flushes, 0);
+}
+
 TEST_F(RootView, keptColoursGoIntoTheProviderAndTheThemeFollowsTheStudentsSchool) {
   async::ManualClock clock;
   provider::ApiProvider provider(clock);  // outlives the root view that watches it

@@ -6,6 +6,8 @@ foreach(plugin audio_player window_frame accent_color file_saver file_chooser gt
   target_include_directories(${TAVIK_TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/plugins/${plugin})
 endforeach()
 add_dependencies(${TAVIK_TEST_TARGET} tavik_launcher)
+# The control-flow check reads the objects in the build tree.
+target_compile_definitions(${TAVIK_TEST_TARGET} PRIVATE TAVIK_BINARY_DIR="${CMAKE_BINARY_DIR}")
 if(TAVIK_USE_MIMALLOC)
   target_compile_definitions(${TAVIK_TEST_TARGET} PRIVATE TAVIK_LINKS_MIMALLOC)
 endif()

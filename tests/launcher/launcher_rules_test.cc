@@ -3,7 +3,11 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -83,7 +87,15 @@ TEST(LauncherBinary, everyBundleBinarySearchesOnlyBesideItselfAndIsHardened) {
     for (gchar** e = entries; *e; ++e) EXPECT_TRUE(g_str_has_prefix(*e, "$ORIGIN")) << binary << ": " << runpath;
     g_strfreev(entries);
     EXPECT_NE(dynamic.find("BIND_NOW"), std::string::npos) << binary;
-    EXPECT_NE(commandOutput("readelf -lW '" + binary + "'").find("GNU_RELRO"), std::string::npos) << binary;
+    const std::string segments = commandOutput("readelf -lW '" + binary + "'");
+    EXPECT_NE(segments.find("GNU_RELRO"), std::string::npos) << binary;
+    // One object without its stack note would make the whole stack executable.
+    auto stack = segments.find("GNU_STACK");
+    ASSERT_NE(stack, std::string::npos) << binary;
+    std::istringstream line(segments.substr(stack, segments.find('\n', stack) - stack));
+    std::vector<std::string> fields{std::istream_iterator<std::string>(line), {}};
+    ASSERT_EQ(fields.size(), 8u) << binary;
+    EXPECT_EQ(fields[6], "RW") << binary;
   }
   // Stack guards and checked calls show in the application library's imports.
   const std::string imports = commandOutput(std::string("readelf --dyn-syms -W '") + TAVIK_BUNDLE_DIR +
@@ -92,4 +104,34 @@ TEST(LauncherBinary, everyBundleBinarySearchesOnlyBesideItselfAndIsHardened) {
 #ifdef TAVIK_FORTIFIED
   EXPECT_NE(imports.find("_chk@"), std::string::npos);
 #endif
+}
+
+// Every file compiled here carries the control-flow protection marking (indirect-branch targets
+// and shadow-stack use). The linked binaries cannot show it on this system: the C library's
+// start files (crti.o, crtn.o) carry none, and the linker marks its output only when every
+// input is marked.
+TEST(LauncherBinary, everyCompiledFileIsBuiltWithControlFlowProtection) {
+  std::vector<std::string> objects;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(TAVIK_BINARY_DIR)) {
+    const std::string path = entry.path().string();
+    // Objects of targets only: CMake's own compiler probes are built without the project's flags.
+    if (entry.is_regular_file() && entry.path().extension() == ".o" && path.find(".dir/") != std::string::npos)
+      objects.push_back(path);
+  }
+  ASSERT_GT(objects.size(), 100u);
+  std::vector<std::string> unmarked;
+  for (std::size_t first = 0; first < objects.size(); first += 200) {
+    std::string command = "readelf -n";
+    for (std::size_t i = first; i < std::min(objects.size(), first + 200); ++i) command += " '" + objects[i] + "'";
+    const std::string notes = commandOutput(command + " 2>&1");
+    // With several files readelf heads each one's notes with "File: <path>".
+    for (std::size_t at = notes.find("File: "); at != std::string::npos;) {
+      const std::size_t next = notes.find("\nFile: ", at);
+      const std::string block = notes.substr(at, next == std::string::npos ? std::string::npos : next - at);
+      if (block.find("x86 feature: IBT, SHSTK") == std::string::npos)
+        unmarked.push_back(block.substr(6, block.find('\n') - 6));
+      at = next == std::string::npos ? next : next + 1;
+    }
+  }
+  EXPECT_TRUE(unmarked.empty()) << unmarked.size() << " unmarked, first: " << unmarked.front();
 }

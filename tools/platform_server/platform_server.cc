@@ -77,7 +77,10 @@ std::string requestBody(SoupServerMessage* msg) {
 
 std::vector<FormPart> formParts(SoupServerMessage* msg, const std::string& body) {
   std::vector<FormPart> parts;
-  GBytes* bytes = g_bytes_new(body.data(), body.size());
+  // libsoup searches the body for the boundary with strstr: it must see the string's own
+  // terminating NUL, which a copy of body.size() bytes would not have. The multipart is freed
+  // below, before `body` can go.
+  GBytes* bytes = g_bytes_new_static(body.c_str(), body.size());
   SoupMultipart* multipart = soup_multipart_new_from_message(soup_server_message_get_request_headers(msg), bytes);
   g_bytes_unref(bytes);
   if (!multipart) throw HttpError(400, "the multipart body cannot be read");

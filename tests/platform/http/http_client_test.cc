@@ -140,8 +140,9 @@ TEST(HttpClient, transportFailuresReachTheCallerAsTheirKind) {
     auto failure = failureOf(client, get(each.url));
     EXPECT_EQ(failure.kind(), each.kind) << failure.what();
     EXPECT_EQ(failure.inner(), each.inner);
-    const std::string text = g_ascii_strdown((failure.message() + " " + failure.innerText()).c_str(), -1);
-    EXPECT_NE(text.find(g_ascii_strdown(each.textPart, -1)), std::string::npos) << text;
+    g_autofree char* text = g_ascii_strdown((failure.message() + " " + failure.innerText()).c_str(), -1);
+    g_autofree char* part = g_ascii_strdown(each.textPart, -1);
+    EXPECT_NE(std::string(text).find(part), std::string::npos) << text;
   }
   auto page = failureOf(client, get(server.url("html")));
   ASSERT_TRUE(page.response());

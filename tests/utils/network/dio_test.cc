@@ -53,7 +53,10 @@ std::shared_ptr<http::Request> request(std::string url, std::string method = "GE
 
 std::vector<std::string> names(const testing_http::SeenRequest& seen) {
   std::vector<std::string> result;
-  for (const auto& [name, value] : seen.headers) result.push_back(g_ascii_strdown(name.c_str(), -1));
+  for (const auto& [name, value] : seen.headers) {
+    g_autofree char* lower = g_ascii_strdown(name.c_str(), -1);
+    result.push_back(lower);
+  }
   return result;
 }
 

@@ -50,7 +50,8 @@ class SavePdf : public ::testing::Test {
       launched.push_back(uri);
       return std::nullopt;
     });
-    directory = g_dir_make_tmp("save-pdf-XXXXXX", nullptr);
+    g_autofree char* made = g_dir_make_tmp("save-pdf-XXXXXX", nullptr);
+    directory = made;
   }
   void TearDown() override {
     network::resetRequestStamps();

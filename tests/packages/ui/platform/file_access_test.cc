@@ -11,7 +11,10 @@ namespace {
 
 class FileAccess : public ::testing::Test {
  protected:
-  void SetUp() override { directory = g_dir_make_tmp("file-access-XXXXXX", nullptr); }
+  void SetUp() override {
+    g_autofree char* made = g_dir_make_tmp("file-access-XXXXXX", nullptr);
+    directory = made;
+  }
   void TearDown() override {
     ui::setSaveDialogForTesting({});
     ui::setFileLauncherForTesting({});
