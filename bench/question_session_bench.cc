@@ -89,7 +89,8 @@ double percentile(std::vector<double> values, double p) {
   return values[index];
 }
 
-// state.range(0): 0 training, 1 simulated exam (normal layout), 2 official exam.
+// state.range(0): 0 training, 1 simulated exam (normal layout), 2 official exam; state.range(1):
+// whether exams build the page two ahead (1, as the program does) or not (0).
 void BM_AnswerThroughTheScreen(benchmark::State& state) {
   using screens::question::QuestionScreenMode;
   const QuestionScreenMode mode = state.range(0) == 0   ? QuestionScreenMode::tavik
@@ -151,6 +152,7 @@ void BM_AnswerThroughTheScreen(benchmark::State& state) {
     screens::question::QuestionSessionOptions options;
     options.provider = &api;
     options.audioPlayers = [] { return screens::question::makeNullPlayer(); };
+    options.pagesAhead = state.range(1) != 0;
     bool finished = false;
     options.onResult = [&](screens::question::SessionResult) { finished = true; };
     auto* screen = Gtk::manage(new screens::question::QuestionSessionScreen(std::move(inputs), options));
@@ -198,6 +200,13 @@ void BM_AnswerThroughTheScreen(benchmark::State& state) {
   }
   network::resetRequestStamps();
 }
-BENCHMARK(BM_AnswerThroughTheScreen)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnswerThroughTheScreen)
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
