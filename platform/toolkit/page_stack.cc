@@ -11,10 +11,7 @@ PageStack::PageStack() {
 
 PageStack::~PageStack() = default;
 
-void PageStack::addBehind(Gtk::Widget& page) {
-  page.set_child_visible(false);
-  add(page);
-}
+void PageStack::addBehind(Gtk::Widget& page) { add(page); }
 
 void PageStack::setFront(Gtk::Widget& page) {
   if (!contains(page) || _front == &page) return;
@@ -43,10 +40,8 @@ void PageStack::on_add(Gtk::Widget* child) {
   if (!child || contains(*child)) return;
   _pages.push_back(child);
   child->set_parent(*this);
-  if (!_front) {
-    _front = child;
-    child->set_child_visible(true);
-  }
+  // Behind until it is made the front page.
+  child->set_child_visible(false);
 }
 
 void PageStack::on_remove(Gtk::Widget* child) {
