@@ -138,7 +138,7 @@ async::Task<void> run(engine::AppHost* host) {
     services.flushOfflineQueue = [] { return offline::flushOfflineQueue(); };
     services.syncPass = [] { return offline::SyncService::syncIfRunning(); };
     services.warmUpDatabase = [] { async::spawn(offlinedb::LocalDatabase::instance().warmUp()); };
-    // The hook of help is set here once that part exists.
+    homepage::installHelpServices(services, provider::ApiProvider::instance());
     fetcher::registerSignInPages(provider::ApiProvider::instance());
     homepage::registerHomePage(provider::ApiProvider::instance(),
                                [] { return homepage::homePageServices(provider::ApiProvider::instance()); });
