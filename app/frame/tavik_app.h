@@ -2,6 +2,7 @@
 // and the data layer's first-build work.
 #pragma once
 
+#include <gdkmm/frameclock.h>
 #include <gtkmm/box.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/overlay.h>
@@ -57,7 +58,9 @@ struct WhitelabelSchemes {
 
 class TavikApp : public Gtk::EventBox {
  public:
-  explicit TavikApp(FirstBuildServices services = {});
+  // `firstRoute`: the root navigator's first route; the data fetcher's when empty (a sign-in link
+  // the program was started with names the fetcher with its ticket instead).
+  explicit TavikApp(FirstBuildServices services = {}, std::string firstRoute = {});
   ~TavikApp() override;
 
   // The root navigator; it exists from the construction of the one root view on.
@@ -74,7 +77,8 @@ class TavikApp : public Gtk::EventBox {
   const ThemeData& currentTheme() const { return _theme; }
   int themeComputations() const { return _computations; }
 
-  // Runs the first-build work (once per process; later calls do nothing).
+  // Runs the first-build work (once per process; later calls do nothing). Mapping the root view
+  // runs it after the view's first frame has been painted.
   void runFirstBuild();
   static bool firstBuildDone();
   static void resetFirstBuildForTesting();
@@ -84,6 +88,7 @@ class TavikApp : public Gtk::EventBox {
   bool on_button_press_event(GdkEventButton* event) override;
 
  private:
+  void _stopFirstFrameWatch();
   static async::Task<void> _connectivityWatch(FirstBuildServices services);
   static async::Task<void> _restoreColours(FirstBuildServices services);
   static async::Task<void> _delayedReplay(FirstBuildServices services);
@@ -100,6 +105,9 @@ class TavikApp : public Gtk::EventBox {
   ThemeData _light, _dark;
   int _computations = 0;
   std::vector<async::Subscription> _subscriptions;
+  bool _firstFrameWatch = false;
+  gulong _afterPaint = 0;
+  Glib::RefPtr<Gdk::FrameClock> _clock;
 };
 
 // The fallback root view of a start that failed: the error in red, not translated.
