@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "frame/routes.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/navigator.h"
 #include "provider/api/api_provider.h"
@@ -57,6 +58,15 @@ ProgramAppLinks& ProgramAppLinks::instance() {
 void ProgramAppLinks::deliver(const std::string& link) {
   auto listeners = _listeners;  // a listener may cancel itself
   for (auto& [id, listener] : listeners) listener(link);
+}
+
+void ProgramAppLinks::setStartArguments(const std::vector<std::string>& arguments) {
+  _initial = linkAmongArguments(arguments, state().makerAddress);
+}
+
+std::optional<std::string> ProgramAppLinks::takeSignInLink() {
+  if (!_initial || !frame::RouteGenerator::ticketOf(*_initial)) return std::nullopt;
+  return std::exchange(_initial, std::nullopt);
 }
 
 async::Task<std::optional<std::string>> ProgramAppLinks::initialLink() { co_return _initial; }
