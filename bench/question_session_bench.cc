@@ -1,8 +1,10 @@
 // The question session under a student's pace, in a real window (run it on a display, e.g.
 // `xvfb-run -a build/bench/question_session_bench`): 200 answers given by key presses through the
-// screen over a generated catalogue of 5,000 questions from the local platform server. For each
-// key press it measures the time to the first frame painted after it (the reveal, and the next
-// page), and it reports every main-loop turn that held the loop longer than one frame (16 ms).
+// screen over a generated catalogue of 5,000 questions from the local platform server, every third
+// one a seeded question with a picture. It runs a training session, a simulated exam in the normal
+// layout and an exam in the official layout. For each key press it measures the time to the first
+// frame painted after it (the reveal, and the next page), and it reports every main-loop turn that
+// held the loop longer than one frame (16 ms).
 #include <benchmark/benchmark.h>
 #include <gio/gio.h>
 #include <gtkmm/main.h>
@@ -17,11 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "frame/appearance.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/overlay_host.h"
 #include "provider/api/api_provider.h"
+#include "provider/api/question_pictures.h"
 #include "screens/question/question_session_screen.h"
 #include "ui/preferences/preference.h"
+#include "ui/widgets/simple_network_image.h"
 #include "utils/network/dio.h"
 #include "platform_server_process.h"
 
@@ -84,7 +89,14 @@ double percentile(std::vector<double> values, double p) {
   return values[index];
 }
 
+// state.range(0): 0 training, 1 simulated exam (normal layout), 2 official exam; state.range(1):
+// whether exams build the page two ahead (1, as the program does) or not (0).
 void BM_AnswerThroughTheScreen(benchmark::State& state) {
+  using screens::question::QuestionScreenMode;
+  const QuestionScreenMode mode = state.range(0) == 0   ? QuestionScreenMode::tavik
+                                  : state.range(0) == 1 ? QuestionScreenMode::tavikExam
+                                                        : QuestionScreenMode::officialExam;
+  const bool exam = mode != QuestionScreenMode::tavik;
   static Gtk::Main* gtk = new Gtk::Main();
   (void)gtk;
   gchar* dir = g_dir_make_tmp("question-bench-XXXXXX", nullptr);
@@ -92,6 +104,8 @@ void BM_AnswerThroughTheScreen(benchmark::State& state) {
   g_free(dir);
   async::runUntilDone(ui::Preference::init());
   intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
+  ui::setNetworkPictureSource(provider::questionPictureSource());
+  async::runUntilDone(frame::desktopLayoutOptionsProvider().setPreference(frame::DesktopLayoutOptions::NEVER));
 
   Server server({"--synthetic-questions", std::to_string(kCatalogue)});
   std::vector<std::string> bases = {server.url()};
@@ -106,13 +120,31 @@ void BM_AnswerThroughTheScreen(benchmark::State& state) {
   async::runUntilDone(api.getV2StudentQuestionCatalogs());
   async::runUntilDone(api.getV2StudentQuestionProgress());
   const auto& catalogue = api.questionCalculator.catalogQuestions();
+  std::vector<screens::question::QuestionPtr> pictured;
+  for (const auto& q : catalogue)
+    if (q->image && !q->additionalQuestionID && !api.questionCalculator.isAdditionalQuestion(*q)) pictured.push_back(q);
+  if (pictured.empty()) throw std::runtime_error("the seeded catalogue has no pictures");
+  screens::question::ExamModelPtr model;
+  if (!api.questionCatalogs.empty() && !api.questionCatalogs.front()->examModels.empty())
+    model = api.questionCatalogs.front()->examModels.front();
+  if (exam && !model) throw std::runtime_error("no exam model");
 
   for (auto _ : state) {
     screens::question::QuestionSessionInputs inputs;
+    inputs.mode = mode;
+    if (exam) {
+      inputs.examModels = {model};
+      inputs.learningSessionType = "simulated_exam";
+    }
+    std::size_t nextPictured = 0;
     for (std::size_t i = 0; i < catalogue.size() && inputs.questions.size() < kAnswers; ++i) {
+      if (inputs.questions.size() % 3 == 2) {
+        inputs.questions.push_back({pictured[nextPictured++ % pictured.size()], exam ? model : nullptr});
+        continue;
+      }
       const auto& q = catalogue[catalogue.size() - 1 - i];
       if (q->additionalQuestionID || api.questionCalculator.isAdditionalQuestion(*q)) continue;
-      inputs.questions.push_back({q, nullptr});
+      inputs.questions.push_back({q, exam ? model : nullptr});
     }
     Gtk::Window window;
     window.set_default_size(1280, 720);
@@ -120,6 +152,7 @@ void BM_AnswerThroughTheScreen(benchmark::State& state) {
     screens::question::QuestionSessionOptions options;
     options.provider = &api;
     options.audioPlayers = [] { return screens::question::makeNullPlayer(); };
+    options.pagesAhead = state.range(1) != 0;
     bool finished = false;
     options.onResult = [&](screens::question::SessionResult) { finished = true; };
     auto* screen = Gtk::manage(new screens::question::QuestionSessionScreen(std::move(inputs), options));
@@ -148,7 +181,8 @@ void BM_AnswerThroughTheScreen(benchmark::State& state) {
     for (int i = 0; i < kAnswers && !finished; ++i) {
       loop.answer = i;
       press(GDK_KEY_1, selectMs);
-      press(GDK_KEY_space, revealMs);
+      // In an exam the answer goes on to the next page at once.
+      if (!exam) press(GDK_KEY_space, revealMs);
       press(GDK_KEY_space, nextMs);
     }
     loop.until([] { return false; }, 300);
@@ -166,6 +200,13 @@ void BM_AnswerThroughTheScreen(benchmark::State& state) {
   }
   network::resetRequestStamps();
 }
-BENCHMARK(BM_AnswerThroughTheScreen)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnswerThroughTheScreen)
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

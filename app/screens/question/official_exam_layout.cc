@@ -136,7 +136,7 @@ OfficialExamFooter officialExamFooter(const records::List<models::V2QuestionCata
 OfficialExamView::OfficialExamView(OfficialExamViewInputs inputs)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
       _session(inputs.session),
-      _page(inputs.page),
+      _page(&inputs.page),
       _width(inputs.width),
       _height(inputs.height),
       _sizes(officialExamSizes(inputs.height)),
@@ -155,7 +155,7 @@ OfficialExamView::OfficialExamView(OfficialExamViewInputs inputs)
 
 Gtk::Widget* OfficialExamView::_top(std::unique_ptr<ui::SimpleNetworkImage> prefetched) {
   const double s = _sizes.scale;
-  const auto& question = *_page.question().question;
+  const auto& question = *_page->question().question;
   const bool picture = question.image && !question.image->url.empty();
   auto* area = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
   area->get_style_context()->add_class("qs-official-top");
@@ -166,9 +166,9 @@ Gtk::Widget* OfficialExamView::_top(std::unique_ptr<ui::SimpleNetworkImage> pref
   area->set_margin_top(8);
   area->set_margin_bottom(8);
   const int padding = static_cast<int>(std::lround(8 * s));
-  _question = Gtk::manage(new toolkit::AutoShrinkLabel(_page.content()->question, 5, 30 * s, 12));
+  _question = Gtk::manage(new toolkit::AutoShrinkLabel(_page->content()->question, 5, 30 * s, 12));
   _question->get_style_context()->add_class("qs-official-text");
-  toolkit::setAccessibleName(*_question, _page.content()->question);
+  toolkit::setAccessibleName(*_question, _page->content()->question);
   const int textWidth = static_cast<int>(_width * (picture ? 0.6 : 0.9)) - 2 * padding - 16;
   _question->set_size_request(std::max(textWidth, 50), -1);
   _question->set_margin_start(padding);
@@ -193,7 +193,7 @@ Gtk::Widget* OfficialExamView::_top(std::unique_ptr<ui::SimpleNetworkImage> pref
     image->set_size_request(pictureWidth, static_cast<int>(pictureWidth / 1.5));
     auto* well = Gtk::manage(new ui::SemanticInkWell(
         image, ui::InkWell{[this] {
-                             if (_onEnlarge) _onEnlarge(*_page.question().question);
+                             if (_onEnlarge) _onEnlarge(*_page->question().question);
                            },
                            {}, 0},
         intl::intl("Bild vergrößern"), std::nullopt, _session.clock()));
@@ -212,7 +212,7 @@ Gtk::Widget* OfficialExamView::_middle() {
   auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
   column->set_homogeneous(true);
   column->set_size_request(std::max(0, _width - static_cast<int>(std::lround(80 * s + 16))), height);
-  const auto& answers = _page.content()->answers;
+  const auto& answers = _page->content()->answers;
   for (std::size_t i = 0; i < answers.size(); ++i) {
     auto* option = Gtk::manage(new Gtk::Button());
     option->get_style_context()->add_class("qs-official-option");
@@ -237,7 +237,7 @@ Gtk::Widget* OfficialExamView::_middle() {
     content->pack_start(*text, true, true);
     option->add(*content);
     toolkit::setAccessibleName(*option, answers.ptr(i)->text);
-    option->signal_clicked().connect([this, i] { _page.clickedAnswer(i); });
+    option->signal_clicked().connect([this, i] { _page->clickedAnswer(i); });
     column->pack_start(*option, true, true);
     _rows.push_back(option);
     _marks.push_back(mark);
@@ -250,7 +250,7 @@ Gtk::Widget* OfficialExamView::_middle() {
   _next->set_margin_end(15);
   _next->add(*Gtk::manage(new NextArrow(s)));
   toolkit::setAccessibleName(*_next, ">");
-  _next->signal_clicked().connect([this] { _page.revealClicked(); });
+  _next->signal_clicked().connect([this] { _page->revealClicked(); });
   row->pack_end(*_next, false, false);
   return row;
 }
@@ -316,7 +316,7 @@ Gtk::Widget* OfficialExamView::_bottom() {
 std::string OfficialExamView::optionMark(std::size_t i) const { return i < _marks.size() ? std::string(_marks[i]->get_text()) : ""; }
 
 void OfficialExamView::refresh() {
-  const auto& selection = _page.selection();
+  const auto& selection = _page->selection();
   for (std::size_t i = 0; i < _rows.size(); ++i) {
     const bool selected = i < selection.size() && selection[i];
     _marks[i]->set_text(selected ? "X" : std::to_string(i + 1));

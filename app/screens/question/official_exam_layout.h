@@ -67,6 +67,8 @@ class OfficialExamView : public Gtk::Box {
 
   // Shows the page's selection and progress again.
   void refresh();
+  // Hands the view to the live state of its question (a view built ahead of its page).
+  void attach(QuestionPage& page) { _page = &page; }
 
   const OfficialExamSizes& sizes() const { return _sizes; }
   const std::vector<Gtk::Button*>& optionRows() const { return _rows; }
@@ -86,7 +88,7 @@ class OfficialExamView : public Gtk::Box {
   Gtk::Widget* _bottom();
 
   QuestionSessionController& _session;
-  QuestionPage& _page;
+  QuestionPage* _page;
   int _width, _height;
   OfficialExamSizes _sizes;
   OfficialExamFooter _footer;

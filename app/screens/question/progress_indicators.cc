@@ -121,4 +121,25 @@ bool ProgressPie::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   return true;
 }
 
+ScrollUpSheetSlider::ScrollUpSheetSlider() {
+  set_size_request(kBarWidth, kSpaceAbove + kBarHeight + kSpaceBelow);
+  set_halign(Gtk::ALIGN_CENTER);
+  set_can_focus(false);
+}
+
+bool ScrollUpSheetSlider::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const double x = (get_allocated_width() - kBarWidth) / 2.0, y = kSpaceAbove;
+  // A corner radius of 12 on a bar 5 high rounds its ends fully.
+  const double r = std::min(12.0, kBarHeight / 2.0);
+  cr->begin_new_sub_path();
+  cr->arc(x + kBarWidth - r, y + r, r, -M_PI / 2, 0);
+  cr->arc(x + kBarWidth - r, y + kBarHeight - r, r, 0, M_PI / 2);
+  cr->arc(x + r, y + kBarHeight - r, r, M_PI / 2, M_PI);
+  cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
+  cr->close_path();
+  cr->set_source_rgb(0xE0 / 255.0, 0xE0 / 255.0, 0xE0 / 255.0);
+  cr->fill();
+  return true;
+}
+
 }  // namespace screens::question

@@ -1,6 +1,6 @@
 // The row of page dots under the session's title (at most five visible, the current one larger,
-// the edges shrinking as the row scrolls) and the pie that grows over a playing read-aloud
-// button. The geometry is plain computation; the widgets only paint it.
+// the edges shrinking as the row scrolls), the pie that grows over a playing read-aloud button
+// and the grip bar at the top of a sliding panel. The geometry is plain computation; the widgets only paint it.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +66,17 @@ class ProgressPie : public Gtk::DrawingArea {
   async::Clock& _clock;
   async::MonotonicTime _start;
   guint _tick = 0;
+};
+
+// The grip of a sliding panel: 12 pixels of space, a light grey bar 30 × 5 with round ends,
+// centred, and 16 pixels of space.
+class ScrollUpSheetSlider : public Gtk::DrawingArea {
+ public:
+  ScrollUpSheetSlider();
+  static constexpr int kBarWidth = 30, kBarHeight = 5, kSpaceAbove = 12, kSpaceBelow = 16;
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 };
 
 }  // namespace screens::question

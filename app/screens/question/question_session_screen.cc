@@ -21,6 +21,7 @@
 #include "screens/exam/exam_timeout_notice.h"
 #include "screens/question/official_exam_layout.h"
 #include "screens/question/progress_indicators.h"
+#include "screens/question/question_panel_layout.h"
 #include "screens/question/question_answers.h"
 #include "screens/question/question_screen_preferences.h"
 #include "screens/question/question_session_dialogs.h"
@@ -75,10 +76,13 @@ button.qs-tts.playing { background-image: none; background-color: @tk_primary; b
 .qs-limit { color: @tk_primary; }
 .qs-menu { background-color: @theme_bg_color; border-radius: 12px; padding: 4px 8px; }
 .qs-menu-title { font-size: 18px; }
+.qs-panel { background-color: @tavik_page_background; border-radius: 0; }
 )css";
 
 // Colours the theme may not define (a test window has no program theme).
-constexpr const char* kFallbackColors = "@define-color tk_primary #6750A4;\n";
+constexpr const char* kFallbackColors =
+    "@define-color tk_primary #6750A4;\n"
+    "@define-color tavik_page_background @theme_bg_color;\n";
 
 void installStyle() {
   static bool done = false;
@@ -159,7 +163,7 @@ class QuestionPageView : public Gtk::Box {
   explicit QuestionPageView(Context context)
       : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
         _session(context.session),
-        _page(context.page),
+        _page(&context.page),
         _symbols(context.symbols),
         _animations(context.animations),
         _ttsOn(context.ttsOn) {
@@ -169,14 +173,14 @@ class QuestionPageView : public Gtk::Box {
     _anchor.set_size_request(1, 1);
     pack_start(_anchor, false, false);
     toolkit::setAccessibleName(_anchor, intl::intl("Frage {current} von {total}",
-                                                 {{"current", std::to_string(_page.index() + 1)},
+                                                 {{"current", std::to_string(_page->index() + 1)},
                                                   {"total", std::to_string(_session.questions().size())}}));
     auto language = _session.language();
     if (!language) {
       pack_start(*Gtk::manage(new tavik::ErrorCard("language is null")), true, true);
       return;
     }
-    if (!_page.content()) {
+    if (!_page->content()) {
       auto* empty = Gtk::manage(new tavik::TavikEmptyView(
           "dialog-question-symbolic", intl::intl("Konnte keine passenden Inhalte zur aktuellen Sprache laden."),
           toolkit::Color(0xFF6750A4)));
@@ -189,11 +193,11 @@ class QuestionPageView : public Gtk::Box {
   }
 
   void refresh() {
-    if (!_page.content()) return;
+    if (!_page->content()) return;
     if (_official) _official->refresh();
-    const auto& selection = _page.selection();
-    const auto& answers = _page.content()->answers;
-    const bool showReveal = _page.revealed() && !_session.isExam();
+    const auto& selection = _page->selection();
+    const auto& answers = _page->content()->answers;
+    const bool showReveal = _page->revealed() && !_session.isExam();
     for (std::size_t i = 0; i < _boxes.size(); ++i) {
       const std::size_t option = _optionIndex[i];
       QuestionAnswerBox::Looks looks;
@@ -202,31 +206,39 @@ class QuestionPageView : public Gtk::Box {
       looks.revealed = showReveal;
       looks.symbols = _symbols;
       _boxes[i]->setLooks(looks);
-      if (_session.isExam() && _page.revealed()) _boxes[i]->card().set_sensitive(false);
+      if (_session.isExam() && _page->revealed()) _boxes[i]->card().set_sensitive(false);
     }
     if (_reveal) {
-      std::string label = intl::intl(_page.revealLabel());
-      if (_symbols && _page.revealed() && !_session.isExam()) label = std::string(_page.isCorrect() ? "✓  " : "✗  ") + label;
+      std::string label = intl::intl(_page->revealLabel());
+      if (_symbols && _page->revealed() && !_session.isExam()) label = std::string(_page->isCorrect() ? "✓  " : "✗  ") + label;
       _revealLabel->set_text(label);
-      toolkit::setAccessibleName(*_reveal, intl::intl(_page.revealLabel()));
+      toolkit::setAccessibleName(*_reveal, intl::intl(_page->revealLabel()));
       auto style = _reveal->get_style_context();
       style->remove_class("green");
       style->remove_class("red");
-      if (_page.buttonColor() == QuestionPage::ButtonColor::green) style->add_class("green");
-      if (_page.buttonColor() == QuestionPage::ButtonColor::red) style->add_class("red");
+      if (_page->buttonColor() == QuestionPage::ButtonColor::green) style->add_class("green");
+      if (_page->buttonColor() == QuestionPage::ButtonColor::red) style->add_class("red");
     }
     if (_explanation) {
-      const bool visible = _page.revealed();
+      const bool visible = _page->revealed();
       if (visible && !_explanationShown) _fadeInExplanation();
       if (!visible) _explanation->set_opacity(0);
       _explanationShown = visible;
     }
     for (auto& [text, button] : _ttsButtons)
-      button->setPlaying(!_page.playingText().empty() && _page.playingText() == text, _page.playingDurationMs());
+      button->setPlaying(!_page->playingText().empty() && _page->playingText() == text, _page->playingDurationMs());
+  }
+
+  // Hands the view to the live state of its question: a view built ahead of its page becomes
+  // the page's view when the page becomes current.
+  void attach(QuestionPage& page) {
+    _page = &page;
+    if (_official) _official->attach(page);
   }
 
   Gtk::Button* revealButton() const { return _reveal; }
   Gtk::Widget& focusAnchor() { return _anchor; }
+  QuestionPanelLayout* panel() const { return _panel; }
   const std::vector<QuestionAnswerBox*>& boxes() const { return _boxes; }
   ui::SimpleNetworkImage* picture() const { return _image; }
   Gtk::Widget* pictureButton() const { return _pictureButton; }
@@ -263,7 +275,7 @@ class QuestionPageView : public Gtk::Box {
 
   Gtk::Widget* _ttsButton(const std::string& text) {
     auto* button = Gtk::manage(new PlayAudioIconButton(
-        [this, text] { async::spawn(_page.playTts(text)); }, [this] { _page.stopTts(); }));
+        [this, text] { async::spawn(_page->playTts(text)); }, [this] { _page->stopTts(); }));
     _ttsButtons.emplace_back(text, button);
     return button;
   }
@@ -271,9 +283,10 @@ class QuestionPageView : public Gtk::Box {
   Gtk::Widget* _previousButton() {
     auto* button = Gtk::manage(new Gtk::Button());
     button->set_relief(Gtk::RELIEF_NONE);
-    const std::size_t before = _page.index();
+    const std::size_t before = _page->index();
     if (before != 0) button->set_label("← " + std::to_string(before));
-    button->set_sensitive(_session.hasPrevious());
+    // By the view's own page: a view may be built before its page is current.
+    button->set_sensitive(before != 0 && !_session.isExam());
     toolkit::setAccessibleName(*button, intl::intl("Vorherige Frage, noch {count}", {{"count", std::to_string(before)}}));
     button->signal_clicked().connect([this] { _session.previous(); });
     return button;
@@ -282,11 +295,11 @@ class QuestionPageView : public Gtk::Box {
   Gtk::Widget* _nextButton() {
     auto* button = Gtk::manage(new Gtk::Button());
     button->set_relief(Gtk::RELIEF_NONE);
-    const std::size_t after = _session.questions().size() - _page.index() - 1;
+    const std::size_t after = _session.questions().size() - _page->index() - 1;
     if (after != 0) button->set_label(std::to_string(after) + " →");
     button->set_sensitive(after != 0);
     toolkit::setAccessibleName(*button, intl::intl("Nächste Frage, noch {count}", {{"count", std::to_string(after)}}));
-    button->signal_clicked().connect([this] { _page.goToNextQuestion(); });
+    button->signal_clicked().connect([this] { _page->goToNextQuestion(); });
     return button;
   }
 
@@ -301,15 +314,15 @@ class QuestionPageView : public Gtk::Box {
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
     column->set_hexpand(true);
-    auto* text = wrappedLabel(_page.content()->question, "qs-question");
-    toolkit::setAccessibleName(*text, _page.content()->question);
+    auto* text = wrappedLabel(_page->content()->question, "qs-question");
+    toolkit::setAccessibleName(*text, _page->content()->question);
     column->pack_start(*text, false, false);
-    if (_page.translation()) {
-      auto* translated = wrappedLabel(_page.translation()->question, "qs-translation");
+    if (_page->translation()) {
+      auto* translated = wrappedLabel(_page->translation()->question, "qs-translation");
       translated->set_opacity(0.8);
       column->pack_start(*translated, false, false);
     }
-    const auto& question = *_page.question().question;
+    const auto& question = *_page->question().question;
     auto& api = _session.provider();
     std::shared_ptr<models::V2Language> secondary;
     if (api.student && api.student->secondaryLanguageID)
@@ -317,7 +330,7 @@ class QuestionPageView : public Gtk::Box {
         if (candidate->id == *api.student->secondaryLanguageID) secondary = candidate;
     if (isOnlyGerman(question, language, secondary.get())) column->pack_start(*makeOnlyGermanQuestionHint(), false, false);
     if (_session.mode() != QuestionScreenMode::tavikExam) {
-      auto model = _page.question().examModel ? _page.question().examModel
+      auto model = _page->question().examModel ? _page->question().examModel
                                               : api.questionCalculator.getQuestionExamModel(question);
       auto* number = Gtk::manage(new Gtk::Label(getQuestionNumber(
           question, api.questionCalculator, model.get(),
@@ -330,9 +343,9 @@ class QuestionPageView : public Gtk::Box {
     }
     row->pack_start(*column, true, true);
     auto* side = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-    if (_page.content()->hint && !_session.isExam() && api.isFeatureEnabled(provider::features::hints))
-      side->pack_start(*Gtk::manage(new tavik::HintIconButton(*_page.content()->hint)), false, false);
-    if (_ttsOn) side->pack_start(*_ttsButton(_page.content()->question), false, false);
+    if (_page->content()->hint && !_session.isExam() && api.isFeatureEnabled(provider::features::hints))
+      side->pack_start(*Gtk::manage(new tavik::HintIconButton(*_page->content()->hint)), false, false);
+    if (_ttsOn) side->pack_start(*_ttsButton(_page->content()->question), false, false);
     row->pack_start(*side, false, false);
     header->pack_start(*row, false, false);
     return header;
@@ -351,8 +364,8 @@ class QuestionPageView : public Gtk::Box {
     auto* options = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
     options->set_margin_start(20);
     options->set_margin_end(sideMargin);
-    const auto& answers = _page.content()->answers;
-    const auto translation = _page.translation();
+    const auto& answers = _page->content()->answers;
+    const auto translation = _page->translation();
     const bool preview = _session.mode() == QuestionScreenMode::tavikCorrectPreview;
     for (std::size_t i = 0; i < answers.size(); ++i) {
       const auto& option = *answers.ptr(i);
@@ -363,7 +376,7 @@ class QuestionPageView : public Gtk::Box {
       row->set_margin_top(2);
       row->set_margin_bottom(2);
       auto* box = Gtk::manage(new QuestionAnswerBox(option.text, translated, _ttsOn ? 40 : 36,
-                                                    [this, i] { _page.clickedAnswer(i); }, _session.clock()));
+                                                    [this, i] { _page->clickedAnswer(i); }, _session.clock()));
       _boxes.push_back(box);
       _optionIndex.push_back(i);
       row->pack_start(*box, true, true);
@@ -381,7 +394,7 @@ class QuestionPageView : public Gtk::Box {
     _revealLabel = Gtk::manage(new Gtk::Label());
     _reveal->add(*_revealLabel);
     _reveal->set_hexpand(true);
-    _reveal->signal_clicked().connect([this] { _page.revealClicked(); });
+    _reveal->signal_clicked().connect([this] { _page->revealClicked(); });
     if (phoneLandscape) buttonRow->pack_start(*_previousButton(), false, false);
     buttonRow->pack_start(*_reveal, true, true);
     if (phoneLandscape) buttonRow->pack_start(*_nextButton(), false, false);
@@ -389,7 +402,7 @@ class QuestionPageView : public Gtk::Box {
     auto* gap = Gtk::manage(new Gtk::Box());
     gap->set_size_request(-1, 14 + 18);
     body->pack_start(*gap, false, false);
-    const auto& hint = _page.content()->hint;
+    const auto& hint = _page->content()->hint;
     if (hint && !preview && _session.provider().isFeatureEnabled(provider::features::explanations)) {
       _explanation = Gtk::manage(new InfoBox(*hint));
       _explanation->set_margin_start(20);
@@ -403,16 +416,9 @@ class QuestionPageView : public Gtk::Box {
     return body;
   }
 
-  Gtk::Widget* _picture(Context& context, int width, int height) {
-    const auto& question = *_page.question().question;
-    if (!question.image) {
-      auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-      card->get_style_context()->add_class("qs-picture-card");
-      card->set_size_request(width, height);
-      card->set_halign(Gtk::ALIGN_CENTER);
-      card->pack_start(*makeQuestionNoPictureIndicator(), true, false);
-      return card;
-    }
+  // The question's picture: the one decoded ahead when it is this one, else a new one.
+  ui::SimpleNetworkImage* _pictureImage(Context& context) {
+    const auto& question = *_page->question().question;
     ui::SimpleNetworkImage* image = nullptr;
     if (context.prefetched && context.prefetched->currentAddress().size() &&
         (context.prefetched->currentAddress() == question.image->url ||
@@ -422,13 +428,25 @@ class QuestionPageView : public Gtk::Box {
       image = Gtk::manage(new ui::SimpleNetworkImage(question.image->url, pictureOptions(question, _session.clock())));
     }
     _image = image;
-    auto* frame = framed(image, width, height);
-    // In the panel layout a tap on the picture belongs to the panel.
-    if (context.layout == QuestionLayout::panel || !context.onFullscreenPicture) return frame;
+    return image;
+  }
+
+  Gtk::Widget* _picture(Context& context, int width, int height) {
+    const auto& question = *_page->question().question;
+    if (!question.image) {
+      auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+      card->get_style_context()->add_class("qs-picture-card");
+      card->set_size_request(width, height);
+      card->set_halign(Gtk::ALIGN_CENTER);
+      card->pack_start(*makeQuestionNoPictureIndicator(), true, false);
+      return card;
+    }
+    auto* frame = framed(_pictureImage(context), width, height);
+    if (!context.onFullscreenPicture) return frame;
     auto open = context.onFullscreenPicture;
     auto* well = Gtk::manage(new ui::SemanticInkWell(
         frame, ui::InkWell{[this, open] {
-                             if (open) open(*_page.question().question);
+                             if (open) open(*_page->question().question);
                            },
                            {}, 16},
         intl::intl("Bild vergrößern"), std::nullopt, _session.clock()));
@@ -443,33 +461,42 @@ class QuestionPageView : public Gtk::Box {
     const double aspect = 945.0 / 630.0;
     const int w = std::max(context.width, 320);
     const int h = std::max(context.height - tavik::SimpleAppBar::kHeight, 240);
-    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
-    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scroller->set_vexpand(true);
+    // The two picture layouts scroll their question.
+    Gtk::ScrolledWindow* scroller = nullptr;
+    if (context.layout == QuestionLayout::pictureAndQuestion || context.layout == QuestionLayout::twoColumn) {
+      scroller = Gtk::manage(new Gtk::ScrolledWindow());
+      scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+      scroller->set_vexpand(true);
+    }
     switch (context.layout) {
       case QuestionLayout::official: {
-        _official = Gtk::manage(new OfficialExamView(OfficialExamViewInputs{_session, _page, context.width, context.height,
+        _official = Gtk::manage(new OfficialExamView(OfficialExamViewInputs{_session, *_page, context.width, context.height,
                                                                             context.onOfficialExit, context.onPictureDialog,
                                                                             std::move(context.prefetched)}));
         pack_start(*_official, true, true);
         break;
       }
       case QuestionLayout::panel: {
-        // The picture across the top, the question in the panel below it.
-        const auto& image = _page.question().question->image;
-        const double a = image && image->width > 0 && image->height > 0 ? double(image->width) / image->height : 945.0 / 430.0;
-        const int pictureHeight = std::min(static_cast<int>(w / a), h / 2);
-        auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-        column->pack_start(*_picture(context, w, pictureHeight), false, false);
+        // The picture behind a panel that slides up and holds the question.
+        const auto& image = _page->question().question->image;
+        auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
         auto* grip = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
-        grip->set_margin_top(12);
-        grip->set_margin_bottom(16);
-        if (!_session.isExam()) grip->pack_start(*_previousButton(), false, false);
-        if (!_session.isExam()) grip->pack_end(*_nextButton(), false, false);
-        column->pack_start(*grip, false, false);
-        column->pack_start(*_body(language, true), false, false);
-        scroller->add(*column);
-        pack_start(*scroller, true, true);
+        // In exams empty places stand where the buttons are.
+        if (!_session.isExam()) {
+          grip->pack_start(*_previousButton(), false, false);
+          grip->pack_end(*_nextButton(), false, false);
+        }
+        grip->set_center_widget(*Gtk::manage(new ScrollUpSheetSlider()));
+        content->pack_start(*grip, false, false);
+        content->pack_start(*_body(language, true), false, false);
+        QuestionPanelLayout::Parts parts;
+        parts.aspect = panelPictureAspect(image.get());
+        parts.content = content;
+        if (image) parts.picture = _pictureImage(context);
+        else parts.placeholder = makeQuestionNoPictureIndicator();
+        _panel = Gtk::manage(new QuestionPanelLayout(parts, context.animations, _session.clock()));
+        _pictureButton = _panel->pictureButton();
+        pack_start(*_panel, true, true);
         break;
       }
       case QuestionLayout::twoColumn: {
@@ -527,7 +554,7 @@ class QuestionPageView : public Gtk::Box {
   }
 
   QuestionSessionController& _session;
-  QuestionPage& _page;
+  QuestionPage* _page;
   Gtk::DrawingArea _anchor;
   bool _symbols, _animations, _ttsOn;
   int _width = 0, _height = 0;
@@ -541,6 +568,7 @@ class QuestionPageView : public Gtk::Box {
   ui::SimpleNetworkImage* _image = nullptr;
   Gtk::Widget* _pictureButton = nullptr;
   OfficialExamView* _official = nullptr;
+  QuestionPanelLayout* _panel = nullptr;
   async::MonotonicTime _fadeStart{};
   guint _fadeTick = 0;
 };
@@ -576,6 +604,8 @@ QuestionSessionScreen::QuestionSessionScreen(QuestionSessionInputs inputs, Optio
   _applyFontScale();
 
   _pageHolder.set_vexpand(true);
+  _pages.set_vexpand(true);
+  _pageHolder.pack_start(_pages, true, true);
   _official = frame::isOfficialLayout(frame::desktopLayoutOptionsProvider().state(), _controller->mode());
   _buildChrome();
 
@@ -597,6 +627,7 @@ QuestionSessionScreen::~QuestionSessionScreen() {
   // children before the screen's own destructor runs. The bookmark is owned by its slot; only the
   // page view is ours.
   delete _pageView;
+  _ahead.clear();
   // Normally already done when the screen left its window.
   if (_madeFullscreen && _fullscreenWindow) _fullscreenWindow->unfullscreen();
   Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), _fontScale);
@@ -825,7 +856,7 @@ bool QuestionSessionScreen::_onKey(GdkEventKey* event) {
     case GDK_KEY_space: case GDK_KEY_Return: case GDK_KEY_KP_Enter: {
       // A focused control other than the reveal button keeps its own activation (full keyboard use).
       Gtk::Widget* focus = _toplevel ? _toplevel->get_focus() : nullptr;
-      const bool ownButton = focus && GTK_IS_BUTTON(focus->gobj()) &&
+      const bool ownButton = focus && (GTK_IS_BUTTON(focus->gobj()) || dynamic_cast<ui::SimpleInkWell*>(focus)) &&
                              !(_pageView && focus == static_cast<Gtk::Widget*>(_pageView->revealButton()));
       if (ownButton && focus->is_ancestor(*this)) return false;
       key = Key::confirm;
@@ -840,7 +871,7 @@ bool QuestionSessionScreen::_onKey(GdkEventKey* event) {
 void QuestionSessionScreen::_onControllerChanged() {
   if (_controller->resultShown() || _controller->questions().empty()) return;
   if (&_controller->page() != _shownPage) {
-    _rebuildPage();
+    _showCurrentPage();
   } else if (_pageView) {
     _pageView->refresh();
   }
@@ -873,48 +904,158 @@ void QuestionSessionScreen::_refreshChrome() {
   _pageHolder.set_sensitive(!_controller->creatingSession());
 }
 
+// A view built ahead of its page, with the state its question had then.
+struct QuestionSessionScreen::AheadPage {
+  std::unique_ptr<QuestionPage> page;
+  std::unique_ptr<QuestionPageView> view;  // goes first: it refers to the page
+  ViewKey key{};
+};
+
+QuestionSessionScreen::ViewKey QuestionSessionScreen::_viewKey() const {
+  const bool ttsAllowed = !ttsLocked(_controller->mode() == QuestionScreenMode::tavikExam,
+                                     _controller->provider().student && _controller->provider().student->examWithVoiceAssistant);
+  return ViewKey{_layout,
+                 _stacked,
+                 _width,
+                 _height,
+                 questionScreenTtsProvider().state() && ttsAllowed,
+                 questionScreenSymbolPreferenceProvider().state(),
+                 questionScreenAnimationProvider().state()};
+}
+
+QuestionPageView* QuestionSessionScreen::_newView(QuestionPage& page, std::unique_ptr<ui::SimpleNetworkImage> prefetched) {
+  const ViewKey key = _viewKey();
+  QuestionPageView::Context context{*_controller,
+                                    page,
+                                    key.layout,
+                                    key.stacked,
+                                    key.width,
+                                    key.height,
+                                    std::move(prefetched),
+                                    key.tts,
+                                    key.symbols,
+                                    key.animations,
+                                    [this](const models::V2Question& q) { _openFullscreenPicture(q); },
+                                    [this](const models::V2Question& q) { _openPictureDialog(q); },
+                                    nullptr};
+  if (_controller->mode() == QuestionScreenMode::officialExam) context.onOfficialExit = [this] { _officialExit(); };
+  return new QuestionPageView(std::move(context));
+}
+
+void QuestionSessionScreen::_setFront(QuestionPageView* view, const QuestionPage& page) {
+  if (!_pages.contains(*view)) {
+    _pages.addBehind(*view);
+    view->show_all();
+  }
+  _pages.setFront(*view);
+  // The page before goes once the new one is in front, so no frame shows an empty place.
+  if (_pageView && _pageView != view) delete _pageView;
+  _pageView = view;
+  _shownPage = &page;
+  view->focusAnchor().grab_focus();
+}
+
 void QuestionSessionScreen::_rebuildPage() {
   if (_controller->resultShown() || _controller->questions().empty() || _width == 0) return;
-  if (_pageView) {
-    _pageHolder.remove(*_pageView);
-    delete _pageView;
-    _pageView = nullptr;
-  }
+  // Built for the old layout or settings.
+  _ahead.clear();
+  _buildFront();
+}
+
+void QuestionSessionScreen::_buildFront() {
   QuestionPage& page = _controller->page();
   std::unique_ptr<ui::SimpleNetworkImage> prefetched;
   const auto& question = *page.question().question;
   if (_nextPicture && question.image && _nextPictureAddress == question.image->url) prefetched = std::move(_nextPicture);
   _nextPicture.reset();
   _nextPictureAddress.clear();
-  const bool ttsAllowed = !ttsLocked(_controller->mode() == QuestionScreenMode::tavikExam,
-                                     _controller->provider().student && _controller->provider().student->examWithVoiceAssistant);
-  QuestionPageView::Context context{*_controller,
-                                    page,
-                                    _layout,
-                                    _stacked,
-                                    _width,
-                                    _height,
-                                    std::move(prefetched),
-                                    questionScreenTtsProvider().state() && ttsAllowed,
-                                    questionScreenSymbolPreferenceProvider().state(),
-                                    questionScreenAnimationProvider().state(),
-                                    [this](const models::V2Question& q) { _openFullscreenPicture(q); },
-                                    [this](const models::V2Question& q) { _openPictureDialog(q); },
-                                    nullptr};
-  if (_controller->mode() == QuestionScreenMode::officialExam) context.onOfficialExit = [this] { _officialExit(); };
-  _pageView = new QuestionPageView(std::move(context));
-  _shownPage = &page;
+  _setFront(_newView(page, std::move(prefetched)), page);
   ++_pageBuilds;
-  _pageHolder.pack_start(*_pageView, true, true);
-  _pageView->show_all();
-  _pageView->focusAnchor().grab_focus();
   _refreshChrome();
   _prefetchNext();
+  _planAhead();
 }
+
+void QuestionSessionScreen::_showCurrentPage() {
+  if (_controller->resultShown() || _controller->questions().empty() || _width == 0) return;
+  QuestionPage& page = _controller->page();
+  auto found = _ahead.find(page.index());
+  if (found == _ahead.end() || found->second->key != _viewKey()) {
+    _buildFront();
+    return;
+  }
+  std::unique_ptr<AheadPage> ahead = std::move(found->second);
+  _ahead.erase(found);
+  QuestionPageView* view = ahead->view.release();
+  // From now on the view shows the live page, whose answer time started as it became current.
+  view->attach(page);
+  ahead.reset();
+  view->refresh();
+  // Its picture was decoded with the view.
+  _nextPicture.reset();
+  _nextPictureAddress.clear();
+  _setFront(view, page);
+  _refreshChrome();
+  _prefetchNext();
+  _planAhead();
+}
+
+void QuestionSessionScreen::_planAhead() {
+  if (!_options.pagesAhead || !_controller->isExam() || _controller->resultShown()) {
+    _ahead.clear();
+    return;
+  }
+  const std::size_t current = _controller->currentIndex();
+  const ViewKey key = _viewKey();
+  // The page after this one (built two pages ago) and the one after it stay; others go.
+  for (auto it = _ahead.begin(); it != _ahead.end();) {
+    if (it->first <= current || it->first > current + 2 || it->second->key != key) it = _ahead.erase(it);
+    else ++it;
+  }
+  const std::size_t target = current + 2;
+  if (target >= _controller->questions().size() || _ahead.count(target) || _aheadPlanned) return;
+  _aheadPlanned = true;
+  // After the frame that shows the current page, so that page waits for nothing.
+  Glib::signal_idle().connect_once([this, alive = _liveness.guard()] {
+    if (!alive) return;
+    _aheadPlanned = false;
+    if (_controller->resultShown() || !_pageView) return;
+    const std::size_t wanted = _controller->currentIndex() + 2;
+    if (wanted < _controller->questions().size() && !_ahead.count(wanted)) _buildAhead(wanted);
+  });
+}
+
+void QuestionSessionScreen::_buildAhead(std::size_t index) {
+  auto ahead = std::make_unique<AheadPage>();
+  const bool answered = _controller->answers()[index].state != AnswerState::notAnswered;
+  ahead->page = std::make_unique<QuestionPage>(*_controller, index, answered,
+                                               _controller->mode() == QuestionScreenMode::tavikCorrectPreview);
+  ahead->view.reset(_newView(*ahead->page, nullptr));
+  ahead->key = _viewKey();
+  // Behind the current page: laid out at its size, never drawn, never given input or the focus.
+  _pages.addBehind(*ahead->view);
+  ahead->view->show_all();
+  _ahead.emplace(index, std::move(ahead));
+}
+
+std::vector<QuestionSessionScreen::PageAhead> QuestionSessionScreen::pagesAhead() const {
+  std::vector<PageAhead> pages;
+  for (const auto& [index, ahead] : _ahead) {
+    const ui::SimpleNetworkImage* picture = ahead->view->official() ? ahead->view->official()->picture() : ahead->view->picture();
+    pages.push_back({index, ahead->view.get(), picture});
+  }
+  return pages;
+}
+
+Gtk::Widget* QuestionSessionScreen::pageWidget() const { return _pageView; }
+
+QuestionPanelLayout* QuestionSessionScreen::panelLayout() const { return _pageView ? _pageView->panel() : nullptr; }
 
 void QuestionSessionScreen::_prefetchNext() {
   const std::size_t next = _controller->currentIndex() + 1;
   if (next >= _controller->questions().size()) return;
+  // A view built ahead holds its picture already.
+  if (_ahead.count(next)) return;
   const auto& question = *_controller->questions()[next].question;
   if (!question.image || question.image->url.empty()) return;
   // Made now and kept out of sight: the picture is fetched and decoded before its page shows,

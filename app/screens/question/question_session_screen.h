@@ -1,7 +1,9 @@
 // The question session screen: the app bar with the page dots (the remaining time in exams) and
 // the settings menus, one question page at a time in the layout the window's size calls for, the
 // keyboard shortcuts, and the hand-over to the result. The page of the current question is built
-// when it becomes current; the next question's picture is fetched and decoded meanwhile.
+// when it becomes current; the next question's picture is fetched and decoded meanwhile. In exams
+// the page two ahead is built as well, out of sight, with its picture decoded and its layout
+// measured, and kept until it becomes current: then it only has to be shown.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -12,11 +14,13 @@
 #include <gtkmm/window.h>
 
 #include <any>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/async/subscription.h"
+#include "platform/toolkit/page_stack.h"
 #include "screens/question/question_session_controller.h"
 #include "screens/question/question_view_controls.h"
 
@@ -28,6 +32,7 @@ namespace screens::question {
 
 class OfficialExamView;
 class PageDots;
+class QuestionPanelLayout;
 class SavedQuestionIconButton;
 class QuestionPageView;
 
@@ -48,6 +53,8 @@ struct QuestionSessionOptions {
   // Asks for the exam computer's password before an exam may be left (true: it was right);
   // default: the prompt installed with QuestionSessionScreen::setExamPasswordPrompt.
   ExamPasswordPrompt examPasswordPrompt;
+  // Off: no page is built ahead in exams (to measure what building ahead saves).
+  bool pagesAhead = true;
 };
 
 class QuestionSessionScreen : public Gtk::Box {
@@ -60,6 +67,16 @@ class QuestionSessionScreen : public Gtk::Box {
   QuestionLayout layout() const { return _layout; }
   // The page shown now (rebuilt on page changes and layout changes only).
   QuestionPageView* pageView() const { return _pageView; }
+  Gtk::Widget* pageWidget() const;
+  // The views built ahead of their pages (in exams), out of sight.
+  struct PageAhead {
+    std::size_t index;
+    Gtk::Widget* view;
+    const ui::SimpleNetworkImage* picture;  // null without one
+  };
+  std::vector<PageAhead> pagesAhead() const;
+  // The panel layout of the current page (null in the other layouts).
+  QuestionPanelLayout* panelLayout() const;
   // What the current page shows (null before it is built).
   Gtk::Button* revealButton() const;
   ui::SimpleNetworkImage* currentPicture() const;
@@ -105,7 +122,24 @@ class QuestionSessionScreen : public Gtk::Box {
   void _openPictureDialog(const models::V2Question& question);
   void _officialExit();
   void _onControllerChanged();
+  // Builds the current page anew (the layout or a setting changed), dropping the views built
+  // ahead for the old layout.
   void _rebuildPage();
+  // Shows the page that became current: the view built ahead for it, else a new one.
+  void _showCurrentPage();
+  struct ViewKey {
+    QuestionLayout layout;
+    bool stacked;
+    int width, height;
+    bool tts, symbols, animations;
+    bool operator==(const ViewKey&) const = default;
+  };
+  ViewKey _viewKey() const;
+  void _setFront(QuestionPageView* view, const QuestionPage& page);
+  QuestionPageView* _newView(QuestionPage& page, std::unique_ptr<ui::SimpleNetworkImage> prefetched);
+  void _buildFront();
+  void _planAhead();
+  void _buildAhead(std::size_t index);
   void _refreshChrome();
   void _prefetchNext();
   bool _onKey(GdkEventKey* event);
@@ -127,7 +161,11 @@ class QuestionSessionScreen : public Gtk::Box {
   Gtk::Box* _savedSlot = nullptr;
   SavedQuestionIconButton* _savedButton = nullptr;
   Gtk::Box _pageHolder{Gtk::ORIENTATION_VERTICAL, 0};
+  toolkit::PageStack _pages;
   QuestionPageView* _pageView = nullptr;
+  struct AheadPage;
+  std::map<std::size_t, std::unique_ptr<AheadPage>> _ahead;
+  bool _aheadPlanned = false;
   const QuestionPage* _shownPage = nullptr;
   QuestionLayout _layout = QuestionLayout::pictureAndQuestion;
   int _width = 0, _height = 0;

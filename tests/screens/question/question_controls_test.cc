@@ -1,12 +1,14 @@
 // The pieces every question screen shares: content and translation choice, the only-German
 // rule, the answer shuffle, the number line, the dots and the pie, the settings' labels and
-// holders, the layout choice, and libmpv playing a spoken text of the server.
+// holders, the layout choice and the panel layout's sizes, and libmpv playing a spoken text of the
+// server.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "screens/question/progress_indicators.h"
 #include "screens/question/question_answers.h"
+#include "screens/question/question_panel_layout.h"
 #include "screens/question/question_screen_preferences.h"
 #include "screens/question/question_view_controls.h"
 #include "session_fixture.h"
@@ -171,6 +173,52 @@ TEST(QuestionLayouts, chosenByTheWindowsSize) {
     EXPECT_EQ(chooseLayout(c.width, c.height), c.layout) << c.width << "x" << c.height;
     EXPECT_EQ(isPhoneSized(c.width, c.height), c.phone) << c.width << "x" << c.height;
   }
+}
+
+TEST(QuestionLayouts, thePanelsSizesFollowThePictureAndTheMeasuredContent) {
+  // An area of 800 × 944 (a window 1000 high under the app bar).
+  struct Case {
+    const char* name;
+    double aspect;
+    bool picture;
+    std::optional<double> content;
+    double min, max;
+    std::optional<double> snapFraction;
+    double start;
+    std::optional<double> snapPoint;
+  } cases[] = {
+      {"picture, content not measured", 1.5, true, std::nullopt, 100, 410.667, std::nullopt, 1.0, std::nullopt},
+      {"picture, content that fits", 1.5, true, 300, 100, 410.667, std::nullopt, 1.0, std::nullopt},
+      {"picture, content taller than the space", 1.5, true, 700, 100, 700, 1.0, 0.517778, 0.517778},
+      {"picture, content taller than the area", 1.5, true, 2000, 100, 944, 2000.0 / 944, 0.368089, 0.368089},
+      {"no picture", 945.0 / 430, false, std::nullopt, 215.958, 579.979, std::nullopt, 0.534884, 0.534884},
+      {"a picture taller than the area", 0.5, true, std::nullopt, 100, 100, std::nullopt, 0.0, 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto sizes = panelLayoutSizes(800, 944, c.aspect, c.picture, c.content);
+    EXPECT_NEAR(sizes.minHeight, c.min, 1e-3);
+    EXPECT_NEAR(sizes.maxHeight, c.max, 1e-3);
+    ASSERT_EQ(sizes.snapFraction.has_value(), c.snapFraction.has_value());
+    if (c.snapFraction) {
+      EXPECT_NEAR(*sizes.snapFraction, *c.snapFraction, 1e-3);
+    }
+    EXPECT_NEAR(sizes.startPosition, c.start, 1e-5);
+    ASSERT_EQ(sizes.snapPoint.has_value(), c.snapPoint.has_value());
+    if (c.snapPoint) {
+      EXPECT_NEAR(*sizes.snapPoint, *c.snapPoint, 1e-5);
+    }
+  }
+  // Behind the collapsed panel the picture fills the height above it, wider than the window; open,
+  // it keeps the window's width.
+  EXPECT_NEAR(panelPictureWidth(800, 944, 100, 1.5), 1266, 1e-9);
+  EXPECT_NEAR(panelPictureWidth(800, 944, 410.667, 1.5), 800, 1e-9);
+  EXPECT_NEAR(panelPictureWidth(800, 944, 700, 1.5), 800, 1e-9);
+  models::V2Image unknown;
+  unknown.width = 0;
+  unknown.height = 0;
+  EXPECT_NEAR(panelPictureAspect(&unknown), 945.0 / 430, 1e-12);
+  EXPECT_NEAR(panelPictureAspect(nullptr), 945.0 / 430, 1e-12);
 }
 
 TEST(AnswerBoxPresses, aSecondPressWithin300MillisecondsCountsNotAndARevealedBoxTakesNone) {

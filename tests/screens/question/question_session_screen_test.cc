@@ -1,6 +1,7 @@
 // The session screen in a real window: a session of the platform server's questions trained by
-// keyboard only, the layouts by window size, the next picture decoded ahead, and the reveal,
-// hint and read-aloud states (screenshots under build/screenshots/).
+// keyboard only, the layouts by window size, the next picture decoded ahead, the exam's page two
+// ahead built out of sight, the sliding panel of portrait windows, and the reveal, hint and
+// read-aloud states (screenshots under build/screenshots/).
 #include "screens/question/question_session_screen.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,11 @@
 #include "platform/toolkit/auto_shrink_label.h"
 #include "platform/toolkit/navigator.h"
 #include "platform/toolkit/overlay_host.h"
+#include "platform/toolkit/sliding_up_panel.h"
+#include "pointer_strokes.h"
 #include "provider/api/question_pictures.h"
 #include "screens/question/official_exam_layout.h"
+#include "screens/question/question_panel_layout.h"
 #include "screens/question/question_screen_preferences.h"
 #include "screens/question/saved_question_icon_button.h"
 #include "session_fixture.h"
@@ -186,6 +190,8 @@ TEST_F(SessionScreen, theNextPictureIsDecodedAheadAndTheNextPageShowsIt) {
   h.pressKey(GDK_KEY_Right);
   EXPECT_EQ(screen.pageBuilds(), builds + 1) << "the page is built when it becomes current";
   EXPECT_EQ(screen.currentPicture(), ahead) << "the page took the picture decoded ahead";
+  h.waitForFrame(2);
+  EXPECT_TRUE(screen.pagesAhead().empty()) << "outside exams no page is built ahead";
 }
 
 TEST_F(SessionScreen, showsTheRevealHintAndReadAloudStates) {
@@ -590,6 +596,186 @@ TEST_F(SessionScreen, focusModeShowsOnlyTheSessionWhileItIsOn) {
   EXPECT_EQ(screen.systemUiMode(), SystemUiMode::edgeToEdge);
   screen.unreference();
   run(questionScreenFocusModeProvider().set(false));
+}
+
+}  // namespace
+}  // namespace question_test
+
+namespace question_test {
+namespace {
+
+std::optional<QuestionSessionScreen::PageAhead> aheadAt(const std::vector<QuestionSessionScreen::PageAhead>& pages,
+                                                        std::size_t index) {
+  for (const auto& page : pages)
+    if (page.index == index) return page;
+  return std::nullopt;
+}
+
+std::int64_t postedAnswerId(const boost::json::object& post) {
+  return post.at("answers").as_array().at(0).as_object().at("question_id").as_int64();
+}
+
+TEST_F(SessionScreen, anExamBuildsThePageTwoAheadOutOfSightAndShowsItWhenItsTurnComes) {
+  run(frame::desktopLayoutOptionsProvider().setPreference(frame::DesktopLayoutOptions::NEVER));
+  ui_test::UiHarness h(1280, 720);
+  QuestionSessionInputs inputs;
+  inputs.mode = QuestionScreenMode::tavikExam;
+  inputs.learningSessionType = "simulated_exam";
+  auto model = std::make_shared<models::V2ExamModel>();
+  model->id = 3;
+  inputs.examModels = {model};
+  inputs.questions = tagged(withPictures(4), model);
+  auto& screen = show(h, inputs, &clock);
+  const auto& questions = screen.controller().questions();
+
+  // While page 0 shows, page 2 is built behind it: laid out at the page's size, its picture
+  // decoded, and never shown.
+  ASSERT_TRUE(h.waitUntil([&] {
+    const auto two = aheadAt(screen.pagesAhead(), 2);
+    return two && two->picture && two->picture->phase() != ui::SimpleNetworkImage::Phase::loading;
+  }));
+  EXPECT_FALSE(aheadAt(screen.pagesAhead(), 1).has_value()) << "only the page two ahead is built";
+  EXPECT_NE(aheadAt(screen.pagesAhead(), 2)->picture->phase(), ui::SimpleNetworkImage::Phase::failed);
+  h.waitForFrame(2);
+  Gtk::Widget* two = aheadAt(screen.pagesAhead(), 2)->view;
+  EXPECT_EQ(two->get_allocated_width(), screen.pageWidget()->get_allocated_width());
+  EXPECT_EQ(two->get_allocated_height(), screen.pageWidget()->get_allocated_height());
+  EXPECT_FALSE(two->get_mapped());
+  h.screenshot("page-one-with-page-three-behind");
+
+  // Page 0 answered by keyboard: page 1 is built as it becomes current, page 2 stays behind and
+  // page 3 joins it.
+  const std::size_t builds = screen.pageBuilds();
+  h.pressKey(GDK_KEY_1);
+  h.pressKey(GDK_KEY_space);
+  ASSERT_EQ(screen.controller().currentIndex(), 1u);
+  EXPECT_EQ(screen.pageBuilds(), builds + 1);
+  ASSERT_TRUE(h.waitUntil([&] { return aheadAt(screen.pagesAhead(), 3).has_value(); }));
+  ASSERT_TRUE(aheadAt(screen.pagesAhead(), 2).has_value());
+  EXPECT_EQ(aheadAt(screen.pagesAhead(), 2)->view, two) << "kept until its turn";
+
+  // Five seconds on page 1, then page 2 shows: the view built ahead, now taking the keys, and its
+  // answer time counted from the moment it showed.
+  clock.advance(std::chrono::seconds(5));
+  h.pressKey(GDK_KEY_1);
+  h.pressKey(GDK_KEY_space);
+  ASSERT_EQ(screen.controller().currentIndex(), 2u);
+  EXPECT_EQ(screen.pageWidget(), two) << "the view built ahead is the page now";
+  EXPECT_EQ(screen.pageBuilds(), builds + 1) << "nothing was built for it";
+  EXPECT_TRUE(two->get_mapped());
+  ASSERT_NE(h.focused(), nullptr);
+  EXPECT_TRUE(h.focused()->is_ancestor(*two));
+  EXPECT_FALSE(aheadAt(screen.pagesAhead(), 2).has_value());
+  clock.advance(std::chrono::seconds(3));
+  h.pressKey(GDK_KEY_1);
+  EXPECT_TRUE(screen.controller().page().selection()[0]);
+  h.waitForFrame(2);
+  h.screenshot("page-three-shown");
+  h.pressKey(GDK_KEY_space);
+  ASSERT_EQ(screen.controller().currentIndex(), 3u);
+
+  ASSERT_TRUE(waitFor([&] { return bodies("postV2StudentQuestionAnswers").size() == 3; }));
+  std::map<std::int64_t, double> answerTimes;
+  for (const auto& post : bodies("postV2StudentQuestionAnswers"))
+    answerTimes[postedAnswerId(post)] =
+        post.at("answers").as_array().at(0).as_object().at("answer_time_seconds").to_number<double>();
+  EXPECT_DOUBLE_EQ(answerTimes.at(questions[1].question->id), 5.0);
+  EXPECT_DOUBLE_EQ(answerTimes.at(questions[2].question->id), 3.0) << "not from when it was built";
+  run(frame::desktopLayoutOptionsProvider().setPreference(frame::DesktopLayoutOptions::ONLY_OFFICIAL_EXAM));
+}
+
+// Runs the main loop until the panel rests (no drag, no animation).
+bool panelResting(ui_test::UiHarness& h, toolkit::SlidingUpPanel& panel) {
+  return h.waitUntil([&] { return !panel.isAnimating() && !panel.isDragging(); });
+}
+
+int topIn(Gtk::Widget& widget, Gtk::Widget& area) {
+  int x = 0, y = 0;
+  widget.translate_coordinates(area, 0, 0, x, y);
+  return y;
+}
+
+TEST_F(SessionScreen, inAPortraitWindowTheQuestionSlidesUpOverThePicture) {
+  ui_test::UiHarness h(800, 1000);
+  std::vector<QuestionPtr> list = withPictures(1);
+  for (const auto& q : provider.questionCalculator.catalogQuestions())
+    if (!q->image && !q->additionalQuestionID && !provider.questionCalculator.isAdditionalQuestion(*q)) {
+      list.push_back(q);
+      break;
+    }
+  ASSERT_EQ(list.size(), 2u);
+  QuestionSessionInputs inputs;
+  inputs.questions = tagged(list);
+  inputs.withAdditionalQuestions = false;
+  auto& screen = show(h, inputs);
+  ASSERT_EQ(screen.layout(), QuestionLayout::panel);
+  QuestionPanelLayout* panel = screen.panelLayout();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(pictureShown(h, screen));
+  ASSERT_TRUE(panelResting(h, *panel));
+  h.waitForFrame(2);
+
+  // At the start the picture stands at the window's width and the panel begins right under it.
+  ui::SimpleNetworkImage* picture = screen.currentPicture();
+  ASSERT_NE(picture, nullptr);
+  Gtk::Widget& surface = panel->panelSurface();
+  EXPECT_TRUE(panel->snapping());
+  EXPECT_NEAR(picture->get_allocated_width(), panel->get_allocated_width(), 1);
+  EXPECT_NEAR(topIn(surface, *panel), picture->get_allocated_height(), 1);
+  EXPECT_NEAR(surface.get_allocated_height(), panel->panelHeight(), 1);
+  h.screenshot("panel-start");
+
+  // The picture is a control: Enter on it collapses the panel and the picture fills the height
+  // above it, wider than the window, to be panned across.
+  h.tabTo(intl::intl("Bild vergrößern"));
+  h.pressKey(GDK_KEY_Return);
+  ASSERT_TRUE(panelResting(h, *panel));
+  EXPECT_EQ(panel->position(), 0.0);
+  h.waitForFrame(2);
+  EXPECT_NEAR(surface.get_allocated_height(), panel->minHeight(), 1);
+  EXPECT_NEAR(picture->get_allocated_height(), panel->get_allocated_height() - panel->minHeight(), 1);
+  EXPECT_GT(picture->get_allocated_width(), panel->get_allocated_width());
+  // The answer keys hold whatever the panel does.
+  h.pressKey(GDK_KEY_1);
+  EXPECT_TRUE(screen.controller().page().selection()[0]);
+  h.screenshot("panel-collapsed");
+
+  // Enter again opens it all the way.
+  h.pressKey(GDK_KEY_Return);
+  ASSERT_TRUE(panelResting(h, *panel));
+  EXPECT_EQ(panel->position(), 1.0);
+  h.waitForFrame(2);
+  EXPECT_NEAR(surface.get_allocated_height(), panel->maxHeight(), 1);
+  h.screenshot("panel-open");
+
+  // Dragged down with the pointer, it moves and, released, rests on one of its stops.
+  std::vector<std::pair<double, double>> stroke;
+  for (int y = 20; y <= 260; y += 20) stroke.emplace_back(400, y);
+  ui_test::drawStroke(surface, stroke);
+  ASSERT_TRUE(panelResting(h, *panel));
+  EXPECT_LT(panel->position(), 1.0);
+  const double stops[] = {0.0, panel->sizes().startPosition, 1.0};
+  EXPECT_TRUE(std::any_of(std::begin(stops), std::end(stops), [&](double stop) { return std::abs(stop - panel->position()) < 1e-6; }))
+      << panel->position();
+
+  // A question without a picture: the placeholder centred in the space above the panel, which
+  // does not snap.
+  h.pressKey(GDK_KEY_Right);
+  ASSERT_EQ(screen.controller().currentIndex(), 1u);
+  panel = screen.panelLayout();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(panelResting(h, *panel));
+  h.waitForFrame(2);
+  EXPECT_FALSE(panel->snapping());
+  Gtk::Widget* placeholder = panel->placeholder();
+  ASSERT_NE(placeholder, nullptr);
+  const int above = topIn(*placeholder, *panel);
+  const int below = topIn(panel->panelSurface(), *panel) - above - placeholder->get_allocated_height();
+  EXPECT_NEAR(above, below, 2);
+  int x = 0, y = 0;
+  placeholder->translate_coordinates(*panel, 0, 0, x, y);
+  EXPECT_NEAR(x + placeholder->get_allocated_width() / 2.0, panel->get_allocated_width() / 2.0, 2);
+  h.screenshot("panel-without-picture");
 }
 
 }  // namespace
