@@ -89,12 +89,15 @@ class PublicComputer : public ::testing::Test {
   void placeMarker() { std::ofstream(public_learning::markerPath(support)) << ""; }
   void placeExamMarker() { std::ofstream(exam_computer::Exam::markerPath(support, "exam")) << ""; }
 
-  // Every file under the home (the data and cache folders), but the markers.
+  // Every file under the home (the data and cache folders), but the markers and the desktop
+  // settings' own cache (dconf, opened by GTK, not by the program).
   std::vector<std::string> filesLeft() const {
     std::vector<std::string> files;
+    const std::string desktopSettings = home.path() + "/cache/dconf/";
     for (const auto& entry : fs::recursive_directory_iterator(home.path()))
       if (entry.is_regular_file() && entry.path().string() != public_learning::markerPath(support) &&
-          entry.path().string() != exam_computer::Exam::markerPath(support, "exam"))
+          entry.path().string() != exam_computer::Exam::markerPath(support, "exam") &&
+          entry.path().string().rfind(desktopSettings, 0) != 0)
         files.push_back(entry.path().string());
     return files;
   }
