@@ -26,7 +26,8 @@ class Exam {
 
 class PublicLearning {
  public:
-  // Reads the marker file; with it, every store keeps to memory and the idle sign-out runs.
+  // Reads the marker file; with it, every store keeps to memory and the idle sign-out runs. On a
+  // computer that is also an exam computer, the exam computer's own state stays stored.
   static async::Task<void> initialize();
   static bool enabled();
   static void setEnabled(bool on);

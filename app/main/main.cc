@@ -145,7 +145,11 @@ async::Task<void> run(engine::AppHost* host) {
     frame::connectDataProvider(services, provider::ApiProvider::instance());
     ui::setNetworkPictureSource(provider::cachedPictureSource());
     provider::ApiProvider::instance().imageCacheFiller.cacheImage = [](std::string url) -> async::Task<void> {
-      co_await network::ImageCacheManager::instance().getSingleFile(std::move(url));
+      auto& cache = network::ImageCacheManager::instance();
+      // Kept in memory only (public learning), a whole catalogue's pictures would not fit: there
+      // they load as they are shown.
+      if (cache.memoryOnly()) co_return;
+      co_await cache.precache(std::move(url));
     };
     services.initializeSync = [] { offline::SyncService::initialize(provider::ApiProvider::instance()); };
     services.flushOfflineQueue = [] { return offline::flushOfflineQueue(); };
