@@ -544,7 +544,7 @@ async::Task<void> QuestionSessionController::_createLearningSession(async::Liven
       start->passedPercentage = _passMark;
       start->questions = questions;
       co_await api.patchV2ExamComputerStart(opened->id, token, start);
-      // Only a started session answers belong to.
+      // The session becomes the screen's only once it has started.
       session = opened;
     } else {
       auto request = std::make_shared<models::V2StudentLearningSessionPut>();
