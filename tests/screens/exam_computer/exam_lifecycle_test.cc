@@ -223,7 +223,7 @@ TEST_F(ExamLifecycle, aLinkedComputerRunsAnExamToItsResultAndACancelledRepeatLea
   ASSERT_EQ(answers.size(), questions + 1);
   for (std::size_t i = 0; i < answers.size(); ++i) {
     const auto& answer = answers[i].at("body").at("answers").as_array().at(0).as_object();
-    EXPECT_EQ(answer.at("learning_session_id"), i < questions ? "ls-exam-open-1" : repeatId.c_str());
+    EXPECT_EQ(std::string(answer.at("learning_session_id").as_string()), i < questions ? std::string("ls-exam-open-1") : repeatId);
     EXPECT_TRUE(answer.at("correct").as_bool());
   }
   const auto finished = writes("patchV2ExamComputerFinish");

@@ -98,7 +98,7 @@ TEST_F(ExamComputerSession, aRepeatedExamIsCreatedStartedAnsweredAndFinishedThro
   for (const auto& post : bodies("postV2ExamComputerQuestionAnswer")) {
     const auto& answer = post.at("answers").as_array().at(0).as_object();
     EXPECT_FALSE(answer.contains("client_id") && !answer.at("client_id").is_null()) << "no client id on this path";
-    EXPECT_EQ(answer.at("learning_session_id"), id);
+    EXPECT_EQ(std::string(answer.at("learning_session_id").as_string()), id);
     EXPECT_TRUE(answer.at("correct").as_bool());
   }
   EXPECT_TRUE(bodies("patchV2ExamComputerFinish")[0].at("end").is_string());
