@@ -196,6 +196,12 @@ std::vector<std::string> Navigator::routeNames() const {
 
 Gtk::Widget* Navigator::topPage() const { return _entries.empty() ? nullptr : _entries.back()->page; }
 
+Gtk::Widget* Navigator::topContent() const {
+  if (_entries.empty()) return nullptr;
+  const auto children = _entries.back()->page->get_children();
+  return children.empty() ? nullptr : children.front();
+}
+
 bool Navigator::isTransitioning() const {
   return std::any_of(_entries.begin(), _entries.end(), [](const auto& e) { return e->controller->isAnimating(); });
 }

@@ -88,7 +88,9 @@ class Navigator : public Gtk::Overlay {
   std::size_t depth() const { return _entries.size(); }
   // Names of the routes, bottom first.
   std::vector<std::string> routeNames() const;
+  // The top entry's wrapper box, and the page its route built inside it.
   Gtk::Widget* topPage() const;
+  Gtk::Widget* topContent() const;
   bool isTransitioning() const;
   // The hero flights of the transition running now, or null.
   const HeroFlights* flights() const;

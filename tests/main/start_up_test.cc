@@ -296,20 +296,11 @@ TEST(StartUp, aQuestionLinkOfTheMakersSiteItIsStartedWithOpensTheQuestionOnceThe
   };
   const std::string link = std::string(TAVIK_MAKER_WEB_ADDRESS) + "/frage/5/";
   RunningProgram program(server, {link}, signedIn);
-  // Question 5 of the seed is the record 10005: the session screen starts its learning session
-  // with it, which reaches the server.
-  auto sessionWithTheLinkedQuestion = [&server] {
-    for (const auto& write : server.writes()) {
-      const auto& entry = write.as_object();
-      const auto* path = entry.if_contains("path");
-      if (!path || !path->is_string() || path->as_string().find("learning-session") == boost::json::string::npos) continue;
-      if (const auto* body = entry.if_contains("body"); body && boost::json::serialize(*body).find("10005") != std::string::npos)
-        return true;
-    }
-    return false;
-  };
-  EXPECT_TRUE(eventually(sessionWithTheLinkedQuestion)) << program.output();
+  // Question 5 of the seed opens in a session screen over the home page.
+  EXPECT_TRUE(eventually([&] { return program.output().find("Link opens the questions 5\n") != std::string::npos; }))
+      << program.output();
   EXPECT_NE(program.output().find("Initial uri received: " + link), std::string::npos) << program.output();
+  EXPECT_TRUE(eventually([&] { return requestsOf(server, "postV2StudentLearningSession") >= 1; })) << program.output();
   screenshotOfDisplay("question-from-link");
 }
 

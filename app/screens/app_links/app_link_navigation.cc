@@ -116,6 +116,9 @@ Gtk::Widget* AppLinkNavigationService::parseRouteToWidget(provider::ApiProvider&
   LinkedQuestions linked;
   for (std::size_t position : selectLinkedQuestions(numbers, parsed->numbers)) linked.questions.push_back(catalogue[position]);
   if (linked.questions.empty()) return nullptr;
+  std::string opened;
+  for (const auto& question : linked.questions) opened += (opened.empty() ? "" : ",") + std::to_string(question->number);
+  kLog.info("Link opens the questions " + opened);
   linked.reorder = parsed->reorder;
   linked.correctPreview = parsed->correctPreview;
   return state().screen ? state().screen(std::move(linked)) : sessionScreen(std::move(linked));

@@ -471,9 +471,9 @@ TEST_F(SignInScreens, theHelpEntryOpensTheHelpCentreForReadersWhoAreSignedOut) {
   openSignIn();
   h->click("Ich benötige Hilfe");
   using homepage::settings_tab::HelpScreen;
-  ASSERT_TRUE(h->waitUntil([] { return dynamic_cast<HelpScreen*>(TavikApp::navigator().topPage()) != nullptr; }));
+  ASSERT_TRUE(h->waitUntil([] { return dynamic_cast<HelpScreen*>(TavikApp::navigator().topContent()) != nullptr; }));
   settle();
-  EXPECT_EQ(dynamic_cast<HelpScreen*>(TavikApp::navigator().topPage())->viewType(),
+  EXPECT_EQ(dynamic_cast<HelpScreen*>(TavikApp::navigator().topContent())->viewType(),
             provider::HelpArticleViewType::signedOut);
   h->screenshot("help");
 }

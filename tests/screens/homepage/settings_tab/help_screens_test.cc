@@ -140,7 +140,7 @@ class HelpPages : public ::testing::Test {
   }
   template <class Page>
   Page* top() {
-    return dynamic_cast<Page*>(navigator.topPage());
+    return dynamic_cast<Page*>(navigator.topContent());
   }
 
   server_test::ServerProcess server;
@@ -243,7 +243,9 @@ TEST_F(HelpPages, linkCardsFollowTheReaderAndTheLoadedHelp) {
 }
 
 TEST_F(HelpPages, theSignedOutListShowsOnlyItsArticlesAndTheSearchFiltersIt) {
-  navigator.push(helpScreenRoute(HelpArticleViewType::signedOut));
+  // The program's own route reads the bundle beside the executable; the test's is the source tree's.
+  navigator.push(std::make_unique<toolkit::FadeRoute>(
+      []() -> Gtk::Widget* { return Gtk::manage(new HelpScreen(HelpArticleViewType::signedOut, shippedHelp())); }));
   settle();
   auto* screen = top<HelpScreen>();
   ASSERT_NE(screen, nullptr);
