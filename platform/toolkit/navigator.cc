@@ -117,6 +117,10 @@ void Navigator::_push(std::unique_ptr<Route> route, OnPopped onPopped, AfterIn a
     raw->controller->forward();
 }
 
+bool Navigator::canPop() const {
+  return std::count_if(_entries.begin(), _entries.end(), [](const auto& e) { return !e->popping; }) > 1;
+}
+
 bool Navigator::pop(std::any result) {
   // Routes already on their way out do not count.
   auto it = std::find_if(_entries.rbegin(), _entries.rend(), [](const auto& e) { return !e->popping; });

@@ -77,7 +77,8 @@ class Navigator : public Gtk::Overlay {
   // The top route goes out and its `onPopped` gets `result`. False (and nothing happens) when
   // only one route is left.
   bool pop(std::any result = {});
-  bool canPop() const { return _entries.size() > 1; }
+  // More than one route that is not already on its way out.
+  bool canPop() const;
   // The new route comes in and then the old top route is removed, its `onPopped` getting `result`.
   void replace(std::unique_ptr<Route> route, std::any result = {}, OnPopped onPopped = {});
   // The new route comes in and then every route under it is removed.

@@ -58,6 +58,7 @@ class ExamLifecycle : public ExamComputerScreens {
     auto& controller = screen.controller();
     const std::size_t index = controller.currentIndex();
     const std::size_t answeredBefore = writes("postV2ExamComputerQuestionAnswer").size();
+    h->waitForFrame(2);  // a pointer finds the page where it is drawn
     auto* view = screen.officialView();
     ASSERT_NE(view, nullptr);
     const auto& options = controller.page().content()->answers;
@@ -133,6 +134,7 @@ TEST_F(ExamLifecycle, aLinkedComputerRunsAnExamToItsResultAndACancelledRepeatLea
     SCOPED_TRACE("question " + std::to_string(i + 1));
     if (i == 1) {
       // The second question by pointer, caught with its choice made.
+      h->waitForFrame(2);
       const auto& options = exam->controller().page().content()->answers;
       for (std::size_t k = 0; k < options.size(); ++k)
         if (options.ptr(k)->correct) h->clickAt(*exam->officialView()->optionRows()[k], 30, 30);
@@ -182,6 +184,7 @@ TEST_F(ExamLifecycle, aLinkedComputerRunsAnExamToItsResultAndACancelledRepeatLea
   ASSERT_FALSE(HasFatalFailure());
 
   // Leaving asks for the password first (the record wants it), then whether to cancel.
+  h->waitForFrame(2);
   h->clickAt(*repeat->officialView()->exitButton(), 10, 10);
   ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("Passwort") != nullptr; }));
   h->type("demo-admin");

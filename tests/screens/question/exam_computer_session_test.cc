@@ -141,7 +141,8 @@ TEST_F(ExamComputerSession, aFailedStartLeavesTheExamUsableAndNothingFinished) {
   session->page().revealClicked();
   ASSERT_EQ(results.size(), 1u);
   ASSERT_TRUE(waitFor([&] { return bodies("postV2ExamComputerQuestionAnswer").size() == 2; }));
-  const auto& answer = bodies("postV2ExamComputerQuestionAnswer")[0].at("answers").as_array().at(0).as_object();
+  const auto posted = bodies("postV2ExamComputerQuestionAnswer");
+  const auto& answer = posted[0].at("answers").as_array().at(0).as_object();
   const auto* sessionId = answer.if_contains("learning_session_id");
   EXPECT_TRUE(!sessionId || sessionId->is_null());
   waitFor([] { return false; }, 300);
