@@ -1,15 +1,18 @@
 // Search, filter and sort of a question list over a synthetic catalogue of 20,000 questions: one
 // keystroke (the typed text grows letter by letter, then a number), a change of sort (the
-// learning-percentage orders run the pair ordering and the weave too) and a filter toggle. The
+// learning-percentage orders run the pair ordering and, with statistics, the weave too), a filter
+// toggle and a change of the learning state while a progress order is shown. The
 // number lines are read ahead, as the screen does between frames after it opened. Each
 // iteration times our list and a bare baseline in turn (a scan of pre-lowered texts with
 // std::string::find; a std::sort of the keys), so the "ratio" counters compare the two on the
-// same machine at the same moment. The target is under one frame (16 ms) for every operation.
+// same machine at the same moment. The target is under one frame (16 ms) for every operation;
+// "median_ms" is the middle of the iterations, "worst_ms" the slowest.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <random>
+#include <vector>
 
 #include "widgets/questions/question_search.h"
 
@@ -23,7 +26,8 @@ constexpr std::int64_t kQuestions = 20'000;
 const char* kWords[] = {"Überholen", "Kreuzung", "Vorrang", "Straßenbahn", "Nebel", "Fußgänger", "Ampel",
                         "Autobahn", "Parken", "Kreisverkehr", "Radfahrer", "Zeichen", "Geschwindigkeit", "Bremsweg"};
 
-// Every tenth question is the additional question of the one before; no statistics.
+// Every tenth question is the additional question of the one before; question statistics (and so
+// the weave of the progress orders) only when asked for.
 class SyntheticCatalogue : public QuestionSearchSource, public learning_algorithm::QuestionOrderingSource {
  public:
   SyntheticCatalogue() {
@@ -62,9 +66,11 @@ class SyntheticCatalogue : public QuestionSearchSource, public learning_algorith
     return nullptr;
   }
   std::optional<std::int64_t> linkedQuestionID(std::int64_t) const override { return std::nullopt; }
-  bool hasQuestionStatistics() const override { return false; }
+  bool hasQuestionStatistics() const override { return statistics; }
   double questionPercentage(std::int64_t id) const override { return percentage(id); }
-  double successProbabilityFor(std::int64_t) const override { return 0.5; }
+  double successProbabilityFor(std::int64_t id) const override { return 0.3 + double(id % 69) / 100; }
+
+  bool statistics = false;
 
   QuestionList list;
   std::unordered_map<std::int64_t, std::shared_ptr<models::V2Question>> byID;
@@ -86,9 +92,18 @@ std::size_t baselineScan(const std::vector<std::string>& lowered, const std::str
   return hits;
 }
 
-void report(benchmark::State& state, Clock::duration ours, Clock::duration baseline, Clock::duration worst) {
+double medianMillis(std::vector<Clock::duration> took) {
+  if (took.empty()) return 0;
+  std::sort(took.begin(), took.end());
+  const std::size_t middle = took.size() / 2;
+  return took.size() % 2 ? millis(took[middle]) : (millis(took[middle - 1]) + millis(took[middle])) / 2;
+}
+
+void report(benchmark::State& state, Clock::duration ours, Clock::duration baseline, Clock::duration worst,
+            std::vector<Clock::duration> each) {
   const double n = double(state.iterations());
   state.counters["ms"] = millis(ours) / n;
+  state.counters["median_ms"] = medianMillis(std::move(each));
   state.counters["baseline_ms"] = millis(baseline) / n;
   state.counters["ratio"] = millis(ours) / std::max(millis(baseline), 1e-6);
   state.counters["worst_ms"] = millis(worst);
@@ -105,6 +120,7 @@ void keystroke(benchmark::State& state) {
   const std::vector<std::string> typed = {"k", "kr", "kre", "kreu", "kreuz", "kreuzu", "kreuzung", "ü", "üb", "über",
                                           "1",  "12", "123", "1234", "12345", ""};
   Clock::duration ours{}, baseline{}, worst{};
+  std::vector<Clock::duration> each;
   std::size_t step = 0;
   for (auto _ : state) {
     const auto& text = typed[step++ % typed.size()];
@@ -112,52 +128,90 @@ void keystroke(benchmark::State& state) {
     search.setSearchText(text);
     auto took = Clock::now() - start;
     ours += took;
+    each.push_back(took);
     worst = std::max(worst, took);
     benchmark::DoNotOptimize(search.displayed().size());
     start = Clock::now();
     benchmark::DoNotOptimize(baselineScan(lowered, text));
     baseline += Clock::now() - start;
   }
-  report(state, ours, baseline, worst);
+  report(state, ours, baseline, worst, std::move(each));
 }
 BENCHMARK(keystroke)->Unit(benchmark::kMillisecond)->Iterations(160);
+
+// The baseline of the orders: a stable sort of the percentages.
+void baselineSort(const SyntheticCatalogue& data) {
+  std::vector<std::pair<double, std::size_t>> keys;
+  keys.reserve(data.percentages.size());
+  for (std::size_t i = 0; i < data.percentages.size(); ++i) keys.emplace_back(data.percentages[i], i);
+  std::stable_sort(keys.begin(), keys.end());
+  benchmark::DoNotOptimize(keys.data());
+}
 
 void sortChange(benchmark::State& state) {
   auto& data = catalogue();
   const auto sort = QuestionSort(state.range(0));
+  data.statistics = state.range(1) != 0;
   QuestionSearch search(data.list, QuestionSort::questionNrDesc, false, data);
   Clock::duration ours{}, baseline{}, worst{};
+  std::vector<Clock::duration> each;
   for (auto _ : state) {
     search.setSort(QuestionSort::questionNrDesc);
     auto start = Clock::now();
     search.setSort(sort);
     auto took = Clock::now() - start;
     ours += took;
+    each.push_back(took);
     worst = std::max(worst, took);
     start = Clock::now();
-    std::vector<std::pair<double, std::size_t>> keys;
-    keys.reserve(data.percentages.size());
-    for (std::size_t i = 0; i < data.percentages.size(); ++i) keys.emplace_back(data.percentages[i], i);
-    std::stable_sort(keys.begin(), keys.end());
-    benchmark::DoNotOptimize(keys.data());
+    baselineSort(data);
     baseline += Clock::now() - start;
   }
-  state.SetLabel(toString(sort));
-  report(state, ours, baseline, worst);
+  state.SetLabel(toString(sort) + (data.statistics ? " woven" : ""));
+  data.statistics = false;
+  report(state, ours, baseline, worst, std::move(each));
 }
 BENCHMARK(sortChange)
-    ->Arg(int(QuestionSort::progressAsc))
-    ->Arg(int(QuestionSort::difficultyDesc))
-    ->Arg(int(QuestionSort::questionNrAsc))
-    ->Arg(int(QuestionSort::defaultSort))
+    ->Args({int(QuestionSort::progressAsc), 0})
+    ->Args({int(QuestionSort::progressAsc), 1})
+    ->Args({int(QuestionSort::progressDesc), 1})
+    ->Args({int(QuestionSort::difficultyDesc), 0})
+    ->Args({int(QuestionSort::questionNrAsc), 0})
+    ->Args({int(QuestionSort::defaultSort), 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
+
+// A change of the learning state while the list is open in a progress order: what the orders read
+// is taken anew and the list sorted again.
+void learningStateChange(benchmark::State& state) {
+  auto& data = catalogue();
+  data.statistics = state.range(0) != 0;
+  QuestionSearch search(data.list, QuestionSort::progressAsc, false, data);
+  Clock::duration ours{}, baseline{}, worst{};
+  std::vector<Clock::duration> each;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    search.dataChanged();
+    auto took = Clock::now() - start;
+    ours += took;
+    each.push_back(took);
+    worst = std::max(worst, took);
+    start = Clock::now();
+    baselineSort(data);
+    baseline += Clock::now() - start;
+  }
+  state.SetLabel(data.statistics ? "woven" : "");
+  data.statistics = false;
+  report(state, ours, baseline, worst, std::move(each));
+}
+BENCHMARK(learningStateChange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void filterToggle(benchmark::State& state) {
   auto& data = catalogue();
   QuestionSearch search(data.list, QuestionSort::progressAsc, false, data);
   search.setSearchText("kreuzung");
   Clock::duration ours{}, baseline{}, worst{};
+  std::vector<Clock::duration> each;
   bool excluded = false;
   for (auto _ : state) {
     excluded = !excluded;
@@ -165,6 +219,7 @@ void filterToggle(benchmark::State& state) {
     search.setExcluded(QuestionFilter::difficultyEasy, excluded);
     auto took = Clock::now() - start;
     ours += took;
+    each.push_back(took);
     worst = std::max(worst, took);
     start = Clock::now();
     std::vector<std::pair<double, std::size_t>> keys;
@@ -174,7 +229,7 @@ void filterToggle(benchmark::State& state) {
     benchmark::DoNotOptimize(keys.data());
     baseline += Clock::now() - start;
   }
-  report(state, ours, baseline, worst);
+  report(state, ours, baseline, worst, std::move(each));
 }
 BENCHMARK(filterToggle)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -6,7 +6,9 @@
 
 namespace frame {
 
-NetworkMonitorConnectivity::NetworkMonitorConnectivity() {
+void NetworkMonitorConnectivity::_watch() {
+  if (_asked) return;
+  _asked = true;
   GNetworkMonitor* monitor = g_network_monitor_get_default();
   if (!monitor) return;
   _monitor = g_object_ref(monitor);
@@ -30,11 +32,13 @@ Connectivity::Kinds NetworkMonitorConnectivity::_current() const {
 }
 
 async::Task<Connectivity::Kinds> NetworkMonitorConnectivity::checkConnectivity() {
+  _watch();
   if (!_monitor) throw std::runtime_error("no network monitor");
   co_return _current();
 }
 
 void NetworkMonitorConnectivity::onConnectivityChanged(std::function<void(const Kinds&)> listener) {
+  _watch();
   _listeners.push_back(std::move(listener));
 }
 

@@ -20,16 +20,19 @@ class Connectivity {
 };
 
 // GIO's network monitor: "other" while a network is reachable, else "none"; every change of
-// the network (also between two connected networks) is reported.
+// the network (also between two connected networks) is reported. The monitor is asked for on
+// first use, not when the facility is made (finding it loads GIO's modules).
 class NetworkMonitorConnectivity : public Connectivity {
  public:
-  NetworkMonitorConnectivity();
+  NetworkMonitorConnectivity() = default;
   ~NetworkMonitorConnectivity() override;
   async::Task<Kinds> checkConnectivity() override;
   void onConnectivityChanged(std::function<void(const Kinds&)> listener) override;
 
  private:
+  void _watch();
   Kinds _current() const;
+  bool _asked = false;
   void* _monitor = nullptr;
   unsigned long _handler = 0;
   std::vector<std::function<void(const Kinds&)>> _listeners;

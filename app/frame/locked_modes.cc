@@ -28,6 +28,7 @@ async::Task<void> Exam::initialize() {
 }
 bool Exam::activated() { return modes().examActivated; }
 void Exam::setActivated(bool on) { modes().examActivated = on; }
+const std::string& Exam::code() { return exam_computer::Exam::code(); }
 void Exam::setExitRule(ExitRule rule) { modes().exitRule = std::move(rule); }
 
 async::Task<bool> Exam::mayExit() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "platform/async/task.h"
 
@@ -16,6 +17,8 @@ class Exam {
   static async::Task<void> initialize();
   static bool activated();
   static void setActivated(bool on);
+  // The exam computer's access token; empty while the computer is not linked.
+  static const std::string& code();
 
   // Whether the program may end now: always outside the mode; on an exam computer only when
   // the exit rule (the administrator password) allows it, and never while no rule is installed.
@@ -26,7 +29,8 @@ class Exam {
 
 class PublicLearning {
  public:
-  // Reads the marker file; with it, every store keeps to memory and the idle sign-out runs.
+  // Reads the marker file; with it, every store keeps to memory and the idle sign-out runs. On a
+  // computer that is also an exam computer, the exam computer's own state stays stored.
   static async::Task<void> initialize();
   static bool enabled();
   static void setEnabled(bool on);

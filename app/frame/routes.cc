@@ -133,15 +133,18 @@ void RouteGenerator::setTicketExtractor(TicketExtractor extractor) { pages().tic
 void RouteGenerator::setTicketPage(TicketPage page) { pages().ticketPage = std::move(page); }
 bool RouteGenerator::hasPage(NavigationRoute route) { return pages().builders.count(route) > 0; }
 
+std::optional<std::string> RouteGenerator::ticketOf(std::string_view name) {
+  if (name.find("/dl?c=") == std::string_view::npos || !pages().ticketExtractor || !pages().ticketPage) return std::nullopt;
+  return pages().ticketExtractor(name);
+}
+
 std::unique_ptr<toolkit::Route> RouteGenerator::generateRoute(const std::string& name, const std::any& arguments) {
-  if (name.find("/dl?c=") != std::string::npos && pages().ticketExtractor && pages().ticketPage) {
-    if (auto ticket = pages().ticketExtractor(name)) {
-      auto page = pages().ticketPage;
-      auto code = *ticket;
-      auto route = routeOfKind(RouteKind::fadeEaseInOut, [page, code] { return page(code); });
-      route->setName(routeName(NavigationRoute::fetcher));
-      return route;
-    }
+  if (auto ticket = ticketOf(name)) {
+    auto page = pages().ticketPage;
+    auto code = *ticket;
+    auto route = routeOfKind(RouteKind::fadeEaseInOut, [page, code] { return page(code); });
+    route->setName(routeName(NavigationRoute::fetcher));
+    return route;
   }
   auto matched = routeFromName(name);
   if (!matched) {

@@ -54,6 +54,9 @@ class RouteGenerator {
   static void setTicketExtractor(TicketExtractor extractor);
   using TicketPage = std::function<Gtk::Widget*(const std::string& ticket)>;
   static void setTicketPage(TicketPage page);
+  // The code of a sign-in link whose route opens the data fetcher with it; none for any other
+  // name (and for every name until the sign-in's hooks are installed).
+  static std::optional<std::string> ticketOf(std::string_view name);
 
   // The root navigator's route for a name: one of the named routes, the data fetcher with the
   // ticket of a sign-in link, or the error page ("Fehler", "Unbekannte Seite") for anything else.

@@ -1,5 +1,6 @@
 #include "frame/tavik_app.h"
 
+#include <glibmm/main.h>
 #include <glibmm/markup.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
@@ -46,7 +47,7 @@ std::shared_ptr<models::V2ColorScheme> storedScheme(const ui::StringPreference& 
 
 }  // namespace
 
-TavikApp::TavikApp(FirstBuildServices services) : _services(std::move(services)) {
+TavikApp::TavikApp(FirstBuildServices services, std::string firstRoute) : _services(std::move(services)) {
   root().navigator = &_navigator;
   AppNavigator::setNavigator(&_navigator);
   // Failure dialogs of the data layer open over the root view's pages.
@@ -69,11 +70,12 @@ TavikApp::TavikApp(FirstBuildServices services) : _services(std::move(services))
            &systemBrightness(), root().schemeChanges})
     if (holder) _subscriptions.push_back(holder->addListener([this] { updateTheme(); }));
   updateTheme();
-  _navigator.pushNamed(routeName(NavigationRoute::fetcher));
+  _navigator.pushNamed(firstRoute.empty() ? routeName(NavigationRoute::fetcher) : firstRoute);
   show_all();
 }
 
 TavikApp::~TavikApp() {
+  _stopFirstFrameWatch();
   if (root().navigator == &_navigator) {
     root().navigator = nullptr;
     AppNavigator::setNavigator(nullptr);
@@ -124,7 +126,26 @@ void TavikApp::updateTheme() {
 
 void TavikApp::on_map() {
   Gtk::EventBox::on_map();
-  runFirstBuild();
+  if (root().firstBuildDone || _firstFrameWatch) return;
+  // The data layer starts once the first frame is out: opening the database, finding the
+  // network monitor and the rest need not hold the first picture of the first route.
+  _firstFrameWatch = true;
+  add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+    _afterPaint = g_signal_connect_swapped(clock->gobj(), "after-paint", G_CALLBACK(+[](TavikApp* self) {
+                                             self->_stopFirstFrameWatch();
+                                             // On a later turn: the frame goes out first.
+                                             Glib::signal_idle().connect_once(sigc::mem_fun(*self, &TavikApp::runFirstBuild));
+                                           }),
+                                           this);
+    _clock = clock;
+    return false;
+  });
+}
+
+void TavikApp::_stopFirstFrameWatch() {
+  if (_clock && _afterPaint) g_signal_handler_disconnect(_clock->gobj(), _afterPaint);
+  _afterPaint = 0;
+  _clock.reset();
 }
 
 bool TavikApp::on_button_press_event(GdkEventButton* event) {

@@ -2,6 +2,7 @@
 // and the data layer's first-build work.
 #pragma once
 
+#include <gdkmm/frameclock.h>
 #include <gtkmm/box.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/overlay.h>
@@ -57,7 +58,9 @@ struct WhitelabelSchemes {
 
 class TavikApp : public Gtk::EventBox {
  public:
-  explicit TavikApp(FirstBuildServices services = {});
+  // `firstRoute`: the root navigator's first route; the data fetcher's when empty (a sign-in link
+  // the program was started with names the fetcher with its ticket instead).
+  explicit TavikApp(FirstBuildServices services = {}, std::string firstRoute = {});
   ~TavikApp() override;
 
   // The root navigator; it exists from the construction of the one root view on.
@@ -74,8 +77,9 @@ class TavikApp : public Gtk::EventBox {
   const ThemeData& currentTheme() const { return _theme; }
   int themeComputations() const { return _computations; }
 
-  // Runs the first-build work (once per process; later calls do nothing). The delayed replay
-  // belongs to this root view: it is dropped, timer and all, when the view goes first.
+  // Runs the first-build work (once per process; later calls do nothing). Mapping the root view
+  // runs it after the view's first frame has been painted. The delayed replay belongs to this
+  // root view: it is dropped, timer and all, when the view goes first.
   void runFirstBuild();
   static bool firstBuildDone();
   static void resetFirstBuildForTesting();
@@ -85,6 +89,7 @@ class TavikApp : public Gtk::EventBox {
   bool on_button_press_event(GdkEventButton* event) override;
 
  private:
+  void _stopFirstFrameWatch();
   static async::Task<void> _connectivityWatch(FirstBuildServices services);
   static async::Task<void> _restoreColours(FirstBuildServices services);
   static async::Task<void> _delayedReplay(FirstBuildServices services);
@@ -101,6 +106,9 @@ class TavikApp : public Gtk::EventBox {
   ThemeData _light, _dark;
   int _computations = 0;
   std::vector<async::Subscription> _subscriptions;
+  bool _firstFrameWatch = false;
+  gulong _afterPaint = 0;
+  Glib::RefPtr<Gdk::FrameClock> _clock;
   async::Task<void> _replay;  // last: it goes before the services it calls
 };
 

@@ -17,6 +17,7 @@
 #include "offlinedb/local_database.h"
 #include "provider/api/api_provider.h"
 #include "provider/api/question_pictures.h"
+#include "screens/app_links/app_link_navigation.h"
 #include "screens/debug/debug_screen.h"
 #include "screens/fetcher/data_fetcher_screen.h"
 #include "screens/exam_computer/exam_routes.h"
@@ -97,17 +98,29 @@ gboolean onDeleteEvent(GtkWidget* window, GdkEvent*, gpointer) {
   return TRUE;
 }
 
-// A diagnostic for the start-up benchmark and tests: end the process once the first frame of
-// the root view has been painted (status 0 for the first route, 1 for the error view).
-void exitAfterFirstFrame(Gtk::Widget& root, int status) {
-  if (!g_getenv("TAVIK_EXIT_AFTER_FIRST_ROUTE")) return;
-  root.add_tick_callback([&root, status](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+// Once the first frame of the root view has been painted, the work held back for it may run.
+// For the start-up benchmark and tests the process can end there instead
+// (TAVIK_EXIT_AFTER_FIRST_ROUTE: status 0 for the first route, 1 for the error view).
+void watchFirstFrame(Gtk::Widget& root, int status) {
+  struct Watch {
+    gulong handler = 0;
+    int exitStatus;
+  };
+  const int exitStatus = g_getenv("TAVIK_EXIT_AFTER_FIRST_ROUTE") ? status : -1;
+  root.add_tick_callback([&root, exitStatus](const Glib::RefPtr<Gdk::FrameClock>& clock) {
     if (!root.get_mapped()) return true;
-    g_signal_connect(clock->gobj(), "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer code) {
-                       std::fflush(stdout);
-                       std::_Exit(GPOINTER_TO_INT(code));
-                     }),
-                     GINT_TO_POINTER(status));
+    auto* watch = new Watch{0, exitStatus};
+    watch->handler = g_signal_connect_data(
+        clock->gobj(), "after-paint", G_CALLBACK(+[](GdkFrameClock* clock, Watch* watch) {
+          g_debug("first frame");
+          if (watch->exitStatus >= 0) {
+            std::fflush(stdout);
+            std::_Exit(watch->exitStatus);
+          }
+          g_signal_handler_disconnect(clock, watch->handler);  // frees the watch
+          startup::firstFrameShown();
+        }),
+        watch, [](gpointer data, GClosure*) { delete static_cast<Watch*>(data); }, GConnectFlags(0));
     return false;
   });
 }
@@ -132,26 +145,33 @@ async::Task<void> run(engine::AppHost* host) {
     frame::connectDataProvider(services, provider::ApiProvider::instance());
     ui::setNetworkPictureSource(provider::cachedPictureSource());
     provider::ApiProvider::instance().imageCacheFiller.cacheImage = [](std::string url) -> async::Task<void> {
-      co_await network::ImageCacheManager::instance().getSingleFile(std::move(url));
+      auto& cache = network::ImageCacheManager::instance();
+      // Kept in memory only (public learning), a whole catalogue's pictures would not fit: there
+      // they load as they are shown.
+      if (cache.memoryOnly()) co_return;
+      co_await cache.precache(std::move(url));
     };
     services.initializeSync = [] { offline::SyncService::initialize(provider::ApiProvider::instance()); };
     services.flushOfflineQueue = [] { return offline::flushOfflineQueue(); };
     services.syncPass = [] { return offline::SyncService::syncIfRunning(); };
     services.warmUpDatabase = [] { async::spawn(offlinedb::LocalDatabase::instance().warmUp()); };
-    // The hook of help is set here once that part exists.
+    homepage::installHelpServices(services, provider::ApiProvider::instance());
     fetcher::registerSignInPages(provider::ApiProvider::instance());
     homepage::registerHomePage(provider::ApiProvider::instance(),
                                [] { return homepage::homePageServices(provider::ApiProvider::instance()); });
     exam_computer::connectExamComputer();
     screens::homepage::registerGoalPages(provider::ApiProvider::instance());
-    root = Gtk::manage(new frame::TavikApp(std::move(services)));
+    // A sign-in link the program was started with opens the data fetcher with its ticket.
+    root = Gtk::manage(
+        new frame::TavikApp(std::move(services), app_links::ProgramAppLinks::instance().takeSignInLink().value_or("")));
   } else {
     p.facility->show();
     root = Gtk::manage(new frame::InitializationErrorApp(outcome.error));
   }
   gtk_box_pack_start(GTK_BOX(host->view()), GTK_WIDGET(root->gobj()), TRUE, TRUE, 0);
   root->show();
-  exitAfterFirstFrame(*root, outcome.ok ? 0 : 1);
+  g_debug("root view built");
+  watchFirstFrame(*root, outcome.ok ? 0 : 1);
 }
 
 }  // namespace

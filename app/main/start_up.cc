@@ -1,6 +1,7 @@
 #include "main/start_up.h"
 
 #include <fontconfig/fontconfig.h>
+#include <glib.h>
 #include <glibmm/main.h>
 #include <gtkmm/main.h>
 #include <pango/pangocairo.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <future>
 #include <stdexcept>
+#include <utility>
 
 #include "flavors/flavor.h"
 #include "flavors/whitelabel.h"
@@ -19,12 +21,14 @@
 #include "intl/intl_config.h"
 #include "intl/intl_localizations.h"
 #include "platform/async/gio_async.h"
+#include "screens/app_links/app_link_navigation.h"
 #include "ui/platform/app_directories.h"
 #include "ui/preferences/local_storage_migrations.h"
 #include "ui/preferences/preference.h"
 #include "utils/env/environment.h"
 #include "utils/network/dio.h"
 #include "utils/network/websockets/signopad.h"
+#include "widgets/tavik/app_banner.h"
 
 #ifndef TAVIK_VERSION
 #define TAVIK_VERSION "0.0.0"
@@ -39,9 +43,35 @@ namespace {
 
 const ui::Logger kLog("main");
 
-std::shared_future<void>& fontConfiguration() {
-  static std::shared_future<void> reading;
-  return reading;
+// Fontconfig's configuration read on a worker, with the Roboto faces of one font directory
+// registered there as well: the paths that could not be registered.
+struct PreparedFonts {
+  std::string directory;
+  std::shared_future<std::vector<std::string>> failed;
+};
+
+PreparedFonts& fontConfiguration() {
+  static PreparedFonts prepared;
+  return prepared;
+}
+
+std::vector<std::string> listFontDirectory(const std::string& directory) {
+  std::error_code error;
+  std::vector<std::string> names;
+  if (!std::filesystem::is_directory(directory, error)) return names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, error))
+    if (entry.is_regular_file(error)) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+struct AfterFirstFrame {
+  bool shown = false;
+  std::vector<std::function<void()>> waiting;
+};
+
+AfterFirstFrame& afterFirstFrame() {
+  static AfterFirstFrame state;
+  return state;
 }
 
 bool addFont(const std::string& path) {
@@ -66,6 +96,19 @@ async::Task<void> loadEnvironmentAndSettings(assets::AssetBundle* bundle) {
     websockets::Signopad::settings().certificateFile = *certificate;
 }
 
+async::Task<void> loadWhitelabelBrand(assets::AssetBundle* bundle) {
+  co_await flavors::loadWhitelabel(*bundle, std::string(flavors::buildFlavorName()));
+  // The first sign-in screen shows the brand's picture: it decodes while the next steps run.
+  if (bundle == &assets::rootBundle()) tavik::AppBanner::prefetchPicture();
+}
+
+// Links to the maker's web site begin with its address and a "/".
+std::string makerLinkPrefix() {
+  std::string address = env::makerWebAddress();
+  while (!address.empty() && address.back() == '/') address.pop_back();
+  return address + "/";
+}
+
 async::Task<void> step(std::function<void()> work) {
   work();
   co_return;
@@ -79,6 +122,7 @@ async::Task<StartOutcome> runStartSequence(std::vector<StartStep> steps,
   for (auto& each : steps) {
     if (onStep) onStep(each.name);
     std::string failure;
+    const gint64 began = g_get_monotonic_time();
     try {
       co_await each.run();
     } catch (const std::exception& error) {
@@ -87,6 +131,8 @@ async::Task<StartOutcome> runStartSequence(std::vector<StartStep> steps,
     } catch (...) {
       failure = "unknown error";
     }
+    // For the start-up benchmark's profile (G_MESSAGES_DEBUG=tavik).
+    g_debug("start step \"%s\": %.1f ms", each.name.c_str(), (g_get_monotonic_time() - began) / 1000.0);
     if (failure.empty()) continue;
     kLog.error("Start failed", failure);
     outcome.ok = false;
@@ -112,9 +158,18 @@ BundledFonts selectBundledFonts(const std::string& directory, const std::vector<
   return fonts;
 }
 
-void prepareFontConfiguration() {
-  auto& reading = fontConfiguration();
-  if (!reading.valid()) reading = std::async(std::launch::async, [] { FcInit(); }).share();
+void prepareFontConfiguration(std::string directory) {
+  auto& prepared = fontConfiguration();
+  if (prepared.failed.valid()) return;
+  prepared.directory = directory;
+  auto work = [directory] {
+    FcInit();
+    std::vector<std::string> failed;
+    for (const auto& path : selectBundledFonts(directory, listFontDirectory(directory)).roboto)
+      if (!addFont(path)) failed.push_back(path);
+    return failed;
+  };
+  prepared.failed = std::async(std::launch::async, std::move(work)).share();
 }
 
 std::string bundledFontDirectory() { return executableDirectory() + "/data/fonts"; }
@@ -122,27 +177,45 @@ std::string bundledFontDirectory() { return executableDirectory() + "/data/fonts
 async::Task<void> loadBundledLinuxFonts(std::string directory) {
   std::error_code error;
   if (!std::filesystem::is_directory(directory, error)) co_return;
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory, error))
-    if (entry.is_regular_file(error)) names.push_back(entry.path().filename().string());
-  auto fonts = selectBundledFonts(directory, names);
-  if (auto reading = fontConfiguration();
-      reading.valid() && reading.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-    co_await async::runOnWorker([reading] { reading.wait(); });
-  for (const auto& path : fonts.roboto)
-    if (!addFont(path)) throw std::runtime_error("Unable to load font: " + path);
+  auto fonts = selectBundledFonts(directory, listFontDirectory(directory));
+  auto prepared = fontConfiguration();
+  if (prepared.failed.valid() && prepared.failed.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    auto wait = [prepared] { prepared.failed.wait(); };
+    co_await async::runOnWorker(std::move(wait));
+  }
+  if (prepared.failed.valid() && prepared.directory == directory) {
+    // Registered on the worker already.
+    if (const auto& failed = prepared.failed.get(); !failed.empty())
+      throw std::runtime_error("Unable to load font: " + failed.front());
+  } else {
+    for (const auto& path : fonts.roboto)
+      if (!addFont(path)) throw std::runtime_error("Unable to load font: " + path);
+  }
   if (!fonts.roboto.empty()) fontsChanged();
   if (fonts.emoji) {
     // Some ten megabytes of colour glyphs: read once the first frame is out.
     auto path = *fonts.emoji;
-    Glib::signal_idle().connect_once(
-        [path] {
-          if (addFont(path)) fontsChanged();
-          else kLog.warning("Unable to load font: " + path);
-        },
-        Glib::PRIORITY_LOW);
+    runAfterFirstFrame([path] {
+      if (addFont(path)) fontsChanged();
+      else kLog.warning("Unable to load font: " + path);
+    });
   }
   co_return;
+}
+
+void runAfterFirstFrame(std::function<void()> work) {
+  auto& state = afterFirstFrame();
+  if (!state.shown) {
+    state.waiting.push_back(std::move(work));
+    return;
+  }
+  Glib::signal_idle().connect_once(std::move(work), Glib::PRIORITY_LOW);
+}
+
+void firstFrameShown() {
+  auto& state = afterFirstFrame();
+  if (std::exchange(state.shown, true)) return;
+  for (auto& work : std::exchange(state.waiting, {})) Glib::signal_idle().connect_once(std::move(work), Glib::PRIORITY_LOW);
 }
 
 void presentWindow(frame::WindowFacility& window) {
@@ -169,8 +242,7 @@ std::vector<StartStep> startSteps(StartContext context) {
        }},
       {"preferences",
        []() -> async::Task<void> { co_await ui::Preference::init(ui::localStorageMigrations()); }},
-      {"white label",
-       [bundle]() { return flavors::loadWhitelabel(*bundle, std::string(flavors::buildFlavorName())); }},
+      {"white label", [bundle]() { return loadWhitelabelBrand(bundle); }},
       {"fonts", [fontDirectory] { return loadBundledLinuxFonts(fontDirectory); }},
       // Edge-to-edge system bars exist only on phones.
       {"system bars", [] { return step([] {}); }},
@@ -195,9 +267,17 @@ std::vector<StartStep> startSteps(StartContext context) {
       // The response cache joins the program's client before the first request.
       {"interceptors", [] { return network::registerDioInterceptors(ui::applicationSupportDirectory()); }},
       {"environment", [bundle] { return loadEnvironmentAndSettings(bundle); }},
-      // Desktop Google sign-in, push messages and app links have no service on this platform.
+      // Desktop Google sign-in and push messages have no service on this platform, and nothing
+      // registers the link scheme with it; the link the program was started with is kept.
       {"google sign-in", [] { return step([] {}); }},
-      {"push and app links", [] { return step([] {}); }},
+      {"push and app links",
+       [arguments] {
+         return step([arguments] {
+           app_links::AppLinkNavigationService::registerScheme();
+           app_links::AppLinkNavigationService::setMakerAddress(makerLinkPrefix());
+           app_links::ProgramAppLinks::instance().setStartArguments(arguments);
+         });
+       }},
       {"window ready", [onWindowReady] { return step([onWindowReady] { if (onWindowReady) onWindowReady(); }); }},
   };
 }

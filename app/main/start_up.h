@@ -55,13 +55,21 @@ struct BundledFonts {
 BundledFonts selectBundledFonts(const std::string& directory, const std::vector<std::string>& fileNames);
 // <directory of the executable>/data/fonts.
 std::string bundledFontDirectory();
-// Starts reading fontconfig's configuration and font caches on a worker thread, so that the
-// font step finds them ready instead of reading them itself; called first thing at start.
-void prepareFontConfiguration();
-// Registers the Roboto faces now (after a prepared configuration has been read); the large emoji face is registered on an idle turn after the
-// first frame, so that it never delays it. A missing directory loads nothing. Throws when a
-// Roboto file cannot be registered.
+// Starts reading fontconfig's configuration and font caches on a worker thread and registers
+// the Roboto faces of `directory` there, so that the font step finds them ready instead of doing
+// it itself; called first thing at start.
+void prepareFontConfiguration(std::string directory = bundledFontDirectory());
+// Registers the Roboto faces (or takes those the preparation registered); the large
+// emoji face is registered once the first frame has been painted (runAfterFirstFrame), so that
+// it never delays it. A missing directory loads nothing. Throws when a Roboto file cannot be
+// registered.
 async::Task<void> loadBundledLinuxFonts(std::string directory = bundledFontDirectory());
+
+// Work that must not hold the first frame: queued until firstFrameShown(), then run on an idle
+// turn of low priority (at once when the first frame is out already). Main loop only.
+void runAfterFirstFrame(std::function<void()> work);
+// The entry routine says so once the root view's first frame has been painted.
+void firstFrameShown();
 
 
 // Shows the window once it is ready; outside the locked (exam, public-learning) modes it may

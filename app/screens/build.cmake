@@ -1,4 +1,2 @@
 # Screens, widgets and the kit's controls draw with gtkmm and libhandy.
 target_link_libraries(tavik_screens PUBLIC PkgConfig::GTKMM PkgConfig::HANDY)
-# Read-aloud plays the spoken texts through libmpv.
-target_link_libraries(tavik_screens PUBLIC PkgConfig::MPV)

@@ -1,5 +1,7 @@
 #include "engine/engine_project.h"
 
+#include <gmodule.h>
+
 #include <string>
 
 struct _TavikEngineProject {
@@ -25,6 +27,28 @@ static char* default_application_library() {
   g_autofree char* exe = g_file_read_link("/proc/self/exe", nullptr);
   g_autofree char* dir = exe ? g_path_get_dirname(exe) : g_get_current_dir();
   return g_build_filename(dir, "lib", "libtavik_app.so", nullptr);
+}
+
+// The application library and the libraries it needs take about as long to map and relocate
+// as GTK takes to start, so the engine begins loading it on a thread of its own as soon as the
+// engine itself is loaded. The view's start opens the same module later: GModule waits for the
+// load in progress and hands out the loaded module. It stays loaded for the life of the process.
+__attribute__((constructor)) static void preload_application_library() {
+  char* path = default_application_library();
+  if (!g_file_test(path, G_FILE_TEST_IS_REGULAR)) {
+    g_free(path);
+    return;
+  }
+  GThread* loading = g_thread_try_new(
+      "tavik-preload",
+      [](gpointer data) -> gpointer {
+        g_module_open(static_cast<char*>(data), G_MODULE_BIND_LOCAL);
+        g_free(data);
+        return nullptr;
+      },
+      path, nullptr);
+  if (loading) g_thread_unref(loading);
+  else g_free(path);
 }
 
 static void tavik_engine_project_init(TavikEngineProject* self) {

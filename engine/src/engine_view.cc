@@ -71,7 +71,9 @@ static gboolean start_application(gpointer data) {
   auto* self = TAVIK_ENGINE_VIEW(data);
   self->start_source = 0;
   const char* path = tavik_engine_project_get_application_library(self->project);
+  const gint64 began = g_get_monotonic_time();
   self->application = g_module_open(path, G_MODULE_BIND_LOCAL);
+  g_debug("application library loaded in %.1f ms", (g_get_monotonic_time() - began) / 1000.0);
   if (!self->application) {
     show_start_error(self, std::string("Cannot load the application library: ") + g_module_error());
     return G_SOURCE_REMOVE;

@@ -117,6 +117,10 @@ void Navigator::_push(std::unique_ptr<Route> route, OnPopped onPopped, AfterIn a
     raw->controller->forward();
 }
 
+bool Navigator::canPop() const {
+  return std::count_if(_entries.begin(), _entries.end(), [](const auto& e) { return !e->popping; }) > 1;
+}
+
 bool Navigator::pop(std::any result) {
   // Routes already on their way out do not count.
   auto it = std::find_if(_entries.rbegin(), _entries.rend(), [](const auto& e) { return !e->popping; });
@@ -195,6 +199,12 @@ std::vector<std::string> Navigator::routeNames() const {
 }
 
 Gtk::Widget* Navigator::topPage() const { return _entries.empty() ? nullptr : _entries.back()->page; }
+
+Gtk::Widget* Navigator::topContent() const {
+  if (_entries.empty()) return nullptr;
+  const auto children = _entries.back()->page->get_children();
+  return children.empty() ? nullptr : children.front();
+}
 
 bool Navigator::isTransitioning() const {
   return std::any_of(_entries.begin(), _entries.end(), [](const auto& e) { return e->controller->isAnimating(); });

@@ -77,7 +77,8 @@ class Navigator : public Gtk::Overlay {
   // The top route goes out and its `onPopped` gets `result`. False (and nothing happens) when
   // only one route is left.
   bool pop(std::any result = {});
-  bool canPop() const { return _entries.size() > 1; }
+  // More than one route that is not already on its way out.
+  bool canPop() const;
   // The new route comes in and then the old top route is removed, its `onPopped` getting `result`.
   void replace(std::unique_ptr<Route> route, std::any result = {}, OnPopped onPopped = {});
   // The new route comes in and then every route under it is removed.
@@ -88,7 +89,9 @@ class Navigator : public Gtk::Overlay {
   std::size_t depth() const { return _entries.size(); }
   // Names of the routes, bottom first.
   std::vector<std::string> routeNames() const;
+  // The top entry's wrapper box, and the page its route built inside it.
   Gtk::Widget* topPage() const;
+  Gtk::Widget* topContent() const;
   bool isTransitioning() const;
   // The hero flights of the transition running now, or null.
   const HeroFlights* flights() const;

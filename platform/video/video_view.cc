@@ -1,8 +1,8 @@
 #include "platform/video/video_view.h"
 
+#include "platform/video/mpv_client.h"
+
 #include <glib.h>
-#include <mpv/client.h>
-#include <mpv/render.h>
 
 #include <algorithm>
 #include <cctype>
@@ -44,45 +44,46 @@ void onMainLoop(const Weak& weak, void (*work)(VideoView*)) {
 
 }  // namespace
 
-VideoView::VideoView() : _self(std::make_shared<VideoView*>(this)) {
+VideoView::VideoView() : _mpv(mpvClient()), _self(std::make_shared<VideoView*>(this)) {
   set_size_request(16, 9);
-  _handle = mpv_create();
+  if (!_mpv) return;
+  _handle = _mpv->create();
   if (!_handle) return;
   for (auto [name, value] : {std::pair{"config", "no"}, {"load-scripts", "no"}, {"ytdl", "no"},
                              {"input-default-bindings", "no"}, {"input-vo-keyboard", "no"}, {"terminal", "no"},
                              {"osc", "no"}, {"load-stats-overlay", "no"}, {"load-osd-console", "no"},
                              {"load-auto-profiles", "no"}, {"idle", "yes"}, {"keep-open", "yes"}, {"vo", "libmpv"},
                              {"hwdec", "no"}})
-    mpv_set_option_string(_handle, name, value);
-  if (const char* output = g_getenv("TAVIK_AUDIO_OUTPUT")) mpv_set_option_string(_handle, "ao", output);
-  if (mpv_initialize(_handle) < 0) {
-    mpv_terminate_destroy(_handle);
+    _mpv->setOptionString(_handle, name, value);
+  if (const char* output = g_getenv("TAVIK_AUDIO_OUTPUT")) _mpv->setOptionString(_handle, "ao", output);
+  if (_mpv->initialize(_handle) < 0) {
+    _mpv->terminateDestroy(_handle);
     _handle = nullptr;
     return;
   }
   mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
                                {MPV_RENDER_PARAM_INVALID, nullptr}};
-  if (mpv_render_context_create(&_renderer, _handle, params) < 0) {
+  if (_mpv->renderContextCreate(&_renderer, _handle, params) < 0) {
     _renderer = nullptr;
-    mpv_terminate_destroy(_handle);
+    _mpv->terminateDestroy(_handle);
     _handle = nullptr;
     return;
   }
-  mpv_observe_property(_handle, 0, "eof-reached", MPV_FORMAT_FLAG);
+  _mpv->observeProperty(_handle, 0, "eof-reached", MPV_FORMAT_FLAG);
   _callbackData = new Weak(_self);
-  mpv_set_wakeup_callback(_handle, &VideoView::_wakeUp, _callbackData);
-  mpv_render_context_set_update_callback(_renderer, &VideoView::_frameReady, _callbackData);
+  _mpv->setWakeupCallback(_handle, &VideoView::_wakeUp, _callbackData);
+  _mpv->renderContextSetUpdateCallback(_renderer, &VideoView::_frameReady, _callbackData);
 }
 
 VideoView::~VideoView() {
   _self.reset();
   if (_renderer) {
-    mpv_render_context_set_update_callback(_renderer, nullptr, nullptr);
-    mpv_render_context_free(_renderer);
+    _mpv->renderContextSetUpdateCallback(_renderer, nullptr, nullptr);
+    _mpv->renderContextFree(_renderer);
   }
   if (_handle) {
-    mpv_set_wakeup_callback(_handle, nullptr, nullptr);
-    mpv_terminate_destroy(_handle);
+    _mpv->setWakeupCallback(_handle, nullptr, nullptr);
+    _mpv->terminateDestroy(_handle);
   }
   delete _callbackData;
 }
@@ -99,7 +100,7 @@ void VideoView::_command(std::initializer_list<const char*> arguments) {
   if (!_handle) return;
   std::vector<const char*> command(arguments);
   command.push_back(nullptr);
-  mpv_command_async(_handle, 0, command.data());
+  _mpv->commandAsync(_handle, 0, command.data());
 }
 
 void VideoView::play(const std::string& address) {
@@ -112,12 +113,12 @@ void VideoView::play(const std::string& address) {
 void VideoView::setPaused(bool paused) {
   if (!_handle) return;
   int flag = paused ? 1 : 0;
-  mpv_set_property_async(_handle, 0, "pause", MPV_FORMAT_FLAG, &flag);
+  _mpv->setPropertyAsync(_handle, 0, "pause", MPV_FORMAT_FLAG, &flag);
 }
 
 bool VideoView::paused() const {
   int flag = 0;
-  if (_handle) mpv_get_property(_handle, "pause", MPV_FORMAT_FLAG, &flag);
+  if (_handle) _mpv->getProperty(_handle, "pause", MPV_FORMAT_FLAG, &flag);
   return flag != 0;
 }
 
@@ -129,22 +130,22 @@ void VideoView::stop() {
 
 double VideoView::position() const {
   double seconds = 0;
-  if (_handle && mpv_get_property(_handle, "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0) seconds = 0;
+  if (_handle && _mpv->getProperty(_handle, "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0) seconds = 0;
   return seconds;
 }
 
 void VideoView::_drainEvents() {
   while (_handle) {
-    mpv_event* event = mpv_wait_event(_handle, 0);
+    mpv_event* event = _mpv->waitEvent(_handle, 0);
     if (event->event_id == MPV_EVENT_NONE) break;
     if (event->event_id == MPV_EVENT_FILE_LOADED) {
       double seconds = 0;
-      if (mpv_get_property(_handle, "duration", MPV_FORMAT_DOUBLE, &seconds) < 0) seconds = 0;
+      if (_mpv->getProperty(_handle, "duration", MPV_FORMAT_DOUBLE, &seconds) < 0) seconds = 0;
       _started.emit(seconds);
     } else if (event->event_id == MPV_EVENT_END_FILE) {
       const auto* end = static_cast<mpv_event_end_file*>(event->data);
       if (!end) continue;
-      if (end->reason == MPV_END_FILE_REASON_ERROR) _failed.emit(mpv_error_string(end->error));
+      if (end->reason == MPV_END_FILE_REASON_ERROR) _failed.emit(_mpv->errorString(end->error));
     } else if (event->event_id == MPV_EVENT_PROPERTY_CHANGE) {
       // The last frame stays shown at the end ("keep-open"), so the end is this flag, not an
       // end-of-file event.
@@ -167,7 +168,7 @@ bool VideoView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     _frame = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, width, height);
     resized = true;
   }
-  const bool newFrame = mpv_render_context_update(_renderer) & MPV_RENDER_UPDATE_FRAME;
+  const bool newFrame = _mpv->renderContextUpdate(_renderer) & MPV_RENDER_UPDATE_FRAME;
   // A new size draws the current frame again.
   if (newFrame || (resized && _hasFrame)) {
     int size[2] = {width, height};
@@ -179,7 +180,7 @@ bool VideoView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
                                  {MPV_RENDER_PARAM_SW_STRIDE, &stride},
                                  {MPV_RENDER_PARAM_SW_POINTER, _frame->get_data()},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
-    if (mpv_render_context_render(_renderer, params) >= 0) {
+    if (_mpv->renderContextRender(_renderer, params) >= 0) {
       _frame->mark_dirty();
       if (newFrame) ++_framesDrawn;
       _hasFrame = true;

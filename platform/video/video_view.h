@@ -15,6 +15,8 @@ struct mpv_render_context;
 
 namespace video {
 
+struct MpvClient;
+
 // Whether `address` is one the player takes: an http, https or file URL (scheme in any case).
 bool isPlayableAddress(const std::string& address);
 
@@ -53,6 +55,7 @@ class VideoView : public Gtk::DrawingArea {
   void _drainEvents();
   void _command(std::initializer_list<const char*> arguments);
 
+  const MpvClient* _mpv;  // null without libmpv
   mpv_handle* _handle = nullptr;
   mpv_render_context* _renderer = nullptr;
   Cairo::RefPtr<Cairo::ImageSurface> _frame;

@@ -9,11 +9,25 @@ namespace {
 
 const json::object& examComputer(const Exchange& ex) { return ex.world.doc("exam_computer").as_object(); }
 
+// The first link hands out the seed's token; every later one a new token, and the earlier one
+// stops working (on the routes and on the socket), as when a computer is linked again.
 Reply token(Exchange& ex) {
   const auto code = ex.queryValue("connectionCode");
   if (!code || code->empty()) throw HttpError(400, "connectionCode is missing");
   if (examComputer(ex).at("connectionCode").as_string() != *code) throw HttpError(404, "unknown connection code");
-  return Reply::json(json::object{{"token", examComputer(ex).at("token")}});
+  const json::value* counted = examComputer(ex).if_contains("links");
+  const std::int64_t links = counted && counted->is_int64() ? counted->as_int64() : 0;
+  if (links == 0 && examComputer(ex).at("token").is_string()) {
+    ex.world.change("exam_computer").as_object()["links"] = 1;
+    return Reply::json(json::object{{"token", examComputer(ex).at("token")}});
+  }
+  json::object& computer = ex.world.change("exam_computer").as_object();
+  const std::string seed = computer.contains("seedToken") ? std::string(computer.at("seedToken").as_string())
+                                                          : std::string(computer.at("token").as_string());
+  computer["seedToken"] = seed;
+  computer["token"] = seed + "-" + std::to_string(links + 1);
+  computer["links"] = links + 1;
+  return Reply::json(json::object{{"token", computer.at("token")}});
 }
 
 json::object record(const Exchange& ex) {
@@ -59,6 +73,8 @@ Reply start(Exchange& ex) {
   s["total_points"] = static_cast<std::int64_t>(questions.size());
   s["passed_percentage"] = passed;
   if (const auto language = field::optionalText(body, "language_id")) s["language_id"] = *language;
+  const json::value id = s.at("id");
+  ex.world.change("exam_computer").as_object()["current"] = id;
   return Reply::none();
 }
 
@@ -80,8 +96,19 @@ Reply finish(Exchange& ex) {
   return Reply::none();
 }
 
+// The running exam is dropped: a session this computer created goes, a scheduled one stays open.
 Reply cancelCurrent(Exchange& ex) {
-  ex.world.change("exam_computer").as_object()["current"] = nullptr;
+  json::object& computer = ex.world.change("exam_computer").as_object();
+  const json::value current = computer["current"];
+  if (current.is_string()) {
+    json::array& created = computer.at("sessions").as_array();
+    for (auto it = created.begin(); it != created.end(); ++it)
+      if (it->as_object().at("id") == current) {
+        created.erase(it);
+        break;
+      }
+  }
+  computer["current"] = nullptr;
   return Reply::json(record(ex));
 }
 

@@ -27,11 +27,8 @@ async::Task<Glib::RefPtr<Gdk::Pixbuf>> loadPicture(std::shared_ptr<http::Transpo
   co_return picture;
 }
 async::Task<Glib::RefPtr<Gdk::Pixbuf>> loadCachedPicture(std::string address) {
-  const std::string file = co_await network::ImageCacheManager::instance().getSingleFile(std::move(address));
-  g_autofree char* contents = nullptr;
-  gsize length = 0;
-  if (!g_file_get_contents(file.c_str(), &contents, &length, nullptr)) throw std::runtime_error("picture file unreadable");
-  ui::Bytes bytes(contents, contents + length);
+  const std::string stored = co_await network::ImageCacheManager::instance().getBytes(std::move(address));
+  ui::Bytes bytes(stored.begin(), stored.end());
   auto picture = co_await ui::decodeImageFromData(std::move(bytes));
   if (!picture) throw std::runtime_error("picture does not decode");
   co_return picture;

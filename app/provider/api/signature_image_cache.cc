@@ -18,13 +18,7 @@ namespace {
 
 // Through the shared image file cache: its plain client carries no credentials to picture hosts.
 async::Task<std::string> fetchThroughImageCache(std::string url) {
-  const std::string file = co_await network::ImageCacheManager::instance().getSingleFile(std::move(url));
-  g_autofree char* bytes = nullptr;
-  gsize length = 0;
-  g_autoptr(GError) error = nullptr;
-  if (!g_file_get_contents(file.c_str(), &bytes, &length, &error))
-    throw std::runtime_error(std::string("Image cache read failed: ") + error->message);
-  co_return std::string(bytes, length);
+  co_return co_await network::ImageCacheManager::instance().getBytes(std::move(url));
 }
 
 }  // namespace

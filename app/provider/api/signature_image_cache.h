@@ -23,7 +23,7 @@ std::vector<std::string> signatureImageUrls(const models::V2Logbook& logbook);
 class SignatureImageCache {
  public:
   using Bytes = offlinedb::Bytes;
-  // The file of a URL from the image file cache, downloaded when it is not there. An error status
+  // The bytes of a URL from the image file cache, downloaded when they are not there. An error status
   // fails with http::RequestFailure of kind BadResponse; anything else (no connection) with
   // another failure.
   using Fetch = std::function<async::Task<std::string>(std::string url)>;

@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "frame/routes.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/navigator.h"
 #include "provider/api/api_provider.h"
@@ -59,6 +60,15 @@ void ProgramAppLinks::deliver(const std::string& link) {
   for (auto& [id, listener] : listeners) listener(link);
 }
 
+void ProgramAppLinks::setStartArguments(const std::vector<std::string>& arguments) {
+  _initial = linkAmongArguments(arguments, state().makerAddress);
+}
+
+std::optional<std::string> ProgramAppLinks::takeSignInLink() {
+  if (!_initial || !frame::RouteGenerator::ticketOf(*_initial)) return std::nullopt;
+  return std::exchange(_initial, std::nullopt);
+}
+
 async::Task<std::optional<std::string>> ProgramAppLinks::initialLink() { co_return _initial; }
 
 async::Subscription ProgramAppLinks::listen(std::function<void(const std::string&)> onLink,
@@ -106,6 +116,9 @@ Gtk::Widget* AppLinkNavigationService::parseRouteToWidget(provider::ApiProvider&
   LinkedQuestions linked;
   for (std::size_t position : selectLinkedQuestions(numbers, parsed->numbers)) linked.questions.push_back(catalogue[position]);
   if (linked.questions.empty()) return nullptr;
+  std::string opened;
+  for (const auto& question : linked.questions) opened += (opened.empty() ? "" : ",") + std::to_string(question->number);
+  kLog.info("Link opens the questions " + opened);
   linked.reorder = parsed->reorder;
   linked.correctPreview = parsed->correctPreview;
   return state().screen ? state().screen(std::move(linked)) : sessionScreen(std::move(linked));

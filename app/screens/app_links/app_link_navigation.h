@@ -32,11 +32,19 @@ class AppLinkFacility {
                                      std::function<void(const std::string& error)> onError) = 0;
 };
 
-// The program's facility: links handed to it by the start-up and by a running instance.
+// The program's facility: the link it was started with (the launcher hands its command line on
+// unchanged; every start is a process of its own, so nothing arrives from another one) and
+// whatever is delivered later.
 class ProgramAppLinks : public AppLinkFacility {
  public:
   static ProgramAppLinks& instance();
   void setInitialLink(std::optional<std::string> link) { _initial = std::move(link); }
+  // The starting link among the entry arguments (linkAmongArguments with the maker's address).
+  void setStartArguments(const std::vector<std::string>& arguments);
+  // A starting link that signs in (one whose route opens the data fetcher with a ticket) is the
+  // root navigator's first route instead of a link for the home page: handed out once, and then
+  // no longer the initial link.
+  std::optional<std::string> takeSignInLink();
   void deliver(const std::string& link);
 
   async::Task<std::optional<std::string>> initialLink() override;

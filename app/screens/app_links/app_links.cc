@@ -46,6 +46,14 @@ std::string sanitizeUriPath(const std::string& link, const std::string& makerAdd
   return rest;
 }
 
+std::optional<std::string> linkAmongArguments(const std::vector<std::string>& arguments,
+                                              const std::string& makerAddress) {
+  for (const auto& argument : arguments)
+    if (argument.starts_with("tavik://") || (!makerAddress.empty() && argument.starts_with(makerAddress)))
+      return argument;
+  return std::nullopt;
+}
+
 std::optional<QuestionLink> parseQuestionLink(const std::string& link, const std::string& makerAddress) {
   RouteHandler<QuestionLink> handler;
   auto numbers = [](const std::vector<std::string>& segments) {

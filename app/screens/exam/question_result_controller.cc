@@ -173,6 +173,8 @@ async::Task<void> QuestionResultController::retryExam() {
   inputs.withAdditionalQuestions = false;
   inputs.examModels = examModels;
   inputs.currentTry = nextTry;
+  // The exam computer records the repeat against the finished session.
+  inputs.retryLearningSession = session;
   for (const auto& q : questions) inputs.questions.push_back({q, q->examModel});
   // The screen may be gone by now (the routes above the first were popped): only `ui` is used.
   ui->restartSession(std::move(inputs));

@@ -41,6 +41,8 @@ void connectExamComputer() {
   };
   routes.startOfficialExam = [](OfficialExamStart start) {
     auto inputs = screens::exam::examSessionInputs(screens::exam::ExamKind::officialExam, start.examModels, start.questions);
+    // The server holds the session open already: the exam starts it instead of creating one.
+    inputs.openLearningSession = start.openLearningSession;
     frame::AppNavigator::navigator().replace(std::make_unique<toolkit::FadeRoute>([inputs]() -> Gtk::Widget* {
       return Gtk::manage(new screens::question::QuestionSessionScreen(inputs));
     }));

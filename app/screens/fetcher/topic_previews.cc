@@ -18,7 +18,7 @@ const ui::Logger kLog("topic_previews");
 
 async::Task<void> loadOne(network::ImageCacheManager& cache, std::string address) {
   try {
-    co_await cache.getSingleFile(address);
+    co_await cache.precache(address);
   } catch (const std::exception& error) {
     kLog.debug("Topic preview not loaded: " + std::string(error.what()));
   }

@@ -42,6 +42,8 @@ void openExamModelsSelection(screens::exam::ExamModelList models, bool preselect
   });
 }
 
+}  // namespace
+
 home::LearningTabLinks learningTabLinks(provider::ApiProvider& provider) {
   home::LearningTabLinks links;
   links.openQuestionOverview = [&provider](home::QuestionOverviewRequest request) {
@@ -74,8 +76,6 @@ home::LearningTabLinks learningTabLinks(provider::ApiProvider& provider) {
   };
   return links;
 }
-
-}  // namespace
 
 HomePageServices homePageServices(provider::ApiProvider& provider) {
   HomePageServices services;

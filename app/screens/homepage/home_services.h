@@ -3,6 +3,11 @@
 #pragma once
 
 #include "screens/homepage/home_page_screen.h"
+#include "widgets/home/learning_tab_links.h"
+
+namespace frame {
+struct FirstBuildServices;
+}
 
 namespace provider {
 class ApiProvider;
@@ -10,7 +15,14 @@ class ApiProvider;
 
 namespace homepage {
 
+// What the learning cards open in the program (overviews, saved questions, exams).
+home::LearningTabLinks learningTabLinks(provider::ApiProvider& provider);
+
 // The services the home page is built with in the program.
 HomePageServices homePageServices(provider::ApiProvider& provider);
+
+// Makes the Markdown view's hooks (markdown_services.h, over the program's help centre) every
+// view's default, and has the root view's first build start loading the help centre.
+void installHelpServices(frame::FirstBuildServices& services, provider::ApiProvider& provider);
 
 }  // namespace homepage

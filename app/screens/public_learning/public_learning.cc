@@ -3,14 +3,20 @@
 #include <glib.h>
 #include <gtk/gtk.h>
 
+#include <filesystem>
+#include <set>
+#include <system_error>
+
 #include "frame/locked_modes.h"
 #include "frame/routes.h"
 #include "offlinedb/local_database.h"
 #include "provider/api/api_provider.h"
+#include "screens/exam_computer/exam.h"
 #include "screens/fetcher/sign_out.h"
 #include "ui/log/logger.h"
 #include "ui/preferences/preference.h"
 #include "utils/network/dio.h"
+#include "utils/network/image_cache_manager.h"
 #include "utils/offline/logbook_draft_store.h"
 
 namespace public_learning {
@@ -19,6 +25,9 @@ namespace {
 
 const ui::Logger kLog("publicLearning");
 const ui::StringPreference kAuthToken("auth_token");
+// The exam computer's own state: its link to the school, the administrator's password and the
+// mode flag. No student's data, and an exam computer must start linked again.
+const std::set<std::string> kExamComputerKeys = {"exam_activated", "exam_password", "exam_code"};
 
 bool defaultTokenStored() {
   try {
@@ -81,10 +90,16 @@ async::Task<void> PublicLearningMode::initialize(std::string supportDirectory) {
   const bool enabled = markerExists(supportDirectory);
   frame::PublicLearning::setEnabled(enabled);
   if (!enabled) co_return;
+  // A public computer that is also an exam computer runs both modes, but the exam computer's
+  // state stays stored: no start and no sign-out of public learning wipes it.
+  std::error_code unknown;
+  if (std::filesystem::exists(exam_computer::Exam::markerPath(supportDirectory, "exam"), unknown))
+    ui::Preference::keepStored(kExamComputerKeys);
   // The clearing reaches the stored file before the switch, so it always applies to it.
   co_await ui::Preference::clearStorage();
   ui::Preference::switchToRamOnly();
   network::CustomDioCacheInterceptor::setMemoryOnly(true);
+  network::ImageCacheManager::instance().setMemoryOnly(true);
   offlinedb::LocalDatabase::instance().setMemoryOnly(true);
   offline::LogbookDraftStore::instance().setMemoryOnly(true);
   _startGlobalObserver();
@@ -139,6 +154,7 @@ void PublicLearningMode::resetForTesting() {
   _clock = &async::defaultClock();
   frame::PublicLearning::setEnabled(false);
   network::CustomDioCacheInterceptor::setMemoryOnly(false);
+  network::ImageCacheManager::instance().setMemoryOnly(false);
   offlinedb::LocalDatabase::instance().setMemoryOnly(false);
   offline::LogbookDraftStore::instance().setMemoryOnly(false);
 }

@@ -1,7 +1,8 @@
 // Public learning: a shared computer (a driving school's classroom) on which any student signs
 // in. Nothing a student does may stay on the machine for the next one, so in this mode the
-// preferences, the response cache, the offline database and the trip draft live in memory only,
-// and a student who walks away is signed out after 15 minutes without input.
+// preferences, the response cache, the picture cache, the offline database and the trip draft
+// live in memory only, and a student who walks away is signed out after 15 minutes without input.
+// On a computer that is also an exam computer, the exam computer's own state stays stored.
 //
 // The mode is on when the marker file exists at start: the application-support directory's path
 // with "\public" appended (a file beside that directory). The program never creates or deletes it.

@@ -1,11 +1,11 @@
 #include "screens/question/audio_player.h"
 
 #include <glib.h>
-#include <mpv/client.h>
 
 #include <memory>
 #include <utility>
 
+#include "platform/video/mpv_client.h"
 #include "ui/log/logger.h"
 
 namespace screens::question {
@@ -24,40 +24,41 @@ class NullPlayer : public AudioPlayer {
 class MpvPlayer : public AudioPlayer {
  public:
   MpvPlayer() {
-    _handle = mpv_create();
+    if (!_mpv) return;
+    _handle = _mpv->create();
     if (!_handle) return;
     for (auto [name, value] : {std::pair{"config", "no"}, {"load-scripts", "no"}, {"ytdl", "no"},
                                {"input-default-bindings", "no"}, {"terminal", "no"}, {"video", "no"},
                                {"osc", "no"}, {"load-stats-overlay", "no"},
                                {"load-osd-console", "no"}, {"load-auto-profiles", "no"}, {"idle", "yes"}})
-      mpv_set_option_string(_handle, name, value);
-    if (const char* output = g_getenv("TAVIK_AUDIO_OUTPUT")) mpv_set_option_string(_handle, "ao", output);
-    if (mpv_initialize(_handle) < 0) {
-      mpv_terminate_destroy(_handle);
+      _mpv->setOptionString(_handle, name, value);
+    if (const char* output = g_getenv("TAVIK_AUDIO_OUTPUT")) _mpv->setOptionString(_handle, "ao", output);
+    if (_mpv->initialize(_handle) < 0) {
+      _mpv->terminateDestroy(_handle);
       _handle = nullptr;
       ui::Logger().debug("audio player not available");
       return;
     }
-    mpv_set_wakeup_callback(_handle, &MpvPlayer::_wakeUp, this);
+    _mpv->setWakeupCallback(_handle, &MpvPlayer::_wakeUp, this);
   }
   ~MpvPlayer() override {
     if (!_handle) return;
     _alive.reset();
-    mpv_set_wakeup_callback(_handle, nullptr, nullptr);
-    mpv_terminate_destroy(_handle);
+    _mpv->setWakeupCallback(_handle, nullptr, nullptr);
+    _mpv->terminateDestroy(_handle);
   }
   void setRate(double rate) override {
-    if (_handle) mpv_set_property(_handle, "speed", MPV_FORMAT_DOUBLE, &rate);
+    if (_handle) _mpv->setProperty(_handle, "speed", MPV_FORMAT_DOUBLE, &rate);
   }
   void play(const std::string& address) override {
     if (!_handle) return;
     const char* command[] = {"loadfile", address.c_str(), "replace", nullptr};
-    mpv_command_async(_handle, 0, command);
+    _mpv->commandAsync(_handle, 0, command);
   }
   void stop() override {
     if (!_handle) return;
     const char* command[] = {"stop", nullptr};
-    mpv_command_async(_handle, 0, command);
+    _mpv->commandAsync(_handle, 0, command);
   }
 
  private:
@@ -80,12 +81,12 @@ class MpvPlayer : public AudioPlayer {
   }
   void _drain() {
     while (_handle) {
-      mpv_event* event = mpv_wait_event(_handle, 0);
+      mpv_event* event = _mpv->waitEvent(_handle, 0);
       if (event->event_id == MPV_EVENT_NONE) break;
       if (event->event_id == MPV_EVENT_FILE_LOADED) {
         double seconds = 0;
         std::optional<std::int64_t> length;
-        if (mpv_get_property(_handle, "duration", MPV_FORMAT_DOUBLE, &seconds) >= 0)
+        if (_mpv->getProperty(_handle, "duration", MPV_FORMAT_DOUBLE, &seconds) >= 0)
           length = static_cast<std::int64_t>(seconds * 1000);
         if (onStarted) onStarted(length);
       } else if (event->event_id == MPV_EVENT_END_FILE) {
@@ -95,6 +96,7 @@ class MpvPlayer : public AudioPlayer {
     }
   }
 
+  const video::MpvClient* _mpv = video::mpvClient();
   mpv_handle* _handle = nullptr;
   std::shared_ptr<char> _alive = std::make_shared<char>(0);
 };

@@ -351,7 +351,7 @@ void QuestionSessionController::previous() {
 }
 
 void QuestionSessionController::next(std::size_t from) {
-  if (_resultShown) return;
+  if (left() || _cancelling) return;
   const std::size_t n = _questions.size();
   if (!isExam()) {
     if (from + 1 >= n) navigateToExamResult(true);
@@ -398,7 +398,42 @@ std::int64_t QuestionSessionController::answeredCount() const {
   return count;
 }
 
-void QuestionSessionController::backToHomePressed() { navigateToExamResult(false); }
+void QuestionSessionController::backToHomePressed() {
+  if (frame::Exam::activated()) {
+    async::spawn(_cancelExamComputerSession(_liveness.guard()));
+    return;
+  }
+  navigateToExamResult(false);
+}
+
+async::Task<void> QuestionSessionController::_cancelExamComputerSession(async::LivenessGuard alive) {
+  if (left() || _cancelling) co_return;
+  _cancelling = true;
+  _examClock.cancel();
+  // A revealed answer still goes out; the session itself is dropped, never finished.
+  if (_page) _page->_leave();
+  notifyListeners();
+  const std::string token = frame::Exam::code();
+  provider::ApiProvider& api = provider();
+  std::exception_ptr failure;
+  try {
+    co_await api.deleteV2ExamComputerCurrentLearningSession(token);
+    co_await api.getV2ExamComputerOpenLearningSessions(token);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!alive) {
+    if (failure) network::DialogExtension::handle(failure);
+    co_return;
+  }
+  // The student asked to leave: the home is shown even when the server could not be told, and
+  // the home drops the computer's current session again when it next starts.
+  _cancelled = true;
+  _cancelling = false;
+  if (failure) _report(failure);
+  notifyListeners();
+  if (onReturnToFirstRoute) onReturnToFirstRoute();
+}
 
 SessionResult QuestionSessionController::buildQuestionResultData(bool finishedSession) const {
   SessionResult result;
@@ -414,7 +449,7 @@ SessionResult QuestionSessionController::buildQuestionResultData(bool finishedSe
 }
 
 void QuestionSessionController::navigateToExamResult(bool finishedSession) {
-  if (_resultShown) return;
+  if (left() || _cancelling) return;
   _resultShown = true;
   _examClock.cancel();
   if (_page) _page->_leave();
@@ -443,6 +478,20 @@ std::shared_ptr<models::V2QuestionAnswerPost> QuestionSessionController::_answer
 void QuestionSessionController::_send(std::shared_ptr<models::V2QuestionAnswerPost> record) {
   auto post = std::make_shared<models::V2QuestionAnswersPost>();
   post->answers.push_back(std::move(record));
+  if (frame::Exam::activated()) {
+    // Straight to the server, without a client id; a failure is shown and the record dropped.
+    async::spawn([](provider::ApiProvider& api, std::string token,
+                    std::shared_ptr<models::V2QuestionAnswersPost> body) -> async::Task<void> {
+      std::exception_ptr failure;
+      try {
+        co_await api.postV2ExamComputerQuestionAnswer(std::move(token), std::move(body));
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      if (failure) network::DialogExtension::handle(failure);
+    }(provider(), frame::Exam::code(), std::move(post)));
+    return;
+  }
   // The provider keeps the answer (local store first) and never fails for a failed upload.
   async::spawn(provider().postV2StudentQuestionAnswers(std::move(post)));
 }
@@ -452,32 +501,60 @@ void QuestionSessionController::_report(std::exception_ptr failure) {
   else network::DialogExtension::handle(failure);
 }
 
+std::shared_ptr<models::V2LearningSessionQuestion> QuestionSessionController::_sessionQuestion(
+    const SessionQuestion& item) const {
+  const auto& versions = provider().questionCalculator.questionCatalogVersionIDs();
+  auto entry = std::make_shared<models::V2LearningSessionQuestion>();
+  entry->questionID = item.question->id;
+  if (auto found = versions.find(item.question->id); found != versions.end()) entry->questionCatalogVersionID = found->second;
+  if (item.examModel) entry->examModelID = item.examModel->id;
+  entry->answersOrder = answersOrder(*item.question);
+  return entry;
+}
+
 async::Task<void> QuestionSessionController::_createLearningSession(async::LivenessGuard alive) {
   _creating = true;
   notifyListeners();
   const std::string type = _inputs.learningSessionType.value_or("learning");
-  auto request = std::make_shared<models::V2StudentLearningSessionPut>();
-  request->type = type;
-  request->startedAt = utcAt(clock().wallNow());
-  if (isSessionWithQuestions(type)) {
-    const auto& versions = provider().questionCalculator.questionCatalogVersionIDs();
-    for (const auto& item : _questions) {
-      auto entry = std::make_shared<models::V2LearningSessionQuestion>();
-      entry->questionID = item.question->id;
-      if (auto found = versions.find(item.question->id); found != versions.end()) entry->questionCatalogVersionID = found->second;
-      if (item.examModel) entry->examModelID = item.examModel->id;
-      entry->answersOrder = answersOrder(*item.question);
-      request->questions.push_back(entry);
-    }
-  }
-  std::set<std::int64_t> ids;
-  for (const auto& model : _inputs.examModels) ids.insert(model->id);
-  request->examModelIDs.assign(ids.begin(), ids.end());
-  if (auto shown = language()) request->languageID = shown->id;
+  records::List<models::V2LearningSessionQuestion> questions;
+  if (isSessionWithQuestions(type))
+    for (const auto& item : _questions) questions.push_back(_sessionQuestion(item));
+  std::set<std::int64_t> sorted;
+  for (const auto& model : _inputs.examModels) sorted.insert(model->id);
+  const std::vector<std::int64_t> modelIDs(sorted.begin(), sorted.end());
+  const auto shown = language();
+  const std::string languageID = shown ? shown->id : std::string();
+  provider::ApiProvider& api = provider();
   std::exception_ptr failure;
   std::shared_ptr<models::V2LearningSession> session;
   try {
-    session = co_await provider().postV2StudentLearningSession(request);
+    if (frame::Exam::activated()) {
+      const std::string token = frame::Exam::code();
+      auto opened = _inputs.openLearningSession;
+      if (!opened) {
+        auto put = std::make_shared<models::V2ExamComputerLearningSessionPut>();
+        put->examModelIDs = modelIDs;
+        put->languageID = languageID;
+        if (_inputs.retryLearningSession) put->retryLearningSessionID = _inputs.retryLearningSession->id;
+        opened = co_await api.postV2ExamComputerLearningSession(token, put);
+      }
+      // A resumed session starts again, with a new start time and this exam's questions.
+      auto start = std::make_shared<models::V2ExamComputerLearningSessionPatchStart>();
+      start->startedAt = utcAt(clock().wallNow());
+      start->passedPercentage = _passMark;
+      start->questions = questions;
+      co_await api.patchV2ExamComputerStart(opened->id, token, start);
+      // The session becomes the screen's only once it has started.
+      session = opened;
+    } else {
+      auto request = std::make_shared<models::V2StudentLearningSessionPut>();
+      request->type = type;
+      request->startedAt = utcAt(clock().wallNow());
+      request->questions = questions;
+      request->examModelIDs = modelIDs;
+      if (shown) request->languageID = shown->id;
+      session = co_await api.postV2StudentLearningSession(request);
+    }
   } catch (...) {
     failure = std::current_exception();
   }
@@ -490,13 +567,20 @@ async::Task<void> QuestionSessionController::_createLearningSession(async::Liven
 
 async::Task<void> QuestionSessionController::_patchLearningSession() {
   if (!_learningSession) co_return;
-  auto request = std::make_shared<models::V2StudentLearningSessionPatchEnd>();
-  request->finishedAt = utcAt(clock().wallNow());
+  const auto end = utcAt(clock().wallNow());
   const std::string id = _learningSession->id;
   provider::ApiProvider& api = provider();
   std::exception_ptr failure;
   try {
-    co_await api.patchV2StudentLearningSessionFinish(id, request);
+    if (frame::Exam::activated()) {
+      auto request = std::make_shared<models::V2ExamComputerLearningSessionPatchEnd>();
+      request->finishedAt = end;
+      co_await api.patchV2ExamComputerFinish(id, frame::Exam::code(), request);
+    } else {
+      auto request = std::make_shared<models::V2StudentLearningSessionPatchEnd>();
+      request->finishedAt = end;
+      co_await api.patchV2StudentLearningSessionFinish(id, request);
+    }
   } catch (...) {
     failure = std::current_exception();
   }

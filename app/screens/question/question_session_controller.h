@@ -58,6 +58,10 @@ struct QuestionSessionInputs {
   int currentTry = 0;
   // "learning" when absent.
   std::optional<std::string> learningSessionType;
+  // On an exam computer: the finished session this exam repeats.
+  std::shared_ptr<models::V2LearningSession> retryLearningSession;
+  // On an exam computer: the session the server already holds open; none is created then.
+  std::shared_ptr<models::V2LearningSession> openLearningSession;
 };
 
 // What the result screen receives.
@@ -187,6 +191,10 @@ class QuestionSessionController : public async::ChangeNotifier {
   bool hasPrevious() const { return _current != 0 && !isExam(); }
   bool creatingSession() const { return _creating; }
   bool resultShown() const { return _resultShown; }
+  // An exam computer's exam is being dropped on the server; the screen takes no input.
+  bool cancelling() const { return _cancelling; }
+  // Left for good: the result was shown or the exam computer's exam was cancelled.
+  bool left() const { return _resultShown || _cancelled; }
   const std::shared_ptr<models::V2LearningSession>& learningSession() const { return _learningSession; }
   std::int64_t passMark() const { return _passMark; }
   // Pages that count as done, the last one included.
@@ -202,7 +210,9 @@ class QuestionSessionController : public async::ChangeNotifier {
   void previous();
   // The page's answer; in an exam a wrong main question takes its additional question with it.
   void storeAnswer(std::size_t index, Answer answer);
-  // Leaves the session: the result screen without the session counting as finished.
+  // Leaves the session. A student gets the result screen without the session counting as
+  // finished; an exam computer drops its current session on the server, fetches its open
+  // sessions again and returns to its home, with no result and no finish.
   void backToHomePressed();
   void navigateToExamResult(bool finishedSession);
   SessionResult buildQuestionResultData(bool finishedSession) const;
@@ -212,6 +222,8 @@ class QuestionSessionController : public async::ChangeNotifier {
   // What the screen does for the session.
   std::function<void(SessionResult)> onShowResult;
   std::function<void()> onTimeExpired;
+  // The exam computer's exam was cancelled: back to the navigator's first route.
+  std::function<void()> onReturnToFirstRoute;
   std::function<void(std::exception_ptr)> onFailure;
 
   async::Clock& clock() const { return *_deps.clock; }
@@ -222,6 +234,8 @@ class QuestionSessionController : public async::ChangeNotifier {
   void _prepare();
   async::Task<void> _createLearningSession(async::LivenessGuard alive);
   async::Task<void> _patchLearningSession();
+  async::Task<void> _cancelExamComputerSession(async::LivenessGuard alive);
+  std::shared_ptr<models::V2LearningSessionQuestion> _sessionQuestion(const SessionQuestion& item) const;
   std::shared_ptr<models::V2QuestionAnswerPost> _answerRecord(const QuestionPage& page, async::WallMicros at) const;
   void _send(std::shared_ptr<models::V2QuestionAnswerPost> record);
   void _tick();
@@ -239,6 +253,8 @@ class QuestionSessionController : public async::ChangeNotifier {
   bool _creating = false;
   bool _started = false;
   bool _resultShown = false;
+  bool _cancelling = false;
+  bool _cancelled = false;
   std::int64_t _passMark = 80;
   async::MonotonicTime _startTime{};
   async::MonotonicTime _endTime{};

@@ -27,6 +27,7 @@
 #include "screens/question/question_session_dialogs.h"
 #include "screens/question/saved_question_icon_button.h"
 #include "ui/log/logger.h"
+#include "ui/widgets/loadable.h"
 #include "ui/widgets/page_routes.h"
 #include "ui/widgets/semantic_ink_well.h"
 #include "ui/widgets/simple_network_image.h"
@@ -598,6 +599,12 @@ QuestionSessionScreen::QuestionSessionScreen(QuestionSessionInputs inputs, Optio
     if (alive) _showTimeExpired();
   };
   _controller->onFailure = [](std::exception_ptr failure) { network::DialogExtension::handle(failure); };
+  _controller->onReturnToFirstRoute = [this, alive] {
+    if (!alive) return;
+    // The exam computer's home; the pops leave this screen's page.
+    if (auto* navigator = toolkit::Navigator::of(*this))
+      while (navigator->canPop()) navigator->pop();
+  };
 
   _fontScale = Gtk::CssProvider::create();
   Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), _fontScale, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
@@ -691,6 +698,8 @@ void QuestionSessionScreen::_buildChrome() {
   auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
   if (_controller->mode() != QuestionScreenMode::officialExam) _buildAppBar(*column);
   column->pack_start(_pageHolder, true, true);
+  // Covers the screen while an exam computer's exam is being cancelled.
+  _loadable = Gtk::manage(new ui::Loadable(column, _controller->cancelling()));
   tavik::BasicLayoutOptions layout;
   layout.overlayStyle = tavik::SystemUiOverlayStyle{};
   layout.overlayStyle->statusBarIconBrightness = frame::Brightness::dark;
@@ -698,7 +707,7 @@ void QuestionSessionScreen::_buildChrome() {
   layout.orientations = std::vector<tavik::DeviceOrientation>{
       tavik::DeviceOrientation::portraitUp, tavik::DeviceOrientation::landscapeLeft, tavik::DeviceOrientation::landscapeRight};
   if (_official) layout.themeMode = tavik::ThemeMode::light;
-  auto* wrapper = Gtk::manage(new tavik::BasicLayout(column, layout, _controller->provider(),
+  auto* wrapper = Gtk::manage(new tavik::BasicLayout(_loadable, layout, _controller->provider(),
                                                      frame::themeUseWhitelabelPreferenceProvider()));
   _frame = wrapper;
   pack_start(*wrapper, true, true);
@@ -869,7 +878,8 @@ bool QuestionSessionScreen::_onKey(GdkEventKey* event) {
 }
 
 void QuestionSessionScreen::_onControllerChanged() {
-  if (_controller->resultShown() || _controller->questions().empty()) return;
+  if (_loadable && _loadable->loading() != _controller->cancelling()) _loadable->setLoading(_controller->cancelling());
+  if (_controller->left() || _controller->questions().empty()) return;
   if (&_controller->page() != _shownPage) {
     _showCurrentPage();
   } else if (_pageView) {
@@ -1120,7 +1130,7 @@ void QuestionSessionScreen::_officialExit() {
 }
 
 void QuestionSessionScreen::showExitDialog() {
-  if (_controller->resultShown()) return;
+  if (_controller->left() || _controller->cancelling()) return;
   auto alive = _liveness.guard();
   auto leave = [this, alive] {
     if (alive) _controller->backToHomePressed();

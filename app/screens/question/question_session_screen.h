@@ -25,6 +25,7 @@
 #include "screens/question/question_view_controls.h"
 
 namespace ui {
+class Loadable;
 class SimpleNetworkImage;
 }
 
@@ -154,6 +155,7 @@ class QuestionSessionScreen : public Gtk::Box {
   Options _options;
   std::unique_ptr<QuestionSessionController> _controller;
   Gtk::Widget* _frame = nullptr;
+  ui::Loadable* _loadable = nullptr;
   Gtk::Widget* _appBar = nullptr;
   Gtk::Label _clockLabel;
   PageDots* _dots = nullptr;

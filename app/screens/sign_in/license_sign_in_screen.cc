@@ -12,6 +12,7 @@
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "provider/api/api_provider.h"
+#include "screens/homepage/settings_tab/help_screens.h"
 #include "screens/sign_in/auth_background.h"
 #include "screens/sign_in/license_confirm_screen.h"
 #include "screens/sign_in/qr_handoff_card.h"
@@ -308,9 +309,9 @@ void LicenseSignInScreen::_build() {
       frame::AppNavigator::replaceRouteNamed(frame::NavigationRoute::introLogin);
     }));
   }
-  // The help centre belongs to the settings area; until it exists its route page stands in.
   children.push_back(textButton(intl::intl("Ich benötige Hilfe"), [] {
-    frame::AppNavigator::pushNamed(frame::NavigationRoute::feedback);
+    frame::AppNavigator::navigator().push(
+        homepage::settings_tab::helpScreenRoute(provider::HelpArticleViewType::signedOut));
   }));
 
   AuthBackgroundOptions options;

@@ -19,6 +19,7 @@
 #include "ui/log/logger.h"
 #include "ui/widgets/kit_theme.h"
 #include "ui/widgets/simple_button.h"
+#include "utils/env/environment.h"
 
 namespace update {
 
@@ -88,7 +89,7 @@ ui::SimpleCardOptions cardOptions() {
 }  // namespace
 
 std::string downloadPageUrl() {
-  std::string address = TAVIK_MAKER_WEB_ADDRESS;
+  std::string address = env::makerWebAddress();
   while (!address.empty() && address.back() == '/') address.pop_back();
   return address + "/dl";
 }

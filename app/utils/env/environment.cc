@@ -137,5 +137,6 @@ int backgroundReceiveTimeoutSeconds() {
 }
 
 const char* defaultApiBaseUrl() { return TAVIK_DEFAULT_API_URL; }
+const char* makerWebAddress() { return TAVIK_MAKER_WEB_ADDRESS; }
 
 }  // namespace env

@@ -65,4 +65,8 @@ std::string redactedAddress(std::string_view address);
 // The address used when BASE_URL is absent (a setting of the build).
 const char* defaultApiBaseUrl();
 
+// The maker's web address, scheme and host as the build's setting writes them: links to it open
+// in the program, and its "/dl" is the download page.
+const char* makerWebAddress();
+
 }  // namespace env

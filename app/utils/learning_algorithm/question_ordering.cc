@@ -7,6 +7,7 @@
 
 #include "models/models/extensions/exam_question.h"
 #include "utils/learning_algorithm/question_calculator.h"
+#include "utils/learning_algorithm/question_weave.h"
 
 namespace learning_algorithm {
 namespace {
@@ -61,81 +62,16 @@ records::List<T> reorder(const QuestionOrderingSource& source, const records::Li
 }
 
 template <class T>
-using Unit = std::vector<std::shared_ptr<T>>;
-
-template <class T>
-void flushGroup(const QuestionOrderingSource& source, std::vector<Unit<T>> run, records::List<T>& out) {
-  auto append = [&out](const Unit<T>& unit) {
-    for (const auto& question : unit) out.push_back(question);
-  };
-  if (run.size() < 4) {
-    for (const auto& unit : run) append(unit);
-    return;
-  }
-  auto probabilityOf = [&source](const Unit<T>& unit) {
-    double sum = 0;
-    for (const auto& question : unit) sum += source.successProbabilityFor(question->id);
-    return sum / static_cast<double>(unit.size());
-  };
-  std::vector<std::pair<double, Unit<T>>> scored;
-  for (auto& unit : run) scored.emplace_back(probabilityOf(unit), std::move(unit));
-  std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first > b.first;
-    return a.second.front()->id < b.second.front()->id;
-  });
-
-  std::size_t headSize = scored.size() >= 8 ? 2 : 1;
-  std::size_t restSize = scored.size() - headSize;
-  std::size_t easySize = std::min(restSize, restSize / 2 + 1);
-  // Both halves start with their hardest unit.
-  std::vector<const Unit<T>*> easy, hard;
-  for (std::size_t i = headSize + easySize; i-- > headSize;) easy.push_back(&scored[i].second);
-  for (std::size_t i = scored.size(); i-- > headSize + easySize;) hard.push_back(&scored[i].second);
-
-  double ratio = hard.empty() ? 0.0 : static_cast<double>(easy.size()) / static_cast<double>(hard.size());
-  double credit = 1.0;
-  std::size_t nextEasy = 0;
-  for (const auto* unit : hard) {
-    while (credit >= 1.0 && nextEasy < easy.size()) {
-      append(*easy[nextEasy++]);
-      credit -= 1.0;
-    }
-    append(*unit);
-    credit += ratio;
-  }
-  while (nextEasy < easy.size()) append(*easy[nextEasy++]);
-  for (std::size_t i = headSize; i-- > 0;) append(scored[i].second);
-}
-
-template <class T>
 records::List<T> weave(const QuestionOrderingSource& source, const records::List<T>& questions) {
   if (!source.hasQuestionStatistics() || questions.size() <= 3) return questions;
-
-  std::vector<Unit<T>> units;
-  for (std::size_t i = 0; i < questions.size(); ++i) {
-    auto question = questions[i];
-    auto partner = source.linkedQuestionID(question->id);
-    if (partner && i + 1 < questions.size() && questions[i + 1]->id == *partner) {
-      units.push_back({question, questions[i + 1]});
-      ++i;
-      continue;
-    }
-    units.push_back({question});
-  }
-
+  const std::vector<std::shared_ptr<T>> items = questions.toVector();
+  auto id = [](const std::shared_ptr<T>& question) { return question->id; };
+  auto linkedID = [&source](const std::shared_ptr<T>& question) { return source.linkedQuestionID(question->id); };
+  auto percentage = [&source](const std::shared_ptr<T>& question) { return source.questionPercentage(question->id); };
+  auto probability = [&source](const std::shared_ptr<T>& question) { return source.successProbabilityFor(question->id); };
   records::List<T> result;
-  std::vector<Unit<T>> run;
-  double runPercentage = 0;
-  for (auto& unit : units) {
-    double percentage = source.questionPercentage(unit.front()->id);
-    if (!run.empty() && percentage != runPercentage) {
-      flushGroup(source, std::move(run), result);
-      run.clear();
-    }
-    if (run.empty()) runPercentage = percentage;
-    run.push_back(std::move(unit));
-  }
-  if (!run.empty()) flushGroup(source, std::move(run), result);
+  result.reserve(items.size());
+  for (auto& question : weaveRuns(items, id, linkedID, percentage, probability)) result.push_back(std::move(question));
   return result;
 }
 

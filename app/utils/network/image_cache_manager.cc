@@ -35,6 +35,15 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
     throw std::runtime_error(std::string("Image cache write failed: ") + error->message);
 }
 
+std::shared_ptr<const std::string> readFile(const std::string& path) {
+  g_autofree char* bytes = nullptr;
+  gsize length = 0;
+  g_autoptr(GError) error = nullptr;
+  if (!g_file_get_contents(path.c_str(), &bytes, &length, &error))
+    throw std::runtime_error(std::string("Image cache read failed: ") + error->message);
+  return std::make_shared<const std::string>(bytes, length);
+}
+
 }  // namespace
 
 ImageCacheManager& ImageCacheManager::instance() {
@@ -45,8 +54,7 @@ ImageCacheManager& ImageCacheManager::instance() {
 
 ImageCacheManager::ImageCacheManager(Options options, std::shared_ptr<http::Transport> transport)
     : _options(std::move(options)), _client(transport ? std::move(transport) : std::make_shared<http::Transport>()) {
-  std::error_code ignored;
-  std::filesystem::create_directories(_options.directory, ignored);
+  // The folder is made with the first file: in memory-only mode it never is.
   _loadIndex();
 }
 
@@ -72,7 +80,21 @@ void ImageCacheManager::_scheduleSave() {
       this);
 }
 
+void ImageCacheManager::setMemoryOnly(bool memoryOnly) {
+  if (memoryOnly == _memoryOnly) return;
+  if (_saveSource) {
+    g_source_remove(_saveSource);
+    _saveSource = 0;
+    if (!_memoryOnly) _saveIndex();
+  }
+  _memoryOnly = memoryOnly;
+  _entries.clear();
+  _memoryBytes = 0;
+  if (!_memoryOnly) _loadIndex();
+}
+
 std::optional<std::string> ImageCacheManager::cachedFile(const std::string& url) {
+  if (_memoryOnly) return std::nullopt;
   const auto found = _entries.find(url);
   if (found == _entries.end()) return std::nullopt;
   const auto path = std::filesystem::path(_options.directory) / found->second.file;
@@ -86,23 +108,56 @@ std::optional<std::string> ImageCacheManager::cachedFile(const std::string& url)
   return path.string();
 }
 
+std::shared_ptr<const std::string> ImageCacheManager::_cachedBytes(const std::string& url) {
+  if (!_memoryOnly) {
+    const auto file = cachedFile(url);
+    return file ? readFile(*file) : nullptr;
+  }
+  const auto found = _entries.find(url);
+  if (found == _entries.end()) return nullptr;
+  _touch(found->second);
+  return found->second.bytes;
+}
+
 async::Task<std::string> ImageCacheManager::getSingleFile(std::string url) {
   if (!isWebAddress(url)) throw std::invalid_argument("Image cache takes only http and https addresses");
+  if (_memoryOnly) throw std::logic_error("Image cache keeps no files in memory-only mode");
   if (auto file = cachedFile(url)) co_return *file;
+  auto done = co_await _fetch(std::move(url));
+  if (!done->file) throw std::logic_error("Image cache switched to memory-only mode during the download");
+  co_return *done->file;
+}
+
+async::Task<std::string> ImageCacheManager::getBytes(std::string url) {
+  if (!isWebAddress(url)) throw std::invalid_argument("Image cache takes only http and https addresses");
+  if (auto bytes = _cachedBytes(url)) co_return *bytes;
+  auto done = co_await _fetch(std::move(url));
+  if (done->bytes) co_return *done->bytes;
+  co_return *readFile(*done->file);
+}
+
+async::Task<void> ImageCacheManager::precache(std::string url) {
+  if (!isWebAddress(url)) throw std::invalid_argument("Image cache takes only http and https addresses");
+  if (_memoryOnly ? _entries.count(url) != 0 : cachedFile(url).has_value()) co_return;
+  co_await _fetch(std::move(url));
+}
+
+async::Task<std::shared_ptr<ImageCacheManager::Download>> ImageCacheManager::_fetch(std::string url) {
   if (auto running = _downloads.find(url); running != _downloads.end()) {
     auto shared = running->second;
     auto shot = std::make_shared<async::OneShot>();
     shared->waiters.push_back(shot);
     co_await async::untilFired(shot);
     if (shared->error) std::rethrow_exception(shared->error);
-    co_return *shared->file;
+    co_return shared;
   }
   auto shared = std::make_shared<Download>();
   _downloads.emplace(url, shared);
-  co_return co_await _download(std::move(url), std::move(shared));
+  co_await _download(std::move(url), shared);
+  co_return shared;
 }
 
-async::Task<std::string> ImageCacheManager::_download(std::string url, std::shared_ptr<Download> shared) {
+async::Task<void> ImageCacheManager::_download(std::string url, std::shared_ptr<Download> shared) {
   auto alive = _alive;
   std::exception_ptr failure;
   try {
@@ -119,14 +174,27 @@ async::Task<std::string> ImageCacheManager::_download(std::string url, std::shar
     }
     if (!*alive) throw std::runtime_error("Image cache closed");
     _releaseSlot();
-    const std::string name = http::uuidV5(http::kUrlNamespace, url);
-    writeFile(std::filesystem::path(_options.directory) / name, response.body);
-    Entry entry{name};
-    _touch(entry);
-    _entries[url] = entry;
-    _evict();
-    _scheduleSave();
-    shared->file = (std::filesystem::path(_options.directory) / name).string();
+    if (_memoryOnly) {
+      auto bytes = std::make_shared<const std::string>(std::move(response.body));
+      Entry entry{{}, 0, bytes};
+      _touch(entry);
+      if (auto old = _entries.find(url); old != _entries.end() && old->second.bytes) _memoryBytes -= old->second.bytes->size();
+      _memoryBytes += bytes->size();
+      _entries[url] = std::move(entry);
+      _evict();
+      shared->bytes = std::move(bytes);
+    } else {
+      const std::string name = http::uuidV5(http::kUrlNamespace, url);
+      std::error_code ignored;
+      std::filesystem::create_directories(_options.directory, ignored);
+      writeFile(std::filesystem::path(_options.directory) / name, response.body);
+      Entry entry{name};
+      _touch(entry);
+      _entries[url] = entry;
+      _evict();
+      _scheduleSave();
+      shared->file = (std::filesystem::path(_options.directory) / name).string();
+    }
   } catch (...) {
     failure = std::current_exception();
   }
@@ -139,7 +207,6 @@ async::Task<std::string> ImageCacheManager::_download(std::string url, std::shar
     shot->fire();
   }
   if (failure) std::rethrow_exception(failure);
-  co_return *shared->file;
 }
 
 async::Task<void> ImageCacheManager::_takeSlot() {
@@ -164,17 +231,25 @@ void ImageCacheManager::_releaseSlot() {
 }
 
 void ImageCacheManager::_evict() {
-  if (_entries.size() <= _options.maxFiles) return;
+  const bool overBytes = _memoryOnly && _memoryBytes > _options.maxMemoryBytes;
+  if (_entries.size() <= _options.maxFiles && !overBytes) return;
   std::vector<std::pair<std::int64_t, std::string>> byAge;
   byAge.reserve(_entries.size());
   for (const auto& [url, entry] : _entries) byAge.emplace_back(entry.lastUsed, url);
   std::sort(byAge.begin(), byAge.end());
-  const std::size_t excess = _entries.size() - _options.maxFiles;
-  for (std::size_t i = 0; i < excess; ++i) {
+  std::size_t excess = _entries.size() > _options.maxFiles ? _entries.size() - _options.maxFiles : 0;
+  // The newest picture stays, even when it alone is over the byte limit: it is the one asked for.
+  for (std::size_t i = 0; i + 1 < byAge.size(); ++i) {
+    if (excess == 0 && !(_memoryOnly && _memoryBytes > _options.maxMemoryBytes)) break;
     const auto found = _entries.find(byAge[i].second);
-    std::error_code ignored;
-    std::filesystem::remove(std::filesystem::path(_options.directory) / found->second.file, ignored);
+    if (_memoryOnly) {
+      if (found->second.bytes) _memoryBytes -= found->second.bytes->size();
+    } else {
+      std::error_code ignored;
+      std::filesystem::remove(std::filesystem::path(_options.directory) / found->second.file, ignored);
+    }
     _entries.erase(found);
+    if (excess > 0) --excess;
   }
 }
 
@@ -200,6 +275,7 @@ void ImageCacheManager::_loadIndex() {
 }
 
 void ImageCacheManager::_saveIndex() const {
+  if (_memoryOnly) return;
   boost::json::array rows;
   rows.reserve(_entries.size());
   for (const auto& [url, entry] : _entries)

@@ -3,6 +3,9 @@
 // (no interceptors, so no credentials travel to picture hosts), at most ten at a time; requests
 // for one address while it downloads share that download. Entries stay until the cache holds
 // more than its file limit; then the least recently used leave first.
+//
+// On a public-learning computer nothing may stay on disk: there the cache keeps the pictures in
+// memory only (within a byte limit) and never reads or writes its folder.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +30,8 @@ class ImageCacheManager {
     std::size_t maxFiles = 8000;
     std::size_t maxConcurrent = 10;
     std::size_t maxBodyBytes = std::size_t(32) << 20;
+    // Held at most in memory-only mode; the least recently used leave first.
+    std::size_t maxMemoryBytes = std::size_t(64) << 20;
   };
 
   // The shared cache under the application-support directory, made on first use.
@@ -39,24 +44,40 @@ class ImageCacheManager {
 
   // The file of the address, downloaded and stored when missing. Only http and https addresses
   // are taken (std::invalid_argument otherwise); a failed download fails with the client's
-  // RequestFailure and stores nothing.
+  // RequestFailure and stores nothing. In memory-only mode there are no files
+  // (std::logic_error).
   async::Task<std::string> getSingleFile(std::string url);
-  // The stored file of the address, without any download.
+  // The picture's bytes, from the cache or downloaded and kept, in either mode. Fails as above,
+  // and with std::runtime_error when a stored file cannot be read.
+  async::Task<std::string> getBytes(std::string url);
+  // Downloads and keeps the picture when it is missing, in either mode.
+  async::Task<void> precache(std::string url);
+  // The stored file of the address, without any download; none in memory-only mode.
   std::optional<std::string> cachedFile(const std::string& url);
   std::size_t size() const { return _entries.size(); }
+
+  // From now on pictures are kept in memory only and the folder is left alone; what was cached
+  // before is forgotten (and read again when the mode is switched off).
+  void setMemoryOnly(bool memoryOnly);
+  bool memoryOnly() const { return _memoryOnly; }
 
  private:
   struct Entry {
     std::string file;
     std::int64_t lastUsed = 0;  // a counter, not a time: only the order matters
+    std::shared_ptr<const std::string> bytes;  // memory-only mode
   };
   struct Download {
     std::deque<std::shared_ptr<async::OneShot>> waiters;
     std::optional<std::string> file;
+    std::shared_ptr<const std::string> bytes;
     std::exception_ptr error;
   };
 
-  async::Task<std::string> _download(std::string url, std::shared_ptr<Download> shared);
+  // The finished download of the address (a running one is shared); throws its failure.
+  async::Task<std::shared_ptr<Download>> _fetch(std::string url);
+  async::Task<void> _download(std::string url, std::shared_ptr<Download> shared);
+  std::shared_ptr<const std::string> _cachedBytes(const std::string& url);
   async::Task<void> _takeSlot();
   void _releaseSlot();
   void _touch(Entry& entry) { entry.lastUsed = ++_clock; }
@@ -72,6 +93,8 @@ class ImageCacheManager {
   std::size_t _running = 0;
   std::deque<std::shared_ptr<async::OneShot>> _slotWaiters;
   std::int64_t _clock = 0;
+  bool _memoryOnly = false;
+  std::size_t _memoryBytes = 0;
   unsigned _saveSource = 0;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -4,14 +4,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <numeric>
 
 #include "provider/api/api_provider.h"
 #include "screens/question/question_answers.h"
+#include "utils/learning_algorithm/question_weave.h"
 
 namespace questions {
-
-using learning_algorithm::MissingQuestions;
 
 // ---- the provider's view
 
@@ -106,7 +107,12 @@ QuestionSearch::QuestionSearch(QuestionList source, std::optional<QuestionSort> 
       _data(data),
       _sessionOrder(sessionOrder),
       _sort(initialSort.value_or(QuestionSort::progressAsc)) {
-  for (std::size_t i = 0; i < _source.size(); ++i) _sourceIndex.emplace(_source.ptr(i), i);
+  _canonical.resize(_source.size());
+  _slot.resize(_source.size());
+  for (std::size_t i = 0; i < _source.size(); ++i) {
+    _canonical[i] = _sourceIndex.emplace(_source.ptr(i), i).first->second;
+    _slot[i] = _slotOfID.emplace(_source.ptr(i)->id, _slotOfID.size()).first->second;
+  }
   _texts.resize(_source.size());
   _textKey = _data.textKey();
   _recompute(true);
@@ -146,6 +152,7 @@ bool QuestionSearch::warmUp(std::size_t count) {
 
 void QuestionSearch::dataChanged() {
   _warmed = 0;
+  _order = OrderData{};
   if (auto key = _data.textKey(); key != _textKey) {
     _textKey = std::move(key);
     _texts.assign(_source.size(), Texts{});
@@ -229,16 +236,6 @@ void QuestionSearch::_sortAndFilter() {
     });
     for (std::size_t k = 0; k < keyed.size(); ++k) kept[k] = keyed[k].second;
   };
-  auto throughOrdering = [&](bool weave) {
-    QuestionList list;
-    list.reserve(kept.size());
-    for (auto i : kept) list.push_back(_source[i]);
-    list = learning_algorithm::reorderQuestions(_data.ordering(), list, MissingQuestions::leaveOut);
-    if (weave) list = learning_algorithm::weaveGroupsByStatistics(_data.ordering(), list);
-    kept.clear();
-    for (std::size_t k = 0; k < list.size(); ++k)
-      if (auto found = _sourceIndex.find(list.ptr(k)); found != _sourceIndex.end()) kept.push_back(found->second);
-  };
 
   switch (_sort) {
     case QuestionSort::questionNrAsc:
@@ -250,10 +247,12 @@ void QuestionSearch::_sortAndFilter() {
       sortBy([&](std::size_t i) { return _data.points(*_source.ptr(i)); }, _sort == QuestionSort::difficultyDesc);
       break;
     case QuestionSort::progressAsc:
-    case QuestionSort::progressDesc:
-      sortBy([&](std::size_t i) { return _data.percentage(_source.ptr(i)->id); }, _sort == QuestionSort::progressDesc);
-      throughOrdering(true);
+    case QuestionSort::progressDesc: {
+      const auto& percentages = _percentages();
+      sortBy([&](std::size_t i) { return percentages[i]; }, _sort == QuestionSort::progressDesc);
+      kept = _pairAndWeave(kept, true);
       break;
+    }
     case QuestionSort::defaultSort:
       if (_sessionOrder) break;
       sortBy(
@@ -261,10 +260,129 @@ void QuestionSearch::_sortAndFilter() {
             return std::make_pair(_data.catalogVersionID(_source.ptr(i)->id), _source.ptr(i)->number);
           },
           false);
-      throughOrdering(false);
+      kept = _pairAndWeave(kept, false);
       break;
   }
   _sorted = std::move(kept);
+}
+
+const std::vector<double>& QuestionSearch::_percentages() {
+  if (!_order.percentagesKnown) {
+    _order.percentage.resize(_source.size());
+    for (std::size_t i = 0; i < _source.size(); ++i) _order.percentage[i] = _data.percentage(_source.ptr(i)->id);
+    _order.percentagesKnown = true;
+  }
+  return _order.percentage;
+}
+
+void QuestionSearch::_takePairs() {
+  if (_order.pairsKnown) return;
+  const auto& ordering = _data.ordering();
+  const std::size_t n = _source.size();
+  _order.additional.assign(n, 0);
+  _order.partner.assign(n, kNoEntry);
+  _order.foreign.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (const std::size_t first = _canonical[i]; first != i) {  // the same record again
+      _order.additional[i] = _order.additional[first];
+      _order.partner[i] = _order.partner[first];
+      continue;
+    }
+    const auto& question = *_source.ptr(i);
+    _order.additional[i] = ordering.isAdditionalQuestion(question.id);
+    auto partner = ordering.getAdditionalQuestion(question.id, question.additionalQuestionID);
+    // A partner whose id the list lacks is never put in.
+    if (!partner || !_slotOfID.count(partner->id)) continue;
+    if (auto found = _sourceIndex.find(partner.get()); found != _sourceIndex.end()) {
+      _order.partner[i] = found->second;
+    } else {
+      _order.partner[i] = n + _order.foreign.size();
+      _order.foreign.push_back(std::move(partner));
+    }
+  }
+  _order.pairsKnown = true;
+}
+
+void QuestionSearch::_takeWeaveData() {
+  if (_order.weaveKnown) return;
+  const auto& ordering = _data.ordering();
+  _order.statistics = ordering.hasQuestionStatistics();
+  if (_order.statistics) {
+    const std::size_t n = _source.size();
+    _order.linked.resize(n);
+    _order.weavePercentage.resize(n);
+    _order.probability.assign(n, std::numeric_limits<double>::quiet_NaN());
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::int64_t id = _source.ptr(i)->id;
+      _order.linked[i] = ordering.linkedQuestionID(id);
+      _order.weavePercentage[i] = ordering.questionPercentage(id);
+    }
+  }
+  _order.weaveKnown = true;
+}
+
+const models::V2Question& QuestionSearch::_entryQuestion(std::size_t entry) const {
+  return entry < _source.size() ? *_source.ptr(entry) : *_order.foreign[entry - _source.size()];
+}
+
+std::size_t QuestionSearch::_entrySlot(std::size_t entry) const {
+  return entry < _source.size() ? _slot[entry] : _slotOfID.at(_order.foreign[entry - _source.size()]->id);
+}
+
+std::vector<std::size_t> QuestionSearch::_pairAndWeave(const std::vector<std::size_t>& sorted, bool weave) {
+  _takePairs();
+  const std::size_t n = _source.size();
+  // Each main question followed by its additional question when that is in the list, repeats of
+  // an id dropped (the first kept): the rule of reorderQuestions.
+  std::vector<char> present(_slotOfID.size(), 0);
+  for (auto i : sorted) present[_slot[i]] = 1;
+  std::vector<std::size_t> ordered;
+  ordered.reserve(sorted.size() * 2);
+  for (auto i : sorted) {
+    const std::size_t entry = _canonical[i];
+    const bool additional = _order.additional[entry];
+    if (!additional) ordered.push_back(entry);
+    if (const auto partner = _order.partner[entry]; partner != kNoEntry && present[_entrySlot(partner)])
+      ordered.push_back(partner);
+    if (additional) ordered.push_back(entry);
+  }
+  std::vector<char> seen(_slotOfID.size(), 0);
+  std::vector<std::size_t> paired;
+  paired.reserve(sorted.size());
+  for (auto entry : ordered) {
+    char& once = seen[_entrySlot(entry)];
+    if (once) continue;
+    once = 1;
+    paired.push_back(entry);
+  }
+
+  if (weave) {
+    _takeWeaveData();
+    if (_order.statistics && paired.size() > 3) {
+      const auto& ordering = _data.ordering();
+      auto id = [this](std::size_t entry) { return _entryQuestion(entry).id; };
+      auto linkedID = [&](std::size_t entry) {
+        return entry < n ? _order.linked[entry] : ordering.linkedQuestionID(_entryQuestion(entry).id);
+      };
+      auto percentage = [&](std::size_t entry) {
+        return entry < n ? _order.weavePercentage[entry] : ordering.questionPercentage(_entryQuestion(entry).id);
+      };
+      auto probability = [&](std::size_t entry) {
+        if (entry >= n) return ordering.successProbabilityFor(_entryQuestion(entry).id);
+        double& known = _order.probability[entry];
+        if (std::isnan(known)) known = ordering.successProbabilityFor(_source.ptr(entry)->id);
+        return known;
+      };
+      paired = learning_algorithm::weaveRuns(paired, id, linkedID, percentage, probability);
+    }
+  }
+
+  // Records the list does not hold stood in the order only.
+  std::vector<std::size_t> result;
+  result.reserve(paired.size());
+  for (auto entry : paired)
+    if (entry < n) result.push_back(entry);
+  return result;
 }
 
 void QuestionSearch::_recompute(bool resort) {

@@ -5,6 +5,9 @@
 // Every keystroke must answer within a frame over a whole catalogue (some 20,000 questions), so
 // the lower-cased texts and number lines are kept per question, and the filtered and sorted list
 // is kept until the sort, the filters or the data behind them change: a keystroke only scans.
+// A new sort or filter must fit a frame too: what the orders read of the learning state (the
+// learning percentages, the pairs, the weave's statistics) is taken per question once per change
+// of that state, and the pair ordering and the weave run over positions, not records.
 #pragma once
 
 #include <cstdint>
@@ -119,9 +122,35 @@ class QuestionSearch : public async::ChangeNotifier {
     std::string text;
     std::optional<std::string> numberLine;
   };
+  // What the orders read per source position; taken anew after each change of the data.
+  struct OrderData {
+    bool percentagesKnown = false;
+    std::vector<double> percentage;  // the sort key of the progress orders
+    bool pairsKnown = false;
+    std::vector<char> additional;
+    // The partner to put beside a question: an entry (a source position, or a record the list
+    // does not hold, numbered after them), or kNoEntry.
+    std::vector<std::size_t> partner;
+    std::vector<std::shared_ptr<models::V2Question>> foreign;
+    bool weaveKnown = false;
+    bool statistics = false;
+    std::vector<std::optional<std::int64_t>> linked;
+    std::vector<double> weavePercentage;
+    mutable std::vector<double> probability;  // NaN until read
+  };
+  static constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
+
   void _recompute(bool resort);
   void _sortAndFilter();
   Texts& _textsOf(std::size_t sourceIndex);
+  const std::vector<double>& _percentages();
+  void _takePairs();
+  void _takeWeaveData();
+  const models::V2Question& _entryQuestion(std::size_t entry) const;
+  std::size_t _entrySlot(std::size_t entry) const;
+  // The pairing of reorderQuestions (missing partners left out), then, for the progress orders,
+  // the weave; over source positions, returned as source positions.
+  std::vector<std::size_t> _pairAndWeave(const std::vector<std::size_t>& sorted, bool weave);
 
   QuestionList _source;
   QuestionSearchSource& _data;
@@ -136,6 +165,12 @@ class QuestionSearch : public async::ChangeNotifier {
   // Filtered and sorted, before the search; positions in `_source`.
   std::vector<std::size_t> _sorted;
   std::unordered_map<const models::V2Question*, std::size_t> _sourceIndex;
+  // Per source position: the first position of the same record, and a number per question id
+  // (positions of one id share it).
+  std::vector<std::size_t> _canonical;
+  std::vector<std::size_t> _slot;
+  std::unordered_map<std::int64_t, std::size_t> _slotOfID;
+  OrderData _order;
   std::vector<Texts> _texts;
   std::string _textKey;
   std::size_t _warmed = 0;

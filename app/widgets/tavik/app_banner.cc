@@ -5,6 +5,9 @@
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
 
+#include <future>
+#include <optional>
+
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "utils/assets/asset_bundle.h"
@@ -34,13 +37,39 @@ BannerPicture bannerPicture(WhitelabelImageMode logoMode, WhitelabelImageMode ba
 }
 
 namespace {
+
+struct Prefetch {
+  std::string path;
+  std::future<GdkPixbuf*> picture;  // null when it did not decode
+};
+
+std::optional<Prefetch>& prefetched() {
+  static std::optional<Prefetch> value;
+  return value;
+}
+
+std::string picturePath() {
+  const auto& brand = flavors::whitelabel();
+  return assets::rootBundle().pathOf(bannerPicture(brand.logoMode, brand.bannerMode).asset).value_or("");
+}
+
+// The prefetched picture of `path`, once; null when there is none for it.
+Glib::RefPtr<Gdk::Pixbuf> takePrefetched(const std::string& path) {
+  auto& prefetch = prefetched();
+  if (!prefetch || prefetch->path != path) return {};
+  GdkPixbuf* picture = prefetch->picture.get();
+  prefetch.reset();
+  return picture ? Glib::wrap(picture) : Glib::RefPtr<Gdk::Pixbuf>();
+}
+
 // A picture 300 wide; a tinted one is painted entirely in the colour through its own alpha.
 class BannerImage : public Gtk::DrawingArea {
  public:
   BannerImage(const BannerPicture& picture, toolkit::Color color) : _tinted(picture.tinted), _color(color) {
+    const auto path = assets::rootBundle().pathOf(picture.asset).value_or("");
+    _pixbuf = takePrefetched(path);
     try {
-      const auto path = assets::rootBundle().pathOf(picture.asset).value_or("");
-      _pixbuf = Gdk::Pixbuf::create_from_file(path, AppBanner::kPictureWidth, -1, true);
+      if (!_pixbuf) _pixbuf = Gdk::Pixbuf::create_from_file(path, AppBanner::kPictureWidth, -1, true);
     } catch (const Glib::Error&) {
       // A picture missing from the assets leaves an empty space of the banner's width.
     }
@@ -122,6 +151,15 @@ Gtk::Box* bannerColumn(toolkit::Color color) {
 }
 
 }  // namespace
+
+void AppBanner::prefetchPicture() {
+  auto path = picturePath();
+  if (path.empty()) return;
+  auto decode = [path]() -> GdkPixbuf* {
+    return gdk_pixbuf_new_from_file_at_scale(path.c_str(), AppBanner::kPictureWidth, -1, TRUE, nullptr);
+  };
+  prefetched() = Prefetch{path, std::async(std::launch::async, std::move(decode))};
+}
 
 // A hero, so the banner flies between the screens that show it.
 AppBanner::AppBanner(toolkit::Color color) : toolkit::Hero("logo_text", bannerColumn(color)) {

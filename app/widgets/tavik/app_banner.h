@@ -28,6 +28,11 @@ class AppBanner : public toolkit::Hero {
  public:
   static constexpr int kPictureWidth = 300;
 
+  // Starts decoding the white label's banner picture on a worker thread (a vector picture loads
+  // the SVG renderer first), so that the first sign-in screen finds it ready. Called once the
+  // white label is known; the first banner built takes the result, waiting for it if need be.
+  static void prefetchPicture();
+
   explicit AppBanner(toolkit::Color color = toolkit::Color(0xFFFFFBFF));
 
   // The flavour's subtitle rows (managed labels); none for a flavour without a subtitle.

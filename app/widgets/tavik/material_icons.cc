@@ -39,6 +39,12 @@ std::string iconThemeName(const std::string& icon) {
       {"close", "window-close-symbolic"},
       {"repeat", "view-refresh-symbolic"},
       {"summarize", "view-list-symbolic"},
+      {"question_mark", "dialog-question-symbolic"},
+      {"description", "x-office-document-symbolic"},
+      {"settings", "emblem-system-symbolic"},
+      {"help_outline", "help-browser-symbolic"},
+      {"chevron_right", "go-next-symbolic"},
+      {"videocam", "camera-video-symbolic"},
   };
   auto it = names.find(icon);
   return it == names.end() ? icon : it->second;

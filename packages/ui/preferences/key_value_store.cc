@@ -81,6 +81,15 @@ async::Task<std::shared_ptr<PreferenceStore>> PreferenceStore::load(PreferenceSt
     removeStaleTempFilesOnWorker(path);
     return readFileOnWorker(path);
   };
+  // The secret service is asked while the file is read, for every credential at once: each
+  // answer is a round trip to another process.
+  std::vector<async::Task<std::optional<std::string>>> lookups;
+  if (setup.secrets) {
+    for (const auto& key : secretPreferenceKeys()) {
+      lookups.push_back(setup.secrets->lookup(key));
+      lookups.back().start();
+    }
+  }
   std::optional<std::string> text = co_await async::runOnWorker(std::move(read));
   std::shared_ptr<PreferenceStore> store(new PreferenceStore(std::move(setup)));
   json::object legacy;
@@ -106,9 +115,11 @@ async::Task<std::shared_ptr<PreferenceStore>> PreferenceStore::load(PreferenceSt
     }
   }
   if (store->_setup.secrets) {
+    std::size_t next = 0;
     for (const auto& key : secretPreferenceKeys()) {
+      auto& lookup = lookups[next++];
       try {
-        if (auto secret = co_await store->_setup.secrets->lookup(key)) store->_values[key] = json::string(*secret);
+        if (auto secret = co_await lookup) store->_values[key] = json::string(*secret);
       } catch (const SecretServiceUnavailable& e) {
         kLog.warning(std::string("No Secret Service, sign-in data are kept for this run only: ") + e.what());
         store->_secretsAvailable = false;
@@ -241,10 +252,12 @@ async::Task<bool> PreferenceStore::put(std::string key, json::value value) {
   auto self = shared_from_this();
   if (!isSecret(key)) {
     _values[key] = std::move(value);
+    if (!_stored(key)) co_return true;
     co_return co_await persistFile();
   }
   if (!value.is_string()) throw PreferenceKindError("Preference \"" + key + "\" holds only text");
   _values[key] = std::move(value);
+  if (!_stored(key)) co_return true;
   bool hadLegacy = _legacyInFile.erase(key) > 0;
   bool ok = co_await persistSecret(key);
   if (hadLegacy) ok = co_await persistFile() && ok;
@@ -254,6 +267,7 @@ async::Task<bool> PreferenceStore::put(std::string key, json::value value) {
 async::Task<bool> PreferenceStore::remove(std::string key) {
   auto self = shared_from_this();
   _values.erase(key);
+  if (!_stored(key)) co_return true;
   if (!isSecret(key)) co_return co_await persistFile();
   bool hadLegacy = _legacyInFile.erase(key) > 0;
   bool ok = co_await persistSecret(key);
@@ -263,19 +277,28 @@ async::Task<bool> PreferenceStore::remove(std::string key) {
 
 async::Task<bool> PreferenceStore::clear() {
   auto self = shared_from_this();
-  _values.clear();
-  _legacyInFile.clear();
+  auto spare = [this](json::object& values) {
+    for (auto it = values.begin(); it != values.end();) {
+      if (_kept.count(std::string(it->key()))) ++it;
+      else it = values.stable_erase(it);
+    }
+  };
+  spare(_values);
+  spare(_legacyInFile);
   bool ok = true;
-  for (const auto& key : secretPreferenceKeys()) ok = co_await persistSecret(key) && ok;
+  for (const auto& key : secretPreferenceKeys())
+    if (!_kept.count(key)) ok = co_await persistSecret(key) && ok;
   ok = co_await persistFile() && ok;
   co_return ok;
 }
 
 void PreferenceStore::switchToMemoryOnly() { _memoryOnly = true; }
 
+void PreferenceStore::keepStored(std::set<std::string> keys) { _kept = std::move(keys); }
+
 async::Task<bool> PreferenceStore::persistSecret(std::string key) {
   auto self = shared_from_this();
-  if (_memoryOnly) co_return true;
+  if (!_stored(key)) co_return true;
   if (!_secretsAvailable) co_return false;  // kept in memory for this run, as warned at load
   try {
     if (const json::value* v = _values.if_contains(key)) {
@@ -293,13 +316,13 @@ async::Task<bool> PreferenceStore::persistSecret(std::string key) {
 
 async::Task<bool> PreferenceStore::persistFile() {
   auto self = shared_from_this();
-  if (_memoryOnly) co_return true;
+  if (_memoryOnly && _kept.empty()) co_return true;
   // The text is taken now, and writes run one after another, so the file ends with the
   // latest state.
   std::string text = serialize();
   std::string path = _setup.filePath;
   auto guard = co_await _fileLock.lock();
-  if (_memoryOnly) co_return true;
+  if (_memoryOnly && _kept.empty()) co_return true;
   auto write = [path, text] { return writeFileAtomicallyOnWorker(path, text); };
   std::optional<std::string> error = co_await async::runOnWorker(std::move(write));
   if (error) {
@@ -320,9 +343,10 @@ std::string PreferenceStore::serialize() const {
     ::json::append(out, value);
   };
   for (const auto& [key, value] : _values) {
-    if (!isSecret(std::string(key))) add(key, value);
+    if (!isSecret(std::string(key)) && _stored(std::string(key))) add(key, value);
   }
-  for (const auto& [key, value] : _legacyInFile) add(key, value);
+  for (const auto& [key, value] : _legacyInFile)
+    if (_stored(std::string(key))) add(key, value);
   out += '}';
   return out;
 }

@@ -75,11 +75,15 @@ class PreferenceStore : public std::enable_shared_from_this<PreferenceStore> {
   // From now on nothing reaches the file or the secret service; the values stay readable.
   void switchToMemoryOnly();
   bool memoryOnly() const { return _memoryOnly; }
+  // Keys that stay stored however the store is kept (in memory-only mode the file then holds
+  // only these) and that clear() leaves alone.
+  void keepStored(std::set<std::string> keys);
+  const std::set<std::string>& keptKeys() const { return _kept; }
   // False when no secret service answered: credentials then live for this run only.
   bool secretsAvailable() const { return _secretsAvailable; }
 
   // The file text for the current values: credentials left out, reals always with a fraction
-  // or exponent so they read back as doubles.
+  // or exponent so they read back as doubles. In memory-only mode only the kept keys.
   std::string serialize() const;
 
  private:
@@ -88,12 +92,15 @@ class PreferenceStore : public std::enable_shared_from_this<PreferenceStore> {
   async::Task<bool> persistFile();
   async::Task<bool> persistSecret(std::string key);
   async::Task<bool> adoptLegacySecrets(boost::json::object legacy);
+  // Whether a change of the key reaches the file or the secret service.
+  bool _stored(const std::string& key) const { return !_memoryOnly || _kept.count(key) != 0; }
 
   PreferenceStoreSetup _setup;
   boost::json::object _values;
   // Credentials found in clear in an older file, written back unchanged until moved.
   boost::json::object _legacyInFile;
   bool _memoryOnly = false;
+  std::set<std::string> _kept;
   bool _secretsAvailable = true;
   async::AsyncLock _fileLock;
 };

@@ -68,6 +68,7 @@ struct State {
   // Whether a migration table has been run on the open store (or is being run).
   bool migrationsRun = false;
   bool ramOnly = false;
+  std::set<std::string> kept;
 };
 
 State& state() {
@@ -142,6 +143,7 @@ async::Task<void> runOpen(std::shared_ptr<OpenOperation> op, PreferenceMigration
   try {
     store = co_await loadPreferences(setup());
     if (state().open == op) {
+      store->keepStored(state().kept);
       if (state().ramOnly) store->switchToMemoryOnly();
       state().loaded = store;  // readable before any migration runs
     }
@@ -210,6 +212,11 @@ async::Task<bool> Preference::removeKey(std::string key) {
 async::Task<void> Preference::clearStorage() {
   auto store = co_await init();
   co_await store->clear();
+}
+
+void Preference::keepStored(std::set<std::string> keys) {
+  state().kept = keys;
+  if (state().loaded) state().loaded->keepStored(std::move(keys));
 }
 
 void Preference::switchToRamOnly() {

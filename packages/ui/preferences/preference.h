@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -46,6 +47,9 @@ class Preference {
   static async::Task<std::shared_ptr<PreferenceStore>> init(PreferenceMigrations migrations = {});
   static async::Task<void> clearStorage();
   static void switchToRamOnly();
+  // Keys that stay stored on disk, also after switchToRamOnly(), and that clearStorage() leaves
+  // alone (a computer's own set-up, which is no user's data). For this process.
+  static void keepStored(std::set<std::string> keys);
 
   // Where the store is kept: the application-support directory and the Secret Service unless
   // a test sets otherwise. Resets the process-wide state (for tests).

@@ -25,9 +25,12 @@ const SecretSchema* schema() {
 
 }  // namespace
 
+LibsecretStore::LibsecretStore() : _application(TAVIK_APPLICATION_ID) {}
+LibsecretStore::LibsecretStore(std::string application) : _application(std::move(application)) {}
+
 async::Task<std::optional<std::string>> LibsecretStore::lookup(std::string key) {
   auto result = co_await async::gio([&](GAsyncReadyCallback callback, gpointer data) {
-    secret_password_lookup(schema(), nullptr, callback, data, "application", TAVIK_APPLICATION_ID, "key", key.c_str(),
+    secret_password_lookup(schema(), nullptr, callback, data, "application", _application.c_str(), "key", key.c_str(),
                            nullptr);
   });
   GError* error = nullptr;
@@ -40,10 +43,10 @@ async::Task<std::optional<std::string>> LibsecretStore::lookup(std::string key) 
 }
 
 async::Task<void> LibsecretStore::store(std::string key, std::string value) {
-  std::string label = std::string(TAVIK_APPLICATION_ID) + " " + key;
+  std::string label = _application + " " + key;
   auto result = co_await async::gio([&](GAsyncReadyCallback callback, gpointer data) {
     secret_password_store(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(), nullptr, callback, data,
-                          "application", TAVIK_APPLICATION_ID, "key", key.c_str(), nullptr);
+                          "application", _application.c_str(), "key", key.c_str(), nullptr);
   });
   GError* error = nullptr;
   if (!secret_password_store_finish(result.get(), &error)) fail(error, "Secret Service store failed");
@@ -51,7 +54,7 @@ async::Task<void> LibsecretStore::store(std::string key, std::string value) {
 
 async::Task<void> LibsecretStore::clear(std::string key) {
   auto result = co_await async::gio([&](GAsyncReadyCallback callback, gpointer data) {
-    secret_password_clear(schema(), nullptr, callback, data, "application", TAVIK_APPLICATION_ID, "key", key.c_str(),
+    secret_password_clear(schema(), nullptr, callback, data, "application", _application.c_str(), "key", key.c_str(),
                           nullptr);
   });
   GError* error = nullptr;

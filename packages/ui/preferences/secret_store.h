@@ -29,9 +29,15 @@ class SecretStore {
 // The Secret Service through libsecret; items carry the application id and the key.
 class LibsecretStore final : public SecretStore {
  public:
+  LibsecretStore();
+  // Items under another application attribute (tests sharing one session keyring).
+  explicit LibsecretStore(std::string application);
   async::Task<std::optional<std::string>> lookup(std::string key) override;
   async::Task<void> store(std::string key, std::string value) override;
   async::Task<void> clear(std::string key) override;
+
+ private:
+  std::string _application;
 };
 
 // Secrets held for this process only (memory-only mode, tests).

@@ -332,7 +332,18 @@ class Renderer {
   std::optional<Image> _image;
 };
 
+MarkdownHooks& installedHooks() {
+  static MarkdownHooks* hooks = new MarkdownHooks();
+  return *hooks;
+}
+
 }  // namespace
+
+void setDefaultMarkdownHooks(MarkdownHooks hooks) { installedHooks() = std::move(hooks); }
+const MarkdownHooks& defaultMarkdownHooks() { return installedHooks(); }
+
+TavikMarkdownWidget::TavikMarkdownWidget(const std::string& markdown, bool scrolls)
+    : TavikMarkdownWidget(markdown, scrolls, installedHooks()) {}
 
 TavikMarkdownWidget::TavikMarkdownWidget(const std::string& markdown, bool scrolls, MarkdownHooks hooks)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {

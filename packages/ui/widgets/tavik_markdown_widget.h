@@ -30,10 +30,17 @@ struct MarkdownHooks {
   std::function<void(const std::string&)> openLink;
 };
 
+// The hooks of views whose owner gives none; the program installs its own at start (the kit
+// knows nothing of the screens they open).
+void setDefaultMarkdownHooks(MarkdownHooks hooks);
+const MarkdownHooks& defaultMarkdownHooks();
+
 class TavikMarkdownWidget : public Gtk::Box {
  public:
   // The text is prepared once, here: to-do lines dropped, placeholders filled.
   TavikMarkdownWidget(const std::string& markdown, bool scrolls, MarkdownHooks hooks);
+  // With the installed default hooks.
+  TavikMarkdownWidget(const std::string& markdown, bool scrolls);
 
   // The document's blocks, top to bottom (for tests and accessibility).
   Gtk::Box& document() { return _document; }

@@ -179,6 +179,22 @@ TEST_F(SampleApp, replaceAndClearRemoveTheRoutesUnderTheNewOne) {
   EXPECT_THROW(navigator.pushNamed("unbekannt"), std::invalid_argument);
 }
 
+TEST_F(SampleApp, popsUntilTheFirstRouteEndWhileThePoppedPagesAreStillLeaving) {
+  openDetail();
+  finishTransition();
+  openDetail();
+  finishTransition();
+  ASSERT_EQ(navigator.depth(), 3u);
+  // A route on its way out is no longer one to go back from.
+  int pops = 0;
+  while (navigator.canPop() && pops < 10) pops += navigator.pop() ? 1 : 100;
+  EXPECT_EQ(pops, 2);
+  EXPECT_FALSE(navigator.canPop());
+  EXPECT_EQ(navigator.depth(), 3u) << "both pages are still fading out";
+  finishTransition();
+  ASSERT_TRUE(ui.waitUntil([&] { return navigator.depth() == 1; }, 1000));
+}
+
 TEST_F(SampleApp, dialogOpensAndClosesByKeyboardAndKeepsFocusInside) {
   ui.tabTo("Dialog öffnen");
   ui.pressKey(GDK_KEY_Return);

@@ -1,8 +1,11 @@
 // Question links and quick actions.
 #include <gtest/gtest.h>
 
+#include "frame/routes.h"
 #include "platform/async/main_context.h"
+#include "screens/app_links/app_link_navigation.h"
 #include "screens/app_links/app_links.h"
+#include "screens/sign_in/ticket_code.h"
 
 namespace {
 
@@ -34,6 +37,48 @@ TEST(AppLinks, theThreeQuestionPatternsAndWhatTheyOpen) {
       {"https://other.example/frage/5", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parseQuestionLink(c.link, kMaker), c.opens) << c.link;
+}
+
+TEST(AppLinks, theStartingLinkIsTheFirstArgumentWithTheSchemeOrTheMakersAddress) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::optional<std::string> link;
+  } cases[] = {
+      {{"tavik://fragen/5", "--decoration-layout=:minimize,maximize,close", "--composited"}, "tavik://fragen/5"},
+      {{"--decoration-layout=", "https://wenlow.example/frage/5/"}, "https://wenlow.example/frage/5/"},
+      {{"https://wenlow.example/dl?c=abcd1234efgh5678", "tavik://fragen/5"}, "https://wenlow.example/dl?c=abcd1234efgh5678"},
+      // Only the maker's own host: the closing "/" keeps a look-alike host out.
+      {{"https://wenlow.example.evil.test/frage/5"}, std::nullopt},
+      {{"https://other.example/frage/5", "--decoration-layout="}, std::nullopt},
+      {{}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(linkAmongArguments(c.arguments, kMaker), c.link) << c.arguments.size();
+}
+
+TEST(ProgramAppLinks, aStartingSignInLinkIsTheFirstRouteOnceAndNoLinkForTheHomePage) {
+  frame::RouteGenerator::setTicketExtractor(
+      [](std::string_view link) { return sign_in::extractTicket(std::string(link)); });
+  frame::RouteGenerator::setTicketPage([](const std::string&) -> Gtk::Widget* { return nullptr; });
+  AppLinkNavigationService::setMakerAddress(kMaker);
+  auto& links = ProgramAppLinks::instance();
+  auto initial = [&links] { return async::runUntilDone(links.initialLink()); };
+
+  links.setStartArguments({"https://wenlow.example/dl?c=abcd1234efgh5678", "--decoration-layout="});
+  EXPECT_EQ(frame::RouteGenerator::ticketOf("https://wenlow.example/dl?c=abcd1234efgh5678"), "ABCD-1234-EFGH-5678");
+  EXPECT_EQ(links.takeSignInLink(), "https://wenlow.example/dl?c=abcd1234efgh5678");
+  EXPECT_EQ(links.takeSignInLink(), std::nullopt);
+  EXPECT_EQ(initial(), std::nullopt);
+
+  // A question link waits for the home page; a sign-in link without a usable code is no
+  // sign-in and waits there too (it opens nothing, and the home page says so).
+  for (const char* link : {"tavik://fragen/12,7", "https://wenlow.example/dl?c=short"}) {
+    links.setStartArguments({link});
+    EXPECT_EQ(links.takeSignInLink(), std::nullopt) << link;
+    EXPECT_EQ(initial(), link);
+  }
+  links.setStartArguments({"--composited"});
+  EXPECT_EQ(initial(), std::nullopt);
+  AppLinkNavigationService::setMakerAddress("");
 }
 
 TEST(AppLinks, linkedQuestionsComeInTheLinksOrderWithoutRepeatsOrGaps) {

@@ -1,20 +1,29 @@
 #include "screens/public_learning/public_learning.h"
 
 #include <glib/gstdio.h>
+#include <gtkmm/box.h>
 #include <gtkmm/label.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "frame/locked_modes.h"
 #include "offline_db_support.h"
 #include "offlinedb/local_database.h"
 #include "platform/json/json.h"
+#include "provider/api/question_pictures.h"
+#include "provider/api/signature_image_cache.h"
+#include "screens/exam_computer/exam.h"
+#include "server_process.h"
 #include "ui/platform/app_directories.h"
 #include "ui/preferences/preference.h"
+#include "ui/widgets/simple_network_image.h"
 #include "ui_harness.h"
 #include "utils/network/dio.h"
+#include "utils/network/image_cache_manager.h"
 #include "utils/offline/logbook_draft_store.h"
 #include "utils/offline/offline_store.h"
 
@@ -47,7 +56,9 @@ class PublicComputer : public ::testing::Test {
   PublicComputer() {
     display();
     _oldData = g_getenv("XDG_DATA_HOME") ? g_getenv("XDG_DATA_HOME") : "";
+    _oldCache = g_getenv("XDG_CACHE_HOME") ? g_getenv("XDG_CACHE_HOME") : "";
     g_setenv("XDG_DATA_HOME", (home.path() + "/data").c_str(), TRUE);
+    g_setenv("XDG_CACHE_HOME", (home.path() + "/cache").c_str(), TRUE);
     support = ui::applicationSupportDirectory();
     fs::create_directories(fs::path(support).parent_path());
     offlinedb::LocalDatabase::instance().setDirectory(support);
@@ -58,12 +69,16 @@ class PublicComputer : public ::testing::Test {
   }
   ~PublicComputer() override {
     PublicLearningMode::instance().resetForTesting();
+    exam_computer::Exam::resetForTesting();
+    ui::setNetworkPictureSource(nullptr);
     network::resetAppDioForTesting();
     offline::OfflineStore::enabled = false;
     offline::OfflineStore::databaseOpener = nullptr;
     offlinedb::LocalDatabase::instance().reset();
     if (_oldData.empty()) g_unsetenv("XDG_DATA_HOME");
     else g_setenv("XDG_DATA_HOME", _oldData.c_str(), TRUE);
+    if (_oldCache.empty()) g_unsetenv("XDG_CACHE_HOME");
+    else g_setenv("XDG_CACHE_HOME", _oldCache.c_str(), TRUE);
   }
 
   // A start of the program: the store opened from the file again.
@@ -72,23 +87,38 @@ class PublicComputer : public ::testing::Test {
     run(ui::Preference::init());
   }
   void placeMarker() { std::ofstream(public_learning::markerPath(support)) << ""; }
+  void placeExamMarker() { std::ofstream(exam_computer::Exam::markerPath(support, "exam")) << ""; }
 
-  // Every file under the home, but the marker.
+  // Every file under the home (the data and cache folders), but the markers and the desktop
+  // settings' own cache (dconf, opened by GTK, not by the program).
   std::vector<std::string> filesLeft() const {
     std::vector<std::string> files;
+    const std::string desktopSettings = home.path() + "/cache/dconf/";
     for (const auto& entry : fs::recursive_directory_iterator(home.path()))
-      if (entry.is_regular_file() && entry.path().string() != public_learning::markerPath(support))
+      if (entry.is_regular_file() && entry.path().string() != public_learning::markerPath(support) &&
+          entry.path().string() != exam_computer::Exam::markerPath(support, "exam") &&
+          entry.path().string().rfind(desktopSettings, 0) != 0)
         files.push_back(entry.path().string());
     return files;
   }
+  // Nothing of a student on disk: at most the emptied preference file.
+  void expectNothingLeft() const {
+    for (const auto& file : filesLeft()) {
+      SCOPED_TRACE(file);
+      ASSERT_EQ(fs::path(file).filename(), "preferences.json");
+      EXPECT_EQ(json::parse(offline_test::readFile(file)), boost::json::value(boost::json::object{}));
+    }
+  }
 
+  // Serves the seeded pictures; started before the test moves the homes.
+  server_test::ServerProcess server;
   offline_test::TempDir home;
   std::string support;
-  std::shared_ptr<ui::MemorySecretStore> secrets = std::make_shared<ui::MemorySecretStore>();
+  std::shared_ptr<ui::SecretStore> secrets = std::make_shared<ui::MemorySecretStore>();
   async::ManualClock clock;
 
  private:
-  std::string _oldData;
+  std::string _oldData, _oldCache;
 };
 
 TEST_F(PublicComputer, withoutTheMarkerNothingChangesAndPreferencesPersist) {
@@ -149,6 +179,11 @@ TEST_F(PublicComputer, aStudentWhoLeavesIsSignedOutAfterTheIdleTimeAndNoFileIsLe
   auto kept = run(drafts.load());
   ASSERT_TRUE(kept.has_value());
   EXPECT_EQ(kept->studentID, "7");
+  // A question's picture and a signature of the student's logbook, both through the picture cache.
+  EXPECT_FALSE(run(network::ImageCacheManager::instance().getBytes(server.url("files/rettungsgasse.png"))).empty());
+  auto signature = run(provider::SignatureImageCache::instance().load(server.url("files/warndreieck.png")));
+  ASSERT_TRUE(signature.has_value());
+  EXPECT_FALSE(signature->empty());
 
   // Input now and then keeps the student signed in.
   clock.advance(std::chrono::minutes(10));
@@ -165,14 +200,101 @@ TEST_F(PublicComputer, aStudentWhoLeavesIsSignedOutAfterTheIdleTimeAndNoFileIsLe
   clock.advance(std::chrono::minutes(30));
   EXPECT_EQ(signOuts, 1);
 
-  for (const auto& file : filesLeft()) {
-    SCOPED_TRACE(file);
-    ASSERT_EQ(fs::path(file).filename(), "preferences.json");
-    EXPECT_EQ(json::parse(offline_test::readFile(file)), boost::json::value(boost::json::object{}));
-  }
+  expectNothingLeft();
   EXPECT_FALSE(fs::exists(offlinedb::LocalDatabase::instance().databasePath()));
   EXPECT_FALSE(fs::exists(fs::path(support) / "http_cache"));
   run(drafts.clear());
+}
+
+// Pictures show as anywhere else, from memory: none is written to the data or cache folders.
+TEST_F(PublicComputer, picturesShowButNoneIsWrittenToDisk) {
+  placeMarker();
+  run(PublicLearningMode::instance().initialize(support));
+  ui::setNetworkPictureSource(provider::cachedPictureSource());
+  auto& harness = display();
+  Gtk::Box row(Gtk::ORIENTATION_HORIZONTAL, 8);
+  std::vector<std::unique_ptr<ui::SimpleNetworkImage>> pictures;
+  // The second warning triangle is the first one again: served from memory.
+  for (const char* name : {"files/rettungsgasse.png", "files/warndreieck.png", "files/warndreieck.png"}) {
+    ui::SimpleNetworkImageOptions options;
+    options.width = 96;
+    options.height = 64;
+    options.fit = ui::ImageFit::cover;
+    pictures.push_back(std::make_unique<ui::SimpleNetworkImage>(server.url(name), options));
+    row.pack_start(*pictures.back(), false, false);
+  }
+  harness.show(row);
+  const bool shown = harness.waitUntil([&] {
+    for (const auto& picture : pictures)
+      if (picture->phase() != ui::SimpleNetworkImage::Phase::shown) return false;
+    return true;
+  });
+  harness.screenshot("public_computer_pictures");
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(network::ImageCacheManager::instance().size(), 2u);
+
+  pump();
+  g_usleep(1'100'000);  // past the picture cache's delayed index write
+  pump();
+  expectNothingLeft();
+  EXPECT_FALSE(fs::exists(fs::path(support) / "imageCache"));
+}
+
+// A computer that is an exam computer and public too runs both modes; the exam computer stays
+// linked with its password across starts and sign-outs, in the real preference file and the
+// session keyring, while everything else still lives for one run only.
+TEST_F(PublicComputer, anExamComputerThatIsAlsoPublicKeepsItsLinkAndPassword) {
+  if (!g_getenv("TAVIK_TEST_SESSION")) GTEST_SKIP() << "needs the keyring of scripts/test";
+  auto keyring = std::make_shared<ui::LibsecretStore>("wenlow-test-" + std::to_string(getpid()));
+  secrets = keyring;
+  openPreferences();
+  const std::string digest = exam_computer::passwordDigestOf("aufsicht");
+  run(ui::StringPreference("exam_code").set("exam-pc-token-1"));
+  run(ui::StringPreference("exam_password").set(digest));
+  run(kAuthToken.set("earlier-student"));
+  run(kThemeMode.set(2));
+  placeMarker();
+  placeExamMarker();
+
+  struct Start {
+    const char* name;
+    const char* codeStored;  // what the start finds
+    const char* codeLinked;  // linked anew during the run, when given
+  } starts[] = {
+      {"first start", "exam-pc-token-1", "exam-pc-token-2"},
+      {"next start", "exam-pc-token-2", nullptr},
+  };
+  for (const auto& start : starts) {
+    SCOPED_TRACE(start.name);
+    openPreferences();
+    run(PublicLearningMode::instance().initialize(support));
+    run(exam_computer::Exam::initialize(support));
+    EXPECT_TRUE(frame::PublicLearning::enabled());
+    EXPECT_TRUE(frame::Exam::activated());
+    EXPECT_TRUE(frame::isKioskMode());
+    EXPECT_EQ(exam_computer::Exam::code(), start.codeStored);
+    EXPECT_EQ(exam_computer::Exam::passwordDigest(), digest);
+    EXPECT_TRUE(run(exam_computer::Exam::checkPassword("aufsicht")));
+    EXPECT_FALSE(kAuthToken.value().has_value());
+    EXPECT_FALSE(kThemeMode.value().has_value());
+
+    run(kThemeMode.set(1));
+    run(kAuthToken.set("this-student"));
+    if (start.codeLinked) {
+      exam_computer::Exam::setCode(start.codeLinked);
+      run(exam_computer::Exam::saveCode());
+    }
+    // What the idle sign-out clears.
+    run(ui::Preference::clearStorage());
+    EXPECT_EQ(ui::StringPreference("exam_code").value(), start.codeLinked ? start.codeLinked : start.codeStored);
+    EXPECT_FALSE(kThemeMode.value().has_value());
+  }
+
+  EXPECT_EQ(run(keyring->lookup("exam_code")), "exam-pc-token-2");
+  EXPECT_EQ(run(keyring->lookup("auth_token")), std::nullopt);
+  const auto stored = json::parse(offline_test::readFile(support + "/preferences.json"));
+  EXPECT_EQ(stored, boost::json::value(boost::json::object{{"exam_password", digest}}));
+  run(keyring->clear("exam_code"));
 }
 
 // The idle time counts from the last input, also across a sign-in made without any.

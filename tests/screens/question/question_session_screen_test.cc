@@ -15,6 +15,7 @@
 #include "platform/toolkit/sliding_up_panel.h"
 #include "pointer_strokes.h"
 #include "provider/api/question_pictures.h"
+#include "screens/exam_computer/exam.h"
 #include "screens/question/official_exam_layout.h"
 #include "screens/question/question_panel_layout.h"
 #include "screens/question/question_screen_preferences.h"
@@ -373,7 +374,7 @@ namespace {
 class OfficialExam : public SessionScreen {
  protected:
   ~OfficialExam() override {
-    frame::Exam::setActivated(false);
+    exam_computer::Exam::resetForTesting();
     run(frame::desktopLayoutOptionsProvider().setPreference(frame::DesktopLayoutOptions::ONLY_OFFICIAL_EXAM));
   }
   QuestionSessionInputs exam(QuestionScreenMode mode) {
@@ -473,6 +474,8 @@ TEST_F(OfficialExam, theFooterNamesTheExamModelsOnceTheSessionRecordArrives) {
 }
 
 TEST_F(OfficialExam, onAnExamComputerOnlyTheRightPasswordLeadsToTheExitDialog) {
+  // A linked computer: its session goes through the exam computer's routes.
+  exam_computer::Exam::setCode(server_test::kExamComputerToken);
   frame::Exam::setActivated(true);
   provider.examComputer->passwordPromptOnExamCancel = true;
   std::vector<bool> answers = {false, true};

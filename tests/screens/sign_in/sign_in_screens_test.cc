@@ -19,6 +19,7 @@
 #include "platform/toolkit/accessibility.h"
 #include "provider/api/api_provider.h"
 #include "screens/fetcher/data_fetcher_screen.h"
+#include "screens/homepage/settings_tab/help_screens.h"
 #include "server_process.h"
 #include "ui/preferences/preference.h"
 #include "ui/preferences/secret_store.h"
@@ -464,6 +465,17 @@ TEST_F(SignInScreens, aSignInLinkAsksBeforeItDropsDataNotYetOnTheServer) {
   ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000));
   ASSERT_TRUE(provider.student);
   EXPECT_EQ(provider.student->firstname, "Anna");
+}
+
+TEST_F(SignInScreens, theHelpEntryOpensTheHelpCentreForReadersWhoAreSignedOut) {
+  openSignIn();
+  h->click("Ich benötige Hilfe");
+  using homepage::settings_tab::HelpScreen;
+  ASSERT_TRUE(h->waitUntil([] { return dynamic_cast<HelpScreen*>(TavikApp::navigator().topContent()) != nullptr; }));
+  settle();
+  EXPECT_EQ(dynamic_cast<HelpScreen*>(TavikApp::navigator().topContent())->viewType(),
+            provider::HelpArticleViewType::signedOut);
+  h->screenshot("help");
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ TEST_F(ImageCache, downloadsOnceAndServesLaterRequestsFromItsFileAlsoAfterReopen
     EXPECT_EQ(readAll(file), "bytes of /q/1.png");
     EXPECT_EQ(fs::path(file).parent_path(), fs::path(directory));
     EXPECT_EQ(async::runUntilDone(cache.getSingleFile(server.url("q/1.png"))), file);
+    EXPECT_EQ(async::runUntilDone(cache.getBytes(server.url("q/1.png"))), "bytes of /q/1.png");
     EXPECT_EQ(server.seen().size(), 1u);
     // The plain client: no credentials of the program's own client reach picture hosts.
     EXPECT_FALSE(server.seen()[0].hasHeader("Authorization"));
@@ -137,6 +138,39 @@ TEST_F(ImageCache, theLeastRecentlyUsedLeaveBeyondTheFileLimit) {
   EXPECT_FALSE(fs::exists(files[1]));
   EXPECT_TRUE(cache.cachedFile(server.url("c.png")));
   EXPECT_TRUE(cache.cachedFile(server.url("d.png")));
+}
+
+// A public computer's cache: the bytes in memory within their limit, the folder never made.
+TEST_F(ImageCache, inMemoryOnlyModeKeepsBytesWithinTheirLimitAndNeverTouchesTheFolder) {
+  auto o = options();
+  o.directory = directory + "/pictures";
+  o.maxMemoryBytes = 2 * std::string("bytes of /a.png").size();
+  auto url = [&](const char* name) { return server.url(name); };
+  {
+    ImageCacheManager cache(o);
+    cache.setMemoryOnly(true);
+    EXPECT_EQ(async::runUntilDone(cache.getBytes(url("a.png"))), "bytes of /a.png");
+    EXPECT_EQ(async::runUntilDone(cache.getBytes(url("a.png"))), "bytes of /a.png");
+    EXPECT_EQ(server.seen().size(), 1u);
+    async::runUntilDone(cache.precache(url("b.png")));
+    async::runUntilDone(cache.getBytes(url("a.png")));  // a is used again: b is now the oldest
+    async::runUntilDone(cache.precache(url("c.png")));  // three are over the limit: b leaves
+    EXPECT_EQ(cache.size(), 2u);
+    EXPECT_EQ(server.seen().size(), 3u);
+    async::runUntilDone(cache.getBytes(url("a.png")));
+    async::runUntilDone(cache.getBytes(url("c.png")));
+    EXPECT_EQ(server.seen().size(), 3u);
+    EXPECT_EQ(async::runUntilDone(cache.getBytes(url("b.png"))), "bytes of /b.png");
+    EXPECT_EQ(server.seen().size(), 4u);
+
+    EXPECT_FALSE(cache.cachedFile(url("a.png")));
+    EXPECT_THROW(async::runUntilDone(cache.getSingleFile(url("a.png"))), std::logic_error);
+    // Past the delayed index write of the file cache.
+    g_usleep(1'100'000);
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  }
+  EXPECT_FALSE(fs::exists(o.directory));
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
+#include <stdexcept>
 
 namespace {
 
@@ -27,7 +29,10 @@ class TableSource : public QuestionSearchSource, public learning_algorithm::Ques
   explicit TableSource(std::vector<Fixture> rows) {
     for (auto& row : rows) _rows[row.id] = row;
   }
-  double percentage(std::int64_t id) const override { return _rows.at(id).percentage; }
+  double percentage(std::int64_t id) const override {
+    ++percentageReads;
+    return _rows.at(id).percentage;
+  }
   std::int64_t points(const models::V2Question& q) const override { return _rows.at(q.id).points; }
   bool isSaved(std::int64_t id) const override { return _rows.at(id).saved; }
   std::int64_t catalogVersionID(std::int64_t id) const override { return _rows.at(id).version; }
@@ -48,12 +53,13 @@ class TableSource : public QuestionSearchSource, public learning_algorithm::Ques
   }
   std::optional<std::int64_t> linkedQuestionID(std::int64_t) const override { return std::nullopt; }
   bool hasQuestionStatistics() const override { return false; }
-  double questionPercentage(std::int64_t id) const override { return percentage(id); }
+  double questionPercentage(std::int64_t id) const override { return _rows.at(id).percentage; }
   double successProbabilityFor(std::int64_t) const override { return 0.5; }
 
   Fixture& row(std::int64_t id) { return _rows.at(id); }
   mutable int textReads = 0;
   mutable int numberLineReads = 0;
+  mutable int percentageReads = 0;
   std::string key = "de";
 
  private:
@@ -195,6 +201,161 @@ TEST(QuestionSearch, keystrokesReadEachTextAndNumberLineOnceUntilTheLanguageChan
   source.key = "en";
   search.dataChanged();
   EXPECT_EQ(ids(search.displayed()), (std::vector<std::int64_t>{3, 1}));
+}
+
+// A change of sort or filter sorts again without asking the learning state: the percentages are
+// read once per question at each change of that state.
+TEST(QuestionSearch, learningPercentagesAreReadOncePerChangeOfTheLearningState) {
+  TableSource source(kRows);
+  QuestionSearch search(listOf(kRows), std::nullopt, false, source);
+  const int perChange = source.percentageReads;
+  EXPECT_LE(perChange, int(kRows.size()));
+  search.setSort(QuestionSort::progressDesc);
+  search.setExcluded(QuestionFilter::difficultyEasy, true);
+  search.setSort(QuestionSort::questionNrAsc);
+  search.setSort(QuestionSort::progressAsc);
+  search.setSearchText("a");
+  EXPECT_EQ(source.percentageReads, perChange);
+  EXPECT_EQ(ids(search.displayed()), (std::vector<std::int64_t>{1, 4, 3}));
+
+  source.row(3).percentage = 0;
+  search.dataChanged();
+  EXPECT_EQ(source.percentageReads, 2 * perChange);
+  EXPECT_EQ(ids(search.displayed()), (std::vector<std::int64_t>{3, 1, 4}));
+}
+
+// Main and additional questions, a linked pair, statistics, and many equal percentages.
+class PairedSource : public QuestionSearchSource, public learning_algorithm::QuestionOrderingSource {
+ public:
+  struct Row {
+    std::int64_t id;
+    double percentage;
+    double probability;
+    std::optional<std::int64_t> additional;  // the additional question it names
+    std::int64_t difficulty = 1;
+  };
+  explicit PairedSource(std::vector<Row> rows) : _rows(std::move(rows)) {
+    for (const auto& row : _rows) {
+      auto q = std::make_shared<models::V2Question>();
+      q->id = row.id;
+      q->number = row.id * 10;
+      q->difficultyID = row.difficulty;
+      q->additionalQuestionID = row.additional;
+      _byID[row.id] = q;
+      list.push_back(q);
+    }
+  }
+  double percentage(std::int64_t id) const override { return row(id).percentage; }
+  std::int64_t points(const models::V2Question&) const override { return 1; }
+  bool isSaved(std::int64_t) const override { return false; }
+  std::int64_t catalogVersionID(std::int64_t) const override { return 0; }
+  const learning_algorithm::QuestionOrderingSource& ordering() const override { return *this; }
+  std::optional<std::string> displayedText(const models::V2Question& q) const override {
+    return "Frage " + std::to_string(q.id);
+  }
+  std::string numberLine(const models::V2Question& q) const override { return std::to_string(q.number); }
+  std::string textKey() const override { return "de"; }
+
+  bool isAdditionalQuestion(std::int64_t id) const override {
+    for (const auto& r : _rows)
+      if (r.additional == id) return true;
+    return false;
+  }
+  std::shared_ptr<models::V2Question> getAdditionalQuestion(std::int64_t id,
+                                                            std::optional<std::int64_t> additional) const override {
+    if (additional) return _byID.at(*additional);
+    for (const auto& r : _rows)
+      if (r.additional == id) return _byID.at(r.id);
+    return nullptr;
+  }
+  std::optional<std::int64_t> linkedQuestionID(std::int64_t id) const override {
+    if (id == 5) return 6;
+    if (id == 6) return 5;
+    return std::nullopt;
+  }
+  bool hasQuestionStatistics() const override { return statistics; }
+  double questionPercentage(std::int64_t id) const override { return row(id).percentage; }
+  double successProbabilityFor(std::int64_t id) const override { return row(id).probability; }
+
+  // The learning engine's own road: a stable sort, the pairing, the weave.
+  QuestionList reference(QuestionSort sort, std::optional<std::int64_t> hiddenDifficulty) const {
+    QuestionList kept;
+    for (const auto& q : list)
+      if (q->difficultyID != hiddenDifficulty) kept.push_back(q);
+    const bool descending = sort == QuestionSort::progressDesc;
+    kept.sort([&](const models::V2Question& a, const models::V2Question& b) {
+      return descending ? percentage(b.id) < percentage(a.id) : percentage(a.id) < percentage(b.id);
+    });
+    kept = learning_algorithm::reorderQuestions(*this, kept, learning_algorithm::MissingQuestions::leaveOut);
+    return learning_algorithm::weaveGroupsByStatistics(*this, kept);
+  }
+
+  QuestionList list;
+  bool statistics = false;
+
+ private:
+  const Row& row(std::int64_t id) const {
+    for (const auto& r : _rows)
+      if (r.id == id) return r;
+    throw std::out_of_range("no row " + std::to_string(id));
+  }
+  std::vector<Row> _rows;
+  std::map<std::int64_t, std::shared_ptr<models::V2Question>> _byID;
+};
+
+// The list's order (3 names 4 as its additional question, 7 names 8; 5 and 6 are linked):
+// percentages 0: 7; 20: 1 2 4 5 6 9 10 12; 50: 3 11; 90: 8.
+const std::vector<PairedSource::Row> kPairedRows = {
+    {1, 20, 0.90}, {2, 20, 0.40}, {3, 50, 0.50, 4}, {4, 20, 0.60, std::nullopt, 2}, {5, 20, 0.70}, {6, 20, 0.30},
+    {7, 0, 0.80, 8}, {8, 90, 0.50}, {9, 20, 0.35}, {10, 20, 0.95}, {11, 50, 0.45}, {12, 20, 0.55},
+};
+
+TEST(QuestionSearch, equalPercentagesKeepTheListsOrderAndPairsStandTogether) {
+  struct Case {
+    QuestionSort sort;
+    std::vector<std::int64_t> expected;
+  } cases[] = {
+      // An additional question pulls its main question to its own place, and the other way round.
+      {QuestionSort::progressAsc, {7, 8, 1, 2, 3, 4, 5, 6, 9, 10, 12, 11}},
+      {QuestionSort::progressDesc, {7, 8, 3, 4, 11, 1, 2, 5, 6, 9, 10, 12}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(toString(c.sort));
+    PairedSource source(kPairedRows);
+    QuestionSearch search(source.list, c.sort, false, source);
+    EXPECT_EQ(ids(search.displayed()), c.expected);
+    EXPECT_EQ(ids(search.displayed()), ids(source.reference(c.sort, std::nullopt)));
+  }
+}
+
+TEST(QuestionSearch, theProgressOrdersAreTheLearningEnginesWithFiltersAndTheWeave) {
+  struct Case {
+    const char* name;
+    QuestionSort sort;
+    bool statistics;
+    std::optional<QuestionFilter> excluded;  // difficultyMedium hides 4, the additional question of 3
+  } cases[] = {
+      {"ascending", QuestionSort::progressAsc, false, std::nullopt},
+      {"ascending, woven", QuestionSort::progressAsc, true, std::nullopt},
+      {"descending, woven", QuestionSort::progressDesc, true, std::nullopt},
+      {"ascending without 4", QuestionSort::progressAsc, false, QuestionFilter::difficultyMedium},
+      {"descending without 4, woven", QuestionSort::progressDesc, true, QuestionFilter::difficultyMedium},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PairedSource source(kPairedRows);
+    source.statistics = c.statistics;
+    QuestionSearch search(source.list, QuestionSort::questionNrAsc, false, source);
+    if (c.excluded) search.setExcluded(*c.excluded, true);
+    search.setSort(c.sort);
+    const auto hidden = c.excluded ? std::optional<std::int64_t>(2) : std::nullopt;
+    const auto expected = ids(source.reference(c.sort, hidden));
+    EXPECT_EQ(ids(search.displayed()), expected);
+    if (c.statistics) {
+      source.statistics = false;
+      EXPECT_NE(expected, ids(source.reference(c.sort, hidden))) << "the weave changes nothing here";
+    }
+  }
 }
 
 TEST(QuestionSearch, searchOrSortCollapseTheCardsAndTheButtonsFollowTheOpenSet) {

@@ -54,8 +54,13 @@ ExamComputer& socket() {
 }  // namespace
 
 void ExamComputerSocket::enable(std::string base, std::string token) {
-  socket().token = std::move(token);
-  socket().enable(std::move(base));
+  ExamComputer& s = socket();
+  // The open connection was authenticated with the earlier token (the computer was linked
+  // again): it would keep hearing for that link only.
+  const bool newToken = s.token && *s.token != token;
+  s.token = std::move(token);
+  if (newToken && s.hasConnection()) s.reconnect(std::move(base));
+  else s.enable(std::move(base));
 }
 
 async::Task<void> ExamComputerSocket::authenticate() {

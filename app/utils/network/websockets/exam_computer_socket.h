@@ -21,7 +21,9 @@ class ExamComputerSocket {
  public:
   static constexpr const char* kPath = "/ws/exam-computer";
 
-  // `base`: the first API address with its scheme made a web-socket one (socketAddress).
+  // `base`: the first API address with its scheme made a web-socket one (socketAddress). A new
+  // token (the computer was linked again) replaces an open connection by one that
+  // authenticates with it.
   static void enable(std::string base, std::string token);
   // Throws SocketError "WebSocket token is null" without a token.
   static async::Task<void> authenticate();

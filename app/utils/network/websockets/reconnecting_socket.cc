@@ -45,6 +45,18 @@ void ReconnectingSocket::enable(std::string base) {
   _startConnecting();
 }
 
+void ReconnectingSocket::reconnect(std::string base) {
+  if (_channel) {
+    _logger.debug("Reconnecting for a new authentication");
+    ++_connection;
+    _channel->close();
+    _retire();
+  }
+  if (_reconnectTimer) _reconnectTimer->cancel();
+  _reconnectPending = false;
+  enable(std::move(base));
+}
+
 async::Task<void> ReconnectingSocket::disable() {
   _enabled = false;
   std::unique_ptr<websocket::WebSocketChannel> channel = std::move(_channel);
@@ -67,10 +79,17 @@ async::Task<void> ReconnectingSocket::_ensureConnected() {
     const std::string url = socketAddress(_base, _path);
     _logger.debug("Connecting to " + url);
     if (_channel) _retire();
+    const std::uint64_t connection = ++_connection;
     websocket::ChannelHandlers handlers;
-    handlers.onText = [this](const std::string& text) { _onMessage(text); };
-    handlers.onError = [this](const std::string& error) { _handleError(error); };
-    handlers.onDone = [this] { _handleDone(); };
+    handlers.onText = [this, connection](const std::string& text) {
+      if (connection == _connection) _onMessage(text);
+    };
+    handlers.onError = [this, connection](const std::string& error) {
+      if (connection == _connection) _handleError(error);
+    };
+    handlers.onDone = [this, connection] {
+      if (connection == _connection) _handleDone();
+    };
     websocket::ChannelOptions options;
     options.maxFrameBytes = kMaxSocketFrameBytes;
     _channel = websocket::WebSocketChannel::open(url, std::move(options), std::move(handlers));

@@ -4,6 +4,7 @@
 
 #include <boost/json/object.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -43,6 +44,9 @@ class ReconnectingSocket {
 
   // `base` is a web-socket base address (ws:// or wss://). Returns at once; failures are logged.
   void enable(std::string base);
+  // Like enable, but an open connection is dropped first and a new one made, so that what the
+  // connection starts with (an authentication, say) is sent afresh.
+  void reconnect(std::string base);
   // Completes once the connection has ended; a reconnect timer that fires later does nothing.
   async::Task<void> disable();
   // Sends {"type": type, "payload": payload}. Throws SocketError "Connection not established"
@@ -79,6 +83,8 @@ class ReconnectingSocket {
   bool _enabled = false;
   int _reconnectAttempts = 0;
   bool _reconnectPending = false;
+  // Raised for every new connection: a handler of an earlier one reports nothing.
+  std::uint64_t _connection = 0;
   std::unique_ptr<async::Timer> _reconnectTimer;
   std::vector<async::Task<void>> _running;
   // Connections that ended inside their own handler are dropped on a later turn.

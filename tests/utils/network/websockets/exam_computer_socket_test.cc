@@ -75,6 +75,54 @@ TEST_F(ExamComputerSocketTest, refusedTokenLeadsToANewConnectionAndAuthenticatio
   }
 }
 
+// Linked again in the same run: the server hands out a new token and drops the old one.
+TEST_F(ExamComputerSocketTest, aNewLinkReplacesTheAuthenticatedConnectionByOneWithTheNewToken) {
+  auto link = [&] {
+    const auto answer = server.post("v2/exam-computer/token?connectionCode=PC-4711-GRAZ", "");
+    EXPECT_EQ(answer.status, 200u);
+    return std::string(answer.json().at("token").as_string());
+  };
+  auto socketState = [&] { return server.get("__control/sockets").json().as_object().at("exam-computer").as_object(); };
+  const std::string first = link();
+  EXPECT_EQ(first, server_test::kExamComputerToken);
+  const std::string base = websockets::socketAddress(server.url(""), "");
+  ExamComputerSocket::enable(base, first);
+  ASSERT_TRUE(socket_test::pumpUntil([&] { return log->count("Authentication succeeded") == 1; })) << log->all();
+  // The same token again changes nothing.
+  ExamComputerSocket::enable(base, first);
+  socket_test::settle();
+  EXPECT_EQ(socketState().at("connections").as_int64(), 1);
+
+  const std::string second = link();
+  ASSERT_NE(second, first);
+  // The old token no longer opens the routes.
+  EXPECT_EQ(server.get("v2/exam-computer?examComputerToken=" + first).status, 401u);
+  ExamComputerSocket::enable(base, second);
+  ASSERT_TRUE(socket_test::pumpUntil([&] { return log->count("Authentication succeeded") == 2; })) << log->all();
+  ASSERT_TRUE(socket_test::pumpUntil([&] { return socketState().at("open").as_int64() == 1; }))
+      << "the first connection is closed";
+  const bj::object state = socketState();
+  EXPECT_EQ(state.at("connections").as_int64(), 2);
+  const bj::array frames = state.at("received").as_array();
+  ASSERT_EQ(frames.size(), 2u);
+  for (const auto& frame : frames) EXPECT_EQ(frame.at("accepted").as_bool(), true);
+  EXPECT_EQ(log->count("Authentication failed"), 0u);
+
+  // Refreshes arrive on the new connection, once.
+  int refreshes = 0;
+  async::Subscription subscription =
+      ExamComputerSocket::refreshStream().listenChanges([&](const websockets::RefreshEvent&) { ++refreshes; });
+  push(R"({"type": "refresh-learning-sessions"})");
+  ASSERT_TRUE(socket_test::pumpUntil([&] { return refreshes == 1; }));
+  socket_test::settle();
+  EXPECT_EQ(refreshes, 1);
+  // The closing of the first connection started no reconnect of its own.
+  clock.advance(std::chrono::seconds(30));
+  socket_test::settle();
+  EXPECT_EQ(socketState().at("connections").as_int64(), 2);
+  EXPECT_EQ(log->all().find(second), std::string::npos);
+}
+
 TEST_F(ExamComputerSocketTest, sendingNeedsATokenAndAConnection) {
   try {
     async::runUntilDone(ExamComputerSocket::authenticate());

@@ -1,0 +1,287 @@
+#include "screens/homepage/settings_tab/help_screens.h"
+
+#include <glib.h>
+#include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
+#include <glibmm/markup.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <handy.h>
+
+#include <stdexcept>
+
+#include "frame/routes.h"
+#include "intl/intl_localizations.h"
+#include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/auto_shrink_label.h"
+#include "platform/toolkit/curves.h"
+#include "platform/toolkit/state_view.h"
+#include "provider/api/api_provider.h"
+#include "ui/platform/platform.h"
+#include "ui/widgets/search_bar.h"
+#include "ui/widgets/tavik_markdown_widget.h"
+#include "widgets/tavik/error_screen.h"
+#include "widgets/tavik/material_icons.h"
+#include "widgets/tavik/simple_app_bar.h"
+#include "widgets/tavik/tavik_empty_view.h"
+
+namespace homepage::settings_tab {
+
+namespace {
+
+using provider::HelpArticle;
+using provider::HelpArticleViewType;
+using provider::HelpConfig;
+
+constexpr std::uint32_t kPrimary = 0xFF6750A4;
+constexpr std::uint32_t kIconGrey = 0xFF5F6368;
+
+void paint(Gtk::Widget& widget, const std::string& css) {
+  auto provider = Gtk::CssProvider::create();
+  provider->load_from_data(css);
+  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+std::string lowered(const std::string& text) {
+  g_autofree char* out = g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
+  return out ? out : "";
+}
+
+bool isBlank(const std::string& text) {
+  for (char c : text)
+    if (!g_ascii_isspace(c)) return false;
+  return true;
+}
+
+Gtk::Widget* clamped(Gtk::Widget& content) {
+  auto* clamp = hdy_clamp_new();
+  const int maximum = static_cast<int>(ui::optimalMaxScreenWidth());
+  hdy_clamp_set_maximum_size(HDY_CLAMP(clamp), maximum);
+  hdy_clamp_set_tightening_threshold(HDY_CLAMP(clamp), maximum);
+  gtk_container_add(GTK_CONTAINER(clamp), GTK_WIDGET(content.gobj()));
+  return Gtk::manage(Glib::wrap(clamp));
+}
+
+Gtk::Label* descriptionLabel(const std::string& text) {
+  auto* label = Gtk::manage(new Gtk::Label(text));
+  label->set_xalign(0);
+  label->set_line_wrap(true);
+  label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+  label->set_lines(2);
+  label->set_ellipsize(Pango::ELLIPSIZE_END);
+  label->get_style_context()->add_class("dim-label");
+  return label;
+}
+
+// One article of the list: the category's icon, the title and the description (when it says
+// anything); a tap opens the article.
+Gtk::Widget* articleRow(const std::shared_ptr<const HelpArticle>& article, provider::HelpCategoryIcon icon) {
+  auto* button = Gtk::manage(new Gtk::Button());
+  button->set_relief(Gtk::RELIEF_NONE);
+  auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16));
+  auto* image = tavik::iconImage(provider::iconName(icon), 24, toolkit::Color(kIconGrey));
+  image->set_valign(Gtk::ALIGN_CENTER);
+  row->pack_start(*image, false, false);
+  auto* lines = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+  auto* title = Gtk::manage(new Gtk::Label(article->title));
+  title->set_xalign(0);
+  title->set_line_wrap(true);
+  lines->pack_start(*title, false, false);
+  if (article->description && !isBlank(*article->description))
+    lines->pack_start(*descriptionLabel(*article->description), false, false);
+  row->pack_start(*lines, true, true);
+  button->add(*row);
+  paint(*button, "button { padding: 4px 0; }");
+  toolkit::setAccessible(*button, article->title, ATK_ROLE_PUSH_BUTTON);
+  button->signal_clicked().connect([button, article] {
+    if (auto* navigator = toolkit::Navigator::of(*button)) navigator->push(helpArticleRoute(article));
+  });
+  return button;
+}
+
+// A red card with one line, for an article link that leads nowhere for this reader.
+Gtk::Widget* refusedCard(const std::string& text) {
+  auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+  card->get_style_context()->add_class("tavik-help-link-refused");
+  paint(*card, "box { background-color: rgba(244, 67, 54, 0.1); border-radius: 8px; padding: 16px; }");
+  auto* label = Gtk::manage(new Gtk::Label(text));
+  label->set_xalign(0);
+  label->set_line_wrap(true);
+  card->pack_start(*label, false, false);
+  toolkit::setAccessible(*card, text, ATK_ROLE_PANEL);
+  return card;
+}
+
+Gtk::Widget* linkCard(const std::shared_ptr<const HelpArticle>& article) {
+  auto* button = Gtk::manage(new Gtk::Button());
+  button->get_style_context()->add_class("tavik-help-link");
+  paint(*button, "button { background-image: none; background-color: @theme_base_color; border-radius: 8px; "
+                 "margin: 0; padding: 12px 16px; }");
+  auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+  auto* lines = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+  auto* title = Gtk::manage(new Gtk::Label());
+  title->set_markup("<b>" + Glib::Markup::escape_text(article->title) + "</b>");
+  title->set_xalign(0);
+  title->set_line_wrap(true);
+  lines->pack_start(*title, false, false);
+  if (article->description && !isBlank(*article->description))
+    lines->pack_start(*descriptionLabel(*article->description), false, false);
+  row->pack_start(*lines, true, true);
+  auto* chevron = tavik::iconImage("chevron_right", 24, toolkit::Color(kIconGrey));
+  chevron->set_valign(Gtk::ALIGN_CENTER);
+  row->pack_start(*chevron, false, false);
+  button->add(*row);
+  toolkit::setAccessible(*button, article->title, ATK_ROLE_LINK);
+  button->signal_clicked().connect([button, article] {
+    // The article is a page of the program's own: the root navigator's, not a tab's.
+    toolkit::Navigator* navigator = nullptr;
+    try {
+      navigator = &frame::AppNavigator::navigator();
+    } catch (const std::logic_error&) {
+      navigator = toolkit::Navigator::of(*button);
+    }
+    if (!navigator) return;
+    // The article takes the place of the page that links it; on the first page, which must
+    // stay, it comes in over it.
+    if (navigator->canPop())
+      navigator->replace(helpArticleRoute(article));
+    else
+      navigator->push(helpArticleRoute(article));
+  });
+  return button;
+}
+
+}  // namespace
+
+HelpConfig filteredHelpConfig(const HelpConfig& config, HelpArticleViewType viewType, const std::string& searchText) {
+  const std::string query = lowered(searchText);
+  HelpConfig out;
+  for (const auto& category : config.categories) {
+    provider::HelpCategoryConfig kept;
+    kept.title = category.title;
+    kept.icon = category.icon;
+    for (const auto& article : category.articles) {
+      if (!article->visibleTo(viewType)) continue;
+      if (!query.empty() && lowered(article->title).find(query) == std::string::npos &&
+          lowered(article->description.value_or("")).find(query) == std::string::npos &&
+          lowered(article->content).find(query) == std::string::npos)
+        continue;
+      kept.articles.push_back(article);
+    }
+    if (!kept.articles.empty()) out.categories.push_back(std::move(kept));
+  }
+  return out;
+}
+
+HelpScreen::HelpScreen(HelpArticleViewType viewType, provider::HelpNotifier& help)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _viewType(viewType), _initialConfig(help.getConfig()) {
+  get_style_context()->add_class("tavik-scaffold");
+  if (!_initialConfig) {
+    // Shown as written.
+    pack_start(*Gtk::manage(new tavik::ErrorScreen("initialConfig is null")), true, true);
+    show_all();
+    return;
+  }
+  tavik::SimpleAppBarOptions bar;
+  auto* title = Gtk::manage(new Gtk::Label(intl::intl("Hilfe")));
+  title->get_style_context()->add_class("title");
+  bar.title = title;
+  pack_start(*Gtk::manage(new tavik::SimpleAppBar(std::move(bar))), false, false);
+
+  auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+  column->set_margin_start(16);
+  column->set_margin_end(16);
+  column->set_margin_top(8);
+  column->set_margin_bottom(16);
+  auto* search = Gtk::manage(new ui::SearchBar(intl::intl("Suchen"), [this](const std::string& text) { setSearchText(text); }));
+  search->set_name("help_search_bar");
+  toolkit::setAccessibleName(search->entry(), intl::intl("Suchen"));
+  column->pack_start(*search, false, false);
+  _list = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+  _list->set_margin_top(16);
+  column->pack_start(*_list, false, false);
+
+  auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller->add(*clamped(*column));
+  pack_start(*scroller, true, true);
+  _rebuildList();
+  show_all();
+}
+
+void HelpScreen::setSearchText(std::string text) {
+  if (text == _searchText) return;
+  _searchText = std::move(text);
+  _rebuildList();
+}
+
+void HelpScreen::_rebuildList() {
+  if (!_initialConfig || !_list) return;
+  _shown = filteredHelpConfig(*_initialConfig, _viewType, _searchText);
+  for (Gtk::Widget* child : _list->get_children()) gtk_widget_destroy(GTK_WIDGET(child->gobj()));
+  if (_shown.categories.empty()) {
+    auto* empty = Gtk::manage(new tavik::TavikEmptyView("search_off", intl::intl("Keine Artikel gefunden"),
+                                                        toolkit::Color(kPrimary)));
+    empty->set_halign(Gtk::ALIGN_CENTER);
+    empty->set_margin_top(16);
+    _list->pack_start(*empty, false, false);
+  }
+  for (const auto& category : _shown.categories) {
+    auto* heading = Gtk::manage(new Gtk::Label(category.title));
+    heading->set_xalign(0);
+    heading->get_style_context()->add_class("title-4");
+    heading->set_margin_bottom(4);
+    _list->pack_start(*heading, false, false);
+    for (const auto& article : category.articles) _list->pack_start(*articleRow(article, category.icon), false, false);
+    auto* space = Gtk::manage(new Gtk::Box());
+    space->set_size_request(-1, 16);
+    _list->pack_start(*space, false, false);
+  }
+  _list->show_all();
+}
+
+HelpArticleDetailScreen::HelpArticleDetailScreen(std::shared_ptr<const HelpArticle> article)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _article(std::move(article)) {
+  get_style_context()->add_class("tavik-scaffold");
+  tavik::SimpleAppBarOptions bar;
+  // The title shrinks to fit two lines, down to 12, and is cut after that.
+  auto* title = Gtk::manage(new toolkit::AutoShrinkLabel(_article->title, 2, 22, 12));
+  title->set_hexpand(true);
+  toolkit::setAccessibleName(*title, _article->title);
+  bar.title = title;
+  pack_start(*Gtk::manage(new tavik::SimpleAppBar(std::move(bar))), false, false);
+  pack_start(*Gtk::manage(new ui::TavikMarkdownWidget(_article->content, true)), true, true);
+  show_all();
+}
+
+std::unique_ptr<toolkit::Route> helpScreenRoute(HelpArticleViewType viewType) {
+  return std::make_unique<toolkit::FadeRoute>(
+      [viewType]() -> Gtk::Widget* { return Gtk::manage(new HelpScreen(viewType)); }, toolkit::curves::fastOutSlowIn());
+}
+
+std::unique_ptr<toolkit::Route> helpArticleRoute(std::shared_ptr<const HelpArticle> article) {
+  return std::make_unique<toolkit::FadeRoute>(
+      [article]() -> Gtk::Widget* { return Gtk::manage(new HelpArticleDetailScreen(article)); },
+      toolkit::curves::fastOutSlowIn());
+}
+
+Gtk::Widget* helpArticleLinkCard(const std::string& id, provider::ApiProvider& provider, provider::HelpNotifier& help) {
+  auto* view = Gtk::manage(new toolkit::StateView([id, &provider, &help]() -> Gtk::Widget* {
+    const auto config = help.getConfig();
+    const auto article = config ? config->findArticle(id) : nullptr;
+    if (!article) return refusedCard(intl::intl("Verlinkter Artikel nicht gefunden"));
+    const bool signedIn = provider.student != nullptr;
+    if (signedIn && !article->visibleTo(HelpArticleViewType::signedIn))
+      return refusedCard(intl::intl("Du musst abgemeldet sein um diesen Artikel zu sehen"));
+    if (!signedIn && !article->visibleTo(HelpArticleViewType::signedOut))
+      return refusedCard(intl::intl("Du musst angemeldet sein um diesen Artikel zu sehen"));
+    return linkCard(article);
+  }));
+  view->watch(help);
+  view->watch(provider);
+  view->set_margin_top(8);
+  view->set_margin_bottom(8);
+  return view;
+}
+
+}  // namespace homepage::settings_tab
