@@ -73,6 +73,20 @@ Gtk::Label* descriptionLabel(const std::string& text) {
   return label;
 }
 
+// The article's title and, when it says anything, its description.
+Gtk::Widget* articleLines(const HelpArticle& article, bool boldTitle) {
+  auto* lines = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+  auto* title = Gtk::manage(new Gtk::Label());
+  if (boldTitle) title->set_markup("<b>" + Glib::Markup::escape_text(article.title) + "</b>");
+  else title->set_text(article.title);
+  title->set_xalign(0);
+  title->set_line_wrap(true);
+  lines->pack_start(*title, false, false);
+  if (article.description && !isBlank(*article.description))
+    lines->pack_start(*descriptionLabel(*article.description), false, false);
+  return lines;
+}
+
 // One article of the list: the category's icon, the title and the description (when it says
 // anything); a tap opens the article.
 Gtk::Widget* articleRow(const std::shared_ptr<const HelpArticle>& article, provider::HelpCategoryIcon icon) {
@@ -82,14 +96,7 @@ Gtk::Widget* articleRow(const std::shared_ptr<const HelpArticle>& article, provi
   auto* image = tavik::iconImage(provider::iconName(icon), 24, toolkit::Color(kIconGrey));
   image->set_valign(Gtk::ALIGN_CENTER);
   row->pack_start(*image, false, false);
-  auto* lines = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
-  auto* title = Gtk::manage(new Gtk::Label(article->title));
-  title->set_xalign(0);
-  title->set_line_wrap(true);
-  lines->pack_start(*title, false, false);
-  if (article->description && !isBlank(*article->description))
-    lines->pack_start(*descriptionLabel(*article->description), false, false);
-  row->pack_start(*lines, true, true);
+  row->pack_start(*articleLines(*article, false), true, true);
   button->add(*row);
   paint(*button, "button { padding: 4px 0; }");
   toolkit::setAccessible(*button, article->title, ATK_ROLE_PUSH_BUTTON);
@@ -118,15 +125,7 @@ Gtk::Widget* linkCard(const std::shared_ptr<const HelpArticle>& article) {
   paint(*button, "button { background-image: none; background-color: @theme_base_color; border-radius: 8px; "
                  "margin: 0; padding: 12px 16px; }");
   auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-  auto* lines = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
-  auto* title = Gtk::manage(new Gtk::Label());
-  title->set_markup("<b>" + Glib::Markup::escape_text(article->title) + "</b>");
-  title->set_xalign(0);
-  title->set_line_wrap(true);
-  lines->pack_start(*title, false, false);
-  if (article->description && !isBlank(*article->description))
-    lines->pack_start(*descriptionLabel(*article->description), false, false);
-  row->pack_start(*lines, true, true);
+  row->pack_start(*articleLines(*article, true), true, true);
   auto* chevron = tavik::iconImage("chevron_right", 24, toolkit::Color(kIconGrey));
   chevron->set_valign(Gtk::ALIGN_CENTER);
   row->pack_start(*chevron, false, false);
