@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 #include "frame/data_provider.h"
 #include "frame/locked_modes.h"
@@ -62,7 +63,7 @@ class RootView : public ::testing::Test {
   static void SetUpTestSuite() {
     static ui_test::UiHarness* warmUp = new ui_test::UiHarness();  // opens the display for what follows
     (void)warmUp;
-    static std::string dir = (std::filesystem::temp_directory_path() / "root-view-test").string();
+    static std::string dir = (std::filesystem::temp_directory_path() / ("root-view-test-" + std::to_string(getpid()))).string();
     std::filesystem::remove_all(dir);
     ui::Preference::resetForTesting({dir + "/preferences.json", std::make_shared<ui::MemorySecretStore>()});
     async::runUntilDone(ui::Preference::init());

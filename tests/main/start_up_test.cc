@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 #include "frame/locked_modes.h"
 #include "frame/tavik_app.h"
@@ -313,7 +314,7 @@ TEST(StartUp, withoutItsEnvironmentFileTheProgramShowsTheErrorView) {
 
 TEST(StartUp, aReleaseBuildRefusesADebugTicketCodeWithoutShowingIt) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / "release-check";
+  const fs::path dir = fs::temp_directory_path() / ("release-check-" + std::to_string(getpid()));
   fs::create_directories(dir);
   struct Case {
     const char* text;

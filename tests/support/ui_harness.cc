@@ -185,7 +185,10 @@ std::string UiHarness::focusedName() {
 }
 
 void UiHarness::drain() {
-  while (g_main_context_iteration(nullptr, FALSE)) {
+  // Bounded: on a loaded machine a running animation always has a frame due, and a drain that
+  // waited for a quiet loop would never end.
+  const gint64 deadline = nowMillis() + 1000;
+  while (g_main_context_iteration(nullptr, FALSE) && nowMillis() < deadline) {
   }
 }
 

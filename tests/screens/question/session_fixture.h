@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "intl/intl_localizations.h"
 #include "platform/async/clock.h"
@@ -73,7 +74,7 @@ inline void openPreferences(const std::string& name) {
   done = true;
   static ui_test::UiHarness* display = new ui_test::UiHarness();  // opens the display the texts bind to
   (void)display;
-  const std::string dir = (std::filesystem::temp_directory_path() / name).string();
+  const std::string dir = (std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()))).string();
   std::filesystem::remove_all(dir);
   ui::Preference::resetForTesting({dir + "/preferences.json", std::make_shared<ui::MemorySecretStore>()});
   run(ui::Preference::init());

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "intl/intl_localizations.h"
 #include "platform/async/clock.h"
@@ -36,7 +37,7 @@ inline void openPreferences(const std::string& name) {
   if (done) return;
   done = true;
   display();  // opens the display the texts bind to
-  const std::string dir = (std::filesystem::temp_directory_path() / name).string();
+  const std::string dir = (std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()))).string();
   std::filesystem::remove_all(dir);
   ui::Preference::resetForTesting({dir + "/preferences.json", std::make_shared<ui::MemorySecretStore>()});
   run(ui::Preference::init());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
@@ -60,7 +61,7 @@ class QuestionLists : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     harness();
-    const std::string dir = (std::filesystem::temp_directory_path() / "question-lists-test").string();
+    const std::string dir = (std::filesystem::temp_directory_path() / ("question-lists-test-" + std::to_string(getpid()))).string();
     std::filesystem::remove_all(dir);
     ui::Preference::resetForTesting({dir + "/preferences.json", std::make_shared<ui::MemorySecretStore>()});
     run(ui::Preference::init());

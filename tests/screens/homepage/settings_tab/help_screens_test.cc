@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 
 #include "frame/routes.h"
 #include "intl/intl_config.h"
@@ -91,7 +92,7 @@ class HelpPages : public ::testing::Test {
 
   static void SetUpTestSuite() {
     display();
-    const std::string dir = (std::filesystem::temp_directory_path() / "help-screens-test").string();
+    const std::string dir = (std::filesystem::temp_directory_path() / ("help-screens-test-" + std::to_string(getpid()))).string();
     std::filesystem::remove_all(dir);
     ui::Preference::resetForTesting({dir + "/preferences.json", std::make_shared<ui::MemorySecretStore>()});
     run(ui::Preference::init());
