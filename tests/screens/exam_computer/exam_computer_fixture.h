@@ -31,6 +31,7 @@
 #include "ui/log/logger.h"
 #include "ui/preferences/preference.h"
 #include "ui/preferences/secret_store.h"
+#include "brand_support.h"
 #include "ui_harness.h"
 #include "utils/env/environment.h"
 #include "utils/network/dio.h"
@@ -86,11 +87,7 @@ class ExamComputerScreens : public ::testing::Test {
       : provider(programProvider ? provider::ApiProvider::instance() : ownProvider) {}
 
   static void SetUpTestSuite() {
-    static ui_test::UiHarness* warmUp = new ui_test::UiHarness();
-    (void)warmUp;
-    static assets::AssetBundle bundle(TAVIK_SOURCE_DIR);
-    static bool loaded = false;
-    if (!std::exchange(loaded, true)) async::runUntilDone(flavors::loadWhitelabel(bundle, "wenlow"));
+    ui_test::openDisplayWithBrand();
   }
 
   void SetUp() override {

@@ -23,6 +23,7 @@
 #include "server_process.h"
 #include "ui/preferences/preference.h"
 #include "ui/preferences/secret_store.h"
+#include "brand_support.h"
 #include "ui_harness.h"
 #include "utils/env/environment.h"
 #include "utils/network/dio.h"
@@ -58,11 +59,7 @@ std::string routesText() {
 class SignInScreens : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static ui_test::UiHarness* warmUp = new ui_test::UiHarness();
-    (void)warmUp;
-    static assets::AssetBundle bundle(TAVIK_SOURCE_DIR);
-    static bool loaded = false;
-    if (!std::exchange(loaded, true)) async::runUntilDone(flavors::loadWhitelabel(bundle, "wenlow"));
+    ui_test::openDisplayWithBrand();
   }
 
   void SetUp() override { prepare("de_AT.UTF-8"); }
