@@ -55,13 +55,16 @@ LearningTab::LearningTab(provider::ApiProvider& provider, home::LearningTabLinks
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
       _provider(provider),
       _links(std::move(links)),
-      _options(options),
+      _ownRandom(options.random ? nullptr
+                                : std::make_unique<randomness::SeededRandomSource>(
+                                      randomness::SeededRandomSource::fromEntropy())),
+      _options([&] {
+        auto given = options;
+        if (!given.random) given.random = _ownRandom.get();
+        return given;
+      }()),
       _streak(0, false, false, options.clock ? *options.clock : async::defaultClock()),
       _view([this] { return _build(); }) {
-  if (!_options.random) {
-    _ownRandom = std::make_unique<randomness::SeededRandomSource>(randomness::SeededRandomSource::fromEntropy());
-    _options.random = _ownRandom.get();
-  }
   auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
   header->set_border_width(16);
   auto* title = Gtk::manage(new Gtk::Label(intl::intl("Lernen")));

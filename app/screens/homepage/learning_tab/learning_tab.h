@@ -61,8 +61,10 @@ class LearningTab : public Gtk::Box {
 
   provider::ApiProvider& _provider;
   home::LearningTabLinks _links;
-  LearningTabOptions _options;
+  // Before the options: the view builds its first page while the members are made, and that
+  // page already draws from the random source.
   std::unique_ptr<randomness::RandomSource> _ownRandom;
+  LearningTabOptions _options;
   home::LearningStreakChip _streak;
   toolkit::StateView _view;
 };
