@@ -50,8 +50,15 @@ bool isWrite(const std::string& method) {
 std::optional<std::tuple<std::string, std::string, int>> originOf(const std::string& url) {
   GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
   if (!uri) return std::nullopt;
-  std::string scheme = g_uri_get_scheme(uri) ? g_ascii_strdown(g_uri_get_scheme(uri), -1) : "";
-  std::string host = g_uri_get_host(uri) ? g_ascii_strdown(g_uri_get_host(uri), -1) : "";
+  auto lowered = [](const char* text) {
+    if (!text) return std::string();
+    gchar* down = g_ascii_strdown(text, -1);
+    std::string out(down);
+    g_free(down);
+    return out;
+  };
+  const std::string scheme = lowered(g_uri_get_scheme(uri));
+  const std::string host = lowered(g_uri_get_host(uri));
   int port = g_uri_get_port(uri);
   if (port < 0) port = scheme == "https" ? 443 : scheme == "http" ? 80 : -1;
   g_uri_unref(uri);
