@@ -57,52 +57,35 @@ void PageStack::on_remove(Gtk::Widget* child) {
 Gtk::SizeRequestMode PageStack::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
 
 // The front page's natural size; the largest minimum, so that no page is given less than it needs.
-void PageStack::get_preferred_width_vfunc(int& minimum, int& natural) const {
+template <class Measure>
+void PageStack::_measure(Measure measure, int& minimum, int& natural) const {
   minimum = natural = 0;
   for (Gtk::Widget* page : _pages) {
     if (!page->get_visible()) continue;
     int min = 0, nat = 0;
-    page->get_preferred_width(min, nat);
+    measure(*page, min, nat);
     minimum = std::max(minimum, min);
     if (page == _front) natural = nat;
   }
   natural = std::max(natural, minimum);
+}
+
+void PageStack::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  _measure([](Gtk::Widget& page, int& min, int& nat) { page.get_preferred_width(min, nat); }, minimum, natural);
 }
 
 void PageStack::get_preferred_height_vfunc(int& minimum, int& natural) const {
-  minimum = natural = 0;
-  for (Gtk::Widget* page : _pages) {
-    if (!page->get_visible()) continue;
-    int min = 0, nat = 0;
-    page->get_preferred_height(min, nat);
-    minimum = std::max(minimum, min);
-    if (page == _front) natural = nat;
-  }
-  natural = std::max(natural, minimum);
+  _measure([](Gtk::Widget& page, int& min, int& nat) { page.get_preferred_height(min, nat); }, minimum, natural);
 }
 
 void PageStack::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
-  minimum = natural = 0;
-  for (Gtk::Widget* page : _pages) {
-    if (!page->get_visible()) continue;
-    int min = 0, nat = 0;
-    page->get_preferred_height_for_width(width, min, nat);
-    minimum = std::max(minimum, min);
-    if (page == _front) natural = nat;
-  }
-  natural = std::max(natural, minimum);
+  _measure([width](Gtk::Widget& page, int& min, int& nat) { page.get_preferred_height_for_width(width, min, nat); },
+           minimum, natural);
 }
 
 void PageStack::get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const {
-  minimum = natural = 0;
-  for (Gtk::Widget* page : _pages) {
-    if (!page->get_visible()) continue;
-    int min = 0, nat = 0;
-    page->get_preferred_width_for_height(height, min, nat);
-    minimum = std::max(minimum, min);
-    if (page == _front) natural = nat;
-  }
-  natural = std::max(natural, minimum);
+  _measure([height](Gtk::Widget& page, int& min, int& nat) { page.get_preferred_width_for_height(height, min, nat); },
+           minimum, natural);
 }
 
 void PageStack::on_size_allocate(Gtk::Allocation& allocation) {

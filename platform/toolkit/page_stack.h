@@ -35,6 +35,9 @@ class PageStack : public Gtk::Container {
   void on_size_allocate(Gtk::Allocation& allocation) override;
 
  private:
+  template <class Measure>
+  void _measure(Measure measure, int& minimum, int& natural) const;
+
   std::vector<Gtk::Widget*> _pages;
   Gtk::Widget* _front = nullptr;
 };
