@@ -61,8 +61,7 @@ class FakeConnectivity : public frame::Connectivity {
 class RootView : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static ui_test::UiHarness* warmUp = new ui_test::UiHarness();  // opens the display for what follows
-    (void)warmUp;
+    ui_test::openDisplay();
     static std::string dir = (std::filesystem::temp_directory_path() / ("root-view-test-" + std::to_string(getpid()))).string();
     std::filesystem::remove_all(dir);
     ui::Preference::resetForTesting({dir + "/preferences.json", std::make_shared<ui::MemorySecretStore>()});

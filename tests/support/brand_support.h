@@ -12,8 +12,7 @@
 namespace ui_test {
 
 inline void openDisplayWithBrand() {
-  static UiHarness* warmUp = new UiHarness();
-  (void)warmUp;
+  openDisplay();
   static assets::AssetBundle bundle(TAVIK_SOURCE_DIR);
   static bool loaded = false;
   if (!std::exchange(loaded, true)) async::runUntilDone(flavors::loadWhitelabel(bundle, "wenlow"));

@@ -221,4 +221,9 @@ std::string UiHarness::screenshot(const std::string& name) {
   return path;
 }
 
+UiHarness& openDisplay() {
+  static UiHarness* display = new UiHarness();  // held here, so leak checks see it reachable
+  return *display;
+}
+
 }  // namespace ui_test

@@ -61,4 +61,8 @@ class UiHarness {
   int _frames = 0;
 };
 
+// Opens the test display once per process, for fixtures that bind texts or build widgets before
+// their first window; the harness it makes lives as long as the process.
+UiHarness& openDisplay();
+
 }  // namespace ui_test

@@ -59,8 +59,7 @@ TEST(DebugPages, aDemoGoneBeforeItsResetIsNeverTouched) {
 class DebugScreenUi : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static ui_test::UiHarness* warmUp = new ui_test::UiHarness();
-    (void)warmUp;
+    ui_test::openDisplay();
     static bool initialised = false;
     if (!std::exchange(initialised, true)) intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
   }

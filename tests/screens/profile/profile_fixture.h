@@ -30,8 +30,7 @@ T run(async::Task<T> task) {
 }
 
 inline void initTexts() {
-  static ui_test::UiHarness* warmUp = new ui_test::UiHarness();  // opens the display the texts need
-  (void)warmUp;
+  ui_test::openDisplay();
   static bool initialised = false;
   if (!std::exchange(initialised, true)) intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
   intl::IntlLocalizations::setLocale(intl::Locale("de"));

@@ -72,8 +72,7 @@ inline void openPreferences(const std::string& name) {
   static bool done = false;
   if (done) return;
   done = true;
-  static ui_test::UiHarness* display = new ui_test::UiHarness();  // opens the display the texts bind to
-  (void)display;
+  ui_test::openDisplay();
   const std::string dir = (std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()))).string();
   std::filesystem::remove_all(dir);
   ui::Preference::resetForTesting({dir + "/preferences.json", std::make_shared<ui::MemorySecretStore>()});

@@ -271,8 +271,7 @@ TEST(LicenseConfirm, aFailureIsShownAndThePageCanTryAgain) {
 }
 
 TEST(LicenseConfirm, theGreetingKeepsTheNameAsSentAndTheSentenceCapitalisesIt) {
-  static ui_test::UiHarness* display = new ui_test::UiHarness();  // the texts need the UI binding
-  (void)display;
+  ui_test::openDisplay();
   intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
   ExchangeLog log;
   LicenseConfirmController controller({kCode, "anna", "von huber"}, log.services());
@@ -332,8 +331,7 @@ using sign_in::AuthServiceError;
 using sign_in::LocalizedMessage;
 
 TEST(LegacySignIn, failuresOfEachWayAreReportedByKind) {
-  static ui_test::UiHarness* display = new ui_test::UiHarness();
-  (void)display;
+  ui_test::openDisplay();
   intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
   struct Outcome {
     std::vector<bool> loading;

@@ -35,8 +35,7 @@ class Dialogs : public ::testing::Test {
   Gtk::Label page{"Startseite"};
 
   static void SetUpTestSuite() {
-    static ui_test::UiHarness* warmUp = new ui_test::UiHarness();  // opens the display the binding needs
-    (void)warmUp;
+    ui_test::openDisplay();
     static bool initialised = false;
     if (!std::exchange(initialised, true)) intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
   }

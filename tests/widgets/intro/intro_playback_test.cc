@@ -61,8 +61,7 @@ struct Stage {
 class IntroPlayback : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static ui_test::UiHarness* warmUp = new ui_test::UiHarness();
-    (void)warmUp;
+    ui_test::openDisplay();
     static bool intlReady = false;
     if (!intlReady) intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
     intlReady = true;

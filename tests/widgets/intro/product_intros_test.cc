@@ -134,8 +134,7 @@ TEST(LogoRevealTransition, growsThePageFrom97PercentAsTheLaunchLayerFades) {
 class ProductIntros : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static ui_test::UiHarness* warmUp = new ui_test::UiHarness();
-    (void)warmUp;
+    ui_test::openDisplay();
     static bool intlReady = false;
     if (!intlReady) intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
     intlReady = true;

@@ -65,8 +65,7 @@ class AnimationBundle {
 class AnimationControls : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static ui_test::UiHarness* warmUp = new ui_test::UiHarness();
-    (void)warmUp;
+    ui_test::openDisplay();
   }
   // Loads may still run on a worker after a test: the bundle lives for the whole run.
   static AnimationBundle& files() {

@@ -68,8 +68,7 @@ TEST(BrandTitleChoice, schoolLogoOnlyWithEverythingInPlaceElseTheFlavoursPicture
 }
 
 TEST(BrandTitleView, followsTheSignedInStudent) {
-  static ui_test::UiHarness* warmUp = new ui_test::UiHarness();
-  (void)warmUp;
+  ui_test::openDisplay();
   ui_test::UiHarness ui(480, 120);
   ui::KitTheme kit;
   kit.apply(toolkit::ColorScheme{});

@@ -54,8 +54,7 @@ TEST(GalleryDragRule, moreThanFiftyClosesAndOpacityFollowsTheDistance) {
 class ImageViews : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static ui_test::UiHarness* warmUp = new ui_test::UiHarness();
-    (void)warmUp;
+    ui_test::openDisplay();
     static bool once = [] {
       intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
       // Every "photo:" address is a picture of its own colour.

@@ -39,8 +39,7 @@ namespace {
 class TavikWidgets : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static ui_test::UiHarness* warmUp = new ui_test::UiHarness();  // opens the display for what follows
-    (void)warmUp;
+    ui_test::openDisplay();
     static bool intlReady = false;
     if (!intlReady) intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
     intlReady = true;

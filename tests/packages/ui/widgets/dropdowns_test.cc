@@ -42,8 +42,7 @@ struct City {
 class Dropdowns : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static ui_test::UiHarness* warmUp = new ui_test::UiHarness();
-    (void)warmUp;
+    ui_test::openDisplay();
     static bool once = [] {
       intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
       return true;

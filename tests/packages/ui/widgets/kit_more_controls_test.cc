@@ -27,8 +27,7 @@ namespace {
 class KitMoreControls : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static ui_test::UiHarness* warmUp = new ui_test::UiHarness();  // opens the display for the lookup
-    (void)warmUp;
+    ui_test::openDisplay();
     static bool once = [] {
       intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
       return true;

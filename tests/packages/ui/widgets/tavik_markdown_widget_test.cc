@@ -17,8 +17,7 @@ namespace {
 class MarkdownView : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static ui_test::UiHarness* warmUp = new ui_test::UiHarness();
-    (void)warmUp;
+    ui_test::openDisplay();
   }
   ui_test::UiHarness ui{720, 900};
   KitTheme theme;
