@@ -1,5 +1,11 @@
 // Baseline for the start-up benchmark: a bare GTK 3 window that ends after its first frame.
+// With `--load <library>` it first loads that library and everything it needs, and nothing
+// else: the least a program that links those libraries can take to its first frame.
+#include <dlfcn.h>
 #include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstring>
 
 static void onAfterPaint(GdkFrameClock*, gpointer) { exit(0); }
 
@@ -11,6 +17,10 @@ static gboolean onMapped(GtkWidget* window, GdkEvent*, gpointer) {
 }
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--load") == 0 && !dlopen(argv[2], RTLD_NOW | RTLD_LOCAL)) {
+    std::fprintf(stderr, "%s\n", dlerror());
+    return 1;
+  }
   gtk_init(&argc, &argv);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "bare");

@@ -4,6 +4,8 @@
 # take turns run by run, so that a shared machine's load falls on both alike. Prints medians,
 # their ratio and peak memory. The program runs with a home of its own (a first start), and a
 # start that ends in the error view fails the benchmark.
+# A third line is the floor the libraries set: the bare window that first loads the application
+# library with every library it needs (gtkmm, libsoup, ICU, …) and runs none of its code.
 # Usage: bench/startup.sh [build-dir] [runs]
 set -euo pipefail
 build=${1:-build}
@@ -32,20 +34,27 @@ run() {
   # visuals (GTK keeps the result on the display, as on a desktop).
   "$build/bench/bare_gtk_window" >/dev/null 2>&1 || true
   "${program[@]}" >/dev/null 2>&1 || { echo "the program did not reach its first route" >&2; exit 1; }
-  bare="" app=""
+  floor_cmd=("$build/bench/bare_gtk_window" --load "$bundle/lib/libtavik_app.so")
+  "${floor_cmd[@]}" >/dev/null 2>&1 || { echo "the bare window could not load the application library" >&2; exit 1; }
+  bare="" app="" floor=""
   for _ in $(seq "$runs"); do
     bare+="$(once "$build/bench/bare_gtk_window")"$'\n'
     app+="$(once "${program[@]}")"$'\n'
+    floor+="$(once "${floor_cmd[@]}")"$'\n'
   done
-  bare=${bare%$'\n'} app=${app%$'\n'}
+  bare=${bare%$'\n'} app=${app%$'\n'} floor=${floor%$'\n'}
   bare_ms=$(echo "$bare" | cut -d' ' -f1 | median)
   app_ms=$(echo "$app" | cut -d' ' -f1 | median)
   bare_kb=$(echo "$bare" | cut -d' ' -f2 | median)
   app_kb=$(echo "$app" | cut -d' ' -f2 | median)
+  floor_ms=$(echo "$floor" | cut -d' ' -f1 | median)
   echo "bare GTK window: ${bare_ms} ms, ${bare_kb} KiB peak"
   echo "launcher:        ${app_ms} ms, ${app_kb} KiB peak"
+  echo "bare window with the application's libraries loaded: ${floor_ms} ms"
   awk -v a="$app_ms" -v b="$bare_ms" -v am="$app_kb" -v bm="$bare_kb" 'BEGIN {
     printf "ratio %.2f (target <= 1.5), extra memory %.1f MiB (target <= 60)\n", a / b, (am - bm) / 1024 }'
+  awk -v f="$floor_ms" -v b="$bare_ms" -v a="$app_ms" 'BEGIN {
+    printf "the libraries alone: %.2f of the bare window; the program: %.2f of that\n", f / b, a / f }'
 }
 
 # A desktop session has a session bus; without one GIO's application registration would try
