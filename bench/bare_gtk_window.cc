@@ -6,8 +6,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
-static void onAfterPaint(GdkFrameClock*, gpointer) { exit(0); }
+// Ends as the program does in the benchmark: with the time of its first frame (microseconds of
+// the real-time clock), so that the process's teardown is measured for neither.
+static void onAfterPaint(GdkFrameClock*, gpointer) {
+  std::printf("first frame at %lld\n", static_cast<long long>(g_get_real_time()));
+  std::fflush(stdout);
+  _exit(0);
+}
 
 static gboolean onMapped(GtkWidget* window, GdkEvent*, gpointer) {
   GdkFrameClock* clock = gtk_widget_get_frame_clock(window);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Start-up to first frame: the program, through its whole start-up sequence to the first frame
+# Start-up to first frame (the time each prints at its first frame; their teardowns are not
+# measured): the program, through its whole start-up sequence to the first frame
 # of its first route, against a bare GTK 3 window, both on the same virtual display. The two
 # take turns run by run, so that a shared machine's load falls on both alike. Prints medians,
 # their ratio and peak memory. The program runs with a home of its own (a first start), and a
@@ -13,14 +14,15 @@ runs=${2:-10}
 bundle="$build/bundle"
 [ -x "$bundle/tavik_launcher" ] || { echo "build first: $bundle/tavik_launcher missing" >&2; exit 1; }
 
-once() { # command... ; prints "milliseconds kilobytes"
-  local start end kb stats
-  stats=$(mktemp)
+once() { # command... ; prints "milliseconds kilobytes": from the start to the first frame
+  local start end kb stats out
+  stats=$(mktemp) out=$(mktemp)
   start=$(date +%s%N)
-  /usr/bin/time -o "$stats" -f '%M' "$@" >/dev/null 2>&1 || true
-  end=$(date +%s%N)
-  kb=$(tail -n 1 "$stats"); rm -f "$stats"
-  echo "$(( (end - start) / 1000000 )) $kb"
+  /usr/bin/time -o "$stats" -f '%M' "$@" >"$out" 2>/dev/null || true
+  end=$(sed -n 's/^first frame at \([0-9]*\)$/\1/p' "$out" | tail -n 1)
+  [ -n "$end" ] || { echo "no first frame: $*" >&2; exit 1; }
+  kb=$(tail -n 1 "$stats"); rm -f "$stats" "$out"
+  echo "$(( (end * 1000 - start) / 1000000 )) $kb"
 }
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }

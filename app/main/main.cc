@@ -100,7 +100,8 @@ gboolean onDeleteEvent(GtkWidget* window, GdkEvent*, gpointer) {
 
 // Once the first frame of the root view has been painted, the work held back for it may run.
 // For the start-up benchmark and tests the process can end there instead
-// (TAVIK_EXIT_AFTER_FIRST_ROUTE: status 0 for the first route, 1 for the error view).
+// (TAVIK_EXIT_AFTER_FIRST_ROUTE: status 0 for the first route, 1 for the error view; the time
+// of that frame in microseconds of the real-time clock on standard output).
 void watchFirstFrame(Gtk::Widget& root, int status) {
   struct Watch {
     gulong handler = 0;
@@ -114,6 +115,8 @@ void watchFirstFrame(Gtk::Widget& root, int status) {
         clock->gobj(), "after-paint", G_CALLBACK(+[](GdkFrameClock* clock, Watch* watch) {
           g_debug("first frame");
           if (watch->exitStatus >= 0) {
+            // The benchmark's end mark: the process's own teardown is not part of its start.
+            std::printf("first frame at %lld\n", static_cast<long long>(g_get_real_time()));
             std::fflush(stdout);
             std::_Exit(watch->exitStatus);
           }
