@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/cairo_group.h"
 
 namespace toolkit {
 
@@ -98,7 +99,7 @@ bool AutoShrinkLabel::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
     context->push_group();
     context->set_source_rgba(color.get_red(), color.get_green(), color.get_blue(), color.get_alpha());
     layout->show_in_cairo_context(context);
-    auto text = context->pop_group();
+    auto text = popGroup(context);
     Pango::Rectangle ink, logical;
     layout->get_line(std::min(layout->get_line_count(), _maxLines) - 1)->get_pixel_extents(ink, logical);
     const double lastLineTop = std::max(0, height - logical.get_height());

@@ -5,6 +5,7 @@
 
 #include <exception>
 
+#include "platform/toolkit/cairo_group.h"
 #include "platform/vector_animation/animation_view.h"
 #include "utils/assets/asset_bundle.h"
 
@@ -78,7 +79,7 @@ void TavikRiveFiles::resetForTesting() {
 bool ColorTint::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   cr->push_group();
   Gtk::Bin::on_draw(cr);
-  auto drawn = cr->pop_group();
+  auto drawn = toolkit::popGroup(cr);
   cr->set_source_rgba(_color.red() / 255.0, _color.green() / 255.0, _color.blue() / 255.0, _color.opacity());
   cr->mask(drawn);
   return true;

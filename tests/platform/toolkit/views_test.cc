@@ -18,6 +18,7 @@
 #include "platform/async/clock.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/auto_shrink_label.h"
+#include "platform/toolkit/cairo_group.h"
 #include "platform/toolkit/navigator.h"
 #include "platform/toolkit/overlay_host.h"
 #include "platform/toolkit/provider_scope.h"
@@ -362,6 +363,26 @@ TEST(Theme, schemesSwapScreenWideAndReuseTheirProvider) {
   const auto css = themeCss(dark);
   for (const auto& role : ColorScheme::roles())
     EXPECT_NE(css.find("@define-color tk_" + std::string(role.cssName) + " "), std::string::npos) << role.cssName;
+}
+
+// A widget that draws through a group does so on every frame: the group and its surface must
+// go with the last reference the drawing code holds.
+TEST(CairoGroups, aPoppedGroupIsHeldOnlyByItsCallerAndTakesItsSurfaceAlong) {
+  auto target = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 40, 20);
+  auto context = Cairo::Context::create(target);
+  context->push_group();
+  context->set_source_rgb(1, 0, 0);
+  context->paint();
+  auto group = popGroup(context);
+  EXPECT_EQ(cairo_pattern_get_reference_count(group->cobj()), 1u);
+  cairo_surface_t* drawn = nullptr;
+  ASSERT_EQ(cairo_pattern_get_surface(group->cobj(), &drawn), CAIRO_STATUS_SUCCESS);
+  cairo_surface_reference(drawn);
+  context->mask(group);  // the context holds the pattern only while it is its source
+  context->set_source_rgb(0, 0, 0);
+  group.clear();
+  EXPECT_EQ(cairo_surface_get_reference_count(drawn), 1u);
+  cairo_surface_destroy(drawn);
 }
 
 TEST(AutoShrinkLabels, longTextShrinksToItsLinesAndStopsAtTheSmallestSize) {
