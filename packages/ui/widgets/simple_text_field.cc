@@ -171,9 +171,13 @@ void SimpleTextField::_limitInsert(GtkTextBuffer* buffer, GtkTextIter* location,
 }
 
 int SimpleTextField::_lineHeight() const {
-  auto context = const_cast<Gtk::TextView&>(_textView).get_pango_context();
-  auto metrics = context->get_metrics(context->get_font_description());
-  return std::max(1, (metrics.get_ascent() + metrics.get_descent()) / PANGO_SCALE);
+  // Through pango itself: pangomm's Context::get_metrics copies the metrics pango hands over
+  // and never releases the original (one leak per call, and this runs on every edit).
+  PangoContext* context = const_cast<Gtk::TextView&>(_textView).get_pango_context()->gobj();
+  PangoFontMetrics* metrics = pango_context_get_metrics(context, pango_context_get_font_description(context), nullptr);
+  const int height = pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics);
+  pango_font_metrics_unref(metrics);
+  return std::max(1, height / PANGO_SCALE);
 }
 
 int SimpleTextField::visibleLines() const { return _lines; }

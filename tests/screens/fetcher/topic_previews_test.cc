@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "local_http_server.h"
 #include "models/models/communication.h"
@@ -59,7 +61,8 @@ class TopicPreviews : public ::testing::Test {
     ImageCacheManager::Options options;
     options.directory = directory;
     // Kept for the whole program: a load that never answers still refers to it.
-    cache = new ImageCacheManager(options);
+    static std::vector<std::unique_ptr<ImageCacheManager>>* kept = new std::vector<std::unique_ptr<ImageCacheManager>>();
+    cache = kept->emplace_back(std::make_unique<ImageCacheManager>(options)).get();
   }
 
   std::string directory;

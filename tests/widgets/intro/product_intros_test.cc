@@ -192,7 +192,8 @@ TEST_F(ProductIntros, theWordMarkTakesOverFromTheFlyingMarkOnItsFirstFrame) {
   auto fake = std::make_shared<vector_animation::FakeRuntime>();
   vector_animation::installRuntime(fake);
   static const std::string root = [] {
-    std::string dir = g_dir_make_tmp("tavik-wordmark-XXXXXX", nullptr);
+    g_autofree char* made = g_dir_make_tmp("tavik-wordmark-XXXXXX", nullptr);
+    std::string dir = made;
     g_mkdir_with_parents((dir + "/assets/animations").c_str(), 0700);
     Glib::file_set_contents(dir + "/assets/animations/wordmark.riv",
                             vector_animation::FakeRuntime::fileText({{"wordmark_lines", 319, 83}}, {{"write", {}}}));
