@@ -32,6 +32,12 @@ class RecordingStartUi : public ExamStartUi {
     choose = std::move(chosen);
   }
   void pushQuestionScreen(screens::question::QuestionSessionInputs inputs) override { pushed.push_back(std::move(inputs)); }
+  // A dialog lets go of its callbacks when it closes; the recorder keeps them until told, and
+  // they hold the recorder.
+  void forget() {
+    goOn = nullptr;
+    choose = nullptr;
+  }
 
   std::vector<std::string> shown, messages, buttons;
   std::function<void()> goOn;
@@ -77,6 +83,7 @@ struct Learned {
 class ExamStart : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { openTexts(); }
+  void TearDown() override { ui->forget(); }
   std::shared_ptr<RecordingStartUi> ui = std::make_shared<RecordingStartUi>();
 };
 
@@ -99,6 +106,7 @@ TEST_F(ExamStart, theGateWarnsBelowSixtyPercentAnsweredAndGoesOnOnlyWhenAsked) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answered);
+    ui->forget();
     ui = std::make_shared<RecordingStartUi>();
     Learned l(c.answered, std::nullopt);
     EXPECT_EQ(examNotEnoughLearnedCallback(l.models, l.questions, ui, l.calculator, false), ExamReadiness::learnFirst);
@@ -138,6 +146,7 @@ TEST_F(ExamStart, theTwoChoicesOpenTheSimulatedExamOrTheExamInLearningMode) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
+    ui->forget();
     ui = std::make_shared<RecordingStartUi>();
     callback(l.models, l.questions, ui, false);
     EXPECT_EQ(ui->buttons, (std::vector<std::string>{"Simulierte Prüfung", "Prüfung im Lernmodus"}));

@@ -21,6 +21,7 @@
 #include "screens/question/question_screen_preferences.h"
 #include "screens/question/saved_question_icon_button.h"
 #include "session_fixture.h"
+#include "time_scale.h"
 #include "ui/widgets/simple_network_image.h"
 #include "widgets/tavik/image_views.h"
 #include "ui_harness.h"
@@ -456,7 +457,7 @@ TEST_F(OfficialExam, showsTheExamComputersScreenAtFullHd) {
 }
 
 TEST_F(OfficialExam, theFooterNamesTheExamModelsOnceTheSessionRecordArrives) {
-  server.setFault({{"route", "postV2StudentLearningSession"}, {"delayMs", 1500}});
+  server.setFault({{"route", "postV2StudentLearningSession"}, {"delayMs", 1500 * test_timing::kSlowdown}});
   ui_test::UiHarness h(1920, 1080);
   auto* host = Gtk::manage(new toolkit::OverlayHost());
   auto* screen = Gtk::manage(new QuestionSessionScreen(exam(QuestionScreenMode::officialExam), options()));
@@ -466,7 +467,7 @@ TEST_F(OfficialExam, theFooterNamesTheExamModelsOnceTheSessionRecordArrives) {
   ASSERT_EQ(screen->controller().learningSession(), nullptr) << "the page shows before the session exists";
   EXPECT_EQ(screen->officialView()->footer().examModels, "");
   auto* view = screen->officialView();
-  ASSERT_TRUE(h.waitUntil([&] { return screen->controller().learningSession() != nullptr; }, 8000));
+  ASSERT_TRUE(h.waitUntil([&] { return screen->controller().learningSession() != nullptr; }, 8000 * test_timing::kSlowdown));
   h.drain();
   EXPECT_EQ(screen->officialView(), view) << "the page is not rebuilt for it";
   EXPECT_EQ(view->footer().examModels, model->abbreviations.begin()->second);

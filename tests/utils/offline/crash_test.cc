@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "offline_db_support.h"
+#include "time_scale.h"
 
 namespace {
 
@@ -62,7 +63,8 @@ TEST(CrashSafety, killedWriterLosesNoCommittedRow) {
                                          nullptr, &out, nullptr, &error))
         << (error ? error->message : "");
     g_strfreev(env);
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(150, 600)(random)));
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(std::uniform_int_distribution<int>(150, 600)(random) * test_timing::kSlowdown));
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);

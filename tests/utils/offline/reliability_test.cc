@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "sync_fixture.h"
+#include "time_scale.h"
 
 namespace sync_test {
 namespace {
@@ -203,7 +204,7 @@ TEST(Reliability, everyAnswerAndTripReachesTheServerExactlyOnce) {
     // A run writes part of the answers and is killed at a random point, mostly while it writes.
     const int share = std::min(kAnswersPerRun, kAnswers - static_cast<int>(answers.size()));
     auto result = runStudent(dir.path(), server.url(""), "r" + std::to_string(runs), share,
-                             std::chrono::milliseconds(std::uniform_int_distribution<int>(150, 900)(random)));
+                             std::chrono::milliseconds(std::uniform_int_distribution<int>(150, 900)(random) * test_timing::kSlowdown));
     for (const auto& [kind, id] : result.reported) {
       if (kind == "A") answers.insert(id);
       if (kind == "T") trips.insert(id);
