@@ -130,7 +130,9 @@ TEST_F(ExamLifecycle, aLinkedComputerRunsAnExamToItsResultAndACancelledRepeatLea
   h->screenshot("06-exam-first-question");
   const std::size_t questions = exam->controller().questions().size();
   ASSERT_GT(questions, 2u);
-  for (std::size_t i = 0; !exam->controller().left(); ++i) {
+  // The exam's screen goes once its result has replaced it, which can be before the last
+  // answer's write arrives: from then on it is only compared, never read.
+  for (std::size_t i = 0; session() == exam; ++i) {
     SCOPED_TRACE("question " + std::to_string(i + 1));
     if (i == 1) {
       // The second question by pointer, caught with its choice made.

@@ -355,11 +355,11 @@ TEST_F(SignInScreens, onAnEnglishSystemTheLanguageChoiceComesFirstAndChangesTheT
   // The sign-in already speaks the system's language.
   ASSERT_TRUE(h->waitUntil([] { return intl::IntlLocalizations::locale().languageCode == "en"; }));
   enterCode(server_test::kFreshTicket);
-  ASSERT_TRUE(h->waitUntil([&] { return h->find("valid").get_visible(); }));
+  ASSERT_TRUE(h->waitUntil([&] { return h->find("valid").get_visible(); }, 10000));
   settle();
   h->screenshot("01-ticket-code-in-english");
   h->click("ticket_sign_in_next");
-  h->waitUntil([&] { return h->tryFind("ticket_confirm") != nullptr; });
+  ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("ticket_confirm") != nullptr; }, 10000));
   settle();
   h->click("ticket_confirm");
   ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("different_language_confirm") != nullptr; }, 10000));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,8 +27,14 @@ ServerProcess::ServerProcess(std::vector<std::string> arguments) {
   raw.push_back(nullptr);
   gint out = -1;
   GError* error = nullptr;
-  if (!g_spawn_async_with_pipes(nullptr, raw.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid_, nullptr, &out,
-                                nullptr, &error)) {
+  // The server ends with the test process, however that ends: left behind, it would hold the
+  // test's standard error open, and the test runner would wait on it until its time-out.
+  GSpawnChildSetupFunc endWithParent = [](gpointer parent) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != static_cast<pid_t>(GPOINTER_TO_INT(parent))) _exit(1);
+  };
+  if (!g_spawn_async_with_pipes(nullptr, raw.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, endWithParent,
+                                GINT_TO_POINTER(getpid()), &pid_, nullptr, &out, nullptr, &error)) {
     std::string message = error->message;
     g_error_free(error);
     throw std::runtime_error("cannot start the platform server: " + message);
