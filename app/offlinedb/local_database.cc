@@ -9,6 +9,7 @@
 
 #include "offlinedb/schema.h"
 #include "platform/async/gio_async.h"
+#include "platform/files/private_files.h"
 #include "ui/log/logger.h"
 #include "ui/platform/app_directories.h"
 #include "utils/assets/asset_bundle.h"
@@ -89,7 +90,7 @@ void LocalDatabase::setMemoryOnly(bool memoryOnly) {
 
 std::string LocalDatabase::databasePath() const {
   std::string directory = _directory.empty() ? ui::applicationSupportDirectory() : _directory;
-  g_mkdir_with_parents(directory.c_str(), 0700);
+  files::makePrivateDirectory(directory);
   gchar* path = g_build_filename(directory.c_str(), kFileName, nullptr);
   std::string result = path;
   g_free(path);

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <tuple>
 #include <string>
 
 #include "platform/async/gio_async.h"
@@ -81,9 +82,132 @@ RequestFailure receiveTimedOut() {
   return RequestFailure(FailureKind::ReceiveTimeout, "The answer took longer than the receive time-out.", "receive time-out");
 }
 
+RequestFailure brokenEncoding(const std::string& encoding) {
+  return RequestFailure(FailureKind::Unknown, "The " + encoding + " answer ended before its compressed stream did, or is not " + encoding + ".",
+                        "Connection closed while receiving data", InnerError::Other);
+}
+
+RequestFailure tooManyRedirects(int limit) {
+  return RequestFailure(FailureKind::Unknown, "More than " + std::to_string(limit) + " redirects.", "too many redirects",
+                        InnerError::Other);
+}
+
 RequestFailure tooLarge(std::size_t limit) {
   return RequestFailure(FailureKind::Unknown, "The answer is larger than the limit of " + std::to_string(limit) + " bytes.",
                         "answer too large", InnerError::Other);
+}
+
+// Decodes a compressed body as it arrives. libsoup's own decoder takes a stream that breaks off
+// for a whole one, so the transport decodes and insists on the end of the compressed stream.
+class BodyDecoder {
+ public:
+  enum class Result { More, Finished, Broken, TooLarge };
+
+  explicit BodyDecoder(GZlibCompressorFormat format) : _format(format) { reset(); }
+  ~BodyDecoder() { g_object_unref(_converter); }
+  BodyDecoder(const BodyDecoder&) = delete;
+  BodyDecoder& operator=(const BodyDecoder&) = delete;
+
+  // Appends what `data` decodes to `out`; `atEnd` when the wire has no more.
+  Result feed(const char* data, std::size_t size, bool atEnd, std::string& out, std::size_t limit) {
+    std::size_t offset = 0;
+    while (!_finished) {
+      if (offset == size && !atEnd) return Result::More;
+      gsize read = 0, written = 0;
+      GError* error = nullptr;
+      const auto result = g_converter_convert(_converter, data + offset, size - offset, _buffer, sizeof _buffer,
+                                              atEnd ? G_CONVERTER_INPUT_AT_END : G_CONVERTER_NO_FLAGS, &read, &written, &error);
+      if (result == G_CONVERTER_ERROR) {
+        const bool partial = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_PARTIAL_INPUT);
+        const bool invalid = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_INVALID_DATA);
+        g_error_free(error);
+        if (partial && !atEnd) return Result::More;
+        // "deflate" is meant as a zlib stream, but some servers send it raw.
+        if (invalid && _format == G_ZLIB_COMPRESSOR_FORMAT_ZLIB && !_started) {
+          _format = G_ZLIB_COMPRESSOR_FORMAT_RAW;
+          reset();
+          continue;
+        }
+        return Result::Broken;
+      }
+      _started = _started || read > 0 || written > 0;
+      offset += read;
+      out.append(_buffer, written);
+      if (out.size() > limit) return Result::TooLarge;
+      if (result == G_CONVERTER_FINISHED) _finished = true;
+      else if (read == 0 && written == 0) return atEnd ? Result::Broken : Result::More;
+    }
+    return Result::Finished;
+  }
+
+ private:
+  void reset() {
+    if (_converter) g_object_unref(_converter);
+    _converter = G_CONVERTER(g_zlib_decompressor_new(_format));
+  }
+
+  GZlibCompressorFormat _format;
+  GConverter* _converter = nullptr;
+  bool _started = false;
+  bool _finished = false;
+  char _buffer[64 * 1024];
+};
+
+std::optional<GZlibCompressorFormat> decoderFormatOf(const Headers& headers, std::string& encoding) {
+  const auto value = headers.get("content-encoding");
+  if (!value) return std::nullopt;
+  g_autofree char* lowered = g_ascii_strdown(value->c_str(), -1);
+  encoding = g_strstrip(lowered);
+  if (encoding == "gzip" || encoding == "x-gzip") return G_ZLIB_COMPRESSOR_FORMAT_GZIP;
+  if (encoding == "deflate") return G_ZLIB_COMPRESSOR_FORMAT_ZLIB;
+  return std::nullopt;
+}
+
+std::optional<std::tuple<std::string, std::string, int>> originOf(GUri* uri) {
+  auto lowered = [](const char* text) {
+    g_autofree char* down = text ? g_ascii_strdown(text, -1) : nullptr;
+    return down ? std::string(down) : std::string();
+  };
+  const std::string scheme = lowered(g_uri_get_scheme(uri));
+  int port = g_uri_get_port(uri);
+  if (port < 0) port = scheme == "https" ? 443 : scheme == "http" ? 80 : -1;
+  return std::make_tuple(scheme, lowered(g_uri_get_host(uri)), port);
+}
+
+// The request for the next hop of a redirect answer; none when the answer is no redirect.
+std::shared_ptr<Request> redirectHop(const Request& request, const Response& response) {
+  const int status = response.status;
+  if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return nullptr;
+  const auto location = response.headers.get("location");
+  if (!location) return nullptr;
+  GUri* base = g_uri_parse(request.url.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (!base) return nullptr;
+  GUri* target = g_uri_parse_relative(base, location->c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (!target) {
+    g_uri_unref(base);
+    return nullptr;
+  }
+  const auto from = originOf(base);
+  const auto to = originOf(target);
+  g_autofree char* url = g_uri_to_string(target);
+  g_uri_unref(base);
+  g_uri_unref(target);
+  const std::string scheme = std::get<0>(*to);
+  if (scheme != "http" && scheme != "https") return nullptr;
+
+  auto hop = std::make_shared<Request>(request);
+  hop->url = url;
+  // As browsers do: a 303 always becomes a GET, and so does a POST answered by 301 or 302.
+  if (status == 303 ? request.method != "HEAD" : (status == 301 || status == 302) && request.method == "POST") {
+    hop->method = "GET";
+    hop->body.reset();
+    hop->bodyContentType.clear();
+    hop->headers.remove("content-type");
+    hop->headers.remove("content-length");
+  }
+  if (request.onRedirect) request.onRedirect(*hop);
+  else if (from != to) hop->headers.remove("authorization");
+  return hop;
 }
 
 }  // namespace
@@ -94,7 +218,9 @@ Transport::Transport(TransportOptions options, async::Clock& clock)
     : _options(options),
       _clock(clock),
       _session(soup_session_new_with_options("timeout", 0u, "idle-timeout", 60u, "max-conns", 64, "max-conns-per-host", 24,
-                                             nullptr)) {}
+                                             nullptr)) {
+  soup_session_remove_feature_by_type(_session, SOUP_TYPE_CONTENT_DECODER);
+}
 
 Transport::~Transport() {
   soup_session_abort(_session);
@@ -102,12 +228,24 @@ Transport::~Transport() {
 }
 
 async::Task<Response> Transport::send(std::shared_ptr<Request> request) {
+  for (int hops = 0;; ++hops) {
+    Response response = co_await sendOnce(request);
+    auto hop = redirectHop(*request, response);
+    if (!hop) co_return response;
+    if (hops == _options.maxRedirects) throw tooManyRedirects(_options.maxRedirects);
+    request = std::move(hop);
+  }
+}
+
+async::Task<Response> Transport::sendOnce(std::shared_ptr<Request> request) {
   Exchange exchange;
   exchange.message = soup_message_new(request->method.c_str(), request->url.c_str());
   if (!exchange.message) throw RequestFailure(FailureKind::Unknown, "Invalid URL: " + request->url, "invalid URL", InnerError::Other);
+  soup_message_add_flags(exchange.message, SOUP_MESSAGE_NO_REDIRECT);
   exchange.cancellable = g_cancellable_new();
   SoupMessageHeaders* out = soup_message_get_request_headers(exchange.message);
   for (const auto& [name, value] : request->headers.fields()) soup_message_headers_append(out, name.c_str(), value.c_str());
+  if (!request->headers.has("accept-encoding")) soup_message_headers_replace(out, "Accept-Encoding", "gzip, deflate");
   if (request->body) {
     std::string type = request->bodyContentType;
     if (type.empty()) type = request->headers.get("content-type").value_or("application/octet-stream");
@@ -174,6 +312,13 @@ async::Task<Response> Transport::send(std::shared_ptr<Request> request) {
     closeQuietly(stream);
     throw tooLarge(limit);
   }
+  // A HEAD answer and a 304 announce the length of a body they never carry.
+  const bool bodyless = request->method == "HEAD" || response.status == 304 || response.status == 204 ||
+                        (response.status >= 100 && response.status < 200);
+  std::string encoding;
+  const auto format = bodyless ? std::nullopt : decoderFormatOf(response.headers, encoding);
+  std::unique_ptr<BodyDecoder> decoder = format ? std::make_unique<BodyDecoder>(*format) : nullptr;
+  std::uint64_t onWire = 0;
   constexpr gsize kChunk = 64 * 1024;
   for (;;) {
     auto read = co_await async::gio(
@@ -196,25 +341,42 @@ async::Task<Response> Transport::send(std::shared_ptr<Request> request) {
     exchange.armReceiveTimer();
     gsize size = 0;
     const auto* bytes = static_cast<const char*>(g_bytes_get_data(chunk, &size));
-    if (size == 0) {
-      g_bytes_unref(chunk);
-      break;
+    onWire += size;
+    auto decoded = BodyDecoder::Result::More;
+    if (decoder) {
+      decoded = decoder->feed(bytes, size, size == 0, response.body, limit);
+    } else if (response.body.size() + size > limit) {
+      decoded = BodyDecoder::Result::TooLarge;
+    } else {
+      response.body.append(bytes, size);
     }
-    if (response.body.size() + size > limit) {
-      g_bytes_unref(chunk);
+    g_bytes_unref(chunk);
+    if (decoded == BodyDecoder::Result::TooLarge) {
       closeQuietly(stream);
       throw tooLarge(limit);
     }
-    response.body.append(bytes, size);
-    g_bytes_unref(chunk);
+    if (size == 0) {
+      if (decoded == BodyDecoder::Result::Broken || (decoder && decoded != BodyDecoder::Result::Finished)) {
+        closeQuietly(stream);
+        throw brokenEncoding(encoding);
+      }
+      break;
+    }
+    if (decoded == BodyDecoder::Result::Broken) {
+      closeQuietly(stream);
+      throw brokenEncoding(encoding);
+    }
   }
   receiveTimer.cancel();
   closeQuietly(stream);
-  // A HEAD answer and a 304 announce the length of a body they never carry.
-  const bool bodyless = request->method == "HEAD" || response.status == 304 || response.status == 204 ||
-                        (response.status >= 100 && response.status < 200);
-  if (lengthAnnounced && !bodyless && response.body.size() < announced) {
-    throw cutShort(response.body.size(), announced);
+  // The announced length counts the bytes on the wire, before any decoding.
+  if (lengthAnnounced && !bodyless && onWire < announced) {
+    throw cutShort(static_cast<std::size_t>(onWire), announced);
+  }
+  if (decoder) {
+    // The body now stands decoded; its wire length and coding no longer describe it.
+    response.headers.remove("content-encoding");
+    response.headers.remove("content-length");
   }
   co_return response;
 }

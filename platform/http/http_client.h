@@ -37,10 +37,17 @@ struct TransportOptions {
   // Only connecting (with the TLS handshake) is timed; an answer may take as long as it takes.
   async::Duration connectTimeout = std::chrono::seconds(15);
   // Answers larger than this fail instead of growing memory, unless a request sets its own.
+  // Compressed answers are counted as decoded.
   std::size_t maxBodyBytes = std::size_t(64) << 20;
+  // Redirects followed for one request before it fails.
+  int maxRedirects = 10;
 };
 
 // Sends requests through one SoupSession with libsoup's default certificate validation.
+// Redirects (301, 302, 303, 307, 308 to http or https) are followed here rather than by libsoup,
+// so that every hop passes the request's `onRedirect` check before it is sent. Compressed answers
+// (gzip, deflate) are decoded here too: one that ends before its compressed stream does, or an
+// answer shorter on the wire than its Content-Length, fails instead of passing as whole.
 class Transport {
  public:
   explicit Transport(TransportOptions options = {}, async::Clock& clock = async::defaultClock());
@@ -54,6 +61,8 @@ class Transport {
   const TransportOptions& options() const { return _options; }
 
  private:
+  async::Task<Response> sendOnce(std::shared_ptr<Request> request);
+
   TransportOptions _options;
   async::Clock& _clock;
   SoupSession* _session;

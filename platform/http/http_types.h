@@ -76,6 +76,10 @@ struct Request {
   // Once connected, the longest wait for the next part of the answer; 0: no limit.
   std::chrono::microseconds receiveTimeout{0};
   std::shared_ptr<Cancellation> cancellation;
+  // Redirects are followed by the transport, one hop at a time. Each hop is a copy of the request
+  // for the new address; this hook decides what credentials it still carries. Without one, a hop
+  // to another origin (scheme, host, port) loses its Authorization header.
+  std::function<void(Request& hop)> onRedirect;
 
   bool flag(const std::string& key) const;
   std::optional<std::string> text(const std::string& key) const;

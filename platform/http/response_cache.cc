@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <boost/json.hpp>
 #include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
 
 #include "platform/async/gio_async.h"
+#include "platform/files/private_files.h"
 #include "platform/http/uuid.h"
 
 namespace http {
@@ -147,9 +149,8 @@ async::Task<std::shared_ptr<CacheStore>> CacheStore::open(std::filesystem::path 
                                                           async::Clock* clock) {
   auto store = std::make_shared<CacheStore>(directory, clock ? *clock : async::defaultClock());
   auto create = [directory] {
-    std::error_code error;
-    fs::create_directories(directory, error);
-    if (error) throw std::system_error(error, "Cannot create the answer store " + directory.string());
+    if (!files::makePrivateDirectory(directory.string()))
+      throw std::system_error(errno, std::generic_category(), "Cannot create the answer store " + directory.string());
   };
   co_await async::runOnWorker(std::move(create));
   co_await store->deleteOlderThan(store->clock().wallNow() - maxStale.count());

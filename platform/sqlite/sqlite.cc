@@ -2,6 +2,9 @@
 
 #include <glib.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include "platform/files/private_files.h"
 
 namespace sqlite {
 
@@ -18,7 +21,26 @@ const Value& Row::at(const std::string& name) const {
   throw std::out_of_range("no column \"" + name + "\" in the result");
 }
 
+namespace {
+
+// The database holds the user's own data: its file is made private before SQLite opens it, and
+// SQLite gives its -wal and -shm the mode of the database. Companions an earlier run left open to
+// others are closed too.
+void keepPrivate(const std::string& path) {
+  if (path.empty() || path == ":memory:" || path.starts_with("file:")) return;
+  files::makePrivateFile(path);
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    const std::string companion = path + suffix;
+    struct stat status;
+    if (::lstat(companion.c_str(), &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & 077) != 0)
+      ::chmod(companion.c_str(), status.st_mode & 07700);
+  }
+}
+
+}  // namespace
+
 Session::Session(std::string path, const OpenOptions& options) : _path(std::move(path)) {
+  keepPrivate(_path);
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   int code = sqlite3_open_v2(_path.c_str(), &_db, flags, nullptr);
   if (code != SQLITE_OK) {

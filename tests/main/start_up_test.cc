@@ -4,6 +4,7 @@
 #include <gdk/gdk.h>
 #include <glib.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <boost/json.hpp>
@@ -303,6 +304,45 @@ TEST(StartUp, aQuestionLinkOfTheMakersSiteItIsStartedWithOpensTheQuestionOnceThe
   EXPECT_NE(program.output().find("Initial uri received: " + link), std::string::npos) << program.output();
   EXPECT_TRUE(eventually([&] { return requestsOf(server, "postV2StudentLearningSession") >= 1; })) << program.output();
   screenshotOfDisplay("question-from-link");
+}
+
+// Under the common umask 022 what the program keeps (its database with -wal and -shm, the answer
+// cache, pictures, preferences) is still readable by its owner only.
+TEST(StartUp, underAnOpenUmaskWhatTheProgramKeepsIsItsOwnersOnly) {
+  namespace fs = std::filesystem;
+  server_test::ServerProcess server;
+  fs::path data;
+  // Signed in, from a folder an earlier version left open to others.
+  auto signedIn = [&](const fs::path& home) {
+    data = home;
+    const auto folder = home / TAVIK_APPLICATION_ID;
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
+    std::ofstream(folder / "preferences.json") << "{\"auth_token\": \"" << server_test::kLukasToken << "\"}";
+    fs::permissions(folder / "preferences.json", fs::perms::owner_read | fs::perms::owner_write);
+  };
+  const mode_t before = umask(022);
+  {
+    RunningProgram program(server, {std::string(TAVIK_MAKER_WEB_ADDRESS) + "/frage/5/"}, signedIn);
+    umask(before);
+    EXPECT_TRUE(eventually([&] { return requestsOf(server, "postV2StudentLearningSession") >= 1; })) << program.output();
+    const fs::path folder = data / TAVIK_APPLICATION_ID;
+    EXPECT_TRUE(eventually([&] { return fs::exists(folder / "http_cache") && !fs::is_empty(folder / "http_cache"); }));
+    std::vector<std::string> open, seen;
+    auto check = [&](const fs::path& path) {
+      struct stat status;
+      if (::lstat(path.c_str(), &status) != 0) return;  // gone meanwhile (a temporary file)
+      seen.push_back(fs::relative(path, data).string());
+      if ((status.st_mode & 077) != 0) open.push_back(seen.back());
+    };
+    check(folder);
+    for (const auto& entry : fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied)) check(entry.path());
+    EXPECT_TRUE(open.empty()) << testing::PrintToString(open);
+    for (const char* expected : {"/tavik_offlinedb.sqlite", "/tavik_offlinedb.sqlite-wal", "/tavik_offlinedb.sqlite-shm", "/http_cache"})
+      EXPECT_NE(std::find(seen.begin(), seen.end(), std::string(TAVIK_APPLICATION_ID) + expected), seen.end()) << expected;
+  }
+  umask(before);
 }
 
 TEST(StartUp, withoutItsEnvironmentFileTheProgramShowsTheErrorView) {

@@ -54,6 +54,28 @@ std::optional<std::string> linkAmongArguments(const std::vector<std::string>& ar
   return std::nullopt;
 }
 
+bool matchesQuestionPath(std::string_view path, std::initializer_list<std::string_view> endings) {
+  if (!path.starts_with('/')) return false;
+  path.remove_prefix(1);
+  // "questions" before "question" and "fragen" before "frage": each word must be followed by "/".
+  bool word = false;
+  for (std::string_view candidate : {"questions/", "question/", "fragen/", "frage/"}) {
+    if (path.starts_with(candidate)) {
+      path.remove_prefix(candidate.size());
+      word = true;
+      break;
+    }
+  }
+  if (!word) return false;
+  std::size_t digits = 0;
+  while (digits < path.size() && ((path[digits] >= '0' && path[digits] <= '9') || path[digits] == ',')) ++digits;
+  if (digits == 0) return false;
+  path.remove_prefix(digits);
+  for (std::string_view ending : endings)
+    if (path == ending) return true;
+  return false;
+}
+
 std::optional<QuestionLink> parseQuestionLink(const std::string& link, const std::string& makerAddress) {
   RouteHandler<QuestionLink> handler;
   auto numbers = [](const std::vector<std::string>& segments) {
@@ -70,14 +92,15 @@ std::optional<QuestionLink> parseQuestionLink(const std::string& link, const std
     }
     return out;
   };
-  handler.registerRoute(R"(^/(question|frage|fragen|questions)/([\d,]+)/?$)", [numbers](const auto& segments) {
+  handler.registerRoute([](std::string_view path) { return matchesQuestionPath(path, {"", "/"}); },
+                        [numbers](const auto& segments) {
     return std::optional<QuestionLink>(QuestionLink{numbers(segments), true, false});
   });
-  handler.registerRoute(R"(^/(question|frage|fragen|questions)/([\d,]+)/(ohneZusatz|withoutAddition)$)",
+  handler.registerRoute([](std::string_view path) { return matchesQuestionPath(path, {"/ohneZusatz", "/withoutAddition"}); },
                         [numbers](const auto& segments) {
                           return std::optional<QuestionLink>(QuestionLink{numbers(segments), false, false});
                         });
-  handler.registerRoute(R"(^/(question|frage|fragen|questions)/([\d,]+)/(richtigeAntworten)$)",
+  handler.registerRoute([](std::string_view path) { return matchesQuestionPath(path, {"/richtigeAntworten"}); },
                         [numbers](const auto& segments) {
                           return std::optional<QuestionLink>(QuestionLink{numbers(segments), false, true});
                         });

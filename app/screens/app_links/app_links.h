@@ -4,9 +4,10 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/async/broadcast_stream.h"
@@ -32,15 +33,18 @@ struct QuestionLink {
   bool operator==(const QuestionLink&) const = default;
 };
 
-// Patterns in registration order; the first that matches the path (from its start) wins.
+// Patterns in registration order; the first that matches the path wins. A pattern is a test of
+// the whole path written by hand: links are outside text, and a backtracking matcher recurses
+// once per character, so a long link would end the program.
 template <typename Screen>
 class RouteHandler {
  public:
+  using Pattern = std::function<bool(std::string_view path)>;
   using Builder = std::function<std::optional<Screen>(const std::vector<std::string>& segments)>;
-  void registerRoute(const std::string& pattern, Builder builder) { _routes.push_back({std::regex(pattern), std::move(builder)}); }
+  void registerRoute(Pattern pattern, Builder builder) { _routes.push_back({std::move(pattern), std::move(builder)}); }
   std::optional<Screen> handleRoute(const std::string& path) const {
     for (const auto& route : _routes) {
-      if (!std::regex_search(path, route.pattern, std::regex_constants::match_continuous)) continue;
+      if (!route.pattern(path)) continue;
       std::vector<std::string> segments;
       std::string piece;
       for (char c : path) {
@@ -59,11 +63,15 @@ class RouteHandler {
 
  private:
   struct Entry {
-    std::regex pattern;
+    Pattern pattern;
     Builder builder;
   };
   std::vector<Entry> _routes;
 };
+
+// "/" + one of "question", "frage", "fragen", "questions" + "/" + digits and commas (at least one)
+// + one of `endings`, case-sensitive, the whole path.
+bool matchesQuestionPath(std::string_view path, std::initializer_list<std::string_view> endings);
 
 // The three question patterns; none for a link that matches none.
 std::optional<QuestionLink> parseQuestionLink(const std::string& link, const std::string& makerAddress);

@@ -104,6 +104,10 @@ async::Task<std::optional<http::Response>> CustomDioAuthInterceptor::onRequest(s
   if (token && isApiHost(request->url, requestStamps().apiEndpoints())) {
     request->headers.set("Authorization", "AuthToken " + *token);
   }
+  // The same check on every redirect hop: a hop off our API's hosts goes without the token.
+  request->onRedirect = [](http::Request& hop) {
+    if (!isApiHost(hop.url, requestStamps().apiEndpoints())) hop.headers.remove("Authorization");
+  };
   request->headers.set("X-Client-Version", co_await version);
   co_return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/files/private_files.h"
 #include "platform/http/uuid.h"
 #include <boost/json.hpp>
 
@@ -31,7 +32,8 @@ bool isWebAddress(const std::string& url) {
 // Writes through a temporary file and a rename, so a crash leaves the old file or the new one.
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {
   g_autoptr(GError) error = nullptr;
-  if (!g_file_set_contents(path.c_str(), bytes.data(), static_cast<gssize>(bytes.size()), &error))
+  if (!g_file_set_contents_full(path.c_str(), bytes.data(), static_cast<gssize>(bytes.size()), G_FILE_SET_CONTENTS_CONSISTENT,
+                                0600, &error))
     throw std::runtime_error(std::string("Image cache write failed: ") + error->message);
 }
 
@@ -185,8 +187,7 @@ async::Task<void> ImageCacheManager::_download(std::string url, std::shared_ptr<
       shared->bytes = std::move(bytes);
     } else {
       const std::string name = http::uuidV5(http::kUrlNamespace, url);
-      std::error_code ignored;
-      std::filesystem::create_directories(_options.directory, ignored);
+      files::makePrivateDirectory(_options.directory);
       writeFile(std::filesystem::path(_options.directory) / name, response.body);
       Entry entry{name};
       _touch(entry);

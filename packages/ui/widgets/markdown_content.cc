@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <regex>
 
 #include "ui/widgets/string_hash.h"
 
@@ -93,17 +92,32 @@ std::string dropToDoLines(std::string_view markdown) {
 
 std::string replacePlaceholders(std::string_view text,
                                 const std::function<std::optional<std::string>(std::string_view)>& valueOf) {
-  static const std::regex pattern("%([A-Za-z0-9_]+)%");
+  // A scan by hand: article texts come from the server, and a backtracking matcher recurses once
+  // per character. A name is ASCII letters, digits and underscores between two percent signs.
+  auto isNameChar = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+  };
   std::string out;
-  auto last = text.begin();
-  for (std::cregex_iterator it(text.data(), text.data() + text.size(), pattern), end; it != end; ++it) {
-    const auto& match = *it;
-    out.append(last, text.begin() + match.position(0));
-    const auto value = valueOf(std::string_view(text.data() + match.position(1), static_cast<std::size_t>(match.length(1))));
-    out += value ? *value : match.str(0);
-    last = text.begin() + match.position(0) + match.length(0);
+  std::size_t last = 0;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t open = text.find('%', from);
+    if (open == std::string_view::npos) break;
+    std::size_t end = open + 1;
+    while (end < text.size() && isNameChar(text[end])) ++end;
+    if (end == open + 1 || end == text.size() || text[end] != '%') {
+      // No name closes here; a later candidate starts at the next percent sign, which lies at
+      // or after `end` unless the name was empty.
+      from = std::max(open + 1, end);
+      continue;
+    }
+    out.append(text.substr(last, open - last));
+    const auto value = valueOf(text.substr(open + 1, end - open - 1));
+    if (value) out += *value;
+    else out.append(text.substr(open, end + 1 - open));
+    last = from = end + 1;
   }
-  out.append(last, text.end());
+  out.append(text.substr(last));
   return out;
 }
 
@@ -121,16 +135,33 @@ MarkdownEmbed parseEmbed(std::string_view content) {
 }
 
 std::vector<MarkdownPiece> splitEmbeds(std::string_view text) {
-  static const std::regex pattern("<tavik-widget>([^\\n\\r]*?)</tavik-widget>");
+  // A scan by hand, for the same reason as the placeholders. An embed is the shortest content
+  // between the two tags on one line. The next closing tag and the next line end are found once
+  // and reused for every opening before them, so unclosed openings cost no second pass.
+  static constexpr std::string_view kOpen = "<tavik-widget>";
+  static constexpr std::string_view kClose = "</tavik-widget>";
   std::vector<MarkdownPiece> pieces;
-  auto last = text.begin();
-  for (std::cregex_iterator it(text.data(), text.data() + text.size(), pattern), end; it != end; ++it) {
-    const auto& match = *it;
-    if (text.begin() + match.position(0) > last) pieces.push_back({std::string(last, text.begin() + match.position(0)), {}});
-    pieces.push_back({{}, parseEmbed(match.str(1))});
-    last = text.begin() + match.position(0) + match.length(0);
+  std::size_t last = 0;
+  std::size_t from = 0;
+  std::size_t close = 0, lineEnd = 0;
+  bool looked = false;
+  while (true) {
+    const std::size_t open = text.find(kOpen, from);
+    if (open == std::string_view::npos) break;
+    const std::size_t content = open + kOpen.size();
+    if (!looked || (close != std::string_view::npos && close < content)) close = text.find(kClose, content);
+    if (!looked || (lineEnd != std::string_view::npos && lineEnd < content)) lineEnd = text.find_first_of("\n\r", content);
+    looked = true;
+    if (close == std::string_view::npos) break;  // no closing tag follows, so no later opening matches either
+    if (lineEnd != std::string_view::npos && lineEnd < close) {
+      from = open + 1;
+      continue;
+    }
+    if (open > last) pieces.push_back({std::string(text.substr(last, open - last)), {}});
+    pieces.push_back({{}, parseEmbed(text.substr(content, close - content))});
+    last = from = close + kClose.size();
   }
-  if (last < text.end() || pieces.empty()) pieces.push_back({std::string(last, text.end()), {}});
+  if (last < text.size() || pieces.empty()) pieces.push_back({std::string(text.substr(last)), {}});
   return pieces;
 }
 

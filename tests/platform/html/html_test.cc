@@ -44,6 +44,25 @@ TEST(LinkifyHtml, leavesAnchorsAloneAndResumesAfterThem) {
   for (const Case& c : cases) EXPECT_EQ(linkifyHtml(c.input), c.expected) << c.input;
 }
 
+// Chat messages and server HTML are outside text of any length: the scan must neither recurse
+// per character nor go over the text again for every candidate.
+TEST(LinkifyHtml, longUnclosedTagsAndAddressesAreScannedWhole) {
+  for (std::size_t n : {10u, 1'000u, 50'000u, 1'000'000u}) {
+    const std::string openTag = "<p title=\"" + std::string(n, 'x');
+    EXPECT_EQ(linkifyHtml(openTag), openTag) << n;
+    const std::string brackets(n, '<');
+    EXPECT_EQ(linkifyHtml(brackets), brackets) << n;
+    const std::string address = "http://x.at/" + std::string(n, 'a');
+    EXPECT_EQ(linkifyHtml(address), "<a href=\"" + address + "\">" + address + "</a>") << n;
+    const std::string closers = "www.x.at" + std::string(n, ')') + std::string(n, '.');
+    EXPECT_EQ(linkifyHtml(closers), "<a href=\"https://www.x.at\">www.x.at</a>" + std::string(n, ')') + std::string(n, '.'))
+        << n;
+    std::string tags;
+    for (std::size_t i = 0; tags.size() < n; ++i) tags += "<a>www.a.at</a>";
+    EXPECT_EQ(linkifyHtml(tags), tags) << n;
+  }
+}
+
 TEST(HtmlToPango, keepsAllowedFormattingAndGivesOnlyTextOfTheRest) {
   const Case cases[] = {
       {"<b>fett</b> <strong>x</strong> <em>y</em> <u>z</u> <del>w</del>",

@@ -150,6 +150,60 @@ TEST(HttpClient, transportFailuresReachTheCallerAsTheirKind) {
   EXPECT_NE(page.response()->body.find("Internal Server Error"), std::string::npos);
 }
 
+// Redirects are followed by the client, hop by hop: credentials never travel to another origin
+// unless the request's own check says so, a 303 turns a POST into a GET, and loops end.
+TEST(HttpClient, redirectsAreFollowedHopByHopAndCredentialsStayWithTheirOrigin) {
+  LocalHttpServer other([](SoupServerMessage* message, const testing_http::SeenRequest&) { reply(message, 200, "{\"other\":1}"); });
+  LocalHttpServer server([&](SoupServerMessage* message, const testing_http::SeenRequest& seen) {
+    auto to = [&](const std::string& location) { reply(message, seen.path == "/post" ? 303 : 302, "", "text/plain", {{"Location", location}}); };
+    if (seen.path == "/same") return to("/final");
+    if (seen.path == "/away") return to(other.url("x"));
+    if (seen.path == "/post") return to("final");
+    if (seen.path == "/loop") return to("/loop");
+    if (seen.path == "/file") return to("file:///etc/passwd");
+    reply(message, 200, "{\"final\":1}");
+  });
+  http::HttpClient client(std::make_shared<http::Transport>());
+  auto withToken = [](std::string url) {
+    auto request = get(std::move(url));
+    request->headers.set("Authorization", "AuthToken secret");
+    return request;
+  };
+
+  EXPECT_EQ(async::runUntilDone(client.send(withToken(server.url("same")))).body, "{\"final\":1}");
+  EXPECT_EQ(server.seen().back().path, "/final");
+  EXPECT_EQ(server.seen().back().header("authorization"), "AuthToken secret");
+
+  EXPECT_EQ(async::runUntilDone(client.send(withToken(server.url("away")))).body, "{\"other\":1}");
+  ASSERT_EQ(other.seen().size(), 1u);
+  EXPECT_FALSE(other.seen().back().hasHeader("authorization"));
+
+  // The request's own check runs on every hop, here taking the header off even on the same origin.
+  auto checked = withToken(server.url("same"));
+  std::vector<std::string> hops;
+  checked->onRedirect = [&](http::Request& hop) {
+    hops.push_back(hop.url);
+    hop.headers.remove("authorization");
+  };
+  async::runUntilDone(client.send(checked));
+  EXPECT_EQ(hops, (std::vector<std::string>{server.url("final")}));
+  EXPECT_FALSE(server.seen().back().hasHeader("authorization"));
+
+  auto post = withToken(server.url("post"));
+  post->method = "POST";
+  post->body = "{\"a\":1}";
+  async::runUntilDone(client.send(post));
+  EXPECT_EQ(server.seen().back().method, "GET");
+  EXPECT_EQ(server.seen().back().path, "/final");
+  EXPECT_TRUE(server.seen().back().body.empty());
+
+  const std::size_t before = server.seen().size();
+  EXPECT_NE(std::string(failureOf(client, get(server.url("loop"))).what()).find("redirects"), std::string::npos);
+  EXPECT_EQ(server.seen().size() - before, 11u);
+  // A redirect to something other than the web is no redirect: the 302 is the answer.
+  EXPECT_EQ(failureOf(client, get(server.url("file"))).status(), 302);
+}
+
 TEST(HttpClient, onlyConnectingIsTimedNotWaitingForTheAnswer) {
   async::ManualClock clock;
   RawPeer silent("", true);

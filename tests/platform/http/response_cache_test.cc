@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -168,6 +169,75 @@ TEST_F(ResponseCache, policiesAndStorageRules) {
   EXPECT_TRUE(fs::exists(store->directory() / (http::uuidV5(http::kUrlNamespace, server.url("item")) + ".entry")));
   async::runUntilDone(store->clear());
   EXPECT_EQ(storedFiles(), 0u);
+}
+
+std::string compressed(const std::string& text, GZlibCompressorFormat format) {
+  GConverter* compressor = G_CONVERTER(g_zlib_compressor_new(format, -1));
+  std::string out(text.size() + 1024, '\0');
+  gsize read = 0, written = 0;
+  g_converter_convert(compressor, text.data(), text.size(), out.data(), out.size(), G_CONVERTER_INPUT_AT_END, &read, &written,
+                      nullptr);
+  g_object_unref(compressor);
+  out.resize(written);
+  return out;
+}
+
+std::string chunked(const std::string& body, std::size_t chunk, bool terminated) {
+  std::string out;
+  for (std::size_t at = 0; at < body.size(); at += chunk) {
+    const std::string piece = body.substr(at, chunk);
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+    out += size + piece + "\r\n";
+  }
+  return terminated ? out + "0\r\n\r\n" : out;
+}
+
+// An answer that breaks off must fail, whatever its framing and coding, and leave nothing in the
+// cache, even with a year's freshness in its headers.
+TEST_F(ResponseCache, answersCutShortFailAndAreNeverStored) {
+  std::string body = "{\"questions\":[";
+  for (int i = 0; i < 2000; ++i) body += "{\"id\":" + std::to_string(i * 7919 % 100003) + "},";
+  body += "{}]}";
+  const std::string gzip = compressed(body, G_ZLIB_COMPRESSOR_FORMAT_GZIP);
+  const std::string deflate = compressed(body, G_ZLIB_COMPRESSOR_FORMAT_ZLIB);
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nCache-Control: max-age=31536000\r\n";
+  auto withLength = [&](const std::string& coding, const std::string& whole) {
+    return head + coding + "Content-Length: " + std::to_string(whole.size()) + "\r\n\r\n" + whole.substr(0, whole.size() / 2);
+  };
+  const struct {
+    const char* name;
+    std::string answer;
+  } cases[] = {
+      {"identity by length", withLength("", body)},
+      {"gzip by length", withLength("Content-Encoding: gzip\r\n", gzip)},
+      {"deflate by length", withLength("Content-Encoding: deflate\r\n", deflate)},
+      {"chunked, cut inside a chunk", head + "Transfer-Encoding: chunked\r\n\r\n" + chunked(body, 1000, true).substr(0, 3000)},
+      {"gzip chunked, cut at a chunk's end", head + "Content-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                                                  chunked(gzip.substr(0, gzip.size() / 2), 100, false)},
+      {"gzip chunked, ended early but framed whole", head + "Content-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                                                         chunked(gzip.substr(0, gzip.size() / 2), 100, true)},
+      {"deflate until the connection closes", head + "Content-Encoding: deflate\r\nConnection: close\r\n\r\n" +
+                                                  deflate.substr(0, deflate.size() / 2)},
+  };
+  auto& http = client();
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    testing_http::RawPeer peer(each.answer, false);
+    EXPECT_THROW(async::runUntilDone(http.send(request(peer.url() + "catalogue"))), http::RequestFailure);
+    EXPECT_EQ(storedFiles(), 0u);
+  }
+
+  // The same answers whole are read, decoded and stored.
+  for (const std::string& whole : {head + "Content-Encoding: gzip\r\nContent-Length: " + std::to_string(gzip.size()) + "\r\n\r\n" + gzip,
+                                   head + "Content-Encoding: deflate\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked(deflate, 100, true)}) {
+    testing_http::RawPeer peer(whole, false);
+    const auto response = async::runUntilDone(http.send(request(peer.url() + "catalogue")));
+    EXPECT_EQ(response.body, body);
+    EXPECT_FALSE(response.headers.has("content-encoding"));
+    EXPECT_EQ(storedFiles(), 1u);
+    async::runUntilDone(store->clear());
+  }
 }
 
 TEST_F(ResponseCache, openingDropsEntriesPastTheirStalenessAndReadsBinaryBodiesBack) {

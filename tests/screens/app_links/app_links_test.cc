@@ -39,6 +39,21 @@ TEST(AppLinks, theThreeQuestionPatternsAndWhatTheyOpen) {
   for (const auto& c : cases) EXPECT_EQ(parseQuestionLink(c.link, kMaker), c.opens) << c.link;
 }
 
+// A link is outside text: one of any length is read in one pass, whether it matches or not.
+TEST(AppLinks, longLinksAreReadWithoutRecursion) {
+  for (std::size_t n : {10u, 1'000u, 50'000u, 130'015u, 1'000'000u}) {
+    std::string numbers;
+    while (numbers.size() < n) numbers += "12,";
+    numbers += "7";
+    const auto link = parseQuestionLink("tavik://fragen/" + numbers + "/richtigeAntworten", kMaker);
+    ASSERT_TRUE(link) << n;
+    EXPECT_EQ(link->numbers.size(), numbers.size() / 3 + 1);
+    EXPECT_TRUE(link->correctPreview);
+    EXPECT_FALSE(parseQuestionLink("tavik://fragen/" + numbers + "x", kMaker)) << n;
+    EXPECT_FALSE(parseQuestionLink("tavik://" + std::string(n, '/') + "a", kMaker)) << n;
+  }
+}
+
 TEST(AppLinks, theStartingLinkIsTheFirstArgumentWithTheSchemeOrTheMakersAddress) {
   const struct {
     std::vector<std::string> arguments;

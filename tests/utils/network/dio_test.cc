@@ -96,6 +96,25 @@ TEST_F(Dio, stampsLanguageAuthAndVersionInOrderAndAuthorizationOnlyTowardsApiHos
   EXPECT_FALSE(other.seen().back().hasHeader("Authorization"));
 }
 
+// Each redirect hop passes the host check again: the token reaches a second API address but
+// never a host outside the configured ones, not even one on the same machine.
+TEST_F(Dio, theTokenFollowsRedirectsOnlyToApiHosts) {
+  LocalHttpServer second([](SoupServerMessage* message, const testing_http::SeenRequest&) { reply(message, 200, "{}"); });
+  LocalHttpServer other([](SoupServerMessage* message, const testing_http::SeenRequest&) { reply(message, 200, "{}"); });
+  LocalHttpServer api([&](SoupServerMessage* message, const testing_http::SeenRequest& seen) {
+    const std::string target = seen.path == "/v2/moved" ? second.url("v2/here") : other.url("picture.png");
+    reply(message, 302, "", "text/plain", {{"Location", target}});
+  });
+  endpoints = {api.url(), second.url()};
+  token = "tok";
+  auto client = network::appDio();
+  async::runUntilDone(client->send(request(api.url("v2/moved"))));
+  EXPECT_EQ(second.seen().back().header("Authorization"), "AuthToken tok");
+  async::runUntilDone(client->send(request(api.url("v2/away"))));
+  ASSERT_EQ(other.seen().size(), 1u);
+  EXPECT_FALSE(other.seen().back().hasHeader("Authorization"));
+}
+
 TEST_F(Dio, cacheStandsBehindAuthAndKeysAnswersByLanguageAndUser) {
   int served = 0;
   LocalHttpServer api([&](SoupServerMessage* message, const testing_http::SeenRequest&) {

@@ -191,6 +191,39 @@ TEST(MarkdownContent, embedsAreFoundOnOneLineWithTheShortestContent) {
   EXPECT_FALSE(splitEmbeds("<TAVIK-WIDGET>grade_card</TAVIK-WIDGET>")[0].embed);
 }
 
+// Article texts come from the server: an unclosed placeholder or embed of any length is text.
+TEST(MarkdownContent, longUnclosedPlaceholdersAndEmbedsStayText) {
+  auto valueOf = [](std::string_view name) -> std::optional<std::string> {
+    if (name == "x") return "30";
+    return std::nullopt;
+  };
+  for (std::size_t n : {10u, 1'000u, 50'000u, 1'000'000u}) {
+    const std::string open = "%" + std::string(n, 'a');
+    EXPECT_EQ(replacePlaceholders(open, valueOf), open) << n;
+    const std::string percents(n, '%');
+    EXPECT_EQ(replacePlaceholders(percents, valueOf), percents) << n;
+    std::string known;
+    while (known.size() < n) known += "%x%";
+    EXPECT_EQ(replacePlaceholders(known, valueOf).size(), known.size() / 3 * 2) << n;
+
+    for (const std::string& text : {"<tavik-widget>" + std::string(n, 'a'),
+                                    [n] {
+                                      std::string openings;
+                                      while (openings.size() < n) openings += "<tavik-widget>";
+                                      return openings + "\n</tavik-widget>";
+                                    }()}) {
+      const auto pieces = splitEmbeds(text);
+      ASSERT_EQ(pieces.size(), 1u) << n;
+      EXPECT_FALSE(pieces[0].embed);
+      EXPECT_EQ(pieces[0].text, text);
+    }
+    const auto embed = splitEmbeds("<tavik-widget>" + std::string(n, 'a') + "</tavik-widget>");
+    ASSERT_EQ(embed.size(), 1u);
+    ASSERT_TRUE(embed[0].embed);
+    EXPECT_EQ(embed[0].embed->name.size(), n);
+  }
+}
+
 TEST(MarkdownContent, imageAddressesDispatchToArticleVideoOrPicture) {
   EXPECT_EQ(imageKindOf("help://getting-started/intro.md"), MarkdownImageKind::articleLink);
   EXPECT_EQ(imageKindOf("https://cdn.test/clip.MP4?t=3"), MarkdownImageKind::video);
