@@ -483,6 +483,14 @@ void PlatformServer::control(SoupServerMessage* msg, const std::string& path) {
     send(msg, errorReply(403, "the control path answers only loopback peers"));
     return;
   }
+  // A loopback peer may still be a browser: a page's request carries an Origin, and a name that
+  // was rebound to 127.0.0.1 shows in the Host. Only requests naming this address itself pass.
+  SoupMessageHeaders* headers = soup_server_message_get_request_headers(msg);
+  const char* host = soup_message_headers_get_one(headers, "Host");
+  if (soup_message_headers_get_one(headers, "Origin") || !host || _baseUrl != std::string("http://") + host) {
+    send(msg, errorReply(403, "the control path answers only requests to its own address, without an Origin"));
+    return;
+  }
   const std::string method = soup_server_message_get_method(msg);
   const std::string what = path.size() > kControlPrefix.size() ? path.substr(kControlPrefix.size() + 1) : "";
   auto reply = [&](const json::value& v) { send(msg, Reply::json(v)); };
@@ -556,7 +564,9 @@ void PlatformServer::saveState() {
   GError* error = nullptr;
   // g_file_set_contents writes a temporary file beside the target and renames it over, so a
   // reader never sees half a state.
-  if (!g_file_set_contents(_stateFile->c_str(), text.data(), static_cast<gssize>(text.size()), &error)) {
+  // Private: it holds what clients wrote, tokens and ticket codes among it.
+  if (!g_file_set_contents_full(_stateFile->c_str(), text.data(), static_cast<gssize>(text.size()), G_FILE_SET_CONTENTS_CONSISTENT,
+                                0600, &error)) {
     g_warning("cannot write the state file %s: %s", _stateFile->c_str(), error->message);
     g_error_free(error);
   }

@@ -184,4 +184,36 @@ TEST(PlatformServerFaults, switchForEveryRouteTakesTheServerOffline) {
   EXPECT_EQ(server.get("__control/nothing").status, 404u);
 }
 
+// A browser page on the same machine can reach the port: its requests carry an Origin, or, after
+// a name was rebound to 127.0.0.1, that name as their Host. Neither may switch a fault or reset.
+TEST(PlatformServerFaults, theControlPathRefusesPagesAndOtherHostNames) {
+  ServerProcess server;
+  const std::string own = "127.0.0.1:" + std::to_string(server.port());
+  const struct {
+    std::map<std::string, std::string> headers;
+    unsigned status;
+  } cases[] = {
+      {{}, 200u},
+      {{{"Origin", "http://evil.test"}}, 403u},
+      {{{"Origin", "http://" + own}}, 403u},
+      {{{"Origin", "null"}}, 403u},
+      {{{"Host", "evil.test:" + std::to_string(server.port())}}, 403u},
+      {{{"Host", "localhost"}}, 403u},
+  };
+  for (const auto& c : cases) {
+    Request reset;
+    reset.method = "POST";
+    reset.path = "__control/faults";
+    reset.body = R"({"route": "getAppSettings", "status": 500})";
+    reset.headers = c.headers;
+    EXPECT_EQ(server.send(reset).status, c.status) << testing::PrintToString(c.headers);
+  }
+  // The refused ones switched nothing; routes themselves still answer any host.
+  EXPECT_EQ(server.get("__control/faults").json().as_array().size(), 1u);
+  Request page;
+  page.path = "app/settings";
+  page.headers = {{"Origin", "http://evil.test"}};
+  EXPECT_EQ(server.send(page).status, 500u);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // after a restart, and refused whole when the input is bad.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <glib/gstdio.h>
 
 #include "json_text.h"
@@ -112,6 +113,8 @@ TEST(PlatformServerWrites, badInputIsRefusedWholeWithAReason) {
 TEST(PlatformServerWrites, stateFileKeepsWritesAndRequestIdsOverARestart) {
   gchar* dir = g_dir_make_tmp("platform-server-XXXXXX", nullptr);
   const std::string state = std::string(dir) + "/state.json";
+  // Under an open umask the state file, which holds what clients wrote, is still private.
+  const mode_t umaskBefore = umask(022);
   {
     ServerProcess server({"--state", state});
     ASSERT_EQ(server.post("v2/student/question/answers", answersBody({{"kept-1", 10003}}), std::string(kLukasToken),
@@ -125,6 +128,10 @@ TEST(PlatformServerWrites, stateFileKeepsWritesAndRequestIdsOverARestart) {
     ASSERT_EQ(server.post("v2/auth/auth-token", R"({"ticket": "WNLW-A7K3-Q9PX-2M4T"})").status, 200u);
     EXPECT_EQ(server.stop(), 0);
   }
+  umask(umaskBefore);
+  struct stat status;
+  ASSERT_EQ(::stat(state.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
   // The state file is whole JSON; nothing half-written is left beside it.
   gchar* text = nullptr;
   ASSERT_TRUE(g_file_get_contents(state.c_str(), &text, nullptr, nullptr));
