@@ -1,5 +1,7 @@
 #include "utils/network/api_error.h"
 
+#include <glib.h>
+
 #include <cctype>
 
 namespace network {
@@ -63,7 +65,47 @@ bool isNameCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)
 
 }  // namespace
 
-std::string redactSecrets(const std::string& text) {
+std::vector<std::string> secretsOf(const http::Request& request) {
+  std::vector<std::string> secrets;
+  const std::string redacted = redactSecrets(request.url);
+  // Where the redacted address says "***", the original holds a secret value: walk both.
+  for (std::size_t i = 0, j = 0; i < redacted.size() && j < request.url.size();) {
+    if (redacted.compare(i, 3, "***") == 0 && (i == 0 || redacted[i - 1] == '=')) {
+      std::size_t end = j;
+      const char next = i + 3 < redacted.size() ? redacted[i + 3] : '\0';
+      while (end < request.url.size() && request.url[end] != next) ++end;
+      if (end > j) {
+        const std::string value = request.url.substr(j, end - j);
+        secrets.push_back(value);
+        g_autofree char* decoded = g_uri_unescape_string(value.c_str(), nullptr);
+        if (decoded && value != decoded) secrets.emplace_back(decoded);
+      }
+      i += 3;
+      j = end;
+      continue;
+    }
+    ++i;
+    ++j;
+  }
+  if (const auto authorization = request.headers.get("authorization")) {
+    const std::size_t blank = authorization->find(' ');
+    std::string credential = blank == std::string::npos ? *authorization : authorization->substr(blank + 1);
+    if (!credential.empty()) secrets.push_back(std::move(credential));
+  }
+  return secrets;
+}
+
+std::string redactSecrets(const std::string& text, const std::vector<std::string>& secrets) {
+  if (!secrets.empty()) {
+    std::string replaced = text;
+    for (const auto& secret : secrets) {
+      // Short values would blank ordinary words; tokens and codes are longer.
+      if (secret.size() < 4) continue;
+      for (std::size_t at = replaced.find(secret); at != std::string::npos; at = replaced.find(secret, at + 3))
+        replaced.replace(at, secret.size(), "***");
+    }
+    return redactSecrets(replaced);
+  }
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;

@@ -59,8 +59,12 @@ std::optional<int> appleUrlErrorCode(const std::string& text);
 // The first line of the text that is not blank, cut before its first ":".
 std::string detailsHeading(const std::string& text);
 // The text with the value of every secret query parameter ("examComputerToken",
-// "connectionCode", and any name ending in "token", in any letter case) replaced by "***".
-std::string redactSecrets(const std::string& text);
+// "connectionCode", and any name ending in "token", in any letter case) replaced by "***", and
+// every occurrence of one of `secrets` too (a server may echo a token in its own words).
+std::string redactSecrets(const std::string& text, const std::vector<std::string>& secrets = {});
+// The secrets a request carries: the values of its secret query parameters (as written and
+// decoded) and the credential of its Authorization header.
+std::vector<std::string> secretsOf(const http::Request& request);
 
 // `handlers` are the screen's, tried before `defaults` (both by status, first match wins).
 ApiErrorChoice classifyApiError(std::exception_ptr failure, const std::vector<ErrorHandler>& handlers,

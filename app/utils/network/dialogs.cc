@@ -128,18 +128,30 @@ struct BannerContent {
   // The failure's own text, for the details when there is no status text or body.
   std::string failureText;
   std::function<void()> confirm;
+  // Values the failed request carried (tokens, codes), kept off every text the banner shows.
+  std::vector<std::string> secrets;
 };
+
+// The secrets of the failure whose shared handler runs now: those handlers show their banners
+// themselves, with texts the server may have filled.
+std::vector<std::string>& handledFailureSecrets() {
+  static std::vector<std::string> secrets;
+  return secrets;
+}
 
 // The banner dialog: picture, title, message, "Weiter", and (for failures) the details tile.
 void showBanner(toolkit::OverlayHost& host, BannerContent content, bool withDetails) {
+  // Every text of the banner, the server's words among them, goes through one redaction: never
+  // the secrets of a request address or the values the failed request carried.
+  const auto redacted = [&](const std::string& text) { return redactSecrets(text, content.secrets); };
+  content.title = redacted(content.title);
   auto* box = dialogBox();
   box->pack_start(*bannerPicture(content.picture), false, false);
   box->pack_start(*textLabel(content.title, "tavik-dialog-title"), false, false);
-  box->pack_start(*textLabel(content.message, "tavik-dialog-message"), false, false);
+  box->pack_start(*textLabel(redacted(content.message), "tavik-dialog-message"), false, false);
   if (withDetails) {
-    // The details are for developers, but never show the secrets a request address carries.
-    const std::string heading = redactSecrets(content.statusText ? *content.statusText : detailsHeading(content.failureText));
-    const std::string details = redactSecrets(content.bodyText ? *content.bodyText : content.failureText);
+    const std::string heading = redacted(content.statusText ? *content.statusText : detailsHeading(content.failureText));
+    const std::string details = redacted(content.bodyText ? *content.bodyText : content.failureText);
     box->pack_start(*debugTile(heading, details), false, false);
   }
   auto* button = dialogButton(intl::intl("Weiter"));
@@ -162,6 +174,7 @@ void defaultBanner(std::string title, std::string message) {
   content.title = std::move(title);
   content.message = std::move(message);
   content.picture = "Banner_14_accident.webp";
+  content.secrets = handledFailureSecrets();
   showBanner(navigatorHost(), std::move(content), false);
 }
 
@@ -260,12 +273,14 @@ const std::vector<ErrorHandler>& defaultErrorHandlers() {
 
 async::Task<void> apiErrorDialog(std::function<void()> confirm, std::exception_ptr failure,
                                  std::vector<ErrorHandler> handlers) {
+  std::vector<std::string> secrets;
   try {
     std::rethrow_exception(failure);
   } catch (const http::RequestFailure& request) {
     // The failure carries no URL, so its query (which can hold a token) never reaches the log.
     kLog.debug(std::string(http::failureKindName(request.kind())) + " resulted in " + std::to_string(statusOf(request)) +
                ": " + request.innerText() + " ");
+    if (request.request()) secrets = secretsOf(*request.request());
   } catch (...) {
   }
   BannerContent content;
@@ -274,9 +289,14 @@ async::Task<void> apiErrorDialog(std::function<void()> confirm, std::exception_p
   content.picture = "Banner_14_accident.webp";
   content.failureText = failureText(failure);
   content.confirm = confirm;
+  content.secrets = secrets;
   try {
     const ApiErrorChoice choice = classifyApiError(failure, handlers, defaultErrorHandlers());
     if (choice.kind == ApiErrorKind::Handled) {
+      struct Scope {
+        ~Scope() { handledFailureSecrets().clear(); }
+      } scope;
+      handledFailureSecrets() = secrets;
       choice.handler->action(choice.body);
       co_return;
     }

@@ -259,4 +259,29 @@ TEST_F(Dialogs, theDetailsTileNeverShowsTheSecretsOfARequestAddress) {
   closeAll();
 }
 
+// A server may echo what it was sent: the texts of every banner, the server's own words in the
+// message among them, are redacted with the values the failed request carried.
+TEST_F(Dialogs, noBannerTextShowsTheSecretsTheFailedRequestCarried) {
+  auto request = std::make_shared<http::Request>();
+  request->url = "http://127.0.0.1:1/v2/exam-computer?examComputerToken=wl-exam-pc-1-d93b02f4";
+  request->headers.set("Authorization", "AuthToken wl-seed-lukas-3f9c2e71");
+  for (const char* body : {R"({"error":"no computer for wl-exam-pc-1-d93b02f4 (student wl-seed-lukas-3f9c2e71)"})",
+                           R"({"error":"GET /v2/exam-computer?examComputerToken=wl-exam-pc-1-d93b02f4"})",
+                           R"({"other":"wl-exam-pc-1-d93b02f4"})"}) {
+    SCOPED_TRACE(body);
+    auto failure = answered(500, body);
+    failure.setRequest(request);
+    handle(std::make_exception_ptr(failure));
+    ASSERT_EQ(host.openDialogs(), 1u);
+    for (auto* widget : descendants(host))
+      if (auto* label = dynamic_cast<Gtk::Label*>(widget)) {
+        const std::string text = label->get_text();
+        EXPECT_EQ(text.find("d93b02f4"), std::string::npos) << text;
+        EXPECT_EQ(text.find("3f9c2e71"), std::string::npos) << text;
+      }
+    ui.screenshot("server-echo-redacted");
+    closeAll();
+  }
+}
+
 }  // namespace
