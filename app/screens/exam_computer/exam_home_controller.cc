@@ -65,11 +65,29 @@ void ExamHomeController::firstBuild() {
   }(self));
   std::weak_ptr<ExamHomeController> weak = self;
   _refresh = websockets::ExamComputerSocket::refreshStream().listenChanges([weak](const websockets::RefreshEvent&) {
-    if (auto home = weak.lock()) async::spawn(home->fetchData());
+    if (auto home = weak.lock()) home->refreshFromSocket();
   });
 }
 
+void ExamHomeController::refreshFromSocket() {
+  // The peer decides how many events arrive: one fetch runs, and any number of events during it
+  // make one more fetch after it.
+  if (_refreshRunning) {
+    _refreshPending = true;
+    return;
+  }
+  _refreshRunning = true;
+  async::spawn([](std::shared_ptr<ExamHomeController> self) -> async::Task<void> {
+    do {
+      self->_refreshPending = false;
+      co_await self->fetchData();
+    } while (self->_refreshPending && !self->_stopped);
+    self->_refreshRunning = false;
+  }(shared_from_this()));
+}
+
 void ExamHomeController::stop() {
+  _stopped = true;
   _refresh.cancel();
   _reload->cancel();
 }

@@ -102,6 +102,9 @@ class ExamHomeController : public std::enable_shared_from_this<ExamHomeControlle
   void startExam(const OpenExam& exam);
   void manualExam();
 
+  // A "refresh-learning-sessions" event: a fetch, coalesced (one running, one pending).
+  void refreshFromSocket();
+
   std::vector<OpenExam> exams() const;
   records::List<models::V2ExamModel> modelsOf(const OpenExam& exam) const;
   std::string modelsLine(const OpenExam& exam) const;
@@ -115,6 +118,9 @@ class ExamHomeController : public std::enable_shared_from_this<ExamHomeControlle
   std::unique_ptr<async::Timer> _reload;
   std::unique_ptr<randomness::RandomSource> _ownRandom;
   bool _firstBuildDone = false;
+  bool _refreshRunning = false;
+  bool _refreshPending = false;
+  bool _stopped = false;
 };
 
 }  // namespace exam_computer

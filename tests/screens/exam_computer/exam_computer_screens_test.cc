@@ -78,6 +78,16 @@ TEST_F(ExamComputerScreens, theOpenExamsFollowTheSocketAndNoTokenReachesALogLine
   settle();
   h->screenshot("01-two-open-exams");
 
+  // A burst of events while the list loads slowly costs one fetch running and one after it.
+  server.setFault({{"route", "getV2ExamComputerOpenLearningSessions"}, {"status", 200}, {"body", sessions}, {"delayMs", 1000}});
+  const auto beforeBurst = requests("getV2ExamComputerOpenLearningSessions");
+  for (int i = 0; i < 100; ++i)
+    server.post("__control/sockets/exam-computer/push", R"({"type": "refresh-learning-sessions", "payload": {}})");
+  ASSERT_TRUE(h->waitUntil([&] { return requests("getV2ExamComputerOpenLearningSessions") >= beforeBurst + 2; }, 10000));
+  h->waitUntil([] { return false; }, 1500);
+  EXPECT_EQ(requests("getV2ExamComputerOpenLearningSessions"), beforeBurst + 2);
+  server.setFault({{"route", "getV2ExamComputerOpenLearningSessions"}, {"status", 200}, {"body", sessions}});
+
   // A started session leaves the list although the server still lists it.
   provider.startedExamSessionIDs.insert("ls-exam-open-2");
   provider.tellListeners();
