@@ -153,6 +153,8 @@ void handleEvent(const bj::object& frame) {
     const double yResolution = *Signopad::yResolution;
     // The pad counts y over its whole display; the signing area is its lower part.
     const double shift = yResolution - *Signopad::dialogHeight / *Signopad::displayHeight * yResolution;
+    // A full signature drops the points beyond its limit: the pad decides how many it sends.
+    if (Signopad::paintedPoints.size() >= Signopad::settings().maxPointsPerSignature) return;
     Signopad::paintedPoints.push_back(PadPoint{x, y - shift});
   } else if (name == "TOKEN_CMD_SIGNATURE_CANCEL") {
     startFlow(Signopad::cancelSignature());

@@ -2,6 +2,7 @@
 // that opens the pad, starts a signature, reports the pen points and hands back the image.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -24,6 +25,9 @@ struct SignopadSettings {
   // A PEM file with the service's own certificate: the only certificate trusted for the pad,
   // and for nothing else. Empty: the system's trust store, which a self-signed service fails.
   std::string certificateFile;
+  // The most points one signature keeps; later points of it are dropped. The pad sends as many as
+  // it likes, and a signature of a minute at the pad's rate stays well below this.
+  std::size_t maxPointsPerSignature = 20000;
 };
 
 // Static state polled by the signature view. Everything runs on the main thread; no failure

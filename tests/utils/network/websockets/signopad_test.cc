@@ -183,6 +183,23 @@ TEST_F(SignopadTest, framesThatDoNotReadAreDroppedAndTheConnectionStays) {
   EXPECT_EQ(pad.openConnections(), 1u);
 }
 
+// The pad decides how many points it sends; one signature keeps no more than its limit, and a
+// retry starts the count again.
+TEST_F(SignopadTest, aSignatureKeepsNoMorePointsThanItsLimit) {
+  Signopad::settings().maxPointsPerSignature = 5;
+  openPad();
+  for (int i = 0; i < 8; ++i) pad.event("TOKEN_CMD_SIGNATURE_POINT", {{"TOKEN_PARAM_POINT", {{"x", std::to_string(i)}, {"y", "600"}}}});
+  pad.event("TOKEN_CMD_SIGNATURE_RETRY");
+  ASSERT_TRUE(socket_test::pumpUntil([&] { return pad.commands().size() >= 2 && pad.commands().back().name() == "TOKEN_CMD_SIGNATURE_RETRY"; }))
+      << log->all();
+  EXPECT_TRUE(Signopad::paintedPoints.empty());
+  for (int i = 0; i < 8; ++i) pad.event("TOKEN_CMD_SIGNATURE_POINT", {{"TOKEN_PARAM_POINT", {{"x", std::to_string(i)}, {"y", "600"}}}});
+  pad.event("TOKEN_CMD_SIGNATURE_POINT", {{"TOKEN_PARAM_POINT", {{"x", "99"}, {"y", "600"}}}});
+  socket_test::settle(std::chrono::milliseconds(200));
+  ASSERT_EQ(Signopad::paintedPoints.size(), 5u);
+  EXPECT_EQ(Signopad::paintedPoints.back(), (PadPoint{4, 100}));
+}
+
 TEST_F(SignopadTest, aPointBeforeThePadReportedItsSizesIsDropped) {
   async::runUntilDone(Signopad::connect());
   ASSERT_TRUE(socket_test::pumpUntil([&] { return pad.openConnections() == 1; }));
