@@ -1,6 +1,7 @@
 #include "frame/locked_modes.h"
 
 #include "provider/api/api_provider.h"
+#include "provider/auth/auth_token.h"
 #include "screens/exam_computer/exam.h"
 #include "screens/public_learning/public_learning.h"
 #include "ui/platform/app_directories.h"
@@ -27,7 +28,11 @@ async::Task<void> Exam::initialize() {
   exam_computer::Exam::connect(provider::ApiProvider::instance());
 }
 bool Exam::activated() { return modes().examActivated; }
-void Exam::setActivated(bool on) { modes().examActivated = on; }
+void Exam::setActivated(bool on) {
+  modes().examActivated = on;
+  // An exam computer acts for the school, never for a student who once signed in on it.
+  provider::setStudentSignInBlocked(on);
+}
 const std::string& Exam::code() { return exam_computer::Exam::code(); }
 void Exam::setExitRule(ExitRule rule) { modes().exitRule = std::move(rule); }
 

@@ -9,6 +9,7 @@
 #include "platform/http/failure.h"
 #include "intl/intl_localizations.h"
 #include "provider/api/api_provider.h"
+#include "provider/auth/auth_token.h"
 #include "ui/log/logger.h"
 #include "ui/preferences/preference.h"
 
@@ -20,7 +21,6 @@ namespace {
 
 const ui::StringPreference kWhiteLabelLight("white_label_color_scheme_light");
 const ui::StringPreference kWhiteLabelDark("white_label_color_scheme_dark");
-const ui::StringPreference kAuthToken("auth_token");
 
 void logOverlayFailure(const std::exception& error) {
   ui::Logger().debug(std::string("offline overlay failed: ") + error.what());
@@ -268,7 +268,7 @@ std::optional<std::string> ApiProvider::localizeOld(const records::List<schemas:
 async::Task<std::shared_ptr<models::V2AuthToken>> ApiProvider::postV2AuthAuthToken(std::shared_ptr<models::V2AuthPost> request) {
   auto token = co_await ApiProviderBase::postV2AuthAuthToken(request);
   // The token goes to the keyring, never to the preferences file.
-  co_await kAuthToken.set(token->token);
+  co_await setAuthToken(token->token);
   tellListeners();
   co_return token;
 }

@@ -10,6 +10,7 @@
 #include "frame/routes.h"
 #include "platform/async/gio_async.h"
 #include "provider/api/api_provider.h"
+#include "provider/auth/auth_token.h"
 #include "screens/exam_computer/password_dialog.h"
 #include "ui/log/logger.h"
 #include "ui/platform/app_directories.h"
@@ -92,8 +93,16 @@ async::Task<void> Exam::initialize(std::string supportDirectory) {
   s.supportDirectory = supportDirectory.empty() ? ui::applicationSupportDirectory() : std::move(supportDirectory);
   s.code = readPreference(kCode).value_or("");
   s.passwordDigest = readPreference(kPassword).value_or("");
-  // The marker decides, whatever "exam_activated" says.
+  // The marker decides, whatever "exam_activated" says. Switching the mode on ends a student's
+  // sign-in left on the machine.
   frame::Exam::setActivated(markerExists(examMarkerPath()));
+  if (frame::Exam::activated()) {
+    try {
+      co_await provider::setAuthToken(std::nullopt);
+    } catch (const std::exception& error) {
+      kLog.debug(std::string("Forgetting the student's sign-in failed: ") + error.what());
+    }
+  }
   if (!s.passwordDigest.empty() && !isPasswordDigest(s.passwordDigest)) {
     kLog.info("Replacing the stored exam password by its digest");
     co_await takeOverPassword(s.passwordDigest);

@@ -8,6 +8,7 @@
 #include "intl/intl_localizations.h"
 #include "platform/http/failure.h"
 #include "provider/api/api_provider.h"
+#include "provider/auth/auth_token.h"
 #include "screens/exam_computer/exam.h"
 #include "screens/fetcher/fake_learning_data.h"
 #include "screens/fetcher/sign_out.h"
@@ -28,7 +29,6 @@ namespace fetcher {
 namespace {
 
 const ui::Logger kLog("data_fetcher");
-const ui::StringPreference kAuthToken("auth_token");
 // The home page waits no longer than this for the topic preview pictures.
 constexpr async::Duration kTopicPreviewLimit = std::chrono::milliseconds(400);
 
@@ -103,9 +103,7 @@ long long wholeNumber(const std::string& text) {
 }  // namespace
 
 std::optional<std::string> storedAuthToken() {
-  auto token = kAuthToken.value();
-  if (!token || token->empty()) return std::nullopt;
-  return token;
+  return provider::authToken();
 }
 
 FetcherServices FetcherServices::standard(provider::ApiProvider& provider) {
@@ -341,8 +339,8 @@ async::Task<void> studentFirebaseAuthTokenMigration(provider::ApiProvider& provi
     if (!student || !student->ticket || student->ticket->code.empty()) co_return;
     auto request = std::make_shared<models::V2AuthPost>();
     request->ticket = student->ticket->code;
-    auto answer = co_await provider.postV2AuthAuthToken(request);
-    if (answer && !answer->token.empty()) co_await kAuthToken.set(answer->token);
+    // The provider stores the new token as it receives it.
+    co_await provider.postV2AuthAuthToken(request);
   } catch (...) {
   }
 }

@@ -2,6 +2,7 @@
 
 #include "frame/locked_modes.h"
 #include "provider/api/api_provider.h"
+#include "provider/auth/auth_token.h"
 #include "screens/notifications/notifications_service.h"
 #include "ui/log/logger.h"
 #include "ui/preferences/preference.h"
@@ -14,7 +15,6 @@ namespace fetcher {
 namespace {
 
 const ui::Logger kLog("sign_out");
-const ui::StringPreference kAuthToken("auth_token");
 
 async::Task<void> emptyCaches() {
   provider::ApiProvider::raiseDataGeneration();
@@ -47,7 +47,7 @@ async::Task<void> finishSynchronisation() {
 async::Task<void> clearLocalData() {
   co_await finishSynchronisation();
   co_await emptyCaches();
-  co_await kAuthToken.remove();
+  co_await provider::setAuthToken(std::nullopt);
 }
 
 async::Task<void> signOut() { co_await emptyCaches(); }
@@ -65,7 +65,7 @@ async::Task<void> logout(provider::ApiProvider& provider, std::function<void(std
     if (showFailure) showFailure(std::current_exception());
   }
   if (frame::PublicLearning::enabled()) async::spawn(ui::Preference::clearStorage());
-  else co_await kAuthToken.remove();
+  else co_await provider::setAuthToken(std::nullopt);
   co_await signOut();
   if (openFetcher) openFetcher();
 }

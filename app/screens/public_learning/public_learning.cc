@@ -11,6 +11,7 @@
 #include "frame/routes.h"
 #include "offlinedb/local_database.h"
 #include "provider/api/api_provider.h"
+#include "provider/auth/auth_token.h"
 #include "screens/exam_computer/exam.h"
 #include "screens/fetcher/sign_out.h"
 #include "ui/log/logger.h"
@@ -24,15 +25,13 @@ namespace public_learning {
 namespace {
 
 const ui::Logger kLog("publicLearning");
-const ui::StringPreference kAuthToken("auth_token");
 // The exam computer's own state: its link to the school, the administrator's password and the
 // mode flag. No student's data, and an exam computer must start linked again.
 const std::set<std::string> kExamComputerKeys = {"exam_activated", "exam_password", "exam_code"};
 
 bool defaultTokenStored() {
   try {
-    auto token = kAuthToken.value();
-    return token && !token->empty();
+    return provider::authToken().has_value();
   } catch (const std::exception&) {
     return false;
   }

@@ -12,6 +12,7 @@
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "provider/api/api_provider.h"
+#include "provider/auth/auth_token.h"
 #include "screens/homepage/settings_tab/help_screens.h"
 #include "screens/sign_in/auth_background.h"
 #include "screens/sign_in/license_confirm_screen.h"
@@ -170,8 +171,7 @@ LicenseSignInScreen::LicenseSignInScreen(provider::ApiProvider& provider, std::o
   _controller = std::make_unique<LicenseSignInController>(LicenseSignInController::providerLookup(provider), initial);
   _handoff = std::make_unique<QrHandoffController>([](std::string token) {
     async::spawn([](std::string value) -> async::Task<void> {
-      static const ui::StringPreference kAuthToken("auth_token");
-      co_await kAuthToken.set(std::move(value));
+      co_await provider::setAuthToken(std::move(value));
       frame::AppNavigator::clearAllAndNavigateNamed(frame::NavigationRoute::fetcher);
     }(std::move(token)));
   });

@@ -3,6 +3,7 @@
 #include "intl/intl_localizations.h"
 #include "platform/http/failure.h"
 #include "provider/api/api_provider.h"
+#include "provider/auth/auth_token.h"
 #include "screens/sign_in/license_sign_in_controller.h"
 #include "ui/log/logger.h"
 #include "ui/preferences/preference.h"
@@ -22,8 +23,7 @@ TicketExchangeServices TicketExchangeServices::of(provider::ApiProvider& provide
     co_return answer ? answer->token : std::string();
   };
   services.storeToken = [](std::string token) -> async::Task<void> {
-    static const ui::StringPreference kAuthToken("auth_token");
-    co_await kAuthToken.set(std::move(token));
+    co_await provider::setAuthToken(std::move(token));
   };
   services.preferredLanguage = [] { return intl::getPreferredLocale().languageCode; };
   services.loadStudent = [&provider]() -> async::Task<void> { co_await provider.getV2Student(); };

@@ -6,6 +6,7 @@
 
 #include "intl/intl_localizations.h"
 #include "platform/http/uuid.h"
+#include "provider/auth/auth_token.h"
 #include "ui/preferences/preference.h"
 #include "utils/env/environment.h"
 
@@ -16,13 +17,8 @@ namespace {
 RequestStamps defaultStamps() {
   RequestStamps stamps;
   stamps.languageCode = [] { return intl::IntlLocalizations::locale().languageCode; };
-  stamps.authToken = [] {
-    static const ui::StringPreference kAuthToken("auth_token");
-    // An empty token is no token: it is never sent.
-    auto token = kAuthToken.value();
-    if (token && token->empty()) token.reset();
-    return token;
-  };
+  // An empty token is no token, and an exam computer has none: neither is ever sent.
+  stamps.authToken = [] { return provider::authToken(); };
   stamps.appVersion = [] { return getAppVersion(); };
   stamps.apiEndpoints = [] { return env::apiEndpoints(); };
   return stamps;

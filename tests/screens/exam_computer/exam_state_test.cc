@@ -11,10 +11,12 @@
 #include "frame/locked_modes.h"
 #include "platform/async/clock.h"
 #include "platform/async/task.h"
+#include "provider/auth/auth_token.h"
 #include "screens/exam_computer/exam.h"
 #include "screens/exam_computer/exam_settings_controller.h"
 #include "ui/preferences/preference.h"
 #include "ui/preferences/secret_store.h"
+#include "utils/network/dio.h"
 
 namespace {
 
@@ -72,6 +74,27 @@ TEST_F(ExamState, onlyTheMarkerBesideTheSupportDirectoryTurnsTheModeOn) {
   EXPECT_TRUE(Exam::activated());
   EXPECT_TRUE(frame::isKioskMode());
   EXPECT_EQ(Exam::code(), "stored-token");
+}
+
+// A student once signed in on the machine: turning it into an exam computer ends that sign-in,
+// and no student token is ever attached to its requests, not even one stored later.
+TEST_F(ExamState, anExamComputerForgetsTheStudentsSignInAndSendsNoStudentToken) {
+  const ui::StringPreference authToken("auth_token");
+  async::runUntilDone(authToken.set("wl-seed-lukas-3f9c2e71"));
+  initialize();
+  EXPECT_EQ(network::requestStamps().authToken(), "wl-seed-lukas-3f9c2e71");
+
+  placeMarker();
+  initialize();
+  EXPECT_FALSE(authToken.value());
+  async::runUntilDone(authToken.set("stored-later"));
+  EXPECT_FALSE(provider::authToken());
+  EXPECT_FALSE(network::requestStamps().authToken());
+
+  Exam::resetForTesting();
+  fs::remove(marker());
+  initialize();
+  EXPECT_EQ(network::requestStamps().authToken(), "stored-later");
 }
 
 TEST_F(ExamState, thePasswordIsKeptAsASaltedDigestThatOnlyTheExactTextMatches) {
