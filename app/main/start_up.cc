@@ -282,4 +282,25 @@ std::vector<StartStep> startSteps(StartContext context) {
   };
 }
 
+std::string loggedArguments(const std::vector<std::string>& arguments) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (i) out += ", ";
+    out += '"';
+    for (std::size_t at = 0; at < argument.size(); ++at) {
+      const char c = argument[at];
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+      if ((c == '?' || c == '&') && argument.compare(at + 1, 2, "c=") == 0) {
+        out += "c=***";
+        at += 2;
+        while (at + 1 < argument.size() && argument[at + 1] != '&' && argument[at + 1] != '#') ++at;
+      }
+    }
+    out += '"';
+  }
+  return out + "]";
+}
+
 }  // namespace startup

@@ -79,6 +79,10 @@ void presentWindow(frame::WindowFacility& window);
 // "app <version> <build number> linux".
 std::string getAppVersion();
 
+// The program's arguments for the log: quoted, with the value of every "c=" parameter (a
+// sign-in link's ticket code) replaced by "***".
+std::string loggedArguments(const std::vector<std::string>& arguments);
+
 struct StartContext {
   std::vector<std::string> arguments;
   assets::AssetBundle* bundle = nullptr;  // the root bundle when null

@@ -264,6 +264,21 @@ TEST(StartUp, outsideTheLockedModesTheWindowKeepsAtLeast400By350) {
   frame::PublicLearning::setEnabled(false);
 }
 
+TEST(StartUp, theLoggedArgumentsCarryNoTicketCode) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* logged;
+  } cases[] = {
+      {{}, "[]"},
+      {{"--composited", "tavik://fragen/5"}, R"(["--composited", "tavik://fragen/5"])"},
+      {{"https://wenlow.example/dl?c=wnlwa7k3q9px2m4t"}, R"(["https://wenlow.example/dl?c=***"])"},
+      {{"https://wenlow.example/dl?x=1&c=WNLW-A7K3&y=2#c=k"}, R"(["https://wenlow.example/dl?x=1&c=***&y=2#c=k"])"},
+      {{"tavik://dl?c="}, R"(["tavik://dl?c=***"])"},
+      {{"say \"hi\"?abc=1"}, R"(["say \"hi\"?abc=1"])"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(startup::loggedArguments(c.arguments), c.logged);
+}
+
 TEST(StartUp, theProgramGoesThroughEveryStepToItsFirstRoute) {
   auto run = runProgram();
   EXPECT_EQ(run.status, 0) << run.output;
@@ -282,6 +297,7 @@ TEST(StartUp, aSignInLinkItIsStartedWithLooksTheTicketUpAndSignsIn) {
     if (entry.at("route") == "postV2AuthAuthToken" && entry.at("status") == 200) exchanged = true;
   }
   EXPECT_TRUE(exchanged);
+  EXPECT_EQ(program.output().find("wnlwa7k3q9px2m4t"), std::string::npos) << program.output();
   // Signed in with the new token, the fetcher runs its road again and loads the student.
   EXPECT_TRUE(eventually([&] { return requestsOf(server, "getV2Student") >= 1; })) << program.output();
   screenshotOfDisplay("signed-in-by-link");
