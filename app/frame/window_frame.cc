@@ -68,6 +68,23 @@ void GtkWindowFacility::setMinimumSize(int width, int height) {
   _window.set_geometry_hints(_window, geometry, Gdk::HINT_MIN_SIZE);
 }
 
+void GtkWindowFacility::lockForExam() {
+  _window.set_keep_above(true);
+  _window.fullscreen();
+  if (_examLock.connected()) return;
+  Gtk::Window* window = &_window;
+  _examLock = _window.signal_window_state_event().connect([window](GdkEventWindowState* event) {
+    const auto state = event->new_window_state;
+    if (state & GDK_WINDOW_STATE_ICONIFIED) {
+      window->deiconify();
+      window->present();
+    }
+    if (!(state & GDK_WINDOW_STATE_FULLSCREEN)) window->fullscreen();
+    if (!(state & GDK_WINDOW_STATE_ABOVE)) window->set_keep_above(true);
+    return false;
+  });
+}
+
 // ---- LinuxWindowFrame
 
 LinuxWindowFrame::LinuxWindowFrame(WindowStyle style) : _style(style) {
@@ -259,6 +276,8 @@ LinuxWindowButtons::LinuxWindowButtons(toolkit::Color iconColor, std::string_vie
   set_halign(Gtk::ALIGN_START);
   set_valign(Gtk::ALIGN_START);
   for (auto kind : windowButtonsOf(layout)) {
+    // An exam computer's window stays full screen: only the (guarded) close button remains.
+    if (Exam::activated() && kind != WindowButtonKind::close) continue;
     auto* button = Gtk::manage(new LinuxWindowButton(kind, style, iconColor, [this, kind] {
       auto* facility = WindowFacility::current();
       if (!facility) return;

@@ -31,6 +31,10 @@ class WindowFacility {
   virtual void show() = 0;
   virtual void setMinimumSize(int width, int height) = 0;
   virtual bool isMaximized() const = 0;
+  // An exam computer's window: full screen and kept above the others, and put back so whenever
+  // the window manager changes that. What the session itself allows (switching to another
+  // program) is the kiosk session's business. A facility without a window does nothing.
+  virtual void lockForExam() {}
 
   // A close asked for by the user (close button, window manager): on an exam computer it goes
   // through the exam exit rule first.
@@ -59,9 +63,13 @@ class GtkWindowFacility : public WindowFacility {
   }
   void setMinimumSize(int width, int height) override;
   bool isMaximized() const override { return _window.is_maximized(); }
+  void lockForExam() override;
 
  protected:
   Gtk::Window& _window;
+
+ private:
+  sigc::connection _examLock;
 };
 
 // Draws the child clipped to the style's rounded corners with a 1-pixel outline (white at

@@ -220,6 +220,8 @@ void firstFrameShown() {
 
 void presentWindow(frame::WindowFacility& window) {
   if (!frame::isKioskMode()) window.setMinimumSize(400, 350);
+  // Before it shows, so that it appears full screen rather than changing to it.
+  if (frame::Exam::activated()) window.lockForExam();
   window.show();
 }
 

@@ -243,6 +243,7 @@ TEST(StartUp, outsideTheLockedModesTheWindowKeepsAtLeast400By350) {
     const char* mode;
     bool exam, publicLearning, limited;
   } cases[] = {{"normal", false, false, true}, {"exam", true, false, false}, {"public learning", false, true, false}};
+  constexpr auto kLocked = GdkWindowState(GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_ABOVE);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     ui_test::UiHarness h;
@@ -253,6 +254,12 @@ TEST(StartUp, outsideTheLockedModesTheWindowKeepsAtLeast400By350) {
     frame::GtkWindowFacility facility(window);
     startup::presentWindow(facility);
     EXPECT_TRUE(h.waitUntil([&] { return window.get_mapped(); }));
+    // An exam computer's window is full screen and kept above, with no button but close.
+    const auto state = [&] { return gdk_window_get_state(window.get_window()->gobj()) & kLocked; };
+    EXPECT_TRUE(h.waitUntil([&] { return state() == (c.exam ? kLocked : GdkWindowState(0)); })) << state();
+    frame::LinuxWindowButtons buttons(toolkit::Color(0xFF000000), ":minimize,maximize,close", frame::WindowStyle::adwaita);
+    EXPECT_EQ(buttons.get_children().size(), c.exam ? 1u : 3u);
+    if (c.exam) continue;
     window.resize(200, 150);
     EXPECT_TRUE(h.waitUntil([&] {
       int width = 0, height = 0;

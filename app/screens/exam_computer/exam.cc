@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -12,6 +13,7 @@
 #include "provider/api/api_provider.h"
 #include "provider/auth/auth_token.h"
 #include "screens/exam_computer/password_dialog.h"
+#include "screens/question/question_session_screen.h"
 #include "ui/log/logger.h"
 #include "ui/platform/app_directories.h"
 #include "ui/preferences/preference.h"
@@ -31,6 +33,10 @@ struct State {
   std::string supportDirectory;
   // Raised by every take-over, so that of two digests in the making the later one wins.
   std::uint64_t passwordGeneration = 0;
+  // Wrong passwords in a row, and until when a check fails without looking.
+  int wrongPasswords = 0;
+  async::MonotonicTime passwordLockedUntil{};
+  async::Clock* clock = nullptr;
 };
 
 State& state() {
@@ -144,16 +150,46 @@ async::Task<void> Exam::takeOverPassword(std::string password) {
   co_await savePassword();
 }
 
+void Exam::setClock(async::Clock& clock) { state().clock = &clock; }
+
+async::Duration Exam::passwordWait() {
+  auto& s = state();
+  async::Clock& clock = s.clock ? *s.clock : async::defaultClock();
+  const async::Duration left = s.passwordLockedUntil - clock.now();
+  return left.count() > 0 ? left : async::Duration(0);
+}
+
 async::Task<bool> Exam::checkPassword(std::string typed) {
+  // Guessing costs time: a student at the station cannot try passwords at machine speed.
+  if (passwordWait().count() > 0) co_return false;
   auto work = [digest = state().passwordDigest, typed = std::move(typed)] { return digestMatches(digest, typed); };
-  co_return co_await async::runOnWorker(std::move(work));
+  const bool right = co_await async::runOnWorker(std::move(work));
+  auto& s = state();
+  if (right) {
+    s.wrongPasswords = 0;
+    co_return true;
+  }
+  async::Clock& clock = s.clock ? *s.clock : async::defaultClock();
+  async::Duration wait = std::chrono::seconds(1);
+  for (int i = 0; i < s.wrongPasswords && wait < kLongestPasswordWait; ++i) wait *= 2;
+  ++s.wrongPasswords;
+  s.passwordLockedUntil = clock.now() + std::min(wait, kLongestPasswordWait);
+  co_return false;
 }
 
 void Exam::connect(provider::ApiProvider& provider) {
   provider.keepExamAdminPassword = [](std::string password) { return takeOverPassword(std::move(password)); };
   frame::Exam::setExitRule([&provider]() -> async::Task<bool> {
     const auto& computer = provider.examComputer;
-    if (!computer || !computer->passwordPromptOnExitApp) co_return true;
+    // While an exam runs, closing the window cancels it: the stricter of the two rules holds
+    // (the exam-cancel prompt or the exit prompt). Without the record (it could not be fetched)
+    // a stored password still guards the way out.
+    auto* top = frame::AppNavigator::navigator().topContent();
+    const bool examRunning = dynamic_cast<screens::question::QuestionSessionScreen*>(top) != nullptr;
+    bool ask = false;
+    if (!computer) ask = !state().passwordDigest.empty();
+    else ask = computer->passwordPromptOnExitApp || (examRunning && computer->passwordPromptOnExamCancel);
+    if (!ask) co_return true;
     co_return co_await askPassword(frame::AppNavigator::navigator());
   });
 }

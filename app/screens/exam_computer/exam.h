@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/async/clock.h"
 #include "platform/async/task.h"
 
 namespace provider {
@@ -38,8 +39,13 @@ class Exam {
   // the text itself is kept nowhere.
   static async::Task<void> takeOverPassword(std::string password);
   // Whether `typed`, exactly as typed, is the stored password. With no digest stored no text
-  // matches.
+  // matches. Each wrong password makes the next check wait longer (1, 2, 4 … seconds, at most
+  // kLongestPasswordWait, on the injected clock); a check during the wait fails without looking.
   static async::Task<bool> checkPassword(std::string typed);
+  static constexpr async::Duration kLongestPasswordWait = std::chrono::minutes(5);
+  // How long a check now would still fail at once; zero when it would look.
+  static async::Duration passwordWait();
+  static void setClock(async::Clock& clock);
 
   // The marker's path: the directory's path with a backslash and the name appended, so that on
   // Linux it is a file beside the directory.

@@ -272,6 +272,7 @@ class ExamSetupScreen::ScreenUi : public ExamSetupController::Ui {
     };
     network::DialogExtension::handle(failure, {invalid});
   }
+  async::Task<bool> askPassword() override { co_return co_await exam_computer::askPassword(dialogContext()); }
 };
 
 ExamSetupScreen::ExamSetupScreen(provider::ApiProvider& provider, bool animateIn)
@@ -294,7 +295,7 @@ ExamSetupScreen::ExamSetupScreen(provider::ApiProvider& provider, bool animateIn
   _field->signal_activate().connect(enable);
   auto* button = Gtk::manage(new ui::SimpleButton(intl::intl("Computer aktivieren"), enable));
   toolkit::setAccessibleName(*button, intl::intl("Computer aktivieren"));
-  auto* leave = textButton(intl::intl("Prüfungsmodus verlassen"), [controller] { controller->leaveMode(); },
+  auto* leave = textButton(intl::intl("Prüfungsmodus verlassen"), [controller] { async::spawn(controller->leaveMode()); },
                            "sign-in-text-button");
   if (auto* child = dynamic_cast<Gtk::Label*>(leave->get_child())) child->set_markup("<b>" + Glib::Markup::escape_text(child->get_text()) + "</b>");
   sign_in::AuthBackgroundOptions options;

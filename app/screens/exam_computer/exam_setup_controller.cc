@@ -26,7 +26,11 @@ async::Task<void> ExamSetupController::enableComputer(std::string connectionCode
   _setBusy(false);
 }
 
-void ExamSetupController::leaveMode() {
+async::Task<void> ExamSetupController::leaveMode() {
+  if (_busy) co_return;
+  auto self = shared_from_this();
+  // A computer that lost its link (signed off, or its token unreadable) is still the school's.
+  if (!Exam::passwordDigest().empty() && !co_await _ui->askPassword()) co_return;
   _setBusy(true);
   Exam::setActivated(false);
   async::spawn(Exam::saveActivated());

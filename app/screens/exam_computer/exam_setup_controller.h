@@ -25,6 +25,8 @@ class ExamSetupController : public async::ChangeNotifier, public std::enable_sha
     virtual void openFetcher() = 0;
     // The shared error dialog; a 404 ("Code nicht gültig") is the screen's own handler.
     virtual void showFailure(std::exception_ptr failure) = 0;
+    // The administrator-password dialog; true on the right password.
+    virtual async::Task<bool> askPassword() = 0;
   };
 
   ExamSetupController(provider::ApiProvider& provider, std::shared_ptr<Ui> ui) : _provider(provider), _ui(std::move(ui)) {}
@@ -35,7 +37,8 @@ class ExamSetupController : public async::ChangeNotifier, public std::enable_sha
   // exchange the token stays stored, so the next start opens the home.
   async::Task<void> enableComputer(std::string connectionCode);
   // The computer becomes an ordinary one: the marker goes and the fetcher takes the student road.
-  void leaveMode();
+  // Once the school's password was stored (the computer was linked before), only after it.
+  async::Task<void> leaveMode();
 
  private:
   void _setBusy(bool busy);
