@@ -119,6 +119,9 @@ bool Exam::activated() { return frame::Exam::activated(); }
 void Exam::setActivated(bool on) { frame::Exam::setActivated(on); }
 const std::string& Exam::code() { return state().code; }
 void Exam::setCode(std::string code) { state().code = std::move(code); }
+void Exam::reloadCode() {
+  if (state().code.empty()) state().code = readPreference(kCode).value_or("");
+}
 const std::string& Exam::passwordDigest() { return state().passwordDigest; }
 
 std::string Exam::markerPath(const std::string& supportDirectory, const std::string& name) {

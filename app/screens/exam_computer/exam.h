@@ -26,6 +26,8 @@ class Exam {
   static void setActivated(bool on);
   static const std::string& code();
   static void setCode(std::string code);
+  // Reads the stored token again (the Secret Service answered after all); keeps one set in this run.
+  static void reloadCode();
   // Salt and digest of the administrator's password; empty while none was stored.
   static const std::string& passwordDigest();
 

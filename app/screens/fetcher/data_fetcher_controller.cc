@@ -113,6 +113,12 @@ FetcherServices FetcherServices::standard(provider::ApiProvider& provider) {
   services.buildNumber = [] { return std::string(TAVIK_BUILD_NUMBER); };
   services.examMode = [] { return frame::Exam::activated(); };
   services.examCode = [] { return exam_computer::Exam::code(); };
+  services.secretsAvailable = [] { return ui::Preference::secretsAvailable(); };
+  services.retrySecrets = []() -> async::Task<bool> {
+    const bool answered = co_await ui::Preference::retrySecrets();
+    if (answered) exam_computer::Exam::reloadCode();
+    co_return answered;
+  };
   services.pushToken = [&provider] { return notifications::NotificationsService::getFirebaseToken(provider); };
   services.hasUnsyncedData = []() -> async::Task<bool> {
     if (!offline::OfflineStore::isAvailable()) co_return false;
@@ -165,6 +171,21 @@ async::Task<void> DataFetcherController::employeeData() {
 
 async::Task<void> DataFetcherController::road() {
   auto self = shared_from_this();
+  const bool secretsAway = _services.secretsAvailable && !_services.secretsAvailable();
+  std::weak_ptr<DataFetcherController> weak = self;
+  auto retry = [weak] {
+    if (auto fetcher = weak.lock())
+      async::spawn([](std::shared_ptr<DataFetcherController> fetcher) -> async::Task<void> {
+        if (fetcher->_services.retrySecrets) co_await fetcher->_services.retrySecrets();
+        fetcher->_ui.restartFetcher();
+      }(fetcher));
+  };
+  // An exam computer whose token cannot be read is still linked: it stays locked, never
+  // showing the setup screen (whose way out would then need no password).
+  if (_services.examMode && _services.examMode() && secretsAway && _services.examCode().empty()) {
+    _ui.showLocked(retry, {});
+    co_return;
+  }
   if (_services.examMode && _services.examMode()) {
     const std::string code = _services.examCode();
     auto computer = running(_provider.getV2ExamComputer(code));
@@ -186,6 +207,15 @@ async::Task<void> DataFetcherController::road() {
   if (_ticket) {
     const bool done = co_await _ticketLink();
     if (done) co_return;
+  }
+
+  if (!_services.authToken() && secretsAway) {
+    // A student's stored sign-in may be there, unreadable: say so rather than look signed out.
+    co_await std::move(languages);
+    _ui.showLocked(retry, [weak] {
+      if (auto fetcher = weak.lock()) fetcher->_ui.openIntro();
+    });
+    co_return;
   }
 
   if (!_services.authToken()) {

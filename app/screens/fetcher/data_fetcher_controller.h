@@ -30,6 +30,11 @@ struct FetcherServices {
   std::function<std::string()> buildNumber;
   std::function<bool()> examMode;
   std::function<std::string()> examCode;
+  // Whether the Secret Service answered at start: without it a stored token or exam code reads
+  // as absent, which must not pass for "not linked" or "signed out".
+  std::function<bool()> secretsAvailable;
+  // Asks the Secret Service again and reads the credentials it holds; false while it is away.
+  std::function<async::Task<bool>()> retrySecrets;
   // The push token of the student loaded now, or none.
   std::function<async::Task<std::optional<std::string>>()> pushToken;
   // Whether the offline store holds rows the server has not seen yet.
@@ -56,6 +61,9 @@ class DataFetcherController : public std::enable_shared_from_this<DataFetcherCon
     virtual void restartFetcher() = 0;
     virtual void openLanguageChoice() = 0;
     virtual void openExamSetup() = 0;
+    // The credentials could not be read ("Gesperrt"): "Erneut versuchen" runs `retry`; a student
+    // may also go on without them (`goOn`, none on an exam computer).
+    virtual void showLocked(std::function<void()> retry, std::function<void()> goOn) = 0;
     virtual void openExamHome() = 0;
     virtual void openHome() = 0;
     // "Keine Prüfungsmodelle" with "Neuladen".

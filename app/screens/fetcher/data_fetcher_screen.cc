@@ -63,6 +63,27 @@ class DataFetcherScreen::ScreenUi : public DataFetcherController::Ui {
         [&provider] { return Gtk::manage(new sign_in::DifferentLanguageScreen(provider, true)); }));
   }
   void openExamSetup() override { exam_computer::openExamSetup(_provider); }
+  void showLocked(std::function<void()> retry, std::function<void()> goOn) override {
+    frame::NativeDialogParams params;
+    params.message = intl::intl("Daten konnten nicht geladen werden");
+    params.showCancel = false;
+    auto chosen = std::make_shared<bool>(false);
+    auto choosing = [chosen](std::function<void()> action) {
+      return [chosen, action] {
+        *chosen = true;
+        action();
+      };
+    };
+    std::vector<frame::NativeDialogOption> options;
+    options.push_back({intl::intl("Erneut versuchen"), choosing(retry)});
+    if (goOn) options.push_back({intl::intl("Weiter"), choosing(goOn)});
+    async::spawn([](std::vector<frame::NativeDialogOption> options, frame::NativeDialogParams params,
+                    std::shared_ptr<bool> chosen, std::function<void()> retry) -> async::Task<void> {
+      co_await frame::showNativeDialog(context(), std::move(options), intl::intl("Gesperrt"), params);
+      // However the dialog ends, the machine stays behind it until the credentials are read.
+      if (!*chosen) retry();
+    }(std::move(options), std::move(params), chosen, retry));
+  }
   void openExamHome() override { exam_computer::openExamHome(_provider); }
   void openHome() override { AppNavigator::clearAllAndNavigateNamed(NavigationRoute::homepage); }
   void showNoExamModels() override {

@@ -169,6 +169,14 @@ void Preference::resetForTesting(PreferenceStoreSetup where) {
   state().setup = std::move(where);
 }
 
+bool Preference::secretsAvailable() { return state().loaded && state().loaded->secretsAvailable(); }
+
+async::Task<bool> Preference::retrySecrets() {
+  if (!state().loaded) co_return false;
+  auto store = state().loaded;
+  co_return co_await store->retrySecrets();
+}
+
 PreferenceStore& Preference::loadedStore() {
   if (!state().loaded) throw PreferencesNotInitialized();
   return *state().loaded;
