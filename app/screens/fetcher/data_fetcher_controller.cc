@@ -17,6 +17,7 @@
 #include "screens/sign_in/license_sign_in_controller.h"
 #include "ui/log/logger.h"
 #include "ui/preferences/preference.h"
+#include "ui/preferences/secret_availability.h"
 #include "utils/network/image_cache_manager.h"
 #include "utils/offline/offline_store.h"
 
@@ -113,9 +114,9 @@ FetcherServices FetcherServices::standard(provider::ApiProvider& provider) {
   services.buildNumber = [] { return std::string(TAVIK_BUILD_NUMBER); };
   services.examMode = [] { return frame::Exam::activated(); };
   services.examCode = [] { return exam_computer::Exam::code(); };
-  services.secretsAvailable = [] { return ui::Preference::secretsAvailable(); };
+  services.secretsAvailable = [] { return ui::secretsAvailable(); };
   services.retrySecrets = []() -> async::Task<bool> {
-    const bool answered = co_await ui::Preference::retrySecrets();
+    const bool answered = co_await ui::retrySecrets();
     if (answered) exam_computer::Exam::reloadCode();
     co_return answered;
   };

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <map>
 #include <system_error>
 
 #include "platform/json/json.h"
@@ -132,25 +131,6 @@ async::Task<std::shared_ptr<PreferenceStore>> PreferenceStore::load(PreferenceSt
   }
   co_await store->adoptLegacySecrets(std::move(legacy));
   co_return store;
-}
-
-async::Task<bool> PreferenceStore::retrySecrets() {
-  auto self = shared_from_this();
-  if (_secretsAvailable || !_setup.secrets || _memoryOnly) co_return _secretsAvailable;
-  std::map<std::string, std::optional<std::string>> found;
-  try {
-    for (const auto& key : secretPreferenceKeys()) found[key] = co_await _setup.secrets->lookup(key);
-  } catch (const SecretServiceUnavailable& e) {
-    kLog.debug(std::string("The Secret Service is still unavailable: ") + e.what());
-    co_return false;
-  }
-  _secretsAvailable = true;
-  // A credential set during this run (kept in memory) wins over the stored one, and is stored now.
-  for (const auto& [key, secret] : found) {
-    if (_values.contains(key)) co_await persistSecret(key);
-    else if (secret) _values[key] = json::string(*secret);
-  }
-  co_return true;
 }
 
 async::Task<bool> PreferenceStore::adoptSecret(std::string key, std::string value) {

@@ -81,9 +81,6 @@ class PreferenceStore : public std::enable_shared_from_this<PreferenceStore> {
   const std::set<std::string>& keptKeys() const { return _kept; }
   // False when no secret service answered: credentials then live for this run only.
   bool secretsAvailable() const { return _secretsAvailable; }
-  // While no secret service answered: asks it again for every credential not set in this run;
-  // completes with whether it answered now.
-  async::Task<bool> retrySecrets();
 
   // The file text for the current values: credentials left out, reals always with a fraction
   // or exponent so they read back as doubles. In memory-only mode only the kept keys.

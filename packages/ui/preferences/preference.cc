@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "ui/log/logger.h"
+#include "ui/preferences/secret_availability.h"
 #include "ui/platform/app_directories.h"
 #include "platform/async/gio_async.h"
 
@@ -169,12 +170,18 @@ void Preference::resetForTesting(PreferenceStoreSetup where) {
   state().setup = std::move(where);
 }
 
-bool Preference::secretsAvailable() { return state().loaded && state().loaded->secretsAvailable(); }
+bool secretsAvailable() { return state().loaded && state().loaded->secretsAvailable(); }
 
-async::Task<bool> Preference::retrySecrets() {
-  if (!state().loaded) co_return false;
-  auto store = state().loaded;
-  co_return co_await store->retrySecrets();
+async::Task<bool> retrySecrets() {
+  auto current = state().loaded;
+  if (!current || current->secretsAvailable()) co_return current != nullptr;
+  if (current->memoryOnly()) co_return false;
+  auto again = co_await loadPreferences(setup());
+  if (!again->secretsAvailable()) co_return false;
+  again->keepStored(state().kept);
+  // Values written in this run went to the file already; the credentials now come from the service.
+  state().loaded = again;
+  co_return true;
 }
 
 PreferenceStore& Preference::loadedStore() {

@@ -46,11 +46,6 @@ class Preference {
   // call then tries again.
   static async::Task<std::shared_ptr<PreferenceStore>> init(PreferenceMigrations migrations = {});
   static async::Task<void> clearStorage();
-  // Whether the Secret Service answered: without it credentials ("auth_token", "exam_code") read
-  // as absent although they may be stored. False before the store is open.
-  static bool secretsAvailable();
-  // Asks the Secret Service again (see PreferenceStore::retrySecrets); false while it is away.
-  static async::Task<bool> retrySecrets();
   static void switchToRamOnly();
   // Keys that stay stored on disk, also after switchToRamOnly(), and that clearStorage() leaves
   // alone (a computer's own set-up, which is no user's data). For this process.

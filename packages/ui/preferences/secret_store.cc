@@ -64,20 +64,17 @@ async::Task<void> LibsecretStore::clear(std::string key) {
 }
 
 async::Task<std::optional<std::string>> MemorySecretStore::lookup(std::string key) {
-  if (_away) throw SecretServiceUnavailable("the secret store is away");
   auto it = _items.find(key);
   if (it == _items.end()) co_return std::nullopt;
   co_return it->second;
 }
 
 async::Task<void> MemorySecretStore::store(std::string key, std::string value) {
-  if (_away) throw SecretServiceUnavailable("the secret store is away");
   _items[key] = std::move(value);
   co_return;
 }
 
 async::Task<void> MemorySecretStore::clear(std::string key) {
-  if (_away) throw SecretServiceUnavailable("the secret store is away");
   _items.erase(key);
   co_return;
 }

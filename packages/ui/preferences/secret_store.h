@@ -47,12 +47,9 @@ class MemorySecretStore final : public SecretStore {
   async::Task<void> store(std::string key, std::string value) override;
   async::Task<void> clear(std::string key) override;
   const std::map<std::string, std::string>& items() const { return _items; }
-  // While away, every operation fails as a Secret Service that does not answer would.
-  void setAway(bool away) { _away = away; }
 
  private:
   std::map<std::string, std::string> _items;
-  bool _away = false;
 };
 
 }  // namespace ui
