@@ -112,6 +112,7 @@ TEST_F(ExamComputerScreens, theOpenExamsFollowTheSocketAndNoTokenReachesALogLine
 
 TEST_F(ExamComputerScreens, thePasswordGuardsTheSettingsThePowerButtonAndTheWindowsCloseRequest) {
   openHomeDirectly();
+  Exam::setClock(clock);
 
   // Settings: a wrong password keeps the dialog open, the right one opens the page.
   h->click("Einstellungen");
@@ -127,7 +128,12 @@ TEST_F(ExamComputerScreens, thePasswordGuardsTheSettingsThePowerButtonAndTheWind
   EXPECT_TRUE(entry("Passwort").get_visibility());
   EXPECT_TRUE(h->tryFind("Passwort verbergen"));
   h->screenshot("01-wrong-password");
+  // Right at once is still refused: a wrong password makes the next one wait a second.
   entry("Passwort").set_text("demo-admin");
+  h->click("Weiter");
+  h->waitForFrame(10);
+  EXPECT_EQ(openDialogs(), 1u);
+  clock.advance(std::chrono::seconds(1));
   h->click("Weiter");
   ASSERT_TRUE(waitFor("Prüfungs-PC 1 (Kursraum)"));
   settle();

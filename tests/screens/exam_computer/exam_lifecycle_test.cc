@@ -241,4 +241,70 @@ TEST_F(ExamLifecycle, aLinkedComputerRunsAnExamToItsResultAndACancelledRepeatLea
   EXPECT_EQ(requests("postV2StudentLearningSession"), 0);
 }
 
+// Every way off an exam computer ends on the administrator-password dialog, and refusing it
+// changes nothing: leaving the mode from the set-up screen once a password was stored, the
+// settings, the power button, the window's close request, and that request during an exam also
+// when the school lets the program end without asking (but not an exam be cancelled).
+TEST_F(ExamLifecycle, everyWayOutEndsOnThePasswordDialog) {
+  async::runUntilDone(Exam::takeOverPassword("demo-admin"));
+  startProgram(false, 1920, 1080, true);
+  ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("Verknüpfungscode") != nullptr; }, 20000));
+  settle();
+
+  auto refusedAtThePasswordDialog = [&](const std::string& name, const std::function<void()>& wayOut) {
+    SCOPED_TRACE(name);
+    wayOut();
+    ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("Passwort") != nullptr && openDialogs() == 1; })) << name;
+    h->screenshot("password-for-" + name);
+    h->pressKey(GDK_KEY_Escape);
+    ASSERT_TRUE(h->waitUntil([&] { return openDialogs() == 0; }));
+    settle();
+    EXPECT_TRUE(Exam::activated());
+    EXPECT_TRUE(fs::exists(root / "wenlow\\exam"));
+  };
+  auto closeRequest = [&] {
+    auto closing = std::make_shared<async::Task<bool>>(frame::Exam::mayExit());
+    closing->start();
+    return closing;
+  };
+  std::vector<std::shared_ptr<async::Task<bool>>> closings;
+  const struct {
+    const char* name;
+    bool duringExam;
+    std::function<void()> wayOut;
+  } ways[] = {
+      {"leaving-the-mode", false, [&] { h->click("Prüfungsmodus verlassen"); }},
+      {"settings", false, [&] { h->click("Einstellungen"); }},
+      {"power-button", false, [&] { h->click("Abmelden"); }},
+      {"close-request", false, [&] { closings.push_back(closeRequest()); }},
+      {"close-request-during-an-exam", true, [&] { closings.push_back(closeRequest()); }},
+  };
+  for (const auto& way : ways) {
+    if (std::string(way.name) == "settings") {
+      typeInto("Verknüpfungscode", kConnectionCode);
+      h->pressKey(GDK_KEY_Return);
+      ASSERT_TRUE(waitFor("Lukas Gruber", 20000));
+      settle();
+    }
+    if (way.duringExam) {
+      h->click("Lukas Gruber");
+      ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("Dein Geburtsdatum") != nullptr; }));
+      typeInto("Dein Geburtsdatum", "03.09.2007");
+      h->click("Geburtsdatum bestätigen");
+      ASSERT_TRUE(waitFor("Hallo Lukas Gruber!"));
+      settle();
+      h->click("Prüfung starten");
+      ASSERT_TRUE(h->waitUntil([&] { return session() && session()->controller().learningSession(); }, 10000));
+      settle();
+      provider.examComputer->passwordPromptOnExitApp = false;
+      provider.examComputer->passwordPromptOnExamCancel = true;
+    }
+    refusedAtThePasswordDialog(way.name, way.wayOut);
+  }
+  for (auto& closing : closings) {
+    ASSERT_TRUE(h->waitUntil([&] { return closing->done(); }));
+    EXPECT_FALSE(async::runUntilDone(std::move(*closing)));
+  }
+}
+
 }  // namespace

@@ -125,6 +125,33 @@ TEST_F(ExamState, thePasswordIsKeptAsASaltedDigestThatOnlyTheExactTextMatches) {
   EXPECT_FALSE(async::runUntilDone(Exam::checkPassword("demo-admin")));
 }
 
+// Guessing costs time: each wrong password makes the next check wait twice as long, up to a
+// limit; a check during the wait fails without looking, and the right password starts anew.
+TEST_F(ExamState, wrongPasswordsMakeTheNextCheckWaitLongerEachTime) {
+  using std::chrono::seconds;
+  async::ManualClock clock;
+  Exam::setClock(clock);
+  async::runUntilDone(Exam::takeOverPassword("demo-admin"));
+  auto check = [](const char* typed) { return async::runUntilDone(Exam::checkPassword(typed)); };
+  EXPECT_EQ(Exam::passwordWait(), async::Duration(0));
+  for (const int wait : {1, 2, 4, 8}) {
+    EXPECT_FALSE(check("wrong"));
+    EXPECT_EQ(Exam::passwordWait(), seconds(wait));
+    EXPECT_FALSE(check("demo-admin"));  // during the wait
+    clock.advance(seconds(wait) - std::chrono::microseconds(1));
+    EXPECT_FALSE(check("demo-admin"));
+    clock.advance(std::chrono::microseconds(1));
+  }
+  EXPECT_TRUE(check("demo-admin"));
+  EXPECT_FALSE(check("wrong"));
+  EXPECT_EQ(Exam::passwordWait(), seconds(1));
+  for (int i = 0; i < 20; ++i) {
+    clock.advance(Exam::passwordWait());
+    EXPECT_FALSE(check("wrong"));
+  }
+  EXPECT_EQ(Exam::passwordWait(), Exam::kLongestPasswordWait);
+}
+
 TEST_F(ExamState, aPasswordStoredInClearByAnEarlierVersionIsReplacedByItsDigestAtStart) {
   placeMarker();
   async::runUntilDone(kPassword.set("old-secret"));
