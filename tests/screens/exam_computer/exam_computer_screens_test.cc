@@ -178,6 +178,48 @@ TEST_F(ExamComputerScreens, thePasswordGuardsTheSettingsThePowerButtonAndTheWind
   EXPECT_EQ(recorded.exits, std::vector<int>{0});
 }
 
+// A Secret Service that does not answer at start hides the computer's token: the computer is
+// still linked, so it shows itself locked with a retry, never the set-up screen (whose way out
+// would need no password without a stored one).
+TEST_F(ExamComputerScreens, aSecretServiceThatDoesNotAnswerLeavesTheComputerLockedNotUnlinked) {
+  struct AwayStore : ui::SecretStore {
+    explicit AwayStore(std::shared_ptr<ui::MemorySecretStore> held) : held(std::move(held)) {}
+    async::Task<std::optional<std::string>> lookup(std::string key) override {
+      if (away) throw ui::SecretServiceUnavailable("away");
+      co_return co_await held->lookup(std::move(key));
+    }
+    async::Task<void> store(std::string key, std::string value) override {
+      if (away) throw ui::SecretServiceUnavailable("away");
+      co_await held->store(std::move(key), std::move(value));
+    }
+    async::Task<void> clear(std::string key) override {
+      if (away) throw ui::SecretServiceUnavailable("away");
+      co_await held->clear(std::move(key));
+    }
+    std::shared_ptr<ui::MemorySecretStore> held;
+    bool away = true;
+  };
+  async::runUntilDone(secrets->store("exam_code", kToken));
+  auto store = std::make_shared<AwayStore>(secrets);
+  ui::Preference::resetForTesting({(support / "preferences.json").string(), store});
+  async::runUntilDone(ui::Preference::init());
+  startProgram(false);
+  ASSERT_TRUE(waitFor("Gesperrt", 20000));
+  EXPECT_EQ(h->tryFind("Verknüpfungscode"), nullptr);
+  EXPECT_EQ(h->tryFind("Prüfungsmodus verlassen"), nullptr);
+  settle();
+  h->screenshot("01-locked");
+
+  // Still away: locked again. Back: the stored token opens the home.
+  h->click("Erneut versuchen");
+  ASSERT_TRUE(h->waitUntil([&] { return openDialogs() == 0; }));
+  ASSERT_TRUE(waitFor("Gesperrt", 10000));
+  store->away = false;
+  h->click("Erneut versuchen");
+  ASSERT_TRUE(waitFor("Lukas Gruber", 20000));
+  EXPECT_EQ(Exam::code(), kToken);
+}
+
 TEST_F(ExamComputerScreens, theBirthdayCheckAndTheGreetingLeadIntoTheOfficialExam) {
   openHomeDirectly();
 
