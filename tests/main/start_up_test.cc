@@ -292,22 +292,16 @@ TEST(StartUp, theProgramGoesThroughEveryStepToItsFirstRoute) {
   EXPECT_EQ(run.output.find("Start failed"), std::string::npos) << run.output;
 }
 
-TEST(StartUp, aSignInLinkItIsStartedWithLooksTheTicketUpAndSignsIn) {
+TEST(StartUp, aSignInLinkItIsStartedWithFillsTheTicketInAndWaitsForTheHoldersConfirmation) {
   server_test::ServerProcess server;
   // The fresh ticket WNLW-A7K3-Q9PX-2M4T, as the maker's download page carries it.
   RunningProgram program(server, {std::string(TAVIK_MAKER_WEB_ADDRESS) + "/dl?c=wnlwa7k3q9px2m4t"});
   EXPECT_TRUE(eventually([&] { return requestsOf(server, "getV2AuthTicket") >= 1; })) << program.output();
-  EXPECT_TRUE(eventually([&] { return requestsOf(server, "postV2AuthAuthToken") >= 1; })) << program.output();
-  bool exchanged = false;
-  for (const auto& write : server.writes()) {
-    const auto& entry = write.as_object();
-    if (entry.at("route") == "postV2AuthAuthToken" && entry.at("status") == 200) exchanged = true;
-  }
-  EXPECT_TRUE(exchanged);
+  // The confirmation page waits for the holder: nothing is exchanged on the link alone.
+  g_usleep(3 * G_USEC_PER_SEC);
+  EXPECT_EQ(requestsOf(server, "postV2AuthAuthToken"), 0) << program.output();
+  screenshotOfDisplay("confirmation-from-link");
   EXPECT_EQ(program.output().find("wnlwa7k3q9px2m4t"), std::string::npos) << program.output();
-  // Signed in with the new token, the fetcher runs its road again and loads the student.
-  EXPECT_TRUE(eventually([&] { return requestsOf(server, "getV2Student") >= 1; })) << program.output();
-  screenshotOfDisplay("signed-in-by-link");
   EXPECT_EQ(program.output().find("Start failed"), std::string::npos) << program.output();
 }
 

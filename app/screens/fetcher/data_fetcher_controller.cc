@@ -334,33 +334,42 @@ async::Task<void> DataFetcherController::_registerPushToken() {
 async::Task<bool> DataFetcherController::_ticketLink() {
   auto self = shared_from_this();
   const std::string ticket = *_ticket;
-  try {
-    // Look the ticket up before anything is wiped: an unusable link leaves the signed-in
-    // student as they were.
-    co_await _provider.getV2AuthTicket(ticket);
-    if (_services.authToken()) {
-      if (co_await _services.hasUnsyncedData()) {
-        if (!co_await _ui.confirmDiscardUnsynced()) co_return false;
-      }
-      try {
-        if (auto token = co_await _services.pushToken()) {
-          auto body = std::make_shared<models::V2FcmToken>();
-          body->token = *token;
-          co_await _provider.deleteV2StudentFcmToken(body);
-        }
-      } catch (const std::exception& error) {
-        kLog.debug(std::string("Push token unregistration failed: ") + error.what());
-      }
-      co_await _services.clearLocalData();
-    }
-    const auto next = co_await sign_in::exchangeTicket(_services.exchange, ticket);
-    if (next == sign_in::AfterExchange::fetcher) _ui.restartFetcher();
-    else _ui.openLanguageChoice();
-    co_return true;
-  } catch (const std::exception&) {
-    _ui.showTicketLinkFailed(std::current_exception());
+  // A link only fills the ticket in: the holder is shown on the confirmation page first, and a
+  // student signed in now is asked, both named, before anything is signed out or exchanged.
+  std::function<async::Task<bool>(const sign_in::AuthTokenResult&)> beforeExchange;
+  if (_services.authToken()) {
+    beforeExchange = [self](const sign_in::AuthTokenResult& holder) -> async::Task<bool> {
+      co_return co_await self->_signOutForLink(holder);
+    };
   }
-  co_return false;
+  _ui.openTicketLink(ticket, std::move(beforeExchange));
+  co_return true;
+}
+
+async::Task<bool> DataFetcherController::_signOutForLink(sign_in::AuthTokenResult holder) {
+  auto self = shared_from_this();
+  std::string current;
+  try {
+    if (!_provider.student) co_await _provider.getV2Student();
+    if (const auto& student = _provider.student) current = student->firstname + " " + student->surname;
+  } catch (const std::exception& error) {
+    kLog.debug(std::string("The signed-in student could not be read: ") + error.what());
+  }
+  if (!co_await _ui.confirmSwitchStudent(current, holder)) co_return false;
+  if (co_await _services.hasUnsyncedData()) {
+    if (!co_await _ui.confirmDiscardUnsynced()) co_return false;
+  }
+  try {
+    if (auto token = co_await _services.pushToken()) {
+      auto body = std::make_shared<models::V2FcmToken>();
+      body->token = *token;
+      co_await _provider.deleteV2StudentFcmToken(body);
+    }
+  } catch (const std::exception& error) {
+    kLog.debug(std::string("Push token unregistration failed: ") + error.what());
+  }
+  co_await _services.clearLocalData();
+  co_return true;
 }
 
 async::Task<void> studentFirebaseAuthTokenMigration(provider::ApiProvider& provider) {

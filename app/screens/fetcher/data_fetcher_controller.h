@@ -74,6 +74,12 @@ class DataFetcherController : public std::enable_shared_from_this<DataFetcherCon
     virtual async::Task<bool> confirmDiscardUnsynced() = 0;
     // A sign-in link whose ticket could not be exchanged.
     virtual void showTicketLinkFailed(std::exception_ptr failure) = 0;
+    // A sign-in link's ticket filled in on the sign-in page, which looks it up and leads to its
+    // confirmation page; `beforeExchange` runs when the holder confirms there.
+    virtual void openTicketLink(std::string ticket,
+                                std::function<async::Task<bool>(const sign_in::AuthTokenResult&)> beforeExchange) = 0;
+    // "Als {holder} anmelden": the student signed in now, named, is asked to be signed out.
+    virtual async::Task<bool> confirmSwitchStudent(std::string currentName, sign_in::AuthTokenResult holder) = 0;
   };
 
   DataFetcherController(provider::ApiProvider& provider, FetcherServices services, std::shared_ptr<Ui> ui,
@@ -90,6 +96,7 @@ class DataFetcherController : public std::enable_shared_from_this<DataFetcherCon
 
  private:
   async::Task<bool> _ticketLink();
+  async::Task<bool> _signOutForLink(sign_in::AuthTokenResult holder);
   async::Task<void> _studentRoad();
   async::Task<void> _registerPushToken();
 

@@ -114,6 +114,27 @@ class DataFetcherScreen::ScreenUi : public DataFetcherController::Ui {
     co_return *answer;
   }
   void showTicketLinkFailed(std::exception_ptr failure) override { network::DialogExtension::handle(failure); }
+  void openTicketLink(std::string ticket,
+                      std::function<async::Task<bool>(const sign_in::AuthTokenResult&)> beforeExchange) override {
+    auto& provider = _provider;
+    AppNavigator::navigator().replace(std::make_unique<toolkit::FadeRoute>([&provider, ticket, beforeExchange] {
+      return Gtk::manage(new sign_in::LicenseSignInScreen(provider, ticket, beforeExchange));
+    }));
+  }
+  async::Task<bool> confirmSwitchStudent(std::string currentName, sign_in::AuthTokenResult holder) override {
+    auto answer = std::make_shared<bool>(false);
+    frame::NativeDialogParams params;
+    const std::string question = intl::intl("Möchtest du dich wirklich abmelden?");
+    params.message = currentName.empty() ? question : sign_in::capitalizeWords(currentName) + "\n" + question;
+    std::vector<frame::NativeDialogOption> options;
+    options.push_back({intl::intl("Abmelden"), [answer] { *answer = true; }});
+    std::string title = intl::intl("Als {firstname} {surname} anmelden", {{"firstname", sign_in::capitalizeWords(holder.firstname)},
+                                                                          {"surname", sign_in::capitalizeWords(holder.surname)}});
+    co_await frame::showNativeDialog(context(), std::move(options), std::move(title), std::move(params));
+    // The chosen option's action runs once the dialog has closed.
+    co_await async::nextTurn();
+    co_return *answer;
+  }
 
   bool _mounted = false;
 

@@ -59,10 +59,12 @@ tavik::BannerDialogButton dialogButton(std::string label, std::function<void()> 
 
 }  // namespace
 
-LicenseConfirmScreen::LicenseConfirmScreen(provider::ApiProvider& provider, AuthTokenResult result)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
-      _provider(provider),
-      _controller(std::make_unique<LicenseConfirmController>(std::move(result), TicketExchangeServices::of(provider))) {
+LicenseConfirmScreen::LicenseConfirmScreen(provider::ApiProvider& provider, AuthTokenResult result,
+                                           std::function<async::Task<bool>(const AuthTokenResult&)> beforeExchange)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _provider(provider) {
+  auto services = TicketExchangeServices::of(provider);
+  services.beforeExchange = std::move(beforeExchange);
+  _controller = std::make_unique<LicenseConfirmController>(std::move(result), std::move(services));
   AuthBackground::installStyle();
   get_style_context()->add_class("sign-in-page");
   toolkit::setAccessibleName(*this, "Ticket aktivieren");

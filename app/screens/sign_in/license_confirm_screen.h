@@ -4,6 +4,7 @@
 
 #include <gtkmm/box.h>
 
+#include <functional>
 #include <memory>
 
 #include "platform/async/subscription.h"
@@ -17,7 +18,9 @@ namespace sign_in {
 
 class LicenseConfirmScreen : public Gtk::Box, private LicenseConfirmController::Ui {
  public:
-  LicenseConfirmScreen(provider::ApiProvider& provider, AuthTokenResult result);
+  // `beforeExchange`: see TicketExchangeServices.
+  LicenseConfirmScreen(provider::ApiProvider& provider, AuthTokenResult result,
+                       std::function<async::Task<bool>(const AuthTokenResult&)> beforeExchange = {});
   LicenseConfirmController& controller() { return *_controller; }
 
  private:

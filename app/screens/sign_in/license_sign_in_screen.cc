@@ -161,13 +161,28 @@ void LicenseCodeInput::_shake() {
 
 // --- screen ---
 
+LicenseSignInScreen::LicenseSignInScreen(provider::ApiProvider& provider, std::string linkedTicket,
+                                         std::function<async::Task<bool>(const AuthTokenResult&)> beforeExchange)
+    : LicenseSignInScreen(provider, std::optional<std::string>(), std::optional<std::string>(std::move(linkedTicket)),
+                          std::move(beforeExchange)) {}
+
 LicenseSignInScreen::LicenseSignInScreen(provider::ApiProvider& provider, std::optional<std::string> expiredDate)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _provider(provider), _expiredDate(std::move(expiredDate)) {
+    : LicenseSignInScreen(provider, std::move(expiredDate), std::nullopt, {}) {}
+
+LicenseSignInScreen::LicenseSignInScreen(provider::ApiProvider& provider, std::optional<std::string> expiredDate,
+                                         std::optional<std::string> linkedTicket,
+                                         std::function<async::Task<bool>(const AuthTokenResult&)> beforeExchange)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      _provider(provider),
+      _expiredDate(std::move(expiredDate)),
+      _linkedTicket(std::move(linkedTicket)),
+      _beforeExchange(std::move(beforeExchange)) {
   std::string initial;
   try {
     initial = env::debugLicense().value_or("");
   } catch (const env::EnvironmentNotInitialized&) {
   }
+  if (_linkedTicket) initial = *_linkedTicket;
   _controller = std::make_unique<LicenseSignInController>(LicenseSignInController::providerLookup(provider), initial);
   _handoff = std::make_unique<QrHandoffController>([](std::string token) {
     async::spawn([](std::string value) -> async::Task<void> {
@@ -376,8 +391,10 @@ void LicenseSignInScreen::showLookupFailure(std::exception_ptr failure) {
 
 void LicenseSignInScreen::openConfirmation(const AuthTokenResult& result) {
   auto& provider = _provider;
+  auto before = _beforeExchange;
   frame::AppNavigator::navigator().push(std::make_unique<toolkit::FadeRoute>(
-      [&provider, result] { return Gtk::manage(new LicenseConfirmScreen(provider, result)); }, toolkit::curves::linear()));
+      [&provider, result, before] { return Gtk::manage(new LicenseConfirmScreen(provider, result, before)); },
+      toolkit::curves::linear()));
 }
 
 }  // namespace sign_in

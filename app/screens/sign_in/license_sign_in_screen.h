@@ -5,6 +5,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/entry.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,10 @@ class LicenseCodeInput : public Gtk::Box {
 class LicenseSignInScreen : public Gtk::Box, private LicenseSignInController::Ui {
  public:
   LicenseSignInScreen(provider::ApiProvider& provider, std::optional<std::string> expiredDate = std::nullopt);
+  // A sign-in link's ticket: filled in and looked up; its confirmation page runs `beforeExchange`
+  // (see TicketExchangeServices) when the holder confirms.
+  LicenseSignInScreen(provider::ApiProvider& provider, std::string linkedTicket,
+                      std::function<async::Task<bool>(const AuthTokenResult&)> beforeExchange);
   ~LicenseSignInScreen() override;
 
   LicenseSignInController& controller() { return *_controller; }
@@ -60,6 +65,9 @@ class LicenseSignInScreen : public Gtk::Box, private LicenseSignInController::Ui
   void on_unrealize() override;
 
  private:
+  LicenseSignInScreen(provider::ApiProvider& provider, std::optional<std::string> expiredDate,
+                      std::optional<std::string> linkedTicket,
+                      std::function<async::Task<bool>(const AuthTokenResult&)> beforeExchange);
   void _build();
   void _updateFromController();
   void _setQrShown(bool shown);
@@ -69,6 +77,8 @@ class LicenseSignInScreen : public Gtk::Box, private LicenseSignInController::Ui
 
   provider::ApiProvider& _provider;
   std::optional<std::string> _expiredDate;
+  std::optional<std::string> _linkedTicket;
+  std::function<async::Task<bool>(const AuthTokenResult&)> _beforeExchange;
   std::unique_ptr<LicenseSignInController> _controller;
   std::unique_ptr<QrHandoffController> _handoff;
   LicenseCodeInput* _input = nullptr;

@@ -66,6 +66,12 @@ async::Task<void> LicenseConfirmController::submitLicense(Ui& ui) {
   std::exception_ptr failure;
   AfterExchange next = AfterExchange::fetcher;
   try {
+    if (_services.beforeExchange && !co_await _services.beforeExchange(_result)) {
+      if (!guard) co_return;
+      _submitting = false;
+      notifyListeners();
+      co_return;
+    }
     next = co_await exchangeTicket(_services, _result.ticketCode);
   } catch (const std::exception& error) {
     failure = std::current_exception();

@@ -27,6 +27,9 @@ struct TicketExchangeServices {
   std::function<std::string()> preferredLanguage;
   std::function<async::Task<void>()> loadStudent;
   std::function<async::Task<void>(std::string languageCode)> patchLanguagePreferred;
+  // Runs when the holder has confirmed, before anything is sent: a sign-in link over a signed-in
+  // student asks and signs that student out here. False stops the exchange.
+  std::function<async::Task<bool>(const AuthTokenResult& holder)> beforeExchange;
 
   static TicketExchangeServices of(provider::ApiProvider& provider);
 };

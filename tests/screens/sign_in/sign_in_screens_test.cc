@@ -278,25 +278,51 @@ TEST_F(SignInScreens, theServersSignalsOnTheStartRoad) {
   EXPECT_EQ(topRoute(), frame::routeName(NavigationRoute::fetcher));
 }
 
-TEST_F(SignInScreens, aSignInLinkLooksTheTicketUpBeforeItWipesAnything) {
+// A sign-in link only fills the ticket in: its holder is shown on the confirmation page, and the
+// student signed in now is asked, both named, before anything is signed out or exchanged.
+TEST_F(SignInScreens, aSignInLinkFillsTheTicketInAndAsksBeforeItSignsAnyoneOut) {
   async::runUntilDone(kAuthToken.set(server_test::kLukasToken));
   openProgram();
   ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000)) << routesText();
+  auto exchanges = [&] {
+    const auto counters = server.counters();
+    const auto* n = counters.at("requests").as_object().if_contains("postV2AuthAuthToken");
+    return n ? n->as_int64() : 0;
+  };
   // An unknown ticket in the link: the signed-in student stays signed in.
   TavikApp::navigator().clearAndPush(frame::RouteGenerator::generateRoute("/dl?c=AAAABBBBCCCCDDDD"));
   ASSERT_TRUE(shows("Server Fehler", 20000));
   EXPECT_EQ(kAuthToken.value(), std::optional<std::string>(server_test::kLukasToken));
   h->screenshot("01-link-with-unknown-ticket");
   closeDialog();
-  ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000)) << routesText();
 
-  // A valid ticket: exchanged, and the fetcher starts again with the new token. Clearing the
-  // previous student's data first lets a running synchronisation pass end (up to 15 s).
+  // A valid ticket: the holder's confirmation page, nothing exchanged yet.
   TavikApp::navigator().clearAndPush(frame::RouteGenerator::generateRoute(std::string("/dl?c=") + server_test::kFreshTicket));
+  ASSERT_TRUE(shows("Hallo Anna!", 20000));
+  settle();
+  h->screenshot("02-link-confirmation");
+  EXPECT_EQ(exchanges(), 0);
+  EXPECT_EQ(kAuthToken.value(), std::optional<std::string>(server_test::kLukasToken));
+
+  // "Jetzt starten" asks first, naming both; declining leaves Lukas signed in.
+  h->click("ticket_confirm");
+  ASSERT_TRUE(shows("Als Anna Huber anmelden"));
+  EXPECT_TRUE(shows("Lukas Gruber\nMöchtest du dich wirklich abmelden?"));
+  h->screenshot("03-switch-question");
+  h->click("Abbrechen");
+  h->waitForFrame(20);
+  EXPECT_EQ(exchanges(), 0);
+  EXPECT_EQ(kAuthToken.value(), std::optional<std::string>(server_test::kLukasToken));
+
+  // Agreeing signs Lukas out, exchanges the ticket and the fetcher starts again with Anna.
+  h->click("ticket_confirm");
+  ASSERT_TRUE(shows("Als Anna Huber anmelden"));
+  h->click("Abmelden");
   ASSERT_TRUE(h->waitUntil([&] { return kAuthToken.value() != std::optional<std::string>(server_test::kLukasToken); }, 30000));
   ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000)) << routesText();
   ASSERT_TRUE(provider.student);
   EXPECT_EQ(provider.student->firstname, "Anna");
+  EXPECT_EQ(exchanges(), 1);
 }
 
 boost::json::object socketsState(const ServerProcess& server) {
