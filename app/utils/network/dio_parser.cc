@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/http/response_cache.h"
+
 namespace network {
 
 AnswerSizeLimits& answerSizeLimits() {
@@ -111,9 +113,10 @@ std::string DioParser::withQuery(std::string url, const Query& query) {
 }
 
 async::Task<http::Response> DioParser::_executeRequest(std::string method, std::string path, Query query, Body data,
-                                                       RequestOptions options) {
+                                                       RequestOptions options, std::shared_ptr<http::Request>* sent) {
   auto makeRequest = [&](std::string url) {
     auto request = std::make_shared<http::Request>();
+    if (sent) *sent = request;
     request->method = method;
     request->url = withQuery(std::move(url), query);
     request->cachePolicy = options.cachePolicy;
@@ -144,9 +147,19 @@ async::Task<http::Response> DioParser::_executeRequest(std::string method, std::
   throw std::runtime_error("All base paths failed.");
 }
 
+async::Task<void> DioParser::_forgetStoredAnswer(std::shared_ptr<http::Request> request) {
+  if (!request) co_return;
+  for (const auto& interceptor : _client->interceptors())
+    if (auto* cache = dynamic_cast<http::CacheInterceptor*>(interceptor.get()); cache && cache->options().store)
+      co_await cache->options().store->remove(cache->keyFor(*request));
+}
+
 async::Task<std::optional<boost::json::value>> DioParser::_send(std::string method, std::string path, Query query, Body data,
-                                                                RequestOptions options) {
-  http::Response response = co_await _executeRequest(std::move(method), std::move(path), std::move(query), std::move(data), options);
+                                                                RequestOptions options, std::shared_ptr<http::Request>* out) {
+  std::shared_ptr<http::Request> sent;
+  http::Response response =
+      co_await _executeRequest(std::move(method), std::move(path), std::move(query), std::move(data), options, &sent);
+  if (out) *out = sent;
   notifyListeners();
   if (response.body.empty()) co_return std::nullopt;
   const std::string type = response.headers.get("content-type").value_or("");
@@ -154,6 +167,8 @@ async::Task<std::optional<boost::json::value>> DioParser::_send(std::string meth
   boost::system::error_code error;
   boost::json::value value = boost::json::parse(response.body, error);
   if (error) {
+    // An answer that does not read is never kept: the next request asks the server again.
+    co_await _forgetStoredAnswer(sent);
     throw http::RequestFailure(http::FailureKind::Unknown, "The answer is not valid JSON: " + error.message(), "FormatException",
                                http::InnerError::Other, std::move(response));
   }

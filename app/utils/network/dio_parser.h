@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -112,10 +113,21 @@ class DioParser : public async::ChangeNotifier {
  public:
   DioParser(std::shared_ptr<http::HttpClient> client, std::vector<std::string> baseUrls);
 
+  // An answer that does not read as T is dropped from the response cache before the failure
+  // reaches the caller, so that the next request asks the server again.
   template <class T>
   async::Task<std::optional<T>> get(std::string path, Query query = {}, RequestOptions options = {}) {
-    auto value = co_await _send("GET", std::move(path), std::move(query), Body{}, options);
-    co_return value ? parser<T>(*value) : std::nullopt;
+    std::shared_ptr<http::Request> sent;
+    auto value = co_await _send("GET", std::move(path), std::move(query), Body{}, options, &sent);
+    if (!value) co_return std::nullopt;
+    std::exception_ptr failure;
+    try {
+      co_return parser<T>(*value);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    co_await _forgetStoredAnswer(sent);
+    std::rethrow_exception(failure);
   }
   template <class T>
   async::Task<std::optional<T>> post(std::string path, Body data = {}, Query query = {}, RequestOptions options = {}) {
@@ -163,9 +175,10 @@ class DioParser : public async::ChangeNotifier {
 
  private:
   async::Task<http::Response> _executeRequest(std::string method, std::string path, Query query, Body data,
-                                              RequestOptions options);
+                                              RequestOptions options, std::shared_ptr<http::Request>* sent = nullptr);
   async::Task<std::optional<boost::json::value>> _send(std::string method, std::string path, Query query, Body data,
-                                                       RequestOptions options);
+                                                       RequestOptions options, std::shared_ptr<http::Request>* sent = nullptr);
+  async::Task<void> _forgetStoredAnswer(std::shared_ptr<http::Request> request);
 
   std::shared_ptr<http::HttpClient> _client;
   std::vector<std::string> _baseUrls;

@@ -213,6 +213,37 @@ TEST_F(Dio, parserRotatesToTheNextAddressOnlyOnTlsFailures) {
   EXPECT_EQ(single.currentBaseIndex(), 0u);
 }
 
+// A year's freshness in its headers keeps no answer that does not read: the next request asks
+// the server again instead of failing from the cache for a year.
+TEST_F(Dio, anAnswerThatDoesNotReadIsNeverKeptInTheCache) {
+  std::string answer;
+  int served = 0;
+  LocalHttpServer api([&](SoupServerMessage* message, const testing_http::SeenRequest&) {
+    ++served;
+    reply(message, 200, answer, "application/json", {{"Cache-Control", "max-age=31536000"}});
+  });
+  endpoints = {api.url()};
+  async::runUntilDone(network::registerDioInterceptors(directory()));
+  network::DioParser parser(network::appDio(), {api.url()});
+  auto stored = [&] {
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(directory()) / "http_cache")) files += entry.is_regular_file();
+    return files;
+  };
+  for (const char* broken : {"[\"a\",", "[\"a\",1]", "{\"a\":1}"}) {
+    SCOPED_TRACE(broken);
+    answer = broken;
+    const int before = served;
+    EXPECT_ANY_THROW(async::runUntilDone(parser.get<std::vector<std::string>>("v2/texts")));
+    EXPECT_ANY_THROW(async::runUntilDone(parser.get<std::vector<std::string>>("v2/texts")));
+    EXPECT_EQ(served, before + 2);
+    EXPECT_EQ(stored(), 0u);
+  }
+  answer = "[\"a\"]";
+  EXPECT_TRUE(async::runUntilDone(parser.get<std::vector<std::string>>("v2/texts")));
+  EXPECT_EQ(stored(), 1u);
+}
+
 TEST_F(Dio, parserBuildsQueriesAndReadsAnswersByTheAskedType) {
   std::string answer = "[]";
   std::string type = "application/json";
