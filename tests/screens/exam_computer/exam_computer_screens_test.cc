@@ -212,8 +212,9 @@ TEST_F(ExamComputerScreens, aSecretServiceThatDoesNotAnswerLeavesTheComputerLock
 
   // Still away: locked again. Back: the stored token opens the home.
   h->click("Erneut versuchen");
-  ASSERT_TRUE(h->waitUntil([&] { return openDialogs() == 0; }));
+  h->waitForFrame(60);
   ASSERT_TRUE(waitFor("Gesperrt", 10000));
+  EXPECT_EQ(h->tryFind("Verknüpfungscode"), nullptr);
   store->away = false;
   h->click("Erneut versuchen");
   ASSERT_TRUE(waitFor("Lukas Gruber", 20000));
