@@ -189,6 +189,16 @@ class ExamComputerScreens : public ::testing::Test {
     h->clickAt(field, 10, field.get_allocated_height() / 2);
     h->type(text);
   }
+  // Lukas's card, his right birthday and the greeting.
+  void greetLukas() {
+    h->click("Lukas Gruber");
+    ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("Dein Geburtsdatum") != nullptr; }));
+    // The server's 22:00 UTC is the 3rd in Vienna.
+    typeInto("Dein Geburtsdatum", "03.09.2007");
+    h->click("Geburtsdatum bestätigen");
+    ASSERT_TRUE(waitFor("Hallo Lukas Gruber!"));
+    settle();
+  }
   std::int64_t requests(const std::string& route) {
     const boost::json::object all = server.counters();
     const auto& counters = all.at("requests").as_object();

@@ -235,13 +235,7 @@ TEST_F(ExamComputerScreens, theBirthdayCheckAndTheGreetingLeadIntoTheOfficialExa
   h->waitForFrame(10);
   h->screenshot("02-wrong-birthday");
 
-  // The server's 22:00 UTC is the 3rd in Vienna.
-  h->click("Lukas Gruber");
-  ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("Dein Geburtsdatum") != nullptr; }));
-  typeInto("Dein Geburtsdatum", "03.09.2007");
-  h->click("Geburtsdatum bestätigen");
-  ASSERT_TRUE(waitFor("Hallo Lukas Gruber!"));
-  settle();
+  ASSERT_NO_FATAL_FAILURE(greetLukas());
   h->screenshot("03-greeting");
 
   const auto fetchesBefore = requests("getV2ExamComputerOpenLearningSessions");

@@ -287,12 +287,7 @@ TEST_F(ExamLifecycle, everyWayOutEndsOnThePasswordDialog) {
       settle();
     }
     if (way.duringExam) {
-      h->click("Lukas Gruber");
-      ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("Dein Geburtsdatum") != nullptr; }));
-      typeInto("Dein Geburtsdatum", "03.09.2007");
-      h->click("Geburtsdatum bestätigen");
-      ASSERT_TRUE(waitFor("Hallo Lukas Gruber!"));
-      settle();
+      ASSERT_NO_FATAL_FAILURE(greetLukas());
       h->click("Prüfung starten");
       ASSERT_TRUE(h->waitUntil([&] { return session() && session()->controller().learningSession(); }, 10000));
       settle();
