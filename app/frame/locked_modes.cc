@@ -14,6 +14,7 @@ struct LockedModes {
   bool examActivated = false;
   bool publicLearning = false;
   Exam::ExitRule exitRule;
+  bool exitGranted = false;
 };
 
 LockedModes& modes() {
@@ -30,6 +31,7 @@ async::Task<void> Exam::initialize() {
 bool Exam::activated() { return modes().examActivated; }
 void Exam::setActivated(bool on) {
   modes().examActivated = on;
+  modes().exitGranted = false;
   // An exam computer acts for the school, never for a student who once signed in on it.
   provider::setStudentSignInBlocked(on);
 }
@@ -40,8 +42,11 @@ async::Task<bool> Exam::mayExit() {
   if (!activated()) co_return true;
   auto rule = modes().exitRule;
   if (!rule) co_return false;
-  co_return co_await rule();
+  const bool allowed = co_await rule();
+  if (allowed) modes().exitGranted = true;
+  co_return allowed;
 }
+bool Exam::exitGranted() { return modes().exitGranted; }
 
 async::Task<void> PublicLearning::initialize() {
   co_await public_learning::PublicLearningMode::instance().initialize(ui::applicationSupportDirectory());

@@ -25,6 +25,8 @@ class Exam {
   using ExitRule = std::function<async::Task<bool>()>;
   static void setExitRule(ExitRule rule);
   static async::Task<bool> mayExit();
+  // Once mayExit allowed it: the close that follows is not asked about a second time.
+  static bool exitGranted();
 };
 
 class PublicLearning {

@@ -89,7 +89,7 @@ Program& program() {
 
 // On an exam computer the window manager's close goes through the exam exit rule as well.
 gboolean onDeleteEvent(GtkWidget* window, GdkEvent*, gpointer) {
-  if (!frame::Exam::activated() || program().exitAllowed) return FALSE;
+  if (!frame::Exam::activated() || program().exitAllowed || frame::Exam::exitGranted()) return FALSE;
   async::spawn([](GtkWidget* target) -> async::Task<void> {
     if (!co_await frame::Exam::mayExit()) co_return;
     program().exitAllowed = true;
