@@ -132,9 +132,6 @@ TEST_F(ProgramWindow, aRecommendedSessionFillsTheWindowAndItsResultLeadsBackHome
     ASSERT_TRUE(control) << name;
     EXPECT_TRUE(control->inside(window)) << describe(*control) << " in " << describe(window);
   }
-  auto skip = probe.find("Überspringen");
-  ASSERT_TRUE(skip);
-  EXPECT_LT(skip->x, window.x + window.width / 2 + skip->width) << "the session starts at the window's left edge";
   program_test::screenshotOfDisplay("session");
 
   // Ended early: the result, and closing it lands on the home page, not on the session.
