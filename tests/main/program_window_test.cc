@@ -2,6 +2,7 @@
 // tree, driven by real key presses and clicks, at the window's default size.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -32,10 +33,14 @@ Shown windowOf(AccessibilityProbe& probe) {
   return all.empty() ? Shown{} : all.front();
 }
 
-// Keys go where the pointer is (the test display has no window manager to give focus).
-void pointInto(const Shown& window) {
+// The test display has no window manager to give the window the keyboard: it is given by hand
+// (xdotool sets the X input focus), and the pointer rests inside it.
+void giveKeyboardTo(const RunningProgram& program, const Shown& window) {
   atspi_generate_mouse_event(window.x + window.width / 2, window.y + 4, "abs", nullptr);
-  g_usleep(200 * 1000);
+  const std::string command = "for w in $(xdotool search --onlyvisible --pid " + std::to_string(program.pid()) +
+                              " 2>/dev/null); do xdotool windowfocus $w 2>/dev/null; done; true";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  g_usleep(300 * 1000);
 }
 
 ProgramOptions signedInAsLukas() {
@@ -69,7 +74,7 @@ TEST_F(ProgramWindow, theSignInReachesEveryControlByTabAndScrollsItIntoTheWindow
   auto next = probe.waitFor("splash_next");
   ASSERT_TRUE(next) << program.output();
   const Shown window = windowOf(probe);
-  pointInto(window);
+  giveKeyboardTo(program, window);
   std::vector<std::string> visited;
   ASSERT_TRUE(probe.tabTo("splash_next", visited)) << joined(visited);
   next = probe.find("splash_next");
