@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "frame/locked_modes.h"
+#include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 
 namespace frame {
@@ -139,10 +140,10 @@ LinuxWindowButton::LinuxWindowButton(WindowButtonKind kind, WindowStyle style, t
 }
 
 void LinuxWindowButton::_updateName() {
-  const char* name = _kind == WindowButtonKind::minimize ? "Minimieren"
-                     : _kind == WindowButtonKind::close  ? "Schließen"
-                     : _maximized                        ? "Wiederherstellen"
-                                                         : "Maximieren";
+  const std::string name = _kind == WindowButtonKind::minimize ? intl::intl("Minimieren")
+                           : _kind == WindowButtonKind::close  ? intl::intl("Schließen")
+                           : _maximized                        ? intl::intl("Wiederherstellen")
+                                                               : intl::intl("Maximieren");
   toolkit::setAccessible(*this, name, ATK_ROLE_PUSH_BUTTON);
 }
 

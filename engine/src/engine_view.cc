@@ -135,7 +135,8 @@ static void tavik_engine_view_init(TavikEngineView* self) {
   self->background = GdkRGBA{0, 0, 0, 0};
   self->host = new ViewHost(GTK_WIDGET(self));
   gtk_widget_set_app_paintable(GTK_WIDGET(self), TRUE);
-  gtk_widget_set_can_focus(GTK_WIDGET(self), TRUE);
+  // Not focusable itself: a focusable container keeps the focus and never hands it to the
+  // application's controls, so Tab would stop here.
 }
 
 TavikEngineView* tavik_engine_view_new(TavikEngineProject* project) {

@@ -26,8 +26,12 @@ KINDS = ["plain", "placeholders", "plural"]
 # choice falls back to "other" for every category a row leaves out.
 PLURAL_FORMS = ["zero", "one", "two", "few", "many", "other"]
 REQUIRED_PLURAL_FORMS = ["one", "other"]
-# Languages whose texts keep the blanks at both ends of the German text, and its no-break spaces.
+# Languages whose texts keep the blanks at both ends of the German text.
 SAME_BLANK_EDGES = ["en", "hr", "sl"]
+# Languages whose texts keep the German text's no-break spaces.
+SAME_NO_BREAK_SPACES = ["en", "sl"]
+# Languages whose texts hold no no-break space and no no-break hyphen at all.
+NO_NO_BREAK_CHARACTERS = ["hr"]
 # The one row whose plural forms include "zero".
 ZERO_FORM_KEY = "t507706451"
 FIELDS = ["key", "kind", "area", "params"] + LANGUAGES
@@ -139,7 +143,10 @@ def check_rows(rows, counts, kept_german=None):
 
     for lang in SAME_BLANK_EDGES:
         errors.extend(check_blank_edges(rows, lang))
+    for lang in SAME_NO_BREAK_SPACES:
         errors.extend(check_no_break_spaces(rows, lang))
+    for lang in NO_NO_BREAK_CHARACTERS:
+        errors.extend(check_no_no_break_characters(rows, lang))
     for index, row in enumerate(rows):
         if isinstance(row, dict) and row.get("key") != ZERO_FORM_KEY and any(
                 isinstance(row.get(lang), dict) and "zero" in row[lang] for lang in LANGUAGES):
@@ -159,7 +166,8 @@ def check_rows(rows, counts, kept_german=None):
 
 
 def blank_edges(text):
-    return len(text) - len(text.lstrip(" ")), len(text) - len(text.rstrip(" "))
+    # A no-break space at an end is a gap like a blank (Croatian writes it as a blank).
+    return len(text) - len(text.lstrip(" \u00a0")), len(text) - len(text.rstrip(" \u00a0"))
 
 
 def translated_pairs(rows, lang):
@@ -196,6 +204,14 @@ def check_no_break_spaces(rows, lang):
             % (number, key, where, value.count("\u00a0"), source.count("\u00a0"))
             for number, key, where, source, value in translated_pairs(rows, lang)
             if source.count("\u00a0") != value.count("\u00a0")]
+
+
+def check_no_no_break_characters(rows, lang):
+    """Croatian typesetting joins no words: its texts use ordinary blanks and hyphens where the
+    German text holds no-break ones."""
+    return ["row %d (%s): %s holds a no-break space or hyphen" % (number, key, where)
+            for number, key, where, _, value in translated_pairs(rows, lang)
+            if "\u00a0" in value or "\u2011" in value]
 
 
 def check_text(fail, where, text, params, needs_all):

@@ -140,6 +140,27 @@ TEST_F(Lookup, anErrorReportWritesLineFeedsOfTheTextAsBackslashN) {
   EXPECT_GT(out.size(), lineEnd + 1);
 }
 
+// Texts that screens write at their call sites (window buttons, the logbook tab's states, the
+// calendar's weekdays, the fetcher's question before a new ticket wipes data) have rows.
+TEST_F(Lookup, theScreensTextsFindTheirRows) {
+  ConsoleCapture console;
+  IntlLocalizations::setLocale(Locale("en"));
+  for (const char* text :
+       {"Minimieren", "Maximieren", "Wiederherstellen", "Trotzdem anmelden", "Nicht übertragene Daten",
+        "Auf diesem Gerät sind noch Lernfortschritte oder Fahrten, die noch nicht übertragen wurden. Wenn du dich jetzt "
+        "mit dem neuen Ticket anmeldest, gehen sie verloren.",
+        "Wird geladen…", "Das Fahrtenbuch konnte nicht geladen werden.", "Noch keine Fahrten", "Rückgängig", "Mo", "Di",
+        "Mi", "Do", "Fr", "Sa", "So"})
+    intl(std::string_view(text));
+  EXPECT_EQ(console.take(), "");
+  EXPECT_EQ(intl("Noch keine Fahrten"), "No trips yet");
+  EXPECT_EQ(intl("Di"), "Tu");
+  IntlLocalizations::setLocale(Locale("hr"));
+  EXPECT_EQ(intl("So"), "Ne");
+  EXPECT_EQ(intl("Frage\u00a0hat kein\u00a0Bild"), "Pitanje nema sliku");
+  IntlLocalizations::setLocale(Locale("de"));
+}
+
 TEST_F(Lookup, aMissingTextIsReportedOnceAndShownAsWritten) {
   ConsoleCapture console;
   EXPECT_EQ(intl("Gibt es nicht {amount}"), "Gibt es nicht {amount}");

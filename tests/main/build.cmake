@@ -12,3 +12,6 @@ target_compile_definitions(${TAVIK_TEST_TARGET} PRIVATE
   TAVIK_MAKER_WEB_ADDRESS="${TAVIK_MAKER_WEB_ADDRESS}"
   TAVIK_APPLICATION_ID="${TAVIK_APPLICATION_ID}")
 add_dependencies(${TAVIK_TEST_TARGET} tavik_launcher tavik_app tavik_assets tavik_fonts)
+# The program's window is read through the accessibility tree.
+pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2)
+target_link_libraries(${TAVIK_TEST_TARGET} PRIVATE PkgConfig::ATSPI)

@@ -92,6 +92,10 @@ QuestionResultController::QuestionResultController(QuestionResultInputs inputs,
   for (std::size_t i = 0; i < data.questions.size() && i < data.answers.size(); ++i)
     if (data.answers[i].state == AnswerState::wrong) _wrong.push_back(data.questions[i]);
   _headline = headlineFor(_inputs.isExam, shownPercent(), data.passedPercentage);
+  // An exam is passed only when every module is: the headline never contradicts a failed card.
+  if (_inputs.isExam)
+    for (const auto& model : _result.examModelResults)
+      if (!modelCardPassed(model, data.passedPercentage)) _headline = examHeadlines(data.passedPercentage).back();
 }
 
 std::int64_t QuestionResultController::shownPercent() const {

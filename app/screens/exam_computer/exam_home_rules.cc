@@ -20,6 +20,26 @@ records::CivilDate localDate(const records::Instant& instant) {
   return records::civilDateOfMicros(records::utcToLocalMicros(instant.micros));
 }
 
+// The day a date-time of the school's server falls on where the school is, whatever the
+// machine's own zone: a birthday stored as midnight in Vienna is that day.
+records::CivilDate schoolDate(const records::Instant& instant) {
+  GTimeZone* zone = g_time_zone_new_identifier("Europe/Vienna");
+  if (!zone) return localDate(instant);
+  const std::int64_t seconds = instant.micros >= 0 ? instant.micros / 1000000 : -((-instant.micros + 999999) / 1000000);
+  GDateTime* utc = g_date_time_new_from_unix_utc(seconds);
+  GDateTime* there = utc ? g_date_time_to_timezone(utc, zone) : nullptr;
+  records::CivilDate date = localDate(instant);
+  if (there) {
+    int year = 0, month = 0, day = 0;
+    g_date_time_get_ymd(there, &year, &month, &day);
+    date = {year, static_cast<unsigned>(month), static_cast<unsigned>(day)};
+    g_date_time_unref(there);
+  }
+  if (utc) g_date_time_unref(utc);
+  g_time_zone_unref(zone);
+  return date;
+}
+
 }  // namespace
 
 std::vector<OpenExam> openExams(const records::List<models::V2LearningSession>& sessions,
@@ -95,8 +115,9 @@ std::string examModelsLine(
 }
 
 bool isSameBirthday(const records::Instant& chosen, const records::Instant& birthday) {
+  // The chosen day is a date of this machine's calendar; the stored one is the school's.
   const auto a = localDate(chosen);
-  const auto b = localDate(birthday);
+  const auto b = schoolDate(birthday);
   return a.year == b.year && a.month == b.month && a.day == b.day;
 }
 

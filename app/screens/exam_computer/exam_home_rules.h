@@ -52,7 +52,8 @@ records::List<models::V2ExamModel> examModelsFor(const std::vector<std::shared_p
 std::string examModelsLine(const records::List<models::V2ExamModel>& models,
                            const std::function<std::optional<std::string>(const records::OrderedMap<std::string, std::string>&)>& localize);
 
-// Whether the chosen date is the birthday: year, month and day compared in local time.
+// Whether the chosen date is the birthday: the chosen day of the machine's calendar against the
+// day the stored birthday falls on in Vienna.
 bool isSameBirthday(const records::Instant& chosen, const records::Instant& birthday);
 
 }  // namespace exam_computer

@@ -147,7 +147,10 @@ async::Task<void> DataFetcherController::versionCheck() {
   const long long build = wholeNumber(_services.buildNumber ? _services.buildNumber() : "0");
   try {
     auto settings = co_await _provider.getAppSettings();
-    if (settings && build < settings->minBuildNumber) _ui.openUpdateApp();
+    if (settings && build < settings->minBuildNumber) {
+      _updateRequired = true;
+      _ui.openUpdateApp();
+    }
   } catch (const std::exception& error) {
     kLog.debug(std::string("Version check failed: ") + error.what());
   }
@@ -198,6 +201,7 @@ async::Task<void> DataFetcherController::road() {
       if (auto failure = co_await std::move(*each)) kLog.debug("Exam computer load failed");
     if (auto failure = co_await settle(_provider.questionCalculator.updateQuestionAnswers()))
       kLog.debug("Exam computer learning state failed");
+    if (_updateRequired) co_return;
     if (_services.examMode() && _services.examCode().empty()) _ui.openExamSetup();
     else _ui.openExamHome();
     co_return;
@@ -222,8 +226,10 @@ async::Task<void> DataFetcherController::road() {
   if (!_services.authToken()) {
     co_await std::move(languages);
     try {
+      if (_updateRequired) co_return;
       _ui.openIntro();
     } catch (const std::exception&) {
+      if (_updateRequired) co_return;
       _ui.showNoInternet();
     }
     co_return;
@@ -237,14 +243,17 @@ async::Task<void> DataFetcherController::road() {
   if (auto failure = co_await std::move(student)) {
     if (auto date = expiryDate(failure)) {
       if (!date->empty()) {
+        if (_updateRequired) co_return;
         _ui.openExpiredTicket(*date);
         co_return;
       }
     } else if (sign_in::failureStatus(failure) == 401) {
       co_await _services.clearLocalData();
+      if (_updateRequired) co_return;
       _ui.restartFetcher();
       co_return;
     } else if (isException(failure)) {
+      if (_updateRequired) co_return;
       _ui.showFailure(failure, false);
     } else {
       std::rethrow_exception(failure);
@@ -290,6 +299,7 @@ async::Task<void> DataFetcherController::road() {
   for (const std::exception_ptr& failure : learningFailures) {
     if (failure && sign_in::failureStatus(failure) == 417 && !_noExamModels) {
       _noExamModels = true;
+      if (_updateRequired) co_return;
       _ui.showNoExamModels();
     }
   }
@@ -308,6 +318,7 @@ async::Task<void> DataFetcherController::road() {
     if (!failure) failure = result;
   }
   if (previews) co_await std::move(*previews);
+  if (_updateRequired) co_return;
   if (failure) {
     if (!_noExamModels) _ui.showFailure(failure, true);
   } else {

@@ -107,6 +107,8 @@ class DataFetcherController : public std::enable_shared_from_this<DataFetcherCon
   std::optional<std::string> _ticket;
   bool _started = false;
   bool _noExamModels = false;
+  // The update screen replaced the fetcher: it holds, and the road's later answers open nothing.
+  bool _updateRequired = false;
 };
 
 // Loads the token for a stored ticket when none is stored yet (older installations signed in

@@ -16,12 +16,16 @@ namespace homepage {
 // The outgoing page fades out, then the incoming one fades in.
 class FadeThroughRoute : public toolkit::Route {
  public:
-  explicit FadeThroughRoute(std::function<Gtk::Widget*()> build) : _build(std::move(build)) {}
+  explicit FadeThroughRoute(std::function<Gtk::Widget*()> build,
+                            async::Duration duration = std::chrono::milliseconds(300))
+      : _build(std::move(build)), _duration(duration) {}
   Gtk::Widget* buildPage(toolkit::Navigator&) override { return _build(); }
+  async::Duration transitionDuration() override { return _duration; }
   void applyTransition(Gtk::Widget& page, double value) override;
 
  private:
   std::function<Gtk::Widget*()> _build;
+  async::Duration _duration;
 };
 
 class CanPopNotifier : public async::ChangeNotifier {

@@ -37,7 +37,7 @@ bool defaultTokenStored() {
   }
 }
 
-void defaultSignOut() {
+async::Task<void> defaultSignOut() {
   auto failure = [](std::exception_ptr error) {
     try {
       if (error) std::rethrow_exception(error);
@@ -46,7 +46,7 @@ void defaultSignOut() {
     }
   };
   auto openFetcher = [] { frame::AppNavigator::clearAllAndNavigateNamed(frame::NavigationRoute::fetcher); };
-  async::spawn(fetcher::logout(provider::ApiProvider::instance(), failure, openFetcher));
+  co_await fetcher::logout(provider::ApiProvider::instance(), failure, openFetcher);
 }
 
 void recordActivity(GdkEvent* event, gpointer) {
@@ -105,7 +105,7 @@ async::Task<void> PublicLearningMode::initialize(std::string supportDirectory) {
   addActivity();
 }
 
-void PublicLearningMode::configure(std::function<void()> signOut) { _signOut = std::move(signOut); }
+void PublicLearningMode::configure(std::function<async::Task<void>()> signOut) { _signOut = std::move(signOut); }
 void PublicLearningMode::setTokenCheck(std::function<bool()> tokenStored) { _tokenStored = std::move(tokenStored); }
 
 void PublicLearningMode::addActivity() { _lastActivity = _clock->now(); }
@@ -116,11 +116,12 @@ void PublicLearningMode::idleCheck() {
   const bool signedIn = _tokenStored ? _tokenStored() : defaultTokenStored();
   if (!signedIn) return;
   ++_signOuts;
-  // The sign-out empties the preferences itself in this mode; once more afterwards, so a write
-  // that came in meanwhile goes too. Neither is awaited by the timer.
-  if (_signOut) _signOut();
-  else defaultSignOut();
-  async::spawn(ui::Preference::clearStorage());
+  // The sign-out empties the preferences itself in this mode; once more when it is over, so a
+  // write that came in meanwhile goes too. Not awaited by the timer.
+  async::spawn([](std::function<async::Task<void>()> signOut) -> async::Task<void> {
+    co_await (signOut ? signOut() : defaultSignOut());
+    co_await ui::Preference::clearStorage();
+  }(_signOut));
 }
 
 void PublicLearningMode::_startGlobalObserver() {

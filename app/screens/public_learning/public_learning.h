@@ -42,7 +42,9 @@ class PublicLearningMode {
   async::Task<void> initialize(std::string supportDirectory);
 
   // The sign-out the idle check runs; by default the settings' sign-out back to the data fetcher.
-  void configure(std::function<void()> signOut);
+  // The preferences are cleared once more only after it has finished: cleared earlier, its
+  // requests (the push token's removal) would go without the student's token.
+  void configure(std::function<async::Task<void>()> signOut);
   // Whether a sign-in token is stored; by default the "auth_token" preference.
   void setTokenCheck(std::function<bool()> tokenStored);
 
@@ -64,7 +66,7 @@ class PublicLearningMode {
 
   async::Clock* _clock;
   std::optional<async::MonotonicTime> _lastActivity;
-  std::function<void()> _signOut;
+  std::function<async::Task<void>()> _signOut;
   std::function<bool()> _tokenStored;
   async::Clock::TimerId _timer = 0;
   bool _recording = false;

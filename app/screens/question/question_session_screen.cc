@@ -19,6 +19,9 @@
 #include "platform/toolkit/overlay_host.h"
 #include "provider/api/api_provider.h"
 #include "screens/exam/exam_timeout_notice.h"
+#include "screens/exam/question_result_screen.h"
+#include "screens/homepage/desktop_navigator.h"
+#include "screens/homepage/home_page_screen.h"
 #include "screens/question/official_exam_layout.h"
 #include "screens/question/progress_indicators.h"
 #include "screens/question/question_panel_layout.h"
@@ -1145,6 +1148,22 @@ void QuestionSessionScreen::_showResult(SessionResult result) {
     return;
   }
   try {
+    // Beside the home page's rail the result takes the session's place in the nested navigator,
+    // so closing it lands on the tab the session was opened from.
+    if (auto* desktop = homepage::HomePageScreen::desktopNavigatorProvider()) {
+      auto shared = std::make_shared<SessionResult>(std::move(result));
+      auto route = std::make_unique<homepage::FadeThroughRoute>(
+          [shared] { return screens::exam::buildQuestionResultRoutePage(std::any(std::move(*shared))); },
+          std::chrono::milliseconds(0));
+      auto* own = toolkit::Navigator::of(*this);
+      if (own == &desktop->navigator()) {
+        own->replace(std::move(route));
+        return;
+      }
+      desktop->push(std::move(route));
+      if (own) own->pop();
+      return;
+    }
     frame::AppNavigator::clearUntilFirstAndNavigate(frame::RouteGenerator::generateRoute(
         frame::routeName(frame::NavigationRoute::questionResult), std::any(std::move(result))));
   } catch (const std::logic_error& error) {

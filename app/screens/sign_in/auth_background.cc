@@ -3,6 +3,8 @@
 #include <gdkmm/frameclock.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/eventbox.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/scrolledwindow.h>
 #include <handy.h>
 
 #include "flavors/flavor.h"
@@ -34,6 +36,7 @@ button.sign-in-text-button.on-card label { color: @tk_primary; }
 .sign-in-page { background-color: #FFFBFF; color: #1C1B1F; }
 .sign-in-spinner { color: #FFFBFF; }
 .sign-in-public-note { background-color: #FFFFFF; border-radius: 16px; color: #1C1B1F; }
+.sign-in-scroller, .sign-in-scroller > viewport { background: none; border: none; box-shadow: none; }
 )";
 
 }  // namespace
@@ -59,16 +62,7 @@ AuthBackground::AuthBackground(std::vector<Gtk::Widget*> children, AuthBackgroun
     : _options(std::move(options)), _children(std::move(children)) {
   installStyle();
   _backdrop.signal_draw().connect(sigc::mem_fun(*this, &AuthBackground::_drawBackdrop));
-  // Dragging the backdrop moves the window, as an app bar's drag area does.
-  auto* move = Gtk::manage(new Gtk::EventBox());
-  move->add(_backdrop);
-  move->add_events(Gdk::BUTTON_PRESS_MASK);
-  move->signal_button_press_event().connect([](GdkEventButton* event) {
-    if (event->button == 1 && event->type == GDK_BUTTON_PRESS)
-      if (auto* window = frame::WindowFacility::current()) window->startMove();
-    return false;
-  });
-  add(*move);
+  add(_backdrop);
 
   _header.add(*Gtk::manage(new tavik::AppBanner(toolkit::Color(0xFFFFFBFF))));
   _header.set_halign(Gtk::ALIGN_CENTER);
@@ -88,7 +82,24 @@ AuthBackground::AuthBackground(std::vector<Gtk::Widget*> children, AuthBackgroun
   gtk_container_add(GTK_CONTAINER(_clamp), GTK_WIDGET(_content.gobj()));
   _layout.pack_start(*Glib::wrap(_clamp), true, true);
   _layout.set_valign(_options.alignment.value_or(Gtk::ALIGN_CENTER));
-  add_overlay(_layout);
+  // The column scrolls when the window is lower than it; dragging the backdrop around it moves
+  // the window, as an app bar's drag area does.
+  auto* move = Gtk::manage(new Gtk::EventBox());
+  move->set_visible_window(false);
+  move->add(_layout);
+  move->add_events(Gdk::BUTTON_PRESS_MASK);
+  move->signal_button_press_event().connect([](GdkEventButton* event) {
+    if (event->button == 1 && event->type == GDK_BUTTON_PRESS)
+      if (auto* window = frame::WindowFacility::current()) window->startMove();
+    return false;
+  });
+  auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller->get_style_context()->add_class("sign-in-scroller");
+  scroller->add(*move);
+  // A control reached by Tab is scrolled into view.
+  move->set_focus_vadjustment(scroller->get_vadjustment());
+  add_overlay(*scroller);
 
   if (auto* buttons = frame::makeWindowButtons(true, toolkit::Color(0xFFFFFFFF))) {
     buttons->set_halign(Gtk::ALIGN_END);

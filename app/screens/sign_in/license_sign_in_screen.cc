@@ -79,7 +79,15 @@ LicenseCodeInput::LicenseCodeInput(std::function<void(std::string)> onChanged, s
   _entry.set_input_hints(Gtk::INPUT_HINT_UPPERCASE_CHARS | Gtk::INPUT_HINT_NO_SPELLCHECK | Gtk::INPUT_HINT_NO_EMOJI);
   _entry.set_width_chars(19);
   _entry.set_alignment(0.5);
-  toolkit::setAccessibleName(_entry, "ticket_sign_in_input");
+  // Named for a reader in the chosen language; the element key finds it in tests.
+  toolkit::setAccessibleName(_entry, intl::intl("Ticketcode"));
+  _entry.set_name("ticket_sign_in_input");
+  // Focus coming back (after a dialog) leaves the code as it is, the cursor at its end: with the
+  // whole text selected the next key would replace it.
+  g_signal_connect_after(_entry.gobj(), "grab-focus", G_CALLBACK(+[](GtkWidget* entry, gpointer) {
+                           gtk_editable_set_position(GTK_EDITABLE(entry), -1);
+                         }),
+                         nullptr);
   g_signal_connect(_entry.gobj(), "insert-text", G_CALLBACK(&LicenseCodeInput::_onInsert), this);
   // After a reformat during an insertion the cursor goes to the end, not behind the insertion.
   g_signal_connect_after(_entry.gobj(), "insert-text",

@@ -4,7 +4,6 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
-#include <handy.h>
 
 #include <algorithm>
 #include <any>
@@ -16,6 +15,7 @@
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/curves.h"
 #include "platform/toolkit/theme.h"
+#include "screens/sign_in/auth_background.h"
 #include "ui/log/logger.h"
 #include "ui/widgets/kit_theme.h"
 #include "ui/widgets/simple_button.h"
@@ -55,7 +55,7 @@ void installLightStyle() {
   const toolkit::ColorScheme light{};
   auto style = Gtk::CssProvider::create();
   style->load_from_data(".update-app { background-color: " + light.surface.toCss() + "; }\n" +
-                        ".update-app label { color: " + light.onSurface.toCss() + "; }\n" +
+                        ".update-app .simple-card label { color: " + light.onSurface.toCss() + "; }\n" +
                         ".update-app .simple-card { background-color: " + ui::kitCardColor(light).toCss() + "; }\n" +
                         ".update-app .update-explanation { font-size: 15px; font-weight: 400; }\n" +
                         ".update-app button label { color: #FFFFFF; }\n");
@@ -116,14 +116,13 @@ UpdateAppScreen::UpdateAppScreen(bool playEntrance) : Gtk::Box(Gtk::ORIENTATION_
   get_style_context()->add_class("update-app");
   auto* card = Gtk::manage(new UpdateCard());
   _card = card;
-  auto* clamp = hdy_clamp_new();
-  hdy_clamp_set_maximum_size(HDY_CLAMP(clamp), 450 + 16);
-  gtk_container_add(GTK_CONTAINER(clamp), GTK_WIDGET(card->gobj()));
-  auto* wrapper = Gtk::manage(Glib::wrap(clamp));
-  wrapper->set_margin_start(8);
-  wrapper->set_margin_end(8);
-  wrapper->set_valign(Gtk::ALIGN_CENTER);
-  pack_start(*wrapper, true, true);
+  // On the sign-in backdrop, which carries the banner and the window buttons; the card's own
+  // entrance (below) stands in for the backdrop's fade-in.
+  sign_in::AuthBackgroundOptions backdrop;
+  backdrop.maxWidth = 450;
+  backdrop.horizontalPadding = 8;
+  backdrop.animate = false;
+  pack_start(*Gtk::manage(new sign_in::AuthBackground({card}, backdrop)), true, true);
   toolkit::setAccessibleName(*this, intl::intl("Gute Neuigkeiten, es hat sich etwas verbessert!"));
   show_all_children();
 }

@@ -36,7 +36,14 @@ void GtkRecommendedQuestionsUi::pushQuestionScreen(records::List<models::V2Quest
   inputs.withAdditionalQuestions = true;
   screens::question::QuestionSessionOptions options;
   options.provider = &_provider;
+  // A full-window page over the home page: the outermost navigator, never the nested one beside
+  // the rail, whose pages are only as wide as the space right of it.
   auto* navigator = toolkit::Navigator::of(_context);
+  while (navigator && navigator->get_parent()) {
+    auto* outer = toolkit::Navigator::of(*navigator->get_parent());
+    if (!outer) break;
+    navigator = outer;
+  }
   if (!navigator) navigator = &frame::AppNavigator::navigator();
   navigator->push(std::make_unique<toolkit::FadeRoute>(
       [inputs, options] { return Gtk::manage(new screens::question::QuestionSessionScreen(inputs, options)); }));

@@ -104,6 +104,10 @@ void SimpleAppBar::_updateCloseAction() {
   _close->set_visible(shown);
   // The 8-wide gap stands in for the close action when the buttons lead and it is not shown.
   if (_leading) _gap.set_visible(!shown);
+  // A title at the leading edge starts behind the close action, as the toolkit's leading slot of
+  // 56 puts it.
+  if (_options.title && !_options.centerTitle.value_or(false))
+    _options.title->set_margin_start(shown && !_leading ? 8 + 56 + 16 : 16);
 }
 
 void SimpleAppBar::on_hierarchy_changed(Gtk::Widget* previous) {
@@ -114,8 +118,24 @@ void SimpleAppBar::on_hierarchy_changed(Gtk::Widget* previous) {
 void SimpleAppBar::on_map() {
   _updateCloseAction();
   Gtk::Overlay::on_map();
-  // A page is mapped while the navigator is still taking its route in: look again once it has.
+  // A page is mapped while the navigator is still taking its route in: look again once it has,
+  // and whenever a route leaves it.
   async::post(_liveness.guard(), [this] { _updateCloseAction(); });
+  _routeRemoved.disconnect();
+  if (auto* navigator = toolkit::Navigator::of(*this)) {
+    _routeRemoved = navigator->signal_remove().connect([this, alive = _liveness.guard()](Gtk::Widget*) {
+      if (!alive) return;
+      _recheck.schedule([guard = _liveness.guard(), this] {
+        if (guard) _updateCloseAction();
+      });
+    });
+  }
+}
+
+void SimpleAppBar::on_unmap() {
+  _routeRemoved.disconnect();
+  _recheck.cancel();
+  Gtk::Overlay::on_unmap();
 }
 
 void SimpleAppBar::get_preferred_height_vfunc(int& minimum, int& natural) const { minimum = natural = kHeight; }

@@ -52,6 +52,7 @@ class SimpleAppBar : public Gtk::Overlay {
   void get_preferred_height_vfunc(int& minimum, int& natural) const override;
   void on_hierarchy_changed(Gtk::Widget* previous) override;
   void on_map() override;
+  void on_unmap() override;
 
  private:
   void _updateCloseAction();
@@ -65,6 +66,10 @@ class SimpleAppBar : public Gtk::Overlay {
   Gtk::Box _gap;
   ui::DesktopCloseAction* _close = nullptr;
   Gtk::Widget* _windowButtons = nullptr;
+  // Routes leaving the navigator: a page pushed by clearing the others can pop only until they
+  // are gone.
+  sigc::connection _routeRemoved;
+  async::PendingCall _recheck;
   Glib::RefPtr<Gtk::CssProvider> _style;
   async::Liveness _liveness;
 };

@@ -2,6 +2,7 @@
 
 #include <gtkmm/image.h>
 
+#include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/navigator.h"
 #include "platform/toolkit/overlay_host.h"
@@ -24,7 +25,7 @@ DesktopCloseAction::DesktopCloseAction(DesktopCloseActionOptions options)
     get_style_context()->add_provider(_color, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
     image->get_style_context()->add_provider(_color, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
   }
-  toolkit::setAccessible(*this, _icon == kBackIcon ? "Zurück" : "Schließen", ATK_ROLE_PUSH_BUTTON);
+  toolkit::setAccessible(*this, _icon == kBackIcon ? intl::intl("Zurück") : intl::intl("Schließen"), ATK_ROLE_PUSH_BUTTON);
   signal_clicked().connect([this] {
     if (_onPressed) {
       _onPressed();

@@ -55,6 +55,7 @@ TEST(TableGenerator, rejectsBrokenRows) {
       {"english_drops_a_blank_edge.json", "row 1 (t235349239): en has blanks (1, 0) at its ends, the German text (1, 1)"},
       {"croatian_drops_a_blank_edge.json", "row 1 (t235349239): hr has blanks (1, 0) at its ends, the German text (1, 1)"},
       {"slovenian_drops_a_no_break_space.json", "row 1 (t919027049): sl has 0 no-break spaces, the German text 1"},
+      {"croatian_holds_a_no_break_space.json", "row 1 (t919027049): hr holds a no-break space or hyphen"},
       {"second_zero_form.json", "row 2 (t598684514): only t507706451 has a zero form"},
   };
   for (const auto& c : cases) {

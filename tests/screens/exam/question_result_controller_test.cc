@@ -194,5 +194,21 @@ TEST_F(ResultRules, anExamAtExactlyThePassMarkIsPassedAndSeveralModelsAreResults
   EXPECT_EQ(result.title(), "Resultate");
 }
 
+TEST_F(ResultRules, anExamWithAFailedModuleIsNotPassedWhateverItsTotal) {
+  // B: ten of ten; A: one of two. The total (11 of 12, 91 %) reaches the mark, A does not.
+  auto b = model(1, 1, "B"), a = model(2, 2, "A");
+  QuestionResultInputs inputs;
+  for (int i = 1; i <= 12; ++i) {
+    inputs.resultData.questions.push_back({catalogue.question(i, 2), i <= 10 ? b : a});
+    inputs.resultData.answers.push_back(answer(i == 12 ? S::wrong : S::correct));
+  }
+  catalogue.load(calculator, {b, a});
+  inputs.isExam = true;
+  QuestionResultController result(inputs, calculator, {}, ui);
+  EXPECT_GE(result.shownPercent(), inputs.resultData.passedPercentage);
+  EXPECT_EQ(result.headline().title, "Nicht bestanden");
+  EXPECT_EQ(result.headline().icon, ResultHeadline::Icon::failedBadge);
+}
+
 }  // namespace
 }  // namespace exam_test

@@ -99,4 +99,18 @@ TEST(ExamHomeRules, theBirthdayMatchesOnTheLocalDayWhateverTheTimeOfDay) {
     EXPECT_EQ(isSameBirthday(records::parseIso8601(c.chosen), birthday), c.same) << c.chosen;
 }
 
+TEST(ExamHomeRules, theBirthdayIsTheSchoolsDayWhateverTheMachinesZone) {
+  // Midnight of 3 September 2007 in Vienna, as the server stores it.
+  const auto birthday = records::parseIso8601("2007-09-02T22:00:00.000Z");
+  for (const char* zone : {"UTC", "America/New_York", "Asia/Tokyo", "Europe/Vienna"}) {
+    SCOPED_TRACE(zone);
+    setenv("TZ", zone, 1);
+    tzset();
+    EXPECT_TRUE(isSameBirthday(records::parseIso8601("2007-09-03T00:00:00"), birthday));
+    EXPECT_FALSE(isSameBirthday(records::parseIso8601("2007-09-02T00:00:00"), birthday));
+  }
+  setenv("TZ", "Europe/Vienna", 1);
+  tzset();
+}
+
 }  // namespace

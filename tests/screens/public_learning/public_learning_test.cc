@@ -157,7 +157,10 @@ TEST_F(PublicComputer, preferencesStoredBeforeAreGoneAndNewOnesLiveOnlyForTheRun
 TEST_F(PublicComputer, aStudentWhoLeavesIsSignedOutAfterTheIdleTimeAndNoFileIsLeft) {
   placeMarker();
   int signOuts = 0;
-  PublicLearningMode::instance().configure([&] { ++signOuts; });
+  PublicLearningMode::instance().configure([&]() -> async::Task<void> {
+    ++signOuts;
+    co_return;
+  });
   run(PublicLearningMode::instance().initialize(support));
   ASSERT_TRUE(frame::PublicLearning::enabled());
 
@@ -297,12 +300,33 @@ TEST_F(PublicComputer, anExamComputerThatIsAlsoPublicKeepsItsLinkAndPassword) {
   run(keyring->clear("exam_code"));
 }
 
+// The sign-out's own requests (the push token's removal) still carry the student's token: the
+// preferences are cleared once more only after it.
+TEST_F(PublicComputer, theIdleSignOutRunsWhileTheTokenIsStillStored) {
+  placeMarker();
+  std::vector<bool> tokenStored;
+  PublicLearningMode::instance().configure([&]() -> async::Task<void> {
+    tokenStored.push_back(kAuthToken.value().has_value());
+    co_await async::nextTurn();
+    tokenStored.push_back(kAuthToken.value().has_value());
+  });
+  run(PublicLearningMode::instance().initialize(support));
+  run(kAuthToken.set("this-student"));
+  clock.advance(std::chrono::seconds(902));
+  pump();
+  EXPECT_EQ(tokenStored, (std::vector<bool>{true, true}));
+  EXPECT_FALSE(kAuthToken.value().has_value()) << "cleared once the sign-out is over";
+}
+
 // The idle time counts from the last input, also across a sign-in made without any.
 TEST_F(PublicComputer, aSignInAfterALongIdleTimeIsSignedOutAtTheNextTick) {
   placeMarker();
   int signOuts = 0;
   bool token = false;
-  PublicLearningMode::instance().configure([&] { ++signOuts; });
+  PublicLearningMode::instance().configure([&]() -> async::Task<void> {
+    ++signOuts;
+    co_return;
+  });
   PublicLearningMode::instance().setTokenCheck([&] { return token; });
   run(PublicLearningMode::instance().initialize(support));
   clock.advance(std::chrono::minutes(40));

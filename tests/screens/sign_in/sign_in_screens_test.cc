@@ -20,6 +20,7 @@
 #include "provider/api/api_provider.h"
 #include "screens/fetcher/data_fetcher_screen.h"
 #include "screens/homepage/settings_tab/help_screens.h"
+#include "screens/update/update_app_screen.h"
 #include "server_process.h"
 #include "ui/preferences/preference.h"
 #include "ui/preferences/secret_store.h"
@@ -100,9 +101,20 @@ class SignInScreens : public ::testing::Test {
   bool shows(const std::string& text, int timeoutMs = 8000) {
     return h->waitUntil([&] { return showsText(h->window(), text); }, timeoutMs);
   }
-  Gtk::Entry& codeField() { return dynamic_cast<Gtk::Entry&>(h->find("ticket_sign_in_input")); }
+  // The code field, by its element key (its accessible name is in the chosen language).
+  Gtk::Entry& codeField() {
+    Gtk::Entry* found = nullptr;
+    h->waitUntil([&] {
+      for (auto* widget : toolkit::descendants(h->window()))
+        if (widget->get_name() == "ticket_sign_in_input" && widget->get_mapped()) found = dynamic_cast<Gtk::Entry*>(widget);
+      return found != nullptr;
+    });
+    if (!found) throw std::runtime_error("no code field shown");
+    return *found;
+  }
   void enterCode(const std::string& typed) {
-    h->click("ticket_sign_in_input");
+    auto& field = codeField();
+    h->clickAt(field, field.get_allocated_width() / 2, field.get_allocated_height() / 2);
     h->type(typed);
   }
   void settle() {
@@ -382,6 +394,7 @@ TEST_F(SignInScreens, onAnEnglishSystemTheLanguageChoiceComesFirstAndChangesTheT
   ASSERT_TRUE(h->waitUntil([] { return intl::IntlLocalizations::locale().languageCode == "en"; }));
   enterCode(server_test::kFreshTicket);
   ASSERT_TRUE(h->waitUntil([&] { return h->find("valid").get_visible(); }, 10000));
+  EXPECT_EQ(toolkit::accessibleName(codeField()), "Ticket code");
   settle();
   h->screenshot("01-ticket-code-in-english");
   h->click("ticket_sign_in_next");
@@ -499,6 +512,37 @@ TEST_F(SignInScreens, theHelpEntryOpensTheHelpCentreForReadersWhoAreSignedOut) {
   EXPECT_EQ(dynamic_cast<HelpScreen*>(TavikApp::navigator().topContent())->viewType(),
             provider::HelpArticleViewType::signedOut);
   h->screenshot("help");
+}
+
+TEST_F(SignInScreens, focusComingBackToTheCodeFieldAfterADialogKeepsTheCode) {
+  openSignIn();
+  settle();
+  enterCode("WNLW");
+  h->click("Woher bekomme ich ein Ticket?");
+  ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("Verstanden") != nullptr; }));
+  h->waitForFrame(20);
+  closeDialog();
+  settle();
+  // Focus back in the field (as the dialog's close or a Tab brings it): the next key adds to the code.
+  codeField().grab_focus();
+  h->type("A");
+  h->waitForFrame(2);
+  EXPECT_EQ(codeField().get_text(), "WNLW-A");
+  h->screenshot("code-kept-after-dialog");
+}
+
+TEST_F(SignInScreens, aRequiredUpdateHoldsWhenSlowerAnswersArriveAfterIt) {
+  update::registerUpdateAppPage();
+  server.setFault({{"route", "getAppSettings"}, {"status", 200}, {"body", {{"min_build_number", 2000000000}}}});
+  // The languages answer after the update screen is shown; without a token the road would open
+  // the welcome card then.
+  server.setFault({{"route", "getV2Languages"}, {"delayMs", 1500}});
+  openProgram();
+  ASSERT_TRUE(reaches(NavigationRoute::updateApp)) << routesText();
+  h->waitUntil([] { return false; }, 3000);
+  EXPECT_EQ(topRoute(), frame::routeName(NavigationRoute::updateApp)) << routesText();
+  h->screenshot("update-holds");
+  server.clearFaults();
 }
 
 }  // namespace

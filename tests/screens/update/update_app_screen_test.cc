@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame/linux_window.h"
 #include "frame/routes.h"
 #include "intl/intl_config.h"
 #include "intl/intl_localizations.h"
@@ -102,6 +103,24 @@ TEST_F(UpdateScreen, theEntrancePlaysOnceAndNotAgainOnAResize) {
   screen.map();
   ui.waitForFrame(1);
   EXPECT_EQ(card(screen)->get_opacity(), 1.0);
+}
+
+TEST_F(UpdateScreen, theBackdropCarriesTheWindowButtonsWhereTheLayoutPutsThemRight) {
+  frame::initLinuxWindow({"--decoration-layout=:minimize,maximize,close"});
+  const struct {
+    const char* language;
+    std::vector<std::string> names;
+  } cases[] = {{"de", {"Minimieren", "Maximieren", "Schließen"}}, {"en", {"Minimize", "Maximize", "Close"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    intl::IntlLocalizations::setLocale(intl::Locale(c.language));
+    UpdateAppScreen screen(false);
+    ui.show(screen);
+    for (const auto& name : c.names) EXPECT_NE(ui.tryFind(name), nullptr) << name;
+    ui.screenshot(std::string("window-buttons-") + c.language);
+    ui.window().remove();
+  }
+  frame::resetLinuxWindowForTesting();
 }
 
 }  // namespace

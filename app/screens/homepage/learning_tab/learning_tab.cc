@@ -10,6 +10,7 @@
 #include "provider/api/api_provider.h"
 #include "widgets/home/grade_cards.h"
 #include "widgets/home/topics_card.h"
+#include "widgets/tavik/simple_app_bar.h"
 
 namespace screens::homepage {
 
@@ -65,14 +66,15 @@ LearningTab::LearningTab(provider::ApiProvider& provider, home::LearningTabLinks
       }()),
       _streak(0, false, false, options.clock ? *options.clock : async::defaultClock()),
       _view([this] { return _build(); }) {
-  auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-  header->set_border_width(16);
+  // The tab's app bar: the title, the streak and the window buttons; a first page has no close.
   auto* title = Gtk::manage(new Gtk::Label(intl::intl("Lernen")));
   title->set_xalign(0);
   title->get_style_context()->add_class("title-2");
-  header->pack_start(*title, true, true);
-  header->pack_end(_streak, false, false);
-  pack_start(*header, false, false);
+  tavik::SimpleAppBarOptions bar;
+  bar.title = title;
+  bar.actions.push_back(&_streak);
+  bar.automaticallyImplyLeading = false;
+  pack_start(*Gtk::manage(new tavik::SimpleAppBar(bar)), false, false);
 
   auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "intl/intl_config.h"
+#include "intl/intl_localizations.h"
 #include "platform/async/clock.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/navigator.h"
@@ -72,10 +74,21 @@ TEST(TextFieldKeyboard, oneLineIsPlainTextMoreIsMultiline) {
 
 class BasicControls : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    ui_test::openDisplay();
+    static bool once = [] {
+      intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
+      return true;
+    }();
+    (void)once;
+  }
   async::ManualClock clock;
   ui_test::UiHarness ui{720, 640};
   KitTheme theme;
-  void SetUp() override { theme.apply(toolkit::ColorScheme{}); }
+  void SetUp() override {
+    intl::IntlLocalizations::setLocale(intl::Locale("de"));
+    theme.apply(toolkit::ColorScheme{});
+  }
 };
 
 struct Taps {
@@ -245,6 +258,24 @@ TEST_F(BasicControls, closeActionPopsItsPageOrClosesItsDialogUnlessGivenAnAction
   ui.pressKey(GDK_KEY_Return);
   EXPECT_EQ(host.openDialogs(), 0u) << "in a dialog it closes the dialog";
   EXPECT_EQ(navigator.depth(), 1u) << "and leaves the page under it";
+}
+
+TEST_F(BasicControls, theCloseActionIsNamedInTheChosenLanguage) {
+  const struct {
+    const char* language;
+    const char* back;
+    const char* close;
+  } cases[] = {{"de", "Zurück", "Schließen"}, {"en", "Back", "Close"}, {"hr", "Natrag", "Zatvori"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    intl::IntlLocalizations::setLocale(intl::Locale(c.language));
+    DesktopCloseAction back;
+    DesktopCloseActionOptions options;
+    options.icon = DesktopCloseAction::kCloseIcon;
+    DesktopCloseAction close(options);
+    EXPECT_EQ(toolkit::accessibleName(back), c.back);
+    EXPECT_EQ(toolkit::accessibleName(close), c.close);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,159 @@
+// The real program in its own window, as a student meets it: read through the accessibility
+// tree, driven by real key presses and clicks, at the window's default size.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "accessibility_probe.h"
+#include "running_program.h"
+#include "server_process.h"
+
+namespace {
+
+using program_test::AccessibilityBus;
+using program_test::AccessibilityProbe;
+using program_test::describe;
+using program_test::ProgramOptions;
+using program_test::RunningProgram;
+using program_test::Shown;
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& name : names) out += (out.empty() ? "" : " | ") + name;
+  return out;
+}
+
+// The window: the first control of the tree.
+Shown windowOf(AccessibilityProbe& probe) {
+  auto all = probe.shown();
+  return all.empty() ? Shown{} : all.front();
+}
+
+// The test display has no window manager to give the window the keyboard: it is given by hand
+// (xdotool sets the X input focus), and the pointer rests inside it.
+void giveKeyboardTo(const RunningProgram& program, const Shown& window) {
+  atspi_generate_mouse_event(window.x + window.width / 2, window.y + 4, "abs", nullptr);
+  const std::string command = "for w in $(xdotool search --onlyvisible --pid " + std::to_string(program.pid()) +
+                              " 2>/dev/null); do xdotool windowfocus $w 2>/dev/null; done; true";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  g_usleep(300 * 1000);
+}
+
+ProgramOptions signedInAsLukas() {
+  ProgramOptions options;
+  options.busAddress = AccessibilityBus::address();
+  options.prepareHome = [](const std::filesystem::path& data) {
+    const auto folder = data / TAVIK_APPLICATION_ID;
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "preferences.json") << "{\"auth_token\": \"" << server_test::kLukasToken << "\"}";
+  };
+  return options;
+}
+
+class ProgramWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!g_getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    ASSERT_FALSE(AccessibilityBus::address().empty());
+  }
+};
+
+TEST_F(ProgramWindow, theSignInReachesEveryControlByTabAndScrollsItIntoTheWindow) {
+  server_test::ServerProcess server;
+  ProgramOptions options;
+  options.busAddress = AccessibilityBus::address();
+  options.environmentLines = {std::string("DEBUG_LICENSE=") + server_test::kFreshTicket};
+  RunningProgram program(server, {}, options);
+  AccessibilityProbe probe(program.pid());
+
+  // The welcome card first: its button is reached by Tab and lies inside the window.
+  auto next = probe.waitFor("splash_next");
+  ASSERT_TRUE(next) << program.output();
+  const Shown window = windowOf(probe);
+  giveKeyboardTo(program, window);
+  std::vector<std::string> visited;
+  ASSERT_TRUE(probe.tabTo("splash_next", visited)) << joined(visited);
+  next = probe.find("splash_next");
+  ASSERT_TRUE(next);
+  EXPECT_TRUE(next->inside(window)) << describe(*next) << " in " << describe(window);
+  program_test::screenshotOfDisplay("welcome");
+  AccessibilityProbe::pressKey(XK_Return);
+
+  // The code card: the last text button is reached, and once focused it is in the window.
+  ASSERT_TRUE(probe.waitFor("ticket_sign_in_next")) << program.output();
+  g_usleep(1500 * 1000);  // the column's entrance
+  visited.clear();
+  ASSERT_TRUE(probe.tabTo("Ich benötige Hilfe", visited)) << joined(visited);
+  g_usleep(300 * 1000);
+  auto help = probe.find("Ich benötige Hilfe");
+  ASSERT_TRUE(help);
+  EXPECT_TRUE(help->inside(window)) << describe(*help) << " in " << describe(window);
+  for (const auto& name : visited) EXPECT_NE(name, "(none)") << joined(visited);
+  program_test::screenshotOfDisplay("sign-in-help-focused");
+
+  // The confirmation of the prefilled ticket: Tab reaches "Jetzt starten".
+  visited.clear();
+  ASSERT_TRUE(probe.tabTo("ticket_sign_in_next", visited)) << joined(visited);
+  AccessibilityProbe::pressKey(XK_Return);
+  ASSERT_TRUE(probe.waitFor("ticket_confirm")) << program.output();
+  g_usleep(1500 * 1000);  // the staggered entrance
+  visited.clear();
+  EXPECT_TRUE(probe.tabTo("ticket_confirm", visited)) << joined(visited);
+  auto start = probe.find("ticket_confirm");
+  ASSERT_TRUE(start);
+  EXPECT_TRUE(start->inside(window)) << describe(*start);
+  program_test::screenshotOfDisplay("confirmation-start-focused");
+}
+
+TEST_F(ProgramWindow, aRecommendedSessionFillsTheWindowAndItsResultLeadsBackHome) {
+  server_test::ServerProcess server;
+  RunningProgram program(server, {}, signedInAsLukas());
+  AccessibilityProbe probe(program.pid());
+
+  // The home page: the window's buttons are there, and a tab page has no way back.
+  ASSERT_TRUE(probe.waitFor("Empfohlenes Üben")) << program.output();
+  g_usleep(1000 * 1000);
+  const Shown window = windowOf(probe);
+  for (const char* name : {"Minimieren", "Maximieren", "Schließen"}) {
+    auto button = probe.find(name);
+    ASSERT_TRUE(button) << name;
+    EXPECT_TRUE(button->inside(window)) << describe(*button);
+  }
+  EXPECT_FALSE(probe.find("Zurück")) << "a tab of the home page has nothing to go back to";
+  program_test::screenshotOfDisplay("home");
+
+  // The recommended set opens over the whole window: its controls are all inside it.
+  auto practise = probe.find("Üben");
+  ASSERT_TRUE(practise);
+  AccessibilityProbe::click(*practise);
+  ASSERT_TRUE(probe.waitFor("Überspringen")) << program.output();
+  g_usleep(1000 * 1000);
+  for (const char* name : {"Überspringen", "Zurück", "Schließen"}) {
+    auto control = probe.find(name);
+    ASSERT_TRUE(control) << name;
+    EXPECT_TRUE(control->inside(window)) << describe(*control) << " in " << describe(window);
+  }
+  program_test::screenshotOfDisplay("session");
+
+  // Ended early: the result, and closing it lands on the home page, not on the session.
+  AccessibilityProbe::click(*probe.find("Zurück"));
+  auto end = probe.waitFor("Beenden", 10);
+  ASSERT_TRUE(end);
+  AccessibilityProbe::click(*end);
+  ASSERT_TRUE(probe.waitUntilGone("Überspringen"));
+  g_usleep(1000 * 1000);
+  program_test::screenshotOfDisplay("result");
+  auto back = probe.waitFor("Zurück", 10);
+  ASSERT_TRUE(back) << "the result has its way back";
+  AccessibilityProbe::click(*back);
+  EXPECT_TRUE(probe.waitFor("Empfohlenes Üben", 10)) << program.output();
+  g_usleep(1000 * 1000);
+  EXPECT_FALSE(probe.find("Überspringen")) << "the finished session is gone";
+  program_test::screenshotOfDisplay("home-after-result");
+}
+
+}  // namespace
