@@ -6,16 +6,20 @@
 # same virtual display. The two take turns run by run, so that a shared machine's load falls on
 # both alike. Prints which frame each was measured to, medians, their ratio and peak memory, and
 # when the root view's first frame (the loading view) came. The program runs with a home of its
-# own (a first start) against no server: the sign-in needs none. A start that ends in the error
-# view, or that shows no sign-in within a minute, fails the benchmark.
+# own (a first start) against the local platform server on 127.0.0.1 (the fetcher asks it for
+# the languages before the sign-in opens). A start that ends in the error view, or that shows no
+# sign-in within a minute, fails the benchmark.
 # A third line is the floor the libraries set: the bare window that first loads the application
 # library with every library it needs (gtkmm, libsoup, ICU, …) and runs none of its code.
 # Usage: bench/startup.sh [build-dir] [runs]
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}
 runs=${2:-10}
 bundle="$build/bundle"
-[ -x "$bundle/tavik_launcher" ] || { echo "build first: $bundle/tavik_launcher missing" >&2; exit 1; }
+for program in "$bundle/tavik_launcher" "$build/tools/platform_server/tavik_platform_server" "$build/bench/bare_gtk_window"; do
+  [ -x "$program" ] || { echo "build first: $program missing" >&2; exit 1; }
+done
 
 # The frame each process is measured to, as it prints it ("first frame of <name> at <µs>").
 bare_frame="bare window" app_frame="sign-in" early_frame="root view"
@@ -39,9 +43,13 @@ median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 run() {
   home=$(mktemp -d)
-  trap 'rm -rf "$home"' EXIT
+  source "$root/scripts/platform-server.sh"
+  start_platform_server "$build" 0 "$home/server_state.json"
+  # The run copy is made of hard links, so it lives in the build folder.
+  trap 'stop_platform_server; rm -rf "$home" "$build/bench-bundle"' EXIT
+  make_run_bundle "$build" "$build/bench-bundle" "$platform_url"
   program=(env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" TAVIK_FRAME_MARKS=1
-           TAVIK_EXIT_AFTER_FRAME="$app_frame" "$bundle/tavik_launcher")
+           TAVIK_EXIT_AFTER_FRAME="$app_frame" "$build/bench-bundle/tavik_launcher")
   # Unmeasured first runs: the program's first start, and the display's one-time probe of its
   # visuals (GTK keeps the result on the display, as on a desktop).
   "$build/bench/bare_gtk_window" >/dev/null 2>&1 || true
