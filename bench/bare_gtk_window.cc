@@ -11,7 +11,7 @@
 // Ends as the program does in the benchmark: with the time of its first frame (microseconds of
 // the real-time clock), so that the process's teardown is measured for neither.
 static void onAfterPaint(GdkFrameClock*, gpointer) {
-  std::printf("first frame at %lld\n", static_cast<long long>(g_get_real_time()));
+  std::printf("first frame of bare window at %lld\n", static_cast<long long>(g_get_real_time()));
   std::fflush(stdout);
   _exit(0);
 }

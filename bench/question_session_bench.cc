@@ -3,8 +3,10 @@
 // screen over a generated catalogue of 5,000 questions from the local platform server, every third
 // one a seeded question with a picture. It runs a training session, a simulated exam in the normal
 // layout and an exam in the official layout. For each key press it measures the time to the first
-// frame painted after it (the reveal, and the next page), and it reports every main-loop turn that
-// held the loop longer than one frame (16 ms).
+// frame painted with what the key asked for: for the reveal, the first frame painted once the
+// current page is revealed; for the next page, the first frame painted once the next page is the
+// current one (the selection's is the first frame after its key). It reports every main-loop turn
+// that held the loop longer than one frame (16 ms).
 #include <benchmark/benchmark.h>
 #include <gio/gio.h>
 #include <gtkmm/main.h>
@@ -43,6 +45,9 @@ constexpr int kCatalogue = 5000;
 struct Loop {
   std::vector<double> blocksMs;
   gint64 lastPaint = 0;
+  // The session's state at that paint: the current page and whether it was revealed.
+  std::size_t paintedPage = 0;
+  bool paintedRevealed = false;
   int answer = -1;
   void turn() {
     const gint64 start = g_get_monotonic_time();
@@ -160,8 +165,13 @@ void BM_AnswerThroughTheScreen(benchmark::State& state) {
     window.add(*host);
     Loop loop;
     window.signal_draw().connect(
-        [&loop](const Cairo::RefPtr<Cairo::Context>&) {
+        [&loop, screen](const Cairo::RefPtr<Cairo::Context>&) {
           loop.lastPaint = g_get_monotonic_time();
+          // Before the session has started there is no page.
+          auto& session = screen->controller();
+          if (!session.learningSession()) return false;
+          loop.paintedPage = session.currentIndex();
+          loop.paintedRevealed = session.page().revealed();
           return false;
         },
         true);
@@ -171,19 +181,30 @@ void BM_AnswerThroughTheScreen(benchmark::State& state) {
     loop.blocksMs.clear();
 
     std::vector<double> revealMs, nextMs;
-    auto press = [&](guint key, std::vector<double>& into) {
+    // Shown: the frame that a key press is measured to.
+    enum class Shown { anyFrame, revealed, nextPage };
+    auto press = [&](guint key, std::vector<double>& into, Shown shown) {
+      const std::size_t page = screen->controller().currentIndex();
       const gint64 sent = g_get_monotonic_time();
       sendKey(window, key);
-      if (!loop.until([&] { return loop.lastPaint > sent; }, 2000)) throw std::runtime_error("no frame after a key");
+      const bool reached = loop.until(
+          [&] {
+            if (loop.lastPaint <= sent) return false;
+            if (shown == Shown::revealed) return loop.paintedPage == page && loop.paintedRevealed;
+            if (shown == Shown::nextPage) return loop.paintedPage != page || finished;
+            return true;
+          },
+          2000);
+      if (!reached) throw std::runtime_error("no frame showing what a key asked for");
       into.push_back(double(loop.lastPaint - sent) / 1000.0);
     };
     std::vector<double> selectMs;
     for (int i = 0; i < kAnswers && !finished; ++i) {
       loop.answer = i;
-      press(GDK_KEY_1, selectMs);
+      press(GDK_KEY_1, selectMs, Shown::anyFrame);
       // In an exam the answer goes on to the next page at once.
-      if (!exam) press(GDK_KEY_space, revealMs);
-      press(GDK_KEY_space, nextMs);
+      if (!exam) press(GDK_KEY_space, revealMs, Shown::revealed);
+      press(GDK_KEY_space, nextMs, Shown::nextPage);
     }
     loop.until([] { return false; }, 300);
     state.counters["answers"] = double(nextMs.size());
@@ -197,6 +218,8 @@ void BM_AnswerThroughTheScreen(benchmark::State& state) {
     state.counters["blocks_over_16ms"] = double(loop.blocksMs.size());
     state.counters["block_worst_ms"] = percentile(loop.blocksMs, 1.0);
     state.counters["page_builds"] = double(screen->pageBuilds());
+    state.SetLabel(exam ? "next: first frame with the next page current"
+                        : "reveal: first frame with the page revealed; next: first frame with the next page current");
   }
   network::resetRequestStamps();
 }

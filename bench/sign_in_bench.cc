@@ -1,6 +1,7 @@
-// From "Jetzt starten" to the home page: the ticket exchange and the data fetcher's whole road
-// (about twenty requests side by side, the learning state over the catalogue) against the local
-// platform server with its 5,000-question synthetic catalogue, next to the same requests made by
+// From "Jetzt starten" to the data fetcher's call that opens the home page (no window: the run
+// ends at that call, before any page is built or painted): the ticket exchange and the fetcher's
+// whole road (about twenty requests side by side, the learning state over the catalogue) against
+// the local platform server with its 5,000-question synthetic catalogue, next to the same requests made by
 // a bare libsoup loop in the same run. The road's row reports "vs_bare": its time over the bare
 // loop's, which is what our layers (interceptors, records, learning state) cost.
 #include <benchmark/benchmark.h>
@@ -103,6 +104,7 @@ void BM_JetztStartenToHome(benchmark::State& state) {
   gRoadSeconds = total / std::max<benchmark::IterationCount>(1, state.iterations());
   state.counters["ms"] = gRoadSeconds * 1000;
   if (gBareSeconds > 0) state.counters["vs_bare"] = gRoadSeconds / gBareSeconds;
+  state.SetLabel("to the fetcher's openHome(), no frame");
 }
 
 struct BareRun {

@@ -1,48 +1,66 @@
 #!/usr/bin/env bash
-# Start-up to first frame (the time each prints at its first frame; their teardowns are not
-# measured): the program, through its whole start-up sequence to the first frame
-# of its first route, against a bare GTK 3 window, both on the same virtual display. The two
-# take turns run by run, so that a shared machine's load falls on both alike. Prints medians,
-# their ratio and peak memory. The program runs with a home of its own (a first start), and a
-# start that ends in the error view fails the benchmark.
+# Start-up to the sign-in screen's first frame (the time each process prints at the frame it is
+# measured to; their teardowns are not measured): the program, through its whole start-up
+# sequence, the data fetcher's loading view and the languages request, to the first painted frame
+# of the sign-in screen of a first start, against a bare GTK 3 window's first frame, both on the
+# same virtual display. The two take turns run by run, so that a shared machine's load falls on
+# both alike. Prints which frame each was measured to, medians, their ratio and peak memory, and
+# when the root view's first frame (the loading view) came. The program runs with a home of its
+# own (a first start) against the local platform server on 127.0.0.1 (the fetcher asks it for
+# the languages before the sign-in opens). A start that ends in the error view, or that shows no
+# sign-in within a minute, fails the benchmark.
 # A third line is the floor the libraries set: the bare window that first loads the application
 # library with every library it needs (gtkmm, libsoup, ICU, …) and runs none of its code.
 # Usage: bench/startup.sh [build-dir] [runs]
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}
 runs=${2:-10}
 bundle="$build/bundle"
-[ -x "$bundle/tavik_launcher" ] || { echo "build first: $bundle/tavik_launcher missing" >&2; exit 1; }
+for program in "$bundle/tavik_launcher" "$build/tools/platform_server/tavik_platform_server" "$build/bench/bare_gtk_window"; do
+  [ -x "$program" ] || { echo "build first: $program missing" >&2; exit 1; }
+done
 
-once() { # command... ; prints "milliseconds kilobytes": from the start to the first frame
-  local start end kb stats out
+# The frame each process is measured to, as it prints it ("first frame of <name> at <µs>").
+bare_frame="bare window" app_frame="sign-in" early_frame="root view"
+
+once() { # frame command... ; prints "milliseconds kilobytes [early milliseconds]": from the start
+  # to the first frame of `frame` (and to the root view's, where the process printed one)
+  local frame=$1 start end early kb stats out
+  shift
   stats=$(mktemp) out=$(mktemp)
   start=$(date +%s%N)
-  /usr/bin/time -o "$stats" -f '%M' "$@" >"$out" 2>/dev/null || true
-  end=$(sed -n 's/^first frame at \([0-9]*\)$/\1/p' "$out" | tail -n 1)
-  [ -n "$end" ] || { echo "no first frame: $*" >&2; exit 1; }
+  timeout 60 /usr/bin/time -o "$stats" -f '%M' "$@" >"$out" 2>/dev/null || true
+  if grep -q '^first frame of error view at' "$out"; then echo "the program showed the error view" >&2; exit 1; fi
+  end=$(sed -n "s/^first frame of $frame at \([0-9]*\)\$/\1/p" "$out" | tail -n 1)
+  early=$(sed -n "s/^first frame of $early_frame at \([0-9]*\)\$/\1/p" "$out" | tail -n 1)
+  [ -n "$end" ] || { echo "no first frame of $frame: $*" >&2; exit 1; }
   kb=$(tail -n 1 "$stats"); rm -f "$stats" "$out"
-  echo "$(( (end * 1000 - start) / 1000000 )) $kb"
+  echo "$(( (end * 1000 - start) / 1000000 )) $kb${early:+ $(( (early * 1000 - start) / 1000000 ))}"
 }
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 run() {
   home=$(mktemp -d)
-  trap 'rm -rf "$home"' EXIT
-  program=(env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" TAVIK_EXIT_AFTER_FIRST_ROUTE=1
-           "$bundle/tavik_launcher")
+  source "$root/scripts/platform-server.sh"
+  start_platform_server "$build" 0 "$home/server_state.json"
+  # The run copy is made of hard links, so it lives in the build folder.
+  trap 'stop_platform_server; rm -rf "$home" "$build/bench-bundle"' EXIT
+  make_run_bundle "$build" "$build/bench-bundle" "$platform_url"
+  program=(env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" TAVIK_FRAME_MARKS=1
+           TAVIK_EXIT_AFTER_FRAME="$app_frame" "$build/bench-bundle/tavik_launcher")
   # Unmeasured first runs: the program's first start, and the display's one-time probe of its
   # visuals (GTK keeps the result on the display, as on a desktop).
   "$build/bench/bare_gtk_window" >/dev/null 2>&1 || true
-  "${program[@]}" >/dev/null 2>&1 || { echo "the program did not reach its first route" >&2; exit 1; }
+  once "$app_frame" "${program[@]}" >/dev/null
   floor_cmd=("$build/bench/bare_gtk_window" --load "$bundle/lib/libtavik_app.so")
-  "${floor_cmd[@]}" >/dev/null 2>&1 || { echo "the bare window could not load the application library" >&2; exit 1; }
+  once "$bare_frame" "${floor_cmd[@]}" >/dev/null
   bare="" app="" floor=""
   for _ in $(seq "$runs"); do
-    bare+="$(once "$build/bench/bare_gtk_window")"$'\n'
-    app+="$(once "${program[@]}")"$'\n'
-    floor+="$(once "${floor_cmd[@]}")"$'\n'
+    bare+="$(once "$bare_frame" "$build/bench/bare_gtk_window")"$'\n'
+    app+="$(once "$app_frame" "${program[@]}")"$'\n'
+    floor+="$(once "$bare_frame" "${floor_cmd[@]}")"$'\n'
   done
   bare=${bare%$'\n'} app=${app%$'\n'} floor=${floor%$'\n'}
   bare_ms=$(echo "$bare" | cut -d' ' -f1 | median)
@@ -50,9 +68,11 @@ run() {
   bare_kb=$(echo "$bare" | cut -d' ' -f2 | median)
   app_kb=$(echo "$app" | cut -d' ' -f2 | median)
   floor_ms=$(echo "$floor" | cut -d' ' -f1 | median)
-  echo "bare GTK window: ${bare_ms} ms, ${bare_kb} KiB peak"
-  echo "launcher:        ${app_ms} ms, ${app_kb} KiB peak"
-  echo "bare window with the application's libraries loaded: ${floor_ms} ms"
+  early_ms=$(echo "$app" | cut -d' ' -f3 | median)
+  echo "bare GTK window, to its first frame: ${bare_ms} ms, ${bare_kb} KiB peak"
+  echo "launcher, to the first frame of the sign-in screen: ${app_ms} ms, ${app_kb} KiB peak" \
+    "(the root view's first frame, the loading view, at ${early_ms} ms)"
+  echo "bare window with the application's libraries loaded, to its first frame: ${floor_ms} ms"
   awk -v a="$app_ms" -v b="$bare_ms" -v am="$app_kb" -v bm="$bare_kb" 'BEGIN {
     printf "ratio %.2f (target <= 1.5), extra memory %.1f MiB (target <= 60)\n", a / b, (am - bm) / 1024 }'
   awk -v f="$floor_ms" -v b="$bare_ms" -v a="$app_ms" 'BEGIN {

@@ -1,5 +1,4 @@
 # The version text of the program and the release check of its environment file.
-set(TAVIK_BUILD_NUMBER "1" CACHE STRING "Build number of this build")
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/start_up.cc APPEND PROPERTY
   COMPILE_DEFINITIONS TAVIK_VERSION="${PROJECT_VERSION}" TAVIK_BUILD_NUMBER="${TAVIK_BUILD_NUMBER}")
 

@@ -15,6 +15,7 @@
 #include "frame/window_frame.h"
 #include "main/start_up.h"
 #include "offlinedb/local_database.h"
+#include "platform/toolkit/frame_mark.h"
 #include "provider/api/api_provider.h"
 #include "provider/api/question_pictures.h"
 #include "screens/app_links/app_link_navigation.h"
@@ -108,6 +109,8 @@ void watchFirstFrame(Gtk::Widget& root, int status) {
     int exitStatus;
   };
   const int exitStatus = g_getenv("TAVIK_EXIT_AFTER_FIRST_ROUTE") ? status : -1;
+  // Marked first, so that its mark is printed before an exit of the watch below.
+  toolkit::markFirstFrame(root, status == 0 ? "root view" : "error view");
   root.add_tick_callback([&root, exitStatus](const Glib::RefPtr<Gdk::FrameClock>& clock) {
     if (!root.get_mapped()) return true;
     auto* watch = new Watch{0, exitStatus};
