@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/json/json.h"
+
 namespace network {
 
 AnswerSizeLimits& answerSizeLimits() {
@@ -151,10 +153,11 @@ async::Task<std::optional<boost::json::value>> DioParser::_send(std::string meth
   if (response.body.empty()) co_return std::nullopt;
   const std::string type = response.headers.get("content-type").value_or("");
   if (type.find("json") == std::string::npos) co_return boost::json::value(boost::json::string(response.body));
-  boost::system::error_code error;
-  boost::json::value value = boost::json::parse(response.body, error);
-  if (error) {
-    throw http::RequestFailure(http::FailureKind::Unknown, "The answer is not valid JSON: " + error.message(), "FormatException",
+  boost::json::value value;
+  try {
+    value = json::parse(response.body);
+  } catch (const json::ParseError& error) {
+    throw http::RequestFailure(http::FailureKind::Unknown, "The answer is not valid JSON: " + error.reason(), "FormatException",
                                http::InnerError::Other, std::move(response));
   }
   response.body.clear();
