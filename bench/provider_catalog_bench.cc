@@ -7,7 +7,6 @@
 // (the part no apply step can avoid) and into the JSON document only. The longest piece of the
 // work between two main-loop turns is reported too: it is what a key press would wait for.
 #include <benchmark/benchmark.h>
-#include <boost/json/parse.hpp>
 #include <gio/gio.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -24,6 +23,7 @@
 #include "platform/async/clock.h"
 #include "platform/async/task.h"
 #include "platform/http/http_client.h"
+#include "platform/json/json.h"
 #include "provider/api/api_provider.h"
 #include "utils/network/dio_parser.h"
 #include "platform_server_process.h"
@@ -101,7 +101,7 @@ void BM_CatalogueAnswerToLearningState(benchmark::State& state) {
   provider::ApiProvider provider(api, clock);
   // The student and the progress arrived first, as after sign-in.
   auto student = network::parser<std::shared_ptr<models::V2Student>>(
-      boost::json::parse(recorded.transport->answers["v2/student"].body));
+      json::parse(recorded.transport->answers["v2/student"].body));
   provider.questionCalculator.setDrivingSchool((*student)->drivingSchool);
   async::runUntilDone(provider.getV2StudentQuestionProgress());
   const std::size_t answerCount = provider.questionCalculator.questionAnswers().size();
@@ -129,15 +129,15 @@ void BM_CatalogueAnswerToLearningState(benchmark::State& state) {
 
   const std::string& bytes = recorded.catalogBytes;
   const double parseRecords = medianMillis(9, [&bytes] {
-    auto catalogs = network::parser<records::List<models::V2QuestionCatalog>>(boost::json::parse(bytes));
+    auto catalogs = network::parser<records::List<models::V2QuestionCatalog>>(json::parse(bytes));
     benchmark::DoNotOptimize(catalogs);
   });
   const double parseDocument = medianMillis(9, [&bytes] {
-    auto document = boost::json::parse(bytes);
+    auto document = json::parse(bytes);
     benchmark::DoNotOptimize(document);
   });
   // The catalogue's own structure pass, which runs in one piece when the answer is applied.
-  const auto parsed = *network::parser<records::List<models::V2QuestionCatalog>>(boost::json::parse(bytes));
+  const auto parsed = *network::parser<records::List<models::V2QuestionCatalog>>(json::parse(bytes));
   const double updateCatalog = medianMillis(5, [&provider, &parsed] { provider.questionCalculator.updateCatalog(parsed); });
   std::sort(times.begin(), times.end());
   const double median = times[times.size() / 2];

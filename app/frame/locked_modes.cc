@@ -56,4 +56,20 @@ void PublicLearning::setEnabled(bool on) { modes().publicLearning = on; }
 
 bool isKioskMode() { return Exam::activated() || PublicLearning::enabled(); }
 
+namespace {
+
+class ProgramLockedMode : public LockedMode {
+ public:
+  bool examActivated() const override { return Exam::activated(); }
+  std::string examCode() const override { return Exam::code(); }
+  bool publicLearning() const override { return PublicLearning::enabled(); }
+};
+
+}  // namespace
+
+const LockedMode& programLockedMode() {
+  static const ProgramLockedMode mode;
+  return mode;
+}
+
 }  // namespace frame

@@ -41,4 +41,34 @@ class PublicLearning {
 // A locked mode is on: the exam computer or public learning.
 bool isKioskMode();
 
+// The locked modes as a controller reads them: handed in, so that a controller's rules are
+// tested in either mode without the process's state.
+class LockedMode {
+ public:
+  virtual ~LockedMode() = default;
+  virtual bool examActivated() const = 0;
+  // The exam computer's access token; empty while the computer is not linked.
+  virtual std::string examCode() const = 0;
+  virtual bool publicLearning() const = 0;
+};
+
+// The program's: reads Exam and PublicLearning above.
+const LockedMode& programLockedMode();
+
+// Fixed values, for tests and for code that decides the mode itself.
+class FixedLockedMode : public LockedMode {
+ public:
+  FixedLockedMode() = default;
+  FixedLockedMode(bool examActivated, std::string examCode, bool publicLearning = false)
+      : _examActivated(examActivated), _examCode(std::move(examCode)), _publicLearning(publicLearning) {}
+  bool examActivated() const override { return _examActivated; }
+  std::string examCode() const override { return _examCode; }
+  bool publicLearning() const override { return _publicLearning; }
+
+ private:
+  bool _examActivated = false;
+  std::string _examCode;
+  bool _publicLearning = false;
+};
+
 }  // namespace frame

@@ -15,7 +15,7 @@
 #include "platform/toolkit/accessibility.h"
 #include "ui/log/logger.h"
 #include "ui/preferences/preference.h"
-#include "utils/network/dialogs.h"
+#include "widgets/tavik/dialogs.h"
 
 namespace frame {
 
@@ -51,7 +51,7 @@ TavikApp::TavikApp(FirstBuildServices services, std::string firstRoute) : _servi
   root().navigator = &_navigator;
   AppNavigator::setNavigator(&_navigator);
   // Failure dialogs of the data layer open over the root view's pages.
-  network::setNavigatorContext([this]() -> Gtk::Widget* { return &_navigator; });
+  tavik::setNavigatorContext([this]() -> Gtk::Widget* { return &_navigator; });
   _navigator.setRouteFactory([](const std::string& name, const std::any& arguments) {
     return RouteGenerator::generateRoute(name, arguments);
   });
@@ -79,7 +79,7 @@ TavikApp::~TavikApp() {
   if (root().navigator == &_navigator) {
     root().navigator = nullptr;
     AppNavigator::setNavigator(nullptr);
-    network::setNavigatorContext({});
+    tavik::setNavigatorContext({});
   }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/async/gio_async.h"
 #include "platform/files/private_files.h"
 #include "platform/http/uuid.h"
+#include "platform/json/json.h"
 
 namespace http {
 
@@ -43,9 +44,13 @@ std::string encode(const CacheEntry& entry) {
 std::optional<CacheEntry> decode(const std::string& text) {
   const auto newline = text.find('\n');
   if (newline == std::string::npos) return std::nullopt;
-  boost::system::error_code error;
-  auto meta = boost::json::parse(std::string_view(text).substr(0, newline), error);
-  if (error || !meta.is_object()) return std::nullopt;
+  boost::json::value meta;
+  try {
+    meta = json::parse(std::string_view(text).substr(0, newline));
+  } catch (const json::ParseError&) {
+    return std::nullopt;
+  }
+  if (!meta.is_object()) return std::nullopt;
   const auto& object = meta.as_object();
   try {
     CacheEntry entry;

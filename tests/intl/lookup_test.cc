@@ -6,6 +6,7 @@
 
 #include "intl/generated/app_localizations_tables.h"
 #include "intl/intl_error.h"
+#include "platform/json/json.h"
 #include "intl_test_support.h"
 
 namespace intl {
@@ -22,7 +23,7 @@ boost::json::array readRows() {
   std::ifstream file(TAVIK_SOURCE_DIR "/packages/intl_extractor/texts.json", std::ios::binary);
   std::stringstream content;
   content << file.rdbuf();
-  return boost::json::parse(content.str()).as_array();
+  return json::parse(content.str()).as_array();
 }
 
 std::string str(const boost::json::value& v) { return std::string(v.as_string()); }

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
-"""Checks every quoted #include of the source tree against layers.txt.
+"""Checks every #include of the source tree against layers.txt.
 
-A folder may include its own level and the levels listed before it; folders of the embedding
-follow their rule lines. Prints one "file:line: ..." message per wrong include and exits 1.
+Quoted includes: a folder may include its own level and the levels listed before it; folders of
+the embedding follow their rule lines. Angle includes of a system library named on a "system"
+line (the toolkit) only from the folders that line allows. Prints one "file:line: ..." message
+per wrong include and exits 1.
 Usage: layer_check.py SOURCE_ROOT [LAYERS_FILE]
 """
 import os
@@ -10,6 +12,7 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>')
 SOURCE_SUFFIXES = (".h", ".cc", ".hpp", ".cpp")
 # Include roots besides the including file's own folder, in the order the build gives them.
 ROOTS = ("", "app", "packages", "engine/include")
@@ -17,8 +20,24 @@ ROOTS = ("", "app", "packages", "engine/include")
 GENERATED = (("models/", "app/models"), ("intl/generated/", "app/intl"), ("provider/api_base/", "app/provider/api_base"))
 
 
+class System:
+    """A system library's angle includes (by the start of their name) and the folders or files
+    that may include them."""
+
+    def __init__(self, name):
+        self.name = name
+        self.prefixes = []
+        self.allowed = []
+
+    def names(self, header):
+        return any(header == prefix or (prefix.endswith("/") and header.startswith(prefix)) for prefix in self.prefixes)
+
+    def allows(self, path):
+        return any(path == folder or path.startswith(folder + "/") for folder in self.allowed)
+
+
 def read_layers(path):
-    levels, rules = [], {}
+    levels, rules, systems = [], {}, {}
     with open(path, encoding="utf-8") as f:
         for number, raw in enumerate(f, 1):
             words = raw.split("#", 1)[0].split()
@@ -28,13 +47,19 @@ def read_layers(path):
                 levels.append((words[1], words[3:]))
             elif words[0] == "rule" and len(words) >= 2:
                 rules[words[1]] = words[2:]
+            elif words[0] == "system" and len(words) >= 3 and ":" in words[2:]:
+                colon = words.index(":")
+                system = systems.setdefault(words[1], System(words[1]))
+                system.prefixes += words[2:colon]
+                system.allowed += words[colon + 1:]
             else:
                 raise SystemExit("%s:%d: cannot read %r" % (path, number, raw.strip()))
-    return levels, rules
+    return levels, rules, list(systems.values())
 
 
 class Layers:
-    def __init__(self, levels, rules):
+    def __init__(self, levels, rules, systems=()):
+        self.systems = list(systems)
         self.folder_level = {}
         for index, (_, folders) in enumerate(levels):
             for folder in folders:
@@ -79,6 +104,13 @@ class Layers:
         return "level %s (%s) must not include level %s (%s)" % (
             self.level_names[a], src[1], self.level_names[b], dst[1])
 
+    def allows_system(self, source, header):
+        """None when `source` may include the system header `header`, else the reason."""
+        for system in self.systems:
+            if system.names(header) and not system.allows(source):
+                return "%s is not among the folders that may include the %s" % (os.path.dirname(source), system.name)
+        return None
+
 
 def resolve(root, including, name):
     """The repository path an include names, or None for one outside the tree."""
@@ -109,6 +141,12 @@ def check(root, layers_path):
     for path in sources(root, layers):
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
             for number, line in enumerate(f, 1):
+                system = SYSTEM_INCLUDE.match(line)
+                if system:
+                    reason = layers.allows_system(path, system.group(1))
+                    if reason:
+                        problems.append("%s:%d: includes <%s>: %s" % (path, number, system.group(1), reason))
+                    continue
                 match = INCLUDE.match(line)
                 if not match:
                     continue

@@ -13,7 +13,7 @@
 #include "ui/widgets/page_routes.h"
 #include "utils/learning_algorithm/grades.h"
 #include "utils/learning_algorithm/question_calculator.h"
-#include "utils/network/dialogs.h"
+#include "widgets/tavik/dialogs.h"
 
 namespace screens::exam {
 
@@ -145,7 +145,7 @@ ExamStartDialogs::ExamStartDialogs(Gtk::Widget& context) : _window(&context) {}
 Gtk::Widget& ExamStartDialogs::_host() { return *_window; }
 
 void ExamStartDialogs::infoDialog(const std::string& title, const std::string& message) {
-  async::spawn(network::infoDialog(_host(), message, title));
+  async::spawn(tavik::infoDialog(_host(), message, title));
 }
 
 void ExamStartDialogs::confirmDialog(const std::string& title, const std::string& message, const std::string& stay,

@@ -7,6 +7,7 @@
 #include "frame/locked_modes.h"
 #include "intl/intl_localizations.h"
 #include "platform/http/failure.h"
+#include "platform/json/json.h"
 #include "provider/api/api_provider.h"
 #include "provider/auth/auth_token.h"
 #include "screens/exam_computer/exam.h"
@@ -70,11 +71,13 @@ std::optional<std::string> expiryDate(std::exception_ptr failure) {
     std::rethrow_exception(failure);
   } catch (const http::RequestFailure& request) {
     if (!request.response() || request.response()->status != 410) return std::nullopt;
-    boost::system::error_code error;
-    auto body = boost::json::parse(request.response()->body, error);
     std::string date;
-    if (!error && body.is_object())
-      if (auto* value = body.as_object().if_contains("date"); value && value->is_string()) date = value->as_string();
+    try {
+      auto body = json::parse(request.response()->body);
+      if (body.is_object())
+        if (auto* value = body.as_object().if_contains("date"); value && value->is_string()) date = value->as_string();
+    } catch (const json::ParseError&) {
+    }
     return date;
   } catch (...) {
     return std::nullopt;

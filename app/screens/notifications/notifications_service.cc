@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "platform/json/json.h"
 #include "provider/api/api_provider.h"
 #include "ui/log/logger.h"
 
@@ -39,9 +40,13 @@ std::string toString(ParsedRemoteMessageTopic topic) {
 
 std::optional<long long> ParsedRemoteMessage::vestragonMessageID() const {
   if (type != ParsedRemoteMessageTopic::chat || !messageObject) return std::nullopt;
-  boost::system::error_code error;
-  auto value = boost::json::parse(*messageObject, error);
-  if (error || !value.is_object()) return std::nullopt;
+  boost::json::value value;
+  try {
+    value = json::parse(*messageObject);
+  } catch (const json::ParseError&) {
+    return std::nullopt;
+  }
+  if (!value.is_object()) return std::nullopt;
   auto* id = value.as_object().if_contains("sender_unique_identifier");
   if (!id || !id->is_string()) return std::nullopt;
   const std::string text(id->as_string());

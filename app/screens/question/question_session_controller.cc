@@ -54,8 +54,8 @@ QuestionPage::QuestionPage(QuestionSessionController& session, std::size_t index
   if (auto language = session.language()) {
     _content = dataByLanguage(question, *language);
     const auto& student = session.provider().student;
-    _translation = translationByLanguage(question, *language,
-                                         student ? student->secondaryLanguageID : std::nullopt, frame::Exam::activated());
+    _translation = translationByLanguage(question, *language, student ? student->secondaryLanguageID : std::nullopt,
+                                         session.lockedMode().examActivated());
   }
   if (_correctPreview) _selection = std::make_shared<std::vector<bool>>(correctAnswers(question));
   _revealed = answered || _correctPreview;
@@ -246,7 +246,7 @@ void QuestionPage::_leave() {
 QuestionSessionController::QuestionSessionController(QuestionSessionInputs inputs, Dependencies dependencies)
     : _inputs(std::move(inputs)), _deps(std::move(dependencies)), _examClock(*_deps.clock) {
   if (!_deps.provider) throw std::invalid_argument("QuestionSessionController needs the data provider");
-  if (frame::Exam::activated() && _deps.provider->examComputer && _deps.provider->examComputer->passedPercentage > 0)
+  if (lockedMode().examActivated() && _deps.provider->examComputer && _deps.provider->examComputer->passedPercentage > 0)
     _passMark = _deps.provider->examComputer->passedPercentage;
   _startTime = clock().now();
   const auto& student = provider().student;
@@ -399,7 +399,7 @@ std::int64_t QuestionSessionController::answeredCount() const {
 }
 
 void QuestionSessionController::backToHomePressed() {
-  if (frame::Exam::activated()) {
+  if (lockedMode().examActivated()) {
     async::spawn(_cancelExamComputerSession(_liveness.guard()));
     return;
   }
@@ -413,8 +413,10 @@ async::Task<void> QuestionSessionController::_cancelExamComputerSession(async::L
   // A revealed answer still goes out; the session itself is dropped, never finished.
   if (_page) _page->_leave();
   notifyListeners();
-  const std::string token = frame::Exam::code();
+  const std::string token = lockedMode().examCode();
   provider::ApiProvider& api = provider();
+  // Kept here: the controller may be gone when the answer comes.
+  const network::FailureReporter report = _deps.reportFailure;
   std::exception_ptr failure;
   try {
     co_await api.deleteV2ExamComputerCurrentLearningSession(token);
@@ -423,7 +425,7 @@ async::Task<void> QuestionSessionController::_cancelExamComputerSession(async::L
     failure = std::current_exception();
   }
   if (!alive) {
-    if (failure) network::DialogExtension::handle(failure);
+    if (failure) report(failure);
     co_return;
   }
   // The student asked to leave: the home is shown even when the server could not be told, and
@@ -478,18 +480,18 @@ std::shared_ptr<models::V2QuestionAnswerPost> QuestionSessionController::_answer
 void QuestionSessionController::_send(std::shared_ptr<models::V2QuestionAnswerPost> record) {
   auto post = std::make_shared<models::V2QuestionAnswersPost>();
   post->answers.push_back(std::move(record));
-  if (frame::Exam::activated()) {
+  if (lockedMode().examActivated()) {
     // Straight to the server, without a client id; a failure is shown and the record dropped.
-    async::spawn([](provider::ApiProvider& api, std::string token,
-                    std::shared_ptr<models::V2QuestionAnswersPost> body) -> async::Task<void> {
+    async::spawn([](provider::ApiProvider& api, std::string token, std::shared_ptr<models::V2QuestionAnswersPost> body,
+                    network::FailureReporter report) -> async::Task<void> {
       std::exception_ptr failure;
       try {
         co_await api.postV2ExamComputerQuestionAnswer(std::move(token), std::move(body));
       } catch (...) {
         failure = std::current_exception();
       }
-      if (failure) network::DialogExtension::handle(failure);
-    }(provider(), frame::Exam::code(), std::move(post)));
+      if (failure) report(failure);
+    }(provider(), lockedMode().examCode(), std::move(post), _deps.reportFailure));
     return;
   }
   // The provider keeps the answer (local store first) and never fails for a failed upload.
@@ -498,7 +500,7 @@ void QuestionSessionController::_send(std::shared_ptr<models::V2QuestionAnswerPo
 
 void QuestionSessionController::_report(std::exception_ptr failure) {
   if (onFailure) onFailure(failure);
-  else network::DialogExtension::handle(failure);
+  else _deps.reportFailure(failure);
 }
 
 std::shared_ptr<models::V2LearningSessionQuestion> QuestionSessionController::_sessionQuestion(
@@ -528,8 +530,8 @@ async::Task<void> QuestionSessionController::_createLearningSession(async::Liven
   std::exception_ptr failure;
   std::shared_ptr<models::V2LearningSession> session;
   try {
-    if (frame::Exam::activated()) {
-      const std::string token = frame::Exam::code();
+    if (lockedMode().examActivated()) {
+      const std::string token = lockedMode().examCode();
       auto opened = _inputs.openLearningSession;
       if (!opened) {
         auto put = std::make_shared<models::V2ExamComputerLearningSessionPut>();
@@ -570,12 +572,13 @@ async::Task<void> QuestionSessionController::_patchLearningSession() {
   const auto end = utcAt(clock().wallNow());
   const std::string id = _learningSession->id;
   provider::ApiProvider& api = provider();
+  const network::FailureReporter report = _deps.reportFailure;
   std::exception_ptr failure;
   try {
-    if (frame::Exam::activated()) {
+    if (lockedMode().examActivated()) {
       auto request = std::make_shared<models::V2ExamComputerLearningSessionPatchEnd>();
       request->finishedAt = end;
-      co_await api.patchV2ExamComputerFinish(id, frame::Exam::code(), request);
+      co_await api.patchV2ExamComputerFinish(id, lockedMode().examCode(), request);
     } else {
       auto request = std::make_shared<models::V2StudentLearningSessionPatchEnd>();
       request->finishedAt = end;
@@ -585,7 +588,7 @@ async::Task<void> QuestionSessionController::_patchLearningSession() {
     failure = std::current_exception();
   }
   // The session screen is gone by now: the dialog opens over the window's current page.
-  if (failure) network::DialogExtension::handle(failure);
+  if (failure) report(failure);
 }
 
 }  // namespace screens::question

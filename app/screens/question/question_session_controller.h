@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frame/appearance.h"
+#include "frame/locked_modes.h"
 #include "intl/text_key.h"
 #include "models/models/catalog.h"
 #include "models/models/learning.h"
@@ -22,6 +23,7 @@
 #include "platform/async/timer.h"
 #include "platform/randomness/random_source.h"
 #include "screens/question/audio_player.h"
+#include "utils/network/dialogs.h"
 
 namespace provider {
 class ApiProvider;
@@ -169,6 +171,10 @@ class QuestionSessionController : public async::ChangeNotifier {
     AudioPlayerFactory audioPlayers;
     // The read-aloud speed (the question-screen preference).
     std::function<double()> ttsSpeed = [] { return 1.0; };
+    // Whether this is an exam computer, and its token.
+    const frame::LockedMode* lockedMode = &frame::programLockedMode();
+    // Failures no screen takes any more (onFailure takes them while it is set).
+    network::FailureReporter reportFailure = network::DialogExtension::reporter();
   };
 
   // Prepares the question list (the opener's list is left as it is), the answers and the
@@ -227,6 +233,7 @@ class QuestionSessionController : public async::ChangeNotifier {
   std::function<void(std::exception_ptr)> onFailure;
 
   async::Clock& clock() const { return *_deps.clock; }
+  const frame::LockedMode& lockedMode() const { return *_deps.lockedMode; }
   provider::ApiProvider& provider() const { return *_deps.provider; }
 
  private:

@@ -38,6 +38,7 @@
 #include "frame/locked_modes.h"
 #include "platform/toolkit/navigator.h"
 #include "widgets/tavik/basic_layout.h"
+#include "widgets/tavik/dialogs.h"
 #include "widgets/tavik/error_card.h"
 #include "widgets/tavik/hint_icon_button.h"
 #include "widgets/tavik/image_views.h"
@@ -754,7 +755,7 @@ void QuestionSessionScreen::_buildAppBar(Gtk::Box& column) {
   toolkit::setAccessibleName(*_limitWarning, intl::intl("Warum steigt die Frage nicht auf?"));
   _limitWarning->set_no_show_all(true);
   _limitWarning->signal_clicked().connect([this] {
-    async::spawn(network::infoDialog(
+    async::spawn(tavik::infoDialog(
         *this,
         intl::intl("Du hast diese Frage zuletzt häufig beantwortet. Eine Frage kann innerhalb von 3 Tagen nur zwei Fächer "
                    "aufsteigen, damit du nicht sofort alles in das oberste Fach bringst. Lern für dein Gedächtnis am besten "

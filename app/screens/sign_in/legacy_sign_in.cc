@@ -15,6 +15,7 @@
 #include "ui/widgets/loadable.h"
 #include "ui/widgets/simple_button.h"
 #include "utils/network/dialogs.h"
+#include "widgets/tavik/dialogs.h"
 
 namespace sign_in {
 
@@ -119,7 +120,7 @@ LoginFeedback LoginScreen::_feedback() {
             if (guard) _loadable->setLoading(loading);
           },
           [](const LocalizedMessage& message) {
-            async::spawn(network::LocalizedMessageDialog::dialog(message, frame::AppNavigator::navigator()));
+            async::spawn(tavik::LocalizedMessageDialog::dialog(message, frame::AppNavigator::navigator()));
           },
           [](std::exception_ptr failure) { network::DialogExtension::handle(failure); }};
 }
@@ -171,7 +172,7 @@ LoginScreen::LoginScreen(FirebaseAuthProvider& auth) : Gtk::Box(Gtk::ORIENTATION
   noAccount->pack_start(*link(intl::intl("Ticketcode eingeben"), toTicketCode), false, false);
   children.push_back(noAccount);
   children.push_back(link(intl::intl("Zugangsdaten vergessen"), [] {
-    async::spawn(network::infoDialog(frame::AppNavigator::navigator(),
+    async::spawn(tavik::infoDialog(frame::AppNavigator::navigator(),
                                      intl::intl("Kommt vor, ist kein Problem! Schau einfach bei deiner Fahrschule vorbei und "
                                                 "die drucken dir deinen Zugang erneut aus."),
                                      intl::intl("Zugangsdaten vergessen"), toTicketCode));

@@ -4,6 +4,8 @@
 
 #include <cctype>
 
+#include "platform/json/json.h"
+
 namespace network {
 
 namespace {
@@ -158,9 +160,11 @@ ApiErrorChoice classifyApiError(std::exception_ptr failure, const std::vector<Er
     const int status = statusOf(request);
     boost::json::value body = boost::json::object();
     if (request.response() && !request.response()->body.empty()) {
-      boost::system::error_code error;
-      boost::json::value parsed = boost::json::parse(request.response()->body, error);
-      body = error ? boost::json::value(boost::json::string(request.response()->body)) : std::move(parsed);
+      try {
+        body = json::parse(request.response()->body);
+      } catch (const json::ParseError&) {
+        body = boost::json::string(request.response()->body);
+      }
     }
     for (const auto* list : {&handlers, &defaults})
       for (const auto& handler : *list)

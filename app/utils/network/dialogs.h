@@ -1,9 +1,12 @@
-// The dialogs screens show for failed requests, and the small information and confirmation
-// dialogs. They open in-window on the dialog layer above their context widget.
+// How a failed request reaches the person. The data layer chooses what to say (the banner's
+// texts and picture by the kind of failure, or a status handler of the screen's choosing) but
+// never draws: the screens install the presenter that shows the banner (widgets/tavik/dialogs.h),
+// and hand their failures to DialogExtension::handle.
 #pragma once
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,22 +14,44 @@
 #include "platform/async/task.h"
 #include "utils/network/api_error.h"
 
-namespace Gtk {
-class Widget;
-}
-
 namespace network {
 
-// The widget failure dialogs open on when the caller gives none: the root view's, once it is
-// built. Without one (or while it returns null) no failure dialog can open.
-void setNavigatorContext(std::function<Gtk::Widget*()> context);
+// What one failure banner shows: picture, title, message, "Weiter", and for failures the details
+// (already free of the secrets a request address carries).
+struct FailureBanner {
+  std::string title;
+  std::string message;
+  // The picture's file name under "assets/banner/".
+  std::string picture;
+  struct Details {
+    std::string heading;
+    std::string text;
+  };
+  std::optional<Details> details;
+  // Replaces the close of the button when given.
+  std::function<void()> confirm;
+};
 
-// 403, 400 and 500, in this order; each shows its own banner dialog.
+class FailurePresenter {
+ public:
+  virtual ~FailurePresenter() = default;
+  // Shows the banner at once; throws when there is nowhere to show it.
+  virtual void showBanner(FailureBanner banner) = 0;
+};
+
+// The presenter the banners go to; none until the screens install one (then a banner fails the
+// dialog's task with a logic error, which the spawned task logs).
+void setFailurePresenter(std::shared_ptr<FailurePresenter> presenter);
+
+// A controller's way to report a failure it caught; DialogExtension::handle by default.
+using FailureReporter = std::function<void(std::exception_ptr)>;
+
+// 403, 400 and 500, in this order; each shows its own banner.
 const std::vector<ErrorHandler>& defaultErrorHandlers();
 
-// Shows the dialog for `failure` (or runs the screen's or a default handler of its status);
-// ends once the dialog is open or the handler has run. `confirm`, when given, replaces the
-// close of the dialog's button.
+// Shows the banner for `failure` (or runs the screen's or a default handler of its status);
+// ends once the banner is open or the handler has run. `confirm`, when given, replaces the
+// close of the banner's button.
 async::Task<void> apiErrorDialog(std::function<void()> confirm, std::exception_ptr failure,
                                  std::vector<ErrorHandler> handlers);
 
@@ -34,22 +59,8 @@ struct DialogExtension {
   // Starts apiErrorDialog and returns at once; never throws.
   static void handle(std::exception_ptr failure, std::vector<ErrorHandler> handlers = {},
                      std::function<void()> confirm = {});
+  // handle() as a FailureReporter.
+  static FailureReporter reporter();
 };
-
-// One text and a confirm button; ends when the dialog closes. The button closes the dialog and
-// then runs `confirm`; a tap outside or Escape closes it without.
-async::Task<void> infoDialog(Gtk::Widget& context, std::string text, std::optional<std::string> title = std::nullopt,
-                             std::function<void()> confirm = {});
-async::Task<void> messageDialog(Gtk::Widget& context, LocalizedFailure message, std::function<void()> confirm);
-
-struct LocalizedMessageDialog {
-  static async::Task<void> dialog(const LocalizedFailure& message, Gtk::Widget& context);
-};
-
-// Cancel and confirm buttons, each closing the dialog and then running its action; a tap
-// outside or Escape runs neither. Ends once the dialog is open.
-async::Task<void> confirmDialog(std::function<void()> cancel, std::function<void()> confirm, Gtk::Widget& context,
-                                std::string text, std::optional<std::string> title = std::nullopt,
-                                std::optional<std::string> confirmText = std::nullopt);
 
 }  // namespace network

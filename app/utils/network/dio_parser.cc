@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "platform/http/response_cache.h"
+#include "platform/json/json.h"
 
 namespace network {
 
@@ -164,12 +165,17 @@ async::Task<std::optional<boost::json::value>> DioParser::_send(std::string meth
   if (response.body.empty()) co_return std::nullopt;
   const std::string type = response.headers.get("content-type").value_or("");
   if (type.find("json") == std::string::npos) co_return boost::json::value(boost::json::string(response.body));
-  boost::system::error_code error;
-  boost::json::value value = boost::json::parse(response.body, error);
-  if (error) {
+  boost::json::value value;
+  std::optional<std::string> unreadable;
+  try {
+    value = json::parse(response.body);
+  } catch (const json::ParseError& error) {
+    unreadable = error.reason();
+  }
+  if (unreadable) {
     // An answer that does not read is never kept: the next request asks the server again.
     co_await _forgetStoredAnswer(sent);
-    throw http::RequestFailure(http::FailureKind::Unknown, "The answer is not valid JSON: " + error.message(), "FormatException",
+    throw http::RequestFailure(http::FailureKind::Unknown, "The answer is not valid JSON: " + *unreadable, "FormatException",
                                http::InnerError::Other, std::move(response));
   }
   response.body.clear();

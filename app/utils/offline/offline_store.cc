@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "offlinedb/companions.h"
+#include "platform/json/json.h"
 
 #include <stdexcept>
 
@@ -759,9 +760,13 @@ async::Task<std::optional<std::vector<boost::json::object>>> OfflineStore::entry
     auto rows = session.query("SELECT * FROM logbook_entry_track WHERE entry_id = ?", {entryId});
     auto track = single<LocalLogbookEntryTrack>(rows, [](const Row& row) { return mapLogbookEntryTrack(row); });
     if (!track) return std::nullopt;
-    boost::system::error_code error;
-    auto value = boost::json::parse(track->dataPoints, error);
-    if (error || !value.is_array()) throw ReadError("the stored track is not a JSON list");
+    boost::json::value value;
+    try {
+      value = json::parse(track->dataPoints);
+    } catch (const json::ParseError&) {
+      throw ReadError("the stored track is not a JSON list");
+    }
+    if (!value.is_array()) throw ReadError("the stored track is not a JSON list");
     std::vector<boost::json::object> points;
     for (auto& element : value.as_array()) {
       if (!element.is_object()) throw ReadError("a stored track point is not a JSON object");

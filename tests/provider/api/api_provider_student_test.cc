@@ -8,6 +8,7 @@
 
 #include "intl/intl_config.h"
 #include "intl/intl_localizations.h"
+#include "platform/json/json.h"
 #include "provider_fixture.h"
 #include "ui/preferences/preference.h"
 #include "ui/preferences/secret_store.h"
@@ -64,7 +65,7 @@ TEST_F(Student, theStudentReadStoresTheSchoolsColoursAndMirrorsThemInThePreferen
   EXPECT_EQ(provider.questionCalculator.drivingSchool(), fetched->drivingSchool);
   auto light = ui::StringPreference("white_label_color_scheme_light").value();
   ASSERT_TRUE(light.has_value());
-  auto restored = models::V2ColorScheme::fromJson(boost::json::parse(*light).as_object());
+  auto restored = models::V2ColorScheme::fromJson(json::parse(*light).as_object());
   EXPECT_EQ(restored->primary, provider.whiteLabelLightScheme->primary);
   EXPECT_TRUE(ui::StringPreference("white_label_color_scheme_dark").value().has_value());
 }

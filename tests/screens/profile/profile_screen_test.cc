@@ -6,6 +6,7 @@
 #include "platform/toolkit/accessibility.h"
 #include "profile_fixture.h"
 #include "screens/profile/account_deletion_dialogs.h"
+#include "widgets/tavik/dialogs.h"
 
 namespace {
 
@@ -26,9 +27,9 @@ class ProfilePage : public SignedIn {
     screen = Gtk::manage(new ProfileScreen(provider, student, services));
     host.setContent(*screen);
     ui.show(host);
-    network::setNavigatorContext([this] { return static_cast<Gtk::Widget*>(&host); });
+    tavik::setNavigatorContext([this] { return static_cast<Gtk::Widget*>(&host); });
   }
-  void TearDown() override { network::setNavigatorContext({}); }
+  void TearDown() override { tavik::setNavigatorContext({}); }
 
   bool shows(const std::string& text) {
     for (auto* widget : toolkit::descendants(host))

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "frame/locked_modes.h"
-#include "screens/exam_computer/exam.h"
 #include "session_fixture.h"
 
 namespace question_test {
@@ -15,11 +14,7 @@ using std::chrono::seconds;
 
 class ExamComputerSession : public Session {
  protected:
-  ExamComputerSession() {
-    exam_computer::Exam::setCode(server_test::kExamComputerToken);
-    frame::Exam::setActivated(true);
-  }
-  ~ExamComputerSession() override { exam_computer::Exam::resetForTesting(); }
+  ExamComputerSession() { lockedMode = frame::FixedLockedMode(true, server_test::kExamComputerToken); }
 
   ExamModelPtr model(std::int64_t id) const {
     for (const auto& catalog : provider.questionCatalogs)
@@ -206,6 +201,22 @@ TEST_F(ExamComputerSession, aCancelWhoseRequestFailsIsReportedAndStillReturnsHom
   server.clearFaults();
   waitFor([] { return false; }, 300);
   EXPECT_EQ(requests("patchV2ExamComputerFinish"), 0);
+}
+
+// The computer's answers go straight to the server: a refused one reaches the failure reporter,
+// not the screen's failure road, and is not sent again.
+TEST_F(ExamComputerSession, aRefusedAnswerGoesToTheFailureReporterAndIsDropped) {
+  server.setFault({{"route", "postV2ExamComputerQuestionAnswer"}, {"status", 500}, {"body", {{"error", "down"}}}});
+  auto session = open(exam());
+  session->start();
+  ASSERT_TRUE(waitFor([&] { return session->learningSession() != nullptr; }));
+  answerCorrectly(session->page());
+  session->page().revealClicked();
+  ASSERT_TRUE(waitFor([&] { return unattended.size() == 1; }));
+  EXPECT_EQ(failures, 0);
+  waitFor([] { return false; }, 300);
+  EXPECT_EQ(requests("postV2ExamComputerQuestionAnswer"), 1);
+  EXPECT_EQ(unattended.size(), 1u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "frame/locked_modes.h"
 #include "intl/intl_localizations.h"
 #include "platform/async/clock.h"
 #include "platform/randomness/random_source.h"
@@ -122,6 +123,8 @@ class Session : public ::testing::Test {
     deps.random = &random;
     deps.audioPlayers = [this] { return std::make_unique<FakePlayer>(audio); };
     deps.ttsSpeed = [this] { return speed; };
+    deps.lockedMode = &lockedMode;
+    deps.reportFailure = [this](std::exception_ptr failure) { unattended.push_back(failure); };
     return deps;
   }
 
@@ -149,6 +152,9 @@ class Session : public ::testing::Test {
   randomness::SeededRandomSource random{1949};
   FakePlayer::Log audio;
   double speed = 1.0;
+  frame::FixedLockedMode lockedMode;
+  // Failures reported when no screen took them any more.
+  std::vector<std::exception_ptr> unattended;
 };
 
 }  // namespace question_test

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "local_http_server.h"
+#include "models/records/all.h"
 #include "platform/async/task.h"
 #include "platform/http/uuid.h"
 #include "utils/network/dio_parser.h"
@@ -291,6 +292,19 @@ TEST_F(Dio, parserBuildsQueriesAndReadsAnswersByTheAskedType) {
 
   for (int i = 0; i < 5; ++i) g_main_context_iteration(nullptr, FALSE);
   EXPECT_GE(notified, 1);
+}
+
+// An answer nests deeper than the JSON library's default limit and carries a real near the top of
+// the double range: both read as sent (the last digit included).
+TEST_F(Dio, parserReadsDeepAnswersAndRealsExactly) {
+  std::string deep = "1";
+  for (int level = 1; level < 40; ++level) deep = "[" + deep + "]";
+  const std::string answer = "{\"time\":8.988465674311579e307,\"nested\":" + deep + "}";
+  LocalHttpServer api([&](SoupServerMessage* message, const testing_http::SeenRequest&) { reply(message, 200, answer); });
+  network::DioParser parser(network::buildBaseDio(), {api.url()});
+  auto view = async::runUntilDone(parser.get<std::shared_ptr<models::AppResourceViewPost>>("v2/view"));
+  ASSERT_TRUE(view && *view);
+  EXPECT_EQ((*view)->time, 8.988465674311579e307);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "screens/profile/profile_screen.h"
 #include "ui/platform/platform.h"
 #include "utils/network/dialogs.h"
+#include "widgets/tavik/dialogs.h"
 #include "widgets/tavik/error_screen.h"
 #include "widgets/tavik/material_icons.h"
 #include "widgets/tavik/simple_app_bar.h"
@@ -213,7 +214,7 @@ void SettingsOptionsList::_openProfile() {
 
 void SettingsOptionsList::confirmLogout() {
   auto logout = _services.logout;
-  async::spawn(network::confirmDialog({}, [logout] { async::spawn(logout()); }, *this,
+  async::spawn(tavik::confirmDialog({}, [logout] { async::spawn(logout()); }, *this,
                                       intl::intl("Möchtest du dich wirklich abmelden?")));
 }
 

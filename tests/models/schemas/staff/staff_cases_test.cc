@@ -13,6 +13,7 @@
 #include "models/records/instant.h"
 #include "models/records/json.h"
 #include "models/records/records.h"
+#include "platform/json/json.h"
 #include "record_cases.h"
 #include "staff_test_support.h"
 
@@ -56,10 +57,10 @@ TEST(StaffRegistry, holdsEachTypeAndItsList) {
     ASSERT_NE(list, nullptr);
     EXPECT_FALSE(one->type->stub);
     // The list reader reads every item and refuses an object in place of a list.
-    EXPECT_EQ(list->readList(boost::json::parse("[{}, {}]")).size(), 2u);
-    EXPECT_THROW(list->readList(boost::json::parse("{}")), records::CastError);
-    EXPECT_THROW(list->readList(boost::json::parse("[{}, 1]")), records::CastError);
-    EXPECT_THROW(one->readObject(boost::json::parse("[]")), records::CastError);
+    EXPECT_EQ(list->readList(json::parse("[{}, {}]")).size(), 2u);
+    EXPECT_THROW(list->readList(json::parse("{}")), records::CastError);
+    EXPECT_THROW(list->readList(json::parse("[{}, 1]")), records::CastError);
+    EXPECT_THROW(one->readObject(json::parse("[]")), records::CastError);
   }
   EXPECT_GT(count, 0);
 }

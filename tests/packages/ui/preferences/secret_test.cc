@@ -2,8 +2,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <boost/json/parse.hpp>
 
+#include "platform/json/json.h"
 #include "preference_fixture.h"
 #include "ui/preferences/atomic_file.h"
 
@@ -78,9 +78,11 @@ TEST_F(PreferenceTest, aSecondProcessWritingConcurrentlyCannotTearTheFile) {
   int torn = 0;
   for (int i = 0; i < 300; ++i) {
     run(ui::StringPreference("white_label_color_scheme_dark").set(big + std::to_string(i)));
-    std::error_code ec;
-    boost::json::parse(fileText(), ec);
-    if (ec) ++torn;
+    try {
+      json::parse(fileText());
+    } catch (const json::ParseError&) {
+      ++torn;
+    }
   }
   int status = 0;
   waitpid(child, &status, 0);

@@ -1,4 +1,4 @@
-#include "utils/network/dialogs.h"
+#include "widgets/tavik/dialogs.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/label.h>
@@ -14,6 +14,7 @@
 #include "platform/toolkit/overlay_host.h"
 #include "platform/toolkit/theme.h"
 #include "ui_harness.h"
+#include "utils/network/dialogs.h"
 
 namespace {
 
@@ -43,9 +44,9 @@ class Dialogs : public ::testing::Test {
     theme.apply(ColorScheme{});
     host.setContent(page);
     ui.show(host);
-    network::setNavigatorContext([this] { return static_cast<Gtk::Widget*>(&host); });
+    tavik::setNavigatorContext([this] { return static_cast<Gtk::Widget*>(&host); });
   }
-  void TearDown() override { network::setNavigatorContext({}); }
+  void TearDown() override { tavik::setNavigatorContext({}); }
 
   // Whether a shown label of the open dialogs reads exactly `text`.
   bool shows(const std::string& text) {
@@ -163,7 +164,7 @@ TEST_F(Dialogs, continueButtonClosesOrRunsTheConfirmActionByKeyboard) {
 }
 
 TEST_F(Dialogs, withoutNavigatorContextNothingOpensAndHandleDoesNotThrow) {
-  network::setNavigatorContext({});
+  tavik::setNavigatorContext({});
   EXPECT_NO_THROW(handle(std::make_exception_ptr(answered(403, ""))));
   EXPECT_NO_THROW(handle(std::make_exception_ptr(std::runtime_error("boom"))));
   EXPECT_EQ(host.openDialogs(), 0u);
@@ -171,7 +172,7 @@ TEST_F(Dialogs, withoutNavigatorContextNothingOpensAndHandleDoesNotThrow) {
 
 TEST_F(Dialogs, infoDialogRunsConfirmAfterClosingButNotWhenDismissed) {
   int confirmed = 0;
-  auto task = network::infoDialog(page, "Gespeichert.", std::nullopt, [&] {
+  auto task = tavik::infoDialog(page, "Gespeichert.", std::nullopt, [&] {
     EXPECT_EQ(host.openDialogs(), 0u);
     ++confirmed;
   });
@@ -185,7 +186,7 @@ TEST_F(Dialogs, infoDialogRunsConfirmAfterClosingButNotWhenDismissed) {
   EXPECT_TRUE(task.done());
   EXPECT_EQ(confirmed, 1);
 
-  auto dismissed = network::messageDialog(page, {"Hinweis", "Text der Nachricht"}, [&] { ++confirmed; });
+  auto dismissed = tavik::messageDialog(page, {"Hinweis", "Text der Nachricht"}, [&] { ++confirmed; });
   dismissed.start();
   ui.waitForFrame(2);
   EXPECT_TRUE(shows("Hinweis"));
@@ -199,7 +200,7 @@ TEST_F(Dialogs, infoDialogRunsConfirmAfterClosingButNotWhenDismissed) {
 
 TEST_F(Dialogs, confirmDialogKeepsFocusInsideAndRunsTheChosenAction) {
   std::string chosen;
-  auto task = network::confirmDialog([&] { chosen = "cancel"; }, [&] { chosen = "confirm"; }, page,
+  auto task = tavik::confirmDialog([&] { chosen = "cancel"; }, [&] { chosen = "confirm"; }, page,
                                      "Wirklich löschen?", std::string("Löschen"), std::string("Ja, löschen"));
   task.start();
   ui.waitForFrame(2);
@@ -217,7 +218,7 @@ TEST_F(Dialogs, confirmDialogKeepsFocusInsideAndRunsTheChosenAction) {
   EXPECT_EQ(host.openDialogs(), 0u);
 
   chosen.clear();
-  auto cancelled = network::confirmDialog([&] { chosen = "cancel"; }, [&] { chosen = "confirm"; }, page, "Abbrechen?");
+  auto cancelled = tavik::confirmDialog([&] { chosen = "cancel"; }, [&] { chosen = "confirm"; }, page, "Abbrechen?");
   cancelled.start();
   ui.waitForFrame(2);
   EXPECT_TRUE(shows("Bestätigen"));
@@ -226,7 +227,7 @@ TEST_F(Dialogs, confirmDialogKeepsFocusInsideAndRunsTheChosenAction) {
   EXPECT_EQ(chosen, "cancel");
 
   chosen.clear();
-  auto escaped = network::confirmDialog([&] { chosen = "cancel"; }, [&] { chosen = "confirm"; }, page, "Escape?");
+  auto escaped = tavik::confirmDialog([&] { chosen = "cancel"; }, [&] { chosen = "confirm"; }, page, "Escape?");
   escaped.start();
   ui.waitForFrame(2);
   ui.pressKey(GDK_KEY_Escape);

@@ -1,0 +1,3 @@
+#include <string>
+#include <gtkmm.h>
+#include <gtkmm-plplot.h>
