@@ -296,8 +296,13 @@ TEST_F(SignInScreens, aSignInLinkFillsTheTicketInAndAsksBeforeItSignsAnyoneOut) 
   h->screenshot("01-link-with-unknown-ticket");
   closeDialog();
 
-  // A valid ticket: the holder's confirmation page, nothing exchanged yet.
+  // A valid ticket: filled in on the sign-in page, then the holder's confirmation page; nothing
+  // exchanged yet.
   TavikApp::navigator().clearAndPush(frame::RouteGenerator::generateRoute(std::string("/dl?c=") + server_test::kFreshTicket));
+  ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("ticket_sign_in_input") && codeField().get_text() == server_test::kFreshTicket; },
+                           20000));
+  EXPECT_EQ(exchanges(), 0);
+  h->click("ticket_sign_in_next");
   ASSERT_TRUE(shows("Hallo Anna!", 20000));
   settle();
   h->screenshot("02-link-confirmation");
