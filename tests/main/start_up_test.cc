@@ -206,7 +206,7 @@ TEST(StartUp, aSignInLinkItIsStartedWithFillsTheTicketInAndWaitsForTheHoldersCon
   // The fresh ticket WNLW-A7K3-Q9PX-2M4T, as the maker's download page carries it.
   RunningProgram program(server, {std::string(TAVIK_MAKER_WEB_ADDRESS) + "/dl?c=wnlwa7k3q9px2m4t"});
   EXPECT_TRUE(eventually([&] { return requestsOf(server, "getV2AuthTicket") >= 1; })) << program.output();
-  // The confirmation page waits for the holder: nothing is exchanged on the link alone.
+  // The ticket is filled in and waits for the holder: nothing is exchanged on the link alone.
   g_usleep(3 * G_USEC_PER_SEC);
   EXPECT_EQ(requestsOf(server, "postV2AuthAuthToken"), 0) << program.output();
   screenshotOfDisplay("confirmation-from-link");

@@ -303,13 +303,20 @@ TEST_F(SignInScreens, aSignInLinkFillsTheTicketInAndAsksBeforeItSignsAnyoneOut) 
   };
   // An unknown ticket in the link: the signed-in student stays signed in.
   TavikApp::navigator().clearAndPush(frame::RouteGenerator::generateRoute("/dl?c=AAAABBBBCCCCDDDD"));
-  ASSERT_TRUE(shows("Server Fehler", 20000));
+  ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("ticket_sign_in_input") && codeField().get_text() == "AAAA-BBBB-CCCC-DDDD"; },
+                           20000));
+  h->waitForFrame(60);
   EXPECT_EQ(kAuthToken.value(), std::optional<std::string>(server_test::kLukasToken));
   h->screenshot("01-link-with-unknown-ticket");
   closeDialog();
 
-  // A valid ticket: the holder's confirmation page, nothing exchanged yet.
+  // A valid ticket: filled in on the sign-in page, then the holder's confirmation page; nothing
+  // exchanged yet.
   TavikApp::navigator().clearAndPush(frame::RouteGenerator::generateRoute(std::string("/dl?c=") + server_test::kFreshTicket));
+  ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("ticket_sign_in_input") && codeField().get_text() == server_test::kFreshTicket; },
+                           20000));
+  EXPECT_EQ(exchanges(), 0);
+  h->click("ticket_sign_in_next");
   ASSERT_TRUE(shows("Hallo Anna!", 20000));
   settle();
   h->screenshot("02-link-confirmation");
@@ -482,20 +489,29 @@ TEST_F(SignInScreens, aSignInLinkAsksBeforeItDropsDataNotYetOnTheServer) {
     }));
   };
 
-  // Declined: nothing is wiped, the ticket is not exchanged, the signed-in student goes on.
+  // The holder confirms, the signed-in student agrees to be signed out, then the data not yet
+  // sent are asked about. Declined: nothing is wiped, the ticket is not exchanged.
   linkFetcher(server_test::kFreshTicket);
-  ASSERT_TRUE(shows("Nicht übertragene Daten", 20000));
-  h->waitForFrame(20);
+  ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("ticket_sign_in_input") && codeField().get_text() == server_test::kFreshTicket; },
+                           20000));
+  h->click("ticket_sign_in_next");
+  ASSERT_TRUE(shows("Hallo Anna!", 20000));
+  auto agreeToSwitch = [&] {
+    h->click("ticket_confirm");
+    ASSERT_TRUE(shows("Als Anna Huber anmelden"));
+    h->click("Abmelden");
+    ASSERT_TRUE(shows("Nicht übertragene Daten", 20000));
+    h->waitForFrame(20);
+  };
+  ASSERT_NO_FATAL_FAILURE(agreeToSwitch());
   h->screenshot("01-unsynchronised-data");
   h->click("Abbrechen");
-  ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000));
+  h->waitForFrame(20);
   EXPECT_EQ(kAuthToken.value(), std::optional<std::string>(server_test::kLukasToken));
   EXPECT_FALSE(server.counters().at("requests").as_object().contains("postV2AuthAuthToken"));
 
   // Accepted: the new ticket signs in.
-  linkFetcher(server_test::kFreshTicket);
-  ASSERT_TRUE(shows("Nicht übertragene Daten", 20000));
-  h->waitForFrame(20);
+  ASSERT_NO_FATAL_FAILURE(agreeToSwitch());
   h->click("Trotzdem anmelden");
   ASSERT_TRUE(h->waitUntil([&] { return kAuthToken.value() != std::optional<std::string>(server_test::kLukasToken); }, 10000));
   ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000));

@@ -266,9 +266,9 @@ TEST_F(Dialogs, noBannerTextShowsTheSecretsTheFailedRequestCarried) {
   auto request = std::make_shared<http::Request>();
   request->url = "http://127.0.0.1:1/v2/exam-computer?examComputerToken=wl-exam-pc-1-d93b02f4";
   request->headers.set("Authorization", "AuthToken wl-seed-lukas-3f9c2e71");
-  for (const char* body : {R"({"error":"no computer for wl-exam-pc-1-d93b02f4 (student wl-seed-lukas-3f9c2e71)"})",
-                           R"({"error":"GET /v2/exam-computer?examComputerToken=wl-exam-pc-1-d93b02f4"})",
-                           R"({"other":"wl-exam-pc-1-d93b02f4"})"}) {
+  for (const char* body : {R"x({"error":"no computer for wl-exam-pc-1-d93b02f4 (student wl-seed-lukas-3f9c2e71)"})x",
+                           R"x({"error":"GET /v2/exam-computer?examComputerToken=wl-exam-pc-1-d93b02f4"})x",
+                           R"x({"other":"wl-exam-pc-1-d93b02f4"})x"}) {
     SCOPED_TRACE(body);
     auto failure = answered(500, body);
     failure.setRequest(request);
