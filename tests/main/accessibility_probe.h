@@ -1,17 +1,17 @@
 // Reads the real program's window as assistive technology does (AT-SPI): the controls shown,
 // their names and places on the screen, which one has the keyboard focus; and drives it with
-// real key presses and pointer clicks (XTest through the accessibility registry).
+// real key presses and pointer clicks (XTest).
 //
 // The program must start after `AccessibilityBus::address()` was first asked for: GTK joins the
 // accessibility bus only when it finds one at its start.
 #pragma once
 
-#include <X11/keysym.h>
 #include <atspi/atspi.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -108,6 +108,9 @@ class AccessibilityProbe {
   std::vector<Shown> shown() {
     std::vector<Shown> out;
     if (!_findApp()) return out;
+    // The tree changes under every step: nothing read before may answer. (A cache mask of none
+    // would do the same, but makes libatspi wait for ever on a child's index.)
+    atspi_accessible_clear_cache(_app);
     const int windows = atspi_accessible_get_child_count(_app, nullptr);
     for (int i = 0; i < windows; ++i) {
       AtspiAccessible* window = atspi_accessible_get_child_at_index(_app, i, nullptr);
@@ -144,19 +147,31 @@ class AccessibilityProbe {
     return true;
   }
 
+  // Input goes through the X server's test extension, as a keyboard and a mouse would send it
+  // (xdotool; the registry's own synthesis does not reach the test display).
   // A press and release of the left button at the centre of `control`.
   static void click(const Shown& control) {
-    atspi_generate_mouse_event(control.x + control.width / 2, control.y + control.height / 2, "b1c", nullptr);
+    xdotool("mousemove " + std::to_string(control.x + control.width / 2) + " " +
+            std::to_string(control.y + control.height / 2) + " click 1");
     g_usleep(300 * 1000);
   }
-  static void pressKey(unsigned keysym) {
-    atspi_generate_keyboard_event(keysym, nullptr, ATSPI_KEY_SYM, nullptr);
+  // A key by its X name ("Tab", "Return").
+  static void pressKey(const std::string& key) {
+    xdotool("key " + key);
     g_usleep(150 * 1000);
+  }
+  static void movePointer(int x, int y) { xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y)); }
+  // The X input focus for the program's shown windows.
+  static void focusWindowsOf(GPid pid) {
+    const std::string command = "for w in $(xdotool search --onlyvisible --pid " + std::to_string(pid) +
+                                " 2>/dev/null); do xdotool windowfocus $w 2>/dev/null; done; true";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    g_usleep(300 * 1000);
   }
   // Presses Tab until `name` has the focus; the names focused on the way, in order, in `visited`.
   bool tabTo(const std::string& name, std::vector<std::string>& visited, int limit = 40) {
     for (int i = 0; i < limit; ++i) {
-      pressKey(XK_Tab);
+      pressKey("Tab");
       auto now = focused();
       visited.push_back(now ? now->name : "(none)");
       if (now && now->name == name) return true;
@@ -165,6 +180,11 @@ class AccessibilityProbe {
   }
 
  private:
+  static void xdotool(const std::string& arguments) {
+    const std::string command = "xdotool " + arguments + " 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  }
+
   bool _findApp() {
     if (_app) return true;
     AtspiAccessible* desktop = atspi_get_desktop(0);
@@ -174,8 +194,6 @@ class AccessibilityProbe {
       if (!app) continue;
       if (static_cast<GPid>(atspi_accessible_get_process_id(app, nullptr)) == _pid) {
         _app = app;
-        // The tree changes under every step; no answer may come from a cache.
-        atspi_accessible_set_cache_mask(_app, ATSPI_CACHE_NONE);
       } else {
         g_object_unref(app);
       }

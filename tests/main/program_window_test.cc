@@ -33,14 +33,11 @@ Shown windowOf(AccessibilityProbe& probe) {
   return all.empty() ? Shown{} : all.front();
 }
 
-// The test display has no window manager to give the window the keyboard: it is given by hand
-// (xdotool sets the X input focus), and the pointer rests inside it.
+// The test display has no window manager to give the window the keyboard: it is given by hand,
+// and the pointer rests inside it.
 void giveKeyboardTo(const RunningProgram& program, const Shown& window) {
-  atspi_generate_mouse_event(window.x + window.width / 2, window.y + 4, "abs", nullptr);
-  const std::string command = "for w in $(xdotool search --onlyvisible --pid " + std::to_string(program.pid()) +
-                              " 2>/dev/null); do xdotool windowfocus $w 2>/dev/null; done; true";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  g_usleep(300 * 1000);
+  AccessibilityProbe::movePointer(window.x + window.width / 2, window.y + 4);
+  AccessibilityProbe::focusWindowsOf(program.pid());
 }
 
 ProgramOptions signedInAsLukas() {
@@ -81,7 +78,7 @@ TEST_F(ProgramWindow, theSignInReachesEveryControlByTabAndScrollsItIntoTheWindow
   ASSERT_TRUE(next);
   EXPECT_TRUE(next->inside(window)) << describe(*next) << " in " << describe(window);
   program_test::screenshotOfDisplay("welcome");
-  AccessibilityProbe::pressKey(XK_Return);
+  AccessibilityProbe::pressKey("Return");
 
   // The code card: the last text button is reached, and once focused it is in the window.
   ASSERT_TRUE(probe.waitFor("ticket_sign_in_next")) << program.output();
@@ -98,7 +95,7 @@ TEST_F(ProgramWindow, theSignInReachesEveryControlByTabAndScrollsItIntoTheWindow
   // The confirmation of the prefilled ticket: Tab reaches "Jetzt starten".
   visited.clear();
   ASSERT_TRUE(probe.tabTo("ticket_sign_in_next", visited)) << joined(visited);
-  AccessibilityProbe::pressKey(XK_Return);
+  AccessibilityProbe::pressKey("Return");
   ASSERT_TRUE(probe.waitFor("ticket_confirm")) << program.output();
   g_usleep(1500 * 1000);  // the staggered entrance
   visited.clear();
