@@ -6,14 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/calendar_view/calendar_layout.h"
+
 namespace ui {
 
-struct CalendarDate {
-  int year = 1970;
-  int month = 1;  // 1–12
-  int day = 1;
-  friend bool operator==(const CalendarDate&, const CalendarDate&) = default;
-};
+// The calendar view's civil date.
+using CalendarDate = calendar_view::Date;
 
 // First days of every month from the month of `first` to the month of `last`; one month when
 // `last` lies before `first`.

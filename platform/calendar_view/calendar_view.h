@@ -1,0 +1,131 @@
+// The calendar view: a day or week time grid from 0:00 to 24:00 in 30-minute slots (entries side
+// by side where they overlap, a "more" region where they do not fit), a schedule of the entries
+// under month headings, and a six-week month page with indicators. One cairo widget; what an
+// entry looks like is the caller's appointment builder, what it holds is the caller's source.
+// It knows no texts of its own: the "more" region's text comes from the caller.
+//
+// When the shown dates change it tells the range listener and, when a load-more hook is set,
+// starts it for that range and shows a thin progress bar until it ends; the source's change
+// notification (`entriesChanged`) makes it read the entries again.
+#pragma once
+
+#include <cairomm/context.h>
+#include <gtkmm/drawingarea.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/async/clock.h"
+#include "platform/async/task.h"
+#include "platform/calendar_view/calendar_layout.h"
+#include "platform/calendar_view/calendar_source.h"
+
+namespace calendar_view {
+
+enum class ViewKind { day, week, schedule, month };
+
+struct CalendarOptions {
+  std::vector<ViewKind> allowedViews{ViewKind::day, ViewKind::week, ViewKind::schedule, ViewKind::month};
+  GridMetrics grid;
+  ScheduleMetrics schedule;
+  std::string moreText;  // shown in the default look of a "more" region
+  bool shadeWeekend = true;
+  double headerHeight = 56;
+  double timeColumnWidth = 56;
+  double scheduleDayColumnWidth = 64;
+  int scheduleMonths = 3;  // from the month shown
+  std::uint32_t surfaceColor = 0xFFFFFFFF;
+  std::uint32_t textColor = 0xFF1C1B1F;
+  std::uint32_t lineColor = 0x1F000000;
+  std::uint32_t weekendColor = 0x0A000000;
+  std::uint32_t accentColor = 0xFF2196F3;
+};
+
+class CalendarView : public Gtk::DrawingArea {
+ public:
+  // Draws one region into `cr` (clipped to the region's rectangle, in widget coordinates).
+  using AppointmentBuilder = std::function<void(const Cairo::RefPtr<Cairo::Context>& cr, const Region& region)>;
+  using LoadMore = std::function<async::Task<void>(std::int64_t start, std::int64_t end)>;
+  using RangeListener = std::function<void(std::int64_t start, std::int64_t end)>;
+
+  // Starts on today's date (of `clock`) in the first allowed view.
+  CalendarView(const CalendarSource& source, CalendarOptions options = {}, async::Clock& clock = async::defaultClock());
+  ~CalendarView() override;
+
+  ViewKind view() const { return _view; }
+  // A view that is not allowed is ignored.
+  void setView(ViewKind view);
+  Date displayDate() const { return _date; }
+  void setDisplayDate(const Date& date);
+  // One page forward or back: a day, a week, or a month.
+  void forward();
+  void backward();
+  // Day and week: the grid's top at that time of day.
+  void scrollToMinutes(int minutes);
+  double scrollOffset() const { return _scroll; }
+
+  void setAppointmentBuilder(AppointmentBuilder builder);
+  void setLoadMore(LoadMore loadMore);
+  void setRangeListener(RangeListener listener);
+  // A tap on a date in the week header or on a month cell.
+  void setDayTapped(std::function<void(const Date&)> tapped) { _dayTapped = std::move(tapped); }
+  void setRegionTapped(std::function<void(const Region&)> tapped) { _regionTapped = std::move(tapped); }
+
+  // The source's change notification: the entries are read again and drawn.
+  void entriesChanged();
+
+  // The shown dates as UTC microseconds, from the first shown day's midnight to the end of the last.
+  std::pair<std::int64_t, std::int64_t> visibleRange() const;
+  bool loading() const { return _loads > 0; }
+  // The regions of the last layout, in widget coordinates (grid regions before scrolling).
+  const std::vector<Region>& regions() const { return _regions; }
+
+  // Lays out (when anything changed) and paints at the given size; the widget's draw calls it.
+  void render(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height);
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  bool on_scroll_event(GdkEventScroll* event) override;
+  bool on_button_release_event(GdkEventButton* event) override;
+  void on_size_allocate(Gtk::Allocation& allocation) override;
+
+ private:
+  std::vector<Date> _shownDays() const;
+  void _rangeChanged();
+  void _layout(int width, int height);
+  void _paintGrid(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height);
+  void _paintSchedule(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height);
+  void _paintMonth(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height);
+  void _paintHeader(const Cairo::RefPtr<Cairo::Context>& cr, int width);
+  void _paintRegion(const Cairo::RefPtr<Cairo::Context>& cr, const Region& region, double offset);
+  double _bodyHeight(int height) const;
+  double _contentHeight() const;
+  void _clampScroll();
+  static async::Task<void> _awaitLoad(std::shared_ptr<bool> alive, CalendarView* view, async::Task<void> load);
+
+  const CalendarSource& _source;
+  async::Clock& _clock;
+  CalendarOptions _options;
+  ViewKind _view = ViewKind::day;
+  Date _date;
+  double _scroll = 0;
+  AppointmentBuilder _builder;
+  LoadMore _loadMore;
+  RangeListener _rangeListener;
+  std::function<void(const Date&)> _dayTapped;
+  std::function<void(const Region&)> _regionTapped;
+  std::vector<Region> _regions;
+  std::vector<ScheduleRow> _rows;
+  bool _dirty = true;
+  int _laidOutWidth = -1;
+  int _laidOutHeight = -1;
+  int _loads = 0;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+}  // namespace calendar_view
