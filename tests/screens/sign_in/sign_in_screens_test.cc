@@ -316,6 +316,8 @@ TEST_F(SignInScreens, aSignInLinkFillsTheTicketInAndAsksBeforeItSignsAnyoneOut) 
   ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("ticket_sign_in_input") && codeField().get_text() == server_test::kFreshTicket; },
                            20000));
   EXPECT_EQ(exchanges(), 0);
+  settle();
+  h->waitForFrame(60);
   h->click("ticket_sign_in_next");
   ASSERT_TRUE(shows("Hallo Anna!", 20000));
   settle();
@@ -494,6 +496,8 @@ TEST_F(SignInScreens, aSignInLinkAsksBeforeItDropsDataNotYetOnTheServer) {
   linkFetcher(server_test::kFreshTicket);
   ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("ticket_sign_in_input") && codeField().get_text() == server_test::kFreshTicket; },
                            20000));
+  settle();
+  h->waitForFrame(60);
   h->click("ticket_sign_in_next");
   ASSERT_TRUE(shows("Hallo Anna!", 20000));
   auto agreeToSwitch = [&] {
