@@ -114,14 +114,18 @@ void PublicLearningMode::idleCheck() {
   if (!_lastActivity) return;
   if (_clock->now() - *_lastActivity <= kIdleLimit) return;
   const bool signedIn = _tokenStored ? _tokenStored() : defaultTokenStored();
-  if (!signedIn) return;
+  // One sign-out at a time: the token stays stored until it is over.
+  if (!signedIn || _signingOut) return;
   ++_signOuts;
+  _signingOut = true;
   // The sign-out empties the preferences itself in this mode; once more when it is over, so a
   // write that came in meanwhile goes too. Not awaited by the timer.
-  async::spawn([](std::function<async::Task<void>()> signOut) -> async::Task<void> {
-    co_await (signOut ? signOut() : defaultSignOut());
+  async::spawn([](PublicLearningMode& mode, std::function<async::Task<void>()> signOut) -> async::Task<void> {
+    if (signOut) co_await signOut();
+    else co_await defaultSignOut();
     co_await ui::Preference::clearStorage();
-  }(_signOut));
+    mode._signingOut = false;
+  }(*this, _signOut));
 }
 
 void PublicLearningMode::_startGlobalObserver() {
@@ -151,6 +155,7 @@ void PublicLearningMode::resetForTesting() {
   _signOut = nullptr;
   _tokenStored = nullptr;
   _signOuts = 0;
+  _signingOut = false;
   _clock = &async::defaultClock();
   frame::PublicLearning::setEnabled(false);
   network::CustomDioCacheInterceptor::setMemoryOnly(false);

@@ -71,6 +71,7 @@ class PublicLearningMode {
   async::Clock::TimerId _timer = 0;
   bool _recording = false;
   int _signOuts = 0;
+  bool _signingOut = false;
 };
 
 }  // namespace public_learning
