@@ -11,7 +11,6 @@
 #include "frame/routes.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
-#include "platform/toolkit/frame_mark.h"
 #include "provider/api/api_provider.h"
 #include "provider/auth/auth_token.h"
 #include "screens/homepage/settings_tab/help_screens.h"
@@ -200,7 +199,6 @@ LicenseSignInScreen::LicenseSignInScreen(provider::ApiProvider& provider, std::o
     }(std::move(token)));
   });
   toolkit::setAccessibleName(*this, _expiredDate ? "Ticket ausgelaufen" : "Ticketcode");
-  toolkit::markFirstFrame(*this, "sign-in");
   _controllerListener = _controller->addListener([this] { _updateFromController(); });
   _localeListener = intl::IntlLocalizations::stream().listenChanges([this](const intl::Locale&) { _build(); });
   _build();

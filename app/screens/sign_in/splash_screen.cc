@@ -5,6 +5,7 @@
 #include "flavors/flavor.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/frame_mark.h"
 #include "screens/sign_in/auth_background.h"
 #include "ui/widgets/simple_button.h"
 
@@ -26,6 +27,7 @@ NextCardPadding nextCardPadding(bool large) {
 
 SplashScreen::SplashScreen(std::function<void()> next) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
   toolkit::setAccessibleName(*this, "Willkommen!");
+  toolkit::markFirstFrame(*this, "sign-in");
   auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
   card->get_style_context()->add_class("sign-in-card");
   const auto padding = nextCardPadding(true);
