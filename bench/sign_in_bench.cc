@@ -70,6 +70,11 @@ class HeadlessUi : public fetcher::DataFetcherController::Ui {
   void showFailure(std::exception_ptr, bool) override { failure = "failure dialog"; }
   async::Task<bool> confirmDiscardUnsynced() override { co_return false; }
   void showTicketLinkFailed(std::exception_ptr) override { failure = "ticket link"; }
+  void showLocked(std::function<void()>, std::function<void()>) override { failure = "locked"; }
+  void openTicketLink(std::string, std::function<async::Task<bool>(const sign_in::AuthTokenResult&)>) override {
+    failure = "ticket link";
+  }
+  async::Task<bool> confirmSwitchStudent(std::string, sign_in::AuthTokenResult) override { co_return false; }
 };
 
 double gRoadSeconds = 0, gBareSeconds = 0;

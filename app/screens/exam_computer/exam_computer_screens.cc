@@ -423,7 +423,12 @@ ExamHomeScreen::ExamHomeScreen(provider::ApiProvider& provider, ExamHomeRoutes r
   get_style_context()->add_class("exam-home");
   toolkit::setAccessibleName(*this, "Prüfungscomputer");
   ExamHomeServices given = services ? std::move(*services) : ExamHomeServices::standard();
-  if (!services) given.keepScreenOn = [this] { inhibitIdle(*this); };
+  // The controller may ask for the wake lock after this screen has gone (a home replaced while
+  // its start was still running).
+  if (!services)
+    given.keepScreenOn = [this, alive = _liveness.guard()] {
+      if (alive) inhibitIdle(*this);
+    };
   _ui->exitProgram = given.exitProgram;
   _ui->clock = given.clock;
   _controller = std::make_shared<ExamHomeController>(provider, std::move(routes), std::move(given), _ui);

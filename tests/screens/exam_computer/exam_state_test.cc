@@ -98,10 +98,17 @@ TEST_F(ExamState, anExamComputerForgetsTheStudentsSignInAndSendsNoStudentToken) 
 }
 
 TEST_F(ExamState, thePasswordIsKeptAsASaltedDigestThatOnlyTheExactTextMatches) {
+  // This test is about matching: every check waits out the back-off of the one before.
+  async::ManualClock clock;
+  Exam::setClock(clock);
+  const auto check = [&clock](const char* typed) {
+    clock.advance(Exam::passwordWait());
+    return async::runUntilDone(Exam::checkPassword(typed));
+  };
   // No digest stored (the record was never fetched): nothing matches, not even the empty text.
   initialize();
   EXPECT_TRUE(Exam::passwordDigest().empty());
-  for (const char* typed : {"", "demo-admin"}) EXPECT_FALSE(async::runUntilDone(Exam::checkPassword(typed))) << typed;
+  for (const char* typed : {"", "demo-admin"}) EXPECT_FALSE(check(typed)) << typed;
 
   async::runUntilDone(Exam::takeOverPassword("demo-admin"));
   const std::string first = Exam::passwordDigest();
@@ -115,14 +122,14 @@ TEST_F(ExamState, thePasswordIsKeptAsASaltedDigestThatOnlyTheExactTextMatches) {
   };
   for (const Case& c : {Case{"demo-admin", true}, Case{"Demo-admin", false}, Case{" demo-admin", false},
                         Case{"demo-admin ", false}, Case{"", false}})
-    EXPECT_EQ(async::runUntilDone(Exam::checkPassword(c.typed)), c.right) << "'" << c.typed << "'";
+    EXPECT_EQ(check(c.typed), c.right) << "'" << c.typed << "'";
 
   // The same password again gets a fresh salt; a record without one stores the empty text's digest.
   async::runUntilDone(Exam::takeOverPassword("demo-admin"));
   EXPECT_NE(Exam::passwordDigest(), first);
   async::runUntilDone(Exam::takeOverPassword(""));
-  EXPECT_TRUE(async::runUntilDone(Exam::checkPassword("")));
-  EXPECT_FALSE(async::runUntilDone(Exam::checkPassword("demo-admin")));
+  EXPECT_TRUE(check(""));
+  EXPECT_FALSE(check("demo-admin"));
 }
 
 // Guessing costs time: each wrong password makes the next check wait twice as long, up to a

@@ -44,6 +44,14 @@ class RecordingUi : public fetcher::DataFetcherController::Ui {
     co_return discardUnsynced;
   }
   void showTicketLinkFailed(std::exception_ptr) override { calls.push_back("ticket link failed"); }
+  void showLocked(std::function<void()>, std::function<void()>) override { calls.push_back("locked"); }
+  void openTicketLink(std::string ticket, std::function<async::Task<bool>(const sign_in::AuthTokenResult&)>) override {
+    calls.push_back("ticket link " + ticket);
+  }
+  async::Task<bool> confirmSwitchStudent(std::string currentName, sign_in::AuthTokenResult) override {
+    calls.push_back("confirm switch from " + currentName);
+    co_return true;
+  }
 };
 
 struct Answer {
@@ -163,34 +171,19 @@ TEST_F(DataFetcherRoad, eachStartLeadsWhereItsAnswersSay) {
        .examCode = "wl-exam-pc-1",
        .calls = {"exam home"}},
       {.name = "exam computer not linked yet: its set-up", .signedIn = false, .examMode = true, .calls = {"exam setup"}},
-      {.name = "ticket link over unsynchronised rows, refused: nothing wiped, the signed-in road goes on",
+      // A sign-in link only fills the ticket in: nothing is wiped or exchanged before the holder
+      // confirms on the sign-in page, signed in or not, with unsent rows or without.
+      {.name = "ticket link while signed in with unsynchronised rows: handed to the sign-in page",
        .answers = with(kSignedInStudent, "/v2/auth/ticket/ABCD-EFGH-IJKL-MNOP", {200, "{}"}),
        .ticket = "ABCD-EFGH-IJKL-MNOP",
        .unsynced = true,
-       .calls = {"confirm discard", "home"}},
-      {.name = "ticket link without unsynchronised rows: no question, wiped, exchanged",
-       .answers = with(kSignedInStudent, "/v2/auth/ticket/ABCD-EFGH-IJKL-MNOP", {200, "{}"}),
-       .ticket = "ABCD-EFGH-IJKL-MNOP",
-       .calls = {"restart"},
-       .cleared = 1},
-      {.name = "ticket link over unsynchronised rows, accepted: wiped, exchanged, the road again",
-       .answers = with(kSignedInStudent, "/v2/auth/ticket/ABCD-EFGH-IJKL-MNOP", {200, "{}"}),
-       .ticket = "ABCD-EFGH-IJKL-MNOP",
-       .unsynced = true,
-       .discardUnsynced = true,
-       .calls = {"confirm discard", "restart"},
-       .cleared = 1},
-      {.name = "ticket link in another language: the language choice",
+       .calls = {"ticket link ABCD-EFGH-IJKL-MNOP"}},
+      {.name = "ticket link while signed out: handed to the sign-in page",
        .answers = {{"/v2/languages", {200, "[]"}}, {"/v2/auth/ticket/ABCD-EFGH-IJKL-MNOP", {200, "{}"}}},
        .signedIn = false,
        .ticket = "ABCD-EFGH-IJKL-MNOP",
        .preferredLanguage = "hr",
-       .calls = {"language choice"}},
-      {.name = "ticket link that cannot be used: reported, the student stays",
-       .answers = with(kSignedInStudent, "/v2/auth/ticket/ABCD-EFGH-IJKL-MNOP", {404, "{}"}),
-       .ticket = "ABCD-EFGH-IJKL-MNOP",
-       .unsynced = true,
-       .calls = {"ticket link failed", "home"}},
+       .calls = {"ticket link ABCD-EFGH-IJKL-MNOP"}},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.name);
