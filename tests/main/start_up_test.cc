@@ -16,6 +16,7 @@
 #include "frame/locked_modes.h"
 #include "frame/tavik_app.h"
 #include "frame/window_frame.h"
+#include "intl/intl_localizations.h"
 #include "main/start_up.h"
 #include "running_program.h"
 #include "server_process.h"
@@ -153,9 +154,12 @@ TEST(StartUp, outsideTheLockedModesTheWindowKeepsAtLeast400By350) {
     bool exam, publicLearning, limited;
   } cases[] = {{"normal", false, false, true}, {"exam", true, false, false}, {"public learning", false, true, false}};
   constexpr auto kLocked = GdkWindowState(GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_ABOVE);
+  bool intlReady = false;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     ui_test::UiHarness h;
+    // The window buttons name themselves in the chosen language.
+    if (!std::exchange(intlReady, true)) intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
     frame::Exam::setActivated(c.exam);
     frame::PublicLearning::setEnabled(c.publicLearning);
     Gtk::Window window;

@@ -3,11 +3,19 @@
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 
+#include "intl/intl_config.h"
+#include "intl/intl_localizations.h"
 #include "ui_harness.h"
 #include "video_file.h"
 
 namespace home {
 namespace {
+
+// The screen's close button names itself in the chosen language.
+void readyTexts() {
+  static bool ready = false;
+  if (!std::exchange(ready, true)) intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
+}
 
 std::shared_ptr<models::V2Video> videoAt(const std::string& url) {
   // As the Markdown view opens it: id "0", full HD, no duration or size.
@@ -21,6 +29,7 @@ std::shared_ptr<models::V2Video> videoAt(const std::string& url) {
 
 TEST(VideoScreen, playsTheVideoUnderItsTitle) {
   ui_test::UiHarness ui(480, 360);
+  readyTexts();
   const std::string path = video_test::writeY4m(64, 36, 20, 145, 54, 34);  // green
   gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
   VideoScreen screen("Vorrang an der Kreuzung", videoAt(uri));
@@ -37,6 +46,7 @@ TEST(VideoScreen, playsTheVideoUnderItsTitle) {
 
 TEST(VideoScreen, anAddressThatIsNotHttpOrAFileIsNotPlayed) {
   ui_test::UiHarness ui(320, 240);
+  readyTexts();
   for (const char* url : {"rtmp://127.0.0.1/live", "/tmp/clip.mp4", "ytdl://clip", "av://lavfi:testsrc", ""}) {
     VideoScreen screen("Video", videoAt(url));
     EXPECT_FALSE(screen.playing()) << url;
