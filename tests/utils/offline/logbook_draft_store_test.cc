@@ -56,6 +56,8 @@ TEST_F(Draft, aBurstOfSavesWritesOnceTheLastDraft) {
   pumpFor(50ms);
   EXPECT_FALSE(fileExists());
   fire();
+  // The write itself takes real time, more of it on a loaded machine.
+  for (int i = 0; i < 100 && !fileExists(); ++i) pumpFor(50ms);
   ASSERT_TRUE(fileExists());
   EXPECT_FALSE(g_file_test((store.path() + ".tmp").c_str(), G_FILE_TEST_EXISTS));
   auto loaded = run(store.load());
