@@ -41,9 +41,10 @@ struct Exchange {
     if (connectTimer) connectTimer->cancel();
     armReceiveTimer();
   }
-  // Restarted by every part of the answer that arrives.
+  // Started once, when the connection stands: the whole answer must arrive within it, so a
+  // server that sends a byte now and then cannot hold the request.
   void armReceiveTimer() {
-    if (!receiveTimer || receiveTimeout.count() <= 0) return;
+    if (!receiveTimer || receiveTimeout.count() <= 0 || receiveTimer->isActive() || receiveTimedOut) return;
     receiveTimer->start(receiveTimeout, [this] {
       receiveTimedOut = true;
       g_cancellable_cancel(cancellable);
@@ -78,7 +79,7 @@ RequestFailure cutShort(std::size_t received, std::uint64_t announced) {
 }
 
 RequestFailure receiveTimedOut() {
-  return RequestFailure(FailureKind::ReceiveTimeout, "The answer took longer than the receive time-out.", "receive time-out");
+  return RequestFailure(FailureKind::ReceiveTimeout, "The answer took longer than the receive deadline.", "receive time-out");
 }
 
 RequestFailure tooLarge(std::size_t limit) {
@@ -122,7 +123,7 @@ async::Task<Response> Transport::send(std::shared_ptr<Request> request) {
   g_signal_connect(exchange.message, "wrote-headers", G_CALLBACK(&Exchange::wroteHeaders), &exchange);
   async::Timer receiveTimer(_clock);
   exchange.receiveTimer = &receiveTimer;
-  exchange.receiveTimeout = request->receiveTimeout;
+  exchange.receiveTimeout = request->receiveTimeout.count() > 0 ? request->receiveTimeout : _options.receiveDeadline;
   std::shared_ptr<Cancellation> cancellation = request->cancellation;
   if (cancellation && cancellation->cancelled()) throw RequestFailure(FailureKind::Cancelled, "The request was cancelled.", "cancelled");
   GCancellable* ownCancellable = exchange.cancellable;
@@ -193,7 +194,6 @@ async::Task<Response> Transport::send(std::shared_ptr<Request> request) {
       closeQuietly(stream);
       throw failure;
     }
-    exchange.armReceiveTimer();
     gsize size = 0;
     const auto* bytes = static_cast<const char*>(g_bytes_get_data(chunk, &size));
     if (size == 0) {
