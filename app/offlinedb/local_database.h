@@ -4,6 +4,7 @@
 #pragma once
 
 #include <coroutine>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -38,6 +39,9 @@ class LocalDatabase {
   // Moves the file and its -wal, -shm and -journal companions aside under ".corrupt-<UTC>", so
   // that nothing unsynchronised is destroyed. Returns the new name of the main file.
   static std::string moveAside(const std::string& path, const std::string& stamp);
+  // Copies into the fresh database every row of the damaged file (moved aside) that can still be
+  // read, table by table, up to the first unreadable row of each; returns how many were kept.
+  static std::int64_t salvageRows(sqlite::Session& fresh, const std::string& damagedPath);
 
   static async::Task<OfflineDatabase::Scripts> migrationScriptsFromAssets();
   static async::Task<OfflineDatabase::Scripts> migrationScriptsFrom(assets::AssetBundle* bundle);
@@ -61,6 +65,11 @@ class LocalDatabase {
   LocalDatabase();
   async::Task<std::shared_ptr<OfflineDatabase>> _open();
   async::Task<std::shared_ptr<OfflineDatabase>> _openAndMigrate();
+  // Moves the damaged file aside, opens a fresh one and keeps what can still be read.
+  async::Task<std::shared_ptr<OfflineDatabase>> _recreate(std::string reason);
+  // Watches the database for damage met by any statement; the repair replaces the opening.
+  void _watch(const std::shared_ptr<OfflineDatabase>& database);
+  static async::Task<void> _repair(LocalDatabase* self, std::shared_ptr<OfflineDatabase> damaged, std::string reason);
   async::Task<void> _importLegacyRequestQueue();
   static async::Task<void> _runOpening(LocalDatabase* self, std::shared_ptr<Opening> opening);
 

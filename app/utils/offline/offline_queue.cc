@@ -44,6 +44,11 @@ std::pair<std::string, boost::json::object> splitQuery(const std::string& url) {
 
 bool CustomDioOfflineQueueInterceptor::isQueued(const http::RequestFailure& failure) {
   const auto& request = failure.request();
+  return request && request->flag(kQueuedKey);
+}
+
+bool CustomDioOfflineQueueInterceptor::_shouldQueue(const http::RequestFailure& failure) {
+  const auto& request = failure.request();
   if (!request) return false;
   if (!request->headers.get("X-Request-ID")) return false;
   if (!offline::OfflineStore::isAvailable()) return false;
@@ -65,14 +70,16 @@ bool CustomDioOfflineQueueInterceptor::isQueued(const http::RequestFailure& fail
 async::Task<std::optional<http::Response>> CustomDioOfflineQueueInterceptor::onError(std::shared_ptr<http::Request> request,
                                                                                      std::shared_ptr<http::RequestFailure> failure) {
   if (!failure->request()) failure->setRequest(request);
-  if (isQueued(*failure)) {
+  // Queued only once the row is written: a write that could not be kept (a full disk) is reported
+  // as the failure it is, never as queued.
+  if (_shouldQueue(*failure)) {
     auto id = *request->headers.get("X-Request-ID");
-    async::spawn(_store(std::move(id), std::make_shared<const http::Request>(*request)));
+    if (co_await _store(std::move(id), std::make_shared<const http::Request>(*request))) request->extra[kQueuedKey] = true;
   }
   co_return std::nullopt;
 }
 
-async::Task<void> CustomDioOfflineQueueInterceptor::_store(std::string requestId, std::shared_ptr<const http::Request> request) {
+async::Task<bool> CustomDioOfflineQueueInterceptor::_store(std::string requestId, std::shared_ptr<const http::Request> request) {
   try {
     auto [path, query] = splitQuery(request->url);
     ui::Logger().debug("OfflineRequests: saving " + request->method + " " + path + " (" + requestId + ")");
@@ -82,9 +89,11 @@ async::Task<void> CustomDioOfflineQueueInterceptor::_store(std::string requestId
     if (request->body && !request->body->empty()) body = json::write(json::parse(*request->body));
     co_await offline::OfflineStore::instance().saveOfflineRequest(std::move(body), std::move(headers), request->method,
                                                                   std::move(path), std::move(query), std::move(requestId));
+    co_return true;
   } catch (const std::exception& error) {
-    ui::Logger().debug(std::string("OfflineRequests: failed to save request: ") + error.what());
+    ui::Logger().warning(std::string("OfflineRequests: failed to save request, it is not kept: ") + error.what());
   }
+  co_return false;
 }
 
 }  // namespace network

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "offlinedb/companions.h"
+#include "platform/json/json.h"
 
 #include <stdexcept>
 
@@ -123,6 +124,9 @@ LogbookRowData logbookRowFrom(LogbookTable table, const Row& row) {
       break;
     }
   }
+  // An empty server id (a create answered without one, taken by an earlier version) is none:
+  // nothing may refer to the record by it.
+  if (data.serverId && data.serverId->empty()) data.serverId.reset();
   return data;
 }
 
@@ -257,6 +261,18 @@ async::Task<void> OfflineStore::pruneSynced() {
   co_await db->connection().run(std::move(job));
 }
 
+async::Task<std::int64_t> OfflineStore::unsyncedRowCount() {
+  auto db = co_await _db();
+  auto job = [](Session& session) {
+    const auto count = [&](const std::string& sql) { return std::get<std::int64_t>(session.query(sql).front()[0]); };
+    std::int64_t n = 0;
+    for (const auto* table : syncableTables()) n += count(std::string("SELECT COUNT(*) FROM ") + table->sqlName + " WHERE synced = 0");
+    n += count("SELECT COUNT(*) FROM learning_session WHERE finished_at IS NOT NULL AND finish_synced = 0 AND synced = 1");
+    return n + count("SELECT COUNT(*) FROM offline_request");
+  };
+  co_return co_await db->connection().run(std::move(job));
+}
+
 async::Task<bool> OfflineStore::hasUnsyncedData() {
   auto db = co_await _db();
   auto job = [](Session& session) {
@@ -283,6 +299,7 @@ async::Task<void> OfflineStore::clearAll() {
     session.transaction([&] {
       for (const auto* table : allTables()) session.execute(std::string("DELETE FROM ") + table->sqlName);
       session.execute("DELETE FROM store_owner");
+      session.execute("DELETE FROM answer_batch");
     });
   };
   co_await db->connection().run(std::move(job));
@@ -444,6 +461,39 @@ async::Task<void> OfflineStore::deleteQuestionAnswers(std::vector<std::string> c
     session.execute("DELETE FROM question_answer WHERE client_id IN (" + marks(clientIds.size()) + ")",
                     textParams(clientIds));
   };
+  co_await db->connection().run(std::move(job));
+}
+
+async::Task<std::optional<OfflineStore::AnswerBatch>> OfflineStore::pendingAnswerBatch() {
+  auto db = co_await _db();
+  auto job = [](Session& session) -> std::optional<AnswerBatch> {
+    auto rows = session.query("SELECT request_id, client_ids FROM answer_batch WHERE id = 'pending'");
+    if (rows.empty()) return std::nullopt;
+    AnswerBatch batch{std::get<std::string>(rows.front()[0]), {}};
+    try {
+      const boost::json::value ids = json::parse(std::get<std::string>(rows.front()[1]));
+      for (const auto& id : ids.as_array()) batch.clientIds.emplace_back(id.as_string());
+    } catch (const std::exception&) {
+      return std::nullopt;  // unreadable: the answers go in new batches
+    }
+    return batch;
+  };
+  co_return co_await db->connection().run(std::move(job));
+}
+
+async::Task<void> OfflineStore::beginAnswerBatch(AnswerBatch batch) {
+  boost::json::array ids;
+  for (const auto& id : batch.clientIds) ids.emplace_back(id);
+  auto db = co_await _db();
+  auto job = [requestId = std::move(batch.requestId), text = json::write(ids)](Session& session) {
+    session.execute("INSERT OR REPLACE INTO answer_batch (id, request_id, client_ids) VALUES ('pending', ?, ?)", {requestId, text});
+  };
+  co_await db->connection().run(std::move(job));
+}
+
+async::Task<void> OfflineStore::endAnswerBatch() {
+  auto db = co_await _db();
+  auto job = [](Session& session) { session.execute("DELETE FROM answer_batch"); };
   co_await db->connection().run(std::move(job));
 }
 
