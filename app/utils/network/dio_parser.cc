@@ -118,6 +118,7 @@ async::Task<http::Response> DioParser::_executeRequest(std::string method, std::
     request->url = withQuery(std::move(url), query);
     request->cachePolicy = options.cachePolicy;
     request->maxBodyBytes = answerSizeLimits().of(options.size);
+    if (options.requestId) request->headers.set("X-Request-ID", *options.requestId);
     if (const auto* json = std::get_if<boost::json::value>(&data)) {
       request->body = boost::json::serialize(*json);
       request->bodyContentType = "application/json";
