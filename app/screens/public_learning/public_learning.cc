@@ -47,7 +47,11 @@ void defaultSignOut() {
     }
   };
   auto openFetcher = [] { frame::AppNavigator::clearAllAndNavigateNamed(frame::NavigationRoute::fetcher); };
-  async::spawn(fetcher::logout(provider::ApiProvider::instance(), failure, openFetcher));
+  // Nobody is there to ask: public learning keeps nothing beyond the run anyway.
+  auto signOut = [failure, openFetcher]() -> async::Task<void> {
+    co_await fetcher::logout(provider::ApiProvider::instance(), failure, openFetcher);
+  };
+  async::spawn(signOut());
 }
 
 void recordActivity(GdkEvent* event, gpointer) {
