@@ -151,9 +151,7 @@ async::Task<void> LocalDatabase::_runOpening(LocalDatabase* self, std::shared_pt
 async::Task<std::shared_ptr<OfflineDatabase>> LocalDatabase::_open() {
   std::string reason;
   try {
-    auto db = co_await _openAndMigrate();
-    _watch(db);
-    co_return db;
+    co_return co_await _openAndMigrate();
   } catch (const std::exception& error) {
     if (_memoryOnly || !looksCorrupt(error)) throw;
     reason = error.what();
@@ -175,22 +173,17 @@ async::Task<std::shared_ptr<OfflineDatabase>> LocalDatabase::_recreate(std::stri
     const std::int64_t kept = co_await db->connection().run(std::move(salvage));
     log().debug("LocalDatabase: " + std::to_string(kept) + " rows of the damaged file kept");
   }
-  _watch(db);
   co_return db;
 }
 
-void LocalDatabase::_watch(const std::shared_ptr<OfflineDatabase>& database) {
-  if (_memoryOnly) return;
-  std::weak_ptr<OfflineDatabase> watched = database;
-  database->connection().setFailureObserver([this, watched](const std::exception_ptr& failure) {
-    try {
-      std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-      if (!looksCorrupt(error)) return;
-      if (auto damaged = watched.lock()) async::spawn(_repair(this, std::move(damaged), error.what()));
-    } catch (...) {
-    }
-  });
+void LocalDatabase::noticeFailure(const std::shared_ptr<OfflineDatabase>& database, const std::exception_ptr& failure) {
+  if (_memoryOnly || !failure) return;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& error) {
+    if (looksCorrupt(error)) async::spawn(_repair(this, database, error.what()));
+  } catch (...) {
+  }
 }
 
 async::Task<void> LocalDatabase::_repair(LocalDatabase* self, std::shared_ptr<OfflineDatabase> damaged, std::string reason) {
@@ -198,7 +191,6 @@ async::Task<void> LocalDatabase::_repair(LocalDatabase* self, std::shared_ptr<Of
   // now on waits for the repaired file.
   auto current = self->_opening;
   if (!current || !current->done || current->database != damaged) co_return;
-  damaged->connection().setFailureObserver(nullptr);
   auto opening = std::make_shared<Opening>();
   self->_opening = opening;
   try {

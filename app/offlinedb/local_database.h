@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "offlinedb/offline_database.h"
@@ -43,6 +44,10 @@ class LocalDatabase {
   // read, table by table, up to the first unreadable row of each; returns how many were kept.
   static std::int64_t salvageRows(sqlite::Session& fresh, const std::string& damagedPath);
 
+  // Told of a failed statement: damage it met (SQLite's CORRUPT or NOTADB) is repaired like damage
+  // at opening, once, and the callers from then on wait for the repaired file.
+  void noticeFailure(const std::shared_ptr<OfflineDatabase>& database, const std::exception_ptr& failure);
+
   static async::Task<OfflineDatabase::Scripts> migrationScriptsFromAssets();
   static async::Task<OfflineDatabase::Scripts> migrationScriptsFrom(assets::AssetBundle* bundle);
 
@@ -67,8 +72,6 @@ class LocalDatabase {
   async::Task<std::shared_ptr<OfflineDatabase>> _openAndMigrate();
   // Moves the damaged file aside, opens a fresh one and keeps what can still be read.
   async::Task<std::shared_ptr<OfflineDatabase>> _recreate(std::string reason);
-  // Watches the database for damage met by any statement; the repair replaces the opening.
-  void _watch(const std::shared_ptr<OfflineDatabase>& database);
   static async::Task<void> _repair(LocalDatabase* self, std::shared_ptr<OfflineDatabase> damaged, std::string reason);
   async::Task<void> _importLegacyRequestQueue();
   static async::Task<void> _runOpening(LocalDatabase* self, std::shared_ptr<Opening> opening);
@@ -79,5 +82,24 @@ class LocalDatabase {
   async::Clock* _clock;
   bool _memoryOnly = false;
 };
+
+// Runs a job on the database as Connection::run does; damage that it meets is handed to the
+// repair and the job still fails.
+template <typename Job>
+async::Task<std::invoke_result_t<Job, sqlite::Session&>> runChecked(std::shared_ptr<OfflineDatabase> database, Job job) {
+  std::exception_ptr failure;
+  try {
+    if constexpr (std::is_void_v<std::invoke_result_t<Job, sqlite::Session&>>) {
+      co_await database->connection().run(std::move(job));
+      co_return;
+    } else {
+      co_return co_await database->connection().run(std::move(job));
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  LocalDatabase::instance().noticeFailure(database, failure);
+  std::rethrow_exception(failure);
+}
 
 }  // namespace offlinedb

@@ -123,7 +123,7 @@ async::Task<Response> Transport::send(std::shared_ptr<Request> request) {
   g_signal_connect(exchange.message, "wrote-headers", G_CALLBACK(&Exchange::wroteHeaders), &exchange);
   async::Timer receiveTimer(_clock);
   exchange.receiveTimer = &receiveTimer;
-  exchange.receiveTimeout = request->receiveTimeout.count() > 0 ? request->receiveTimeout : _options.receiveDeadline;
+  exchange.receiveTimeout = request->receiveTimeout;
   std::shared_ptr<Cancellation> cancellation = request->cancellation;
   if (cancellation && cancellation->cancelled()) throw RequestFailure(FailureKind::Cancelled, "The request was cancelled.", "cancelled");
   GCancellable* ownCancellable = exchange.cancellable;

@@ -34,11 +34,8 @@ class Interceptor {
 };
 
 struct TransportOptions {
-  // Connecting (with the TLS handshake) is timed on its own.
+  // Only connecting (with the TLS handshake) is timed; an answer may take as long as it takes.
   async::Duration connectTimeout = std::chrono::seconds(15);
-  // Once connected, the whole answer must arrive within this, unless a request sets its own;
-  // 0: no limit.
-  async::Duration receiveDeadline{0};
   // Answers larger than this fail instead of growing memory, unless a request sets its own.
   std::size_t maxBodyBytes = std::size_t(64) << 20;
 };

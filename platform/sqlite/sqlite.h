@@ -185,10 +185,6 @@ class Connection {
   // Closes the handle now, from the main loop; jobs given later open it again.
   async::Task<void> close();
 
-  // Told of every failed job, on the awaiter's context just before the awaiter gets the failure
-  // (the offline database recognises a damaged file here, whichever statement met the damage).
-  void setFailureObserver(std::function<void(const std::exception_ptr&)> observer) { _failureObserver = std::move(observer); }
-
   template <typename T>
   class Awaiter {
    public:
@@ -212,10 +208,7 @@ class Connection {
       _connection->_submit(_job);
     }
     T await_resume() {
-      if (_job->error) {
-        if (_connection->_failureObserver) _connection->_failureObserver(_job->error);
-        std::rethrow_exception(_job->error);
-      }
+      if (_job->error) std::rethrow_exception(_job->error);
       if constexpr (!std::is_void_v<T>) return std::move(*_job->value);
     }
 
@@ -236,7 +229,6 @@ class Connection {
 
   std::string _path;
   OpenOptions _options;
-  std::function<void(const std::exception_ptr&)> _failureObserver;  // main context only
   std::unique_ptr<Session> _session;  // worker only
   std::mutex _mutex;
   std::condition_variable _wake;

@@ -301,7 +301,6 @@ class ApiProvider : public api_base::ApiProviderBase {
   // Called when the network comes back: sends the answer posts kept after a failure.
   async::Task<void> retryKeptAnswerPosts();
   std::size_t keptAnswerPostCount() const { return _keptAnswerPosts.size(); }
-  const std::vector<std::shared_ptr<models::V2QuestionAnswersPost>>& keptAnswerPosts() const { return _keptAnswerPosts; }
 
 #include "provider/api/api_provider_logbook_members.h"  // the logbook: reads, writes, sync applications
 

@@ -7,6 +7,7 @@
 #include "ui/preferences/preference.h"
 #include "utils/network/dio.h"
 #include "utils/offline/offline_store.h"
+#include "utils/offline/pending_rows.h"
 #include "utils/offline/sync_service.h"
 
 namespace fetcher {
@@ -36,7 +37,7 @@ async::Task<void> finishSynchronisation() {
   try {
     if (auto* sync = offline::SyncService::instance()) co_await sync->finishForSignOut();
     if (offline::OfflineStore::isAvailable()) {
-      const std::int64_t unsent = co_await offline::OfflineStore::instance().unsyncedRowCount();
+      const std::int64_t unsent = co_await offline::unsyncedRowCount();
       if (unsent > 0) kLog.warning("Signing out with " + std::to_string(unsent) + " rows the server has not received yet");
     }
   } catch (const std::exception& error) {
@@ -55,10 +56,10 @@ async::Task<void> clearLocalData() {
 async::Task<void> signOut() { co_await emptyCaches(); }
 
 async::Task<std::int64_t> unsentCount(provider::ApiProvider& provider) {
-  std::int64_t n = 0;
-  for (const auto& post : provider.keptAnswerPosts()) n += static_cast<std::int64_t>(post->answers.size());
+  // Answer posts kept in memory only (no store could take them) go with the program too.
+  auto n = static_cast<std::int64_t>(provider.keptAnswerPostCount());
   try {
-    if (offline::OfflineStore::isAvailable()) n += co_await offline::OfflineStore::instance().unsyncedRowCount();
+    if (offline::OfflineStore::isAvailable()) n += co_await offline::unsyncedRowCount();
   } catch (const std::exception& error) {
     kLog.debug(std::string("Counting the rows not yet sent failed: ") + error.what());
   }

@@ -32,7 +32,7 @@ using ConfirmDiscardUnsent = std::function<async::Task<bool>(std::int64_t unsent
 async::Task<bool> logout(provider::ApiProvider& provider, std::function<void(std::exception_ptr)> showFailure,
                          std::function<void()> openFetcher, ConfirmDiscardUnsent confirmDiscard = {});
 
-// Rows (and answers kept in memory only) that the server has not received; 0 without a store.
+// Rows (and answer posts kept in memory only) that the server has not received.
 async::Task<std::int64_t> unsentCount(provider::ApiProvider& provider);
 
 }  // namespace fetcher

@@ -201,9 +201,6 @@ async::Task<std::optional<http::Response>> CustomDioCacheInterceptor::onError(st
 std::shared_ptr<http::HttpClient> buildBaseDio() {
   http::TransportOptions options;
   options.connectTimeout = std::chrono::seconds(15);
-  // Unlike the connect-only timing of the original clients, every request also has a deadline
-  // for its whole answer: a server that accepted and never answers must not hold a writer.
-  options.receiveDeadline = std::chrono::seconds(env::backgroundReceiveTimeoutSeconds());
   auto client = std::make_shared<http::HttpClient>(std::make_shared<http::Transport>(options));
   client->addInterceptor(std::make_shared<CustomDioLanguageInterceptor>());
   client->addInterceptor(std::make_shared<CustomDioAuthInterceptor>());

@@ -56,15 +56,11 @@ class CustomDioOfflineQueueInterceptor : public http::Interceptor {
   async::Task<std::optional<http::Response>> onRequest(std::shared_ptr<http::Request> request) override;
   async::Task<std::optional<http::Response>> onError(std::shared_ptr<http::Request> request,
                                                      std::shared_ptr<http::RequestFailure> failure) override;
-  // Whether the failed request was written to the queue (not merely meant for it).
+  // Whether the failed request is (or was) put into the queue.
   static bool isQueued(const http::RequestFailure& failure);
 
  private:
-  static constexpr const char* kQueuedKey = "tavik.queued";
-  // Whether the failure is one the queue keeps.
-  static bool _shouldQueue(const http::RequestFailure& failure);
-  // Whether the row was written.
-  static async::Task<bool> _store(std::string requestId, std::shared_ptr<const http::Request> request);
+  static async::Task<void> _store(std::string requestId, std::shared_ptr<const http::Request> request);
 };
 
 // The response cache with the repair of a 304 that the store cannot serve: one unconditional
@@ -93,8 +89,8 @@ class CustomDioCacheInterceptor : public http::CacheInterceptor {
   std::weak_ptr<http::HttpClient> _client;
 };
 
-// A new client with the 15 s connect time-out, the receive deadline of the environment file, the
-// language and then the authentication interceptor.
+// A new client with the 15 s connect time-out, the language and then the authentication
+// interceptor.
 std::shared_ptr<http::HttpClient> buildBaseDio();
 // The one application client, created on first use.
 std::shared_ptr<http::HttpClient> appDio();

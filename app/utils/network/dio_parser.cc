@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "utils/env/environment.h"
+
 namespace network {
 
 AnswerSizeLimits& answerSizeLimits() {
@@ -118,7 +120,10 @@ async::Task<http::Response> DioParser::_executeRequest(std::string method, std::
     request->url = withQuery(std::move(url), query);
     request->cachePolicy = options.cachePolicy;
     request->maxBodyBytes = answerSizeLimits().of(options.size);
-    if (options.requestId) request->headers.set("X-Request-ID", *options.requestId);
+    // Unlike the connect-only timing of the original clients, every request also has a deadline
+    // for its whole answer: a server that accepted and never answers, or answers a byte now and
+    // then, must not hold a writer (the environment file's setting).
+    request->receiveTimeout = std::chrono::seconds(env::backgroundReceiveTimeoutSeconds());
     if (const auto* json = std::get_if<boost::json::value>(&data)) {
       request->body = boost::json::serialize(*json);
       request->bodyContentType = "application/json";

@@ -49,9 +49,6 @@ AnswerSizeLimits& answerSizeLimits();
 struct RequestOptions {
   std::optional<http::CachePolicy> cachePolicy;
   AnswerSize size = AnswerSize::Standard;
-  // The write's X-Request-ID, for a write sent again after its answer was lost; none: the
-  // application client gives it a fresh one.
-  std::optional<std::string> requestId;
 };
 
 // The body of a request: JSON, a ready multipart body with its content type, or nothing.

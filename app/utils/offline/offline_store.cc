@@ -3,7 +3,7 @@
 #include <glib.h>
 
 #include "offlinedb/companions.h"
-#include "platform/json/json.h"
+#include "offlinedb/local_database.h"
 
 #include <stdexcept>
 
@@ -240,7 +240,7 @@ async::Task<void> OfflineStore::recordError(SyncEntity entity, std::string key, 
                         table.keyColumn + " = ?",
                     {sqlText(cut), keyValue});
   };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::pruneSynced() {
@@ -258,19 +258,7 @@ async::Task<void> OfflineStore::pruneSynced() {
       }
     });
   };
-  co_await db->connection().run(std::move(job));
-}
-
-async::Task<std::int64_t> OfflineStore::unsyncedRowCount() {
-  auto db = co_await _db();
-  auto job = [](Session& session) {
-    const auto count = [&](const std::string& sql) { return std::get<std::int64_t>(session.query(sql).front()[0]); };
-    std::int64_t n = 0;
-    for (const auto* table : syncableTables()) n += count(std::string("SELECT COUNT(*) FROM ") + table->sqlName + " WHERE synced = 0");
-    n += count("SELECT COUNT(*) FROM learning_session WHERE finished_at IS NOT NULL AND finish_synced = 0 AND synced = 1");
-    return n + count("SELECT COUNT(*) FROM offline_request");
-  };
-  co_return co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<bool> OfflineStore::hasUnsyncedData() {
@@ -290,7 +278,7 @@ async::Task<bool> OfflineStore::hasUnsyncedData() {
     }
     return !session.query("SELECT 1 FROM offline_request LIMIT 1").empty();
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::clearAll() {
@@ -302,7 +290,7 @@ async::Task<void> OfflineStore::clearAll() {
       session.execute("DELETE FROM answer_batch");
     });
   };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::optional<std::string>> OfflineStore::ownerStudentId() {
@@ -312,7 +300,7 @@ async::Task<std::optional<std::string>> OfflineStore::ownerStudentId() {
     if (rows.empty()) return std::nullopt;
     return std::get<std::string>(rows.front()[0]);
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<bool> OfflineStore::claimOwner(std::string studentId) {
@@ -325,7 +313,7 @@ async::Task<bool> OfflineStore::claimOwner(std::string studentId) {
       return true;
     });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 // ---- learning sessions and answers
@@ -336,7 +324,7 @@ async::Task<void> OfflineStore::insertLearningSession(std::string clientId, boos
   write.finishedAt = std::nullopt;
   auto db = co_await _db();
   auto job = [write](Session& session) { insertRow(session, write, true); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::vector<LocalLearningSession>> OfflineStore::unsyncedLearningSessions() {
@@ -345,7 +333,7 @@ async::Task<std::vector<LocalLearningSession>> OfflineStore::unsyncedLearningSes
     return all<LocalLearningSession>(session.query("SELECT * FROM learning_session" + listOrder(true)),
                                      [](const Row& row) { return mapLearningSession(row); });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::markLearningSessionSynced(std::string clientId, std::string serverId) {
@@ -354,7 +342,7 @@ async::Task<void> OfflineStore::markLearningSessionSynced(std::string clientId, 
     session.execute("UPDATE learning_session SET synced = 1, last_error = NULL, server_id = ? WHERE client_id = ?",
                     {serverId, clientId});
   };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::optional<LocalLearningSession>> OfflineStore::learningSessionByAnyID(std::string id) {
@@ -364,7 +352,7 @@ async::Task<std::optional<LocalLearningSession>> OfflineStore::learningSessionBy
         session.query("SELECT * FROM learning_session WHERE client_id = ? OR server_id = ?", {id, id}),
         [](const Row& row) { return mapLearningSession(row); });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::markLearningSessionFinished(std::string clientId, Instant finishedAt) {
@@ -374,7 +362,7 @@ async::Task<void> OfflineStore::markLearningSessionFinished(std::string clientId
     session.execute("UPDATE learning_session SET finished_at = ?, finish_synced = 0 WHERE client_id = ?",
                     {at, clientId});
   };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::vector<LocalLearningSession>> OfflineStore::unsyncedLearningSessionFinishes() {
@@ -386,7 +374,7 @@ async::Task<std::vector<LocalLearningSession>> OfflineStore::unsyncedLearningSes
                       std::string(kOldestFirst)),
         [](const Row& row) { return mapLearningSession(row); });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::markLearningSessionFinishSynced(std::string clientId) {
@@ -394,7 +382,7 @@ async::Task<void> OfflineStore::markLearningSessionFinishSynced(std::string clie
   auto job = [clientId](Session& session) {
     session.execute("UPDATE learning_session SET finish_synced = 1, last_error = NULL WHERE client_id = ?", {clientId});
   };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::insertQuestionAnswer(std::string clientId, std::optional<std::string> sessionClientId,
@@ -403,7 +391,7 @@ async::Task<void> OfflineStore::insertQuestionAnswer(std::string clientId, std::
   write.learningSessionClientId = std::move(sessionClientId);
   auto db = co_await _db();
   auto job = [write = std::move(write)](Session& session) { insertRow(session, write, true); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::vector<LocalQuestionAnswer>> OfflineStore::unsyncedQuestionAnswers() {
@@ -412,7 +400,7 @@ async::Task<std::vector<LocalQuestionAnswer>> OfflineStore::unsyncedQuestionAnsw
     return all<LocalQuestionAnswer>(session.query("SELECT * FROM question_answer" + listOrder(true)),
                                     [](const Row& row) { return mapQuestionAnswer(row); });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::vector<LocalQuestionAnswer>> OfflineStore::allQuestionAnswers() {
@@ -421,7 +409,7 @@ async::Task<std::vector<LocalQuestionAnswer>> OfflineStore::allQuestionAnswers()
     return all<LocalQuestionAnswer>(session.query("SELECT * FROM question_answer" + listOrder(false)),
                                     [](const Row& row) { return mapQuestionAnswer(row); });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::int64_t> OfflineStore::unsyncedQuestionAnswerCount() {
@@ -430,7 +418,7 @@ async::Task<std::int64_t> OfflineStore::unsyncedQuestionAnswerCount() {
     auto rows = session.query("SELECT COUNT(client_id) FROM question_answer WHERE synced = 0");
     return rows.empty() ? std::int64_t{0} : std::get<std::int64_t>(rows.front()[0]);
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 namespace {
@@ -451,7 +439,7 @@ async::Task<void> OfflineStore::markQuestionAnswersSynced(std::vector<std::strin
                         marks(clientIds.size()) + ")",
                     textParams(clientIds));
   };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::deleteQuestionAnswers(std::vector<std::string> clientIds) {
@@ -461,40 +449,7 @@ async::Task<void> OfflineStore::deleteQuestionAnswers(std::vector<std::string> c
     session.execute("DELETE FROM question_answer WHERE client_id IN (" + marks(clientIds.size()) + ")",
                     textParams(clientIds));
   };
-  co_await db->connection().run(std::move(job));
-}
-
-async::Task<std::optional<OfflineStore::AnswerBatch>> OfflineStore::pendingAnswerBatch() {
-  auto db = co_await _db();
-  auto job = [](Session& session) -> std::optional<AnswerBatch> {
-    auto rows = session.query("SELECT request_id, client_ids FROM answer_batch WHERE id = 'pending'");
-    if (rows.empty()) return std::nullopt;
-    AnswerBatch batch{std::get<std::string>(rows.front()[0]), {}};
-    try {
-      const boost::json::value ids = json::parse(std::get<std::string>(rows.front()[1]));
-      for (const auto& id : ids.as_array()) batch.clientIds.emplace_back(id.as_string());
-    } catch (const std::exception&) {
-      return std::nullopt;  // unreadable: the answers go in new batches
-    }
-    return batch;
-  };
-  co_return co_await db->connection().run(std::move(job));
-}
-
-async::Task<void> OfflineStore::beginAnswerBatch(AnswerBatch batch) {
-  boost::json::array ids;
-  for (const auto& id : batch.clientIds) ids.emplace_back(id);
-  auto db = co_await _db();
-  auto job = [requestId = std::move(batch.requestId), text = json::write(ids)](Session& session) {
-    session.execute("INSERT OR REPLACE INTO answer_batch (id, request_id, client_ids) VALUES ('pending', ?, ?)", {requestId, text});
-  };
-  co_await db->connection().run(std::move(job));
-}
-
-async::Task<void> OfflineStore::endAnswerBatch() {
-  auto db = co_await _db();
-  auto job = [](Session& session) { session.execute("DELETE FROM answer_batch"); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 // ---- generic pieces of the smaller tables
@@ -535,7 +490,7 @@ async::Task<void> OfflineStore::saveQuestionSave(std::int64_t questionId, std::o
   write.savedAt = utc;
   auto db = co_await _db();
   auto job = [questionId, write](Session& session) { versionedSave(session, write, questionId); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::vector<LocalSavedQuestion>> OfflineStore::savedQuestionChanges(bool onlyUnsynced) {
@@ -544,7 +499,7 @@ async::Task<std::vector<LocalSavedQuestion>> OfflineStore::savedQuestionChanges(
     return all<LocalSavedQuestion>(session.query("SELECT * FROM saved_question" + listOrder(onlyUnsynced)),
                                    [](const Row& row) { return mapSavedQuestion(row); });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::markQuestionSaveSynced(std::int64_t questionId, std::int64_t version) {
@@ -552,13 +507,13 @@ async::Task<void> OfflineStore::markQuestionSaveSynced(std::int64_t questionId, 
   auto job = [questionId, version](Session& session) {
     markSynced(session, tables::savedQuestion, questionId, version);
   };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::deleteQuestionSave(std::int64_t questionId) {
   auto db = co_await _db();
   auto job = [questionId](Session& session) { deleteKey(session, tables::savedQuestion, questionId); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<LocalResourceView> OfflineStore::insertResourceView(std::string languageId, std::string resourceId,
@@ -574,7 +529,7 @@ async::Task<LocalResourceView> OfflineStore::insertResourceView(std::string lang
     if (!row) throw std::logic_error("the inserted resource view is missing");
     return *row;
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::vector<LocalResourceView>> OfflineStore::resourceViews(bool onlyUnsynced) {
@@ -583,19 +538,19 @@ async::Task<std::vector<LocalResourceView>> OfflineStore::resourceViews(bool onl
     return all<LocalResourceView>(session.query("SELECT * FROM resource_view" + listOrder(onlyUnsynced)),
                                   [](const Row& row) { return mapResourceView(row); });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::markResourceViewSynced(std::string clientId) {
   auto db = co_await _db();
   auto job = [clientId](Session& session) { markSynced(session, tables::resourceView, clientId, std::nullopt); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::deleteResourceView(std::string clientId) {
   auto db = co_await _db();
   auto job = [clientId](Session& session) { deleteKey(session, tables::resourceView, clientId); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::saveGoalChange(std::vector<std::int64_t> examModelIds,
@@ -605,7 +560,7 @@ async::Task<void> OfflineStore::saveGoalChange(std::vector<std::int64_t> examMod
                                                    std::move(weekdays), std::move(examModelIds));
   auto db = co_await _db();
   auto job = [write](Session& session) { versionedSave(session, write, std::string("goal")); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::optional<LocalGoalChange>> OfflineStore::goalChange(bool onlyUnsynced) {
@@ -616,19 +571,19 @@ async::Task<std::optional<LocalGoalChange>> OfflineStore::goalChange(bool onlyUn
                                    : "SELECT * FROM goal_change WHERE id = 'goal'"),
         [](const Row& row) { return mapGoalChange(row); });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::markGoalChangeSynced(std::int64_t version) {
   auto db = co_await _db();
   auto job = [version](Session& session) { markSynced(session, tables::goalChange, std::string("goal"), version); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::deleteGoalChange() {
   auto db = co_await _db();
   auto job = [](Session& session) { deleteKey(session, tables::goalChange, std::string("goal")); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<LocalNotificationRead> OfflineStore::insertNotificationRead(std::string topic, StringMap data) {
@@ -643,7 +598,7 @@ async::Task<LocalNotificationRead> OfflineStore::insertNotificationRead(std::str
     if (!row) throw std::logic_error("the inserted notification read is missing");
     return *row;
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::vector<LocalNotificationRead>> OfflineStore::notificationReads(bool onlyUnsynced) {
@@ -652,26 +607,26 @@ async::Task<std::vector<LocalNotificationRead>> OfflineStore::notificationReads(
     return all<LocalNotificationRead>(session.query("SELECT * FROM notification_read" + listOrder(onlyUnsynced)),
                                       [](const Row& row) { return mapNotificationRead(row); });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::markNotificationReadSynced(std::string clientId) {
   auto db = co_await _db();
   auto job = [clientId](Session& session) { markSynced(session, tables::notificationRead, clientId, std::nullopt); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::deleteNotificationRead(std::string clientId) {
   auto db = co_await _db();
   auto job = [clientId](Session& session) { deleteKey(session, tables::notificationRead, clientId); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::saveNotificationTopic(std::string topic, bool subscribed) {
   auto write = OfflineNotificationTopicsCompanion::insert(_nowInstant(), subscribed, topic);
   auto db = co_await _db();
   auto job = [topic, write](Session& session) { versionedSave(session, write, topic); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::vector<LocalNotificationTopic>> OfflineStore::notificationTopicChanges(bool onlyUnsynced) {
@@ -680,19 +635,19 @@ async::Task<std::vector<LocalNotificationTopic>> OfflineStore::notificationTopic
     return all<LocalNotificationTopic>(session.query("SELECT * FROM notification_topic" + listOrder(onlyUnsynced)),
                                        [](const Row& row) { return mapNotificationTopic(row); });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::markNotificationTopicSynced(std::string topic, std::int64_t version) {
   auto db = co_await _db();
   auto job = [topic, version](Session& session) { markSynced(session, tables::notificationTopic, topic, version); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::deleteNotificationTopicChange(std::string topic) {
   auto db = co_await _db();
   auto job = [topic](Session& session) { deleteKey(session, tables::notificationTopic, topic); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 // ---- logbook rows
@@ -705,7 +660,7 @@ async::Task<LogbookRowData> OfflineStore::saveLogbookRow(LogbookTable table, std
   auto job = [table, clientId, operation, payload, extras, now](Session& session) {
     return session.transaction([&] { return saveLogbookRowIn(session, table, clientId, operation, payload, extras, now); });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::vector<LogbookRowData>> OfflineStore::logbookRows(LogbookTable table, bool onlyUnsynced) {
@@ -715,13 +670,13 @@ async::Task<std::vector<LogbookRowData>> OfflineStore::logbookRows(LogbookTable 
         session.query(std::string("SELECT * FROM ") + logbookDescriptor(table).sqlName + listOrder(onlyUnsynced)),
         [table](const Row& row) { return logbookRowFrom(table, row); });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::optional<LogbookRowData>> OfflineStore::logbookRowByAnyID(LogbookTable table, std::string id) {
   auto db = co_await _db();
   auto job = [table, id](Session& session) { return selectLogbookRow(session, table, id, true); };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::markLogbookRowSynced(LogbookTable table, std::string clientId, std::int64_t version,
@@ -759,20 +714,20 @@ async::Task<void> OfflineStore::markLogbookRowSynced(LogbookTable table, std::st
       }
     });
   };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::deleteLogbookRow(LogbookTable table, std::string clientId) {
   auto db = co_await _db();
   auto job = [table, clientId](Session& session) { deleteKey(session, logbookDescriptor(table), clientId); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::saveLogbookSignature(std::string kind, Bytes png) {
   auto write = OfflineLogbookSignaturesCompanion::insert(_nowInstant(), kind, std::move(png));
   auto db = co_await _db();
   auto job = [kind, write](Session& session) { versionedSave(session, write, kind); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::vector<LocalLogbookSignature>> OfflineStore::logbookSignatures(bool onlyUnsynced) {
@@ -781,26 +736,26 @@ async::Task<std::vector<LocalLogbookSignature>> OfflineStore::logbookSignatures(
     return all<LocalLogbookSignature>(session.query("SELECT * FROM logbook_signature" + listOrder(onlyUnsynced)),
                                       [](const Row& row) { return mapLogbookSignature(row); });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::markLogbookSignatureSynced(std::string kind, std::int64_t version) {
   auto db = co_await _db();
   auto job = [kind, version](Session& session) { markSynced(session, tables::logbookSignature, kind, version); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::deleteLogbookSignature(std::string kind) {
   auto db = co_await _db();
   auto job = [kind](Session& session) { deleteKey(session, tables::logbookSignature, kind); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::saveEntryTrack(std::string entryId, boost::json::array points) {
   auto write = OfflineLogbookEntryTracksCompanion::insert(_nowInstant(), compactJson(points), std::move(entryId));
   auto db = co_await _db();
   auto job = [write](Session& session) { insertRow(session, write, true); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::optional<std::vector<boost::json::object>>> OfflineStore::entryTrack(std::string entryId) {
@@ -819,7 +774,7 @@ async::Task<std::optional<std::vector<boost::json::object>>> OfflineStore::entry
     }
     return points;
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::set<std::string>> OfflineStore::entryTrackIDs() {
@@ -831,20 +786,20 @@ async::Task<std::set<std::string>> OfflineStore::entryTrackIDs() {
     }
     return ids;
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::deleteEntryTrack(std::string entryId) {
   auto db = co_await _db();
   auto job = [entryId](Session& session) { deleteKey(session, tables::logbookEntryTrack, entryId); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::saveSignatureImage(std::string url, Bytes bytes) {
   auto write = OfflineLogbookSignatureImagesCompanion::insert(std::move(bytes), _nowInstant(), std::move(url));
   auto db = co_await _db();
   auto job = [write](Session& session) { insertRow(session, write, true); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::optional<Bytes>> OfflineStore::signatureImage(std::string url) {
@@ -853,7 +808,7 @@ async::Task<std::optional<Bytes>> OfflineStore::signatureImage(std::string url) 
     return single<Bytes>(session.query("SELECT bytes FROM logbook_signature_image WHERE url = ?", {url}),
                          [](const Row& row) { return std::get<Bytes>(row[0]); });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::set<std::string>> OfflineStore::signatureImageUrls() {
@@ -865,7 +820,7 @@ async::Task<std::set<std::string>> OfflineStore::signatureImageUrls() {
     }
     return urls;
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::deleteSignatureImages(std::vector<std::string> urls) {
@@ -874,7 +829,7 @@ async::Task<void> OfflineStore::deleteSignatureImages(std::vector<std::string> u
   auto job = [urls](Session& session) {
     session.execute("DELETE FROM logbook_signature_image WHERE url IN (" + marks(urls.size()) + ")", textParams(urls));
   };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::pruneSignatureImages(std::set<std::string> keep) {
@@ -888,7 +843,7 @@ async::Task<void> OfflineStore::pruneSignatureImages(std::set<std::string> keep)
     session.execute("DELETE FROM logbook_signature_image WHERE url NOT IN (" + marks(urls.size()) + ")",
                     textParams(urls));
   };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 // ---- the offline request queue
@@ -907,7 +862,7 @@ async::Task<void> OfflineStore::saveOfflineRequest(std::optional<std::string> bo
   write.body = std::move(body);
   auto db = co_await _db();
   auto job = [write](Session& session) { insertRow(session, write, true); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::vector<LocalOfflineRequest>> OfflineStore::offlineRequests() {
@@ -916,13 +871,13 @@ async::Task<std::vector<LocalOfflineRequest>> OfflineStore::offlineRequests() {
     return all<LocalOfflineRequest>(session.query(std::string("SELECT * FROM offline_request") + kOldestFirst),
                                     [](const Row& row) { return mapOfflineRequest(row); });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::deleteOfflineRequest(std::string requestId) {
   auto db = co_await _db();
   auto job = [requestId](Session& session) { deleteKey(session, tables::offlineRequest, requestId); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::recordOfflineRequestAttempt(std::string requestId, std::optional<std::string> error) {
@@ -942,7 +897,7 @@ async::Task<void> OfflineStore::recordOfflineRequestAttempt(std::string requestI
     params.push_back(requestId);
     session.execute("UPDATE offline_request SET " + sets + " WHERE request_id = ?", params);
   };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 }  // namespace offline

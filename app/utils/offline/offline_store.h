@@ -90,9 +90,6 @@ class OfflineStore {
   async::Task<void> recordError(SyncEntity entity, std::string key, std::string error);
   async::Task<void> pruneSynced();
   async::Task<bool> hasUnsyncedData();
-  // How many rows the server has not received: unsynchronised rows of every table, finishes not
-  // yet pushed and queued requests.
-  async::Task<std::int64_t> unsyncedRowCount();
   async::Task<void> clearAll();
 
   // The student whose rows the file holds. `claimOwner` records the student when the file has
@@ -116,15 +113,6 @@ class OfflineStore {
   async::Task<std::int64_t> unsyncedQuestionAnswerCount();
   async::Task<void> markQuestionAnswersSynced(std::vector<std::string> clientIds);
   async::Task<void> deleteQuestionAnswers(std::vector<std::string> clientIds);
-  // The answer batch in flight, kept from before its send until the server answered it, so that
-  // a batch whose answer never came goes again whole under its request id.
-  struct AnswerBatch {
-    std::string requestId;
-    std::vector<std::string> clientIds;
-  };
-  async::Task<std::optional<AnswerBatch>> pendingAnswerBatch();
-  async::Task<void> beginAnswerBatch(AnswerBatch batch);
-  async::Task<void> endAnswerBatch();
 
   // Saved questions, resource views, the goal and notifications.
   async::Task<void> saveQuestionSave(std::int64_t questionId, std::optional<Instant> savedAt);

@@ -15,6 +15,7 @@
 #include "ui/log/logger.h"
 #include "utils/env/environment.h"
 #include "utils/network/dio.h"
+#include "utils/offline/pending_rows.h"
 
 namespace offline {
 
@@ -395,7 +396,7 @@ async::Task<void> SyncService::_syncAnswers() {
   _ensureAlive();
   // A batch whose answer never came goes first, whole and under its request id, while all of its
   // answers still wait; when some were marked meanwhile, its record is stale.
-  if (auto pending = co_await _offlineStore.pendingAnswerBatch()) {
+  if (auto pending = co_await pendingAnswerBatch()) {
     std::map<std::string, std::size_t> index;
     for (std::size_t i = 0; i < sending.size(); ++i) index.emplace(sending[i].clientId, i);
     bool whole = !pending->clientIds.empty();
@@ -411,7 +412,7 @@ async::Task<void> SyncService::_syncAnswers() {
       _ensureAlive();
       co_await _sendAnswerBatch(std::move(batch), pending->requestId);
     } else {
-      co_await _offlineStore.endAnswerBatch();
+      co_await endAnswerBatch();
     }
   }
   for (std::size_t start = 0; start < sending.size(); start += kAnswerBatch) {
@@ -445,8 +446,8 @@ async::Task<void> SyncService::_sendAnswerBatch(std::vector<PendingAnswer> batch
   // The batch is recorded before it leaves; one that lost an answer goes under a new id.
   if (!requestId || ids.size() != batch.size()) requestId = http::uuidV4();
   // Named, not a temporary: GCC 12 destroys some temporaries of a co_await expression twice.
-  OfflineStore::AnswerBatch record{*requestId, ids};
-  co_await _offlineStore.beginAnswerBatch(std::move(record));
+  AnswerBatch record{*requestId, ids};
+  co_await beginAnswerBatch(std::move(record));
   _ensureAlive();
   std::exception_ptr failure;
   bool sent = false;
@@ -456,7 +457,7 @@ async::Task<void> SyncService::_sendAnswerBatch(std::vector<PendingAnswer> batch
     sent = true;
     _ensureAlive();
     co_await _offlineStore.markQuestionAnswersSynced(ids);
-    co_await _offlineStore.endAnswerBatch();
+    co_await endAnswerBatch();
   } catch (const SyncAborted&) {
     throw;
   } catch (...) {
@@ -465,7 +466,7 @@ async::Task<void> SyncService::_sendAnswerBatch(std::vector<PendingAnswer> batch
   if (!failure) co_return;
   // Refused by the server, the batch is settled and its answers go in a new request; otherwise it
   // stays recorded and goes again as it is.
-  if (!sent && refusedByServer(failure)) co_await _offlineStore.endAnswerBatch();
+  if (!sent && refusedByServer(failure)) co_await endAnswerBatch();
   for (const auto& id : ids) co_await _handleRowError(SyncEntity::questionAnswer, id, failure, attempts);
 }
 

@@ -222,8 +222,7 @@ TEST(HttpClient, aSilentPeerEndsAtTheReceiveTimeOutOrWhenCancelled) {
 namespace {
 
 // A server that sends one byte now and then cannot hold a request: the deadline covers the whole
-// answer, not the wait for its next part, and a request without a deadline of its own takes the
-// transport's.
+// answer, not the wait for its next part.
 TEST(HttpClient, aTricklingAnswerEndsAtTheDeadlineOfTheWholeAnswer) {
   struct Drip {
     std::vector<SoupServerMessage*> open;
@@ -252,15 +251,8 @@ TEST(HttpClient, aTricklingAnswerEndsAtTheDeadlineOfTheWholeAnswer) {
   http::HttpClient client(std::make_shared<http::Transport>());
   auto timed = get(server.url("trickle"));
   timed->receiveTimeout = 400ms;
-  auto started = std::chrono::steady_clock::now();
+  const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(failureOf(client, timed).kind(), http::FailureKind::ReceiveTimeout);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
-
-  http::TransportOptions options;
-  options.receiveDeadline = 400ms;
-  http::HttpClient bounded(std::make_shared<http::Transport>(options));
-  started = std::chrono::steady_clock::now();
-  EXPECT_EQ(failureOf(bounded, get(server.url("trickle"))).kind(), http::FailureKind::ReceiveTimeout);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
   g_source_remove(source);
 }

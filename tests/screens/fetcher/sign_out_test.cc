@@ -14,6 +14,7 @@
 #include "ui/preferences/preference.h"
 #include "ui/preferences/secret_store.h"
 #include "utils/offline/offline_store.h"
+#include "utils/offline/pending_rows.h"
 
 namespace {
 
@@ -51,14 +52,14 @@ TEST(SignOut, rowsNotOnTheServerGoOnlyWhenTheStudentConfirms) {
   };
   EXPECT_FALSE(run(fetcher::logout(provider, {}, [&] { ++fetcherOpened; }, ask)));
   EXPECT_EQ(asked, std::vector<std::int64_t>{3});
-  EXPECT_EQ(run(store.unsyncedRowCount()), 3);
+  EXPECT_EQ(run(offline::unsyncedRowCount()), 3);
   EXPECT_TRUE(token.value());
   EXPECT_EQ(fetcherOpened, 0);
 
   confirm = true;
   EXPECT_TRUE(run(fetcher::logout(provider, {}, [&] { ++fetcherOpened; }, ask)));
   EXPECT_EQ(asked, (std::vector<std::int64_t>{3, 3}));
-  EXPECT_EQ(run(store.unsyncedRowCount()), 0);
+  EXPECT_EQ(run(offline::unsyncedRowCount()), 0);
   EXPECT_FALSE(token.value());
   EXPECT_EQ(fetcherOpened, 1);
   std::filesystem::remove_all(dir);

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <map>
 #include <random>
-#include <fstream>
 #include <set>
 #include <thread>
 
@@ -246,21 +245,6 @@ std::string integrityOf(const std::string& path) {
   auto session = sqlite::openDirect(path, {});
   const auto rows = session->query("PRAGMA integrity_check");
   return rows.empty() ? std::string("no answer") : std::get<std::string>(rows.front()[0]);
-}
-
-// Overwrites the root page of a table, the header left intact.
-void damageTable(const std::string& path, const std::string& table) {
-  std::int64_t root = 0, pageSize = 0;
-  {
-    auto session = sqlite::openDirect(path, {});
-    root = std::get<std::int64_t>(session->query("SELECT rootpage FROM sqlite_master WHERE name = ?", {table}).front()[0]);
-    pageSize = std::get<std::int64_t>(session->query("PRAGMA page_size").front()[0]);
-    session->query("PRAGMA wal_checkpoint(TRUNCATE)");
-  }
-  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-  file.seekp((root - 1) * pageSize);
-  const std::string garbage(static_cast<std::size_t>(pageSize), '\x5a');
-  file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
 }
 
 // Of one kind of item: how many the program kept, how many the server holds, how many of those

@@ -1,7 +1,6 @@
 // The synchronisation service against the real platform server: scheduling on the monotonic
 // clock, the order of a pass, answer batches, the failure classes and their back-off, the
 // request headers, stopping and the sign-out bound.
-#include <fstream>
 #include <map>
 #include <set>
 
@@ -356,22 +355,6 @@ TEST_F(Sync, aWriteWhoseAnswerWasLostGoesAgainUnderItsRequestIdAndIsStoredOnce) 
   for (const auto& write : writesOn(server, "postV2StudentQuestionAnswers"))
     for (const auto& a : write.at("body").at("answers").as_array()) EXPECT_TRUE(a.at("client_id").is_string()) << write;
   EXPECT_EQ(server.counters().at("duplicates").to_number<int>(), 4);
-}
-
-// Overwrites the root page of one table in the closed file, the header left intact: only a read
-// of that table shows the damage.
-void damageTable(const std::string& path, const std::string& table) {
-  std::int64_t root = 0, pageSize = 0;
-  {
-    auto session = sqlite::openDirect(path, {});
-    root = std::get<std::int64_t>(session->query("SELECT rootpage FROM sqlite_master WHERE name = ?", {table}).front()[0]);
-    pageSize = std::get<std::int64_t>(session->query("PRAGMA page_size").front()[0]);
-    session->query("PRAGMA wal_checkpoint(TRUNCATE)");
-  }
-  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-  file.seekp((root - 1) * pageSize);
-  const std::string garbage(static_cast<std::size_t>(pageSize), '\x5a');
-  file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
 }
 
 // Damage inside a table, met by a statement of a pass or by the quick check at start, is handled
