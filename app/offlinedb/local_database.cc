@@ -103,6 +103,23 @@ async::Task<void> LocalDatabase::warmUp() {
     auto db = co_await database();
     auto rows = co_await db->connection().query("SELECT version FROM schema_migrations");
     if (rows.empty()) throw std::logic_error("no migrations applied - offline database unusable");
+    // Damage inside a table leaves the header intact and shows only when that table is read; the
+    // quick check reads every page once at start.
+    std::string damage;
+    try {
+      auto check = co_await db->connection().query("PRAGMA quick_check");
+      const std::string* verdict = check.empty() ? nullptr : std::get_if<std::string>(&check.front()[0]);
+      if (!verdict) damage = "no answer";
+      else if (*verdict != "ok") damage = *verdict;
+    } catch (const std::exception& error) {
+      if (!looksCorrupt(error)) throw;
+      damage = error.what();
+    }
+    if (!damage.empty()) {
+      std::string reason = "quick check: " + damage;
+      co_await _repair(this, db, std::move(reason));
+      db = co_await database();
+    }
     offline::OfflineStore::enabled = true;
     co_await _importLegacyRequestQueue();
   } catch (const std::exception& error) {
@@ -133,23 +150,64 @@ async::Task<void> LocalDatabase::_runOpening(LocalDatabase* self, std::shared_pt
 }
 
 async::Task<std::shared_ptr<OfflineDatabase>> LocalDatabase::_open() {
-  std::exception_ptr failure;
   std::string reason;
   try {
     co_return co_await _openAndMigrate();
   } catch (const std::exception& error) {
     if (_memoryOnly || !looksCorrupt(error)) throw;
-    failure = std::current_exception();
     reason = error.what();
   }
+  co_return co_await _recreate(reason);
+}
+
+async::Task<std::shared_ptr<OfflineDatabase>> LocalDatabase::_recreate(std::string reason) {
   log().debug("LocalDatabase: corrupt database, recreating: " + reason);
   std::string stamp = instantToText(Instant::utc(_clock->wallNow()));
   std::replace(stamp.begin(), stamp.end(), ':', '-');
   std::string path = databasePath();
   auto moved = [path, stamp] { return moveAside(path, stamp); };
   std::string aside = co_await async::runOnWorker(std::move(moved));
-  if (!aside.empty()) log().debug("LocalDatabase: damaged file kept as " + aside);
-  co_return co_await _openAndMigrate();
+  auto db = co_await _openAndMigrate();
+  if (!aside.empty()) {
+    log().debug("LocalDatabase: damaged file kept as " + aside);
+    auto salvage = [aside](sqlite::Session& session) { return salvageRows(session, aside); };
+    const std::int64_t kept = co_await db->connection().run(std::move(salvage));
+    log().debug("LocalDatabase: " + std::to_string(kept) + " rows of the damaged file kept");
+  }
+  co_return db;
+}
+
+void LocalDatabase::noticeFailure(const std::shared_ptr<OfflineDatabase>& database, const std::exception_ptr& failure) {
+  if (_memoryOnly || !failure) return;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& error) {
+    if (looksCorrupt(error)) async::spawn(_repair(this, database, error.what()));
+  } catch (...) {
+  }
+}
+
+async::Task<void> LocalDatabase::_repair(LocalDatabase* self, std::shared_ptr<OfflineDatabase> damaged, std::string reason) {
+  // Only the opening that handed out this database is replaced, and only once: every caller from
+  // now on waits for the repaired file.
+  auto current = self->_opening;
+  if (!current || !current->done || current->database != damaged) co_return;
+  auto opening = std::make_shared<Opening>();
+  self->_opening = opening;
+  try {
+    co_await damaged->close();
+  } catch (...) {
+    // A damaged file may fail its close too.
+  }
+  try {
+    opening->database = co_await self->_recreate(std::move(reason));
+  } catch (const std::exception& error) {
+    opening->error = std::current_exception();
+    offline::OfflineStore::enabled = false;
+    log().debug(std::string("LocalDatabase: repair failed, offline store disabled: ") + error.what());
+    if (self->_opening == opening) self->_opening.reset();
+  }
+  opening->finish();
 }
 
 async::Task<std::shared_ptr<OfflineDatabase>> LocalDatabase::_openAndMigrate() {
@@ -198,6 +256,75 @@ std::string LocalDatabase::moveAside(const std::string& path, const std::string&
     if (*companion == '\0') moved = to;
   }
   return moved;
+}
+
+namespace {
+
+std::string quoted(const std::string& name) {
+  std::string out = "\"";
+  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+sqlite::Value columnValue(sqlite3_stmt* statement, int column) {
+  switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER: return sqlite3_column_int64(statement, column);
+    case SQLITE_FLOAT: return sqlite3_column_double(statement, column);
+    case SQLITE_TEXT:
+      return std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                         static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+    case SQLITE_BLOB: {
+      const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
+      return sqlite::Blob(data, data + sqlite3_column_bytes(statement, column));
+    }
+    default: return std::monostate{};
+  }
+}
+
+}  // namespace
+
+std::int64_t LocalDatabase::salvageRows(sqlite::Session& fresh, const std::string& damagedPath) {
+  try {
+    fresh.execute("ATTACH DATABASE ? AS damaged", {damagedPath});
+  } catch (const sqlite::Error&) {
+    return 0;  // not even the header reads
+  }
+  std::int64_t kept = 0;
+  std::vector<std::string> tables;
+  for (const auto& row : fresh.query("SELECT name FROM main.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                                     "AND name != 'schema_migrations'"))
+    tables.push_back(std::get<std::string>(row[0]));
+  for (const auto& table : tables) {
+    sqlite3_stmt* statement = nullptr;
+    // The damaged file has the columns of its own migrations; a table it lacks is skipped.
+    if (sqlite3_prepare_v2(fresh.handle(), ("SELECT * FROM damaged." + quoted(table)).c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(statement);
+      continue;
+    }
+    const int columns = sqlite3_column_count(statement);
+    std::string insert = "INSERT OR IGNORE INTO main." + quoted(table) + " VALUES (";
+    for (int i = 0; i < columns; ++i) insert += i ? ",?" : "?";
+    insert += ")";
+    std::vector<std::vector<sqlite::Value>> rows;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      std::vector<sqlite::Value> values;
+      for (int i = 0; i < columns; ++i) values.push_back(columnValue(statement, i));
+      rows.push_back(std::move(values));
+    }
+    sqlite3_finalize(statement);
+    try {
+      fresh.transaction([&] {
+        for (const auto& values : rows) kept += fresh.execute(insert, values);
+      });
+    } catch (const sqlite::Error& error) {
+      log().debug("LocalDatabase: rows of " + table + " not kept: " + error.what());
+    }
+  }
+  try {
+    fresh.execute("DETACH DATABASE damaged");
+  } catch (const sqlite::Error&) {
+  }
+  return kept;
 }
 
 async::Task<OfflineDatabase::Scripts> LocalDatabase::migrationScriptsFromAssets() {

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <coroutine>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "offlinedb/offline_database.h"
@@ -38,6 +40,13 @@ class LocalDatabase {
   // Moves the file and its -wal, -shm and -journal companions aside under ".corrupt-<UTC>", so
   // that nothing unsynchronised is destroyed. Returns the new name of the main file.
   static std::string moveAside(const std::string& path, const std::string& stamp);
+  // Copies into the fresh database every row of the damaged file (moved aside) that can still be
+  // read, table by table, up to the first unreadable row of each; returns how many were kept.
+  static std::int64_t salvageRows(sqlite::Session& fresh, const std::string& damagedPath);
+
+  // Told of a failed statement: damage it met (SQLite's CORRUPT or NOTADB) is repaired like damage
+  // at opening, once, and the callers from then on wait for the repaired file.
+  void noticeFailure(const std::shared_ptr<OfflineDatabase>& database, const std::exception_ptr& failure);
 
   static async::Task<OfflineDatabase::Scripts> migrationScriptsFromAssets();
   static async::Task<OfflineDatabase::Scripts> migrationScriptsFrom(assets::AssetBundle* bundle);
@@ -61,6 +70,9 @@ class LocalDatabase {
   LocalDatabase();
   async::Task<std::shared_ptr<OfflineDatabase>> _open();
   async::Task<std::shared_ptr<OfflineDatabase>> _openAndMigrate();
+  // Moves the damaged file aside, opens a fresh one and keeps what can still be read.
+  async::Task<std::shared_ptr<OfflineDatabase>> _recreate(std::string reason);
+  static async::Task<void> _repair(LocalDatabase* self, std::shared_ptr<OfflineDatabase> damaged, std::string reason);
   async::Task<void> _importLegacyRequestQueue();
   static async::Task<void> _runOpening(LocalDatabase* self, std::shared_ptr<Opening> opening);
 
@@ -70,5 +82,24 @@ class LocalDatabase {
   async::Clock* _clock;
   bool _memoryOnly = false;
 };
+
+// Runs a job on the database as Connection::run does; damage that it meets is handed to the
+// repair and the job still fails.
+template <typename Job>
+async::Task<std::invoke_result_t<Job, sqlite::Session&>> runChecked(std::shared_ptr<OfflineDatabase> database, Job job) {
+  std::exception_ptr failure;
+  try {
+    if constexpr (std::is_void_v<std::invoke_result_t<Job, sqlite::Session&>>) {
+      co_await database->connection().run(std::move(job));
+      co_return;
+    } else {
+      co_return co_await database->connection().run(std::move(job));
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  LocalDatabase::instance().noticeFailure(database, failure);
+  std::rethrow_exception(failure);
+}
 
 }  // namespace offlinedb

@@ -42,9 +42,10 @@ struct Exchange {
     if (connectTimer) connectTimer->cancel();
     armReceiveTimer();
   }
-  // Restarted by every part of the answer that arrives.
+  // Started once, when the connection stands: the whole answer must arrive within it, so a
+  // server that sends a byte now and then cannot hold the request.
   void armReceiveTimer() {
-    if (!receiveTimer || receiveTimeout.count() <= 0) return;
+    if (!receiveTimer || receiveTimeout.count() <= 0 || receiveTimer->isActive() || receiveTimedOut) return;
     receiveTimer->start(receiveTimeout, [this] {
       receiveTimedOut = true;
       g_cancellable_cancel(cancellable);
@@ -79,7 +80,7 @@ RequestFailure cutShort(std::size_t received, std::uint64_t announced) {
 }
 
 RequestFailure receiveTimedOut() {
-  return RequestFailure(FailureKind::ReceiveTimeout, "The answer took longer than the receive time-out.", "receive time-out");
+  return RequestFailure(FailureKind::ReceiveTimeout, "The answer took longer than the receive deadline.", "receive time-out");
 }
 
 RequestFailure brokenEncoding(const std::string& encoding) {
@@ -338,7 +339,6 @@ async::Task<Response> Transport::sendOnce(std::shared_ptr<Request> request) {
       closeQuietly(stream);
       throw failure;
     }
-    exchange.armReceiveTimer();
     gsize size = 0;
     const auto* bytes = static_cast<const char*>(g_bytes_get_data(chunk, &size));
     onWire += size;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "platform/json/limits.h"
+
 namespace json {
 namespace {
 
@@ -15,15 +17,25 @@ namespace bj = boost::json;
 // Builds the value as the JSON library's own parser does, except for reals: the library reads
 // some doubles one unit in the last place off, so their text is read again exactly.
 struct ExactHandler {
-  static constexpr std::size_t max_object_size = bj::object::max_size();
-  static constexpr std::size_t max_array_size = bj::array::max_size();
+  static constexpr std::size_t max_object_size = kMaxListElements;
+  static constexpr std::size_t max_array_size = kMaxListElements;
   static constexpr std::size_t max_key_size = bj::string::max_size();
   static constexpr std::size_t max_string_size = bj::string::max_size();
 
   bj::value_stack st;
   std::string number;  // a number's text so far, when the input split it
   bool outOfRange = false;
+  bool tooMany = false;
+  std::size_t elements = 0;
   HugeReals hugeReals = HugeReals::fail;
+
+  // Counts one more value of the text; false (and the parse fails) beyond the limit.
+  bool count(bj::error_code& ec) {
+    if (++elements <= kMaxElements) return true;
+    tooMany = true;
+    ec = bj::error::array_too_large;
+    return false;
+  }
 
   bool on_document_begin(bj::error_code&) {
     st.reset();
@@ -31,12 +43,14 @@ struct ExactHandler {
   }
   bool on_document_end(bj::error_code&) { return true; }
   bool on_object_begin(bj::error_code&) { return true; }
-  bool on_object_end(std::size_t n, bj::error_code&) {
+  bool on_object_end(std::size_t n, bj::error_code& ec) {
+    if (!count(ec)) return false;
     st.push_object(n);
     return true;
   }
   bool on_array_begin(bj::error_code&) { return true; }
-  bool on_array_end(std::size_t n, bj::error_code&) {
+  bool on_array_end(std::size_t n, bj::error_code& ec) {
+    if (!count(ec)) return false;
     st.push_array(n);
     return true;
   }
@@ -52,7 +66,8 @@ struct ExactHandler {
     st.push_chars(s);
     return true;
   }
-  bool on_string(bj::string_view s, std::size_t, bj::error_code&) {
+  bool on_string(bj::string_view s, std::size_t, bj::error_code& ec) {
+    if (!count(ec)) return false;
     st.push_string(s);
     return true;
   }
@@ -60,17 +75,20 @@ struct ExactHandler {
     number.append(s.data(), s.size());
     return true;
   }
-  bool on_int64(std::int64_t i, bj::string_view, bj::error_code&) {
+  bool on_int64(std::int64_t i, bj::string_view, bj::error_code& ec) {
+    if (!count(ec)) return false;
     number.clear();
     st.push_int64(i);
     return true;
   }
-  bool on_uint64(std::uint64_t u, bj::string_view, bj::error_code&) {
+  bool on_uint64(std::uint64_t u, bj::string_view, bj::error_code& ec) {
+    if (!count(ec)) return false;
     number.clear();
     st.push_uint64(u);
     return true;
   }
   bool on_double(double approximate, bj::string_view s, bj::error_code& ec) {
+    if (!count(ec)) return false;
     std::string_view text(s.data(), s.size());
     if (!number.empty()) {
       number.append(s.data(), s.size());
@@ -97,11 +115,13 @@ struct ExactHandler {
     st.push_double(exact);
     return true;
   }
-  bool on_bool(bool b, bj::error_code&) {
+  bool on_bool(bool b, bj::error_code& ec) {
+    if (!count(ec)) return false;
     st.push_bool(b);
     return true;
   }
-  bool on_null(bj::error_code&) {
+  bool on_null(bj::error_code& ec) {
+    if (!count(ec)) return false;
     st.push_null();
     return true;
   }
@@ -135,6 +155,9 @@ bj::value parse(std::string_view text, HugeReals hugeReals) {
   if (!error && used < text.size()) error = bj::error::extra_data;
   if (error) {
     if (parser.handler().outOfRange) throw ParseError("a number beyond the double range");
+    if (parser.handler().tooMany) throw ParseError("more than " + std::to_string(kMaxElements) + " elements");
+    if (error == bj::error::array_too_large || error == bj::error::object_too_large)
+      throw ParseError("a list or object of more than " + std::to_string(kMaxListElements) + " elements");
     throw ParseError(error.message());
   }
   return parser.handler().st.release();

@@ -16,7 +16,7 @@ namespace json {
 // recursive readers above cannot exhaust the stack.
 constexpr std::size_t kMaxDepth = 512;
 
-// A text that is no JSON, nests deeper than kMaxDepth, or holds a real beyond the double range.
+// A text that is no JSON, too deep, beyond the element limits (limits.h), or with a huge real.
 class ParseError : public std::runtime_error {
  public:
   explicit ParseError(std::string reason) : std::runtime_error(reason), _reason(std::move(reason)) {}

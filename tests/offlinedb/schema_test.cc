@@ -81,7 +81,7 @@ class StoredRows : public ::testing::Test {
 TEST_F(StoredRows, theScriptsCreateTheFourteenTablesAndTenIndices) {
   std::vector<std::string> tablesFound, indices;
   for (const auto& row : session->query("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' "
-                                        "AND name != 'store_owner' ORDER BY rowid")) {
+                                        "AND name NOT IN ('store_owner', 'answer_batch') ORDER BY rowid")) {
     (std::get<std::string>(row[0]) == "table" ? tablesFound : indices).push_back(std::get<std::string>(row[1]));
   }
   std::vector<std::string> expected;

@@ -73,13 +73,11 @@ json::array intList(const json::object& body, const char* key) {
   return ids;
 }
 
-// A session sent again with the same client id is the same session, not a second one.
+// Like the real server, this one recognises a repetition by its request id only (the ledger): a
+// session sent again under a fresh request id is a second session, even with the same client id.
 Reply postSession(Exchange& ex) {
   const json::object body = ex.jsonBody();
   const auto clientId = field::optionalText(body, "client_id");
-  if (clientId)
-    if (const json::object* known = findBy(personalDoc(ex, "learning_sessions").as_array(), "client_id", json::value(*clientId)))
-      return Reply::json(*known);
   json::array questions = sessionQuestions(body);
   const auto total = static_cast<std::int64_t>(questions.size());
   json::object session{{"id", newId()},
@@ -107,9 +105,9 @@ Reply finishSession(Exchange& ex) {
   return Reply::none();
 }
 
-// Answers join the student's progress. An answer whose client id is already stored is not
-// stored twice; an answer that names its session only by the session's client id is joined to
-// the session of that client id.
+// Answers join the student's progress, each one sent as often as it is sent under a fresh request
+// id; an answer that names its session only by the session's client id is joined to the session
+// of that client id.
 Reply postAnswers(Exchange& ex) {
   const json::object body = ex.jsonBody();
   const json::array& sessions = personalDoc(ex, "learning_sessions").as_array();
@@ -134,13 +132,8 @@ Reply postAnswers(Exchange& ex) {
                                     {"learning_session_id", sessionId ? json::value(*sessionId) : json::value(nullptr)},
                                     {"client_id", clientId ? json::value(*clientId) : json::value(nullptr)}});
   }
-  std::unordered_set<std::string>& known = ex.world.answerClientIds(ex.accountId());
   json::array& answers = changePersonal(ex, "progress").as_object().at("question_answers").as_array();
-  for (auto& answer : incoming) {
-    const json::value& clientId = answer.at("client_id");
-    if (clientId.is_string() && !known.emplace(clientId.get_string()).second) continue;
-    answers.push_back(std::move(answer));
-  }
+  for (auto& answer : incoming) answers.push_back(std::move(answer));
   return Reply::none();
 }
 

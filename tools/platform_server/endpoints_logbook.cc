@@ -130,9 +130,6 @@ json::object entryInOrder(const json::object& e) {
 Reply createEntry(Exchange& ex) {
   const json::object body = ex.formBody();
   const json::value clientId = clientIdOf(body);
-  json::array& entries = logbookOf(ex).at("entries").as_array();
-  if (!clientId.is_null())
-    if (const json::object* known = findBy(entries, "client_id", clientId)) return Reply::json(*known);
   json::object entry{{"id", newId()}, {"client_id", clientId}};
   fillEntry(ex, body, entry, false);
   entry = entryInOrder(entry);
@@ -175,9 +172,6 @@ json::object companionInOrder(const json::object& c) {
 Reply createCompanion(Exchange& ex) {
   const json::object body = ex.formBody();
   const json::value clientId = clientIdOf(body);
-  if (!clientId.is_null())
-    if (const json::object* known = findBy(personalDoc(ex, "logbook").at("companions").as_array(), "client_id", clientId))
-      return Reply::json(*known);
   json::object companion{{"id", newId()}, {"client_id", clientId}};
   copyColumns(body, companion, kCompanionColumns, false);
   if (field::text(body, "firstname").empty() || field::text(body, "surname").empty())
@@ -218,9 +212,6 @@ json::object carFrom(const json::object& body, json::value id, json::value clien
 Reply createCar(Exchange& ex) {
   const json::object body = ex.jsonBody();
   const json::value clientId = clientIdOf(body);
-  if (!clientId.is_null())
-    if (const json::object* known = findBy(personalDoc(ex, "logbook").at("cars").as_array(), "client_id", clientId))
-      return Reply::json(*known);
   json::object car = carFrom(body, json::value(newId()), clientId);
   logbookOf(ex).at("cars").as_array().push_back(car);
   return Reply::json(car);

@@ -19,6 +19,8 @@ const char* breakageName(Breakage b) {
     case Breakage::Reset: return "reset";
     case Breakage::Truncate: return "truncate";
     case Breakage::Oversize: return "oversize";
+    case Breakage::BlackHole: return "blackHole";
+    case Breakage::Trickle: return "trickle";
   }
   return "none";
 }
@@ -42,7 +44,7 @@ std::int64_t whole(const json::object& fields, const char* key, std::int64_t min
 
 Fault parseFault(const json::object& fields) {
   static const char* known[] = {"route", "status", "body",  "contentType", "html", "drop",
-                                "reset", "truncate", "oversizeBytes", "delayMs", "apply", "times"};
+                                "reset", "truncate", "oversizeBytes", "blackHole", "trickleMs", "delayMs", "apply", "times"};
   for (const auto& [key, value] : fields) {
     bool ok = false;
     for (const char* k : known) ok = ok || key == k;
@@ -79,7 +81,17 @@ Fault parseFault(const json::object& fields) {
     f.oversizeBytes = static_cast<std::uint64_t>(whole(fields, "oversizeBytes", 16, std::int64_t(1) << 32));
     ++kinds;
   }
-  if (kinds > 1) throw std::invalid_argument("give only one of status, html, drop, reset, truncate, oversizeBytes");
+  if (flag(fields, "blackHole")) {
+    f.breakage = Breakage::BlackHole;
+    ++kinds;
+  }
+  if (fields.contains("trickleMs")) {
+    f.breakage = Breakage::Trickle;
+    f.trickleMs = static_cast<unsigned>(whole(fields, "trickleMs", 1, 60000));
+    ++kinds;
+  }
+  if (kinds > 1)
+    throw std::invalid_argument("give only one of status, html, drop, reset, truncate, oversizeBytes, blackHole, trickleMs");
 
   if (fields.contains("status")) f.status = static_cast<unsigned>(whole(fields, "status", 100, 599));
   if (f.breakage == Breakage::Html && f.status == 0) f.status = 500;
@@ -113,6 +125,7 @@ json::object Fault::toJson() const {
   if (!body.empty()) o["body"] = body;
   if (!contentType.empty()) o["contentType"] = contentType;
   if (oversizeBytes) o["oversizeBytes"] = oversizeBytes;
+  if (trickleMs) o["trickleMs"] = trickleMs;
   if (delayMs) o["delayMs"] = delayMs;
   if (apply) o["apply"] = true;
   if (times) o["times"] = *times;

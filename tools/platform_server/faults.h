@@ -18,16 +18,18 @@ enum class Breakage {
   Reset,     // reset the connection (TCP RST) without an answer
   Truncate,  // send the real answer's headers with its full Content-Length, then half the body, then close
   Oversize,  // answer 200 with a valid JSON text of `oversizeBytes` bytes
+  BlackHole, // take the connection and never answer on it (until the server ends)
+  Trickle,   // send the real answer one byte every `trickleMs` milliseconds
 };
 
 // One fault switch, as the control path takes it:
 //   {"route": "getV2Student" | "*", "status": 503, "body": {…} or "text", "contentType": "…",
 //    "html": true, "drop": true, "reset": true, "truncate": true, "oversizeBytes": 50000000,
-//    "delayMs": 1500, "apply": true, "times": 1}
-// Only one of status/html/drop/reset/truncate/oversizeBytes may be given; delayMs goes with any.
-// With "apply" the route's handler runs first, so a write is kept although its answer is lost;
-// "truncate" always runs the handler, since it cuts the real answer. "times" switches the fault
-// off after that many requests.
+//    "blackHole": true, "trickleMs": 1000, "delayMs": 1500, "apply": true, "times": 1}
+// Only one of status/html/drop/reset/truncate/oversizeBytes/blackHole/trickleMs may be given;
+// delayMs goes with any. With "apply" the route's handler runs first, so a write is kept although
+// its answer is lost; "truncate" and "trickleMs" always run the handler, since they send the real
+// answer. "times" switches the fault off after that many requests.
 struct Fault {
   std::string route;
   Breakage breakage = Breakage::None;
@@ -35,11 +37,14 @@ struct Fault {
   std::string body;
   std::string contentType;
   std::uint64_t oversizeBytes = 0;
+  unsigned trickleMs = 0;
   unsigned delayMs = 0;
   bool apply = false;
   std::optional<std::int64_t> times;
 
-  bool runsHandler() const { return apply || breakage == Breakage::None || breakage == Breakage::Truncate; }
+  bool runsHandler() const {
+    return apply || breakage == Breakage::None || breakage == Breakage::Truncate || breakage == Breakage::Trickle;
+  }
   boost::json::object toJson() const;
 };
 

@@ -189,6 +189,11 @@ PlatformServer::PlatformServer(World world, std::optional<std::string> stateFile
 }
 
 PlatformServer::~PlatformServer() {
+  for (GIOStream* hole : _holes) {
+    if (!hole) continue;
+    g_io_stream_close(hole, nullptr, nullptr);
+    g_object_unref(hole);
+  }
   if (_server) {
     soup_server_disconnect(_server);
     g_object_unref(_server);
@@ -445,6 +450,13 @@ void PlatformServer::breakAnswer(SoupServerMessage* msg, const Fault& fault, con
       send(msg, Reply{200, "application/json", std::move(body)});
       return;
     }
+    case Breakage::BlackHole:
+      // Accepted, and never a byte back: the client has only its own deadline.
+      _holes.push_back(soup_server_message_steal_connection(msg));
+      return;
+    case Breakage::Trickle:
+      trickle(msg, fault.trickleMs, real);
+      return;
     case Breakage::Drop:
     case Breakage::Reset:
     case Breakage::Truncate: break;
@@ -478,6 +490,50 @@ void PlatformServer::breakAnswer(SoupServerMessage* msg, const Fault& fault, con
   g_object_unref(socket);
 }
 
+namespace {
+
+// The status line and headers of an answer written by hand on a taken connection.
+std::string rawHead(unsigned status, const std::string& contentType, std::size_t length) {
+  std::string head = "HTTP/1.1 " + std::to_string(status) + " " + soup_status_get_phrase(status) + "\r\n";
+  if (!contentType.empty()) head += "Content-Type: " + contentType + "\r\n";
+  return head + "Content-Length: " + std::to_string(length) + "\r\nConnection: close\r\n\r\n";
+}
+
+// One answer going out a byte at a time on its own timer.
+struct Trickling {
+  GSocket* socket;
+  GIOStream* stream;
+  std::string body;
+  std::size_t sent = 0;
+
+  static gboolean step(gpointer data) {
+    auto* t = static_cast<Trickling*>(data);
+    const gssize n = t->sent < t->body.size() ? g_socket_send(t->socket, t->body.data() + t->sent, 1, nullptr, nullptr) : 0;
+    if (n > 0) t->sent += static_cast<std::size_t>(n);
+    if (n > 0 && t->sent < t->body.size()) return G_SOURCE_CONTINUE;
+    // Done, or the client went away.
+    g_socket_shutdown(t->socket, FALSE, TRUE, nullptr);
+    g_socket_close(t->socket, nullptr);
+    if (t->stream) g_object_unref(t->stream);
+    g_object_unref(t->socket);
+    delete t;
+    return G_SOURCE_REMOVE;
+  }
+};
+
+}  // namespace
+
+void PlatformServer::trickle(SoupServerMessage* msg, unsigned intervalMs, const Outgoing& real) {
+  static const std::string empty;
+  const std::string& body = real.body ? *real.body : empty;
+  GSocket* socket = G_SOCKET(g_object_ref(soup_server_message_get_socket(msg)));
+  GIOStream* stream = soup_server_message_steal_connection(msg);
+  const std::string head = rawHead(real.status, real.contentType, body.size());
+  g_socket_send_with_blocking(socket, head.data(), head.size(), TRUE, nullptr, nullptr);
+  g_socket_set_blocking(socket, FALSE);
+  g_timeout_add(intervalMs, &Trickling::step, new Trickling{socket, stream, body});
+}
+
 void PlatformServer::control(SoupServerMessage* msg, const std::string& path) {
   if (!isLoopbackPeer(soup_server_message_get_remote_address(msg))) {
     send(msg, errorReply(403, "the control path answers only loopback peers"));
@@ -497,6 +553,7 @@ void PlatformServer::control(SoupServerMessage* msg, const std::string& path) {
   try {
     if (method == "GET" && what == "counters") return reply(_ledger.counters());
     if (method == "GET" && what == "writes") return reply(_ledger.writes());
+    if (method == "GET" && what == "documents") return reply(_world.changedDocuments());
     if (method == "GET" && what == "faults") return reply(_faults.toJson());
     if (method == "GET" && what == "routes") {
       json::array list;

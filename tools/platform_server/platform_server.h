@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "faults.h"
 #include "ledger.h"
@@ -61,6 +62,7 @@ class PlatformServer {
   void send(SoupServerMessage* msg, const Outgoing& out);
   void send(SoupServerMessage* msg, Reply reply) { send(msg, prepare(std::move(reply), false)); }
   void breakAnswer(SoupServerMessage* msg, const Fault& fault, const Outgoing& real);
+  void trickle(SoupServerMessage* msg, unsigned intervalMs, const Outgoing& real);
   void control(SoupServerMessage* msg, const std::string& path);
   void saveState();
 
@@ -77,6 +79,7 @@ class PlatformServer {
     Outgoing out;
   };
   std::map<std::string, Rendered> _rendered;  // large answers to reads, until the next change
+  std::vector<GIOStream*> _holes;              // connections taken by a black hole, never answered
 };
 
 }  // namespace platform_server

@@ -103,15 +103,6 @@ bool World::upload(std::string_view name, std::string& contentType, std::string&
   return true;
 }
 
-std::unordered_set<std::string>& World::answerClientIds(std::string_view accountId) {
-  const std::string key(accountId);
-  if (const auto it = _answerClientIds.find(key); it != _answerClientIds.end()) return it->second;
-  std::unordered_set<std::string>& ids = _answerClientIds[key];
-  for (const auto& answer : personal("progress", accountId).at("question_answers").as_array())
-    if (const json::value* id = answer.as_object().if_contains("client_id"); id && id->is_string()) ids.emplace(id->get_string());
-  return ids;
-}
-
 json::object World::changedDocuments() const {
   json::object changed;
   for (const auto& [key, value] : _docs) {
@@ -123,13 +114,11 @@ json::object World::changedDocuments() const {
 
 void World::restore(const json::object& documents) {
   for (const auto& [key, value] : documents) _docs[std::string(key)] = std::make_shared<json::value>(value);
-  _answerClientIds.clear();
   ++_generation;
 }
 
 void World::reset() {
   _docs = _seed;
-  _answerClientIds.clear();
   ++_generation;
 }
 

@@ -7,8 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace platform_server {
 
@@ -42,10 +40,6 @@ class World {
   std::string storeUpload(const std::string& contentType, const std::string& bytes);  // → file name
   bool upload(std::string_view name, std::string& contentType, std::string& bytes) const;
 
-  // The client ids of an account's stored answers, so that a resent answer is found without a
-  // walk over a history of a million answers. Built on first use from the account's progress.
-  std::unordered_set<std::string>& answerClientIds(std::string_view accountId);
-
   // The documents that differ from the seed, for the state file, and their restoration.
   boost::json::object changedDocuments() const;
   void restore(const boost::json::object& documents);
@@ -62,7 +56,6 @@ class World {
   Documents _seed;
   Documents _docs;
   std::string _filesDir;
-  std::unordered_map<std::string, std::unordered_set<std::string>> _answerClientIds;
   std::uint64_t _generation = 1;
 };
 

@@ -11,6 +11,7 @@
 
 #include "models/records/json.h"
 #include "models/records/records_impl.h"
+#include "platform/json/limits.h"
 
 namespace bj = boost::json;
 
@@ -119,10 +120,35 @@ template <class V>
   throw CastError(expected, json::kindName(kindOf(found)), key ? key : "");
 }
 
+// No list of a record holds more than the JSON reader's limit, whichever parser read the text,
+// and one read builds at most kMaxRecordsPerRead records: elements of a few bytes each must not
+// grow into gigabytes of records.
+constexpr std::size_t kMaxRecordsPerRead = 4'000'000;
+thread_local std::size_t recordsRead = 0;
+thread_local int readDepth = 0;
+
+// Opened by every entry point: the count starts with the outermost read.
+struct ReadBudget {
+  ReadBudget() {
+    if (readDepth++ == 0) recordsRead = 0;
+  }
+  ~ReadBudget() { --readDepth; }
+  ReadBudget(const ReadBudget&) = delete;
+  ReadBudget& operator=(const ReadBudget&) = delete;
+};
+
+void countRecord(const char* key) {
+  if (++recordsRead > kMaxRecordsPerRead)
+    throw CastError("at most " + std::to_string(kMaxRecordsPerRead) + " records", "more", key ? key : "");
+}
+
 template <class V>
 decltype(auto) readArray(const V& v, const char* key) {
   if (kindOf(v) != bj::kind::array) fail("list", v, key);
-  return arrayOf(v);
+  decltype(auto) a = arrayOf(v);
+  if (sizeOf(a) > json::kMaxListElements)
+    throw CastError("a list of at most " + std::to_string(json::kMaxListElements) + " elements", "a longer list", key ? key : "");
+  return a;
 }
 
 template <class V>
@@ -454,6 +480,7 @@ simdjson::dom::object objectOf(const Element& v) { return v.get_object().value_u
 template <class V>
 std::shared_ptr<void> readRecordFrom(const TypeInfo& type, const V& value, const char* key) {
   requireObject(value, key);
+  countRecord(key);
   std::shared_ptr<void> record = type.ops->create();
   readIntoFrom(type, objectOf(value), record.get());
   return record;
@@ -591,19 +618,27 @@ const FieldInfo* edgeField(const TypeInfo& edges, std::string_view name) {
 
 }  // namespace
 
-void readInto(const TypeInfo& type, const bj::object& object, void* record) { readIntoFrom(type, object, record); }
+void readInto(const TypeInfo& type, const bj::object& object, void* record) {
+  ReadBudget budget;
+  readIntoFrom(type, object, record);
+}
 
 std::shared_ptr<void> readRecord(const TypeInfo& type, const bj::object& object) {
+  ReadBudget budget;
   std::shared_ptr<void> record = type.ops->create();
   readIntoFrom(type, object, record.get());
   return record;
 }
 
 std::shared_ptr<void> readRecordValue(const TypeInfo& type, const bj::value& value, const char* key) {
+  ReadBudget budget;
   return readRecordFrom(type, value, key);
 }
 
 AnyList readList(const TypeInfo& type, const bj::array& array) {
+  ReadBudget budget;
+  if (array.size() > json::kMaxListElements)
+    throw CastError("a list of at most " + std::to_string(json::kMaxListElements) + " elements", "a longer list", "");
   AnyList out;
   readRecords<bj::value>(type, array, out, nullptr);
   return out;
@@ -615,6 +650,7 @@ namespace {
 // (rarely) is read through the JSON values instead, so results and errors stay the same.
 template <class Read>
 auto readFromText(std::string_view text, Read read) {
+  ReadBudget budget;
   simdjson::dom::parser& parser = threadParser(text.size());
   Element root;
   if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return read(parseJson(text));

@@ -8,6 +8,7 @@
 #include "ui/preferences/preference.h"
 #include "utils/network/dio.h"
 #include "utils/offline/offline_store.h"
+#include "utils/offline/pending_rows.h"
 #include "utils/offline/sync_service.h"
 
 namespace fetcher {
@@ -35,8 +36,10 @@ async::Task<void> emptyCaches() {
 async::Task<void> finishSynchronisation() {
   try {
     if (auto* sync = offline::SyncService::instance()) co_await sync->finishForSignOut();
-    if (offline::OfflineStore::isAvailable() && co_await offline::OfflineStore::instance().hasUnsyncedData())
-      kLog.warning("Signing out with rows the server has not received yet; they are removed");
+    if (offline::OfflineStore::isAvailable()) {
+      const std::int64_t unsent = co_await offline::unsyncedRowCount();
+      if (unsent > 0) kLog.warning("Signing out with " + std::to_string(unsent) + " rows the server has not received yet");
+    }
   } catch (const std::exception& error) {
     kLog.debug(std::string("The last synchronisation before sign-out failed: ") + error.what());
   }
@@ -52,9 +55,29 @@ async::Task<void> clearLocalData() {
 
 async::Task<void> signOut() { co_await emptyCaches(); }
 
-async::Task<void> logout(provider::ApiProvider& provider, std::function<void(std::exception_ptr)> showFailure,
-                         std::function<void()> openFetcher) {
+async::Task<std::int64_t> unsentCount(provider::ApiProvider& provider) {
+  // Answer posts kept in memory only (no store could take them) go with the program too.
+  auto n = static_cast<std::int64_t>(provider.keptAnswerPostCount());
+  try {
+    if (offline::OfflineStore::isAvailable()) n += co_await offline::unsyncedRowCount();
+  } catch (const std::exception& error) {
+    kLog.debug(std::string("Counting the rows not yet sent failed: ") + error.what());
+  }
+  co_return n;
+}
+
+async::Task<bool> logout(provider::ApiProvider& provider, std::function<void(std::exception_ptr)> showFailure,
+                         std::function<void()> openFetcher, ConfirmDiscardUnsent confirmDiscard) {
   co_await finishSynchronisation();
+  if (confirmDiscard) {
+    const std::int64_t unsent = co_await unsentCount(provider);
+    if (unsent > 0 && !co_await confirmDiscard(unsent)) {
+      // Staying signed in: the rows go with the next pass.
+      if (provider.scheduleSync) provider.scheduleSync(std::chrono::milliseconds(100));
+      kLog.info("Sign-out put off: " + std::to_string(unsent) + " rows are not on the server yet");
+      co_return false;
+    }
+  }
   try {
     if (auto token = co_await notifications::NotificationsService::getFirebaseToken(provider)) {
       auto body = std::make_shared<models::V2FcmToken>();
@@ -68,6 +91,7 @@ async::Task<void> logout(provider::ApiProvider& provider, std::function<void(std
   else co_await provider::setAuthToken(std::nullopt);
   co_await signOut();
   if (openFetcher) openFetcher();
+  co_return true;
 }
 
 }  // namespace fetcher

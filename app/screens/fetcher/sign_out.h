@@ -2,6 +2,7 @@
 // the sign-out of the settings.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "platform/async/task.h"
@@ -20,10 +21,18 @@ async::Task<void> clearLocalData();
 // running apply nothing, the response cache and the offline store are emptied. Never fails.
 async::Task<void> signOut();
 
-// The sign-out of the settings: the push token is unregistered (a failure is shown unless the
-// offline queue took it), the token goes (in public learning every preference), then signOut,
-// then the data fetcher starts again.
-async::Task<void> logout(provider::ApiProvider& provider, std::function<void(std::exception_ptr)> showFailure,
-                         std::function<void()> openFetcher);
+// Asked when rows the server has not received would go with the sign-out, with their count:
+// true signs out and removes them, false keeps the student signed in (to wait for the server).
+using ConfirmDiscardUnsent = std::function<async::Task<bool>(std::int64_t unsent)>;
+
+// The sign-out of the settings: the rows not yet on the server get their last pass, and when some
+// are still left, `confirmDiscard` (when given) decides; the push token is unregistered (a failure
+// is shown unless the offline queue took it), the token goes (in public learning every
+// preference), then signOut, then the data fetcher starts again. Returns whether it signed out.
+async::Task<bool> logout(provider::ApiProvider& provider, std::function<void(std::exception_ptr)> showFailure,
+                         std::function<void()> openFetcher, ConfirmDiscardUnsent confirmDiscard = {});
+
+// Rows (and answer posts kept in memory only) that the server has not received.
+async::Task<std::int64_t> unsentCount(provider::ApiProvider& provider);
 
 }  // namespace fetcher

@@ -46,6 +46,7 @@ async::Task<void> defaultSignOut() {
     }
   };
   auto openFetcher = [] { frame::AppNavigator::clearAllAndNavigateNamed(frame::NavigationRoute::fetcher); };
+  // Nobody is there to ask: public learning keeps nothing beyond the run anyway.
   co_await fetcher::logout(provider::ApiProvider::instance(), failure, openFetcher);
 }
 

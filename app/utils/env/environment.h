@@ -52,10 +52,10 @@ const std::optional<std::string>& debugLicense();
 // one certificate trusted for it; nothing when absent or empty.
 const std::optional<std::string>& signopadCertificateFile();
 
-// BACKGROUND_RECEIVE_TIMEOUT: how many seconds the synchronisation and the replay of queued
-// requests wait for the next part of an answer before they give the request up, so that a
-// server that never answers cannot hold them. Whole seconds from 1 to 86400; the default also
-// before the file is loaded.
+// BACKGROUND_RECEIVE_TIMEOUT: how many seconds any request (of the application client, the
+// synchronisation and the replay of queued requests) waits for its whole answer once connected
+// before it gives the request up, so that a server that never answers, or answers a byte now and
+// then, cannot hold it. Whole seconds from 1 to 86400; the default also before the file is loaded.
 inline constexpr int kDefaultBackgroundReceiveTimeoutSeconds = 120;
 int backgroundReceiveTimeoutSeconds();
 

@@ -7,6 +7,7 @@
 
 #include "platform/http/response_cache.h"
 #include "platform/json/json.h"
+#include "utils/env/environment.h"
 
 namespace network {
 
@@ -122,6 +123,10 @@ async::Task<http::Response> DioParser::_executeRequest(std::string method, std::
     request->url = withQuery(std::move(url), query);
     request->cachePolicy = options.cachePolicy;
     request->maxBodyBytes = answerSizeLimits().of(options.size);
+    // Unlike the connect-only timing of the original clients, every request also has a deadline
+    // for its whole answer: a server that accepted and never answers, or answers a byte now and
+    // then, must not hold a writer (the environment file's setting).
+    request->receiveTimeout = std::chrono::seconds(env::backgroundReceiveTimeoutSeconds());
     if (const auto* json = std::get_if<boost::json::value>(&data)) {
       request->body = boost::json::serialize(*json);
       request->bodyContentType = "application/json";

@@ -40,9 +40,11 @@ std::pair<std::string, boost::json::object> splitQuery(const std::string& url) {
   return {url.substr(0, mark), std::move(query)};
 }
 
-}  // namespace
+// Set on a request once its queue row is written.
+constexpr const char* kQueuedKey = "tavik.queued";
 
-bool CustomDioOfflineQueueInterceptor::isQueued(const http::RequestFailure& failure) {
+// Whether the failure is one the queue keeps.
+bool queueable(const http::RequestFailure& failure) {
   const auto& request = failure.request();
   if (!request) return false;
   if (!request->headers.get("X-Request-ID")) return false;
@@ -62,29 +64,42 @@ bool CustomDioOfflineQueueInterceptor::isQueued(const http::RequestFailure& fail
   return true;
 }
 
+}  // namespace
+
+bool CustomDioOfflineQueueInterceptor::isQueued(const http::RequestFailure& failure) {
+  const auto& request = failure.request();
+  return request && request->flag(kQueuedKey);
+}
+
 async::Task<std::optional<http::Response>> CustomDioOfflineQueueInterceptor::onError(std::shared_ptr<http::Request> request,
                                                                                      std::shared_ptr<http::RequestFailure> failure) {
   if (!failure->request()) failure->setRequest(request);
-  if (isQueued(*failure)) {
+  // Queued only once the row is written: a write that could not be kept (a full disk) is reported
+  // as the failure it is, never as queued.
+  if (queueable(*failure)) {
     auto id = *request->headers.get("X-Request-ID");
-    async::spawn(_store(std::move(id), std::make_shared<const http::Request>(*request)));
+    bool kept = false;
+    try {
+      co_await _store(std::move(id), std::make_shared<const http::Request>(*request));
+      kept = true;
+    } catch (const std::exception& error) {
+      ui::Logger().warning(std::string("OfflineRequests: failed to save request, it is not kept: ") + error.what());
+    }
+    if (kept) request->extra[kQueuedKey] = true;
   }
   co_return std::nullopt;
 }
 
+// Fails when the row could not be written.
 async::Task<void> CustomDioOfflineQueueInterceptor::_store(std::string requestId, std::shared_ptr<const http::Request> request) {
-  try {
-    auto [path, query] = splitQuery(request->url);
-    ui::Logger().debug("OfflineRequests: saving " + request->method + " " + path + " (" + requestId + ")");
-    boost::json::object headers;
-    for (const auto& [name, value] : request->headers.fields()) headers[name] = value;
-    std::optional<std::string> body;
-    if (request->body && !request->body->empty()) body = json::write(json::parse(*request->body));
-    co_await offline::OfflineStore::instance().saveOfflineRequest(std::move(body), std::move(headers), request->method,
-                                                                  std::move(path), std::move(query), std::move(requestId));
-  } catch (const std::exception& error) {
-    ui::Logger().debug(std::string("OfflineRequests: failed to save request: ") + error.what());
-  }
+  auto [path, query] = splitQuery(request->url);
+  ui::Logger().debug("OfflineRequests: saving " + request->method + " " + path + " (" + requestId + ")");
+  boost::json::object headers;
+  for (const auto& [name, value] : request->headers.fields()) headers[name] = value;
+  std::optional<std::string> body;
+  if (request->body && !request->body->empty()) body = json::write(json::parse(*request->body));
+  co_await offline::OfflineStore::instance().saveOfflineRequest(std::move(body), std::move(headers), request->method,
+                                                                std::move(path), std::move(query), std::move(requestId));
 }
 
 }  // namespace network

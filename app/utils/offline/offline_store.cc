@@ -4,6 +4,7 @@
 
 #include "offlinedb/companions.h"
 #include "platform/json/json.h"
+#include "offlinedb/local_database.h"
 
 #include <stdexcept>
 
@@ -124,6 +125,9 @@ LogbookRowData logbookRowFrom(LogbookTable table, const Row& row) {
       break;
     }
   }
+  // An empty server id (a create answered without one, taken by an earlier version) is none:
+  // nothing may refer to the record by it.
+  if (data.serverId && data.serverId->empty()) data.serverId.reset();
   return data;
 }
 
@@ -237,7 +241,7 @@ async::Task<void> OfflineStore::recordError(SyncEntity entity, std::string key, 
                         table.keyColumn + " = ?",
                     {sqlText(cut), keyValue});
   };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::pruneSynced() {
@@ -255,7 +259,7 @@ async::Task<void> OfflineStore::pruneSynced() {
       }
     });
   };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<bool> OfflineStore::hasUnsyncedData() {
@@ -275,7 +279,7 @@ async::Task<bool> OfflineStore::hasUnsyncedData() {
     }
     return !session.query("SELECT 1 FROM offline_request LIMIT 1").empty();
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::clearAll() {
@@ -284,9 +288,10 @@ async::Task<void> OfflineStore::clearAll() {
     session.transaction([&] {
       for (const auto* table : allTables()) session.execute(std::string("DELETE FROM ") + table->sqlName);
       session.execute("DELETE FROM store_owner");
+      session.execute("DELETE FROM answer_batch");
     });
   };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::optional<std::string>> OfflineStore::ownerStudentId() {
@@ -296,7 +301,7 @@ async::Task<std::optional<std::string>> OfflineStore::ownerStudentId() {
     if (rows.empty()) return std::nullopt;
     return std::get<std::string>(rows.front()[0]);
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<bool> OfflineStore::claimOwner(std::string studentId) {
@@ -309,7 +314,7 @@ async::Task<bool> OfflineStore::claimOwner(std::string studentId) {
       return true;
     });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 // ---- learning sessions and answers
@@ -320,7 +325,7 @@ async::Task<void> OfflineStore::insertLearningSession(std::string clientId, boos
   write.finishedAt = std::nullopt;
   auto db = co_await _db();
   auto job = [write](Session& session) { insertRow(session, write, true); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::vector<LocalLearningSession>> OfflineStore::unsyncedLearningSessions() {
@@ -329,7 +334,7 @@ async::Task<std::vector<LocalLearningSession>> OfflineStore::unsyncedLearningSes
     return all<LocalLearningSession>(session.query("SELECT * FROM learning_session" + listOrder(true)),
                                      [](const Row& row) { return mapLearningSession(row); });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::markLearningSessionSynced(std::string clientId, std::string serverId) {
@@ -338,7 +343,7 @@ async::Task<void> OfflineStore::markLearningSessionSynced(std::string clientId, 
     session.execute("UPDATE learning_session SET synced = 1, last_error = NULL, server_id = ? WHERE client_id = ?",
                     {serverId, clientId});
   };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::optional<LocalLearningSession>> OfflineStore::learningSessionByAnyID(std::string id) {
@@ -348,7 +353,7 @@ async::Task<std::optional<LocalLearningSession>> OfflineStore::learningSessionBy
         session.query("SELECT * FROM learning_session WHERE client_id = ? OR server_id = ?", {id, id}),
         [](const Row& row) { return mapLearningSession(row); });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::markLearningSessionFinished(std::string clientId, Instant finishedAt) {
@@ -358,7 +363,7 @@ async::Task<void> OfflineStore::markLearningSessionFinished(std::string clientId
     session.execute("UPDATE learning_session SET finished_at = ?, finish_synced = 0 WHERE client_id = ?",
                     {at, clientId});
   };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::vector<LocalLearningSession>> OfflineStore::unsyncedLearningSessionFinishes() {
@@ -370,7 +375,7 @@ async::Task<std::vector<LocalLearningSession>> OfflineStore::unsyncedLearningSes
                       std::string(kOldestFirst)),
         [](const Row& row) { return mapLearningSession(row); });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::markLearningSessionFinishSynced(std::string clientId) {
@@ -378,7 +383,7 @@ async::Task<void> OfflineStore::markLearningSessionFinishSynced(std::string clie
   auto job = [clientId](Session& session) {
     session.execute("UPDATE learning_session SET finish_synced = 1, last_error = NULL WHERE client_id = ?", {clientId});
   };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::insertQuestionAnswer(std::string clientId, std::optional<std::string> sessionClientId,
@@ -387,7 +392,7 @@ async::Task<void> OfflineStore::insertQuestionAnswer(std::string clientId, std::
   write.learningSessionClientId = std::move(sessionClientId);
   auto db = co_await _db();
   auto job = [write = std::move(write)](Session& session) { insertRow(session, write, true); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::vector<LocalQuestionAnswer>> OfflineStore::unsyncedQuestionAnswers() {
@@ -396,7 +401,7 @@ async::Task<std::vector<LocalQuestionAnswer>> OfflineStore::unsyncedQuestionAnsw
     return all<LocalQuestionAnswer>(session.query("SELECT * FROM question_answer" + listOrder(true)),
                                     [](const Row& row) { return mapQuestionAnswer(row); });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::vector<LocalQuestionAnswer>> OfflineStore::allQuestionAnswers() {
@@ -405,7 +410,7 @@ async::Task<std::vector<LocalQuestionAnswer>> OfflineStore::allQuestionAnswers()
     return all<LocalQuestionAnswer>(session.query("SELECT * FROM question_answer" + listOrder(false)),
                                     [](const Row& row) { return mapQuestionAnswer(row); });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::int64_t> OfflineStore::unsyncedQuestionAnswerCount() {
@@ -414,7 +419,7 @@ async::Task<std::int64_t> OfflineStore::unsyncedQuestionAnswerCount() {
     auto rows = session.query("SELECT COUNT(client_id) FROM question_answer WHERE synced = 0");
     return rows.empty() ? std::int64_t{0} : std::get<std::int64_t>(rows.front()[0]);
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 namespace {
@@ -435,7 +440,7 @@ async::Task<void> OfflineStore::markQuestionAnswersSynced(std::vector<std::strin
                         marks(clientIds.size()) + ")",
                     textParams(clientIds));
   };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::deleteQuestionAnswers(std::vector<std::string> clientIds) {
@@ -445,7 +450,7 @@ async::Task<void> OfflineStore::deleteQuestionAnswers(std::vector<std::string> c
     session.execute("DELETE FROM question_answer WHERE client_id IN (" + marks(clientIds.size()) + ")",
                     textParams(clientIds));
   };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 // ---- generic pieces of the smaller tables
@@ -486,7 +491,7 @@ async::Task<void> OfflineStore::saveQuestionSave(std::int64_t questionId, std::o
   write.savedAt = utc;
   auto db = co_await _db();
   auto job = [questionId, write](Session& session) { versionedSave(session, write, questionId); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::vector<LocalSavedQuestion>> OfflineStore::savedQuestionChanges(bool onlyUnsynced) {
@@ -495,7 +500,7 @@ async::Task<std::vector<LocalSavedQuestion>> OfflineStore::savedQuestionChanges(
     return all<LocalSavedQuestion>(session.query("SELECT * FROM saved_question" + listOrder(onlyUnsynced)),
                                    [](const Row& row) { return mapSavedQuestion(row); });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::markQuestionSaveSynced(std::int64_t questionId, std::int64_t version) {
@@ -503,13 +508,13 @@ async::Task<void> OfflineStore::markQuestionSaveSynced(std::int64_t questionId, 
   auto job = [questionId, version](Session& session) {
     markSynced(session, tables::savedQuestion, questionId, version);
   };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::deleteQuestionSave(std::int64_t questionId) {
   auto db = co_await _db();
   auto job = [questionId](Session& session) { deleteKey(session, tables::savedQuestion, questionId); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<LocalResourceView> OfflineStore::insertResourceView(std::string languageId, std::string resourceId,
@@ -525,7 +530,7 @@ async::Task<LocalResourceView> OfflineStore::insertResourceView(std::string lang
     if (!row) throw std::logic_error("the inserted resource view is missing");
     return *row;
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::vector<LocalResourceView>> OfflineStore::resourceViews(bool onlyUnsynced) {
@@ -534,19 +539,19 @@ async::Task<std::vector<LocalResourceView>> OfflineStore::resourceViews(bool onl
     return all<LocalResourceView>(session.query("SELECT * FROM resource_view" + listOrder(onlyUnsynced)),
                                   [](const Row& row) { return mapResourceView(row); });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::markResourceViewSynced(std::string clientId) {
   auto db = co_await _db();
   auto job = [clientId](Session& session) { markSynced(session, tables::resourceView, clientId, std::nullopt); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::deleteResourceView(std::string clientId) {
   auto db = co_await _db();
   auto job = [clientId](Session& session) { deleteKey(session, tables::resourceView, clientId); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::saveGoalChange(std::vector<std::int64_t> examModelIds,
@@ -556,7 +561,7 @@ async::Task<void> OfflineStore::saveGoalChange(std::vector<std::int64_t> examMod
                                                    std::move(weekdays), std::move(examModelIds));
   auto db = co_await _db();
   auto job = [write](Session& session) { versionedSave(session, write, std::string("goal")); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::optional<LocalGoalChange>> OfflineStore::goalChange(bool onlyUnsynced) {
@@ -567,19 +572,19 @@ async::Task<std::optional<LocalGoalChange>> OfflineStore::goalChange(bool onlyUn
                                    : "SELECT * FROM goal_change WHERE id = 'goal'"),
         [](const Row& row) { return mapGoalChange(row); });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::markGoalChangeSynced(std::int64_t version) {
   auto db = co_await _db();
   auto job = [version](Session& session) { markSynced(session, tables::goalChange, std::string("goal"), version); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::deleteGoalChange() {
   auto db = co_await _db();
   auto job = [](Session& session) { deleteKey(session, tables::goalChange, std::string("goal")); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<LocalNotificationRead> OfflineStore::insertNotificationRead(std::string topic, StringMap data) {
@@ -594,7 +599,7 @@ async::Task<LocalNotificationRead> OfflineStore::insertNotificationRead(std::str
     if (!row) throw std::logic_error("the inserted notification read is missing");
     return *row;
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::vector<LocalNotificationRead>> OfflineStore::notificationReads(bool onlyUnsynced) {
@@ -603,26 +608,26 @@ async::Task<std::vector<LocalNotificationRead>> OfflineStore::notificationReads(
     return all<LocalNotificationRead>(session.query("SELECT * FROM notification_read" + listOrder(onlyUnsynced)),
                                       [](const Row& row) { return mapNotificationRead(row); });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::markNotificationReadSynced(std::string clientId) {
   auto db = co_await _db();
   auto job = [clientId](Session& session) { markSynced(session, tables::notificationRead, clientId, std::nullopt); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::deleteNotificationRead(std::string clientId) {
   auto db = co_await _db();
   auto job = [clientId](Session& session) { deleteKey(session, tables::notificationRead, clientId); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::saveNotificationTopic(std::string topic, bool subscribed) {
   auto write = OfflineNotificationTopicsCompanion::insert(_nowInstant(), subscribed, topic);
   auto db = co_await _db();
   auto job = [topic, write](Session& session) { versionedSave(session, write, topic); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::vector<LocalNotificationTopic>> OfflineStore::notificationTopicChanges(bool onlyUnsynced) {
@@ -631,19 +636,19 @@ async::Task<std::vector<LocalNotificationTopic>> OfflineStore::notificationTopic
     return all<LocalNotificationTopic>(session.query("SELECT * FROM notification_topic" + listOrder(onlyUnsynced)),
                                        [](const Row& row) { return mapNotificationTopic(row); });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::markNotificationTopicSynced(std::string topic, std::int64_t version) {
   auto db = co_await _db();
   auto job = [topic, version](Session& session) { markSynced(session, tables::notificationTopic, topic, version); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::deleteNotificationTopicChange(std::string topic) {
   auto db = co_await _db();
   auto job = [topic](Session& session) { deleteKey(session, tables::notificationTopic, topic); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 // ---- logbook rows
@@ -656,7 +661,7 @@ async::Task<LogbookRowData> OfflineStore::saveLogbookRow(LogbookTable table, std
   auto job = [table, clientId, operation, payload, extras, now](Session& session) {
     return session.transaction([&] { return saveLogbookRowIn(session, table, clientId, operation, payload, extras, now); });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::vector<LogbookRowData>> OfflineStore::logbookRows(LogbookTable table, bool onlyUnsynced) {
@@ -666,13 +671,13 @@ async::Task<std::vector<LogbookRowData>> OfflineStore::logbookRows(LogbookTable 
         session.query(std::string("SELECT * FROM ") + logbookDescriptor(table).sqlName + listOrder(onlyUnsynced)),
         [table](const Row& row) { return logbookRowFrom(table, row); });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::optional<LogbookRowData>> OfflineStore::logbookRowByAnyID(LogbookTable table, std::string id) {
   auto db = co_await _db();
   auto job = [table, id](Session& session) { return selectLogbookRow(session, table, id, true); };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::markLogbookRowSynced(LogbookTable table, std::string clientId, std::int64_t version,
@@ -710,20 +715,20 @@ async::Task<void> OfflineStore::markLogbookRowSynced(LogbookTable table, std::st
       }
     });
   };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::deleteLogbookRow(LogbookTable table, std::string clientId) {
   auto db = co_await _db();
   auto job = [table, clientId](Session& session) { deleteKey(session, logbookDescriptor(table), clientId); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::saveLogbookSignature(std::string kind, Bytes png) {
   auto write = OfflineLogbookSignaturesCompanion::insert(_nowInstant(), kind, std::move(png));
   auto db = co_await _db();
   auto job = [kind, write](Session& session) { versionedSave(session, write, kind); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::vector<LocalLogbookSignature>> OfflineStore::logbookSignatures(bool onlyUnsynced) {
@@ -732,26 +737,26 @@ async::Task<std::vector<LocalLogbookSignature>> OfflineStore::logbookSignatures(
     return all<LocalLogbookSignature>(session.query("SELECT * FROM logbook_signature" + listOrder(onlyUnsynced)),
                                       [](const Row& row) { return mapLogbookSignature(row); });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::markLogbookSignatureSynced(std::string kind, std::int64_t version) {
   auto db = co_await _db();
   auto job = [kind, version](Session& session) { markSynced(session, tables::logbookSignature, kind, version); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::deleteLogbookSignature(std::string kind) {
   auto db = co_await _db();
   auto job = [kind](Session& session) { deleteKey(session, tables::logbookSignature, kind); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::saveEntryTrack(std::string entryId, boost::json::array points) {
   auto write = OfflineLogbookEntryTracksCompanion::insert(_nowInstant(), compactJson(points), std::move(entryId));
   auto db = co_await _db();
   auto job = [write](Session& session) { insertRow(session, write, true); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::optional<std::vector<boost::json::object>>> OfflineStore::entryTrack(std::string entryId) {
@@ -774,7 +779,7 @@ async::Task<std::optional<std::vector<boost::json::object>>> OfflineStore::entry
     }
     return points;
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::set<std::string>> OfflineStore::entryTrackIDs() {
@@ -786,20 +791,20 @@ async::Task<std::set<std::string>> OfflineStore::entryTrackIDs() {
     }
     return ids;
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::deleteEntryTrack(std::string entryId) {
   auto db = co_await _db();
   auto job = [entryId](Session& session) { deleteKey(session, tables::logbookEntryTrack, entryId); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::saveSignatureImage(std::string url, Bytes bytes) {
   auto write = OfflineLogbookSignatureImagesCompanion::insert(std::move(bytes), _nowInstant(), std::move(url));
   auto db = co_await _db();
   auto job = [write](Session& session) { insertRow(session, write, true); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::optional<Bytes>> OfflineStore::signatureImage(std::string url) {
@@ -808,7 +813,7 @@ async::Task<std::optional<Bytes>> OfflineStore::signatureImage(std::string url) 
     return single<Bytes>(session.query("SELECT bytes FROM logbook_signature_image WHERE url = ?", {url}),
                          [](const Row& row) { return std::get<Bytes>(row[0]); });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::set<std::string>> OfflineStore::signatureImageUrls() {
@@ -820,7 +825,7 @@ async::Task<std::set<std::string>> OfflineStore::signatureImageUrls() {
     }
     return urls;
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::deleteSignatureImages(std::vector<std::string> urls) {
@@ -829,7 +834,7 @@ async::Task<void> OfflineStore::deleteSignatureImages(std::vector<std::string> u
   auto job = [urls](Session& session) {
     session.execute("DELETE FROM logbook_signature_image WHERE url IN (" + marks(urls.size()) + ")", textParams(urls));
   };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::pruneSignatureImages(std::set<std::string> keep) {
@@ -843,7 +848,7 @@ async::Task<void> OfflineStore::pruneSignatureImages(std::set<std::string> keep)
     session.execute("DELETE FROM logbook_signature_image WHERE url NOT IN (" + marks(urls.size()) + ")",
                     textParams(urls));
   };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 // ---- the offline request queue
@@ -862,7 +867,7 @@ async::Task<void> OfflineStore::saveOfflineRequest(std::optional<std::string> bo
   write.body = std::move(body);
   auto db = co_await _db();
   auto job = [write](Session& session) { insertRow(session, write, true); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<std::vector<LocalOfflineRequest>> OfflineStore::offlineRequests() {
@@ -871,13 +876,13 @@ async::Task<std::vector<LocalOfflineRequest>> OfflineStore::offlineRequests() {
     return all<LocalOfflineRequest>(session.query(std::string("SELECT * FROM offline_request") + kOldestFirst),
                                     [](const Row& row) { return mapOfflineRequest(row); });
   };
-  co_return co_await db->connection().run(std::move(job));
+  co_return co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::deleteOfflineRequest(std::string requestId) {
   auto db = co_await _db();
   auto job = [requestId](Session& session) { deleteKey(session, tables::offlineRequest, requestId); };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 async::Task<void> OfflineStore::recordOfflineRequestAttempt(std::string requestId, std::optional<std::string> error) {
@@ -897,7 +902,7 @@ async::Task<void> OfflineStore::recordOfflineRequestAttempt(std::string requestI
     params.push_back(requestId);
     session.execute("UPDATE offline_request SET " + sets + " WHERE request_id = ?", params);
   };
-  co_await db->connection().run(std::move(job));
+  co_await offlinedb::runChecked(db, std::move(job));
 }
 
 }  // namespace offline

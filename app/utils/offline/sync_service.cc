@@ -15,6 +15,7 @@
 #include "ui/log/logger.h"
 #include "utils/env/environment.h"
 #include "utils/network/dio.h"
+#include "utils/offline/pending_rows.h"
 
 namespace offline {
 
@@ -48,6 +49,44 @@ bool hasStatus(const std::exception_ptr& error, int status) {
   } catch (...) {
     return false;
   }
+}
+
+// A create is done only when the server named the record it made: an answer without an id
+// (an empty object, a proxy's "{}") leaves the row pending, so nothing later refers to "".
+template <typename Record>
+const std::string& createdId(const std::shared_ptr<Record>& record) {
+  if (!record) throw network::ParseTypeError("type 'Null' is not a subtype of the expected result");
+  if (record->id.empty()) throw std::runtime_error("the server's answer to the create carries no id");
+  return record->id;
+}
+
+bool hasServerId(const std::optional<std::string>& id) { return id && !id->empty(); }
+
+// Whether the server itself refused the request (a status below 500), so it will not apply it
+// later: without an answer, or with a gateway's 5xx, it may have applied it, and the next try
+// must be the same request.
+bool refusedByServer(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const http::RequestFailure& failure) {
+    return failure.status() && *failure.status() < 500;
+  } catch (...) {
+    return false;
+  }
+}
+
+// The request id of one try of a row: the same for every send of the row's content until the
+// server answered it with an error recorded on the row (its attempts grow), so a send whose answer
+// never came (a cut connection, a program ended while waiting) goes again under the same id and
+// the server, which recognises a repetition by that id alone, stores the row once. `stamp` tells
+// apart rows whose key is no random client id (a saved question, the goal).
+std::string tryId(SyncEntity entity, std::string_view key, std::int64_t version, std::int64_t attempts, std::int64_t stamp = 0) {
+  static constexpr const char* kNamespace = "8f1d3b52-6c0e-4a79-b2d4-5e9a7c3f1b60";
+  std::string name = syncEntityName(entity);
+  name += ' ';
+  name += key;
+  for (const std::int64_t part : {version, attempts, stamp}) name += ' ' + std::to_string(part);
+  return http::uuidV5(kNamespace, name);
 }
 
 std::optional<std::string> asText(const std::optional<offlinedb::Bytes>& bytes) {
@@ -247,23 +286,40 @@ async::Task<void> SyncService::_pass() {
   const auto owner = co_await _offlineStore.ownerStudentId();
   _ensureAlive();
   if (owner && (!_provider.student || _provider.student->id != *owner)) throw SyncAborted("another owner", kServerRetry);
-  co_await _syncLearningSessions();
-  co_await _syncAnswers();
-  co_await _syncFinishes();
-  co_await _syncLogbookTable(LogbookTable::car);
-  co_await _syncLogbookTable(LogbookTable::companion);
-  co_await _syncLogbookTable(LogbookTable::entry);
-  co_await _syncLogbookSignatures();
-  co_await _syncSavedQuestions();
-  co_await _syncResourceViews();
-  co_await _syncGoalChange();
-  co_await _syncNotificationReads();
-  co_await _syncNotificationTopics();
-  co_await _downloadMissingEntryTracks();
-  co_await _downloadMissingSignatureImages();
-  co_await _offlineStore.pruneSynced();
+  co_await _step("learning sessions", _syncLearningSessions());
+  co_await _step("answers", _syncAnswers());
+  co_await _step("finishes", _syncFinishes());
+  co_await _step("cars", _syncLogbookTable(LogbookTable::car));
+  co_await _step("companions", _syncLogbookTable(LogbookTable::companion));
+  co_await _step("entries", _syncLogbookTable(LogbookTable::entry));
+  co_await _step("signatures", _syncLogbookSignatures());
+  co_await _step("saved questions", _syncSavedQuestions());
+  co_await _step("resource views", _syncResourceViews());
+  co_await _step("goal", _syncGoalChange());
+  co_await _step("notification reads", _syncNotificationReads());
+  co_await _step("notification topics", _syncNotificationTopics());
+  co_await _step("tracks", _downloadMissingEntryTracks());
+  co_await _step("signature images", _downloadMissingSignatureImages());
+  co_await _step("pruning", _offlineStore.pruneSynced());
   _ensureAlive();
   _transportFailures = 0;
+}
+
+async::Task<void> SyncService::_step(const char* name, async::Task<void> step) {
+  std::exception_ptr failure;
+  try {
+    co_await std::move(step);
+  } catch (const SyncAborted&) {
+    throw;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return;
+  // A step that failed for its own reasons (a table the database cannot read) keeps none of the
+  // others from going; the pass counts as one with errors and is tried again later.
+  _ensureAlive();
+  _hadRowErrors = true;
+  log(std::string(name) + " failed: " + describe(failure));
 }
 
 async::Task<void> SyncService::_handleRowError(SyncEntity entity, std::string key, std::exception_ptr error,
@@ -300,10 +356,10 @@ async::Task<void> SyncService::_syncLearningSessions() {
       std::function<async::Task<std::shared_ptr<models::V2LearningSession>>()> call = [this, put] {
         return _api->postV2StudentLearningSession(put);
       };
-      auto session = co_await _api->send(std::move(call), row.attempts);
+      const std::string requestId = tryId(SyncEntity::learningSession, row.clientId, row.version, row.attempts);
+      auto session = co_await _api->send(std::move(call), row.attempts, requestId);
       _ensureAlive();
-      if (!session) throw network::ParseTypeError("type 'Null' is not a subtype of the expected result");
-      co_await _offlineStore.markLearningSessionSynced(row.clientId, session->id);
+      co_await _offlineStore.markLearningSessionSynced(row.clientId, createdId(session));
     } catch (const SyncAborted&) {
       throw;
     } catch (...) {
@@ -319,13 +375,7 @@ async::Task<void> SyncService::_syncAnswers() {
   // Per session client id: its server id ("" when none is known), or none while the session
   // waits to be pushed.
   std::map<std::string, std::optional<std::string>> sessions;
-  // Payloads are read batch by batch, so no turn of the main loop reads them all.
-  struct Pending {
-    std::string clientId;
-    std::int64_t attempts;
-    boost::json::object payload;
-  };
-  std::vector<Pending> sending;
+  std::vector<PendingAnswer> sending;
   sending.reserve(rows.size());
   for (auto& row : rows) {
     if (row.learningSessionClientId) {
@@ -333,6 +383,7 @@ async::Task<void> SyncService::_syncAnswers() {
       if (known == sessions.end()) {
         auto session = co_await _offlineStore.learningSessionByAnyID(*row.learningSessionClientId);
         std::optional<std::string> value;
+        // A session marked synchronised without a server id (an older file) is sent as none.
         if (!session || session->synced) value = session && session->serverId ? *session->serverId : std::string();
         known = sessions.emplace(*row.learningSessionClientId, value).first;
       }
@@ -342,41 +393,81 @@ async::Task<void> SyncService::_syncAnswers() {
     sending.push_back({std::move(row.clientId), row.attempts, std::move(row.payload)});
   }
   rows.clear();
+  _ensureAlive();
+  // A batch whose answer never came goes first, whole and under its request id, while all of its
+  // answers still wait; when some were marked meanwhile, its record is stale.
+  if (auto pending = co_await pendingAnswerBatch()) {
+    std::map<std::string, std::size_t> index;
+    for (std::size_t i = 0; i < sending.size(); ++i) index.emplace(sending[i].clientId, i);
+    bool whole = !pending->clientIds.empty();
+    for (const auto& id : pending->clientIds) whole = whole && index.count(id);
+    if (whole) {
+      std::vector<PendingAnswer> batch, rest;
+      std::vector<bool> member(sending.size(), false);
+      for (const auto& id : pending->clientIds) member[index.at(id)] = true;
+      for (const auto& id : pending->clientIds) batch.push_back(std::move(sending[index.at(id)]));
+      for (std::size_t i = 0; i < sending.size(); ++i)
+        if (!member[i]) rest.push_back(std::move(sending[i]));
+      sending = std::move(rest);
+      _ensureAlive();
+      co_await _sendAnswerBatch(std::move(batch), pending->requestId);
+    } else {
+      co_await endAnswerBatch();
+    }
+  }
   for (std::size_t start = 0; start < sending.size(); start += kAnswerBatch) {
     _ensureAlive();
     const std::size_t end = std::min(sending.size(), start + kAnswerBatch);
-    auto post = std::make_shared<models::V2QuestionAnswersPost>();
-    std::int64_t attempts = 0;
-    std::vector<std::string> ids;
-    for (std::size_t i = start; i < end; ++i) {
-      std::exception_ptr unreadable;
-      try {
-        post->answers.push_back(models::V2QuestionAnswerPost::fromJson(sending[i].payload));
-      } catch (...) {
-        unreadable = std::current_exception();
-      }
-      if (unreadable) {
-        co_await _handleRowError(SyncEntity::questionAnswer, sending[i].clientId, unreadable, sending[i].attempts);
-        continue;
-      }
-      attempts = std::max(attempts, sending[i].attempts);
-      ids.push_back(sending[i].clientId);
-    }
-    if (ids.empty()) continue;
-    std::exception_ptr failure;
-    try {
-      std::function<async::Task<void>()> call = [this, post] { return _api->postV2StudentQuestionAnswers(post); };
-      co_await _api->send(std::move(call), attempts);
-      _ensureAlive();
-      co_await _offlineStore.markQuestionAnswersSynced(ids);
-    } catch (const SyncAborted&) {
-      throw;
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (failure)
-      for (const auto& id : ids) co_await _handleRowError(SyncEntity::questionAnswer, id, failure, attempts);
+    std::vector<PendingAnswer> batch(std::make_move_iterator(sending.begin() + static_cast<std::ptrdiff_t>(start)),
+                                     std::make_move_iterator(sending.begin() + static_cast<std::ptrdiff_t>(end)));
+    co_await _sendAnswerBatch(std::move(batch), std::nullopt);
   }
+}
+
+async::Task<void> SyncService::_sendAnswerBatch(std::vector<PendingAnswer> batch, std::optional<std::string> requestId) {
+  auto post = std::make_shared<models::V2QuestionAnswersPost>();
+  std::int64_t attempts = 0;
+  std::vector<std::string> ids;
+  for (auto& answer : batch) {
+    std::exception_ptr unreadable;
+    try {
+      post->answers.push_back(models::V2QuestionAnswerPost::fromJson(answer.payload));
+    } catch (...) {
+      unreadable = std::current_exception();
+    }
+    if (unreadable) {
+      co_await _handleRowError(SyncEntity::questionAnswer, answer.clientId, unreadable, answer.attempts);
+      continue;
+    }
+    attempts = std::max(attempts, answer.attempts);
+    ids.push_back(answer.clientId);
+  }
+  if (ids.empty()) co_return;
+  // The batch is recorded before it leaves; one that lost an answer goes under a new id.
+  if (!requestId || ids.size() != batch.size()) requestId = http::uuidV4();
+  // Named, not a temporary: GCC 12 destroys some temporaries of a co_await expression twice.
+  AnswerBatch record{*requestId, ids};
+  co_await beginAnswerBatch(std::move(record));
+  _ensureAlive();
+  std::exception_ptr failure;
+  bool sent = false;
+  try {
+    std::function<async::Task<void>()> call = [this, post] { return _api->postV2StudentQuestionAnswers(post); };
+    co_await _api->send(std::move(call), attempts, requestId);
+    sent = true;
+    _ensureAlive();
+    co_await _offlineStore.markQuestionAnswersSynced(ids);
+    co_await endAnswerBatch();
+  } catch (const SyncAborted&) {
+    throw;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return;
+  // Refused by the server, the batch is settled and its answers go in a new request; otherwise it
+  // stays recorded and goes again as it is.
+  if (!sent && refusedByServer(failure)) co_await endAnswerBatch();
+  for (const auto& id : ids) co_await _handleRowError(SyncEntity::questionAnswer, id, failure, attempts);
 }
 
 async::Task<void> SyncService::_syncFinishes() {
@@ -385,7 +476,8 @@ async::Task<void> SyncService::_syncFinishes() {
     _ensureAlive();
     std::exception_ptr failure;
     try {
-      if (!row.serverId || !row.finishedAt) continue;
+      // Without the server's id there is nothing to address: a 404 there would be no success.
+      if (!hasServerId(row.serverId) || !row.finishedAt) continue;
       auto patch = std::make_shared<models::V2StudentLearningSessionPatchEnd>();
       patch->finishedAt = *row.finishedAt;
       const std::string serverId = *row.serverId;
@@ -394,7 +486,8 @@ async::Task<void> SyncService::_syncFinishes() {
       };
       std::exception_ptr sent;
       try {
-        co_await _api->send(std::move(call), row.attempts);
+        const std::string requestId = tryId(SyncEntity::learningSession, row.clientId + " finish", row.version, row.attempts);
+        co_await _api->send(std::move(call), row.attempts, requestId);
       } catch (...) {
         sent = std::current_exception();
       }
@@ -427,13 +520,13 @@ async::Task<void> SyncService::_syncLogbookTable(LogbookTable table) {
           }
           break;
         case OfflineOperation::update:
-          if (row.serverId && co_await _dependenciesSynced(row)) {
+          if (hasServerId(row.serverId) && co_await _dependenciesSynced(row)) {
             _ensureAlive();
             co_await _syncLogbookUpdate(table, row);
           }
           break;
         case OfflineOperation::remove:
-          if (row.serverId) co_await _syncLogbookDelete(table, row);
+          if (hasServerId(row.serverId)) co_await _syncLogbookDelete(table, row);
           break;
       }
     } catch (const SyncAborted&) {
@@ -451,7 +544,7 @@ async::Task<bool> SyncService::_dependenciesSynced(LogbookRowData row) {
   for (const auto& [table, id] : refs) {
     if (!id) continue;
     auto referred = co_await _offlineStore.logbookRowByAnyID(table, *id);
-    if (referred && !referred->synced) co_return false;
+    if (referred && (!referred->synced || !hasServerId(referred->serverId))) co_return false;
   }
   co_return true;
 }
@@ -464,10 +557,10 @@ async::Task<void> SyncService::_syncLogbookCreate(LogbookTable table, LogbookRow
       std::function<async::Task<std::shared_ptr<models::V2LogbookEntry>>()> call = [this, form] {
         return _api->postV2StudentLogbookEntry(form);
       };
-      auto entry = co_await _api->send(std::move(call), row.attempts);
+      const std::string requestId = tryId(entityOf(table), clientId + " create", row.version, row.attempts);
+      auto entry = co_await _api->send(std::move(call), row.attempts, requestId);
       _ensureAlive();
-      if (!entry) throw network::ParseTypeError("type 'Null' is not a subtype of the expected result");
-      co_await _offlineStore.markLogbookRowSynced(table, clientId, row.version, entry->id);
+      co_await _offlineStore.markLogbookRowSynced(table, clientId, row.version, createdId(entry));
       _ensureAlive();
       co_await _provider.applyOfflineLogbookEntrySynced(clientId, entry);
       break;
@@ -477,10 +570,10 @@ async::Task<void> SyncService::_syncLogbookCreate(LogbookTable table, LogbookRow
       std::function<async::Task<std::shared_ptr<models::V2LogbookCompanion>>()> call = [this, form] {
         return _api->postV2StudentLogbookCompanion(form);
       };
-      auto companion = co_await _api->send(std::move(call), row.attempts);
+      const std::string requestId = tryId(entityOf(table), clientId + " create", row.version, row.attempts);
+      auto companion = co_await _api->send(std::move(call), row.attempts, requestId);
       _ensureAlive();
-      if (!companion) throw network::ParseTypeError("type 'Null' is not a subtype of the expected result");
-      co_await _offlineStore.markLogbookRowSynced(table, clientId, row.version, companion->id);
+      co_await _offlineStore.markLogbookRowSynced(table, clientId, row.version, createdId(companion));
       _ensureAlive();
       co_await _provider.applyOfflineLogbookCompanionSynced(clientId, companion);
       break;
@@ -490,10 +583,10 @@ async::Task<void> SyncService::_syncLogbookCreate(LogbookTable table, LogbookRow
       std::function<async::Task<std::shared_ptr<models::V2LogbookCar>>()> call = [this, put] {
         return _api->postV2StudentLogbookCar(put);
       };
-      auto car = co_await _api->send(std::move(call), row.attempts);
+      const std::string requestId = tryId(entityOf(table), clientId + " create", row.version, row.attempts);
+      auto car = co_await _api->send(std::move(call), row.attempts, requestId);
       _ensureAlive();
-      if (!car) throw network::ParseTypeError("type 'Null' is not a subtype of the expected result");
-      co_await _offlineStore.markLogbookRowSynced(table, clientId, row.version, car->id);
+      co_await _offlineStore.markLogbookRowSynced(table, clientId, row.version, createdId(car));
       _ensureAlive();
       co_await _provider.applyOfflineLogbookCarSynced(clientId, car);
       break;
@@ -509,7 +602,8 @@ async::Task<void> SyncService::_sendLogbookUpdate(LogbookTable table, LogbookRow
       std::function<async::Task<std::shared_ptr<models::V2LogbookEntry>>()> call = [this, serverId, form] {
         return _api->patchV2StudentLogbookEntry(serverId, form);
       };
-      co_await _api->send(std::move(call), row.attempts);
+      const std::string requestId = tryId(entityOf(table), row.clientId + " update", row.version, row.attempts);
+      co_await _api->send(std::move(call), row.attempts, requestId);
       break;
     }
     case LogbookTable::companion: {
@@ -517,7 +611,8 @@ async::Task<void> SyncService::_sendLogbookUpdate(LogbookTable table, LogbookRow
       std::function<async::Task<std::shared_ptr<models::V2LogbookCompanion>>()> call = [this, serverId, form] {
         return _api->patchV2StudentLogbookCompanion(serverId, form);
       };
-      co_await _api->send(std::move(call), row.attempts);
+      const std::string requestId = tryId(entityOf(table), row.clientId + " update", row.version, row.attempts);
+      co_await _api->send(std::move(call), row.attempts, requestId);
       break;
     }
     case LogbookTable::car: {
@@ -525,7 +620,8 @@ async::Task<void> SyncService::_sendLogbookUpdate(LogbookTable table, LogbookRow
       std::function<async::Task<std::shared_ptr<models::V2LogbookCar>>()> call = [this, serverId, put] {
         return _api->patchV2StudentLogbookCar(serverId, put);
       };
-      co_await _api->send(std::move(call), row.attempts);
+      const std::string requestId = tryId(entityOf(table), row.clientId + " update", row.version, row.attempts);
+      co_await _api->send(std::move(call), row.attempts, requestId);
       break;
     }
   }
@@ -552,19 +648,22 @@ async::Task<void> SyncService::_syncLogbookDelete(LogbookTable table, LogbookRow
         std::function<async::Task<std::shared_ptr<models::V2LogbookEntry>>()> call = [this, serverId] {
           return _api->deleteV2StudentLogbookEntry(serverId);
         };
-        co_await _api->send(std::move(call), row.attempts);
+        const std::string requestId = tryId(entityOf(table), row.clientId + " delete", row.version, row.attempts);
+        co_await _api->send(std::move(call), row.attempts, requestId);
         break;
       }
       case LogbookTable::companion: {
         std::function<async::Task<std::shared_ptr<models::V2LogbookCompanion>>()> call = [this, serverId] {
           return _api->deleteV2StudentLogbookCompanion(serverId);
         };
-        co_await _api->send(std::move(call), row.attempts);
+        const std::string requestId = tryId(entityOf(table), row.clientId + " delete", row.version, row.attempts);
+        co_await _api->send(std::move(call), row.attempts, requestId);
         break;
       }
       case LogbookTable::car: {
         std::function<async::Task<void>()> call = [this, serverId] { return _api->deleteV2StudentLogbookCar(serverId); };
-        co_await _api->send(std::move(call), row.attempts);
+        const std::string requestId = tryId(entityOf(table), row.clientId + " delete", row.version, row.attempts);
+        co_await _api->send(std::move(call), row.attempts, requestId);
         break;
       }
     }
@@ -589,7 +688,8 @@ async::Task<void> SyncService::_syncLogbookSignatures() {
         return applicant ? _api->patchV2StudentLogbookApplicantSignature(form)
                          : _api->patchV2StudentLogbookParentSignature(form);
       };
-      co_await _api->send(std::move(call), row.attempts);
+      const std::string requestId = tryId(SyncEntity::logbookSignature, row.kind, row.version, row.attempts, row.createdAt.micros);
+      co_await _api->send(std::move(call), row.attempts, requestId);
       _ensureAlive();
       co_await _offlineStore.markLogbookSignatureSynced(row.kind, row.version);
     } catch (const SyncAborted&) {
@@ -614,12 +714,14 @@ async::Task<void> SyncService::_syncSavedQuestions() {
         auto put = std::make_shared<models::V2SavedQuestionPut>();
         put->savedAt = *row.savedAt;
         std::function<async::Task<void>()> call = [this, questionId, put] { return _api->putV2StudentQuestionSave(questionId, put); };
-        co_await _api->send(std::move(call), row.attempts);
+        const std::string requestId = tryId(SyncEntity::savedQuestion, std::to_string(questionId), row.version, row.attempts, row.createdAt.micros);
+        co_await _api->send(std::move(call), row.attempts, requestId);
       } else {
         std::exception_ptr sent;
         try {
           std::function<async::Task<void>()> call = [this, questionId] { return _api->deleteV2StudentQuestionSave(questionId); };
-          co_await _api->send(std::move(call), row.attempts);
+          const std::string requestId = tryId(SyncEntity::savedQuestion, std::to_string(questionId), row.version, row.attempts, row.createdAt.micros);
+          co_await _api->send(std::move(call), row.attempts, requestId);
         } catch (...) {
           sent = std::current_exception();
         }
@@ -672,7 +774,8 @@ async::Task<void> SyncService::_syncGoalChange() {
     std::function<async::Task<std::shared_ptr<models::V2Student>>()> call = [this, patch] {
       return _api->patchV2StudentGoal(patch);
     };
-    co_await _api->send(std::move(call), row->attempts);
+    const std::string requestId = tryId(SyncEntity::goalChange, "goal", row->version, row->attempts, row->createdAt.micros);
+    co_await _api->send(std::move(call), row->attempts, requestId);
     _ensureAlive();
     co_await _offlineStore.markGoalChangeSynced(row->version);
   } catch (const SyncAborted&) {
@@ -695,7 +798,8 @@ async::Task<void> SyncService::_syncNotificationReads() {
       std::function<async::Task<records::List<models::V2Notification>>()> call = [this, topic, patch] {
         return _api->patchV2StudentNotificationsRead(topic, patch);
       };
-      co_await _api->send(std::move(call), row.attempts);
+      const std::string requestId = tryId(SyncEntity::notificationRead, row.clientId, row.version, row.attempts);
+      co_await _api->send(std::move(call), row.attempts, requestId);
       _ensureAlive();
       co_await _offlineStore.markNotificationReadSynced(row.clientId);
     } catch (const SyncAborted&) {
@@ -718,14 +822,16 @@ async::Task<void> SyncService::_syncNotificationTopics() {
         std::function<async::Task<std::shared_ptr<models::V2NotificationTopic>>()> call = [this, topic] {
           return _api->putV2StudentNotificationTopicSubscription(topic);
         };
-        co_await _api->send(std::move(call), row.attempts);
+        const std::string requestId = tryId(SyncEntity::notificationTopic, topic, row.version, row.attempts, row.createdAt.micros);
+        co_await _api->send(std::move(call), row.attempts, requestId);
       } else {
         std::exception_ptr sent;
         try {
           std::function<async::Task<std::shared_ptr<models::V2NotificationTopic>>()> call = [this, topic] {
             return _api->deleteV2StudentNotificationTopicSubscription(topic);
           };
-          co_await _api->send(std::move(call), row.attempts);
+          const std::string requestId = tryId(SyncEntity::notificationTopic, topic, row.version, row.attempts, row.createdAt.micros);
+          co_await _api->send(std::move(call), row.attempts, requestId);
         } catch (...) {
           sent = std::current_exception();
         }

@@ -150,6 +150,8 @@ class SyncService {
  private:
   async::Task<void> _runPass();
   async::Task<void> _pass();
+  // Runs one step of the pass; only an abort ends the pass from there.
+  async::Task<void> _step(const char* name, async::Task<void> step);
   void _ensureAlive() const;
   bool _alive() const { return _runGeneration == _generation; }
   // Either throws SyncAborted, or records the error on the row and returns.
@@ -158,6 +160,12 @@ class SyncService {
 
   async::Task<void> _syncLearningSessions();
   async::Task<void> _syncAnswers();
+  struct PendingAnswer {
+    std::string clientId;
+    std::int64_t attempts;
+    boost::json::object payload;
+  };
+  async::Task<void> _sendAnswerBatch(std::vector<PendingAnswer> batch, std::optional<std::string> requestId);
   async::Task<void> _syncFinishes();
   async::Task<void> _syncLogbookTable(LogbookTable table);
   async::Task<bool> _dependenciesSynced(LogbookRowData row);

@@ -11,6 +11,7 @@
 #include "models/records/localize.h"
 #include "models/records/records.h"
 #include "models/records/all.h"
+#include "platform/json/limits.h"
 
 namespace {
 
@@ -287,6 +288,16 @@ TEST(JsonRuntime, nestingBeyondTheLimitFailsCleanly) {
   EXPECT_NO_THROW(records::parseJson(nested(200)));
   EXPECT_THROW(records::parseJson(nested(records::kMaxJsonDepth + 1)), CastError);
   EXPECT_THROW(records::parseJson("{"), CastError);
+}
+
+// Both ways of reading (through JSON values and straight from the text) refuse a list beyond the
+// element limit instead of building a record per element.
+TEST(RecordReader, refusesListsBeyondTheElementLimit) {
+  std::string text = "[";
+  for (std::size_t i = 0; i <= json::kMaxListElements; ++i) text += i ? ",{}" : "{}";
+  text += "]";
+  EXPECT_THROW(records::listFromText<schemas::User>(text), CastError);
+  EXPECT_THROW(schemas::User::parseList(records::parseJson(text).as_array()), std::exception);
 }
 
 TEST(JsonRuntime, realsAreWrittenAsReals) {

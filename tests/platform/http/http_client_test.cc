@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -268,6 +269,46 @@ TEST(HttpClient, aSilentPeerEndsAtTheReceiveTimeOutOrWhenCancelled) {
   auto again = get(silent.url());
   again->cancellation = cancelled->cancellation;
   EXPECT_EQ(failureOf(client, again).kind(), http::FailureKind::Cancelled);
+}
+
+}  // namespace
+
+namespace {
+
+// A server that sends one byte now and then cannot hold a request: the deadline covers the whole
+// answer, not the wait for its next part.
+TEST(HttpClient, aTricklingAnswerEndsAtTheDeadlineOfTheWholeAnswer) {
+  struct Drip {
+    std::vector<SoupServerMessage*> open;
+    static void finished(SoupServerMessage* message, gpointer data) {
+      auto& open = static_cast<Drip*>(data)->open;
+      open.erase(std::remove(open.begin(), open.end(), message), open.end());
+    }
+  } drip;
+  LocalHttpServer server([&](SoupServerMessage* message, const testing_http::SeenRequest&) {
+    soup_server_message_set_status(message, 200, nullptr);
+    soup_message_headers_set_content_length(soup_server_message_get_response_headers(message), 1000);
+    g_signal_connect(message, "finished", G_CALLBACK(&Drip::finished), &drip);
+    drip.open.push_back(message);
+  });
+  const guint source = g_timeout_add(
+      40,
+      [](gpointer data) -> gboolean {
+        for (auto* message : static_cast<Drip*>(data)->open) {
+          soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_COPY, "x", 1);
+          soup_server_message_unpause(message);
+        }
+        return G_SOURCE_CONTINUE;
+      },
+      &drip);
+
+  http::HttpClient client(std::make_shared<http::Transport>());
+  auto timed = get(server.url("trickle"));
+  timed->receiveTimeout = 400ms;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(failureOf(client, timed).kind(), http::FailureKind::ReceiveTimeout);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+  g_source_remove(source);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/json/json.h"
+#include "platform/json/limits.h"
 
 namespace {
 
@@ -58,6 +59,25 @@ TEST(JsonReader, refusesMalformedTextAndDeepNesting) {
   for (const char* text : {"", "{", "[1,]", "1 2", "{\"a\" 1}", "\"\\ud800\"", "[01]", "// x\n1", "nul"})
     EXPECT_THROW(json::parse(text), json::ParseError) << text;
   EXPECT_EQ(json::parse(R"( {"b":1,"a":[true,null,"x"]} )").as_object().begin()->key(), "b");
+}
+
+// A few bytes per element must not become gigabytes: a list or object beyond its limit fails the
+// read as a parse error.
+TEST(JsonReader, refusesListsAndTextsBeyondTheElementLimits) {
+  const auto repeated = [](const char* open, const char* item, std::size_t n, const char* close) {
+    std::string text(open);
+    text.reserve(n * (std::strlen(item) + 1) + 2);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i) text += ',';
+      text += item;
+    }
+    return text + close;
+  };
+  EXPECT_EQ(json::parse(repeated("[", "{}", json::kMaxListElements, "]")).as_array().size(), json::kMaxListElements);
+  EXPECT_THROW(json::parse(repeated("[", "{}", json::kMaxListElements + 1, "]")), json::ParseError);
+  std::string keys = "{";
+  for (std::size_t i = 0; i <= json::kMaxListElements; ++i) keys += (i ? ",\"" : "\"") + std::to_string(i) + "\":0";
+  EXPECT_THROW(json::parse(keys + "}"), json::ParseError);
 }
 
 TEST(JsonWriter, realsStayRealsAndNonFiniteOnesBecomeNull) {

@@ -195,6 +195,28 @@ TEST_F(Student, theSignInTokenGoesToTheKeyringNotThePreferencesFile) {
   EXPECT_EQ(secrets->items().at("auth_token"), token->token);
 }
 
+// An answer without a token is a failed exchange, whatever its status; an answer lost on the way
+// is asked for again under the same request id, so the server answers from its ledger and the used
+// ticket is not refused.
+TEST_F(Student, aTicketExchangeWithoutATokenFailsAndALostAnswerIsAskedForAgain) {
+  auto request = std::make_shared<models::V2AuthPost>();
+  request->ticket = server_test::kFreshTicket;
+  for (const char* body : {"{}", R"({"token": null})", R"({"token": ""})"}) {
+    SCOPED_TRACE(body);
+    server.setFault({{"route", "postV2AuthAuthToken"}, {"status", 200}, {"body", boost::json::parse(body)}, {"times", 1}});
+    EXPECT_ANY_THROW(run(provider.postV2AuthAuthToken(request)));
+    EXPECT_EQ(secrets->items().count("auth_token"), 0u);
+  }
+  server.setFault({{"route", "postV2AuthAuthToken"}, {"drop", true}, {"apply", true}, {"times", 1}});
+  auto token = run(provider.postV2AuthAuthToken(request));
+  ASSERT_TRUE(token);
+  EXPECT_FALSE(token->token.empty());
+  EXPECT_EQ(secrets->items().at("auth_token"), token->token);
+  const auto exchanges = server.writes();
+  ASSERT_EQ(exchanges.size(), 1u);
+  EXPECT_EQ(server.counters().at("duplicatesByRoute").at("postV2AuthAuthToken").to_number<int>(), 1);
+}
+
 TEST_F(Student, educationStopsLoadingWhenItsFirstReadEndsAlsoInFailure) {
   EXPECT_TRUE(provider.educationLoading);
   server.setFault({{"route", "getV2StudentEducation"}, {"status", 503}, {"times", 1}});

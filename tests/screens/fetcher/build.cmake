@@ -1,2 +1,3 @@
-# The picture preload talks to a local HTTP peer.
+# The picture preload talks to a local HTTP peer; the sign-out runs against the platform server.
 target_link_libraries(${TAVIK_TEST_TARGET} PRIVATE PkgConfig::SOUP)
+tavik_test_uses_platform_server()

@@ -125,6 +125,16 @@ TEST(PlatformServerFaults, brokenAnswersReachTheClientAsDistinctFailures) {
   EXPECT_EQ(huge.body.size(), 8u * 1024 * 1024);
   EXPECT_TRUE(huge.json().is_object());
 
+  // A trickle sends the real answer whole, a byte at a time.
+  const std::string settings = "app/settings";
+  const Response quick = server.get(settings);
+  server.setFault({{"route", "getAppSettings"}, {"trickleMs", 2}, {"times", 1}});
+  const auto started = std::chrono::steady_clock::now();
+  const Response slow = server.get(settings);
+  EXPECT_EQ(slow.status, 200u);
+  EXPECT_EQ(slow.body, quick.body);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2 * quick.body.size()));
+
   server.clearFaults();
   EXPECT_EQ(server.get(catalogs, token).status, 200u);
 }

@@ -67,14 +67,17 @@ TEST(PlatformServerWrites, repeatedRequestIdIsAnsweredAsTheFirstAndCountedNotApp
   EXPECT_EQ(server.counters().at("writes").as_int64(), 3);
 }
 
-TEST(PlatformServerWrites, answersJoinTheProgressOncePerClientId) {
+// As on the real server, only the request id makes a repetition: the same answers under a fresh
+// request id are stored again, so a client must repeat a lost write under its first id.
+TEST(PlatformServerWrites, answersJoinTheProgressOncePerRequestId) {
   ServerProcess server;
-  for (const char* id : {"r-1", "r-2"})
+  for (const char* id : {"r-1", "r-2", "r-1"})
     ASSERT_EQ(server.post("v2/student/question/answers", answersBody({{"ca-7", 10005}, {"ca-8", 10006}}), std::string(kLukasToken),
                           {{"X-Request-ID", id}}).status, 204u);
-  EXPECT_EQ(answersWithClientId(server, "ca-7"), 1u);
-  EXPECT_EQ(answersWithClientId(server, "ca-8"), 1u);
+  EXPECT_EQ(answersWithClientId(server, "ca-7"), 2u);
+  EXPECT_EQ(answersWithClientId(server, "ca-8"), 2u);
   EXPECT_EQ(server.counters().at("writes").as_int64(), 2);
+  EXPECT_EQ(server.counters().at("duplicates").as_int64(), 1);
   // Another student's progress is not touched.
   const Response token = server.post("v2/auth/auth-token", R"({"ticket": "WNLW-A7K3-Q9PX-2M4T"})");
   const std::string anna(token.json().at("token").as_string());
@@ -191,9 +194,13 @@ TEST(PlatformServerWrites, logbookTripWithSignaturesAndTrackIsStoredAndServed) {
                                    std::string(kLukasToken));
   ASSERT_EQ(car.status, 200u) << car.body;
   const std::string carId(car.json().at("id").as_string());
-  // A create sent again with the same client id is the same car.
-  EXPECT_EQ(server.post("v2/student/logbook/car", R"({"client_id": "car-c1", "name": "Leihwagen", "license_plate": "G-999 X"})",
-                        std::string(kLukasToken)).json().at("id").as_string(), carId);
+  // A repetition is recognised by its request id alone: the same create under its first request id
+  // is answered as the first time, under a fresh one it is a second car with that client id.
+  const std::map<std::string, std::string> once = {{"X-Request-ID", "car-c2-create"}};
+  const std::string second = R"({"client_id": "car-c2", "name": "Zweitwagen", "license_plate": "G-998 X"})";
+  const std::string secondId(server.post("v2/student/logbook/car", second, std::string(kLukasToken), once).json().at("id").as_string());
+  EXPECT_EQ(server.post("v2/student/logbook/car", second, std::string(kLukasToken), once).json().at("id").as_string(), secondId);
+  EXPECT_NE(server.post("v2/student/logbook/car", second, std::string(kLukasToken)).json().at("id").as_string(), secondId);
 
   const std::string entry = platform_server::writeJson(json::object{
       {"client_id", "trip-c1"}, {"start_kilometers", 100.0}, {"end_kilometers", 142.5}, {"waypoints", json::array{"Graz", "Weiz"}},

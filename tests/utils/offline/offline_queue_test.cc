@@ -129,6 +129,19 @@ TEST_F(Queue, someFailedWritesAreNeverQueued) {
   EXPECT_EQ(queued(), 0u);
 }
 
+// With the disk full and the server out of reach, the write is neither kept nor reported as
+// queued: the caller learns that it is lost.
+TEST_F(Queue, aWriteThatCouldNotBeKeptIsNotReportedAsQueued) {
+  auto db = run(OfflineStore::databaseOpener());
+  const auto pages = std::get<std::int64_t>(run(db->connection().query("PRAGMA page_count")).front()[0]);
+  run(db->connection().query("PRAGMA max_page_count = " + std::to_string(pages)));
+  auto failure = sendFailing(post(std::string(kDeadBase) + "v2/student/goal", R"({"note":")" + std::string(64 * 1024, 'x') + R"("})"));
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->kind(), http::FailureKind::ConnectionError);
+  EXPECT_FALSE(CustomDioOfflineQueueInterceptor::isQueued(*failure));
+  EXPECT_EQ(queued(), 0u);
+}
+
 TEST_F(Queue, replaySendsOldestFirstDropsRefusalsAndKeepsWhatDidNotArrive) {
   auto& stamps = network::requestStamps();
   std::vector<std::string> bases = {server.url(""), kDeadBase};

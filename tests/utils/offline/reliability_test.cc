@@ -1,7 +1,10 @@
-// A student answers 1,000 questions and records trips while the server fails with 500, answers
-// too late and drops connections, and the program is killed and started again between the
-// failures. Afterwards every answer and trip the program had stored is on the server exactly
-// once, and each reached it after what it refers to (its session, its car).
+// A student answers 1,000 questions, records trips, finishes sessions, saves questions and sends
+// feedback while the server fails in every way it can (errors, HTML pages, lost and cut answers,
+// oversized ones, creates answered without an id, connections that never answer or trickle), and
+// the program is killed and started again between the failures, once also during its last
+// drain. The file is checked after every kill, and once a table page of it is overwritten.
+// Afterwards everything the program had kept is on the server exactly once (the server knows a
+// repetition by its request id alone), and each item reached it after what it refers to.
 #include <glib.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,6 +18,8 @@
 
 #include "sync_fixture.h"
 #include "time_scale.h"
+#include "utils/env/environment.h"
+#include "utils/offline/offline_queue.h"
 
 namespace sync_test {
 namespace {
@@ -27,23 +32,30 @@ constexpr const char* kRunVar = "TAVIK_RELIABILITY_RUN";
 constexpr const char* kCountVar = "TAVIK_RELIABILITY_COUNT";
 constexpr int kAnswers = 1000;
 constexpr int kAnswersPerTrip = 25;
-constexpr int kAnswersPerSession = 50;
+constexpr int kAnswersPerSession = 30;
 constexpr int kAnswersPerRun = 120;
+constexpr int kAnswersPerMark = 20;
+constexpr int kAnswersPerFeedback = 30;
 
 void report(const char* kind, const std::string& id) {
   std::printf("%s %s\n", kind, id.c_str());
   std::fflush(stdout);
 }
 
-// The student: run in a child process by the test below. Reports each answer, trip and car once
-// its local write has returned; synchronisation passes run meanwhile on a clock moved by hand.
+// The student: run in a child process by the test below. Reports each item once its local write
+// has returned (answers A, sessions S, finishes F, trips T, cars C, saved marks M) and each
+// feedback post that was sent or kept in the queue (Q; X when the caller learnt it was lost);
+// synchronisation passes and the queue's replay run meanwhile on a clock moved by hand.
 TEST(ReliabilityStudent, answersAndRecordsTripsUntilKilled) {
   const char* dir = g_getenv(kDirVar);
   if (!dir) GTEST_SKIP() << "runs only as the student of everyAnswerAndTripReachesTheServerExactlyOnce";
   const std::string base = g_getenv(kServerVar);
   const std::string runName = g_getenv(kRunVar);
   const int count = std::atoi(g_getenv(kCountVar));
+  const std::int64_t runIndex = runName.starts_with("r") ? std::atoll(runName.c_str() + 1) : 0;
 
+  // Every request of the program's clients has a deadline for its whole answer.
+  env::loadEnvironmentFromText("BACKGROUND_RECEIVE_TIMEOUT=1\n");
   auto& database = offlinedb::LocalDatabase::instance();
   database.setDirectory(dir);
   database.setScriptLoader(offline_test::loaderOf(offline_test::sourceScripts()));
@@ -57,20 +69,36 @@ TEST(ReliabilityStudent, answersAndRecordsTripsUntilKilled) {
   stamps.appVersion = []() -> async::Task<std::string> { co_return "app 1.0.0 7 linux"; };
   stamps.apiEndpoints = [bases] { return bases; };
   async::ManualClock clock;
-  provider::ApiProvider provider(std::make_shared<network::DioParser>(network::buildBaseDio(), bases), clock);
+  auto client = network::buildBaseDio();
+  client->addInterceptor(std::make_shared<network::CustomDioOfflineQueueInterceptor>());
+  provider::ApiProvider provider(std::make_shared<network::DioParser>(client, bases), clock);
   offline::SyncSettings settings;
   settings.baseUrls = bases;
   settings.receiveTimeout = 500ms;
   SyncService::initialize(provider, settings, clock);
   auto& service = *SyncService::instance();
+  offline::QueueReplaySettings replay;
+  replay.client = client;
+  replay.clock = &clock;
+  replay.receiveTimeout = 500ms;
   const auto turn = [&] {
     clock.advance(200ms);
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
   };
+  const auto flushQueue = [&] {
+    auto flushing = offline::flushOfflineQueue(replay);
+    flushing.start();
+    // The replay pauses 200 ms on the hand-moved clock after each row it settled.
+    while (!flushing.done()) {
+      clock.advance(200ms);
+      if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+    }
+  };
 
   std::string carId;
   std::shared_ptr<models::V2LearningSession> session;
+  std::string sessionClientId;
   for (int i = 0; i < count; ++i) {
     if (carId.empty()) {
       auto put = std::make_shared<models::V2LogbookCarPut>();
@@ -78,14 +106,22 @@ TEST(ReliabilityStudent, answersAndRecordsTripsUntilKilled) {
       put->name = "Golf " + runName;
       put->licensePlate = "G-" + runName;
       carId = run(provider.postV2StudentLogbookCar(put))->id;
-      report("C", carId);
+      report("C", put->clientID.value_or(carId));
     }
     if (i % kAnswersPerSession == 0) {
+      if (session) {
+        auto end = std::make_shared<models::V2StudentLearningSessionPatchEnd>();
+        end->finishedAt = records::now(clock);
+        run(provider.patchV2StudentLearningSessionFinish(session->id, end));
+        report("F", sessionClientId);
+      }
       auto put = std::make_shared<models::V2StudentLearningSessionPut>();
-      put->clientID = "rel-session-" + runName + "-" + std::to_string(i);
+      sessionClientId = "rel-session-" + runName + "-" + std::to_string(i);
+      put->clientID = sessionClientId;
       put->type = "learning";
       put->languageID = "de";
       session = run(provider.postV2StudentLearningSession(put));
+      report("S", sessionClientId);
     }
     auto answer = std::make_shared<models::V2QuestionAnswerPost>();
     answer->clientID = "rel-answer-" + runName + "-" + std::to_string(i);
@@ -107,10 +143,34 @@ TEST(ReliabilityStudent, answersAndRecordsTripsUntilKilled) {
       run(provider.postV2StudentLogbookEntryWithSignatures(trip, std::nullopt, std::string(server_test::tinyPng())));
       report("T", *trip->clientID);
     }
+    if (i % kAnswersPerMark == kAnswersPerMark / 2) {
+      const std::int64_t question = 900000 + runIndex * 1000 + i;
+      auto mark = std::make_shared<models::V2SavedQuestionPut>();
+      mark->savedAt = records::now(clock);
+      run(provider.putV2StudentQuestionSave(question, mark));
+      report("M", std::to_string(question));
+    }
+    if (i % kAnswersPerFeedback == kAnswersPerFeedback - 1) {
+      auto feedback = std::make_shared<models::V2FeedbackPost>();
+      feedback->rating = 4;
+      feedback->userNote = "rel-feedback-" + runName + "-" + std::to_string(i);
+      auto send = [&]() -> async::Task<bool> {
+        try {
+          co_await provider.postV2StudentFeedback(feedback);
+        } catch (const http::RequestFailure& failure) {
+          co_return network::CustomDioOfflineQueueInterceptor::isQueued(failure);
+        }
+        co_return true;
+      };
+      report(run(send()) ? "Q" : "X", feedback->userNote);
+      flushQueue();
+    }
     turn();
   }
   // Until everything is on the server (the last run, without failures).
-  for (int i = 0; i < 600 && run(OfflineStore::instance().hasUnsyncedData()); ++i) {
+  for (int i = 0; i < 600; ++i) {
+    flushQueue();
+    if (!run(OfflineStore::instance().hasUnsyncedData())) break;
     service.stop();
     run(service.sync());
     turn();
@@ -175,14 +235,44 @@ RunResult runStudent(const std::string& dir, const std::string& server, const st
     if (blank == std::string::npos) continue;
     const std::string kind = line.substr(0, blank);
     if (kind == "DRAINED") result.drained = true;
-    else if (kind == "A" || kind == "T" || kind == "C") result.reported.emplace_back(kind, line.substr(blank + 1));
+    else result.reported.emplace_back(kind, line.substr(blank + 1));
   }
   return result;
+}
+
+// "ok", or what the integrity check found in the file the killed program left.
+std::string integrityOf(const std::string& path) {
+  auto session = sqlite::openDirect(path, {});
+  const auto rows = session->query("PRAGMA integrity_check");
+  return rows.empty() ? std::string("no answer") : std::get<std::string>(rows.front()[0]);
+}
+
+// Of one kind of item: how many the program kept, how many the server holds, how many of those
+// it lacks and how many it holds more than once.
+struct Tally {
+  const char* kind;
+  std::size_t written = 0, onServer = 0;
+  std::int64_t lost = 0, twice = 0;
+};
+
+Tally tally(const char* kind, const std::set<std::string>& written, const std::map<std::string, int>& stored) {
+  Tally t{kind, written.size(), 0, 0, 0};
+  for (const auto& id : written) {
+    const auto found = stored.find(id);
+    if (found == stored.end() || found->second == 0) {
+      ++t.lost;
+      continue;
+    }
+    ++t.onServer;
+    if (found->second > 1) ++t.twice;
+  }
+  return t;
 }
 
 TEST(Reliability, everyAnswerAndTripReachesTheServerExactlyOnce) {
   server_test::ServerProcess server;
   offline_test::TempDir dir;
+  const std::string file = dir.path() + "/" + offlinedb::LocalDatabase::kFileName;
   std::mt19937 random(20261215);
   // One kind of trouble per run of the program, each switched off after some requests so that
   // part of the rows gets through under it.
@@ -195,88 +285,118 @@ TEST(Reliability, everyAnswerAndTripReachesTheServerExactlyOnce) {
        {{"route", "postV2StudentLearningSession"}, {"drop", true}, {"apply", true}, {"times", 2}}},
       {{{"route", "postV2StudentLogbookCar"}, {"status", 503}, {"times", 2}},
        {{"route", "postV2StudentQuestionAnswers"}, {"status", 502}, {"times", 3}}},
+      {{{"route", "postV2StudentQuestionAnswers"}, {"truncate", true}, {"times", 3}},
+       {{"route", "postV2StudentLogbookEntry"}, {"truncate", true}, {"times", 2}},
+       {{"route", "patchV2StudentLearningSessionFinish"}, {"drop", true}, {"apply", true}, {"times", 2}}},
+      {{{"route", "postV2StudentLearningSession"}, {"oversizeBytes", 40 << 20}, {"apply", true}, {"times", 2}},
+       {{"route", "putV2StudentQuestionSave"}, {"drop", true}, {"apply", true}, {"times", 2}}},
+      {{{"route", "*"}, {"html", true}, {"status", 502}, {"times", 6}}},
+      {{{"route", "postV2StudentLogbookCar"}, {"status", 200}, {"body", json::object{}}, {"times", 2}},
+       {{"route", "postV2StudentLearningSession"}, {"status", 200}, {"body", {{"id", ""}}}, {"times", 2}}},
+      {{{"route", "postV2StudentQuestionAnswers"}, {"blackHole", true}, {"apply", true}, {"times", 2}},
+       {{"route", "postV2StudentFeedback"}, {"blackHole", true}, {"apply", true}, {"times", 2}}},
+      {{{"route", "postV2StudentLogbookEntry"}, {"trickleMs", 200}, {"times", 2}},
+       {{"route", "postV2StudentLearningSession"}, {"trickleMs", 200}, {"times", 2}},
+       {{"route", "postV2StudentFeedback"}, {"trickleMs", 200}, {"times", 1}}},
   };
-  std::set<std::string> answers, trips;
-  int runs = 0;
-  while (static_cast<int>(answers.size()) < kAnswers && runs < 60) {
+  std::map<std::string, std::set<std::string>> kept;  // kind → ids the program reported
+  int runs = 0, damaged = 0;
+  std::vector<std::string> integrity;
+  const auto note = [&](const RunResult& result) {
+    for (const auto& [kind, id] : result.reported) kept[kind].insert(id);
+    if (g_file_test(file.c_str(), G_FILE_TEST_EXISTS)) {
+      const std::string found = integrityOf(file);
+      if (found != "ok") integrity.push_back(found);
+    }
+  };
+  while (static_cast<int>(kept["A"].size()) < kAnswers && runs < 60) {
     server.clearFaults();
     for (const auto& fault : troubles[static_cast<std::size_t>(runs) % troubles.size()]) server.setFault(fault);
     // A run writes part of the answers and is killed at a random point, mostly while it writes.
-    const int share = std::min(kAnswersPerRun, kAnswers - static_cast<int>(answers.size()));
-    auto result = runStudent(dir.path(), server.url(""), "r" + std::to_string(runs), share,
-                             std::chrono::milliseconds(std::uniform_int_distribution<int>(150, 900)(random) * test_timing::kSlowdown));
-    for (const auto& [kind, id] : result.reported) {
-      if (kind == "A") answers.insert(id);
-      if (kind == "T") trips.insert(id);
-    }
+    const int share = std::min(kAnswersPerRun, kAnswers - static_cast<int>(kept["A"].size()));
+    note(runStudent(dir.path(), server.url(""), "r" + std::to_string(runs), share,
+                    std::chrono::milliseconds(std::uniform_int_distribution<int>(150, 900)(random) * test_timing::kSlowdown)));
     ++runs;
+    // Halfway, once everything so far is on the server, a page of the sessions' table is
+    // overwritten: the next start finds the damage and keeps the rest of the file.
+    if (runs == 12 && !damaged) {
+      server.clearFaults();
+      note(runStudent(dir.path(), server.url(""), "before-damage", 0, std::nullopt));
+      damageTable(file, "learning_session");
+      ++damaged;
+    }
   }
-  ASSERT_GE(static_cast<int>(answers.size()), kAnswers);
+  ASSERT_GE(static_cast<int>(kept["A"].size()), kAnswers);
+  // The last drain is killed once on its way, then runs to its end.
   server.clearFaults();
-  auto last = runStudent(dir.path(), server.url(""), "drain", 0, std::nullopt);
+  server.setFault({{"route", "*"}, {"delayMs", 300}, {"apply", true}});
+  note(runStudent(dir.path(), server.url(""), "drain-killed", 0, std::chrono::milliseconds(700 * test_timing::kSlowdown)));
+  server.clearFaults();
+  const auto last = runStudent(dir.path(), server.url(""), "drain", 0, std::nullopt);
+  note(last);
   ASSERT_TRUE(last.drained) << "the last run did not get every row to the server";
 
   // What the server keeps.
+  std::map<std::string, std::map<std::string, int>> stored;  // kind → id → times
   const auto progress = server.get("v2/student/question/progress", std::string(server_test::kLukasToken)).json();
-  std::map<std::string, int> storedAnswers;
   std::int64_t withoutSession = 0;
+  std::int64_t nameless = 0;  // answers the server got without a client id: none were written
   for (const auto& a : progress.at("question_answers").as_array()) {
     const auto& id = a.at("client_id");
-    if (!id.is_string() || id.get_string().starts_with("rel-") == false) continue;
-    ++storedAnswers[std::string(id.get_string())];
+    if (id.is_null()) ++nameless;
+    if (!id.is_string() || !id.get_string().starts_with("rel-")) continue;
+    ++stored["A"][std::string(id.get_string())];
     if (a.at("learning_session_id").is_null()) ++withoutSession;
   }
+  for (const auto& m : progress.at("saved_questions").as_array())
+    ++stored["M"][std::to_string(m.at("question_id").to_number<std::int64_t>())];
+  const auto documents = server.get("__control/documents").json().as_object();
+  for (const auto& [key, doc] : documents) {
+    if (!key.starts_with("learning_sessions@")) continue;
+    for (const auto& session : doc.as_array()) {
+      const auto& id = session.at("client_id");
+      if (!id.is_string()) continue;
+      ++stored["S"][std::string(id.get_string())];
+      if (!session.at("end").is_null()) ++stored["F"][std::string(id.get_string())];
+    }
+  }
   const auto logbook = server.get("v2/student/logbook", std::string(server_test::kLukasToken)).json();
-  std::map<std::string, std::string> carIds;  // client id → server id
-  for (const auto& c : logbook.at("cars").as_array())
-    if (c.at("client_id").is_string()) carIds[std::string(c.at("client_id").get_string())] = std::string(c.at("id").as_string());
-  std::map<std::string, int> storedTrips;
+  std::set<std::string> carIds;
+  for (const auto& c : logbook.at("cars").as_array()) {
+    if (c.at("client_id").is_string()) ++stored["C"][std::string(c.at("client_id").get_string())];
+    carIds.insert(std::string(c.at("id").as_string()));
+  }
   std::int64_t tripsWithoutCar = 0;
   for (const auto& e : logbook.at("entries").as_array()) {
     const auto& id = e.at("client_id");
     if (!id.is_string() || !id.get_string().starts_with("rel-")) continue;
-    ++storedTrips[std::string(id.get_string())];
-    const auto& car = e.at("car_id");
-    bool known = false;
-    for (const auto& [client, serverId] : carIds) known = known || (car.is_string() && car.get_string() == serverId);
-    if (!known) ++tripsWithoutCar;
+    ++stored["T"][std::string(id.get_string())];
+    if (!e.at("car_id").is_string() || !carIds.count(std::string(e.at("car_id").get_string()))) ++tripsWithoutCar;
   }
-
-  // What the server received: every answer of every write it handled, repeats included.
-  std::int64_t answersReceived = 0, tripsReceived = 0;
   for (const auto& write : server.writes()) {
     const auto& w = write.as_object();
-    if (w.at("route") == json::value("postV2StudentQuestionAnswers") && w.at("body").is_object())
-      answersReceived += static_cast<std::int64_t>(w.at("body").at("answers").as_array().size());
-    if (w.at("route") == json::value("postV2StudentLogbookEntry")) ++tripsReceived;
+    if (w.at("route") != json::value("postV2StudentFeedback") || w.at("status").to_number<int>() >= 300) continue;
+    ++stored["Q"][std::string(w.at("body").at("user_note").as_string())];
   }
-  const auto counters = server.counters();
-
-  std::int64_t lostAnswers = 0, lostTrips = 0, twice = 0;
-  for (const auto& id : answers) {
-    const auto found = storedAnswers.find(id);
-    if (found == storedAnswers.end()) ++lostAnswers;
-    else if (found->second > 1) ++twice;
+  // The feedback posts whose callers learnt they were lost (no store room, a refusal) count
+  // nowhere; a kept one must arrive.
+  std::printf("reliability: %d runs killed, the file checked after each, a table page overwritten %d time(s); repeats "
+              "answered from the ledger %lld; feedback posts reported as not kept %zu\n",
+              runs + 1, damaged, static_cast<long long>(server.counters().at("duplicates").to_number<std::int64_t>()),
+              kept["X"].size());
+  const std::pair<const char*, const char*> kinds[] = {{"A", "answers"},   {"S", "sessions"}, {"F", "finishes"},
+                                                       {"T", "trips"},     {"C", "cars"},     {"M", "saved marks"},
+                                                       {"Q", "queued writes"}};
+  for (const auto& [key, name] : kinds) {
+    const Tally t = tally(name, kept[key], stored[key]);
+    std::printf("reliability: %-13s written %5zu, on the server %5zu, lost %lld, stored twice %lld\n", name, t.written,
+                t.onServer, static_cast<long long>(t.lost), static_cast<long long>(t.twice));
+    EXPECT_EQ(t.lost, 0) << name;
+    EXPECT_EQ(t.twice, 0) << name;
+    EXPECT_GT(t.written, 0u) << name;
   }
-  for (const auto& id : trips) {
-    const auto found = storedTrips.find(id);
-    if (found == storedTrips.end()) ++lostTrips;
-    else if (found->second > 1) ++twice;
-  }
-  std::printf(
-      "reliability: %d runs killed; answers stored locally %zu, received by the server %lld (repeats %lld), on the "
-      "server %zu; trips stored locally %zu, received %lld (repeats %lld), on the server %zu; repeated request ids "
-      "answered again %lld; lost answers %lld, lost trips %lld, stored twice %lld\n",
-      runs, answers.size(), static_cast<long long>(answersReceived),
-      static_cast<long long>(answersReceived - static_cast<std::int64_t>(storedAnswers.size())), storedAnswers.size(),
-      trips.size(), static_cast<long long>(tripsReceived),
-      static_cast<long long>(tripsReceived - static_cast<std::int64_t>(storedTrips.size())), storedTrips.size(),
-      static_cast<long long>(counters.at("duplicates").to_number<std::int64_t>()), static_cast<long long>(lostAnswers),
-      static_cast<long long>(lostTrips), static_cast<long long>(twice));
-  EXPECT_EQ(lostAnswers, 0);
-  EXPECT_EQ(lostTrips, 0);
-  EXPECT_EQ(twice, 0);
-  EXPECT_GT(trips.size(), 0u);
+  EXPECT_TRUE(integrity.empty()) << ::testing::PrintToString(integrity);
+  EXPECT_EQ(nameless, 0);
   // Every answer went out after its session, every trip after its car.
   EXPECT_EQ(withoutSession, 0);
   EXPECT_EQ(tripsWithoutCar, 0);

@@ -6,6 +6,7 @@
 
 #include <boost/json.hpp>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +73,22 @@ inline std::vector<std::string> routesWritten(const server_test::ServerProcess& 
   std::vector<std::string> routes;
   for (const auto& write : server.writes()) routes.emplace_back(write.as_object().at("route").as_string());
   return routes;
+}
+
+// Overwrites the root page of one table of a file no one holds open, the header left intact:
+// only a read of that table shows the damage.
+inline void damageTable(const std::string& path, const std::string& table) {
+  std::int64_t root = 0, pageSize = 0;
+  {
+    auto session = sqlite::openDirect(path, {});
+    root = std::get<std::int64_t>(session->query("SELECT rootpage FROM sqlite_master WHERE name = ?", {table}).front()[0]);
+    pageSize = std::get<std::int64_t>(session->query("PRAGMA page_size").front()[0]);
+    session->query("PRAGMA wal_checkpoint(TRUNCATE)");
+  }
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp((root - 1) * pageSize);
+  const std::string garbage(static_cast<std::size_t>(pageSize), '\x5a');
+  file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
 }
 
 // One service over the seeded student's sign-in. `useManualClock` drives the service's timers

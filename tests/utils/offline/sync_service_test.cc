@@ -1,8 +1,10 @@
 // The synchronisation service against the real platform server: scheduling on the monotonic
 // clock, the order of a pass, answer batches, the failure classes and their back-off, the
 // request headers, stopping and the sign-out bound.
+#include <map>
 #include <set>
 
+#include "offlinedb/local_database.h"
 #include "sync_fixture.h"
 
 namespace sync_test {
@@ -271,6 +273,122 @@ TEST_F(Sync, logbookUpdateAndDeleteAnsweredWith404CountAsDoneButACreateDoesNot) 
   auto created = run(store().logbookRowByAnyID(LogbookTable::car, "new"));
   EXPECT_FALSE(created->synced);
   EXPECT_EQ(created->attempts, 1);
+}
+
+// A create answered 200 without an id is no create: the row stays pending with its error, and
+// nothing that refers to it (answers, the finish, a trip of the car) goes out with an empty id.
+// A session or car marked synchronised without a server id (an older file) sends no finish or
+// update to a path that no route matches.
+TEST_F(Sync, aCreateAnsweredWithoutAnIdStaysPendingAndNothingGoesWithAnEmptyId) {
+  using offline::LogbookTable;
+  using offline::OfflineOperation;
+  run(store().insertLearningSession("s1", sessionPayload("s1")));
+  run(store().insertQuestionAnswer("a1", std::string("s1"), answerPayload(1, "a1")));
+  run(store().markLearningSessionFinished("s1", records::Instant::utc(clock.wallNow())));
+  run(store().saveLogbookRow(LogbookTable::car, "car-1", OfflineOperation::create,
+                             {{"client_id", "car-1"}, {"name", "Golf"}, {"license_plate", "G-1"}}));
+  offline::LogbookRowExtras ofCar;
+  ofCar.carClientId = "car-1";
+  run(store().saveLogbookRow(LogbookTable::entry, "entry-1", OfflineOperation::create,
+                             {{"client_id", "entry-1"}, {"car_client_id", "car-1"}, {"date", "2026-12-10T08:00:00.000Z"}}, ofCar));
+  run(store().insertLearningSession("old", sessionPayload("old")));
+  run(store().markLearningSessionSynced("old", ""));
+  run(store().markLearningSessionFinished("old", records::Instant::utc(clock.wallNow())));
+  offline::LogbookRowExtras empty;
+  empty.serverId = "";
+  run(store().saveLogbookRow(LogbookTable::car, "old-car", OfflineOperation::update, {{"name", "x"}, {"license_plate", "y"}}, empty));
+
+  server.setFault({{"route", "postV2StudentLearningSession"}, {"status", 200}, {"body", json::object{}}});
+  server.setFault({{"route", "postV2StudentLogbookCar"}, {"status", 200}, {"body", {{"id", ""}, {"client_id", "car-1"}}}});
+  pass();
+  EXPECT_TRUE(routesWritten(server).empty()) << ::testing::PrintToString(routesWritten(server));
+  const auto session = run(store().learningSessionByAnyID("s1"));
+  EXPECT_FALSE(session->synced);
+  EXPECT_EQ(session->attempts, 1);
+  const auto car = run(store().logbookRowByAnyID(LogbookTable::car, "car-1"));
+  EXPECT_FALSE(car->synced);
+  EXPECT_EQ(car->attempts, 1);
+  EXPECT_FALSE(run(store().learningSessionByAnyID("old"))->finishSynced);
+  EXPECT_FALSE(run(store().logbookRowByAnyID(LogbookTable::car, "old-car"))->synced);
+
+  server.clearFaults();
+  pass();
+  EXPECT_EQ(routesWritten(server), (std::vector<std::string>{"postV2StudentLearningSession", "postV2StudentQuestionAnswers",
+                                                              "patchV2StudentLearningSessionFinish", "postV2StudentLogbookCar",
+                                                              "postV2StudentLogbookEntry"}));
+  const auto carOnServer = run(store().logbookRowByAnyID(LogbookTable::car, "car-1"));
+  ASSERT_TRUE(carOnServer->serverId);
+  auto logbook = server.get("v2/student/logbook", std::string(server_test::kLukasToken)).json();
+  for (const auto& e : logbook.at("entries").as_array())
+    if (e.at("client_id") == json::value("entry-1")) EXPECT_EQ(e.at("car_id").as_string(), *carOnServer->serverId);
+}
+
+// A write whose answer was lost (the server applied it, the connection went) goes again under the
+// same request id, also from a program started anew over the same file, so the server, which
+// knows a repetition by its request id alone, stores it once.
+TEST_F(Sync, aWriteWhoseAnswerWasLostGoesAgainUnderItsRequestIdAndIsStoredOnce) {
+  run(store().insertLearningSession("s1", sessionPayload("s1")));
+  for (const char* id : {"a1", "a2", "a3"}) run(store().insertQuestionAnswer(id, std::string("s1"), answerPayload(1, id)));
+  run(store().saveLogbookRow(offline::LogbookTable::car, "car-1", offline::OfflineOperation::create,
+                             {{"client_id", "car-1"}, {"name", "Golf"}, {"license_plate", "G-1"}}));
+  run(store().saveQuestionSave(7, records::Instant::utc(clock.wallNow())));
+  for (const char* route : {"postV2StudentLearningSession", "postV2StudentQuestionAnswers", "postV2StudentLogbookCar",
+                            "putV2StudentQuestionSave"})
+    server.setFault({{"route", route}, {"drop", true}, {"apply", true}, {"times", 1}});
+  offline::SyncSettings settings;
+  settings.baseUrls = {server.url("")};
+  for (int start = 0; start < 8 && run(store().hasUnsyncedData()); ++start) {
+    SyncService restarted(provider, settings, clock);
+    run(restarted.sync());
+    // An answer that arrives between the tries joins no batch that was sent already.
+    if (start == 1) run(store().insertQuestionAnswer("a4", std::string("s1"), answerPayload(2, "a4")));
+    restarted.stop();
+  }
+  EXPECT_FALSE(run(store().hasUnsyncedData()));
+  for (const char* route : {"postV2StudentLearningSession", "postV2StudentLogbookCar", "putV2StudentQuestionSave"})
+    EXPECT_EQ(writesOn(server, route).size(), 1u) << route;
+  std::map<std::string, int> stored;
+  const auto progress = server.get("v2/student/question/progress", std::string(server_test::kLukasToken)).json();
+  for (const auto& a : progress.at("question_answers").as_array())
+    if (a.at("client_id").is_string()) ++stored[std::string(a.at("client_id").as_string())];
+  for (const char* id : {"a1", "a2", "a3", "a4"}) EXPECT_EQ(stored[id], 1) << id;
+  for (const auto& write : writesOn(server, "postV2StudentQuestionAnswers"))
+    for (const auto& a : write.at("body").at("answers").as_array()) EXPECT_TRUE(a.at("client_id").is_string()) << write;
+  EXPECT_EQ(server.counters().at("duplicates").to_number<int>(), 4);
+}
+
+// Damage inside a table, met by a statement of a pass or by the quick check at start, is handled
+// like a damaged file at opening: the file is moved aside, a fresh one made and what can still be
+// read kept; the pass goes on with the steps whose tables are whole.
+TEST_F(Sync, aDamagedTableIsRepairedAndTheOtherRowsStillGo) {
+  for (bool atStart : {false, true}) {
+    SCOPED_TRACE(atStart ? "found by the quick check" : "found by a pass");
+    const std::string car = atStart ? "car-b" : "car-a";
+    run(store().insertQuestionAnswer("a-" + car, std::nullopt, answerPayload(1, "a-" + car)));
+    run(store().saveLogbookRow(offline::LogbookTable::car, car, offline::OfflineOperation::create,
+                               {{"client_id", car}, {"name", "Golf"}, {"license_plate", "G-" + car}}));
+    auto& database = offlinedb::LocalDatabase::instance();
+    database.reset();  // the file closes once nothing holds it
+    for (int i = 0; i < 50; ++i) pumpFor(10ms);
+    damageTable(fresh.path(), "question_answer");
+    if (atStart) run(database.warmUp());
+    ASSERT_TRUE(OfflineStore::isAvailable());
+    pass();
+    EXPECT_EQ(writesOn(server, "postV2StudentLogbookCar").size(), atStart ? 2u : 1u);
+    EXPECT_TRUE(run(store().logbookRowByAnyID(offline::LogbookTable::car, car))->synced);
+    // The fresh file works for every table.
+    run(store().insertQuestionAnswer("after-" + car, std::nullopt, answerPayload(2, "after-" + car)));
+    pass();
+    EXPECT_EQ(run(store().unsyncedQuestionAnswerCount()), 0);
+  }
+  int aside = 0;
+  GDir* listing = g_dir_open(fresh.dir.path().c_str(), 0, nullptr);
+  while (const char* name = g_dir_read_name(listing)) {
+    const std::string file = name;
+    aside += file.find(".corrupt-") != std::string::npos && !file.ends_with("-wal") && !file.ends_with("-shm");
+  }
+  g_dir_close(listing);
+  EXPECT_EQ(aside, 2);
 }
 
 TEST_F(Sync, passWalksEveryKindInItsOrder) {

@@ -6,8 +6,10 @@
 #include <gtkmm/separator.h>
 #include <handy.h>
 
+#include "frame/native_dialog.h"
 #include "frame/routes.h"
 #include "intl/intl_localizations.h"
+#include "platform/async/task.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/navigator.h"
 #include "provider/api/api_provider.h"
@@ -107,6 +109,28 @@ std::vector<SettingsEntry> SettingsOptionsList::pageEntries() {
   };
 }
 
+namespace {
+
+// Rows not yet on the server would go with the sign-out: the student chooses between waiting
+// (staying signed in) and signing out without them.
+async::Task<bool> confirmDiscardUnsent(Gtk::Widget& context, std::int64_t unsent) {
+  auto answer = std::make_shared<bool>(false);
+  frame::NativeDialogParams params;
+  params.cancel = intl::intl("Warten");
+  params.message = intl::intl(
+      "{count} Einträge (Lernfortschritte, Fahrten oder Änderungen) sind noch nicht an den Server übertragen. Wenn du dich "
+      "jetzt abmeldest, gehen sie verloren. Warte, bis die Verbindung wieder steht, um sie zu behalten.",
+      {{"count", std::to_string(unsent)}});
+  std::vector<frame::NativeDialogOption> options;
+  options.push_back({intl::intl("Trotzdem abmelden"), [answer] { *answer = true; }});
+  co_await frame::showNativeDialog(context, std::move(options), intl::intl("Nicht übertragene Daten"), std::move(params));
+  // The chosen option's action runs once the dialog has closed.
+  co_await async::nextTurn();
+  co_return *answer;
+}
+
+}  // namespace
+
 SettingsOptionsList::SettingsOptionsList(provider::ApiProvider& provider, toolkit::Color cardColor,
                                          toolkit::Color dividerColor, SettingsListServices services)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8),
@@ -115,10 +139,11 @@ SettingsOptionsList::SettingsOptionsList(provider::ApiProvider& provider, toolki
       _dividerColor(dividerColor),
       _services(std::move(services)) {
   if (!_services.logout) {
-    _services.logout = [&provider]() -> async::Task<void> {
+    _services.logout = [this, &provider]() -> async::Task<void> {
       co_await fetcher::logout(
           provider, [](std::exception_ptr failure) { network::DialogExtension::handle(failure); },
-          [] { frame::AppNavigator::clearAllAndNavigateNamed(NavigationRoute::fetcher); });
+          [] { frame::AppNavigator::clearAllAndNavigateNamed(NavigationRoute::fetcher); },
+          [this](std::int64_t unsent) { return confirmDiscardUnsent(*this, unsent); });
     };
   }
   if (!_services.profileSignOut) _services.profileSignOut = _services.logout;
