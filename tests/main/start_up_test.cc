@@ -16,6 +16,7 @@
 #include "frame/tavik_app.h"
 #include "frame/window_frame.h"
 #include "main/start_up.h"
+#include "program_bundle.h"
 #include "server_process.h"
 #include "ui_harness.h"
 
@@ -69,18 +70,13 @@ class RunningProgram {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     _root = fs::temp_directory_path() / ("running-" + std::string(info->name()));
     fs::remove_all(_root);
-    const fs::path bundle = fs::path(TAVIK_BUNDLE_LAUNCHER).parent_path();
-    fs::create_directories(_root / "bundle/data");
-    fs::copy_file(bundle / "tavik_launcher", _root / "bundle/tavik_launcher");
-    fs::create_directory_symlink(bundle / "lib", _root / "bundle/lib");
-    fs::create_directory_symlink(bundle / "data/fonts", _root / "bundle/data/fonts");
-    fs::copy(bundle / "data/assets", _root / "bundle/data/assets", fs::copy_options::recursive);
-    std::ofstream(_root / "bundle/data/assets/.env") << "BASE_URL=" << server.url("") << "\n";
+    const fs::path launcher =
+        ui_test::makeProgramBundle(_root, fs::path(TAVIK_BUNDLE_LAUNCHER).parent_path(), server.url(""));
     const fs::path home = _root / "home";
     fs::create_directories(home / "data");
     if (prepareHome) prepareHome(home / "data");
 
-    std::vector<std::string> argv{(_root / "bundle/tavik_launcher").string()};
+    std::vector<std::string> argv{launcher.string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
