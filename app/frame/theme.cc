@@ -73,7 +73,7 @@ std::string answerBoxCss(const ThemeData& t) {
   const Color rightText(dark ? 0xFF30D158 : 0xFF1E7B34), wrongText(dark ? 0xFFFF453A : 0xFFD70015);
   const Color rightFill(0xFF1E7B34), wrongFill(0xFFD70015);
   const Color selectedFill = alphaBlend(t.scheme.primary.withAlpha(200), t.cardColor);
-  const Color onSelected = readableOn(selectedFill, kNearWhite, t.scheme.onPrimary);
+  const Color onSelected = readableOn(selectedFill, kNearWhite, Color(0xFF000000));
   const Color selectedText = readableOn(t.scaffoldBackground, t.scheme.primary, t.scheme.onSurface);
   std::string out;
   out += "button.qs-answer-card { border-radius: 8px; border: 1px solid " + css(Color(dark ? 0xC89E9E9E : 0xFF9E9E9E)) +
@@ -227,13 +227,14 @@ std::string stockControlsCss(const ThemeData& t) {
   out += "button:active { background-color: " + css(pressed) + "; }\n";
   out += "button:checked, button:checked:hover { background-color: " + css(s.secondaryContainer) + "; color: " +
          css(s.onSecondaryContainer) + "; border-color: transparent; }\n";
-  out += "button.flat, button.flat:hover, button.flat:active { background-color: transparent; border-color: transparent; }\n";
+  out += "button:disabled { background-color: " + css(t.cardColor) + "; color: " + css(s.onSurface.withAlpha(97)) + "; }\n";
+  out += "button.flat, button.flat:hover, button.flat:active, button.flat:disabled { background-color: transparent; "
+         "border-color: transparent; }\n";
   out += "button.flat:hover { background-color: " + css(s.onSurface.withAlpha(20)) + "; }\n";
   out += "button.suggested-action, button.suggested-action:hover { background-color: " + css(s.primary) + "; color: " +
          css(readableOn(s.primary, s.onPrimary, kNearWhite)) + "; border-color: transparent; }\n";
   out += "button.destructive-action, button.destructive-action:hover { background-color: " + css(s.error) + "; color: " +
          css(s.onError) + "; border-color: transparent; }\n";
-  out += "button:disabled { background-color: " + css(t.cardColor) + "; color: " + css(s.onSurface.withAlpha(97)) + "; }\n";
   // The stock theme's dimmed text falls under the text contrast on tinted cards.
   out += ".dim-label, label.dim-label { opacity: 0.75; }\n";
   out += "entry { background-image: none; box-shadow: none; background-color: " + css(t.inputFill) + "; color: " +

@@ -49,9 +49,15 @@ GtkWidget* Driver::waitForClass(const std::string& styleClass, double seconds) c
   GtkWidget* found = nullptr;
   waitUntil(
       [&] {
-        for (GtkWidget* widget : descendants(_window))
-          if (isShown(widget) && gtk_style_context_has_class(gtk_widget_get_style_context(widget), styleClass.c_str()))
+        for (GtkWidget* widget : descendants(_window)) {
+          if (!isShown(widget) || !gtk_style_context_has_class(gtk_widget_get_style_context(widget), styleClass.c_str()))
+            continue;
+          // On the page in view: a page view keeps its other pages mapped beside it.
+          int x = 0, y = 0;
+          gtk_widget_translate_coordinates(widget, _window, 0, 0, &x, &y);
+          if (x >= 0 && y >= 0 && x < gtk_widget_get_allocated_width(_window) && y < gtk_widget_get_allocated_height(_window))
             return (found = widget) != nullptr;
+        }
         return false;
       },
       seconds);

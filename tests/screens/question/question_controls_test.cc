@@ -276,6 +276,7 @@ namespace {
 // An overview's boxes (no session screen built in this process) show which answer is right, and
 // the text of every look reads on its card in both themes.
 TEST(AnswerBoxLooks, theRightAnswerShowsWithoutASessionAndEveryLookReads) {
+  openPreferences("question-controls-test");  // the boxes' labels are looked up
   auto& ui = ui_test::openDisplay();
   for (const auto& theme : {frame::buildLightTheme(), frame::buildDarkTheme()}) {
     SCOPED_TRACE(theme.brightness == toolkit::Brightness::light ? "light" : "dark");
