@@ -89,6 +89,25 @@ DesktopLayoutOptionProvider& desktopLayoutOptionsProvider() {
   return holder;
 }
 
+bool DesktopTheme::dark() const {
+  return variant == "dark" || (name.size() >= 5 && name.compare(name.size() - 5, 5, "-dark") == 0);
+}
+
+DesktopTheme desktopTheme() {
+  DesktopTheme theme;
+  std::string named;
+  if (const char* given = g_getenv("GTK_THEME"); given && *given) {
+    named = given;
+  } else if (auto gtk = Gtk::Settings::get_default()) {
+    named = gtk->property_gtk_theme_name().get_value();
+    if (gtk->property_gtk_application_prefer_dark_theme().get_value()) theme.variant = "dark";
+  }
+  const auto colon = named.rfind(':');
+  theme.name = named.substr(0, colon);
+  if (colon != std::string::npos) theme.variant = named.substr(colon + 1);
+  return theme;
+}
+
 SystemBrightness::SystemBrightness() {
   constexpr const char* kSchema = "org.gnome.desktop.interface";
   if (GSettingsSchemaSource* source = g_settings_schema_source_get_default()) {
@@ -125,11 +144,7 @@ void SystemBrightness::_read() {
     dark = scheme && std::string(scheme) == "prefer-dark";
     g_free(scheme);
   }
-  if (auto gtk = Gtk::Settings::get_default()) {
-    if (gtk->property_gtk_application_prefer_dark_theme().get_value()) dark = true;
-    const Glib::ustring name = gtk->property_gtk_theme_name().get_value();
-    if (name.size() >= 5 && name.substr(name.size() - 5) == "-dark") dark = true;
-  }
+  if (desktopTheme().dark()) dark = true;
   if (dark == _dark) return;
   _dark = dark;
   notifyListeners();

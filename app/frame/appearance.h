@@ -71,9 +71,17 @@ FontPreferenceNotifier& themeFontPreferenceProvider();
 ThemeUseWhitelabelPreferenceNotifier& themeUseWhitelabelPreferenceProvider();
 DesktopLayoutOptionProvider& desktopLayoutOptionsProvider();
 
+// The toolkit theme the desktop names: GTK_THEME ("Name:variant") where set, else GTK's theme
+// name, with the variant "dark" when GTK's dark-theme preference is on.
+struct DesktopTheme {
+  std::string name, variant;
+  bool dark() const;
+};
+DesktopTheme desktopTheme();
+
 // Whether the desktop asks for a dark style: the desktop interface setting "color-scheme"
-// ("prefer-dark") where that setting exists, else GTK's dark-theme preference or a theme name
-// ending in "-dark". Follows changes of either.
+// ("prefer-dark") where that setting exists, else a dark desktop theme (a dark variant, or a
+// name ending in "-dark"). Follows changes of either.
 class SystemBrightness : public async::ChangeNotifier {
  public:
   SystemBrightness();

@@ -30,7 +30,7 @@ Gtk::Button* makeButton(const std::string& label, NativeDialogCorners corners, b
                      "px " + std::to_string(corners.bottom) + "px " + std::to_string(corners.bottom) +
                      "px; background-image: none; border: none; box-shadow: none; background-color: " +
                      (dark ? "@tk_primary" : "@tk_secondary_container") + "; }";
-  if (dark) text += " button label { color: @tk_surface; }";
+  text += dark ? " button label { color: @tk_surface; }" : " button label { color: @tk_on_secondary_container; }";
   css->load_from_data(text);
   button->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   if (auto* child = dynamic_cast<Gtk::Label*>(button->get_child())) {

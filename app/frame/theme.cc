@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "flavors/flavor.h"
+#include "frame/appearance.h"
 #include "platform/toolkit/theme.h"
 #include "ui/widgets/kit_theme.h"
 
@@ -64,7 +65,59 @@ void fillCommon(ThemeData& t, const UiColorScheme& s, const std::optional<std::s
 
 std::string css(Color color) { return color.toCss(); }
 
+// The answer options' looks: the system green and red for borders, and where a text is green or
+// red (or white on green or red) the deeper shades that keep it readable.
+std::string answerBoxCss(const ThemeData& t) {
+  const bool dark = t.brightness == Brightness::dark;
+  const Color rightBorder(dark ? 0xFF30D158 : 0xFF34C759), wrongBorder(dark ? 0xFFFF453A : 0xFFFF3B30);
+  const Color rightText(dark ? 0xFF30D158 : 0xFF1E7B34), wrongText(dark ? 0xFFFF453A : 0xFFD70015);
+  const Color rightFill(0xFF1E7B34), wrongFill(0xFFD70015);
+  const Color selectedFill = alphaBlend(t.scheme.primary.withAlpha(200), t.cardColor);
+  const Color onSelected = readableOn(selectedFill, kNearWhite, Color(0xFF000000));
+  const Color selectedText = readableOn(t.scaffoldBackground, t.scheme.primary, t.scheme.onSurface);
+  std::string out;
+  out += "button.qs-answer-card { border-radius: 8px; border: 1px solid " + css(Color(dark ? 0xC89E9E9E : 0xFF9E9E9E)) +
+         "; background-image: none; background-color: " + css(t.cardColor) + "; padding: 0; box-shadow: none; }\n";
+  out += "button.qs-answer-card label { color: " + css(t.scheme.onSurface) + "; }\n";
+  out += "button.qs-answer-card.selected { background-color: " + css(selectedFill) + "; border-color: transparent; }\n";
+  out += "button.qs-answer-card.selected label { color: " + css(onSelected) + "; }\n";
+  out += "button.qs-answer-card.revealed.correct { border-color: " + css(rightBorder.withAlpha(200)) + "; }\n";
+  out += "button.qs-answer-card.revealed.correct label { color: " + css(rightText) + "; }\n";
+  out += "button.qs-answer-card.revealed.correct.selected { background-color: " + css(rightFill) + "; border-color: transparent; }\n";
+  out += "button.qs-answer-card.revealed.wrong { border-color: " + css(wrongBorder.withAlpha(200)) + "; }\n";
+  out += "button.qs-answer-card.revealed.wrong label { color: " + css(wrongText) + "; }\n";
+  out += "button.qs-answer-card.revealed.wrong.selected { background-color: " + css(wrongFill) + "; border-color: transparent; }\n";
+  out += "button.qs-answer-card.revealed.selected label { color: " + css(kNearWhite) + "; }\n";
+  out += ".qs-answer-translation.selected { color: " + css(selectedText) + "; }\n";
+  out += ".qs-answer-translation.correct { color: " + css(rightText) + "; }\n";
+  out += ".qs-answer-translation.wrong { color: " + css(wrongText) + "; }\n";
+  return out;
+}
+
 }  // namespace
+
+namespace {
+double luminance(Color c) {
+  auto linear = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(c.red()) + 0.7152 * linear(c.green()) + 0.0722 * linear(c.blue());
+}
+
+}  // namespace
+
+double contrastRatio(Color a, Color b) {
+  double la = luminance(a), lb = luminance(b);
+  if (la < lb) std::swap(la, lb);
+  return (la + 0.05) / (lb + 0.05);
+}
+
+Color readableOn(Color background, Color preferred, Color other) {
+  return contrastRatio(preferred, background) >= 4.5 || contrastRatio(preferred, background) >= contrastRatio(other, background)
+             ? preferred
+             : other;
+}
 
 Color surfaceTintedAt(const UiColorScheme& scheme, double elevation) {
   if (scheme.surfaceTint == Color(0)) return scheme.surface;
@@ -159,6 +212,39 @@ std::string themeCss(const ThemeData& t) {
   out += ".tavik-title-medium { letter-spacing: 0; }\n";
   out += ".tavik-title-small { color: " + css(t.titleSmall) + "; }\n";
   out += ".tavik-label-large { color: " + css(t.labelLarge) + "; }\n";
+  out += answerBoxCss(t);
+  return out;
+}
+
+std::string stockControlsCss(const ThemeData& t) {
+  const auto& s = t.scheme;
+  const Color hover = alphaBlend(s.onSurface.withAlpha(20), t.cardColor);
+  const Color pressed = alphaBlend(s.onSurface.withAlpha(31), t.cardColor);
+  std::string out;
+  out += "button { background-image: none; box-shadow: none; text-shadow: none; -gtk-icon-shadow: none; background-color: " +
+         css(t.cardColor) + "; color: " + css(s.onSurface) + "; border: 1px solid " + css(s.outlineVariant) + "; }\n";
+  out += "button:hover { background-color: " + css(hover) + "; }\n";
+  out += "button:active { background-color: " + css(pressed) + "; }\n";
+  out += "button:checked, button:checked:hover { background-color: " + css(s.secondaryContainer) + "; color: " +
+         css(s.onSecondaryContainer) + "; border-color: transparent; }\n";
+  out += "button:disabled { background-color: " + css(t.cardColor) + "; color: " + css(s.onSurface.withAlpha(97)) + "; }\n";
+  out += "button.flat, button.flat:hover, button.flat:active, button.flat:disabled { background-color: transparent; "
+         "border-color: transparent; }\n";
+  out += "button.flat:hover { background-color: " + css(s.onSurface.withAlpha(20)) + "; }\n";
+  out += "button.suggested-action, button.suggested-action:hover { background-color: " + css(s.primary) + "; color: " +
+         css(readableOn(s.primary, s.onPrimary, kNearWhite)) + "; border-color: transparent; }\n";
+  out += "button.destructive-action, button.destructive-action:hover { background-color: " + css(s.error) + "; color: " +
+         css(s.onError) + "; border-color: transparent; }\n";
+  // The stock theme's dimmed text falls under the text contrast on tinted cards.
+  out += ".dim-label, label.dim-label { opacity: 0.75; }\n";
+  out += "entry { background-image: none; box-shadow: none; background-color: " + css(t.inputFill) + "; color: " +
+         css(s.onSurface) + "; border-color: " + css(s.outlineVariant) + "; }\n";
+  out += "entry:focus { border-color: " + css(s.primary) + "; }\n";
+  out += "switch { background-image: none; background-color: " + css(s.surfaceContainerHighest) + "; border-color: " +
+         css(s.outline) + "; }\n";
+  out += "switch:checked { background-color: " + css(s.primary) + "; }\n";
+  out += "switch slider { background-image: none; background-color: " + css(s.outline) + "; border-color: transparent; }\n";
+  out += "switch:checked slider { background-color: " + css(s.onPrimary) + "; }\n";
   return out;
 }
 
@@ -171,8 +257,46 @@ bool& lightInForce() {
 
 bool isLightMode() { return lightInForce(); }
 
+namespace {
+std::optional<ThemeData>& installedTheme() {
+  static std::optional<ThemeData> theme;
+  return theme;
+}
+}  // namespace
+
+ThemeData themeInForce() {
+  if (installedTheme()) return *installedTheme();
+  return isLightMode() ? buildLightTheme() : buildDarkTheme();
+}
+
+toolkit::ColorScheme schemeInForce() { return themeInForce().scheme.toToolkit(); }
+
 ThemeInstaller::~ThemeInstaller() {
   if (_installed) Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), _installed);
+  if (_base) Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), _base);
+  if (_stock) Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), _stock);
+}
+
+void ThemeInstaller::_installBase(Brightness brightness) {
+  const DesktopTheme desktop = desktopTheme();
+  const bool dark = brightness == Brightness::dark;
+  Glib::RefPtr<Gtk::CssProvider> wanted;
+  if (desktop.name != "Adwaita" || desktop.dark() != dark) {
+    auto& base = _bases[brightness];
+    if (!base) {
+      base = Gtk::CssProvider::create();
+      base->load_from_resource(dark ? "/org/gtk/libgtk/theme/Adwaita/gtk-contained-dark.css"
+                                    : "/org/gtk/libgtk/theme/Adwaita/gtk-contained.css");
+    }
+    wanted = base;
+  }
+  if (wanted == _base) return;
+  auto screen = Gdk::Screen::get_default();
+  if (_base) Gtk::StyleContext::remove_provider_for_screen(screen, _base);
+  // Just over the desktop's theme (which GTK installs at the settings' priority): every rule of
+  // it wins over that theme's, and the program's own sheets still win over both.
+  if (wanted) Gtk::StyleContext::add_provider_for_screen(screen, wanted, GTK_STYLE_PROVIDER_PRIORITY_SETTINGS + 1);
+  _base = wanted;
 }
 
 void ThemeInstaller::apply(const ThemeData& theme) {
@@ -184,6 +308,20 @@ void ThemeInstaller::apply(const ThemeData& theme) {
   }
   _current = theme;
   lightInForce() = theme.brightness == Brightness::light;
+  installedTheme() = theme;
+  _installBase(theme.brightness);
+  auto stockText = stockControlsCss(theme);
+  auto& stock = _cache[stockText];
+  if (!stock) {
+    stock = Gtk::CssProvider::create();
+    stock->load_from_data(stockText);
+  }
+  if (stock != _stock) {
+    auto screen = Gdk::Screen::get_default();
+    if (_stock) Gtk::StyleContext::remove_provider_for_screen(screen, _stock);
+    Gtk::StyleContext::add_provider_for_screen(screen, stock, GTK_STYLE_PROVIDER_PRIORITY_SETTINGS + 2);
+    _stock = stock;
+  }
   if (provider == _installed) return;
   auto screen = Gdk::Screen::get_default();
   if (_installed) Gtk::StyleContext::remove_provider_for_screen(screen, _installed);

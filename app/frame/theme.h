@@ -51,6 +51,11 @@ struct ThemeData {
 // `elevation` (0 % at 0, 5 % at 1, 8 % at 3, 11 % at 6, 12 % at 8, 14 % at 12, linear between).
 // A fully transparent tint leaves the surface unchanged.
 Color surfaceTintedAt(const UiColorScheme& scheme, double elevation);
+// Contrast of two opaque colours as WCAG measures it, 1 to 21.
+double contrastRatio(Color a, Color b);
+// The preferred text colour where it reaches 4.5:1 on `background`, else the better of the two.
+Color readableOn(Color background, Color preferred, Color other);
+
 // The colour of navigation bars: the surface tinted at elevation 3.
 Color navigationBarColor(const UiColorScheme& scheme);
 
@@ -62,12 +67,22 @@ ThemeData buildDarkTheme(const std::optional<UiColorScheme>& scheme = std::nullo
 
 // The style sheet of a theme: the toolkit's colour roles and its own settings on top.
 std::string themeCss(const ThemeData& theme);
+// The stock controls (buttons, toggles, fields) in the theme's colours, without the stock
+// theme's gradients; beneath every sheet of the program's own, over the desktop's theme.
+std::string stockControlsCss(const ThemeData& theme);
 
 // The brightness of the theme in force is light (the last one installed; light before any).
 bool isLightMode();
+// The colour scheme of the theme in force, as the toolkit's roles (before any theme is
+// installed: the default scheme of the brightness in force).
+toolkit::ColorScheme schemeInForce();
+// The theme in force (before any is installed: the default theme of the brightness in force).
+ThemeData themeInForce();
 
 // Installs one theme at a time on the default screen; a theme seen before reuses its parsed
-// style sheet.
+// style sheet. Beneath it, where the desktop's toolkit theme is not the stock theme in the
+// theme's brightness, the stock theme in that brightness goes over the desktop's, so what the
+// program does not colour itself follows the program's brightness, never the desktop's.
 class ThemeInstaller {
  public:
   ThemeInstaller() = default;
@@ -78,8 +93,11 @@ class ThemeInstaller {
   const ThemeData* current() const { return _installed ? &_current : nullptr; }
 
  private:
+  void _installBase(Brightness brightness);
   std::map<std::string, Glib::RefPtr<Gtk::CssProvider>> _cache;
-  Glib::RefPtr<Gtk::CssProvider> _installed;
+  Glib::RefPtr<Gtk::CssProvider> _installed, _stock;
+  std::map<Brightness, Glib::RefPtr<Gtk::CssProvider>> _bases;
+  Glib::RefPtr<Gtk::CssProvider> _base;
   ThemeData _current;
 };
 

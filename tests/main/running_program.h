@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "program_bundle.h"
 #include "server_process.h"
 #include "ui_harness.h"
 
@@ -50,22 +51,17 @@ class RunningProgram {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     _root = fs::temp_directory_path() / ("running-" + std::string(info->name()));
     fs::remove_all(_root);
-    const fs::path bundle = fs::path(TAVIK_BUNDLE_LAUNCHER).parent_path();
-    fs::create_directories(_root / "bundle/data");
-    fs::copy_file(bundle / "tavik_launcher", _root / "bundle/tavik_launcher");
-    fs::create_directory_symlink(bundle / "lib", _root / "bundle/lib");
-    fs::create_directory_symlink(bundle / "data/fonts", _root / "bundle/data/fonts");
-    fs::copy(bundle / "data/assets", _root / "bundle/data/assets", fs::copy_options::recursive);
+    const fs::path launcher =
+        ui_test::makeProgramBundle(_root, fs::path(TAVIK_BUNDLE_LAUNCHER).parent_path(), server.url(""));
     {
-      std::ofstream env(_root / "bundle/data/assets/.env");
-      env << "BASE_URL=" << server.url("") << "\n";
+      std::ofstream env(_root / "bundle/data/assets/.env", std::ios::app);
       for (const auto& line : options.environmentLines) env << line << "\n";
     }
     const fs::path home = _root / "home";
     fs::create_directories(home / "data");
     if (options.prepareHome) options.prepareHome(home / "data");
 
-    std::vector<std::string> argv{(_root / "bundle/tavik_launcher").string()};
+    std::vector<std::string> argv{launcher.string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());

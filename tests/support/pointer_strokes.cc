@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include "synthetic_input.h"
+
 namespace ui_test {
 
 namespace {
@@ -14,25 +16,13 @@ void send(GdkEvent* event) {
   gdk_event_free(event);
 }
 
-GdkEvent* button(GdkEventType type, GdkWindow* window, double x, double y) {
-  GdkEvent* event = gdk_event_new(type);
-  event->button.window = GDK_WINDOW(g_object_ref(window));
-  event->button.send_event = TRUE;
-  event->button.time = GDK_CURRENT_TIME;
-  event->button.x = x;
-  event->button.y = y;
-  event->button.button = 1;
-  event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
-  return event;
-}
-
 }  // namespace
 
 void drawStroke(Gtk::Widget& widget, const std::vector<std::pair<double, double>>& points) {
   ASSERT_FALSE(points.empty());
   ASSERT_TRUE(widget.get_realized() && widget.get_has_window()) << "needs a realised widget with its own window";
   GdkWindow* window = widget.get_window()->gobj();
-  send(button(GDK_BUTTON_PRESS, window, points.front().first, points.front().second));
+  send(buttonEvent(GDK_BUTTON_PRESS, window, points.front().first, points.front().second));
   for (const auto& [x, y] : points) {
     GdkEvent* event = gdk_event_new(GDK_MOTION_NOTIFY);
     event->motion.window = GDK_WINDOW(g_object_ref(window));
@@ -43,7 +33,7 @@ void drawStroke(Gtk::Widget& widget, const std::vector<std::pair<double, double>
     event->motion.state = GDK_BUTTON1_MASK;
     send(event);
   }
-  send(button(GDK_BUTTON_RELEASE, window, points.back().first, points.back().second));
+  send(buttonEvent(GDK_BUTTON_RELEASE, window, points.back().first, points.back().second));
   while (g_main_context_iteration(nullptr, FALSE)) {
   }
 }

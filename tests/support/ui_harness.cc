@@ -10,6 +10,7 @@
 
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/snapshot.h"
+#include "synthetic_input.h"
 
 #ifndef TAVIK_SCREENSHOT_DIR
 #define TAVIK_SCREENSHOT_DIR "screenshots"
@@ -28,23 +29,6 @@ void ensureGtk() {
 
 gint64 nowMillis() { return g_get_monotonic_time() / 1000; }
 
-// The innermost shown GdkWindow at (x, y) of `window`, as the display server would pick it;
-// x and y become relative to it.
-GdkWindow* deepestWindowAt(GdkWindow* window, int& x, int& y) {
-  for (GList* child = gdk_window_peek_children(window); child; child = child->next) {
-    auto* candidate = GDK_WINDOW(child->data);
-    if (!gdk_window_is_visible(candidate)) continue;
-    int left = 0, top = 0;
-    gdk_window_get_position(candidate, &left, &top);
-    if (x >= left && y >= top && x < left + gdk_window_get_width(candidate) &&
-        y < top + gdk_window_get_height(candidate)) {
-      x -= left;
-      y -= top;
-      return deepestWindowAt(candidate, x, y);
-    }
-  }
-  return window;
-}
 }  // namespace
 
 UiHarness::UiHarness(int width, int height) {
@@ -96,69 +80,13 @@ void UiHarness::click(const std::string& name) {
 
 void UiHarness::clickAt(Gtk::Widget& widget, int x, int y) {
   ASSERT_TRUE(widget.get_realized()) << "control is not realised";
-  int windowX = 0, windowY = 0;
-  ASSERT_TRUE(widget.translate_coordinates(*_window, x, y, windowX, windowY)) << "control is not in the window";
-  GdkWindow* target = deepestWindowAt(_window->get_window()->gobj(), windowX, windowY);
-  x = windowX;
-  y = windowY;
-  auto* seat = gdk_display_get_default_seat(gdk_display_get_default());
-  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
-    GdkEvent* event = gdk_event_new(type);
-    event->button.window = GDK_WINDOW(g_object_ref(target));
-    event->button.send_event = TRUE;
-    event->button.time = GDK_CURRENT_TIME;
-    event->button.x = x;
-    event->button.y = y;
-    event->button.button = 1;
-    event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
-    gdk_event_set_device(event, gdk_seat_get_pointer(seat));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-  }
+  ASSERT_TRUE(sendClick(GTK_WIDGET(_window->gobj()), widget.gobj(), x, y)) << "control is not in the window";
   drain();
 }
 
-void UiHarness::_takeKeyboardFocus() {
-  if (_window->has_toplevel_focus()) return;
-  // The display gives the keyboard to one window at a time, and other programs on the same
-  // display (tests running in parallel) take it from ours. GTK moves Tab focus only in the
-  // window that has it: in any other, the focused button takes the focus again instead of
-  // passing it on. A real key press reaches only the window that has the keyboard, so give it
-  // to ours right before the key, in the same dispatch.
-  GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
-  event->focus_change.window = GDK_WINDOW(g_object_ref(_window->get_window()->gobj()));
-  event->focus_change.send_event = TRUE;
-  event->focus_change.in = TRUE;
-  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-  gtk_main_do_event(event);
-  gdk_event_free(event);
-}
-
-void UiHarness::_sendKey(GdkEventType type, guint keyval, GdkModifierType modifiers) {
-  _takeKeyboardFocus();
-  GdkEvent* event = gdk_event_new(type);
-  event->key.window = GDK_WINDOW(g_object_ref(_window->get_window()->gobj()));
-  event->key.send_event = TRUE;
-  event->key.time = GDK_CURRENT_TIME;
-  event->key.keyval = keyval;
-  event->key.state = modifiers;
-  GdkKeymapKey* keys = nullptr;
-  gint count = 0;
-  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &count) &&
-      count > 0) {
-    event->key.hardware_keycode = guint16(keys[0].keycode);
-    event->key.group = guint8(keys[0].group);
-  }
-  g_free(keys);
-  auto* seat = gdk_display_get_default_seat(gdk_display_get_default());
-  gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
-  gtk_main_do_event(event);
-  gdk_event_free(event);
-}
-
 void UiHarness::pressKey(guint keyval, GdkModifierType modifiers) {
-  _sendKey(GDK_KEY_PRESS, keyval, modifiers);
-  _sendKey(GDK_KEY_RELEASE, keyval, modifiers);
+  sendKey(GTK_WIDGET(_window->gobj()), GDK_KEY_PRESS, keyval, modifiers);
+  sendKey(GTK_WIDGET(_window->gobj()), GDK_KEY_RELEASE, keyval, modifiers);
   drain();
 }
 

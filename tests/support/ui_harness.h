@@ -54,8 +54,6 @@ class UiHarness {
   std::string screenshot(const std::string& name);
 
  private:
-  void _takeKeyboardFocus();
-  void _sendKey(GdkEventType type, guint keyval, GdkModifierType modifiers);
   Gtk::Window* _window;
   gulong _paintHandler = 0;
   int _frames = 0;

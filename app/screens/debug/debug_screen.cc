@@ -190,7 +190,7 @@ void RiveShowcaseScreen::_buildReplayable() {
       {"mail-unread-symbolic", "Hier bekommst du Nachrichten von deiner Fahrschule"},
       {"accessories-dictionary-symbolic", "Keine Aufgaben"},
       {"edit-find-symbolic", "Keine Artikel gefunden"},
-      {"utilities-system-monitor-symbolic", "Noch keine Einträge vorhanden"},
+      {"document-open-recent-symbolic", "Noch keine Einträge vorhanden"},
       {"mark-location-symbolic", "Keine Übungsplätze"},
       {"dialog-question-symbolic", "Keine passenden Inhalte"},
   };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "frame/theme.h"
 #include "frame/locked_modes.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
@@ -217,6 +218,7 @@ ExamModelsSelection::ExamModelsSelection(OnStart onStart, ExamModelList examMode
     _random = std::shared_ptr<randomness::RandomSource>(_options.random, [](randomness::RandomSource*) {});
   else
     _random = std::make_shared<randomness::SeededRandomSource>(randomness::SeededRandomSource::fromEntropy());
+  if (!_options.scheme) _options.scheme = frame::schemeInForce();
   _choice = ExamModelChoice(preselectedModels(_examModels, _provider().student.get(), preselect));
   _build();
 }
@@ -278,9 +280,9 @@ void ExamModelsSelection::_build() {
   _buttonHolder.set_halign(Gtk::ALIGN_CENTER);
 
   std::optional<toolkit::Color> tileColor;
-  if (_examComputer) tileColor = _options.scheme.surface;
+  if (_examComputer) tileColor = _options.scheme->surface;
   _selection = Gtk::manage(new ExamModelSelection(
-      _examModels, _choice, [this](const ExamModelChoice&) { _onChanged(); }, tileColor, _examComputer, _options.scheme));
+      _examModels, _choice, [this](const ExamModelChoice&) { _onChanged(); }, tileColor, _examComputer, *_options.scheme));
   _gridHolder.pack_start(*_selection, false, false);
   _rebuildChoiceParts();
   show_all();

@@ -105,7 +105,7 @@ struct ExamModelsSelectionOptions {
   randomness::RandomSource* random = nullptr;  // default: one seeded from entropy
   // Default: the exam-computer mode of the shell.
   std::optional<bool> examComputer;
-  toolkit::ColorScheme scheme;
+  std::optional<toolkit::ColorScheme> scheme;  // default: the theme's in force
   // The exam computer's password dialog: runs `onCorrect` after the right password only.
   std::function<void(Gtk::Widget& context, std::function<void()> onCorrect)> showPasswordDialog;
   // Outside the exam computer: what the readiness gate shows and opens (default: the window's).

@@ -538,6 +538,8 @@ ExamGreetingScreen::ExamGreetingScreen(std::function<void()> onStart, std::strin
   column->pack_start(*models, false, false);
   ui::SimpleButtonOptions buttonOptions;
   buttonOptions.backgroundColor = toolkit::Color(0xFFFFFFFF);
+  // On white the kit's label colour (white on primary) would vanish; the exam computer is light.
+  buttonOptions.textColor = frame::kColorSchemeLight().primary;
   auto* start = Gtk::manage(new ui::SimpleButton(intl::intl("Prüfung starten"), std::move(onStart), buttonOptions));
   start->set_halign(Gtk::ALIGN_CENTER);
   start->set_size_request(450, -1);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "frame/theme.h"
 #include "frame/routes.h"
 #include "screens/exam/exam_timeout_notice.h"
 #include "intl/intl_localizations.h"
@@ -95,8 +96,12 @@ HomePageScreen::HomePageScreen(provider::ApiProvider& provider, HomePageServices
   if (!pages.settings) {
     pages.settings = [&provider] {
       return Gtk::manage(new profile::ProfileAvatarScreen([&provider]() -> Gtk::Widget* {
-        return Gtk::manage(new settings_tab::SettingsOptionsList(provider, toolkit::Color(0xFFFFFFFF),
-                                                                 toolkit::Color(0xFFF2F2F7)));
+        // White cards on the light page; in dark the theme's cards, which its texts are made for.
+        const auto theme = frame::themeInForce();
+        const bool light = theme.brightness == toolkit::Brightness::light;
+        return Gtk::manage(new settings_tab::SettingsOptionsList(
+            provider, light ? toolkit::Color(0xFFFFFFFF) : theme.cardColor,
+            light ? toolkit::Color(0xFFF2F2F7) : theme.scheme.outlineVariant));
       }));
     };
   }

@@ -13,6 +13,7 @@
 
 #include "frame/appearance.h"
 #include "frame/routes.h"
+#include "frame/theme.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/auto_shrink_label.h"
@@ -50,21 +51,6 @@ namespace screens::question {
 namespace {
 
 constexpr const char* kStyle = R"css(
-.qs-answer-card { border-radius: 8px; border: 1px solid #9E9E9E; background-image: none;
-  background-color: @theme_base_color; padding: 0; box-shadow: none; }
-.qs-answer-card label { color: @theme_text_color; }
-.qs-answer-card.selected { background-color: alpha(@tk_primary, 0.784); border-color: transparent; }
-.qs-answer-card.selected label { color: #FFFBFF; }
-.qs-answer-card.revealed.correct { border-color: rgba(52, 199, 89, 0.784); }
-.qs-answer-card.revealed.correct label { color: #34C759; }
-.qs-answer-card.revealed.correct.selected { background-color: #34C759; border-color: transparent; }
-.qs-answer-card.revealed.wrong { border-color: rgba(255, 59, 48, 0.784); }
-.qs-answer-card.revealed.wrong label { color: #FF3B30; }
-.qs-answer-card.revealed.wrong.selected { background-color: #FF3B30; border-color: transparent; }
-.qs-answer-card.revealed.selected label { color: #FFFBFF; }
-.qs-answer-translation.selected { color: alpha(@tk_primary, 0.784); }
-.qs-answer-translation.correct { color: #34C759; }
-.qs-answer-translation.wrong { color: #FF3B30; }
 button.qs-reveal { background-image: none; background-color: @tk_primary; border: none; border-radius: 12px;
   min-height: 52px; box-shadow: none; }
 button.qs-reveal.green { background-color: #34C759; }
@@ -73,7 +59,7 @@ button.qs-reveal label { color: #FFFFFF; font-weight: 700; }
 .qs-info-box { padding: 8px; background-color: #E1F5FE; border: 1px solid #64B5F6; border-radius: 12px; }
 .qs-info-title { color: #0D47A1; font-weight: 600; }
 .qs-info-text { color: #0D47A1; }
-.qs-no-picture image, .qs-no-picture-text { color: #9E9E9E; }
+.qs-no-picture image, .qs-no-picture-text { color: @tk_on_surface_variant; }
 .qs-no-picture-text { font-size: 22px; }
 .qs-picture-card { background-color: @theme_base_color; border-radius: 16px; }
 button.qs-tts.playing { background-image: none; background-color: @tk_primary; border-radius: 20px; color: #FFFFFF; }
@@ -86,7 +72,7 @@ button.qs-tts.playing { background-image: none; background-color: @tk_primary; b
 
 // Colours the theme may not define (a test window has no program theme).
 constexpr const char* kFallbackColors =
-    "@define-color tk_primary #6750A4;\n"
+    "@define-color tk_primary #036B5C;\n"
     "@define-color tavik_page_background @theme_bg_color;\n";
 
 void installStyle() {
@@ -188,7 +174,7 @@ class QuestionPageView : public Gtk::Box {
     if (!_page->content()) {
       auto* empty = Gtk::manage(new tavik::TavikEmptyView(
           "dialog-question-symbolic", intl::intl("Konnte keine passenden Inhalte zur aktuellen Sprache laden."),
-          toolkit::Color(0xFF6750A4)));
+          frame::schemeInForce().primary));
       empty->set_valign(Gtk::ALIGN_CENTER);
       pack_start(*empty, true, true);
       return;
@@ -778,7 +764,7 @@ void QuestionSessionScreen::_buildAppBar(Gtk::Box& column) {
   if (!_official) {
     options.actions.push_back(action("weather-clear-symbolic", intl::intl("Farbschema"), [this] { openThemeMenu(); }));
     options.actions.push_back(action("audio-volume-high-symbolic", intl::intl("Vorlesen"), [this] { openReadAloudMenu(); }));
-    options.actions.push_back(action("format-text-larger-symbolic", intl::intl("Schriftgröße"), [this] { openFontSizeMenu(); }));
+    options.actions.push_back(action("font-select-symbolic", intl::intl("Schriftgröße"), [this] { openFontSizeMenu(); }));
   }
   if (_controller->mode() == QuestionScreenMode::tavikExam)
     options.actions.push_back(action("view-dual-symbolic", intl::intl("Layout"), [this] { openLayoutMenu(); }));

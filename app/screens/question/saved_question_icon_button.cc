@@ -3,6 +3,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/stylecontext.h>
 
+#include "frame/theme.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "provider/api/api_provider.h"
@@ -45,7 +46,7 @@ void SavedQuestionIconButton::_setAnimating(bool on) {
   _animating = on;
   if (on && !_animation) {
     Gdk::RGBA primary;
-    toolkit::Color tint(0xFF6750A4);
+    toolkit::Color tint = frame::schemeInForce().primary;
     if (get_style_context()->lookup_color("tk_primary", primary))
       tint = toolkit::Color::fromArgb(255, int(primary.get_red() * 255), int(primary.get_green() * 255),
                                       int(primary.get_blue() * 255));

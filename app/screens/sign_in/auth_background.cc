@@ -8,6 +8,7 @@
 #include <handy.h>
 
 #include "flavors/flavor.h"
+#include "frame/ui_color_scheme.h"
 #include "frame/window_frame.h"
 #include "widgets/tavik/app_banner.h"
 
@@ -53,7 +54,12 @@ void AuthBackground::installStyle() {
   static Glib::RefPtr<Gtk::CssProvider> provider;
   if (provider) return;
   provider = Gtk::CssProvider::create();
-  provider->load_from_data(kStyle);
+  // The screens before sign-in are always light: the light scheme's primary, whatever theme is in force.
+  std::string style = kStyle;
+  const std::string primary = frame::kColorSchemeLight().primary.toCss();
+  for (auto at = style.find("@tk_primary"); at != std::string::npos; at = style.find("@tk_primary", at))
+    style.replace(at, std::string("@tk_primary").size(), primary);
+  provider->load_from_data(style);
   Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 }

@@ -7,6 +7,7 @@
 #include <gtkmm/label.h>
 
 #include "flavors/flavor.h"
+#include "frame/ui_color_scheme.h"
 #include "frame/locked_modes.h"
 #include "frame/routes.h"
 #include "intl/intl_localizations.h"
@@ -304,7 +305,7 @@ void LicenseSignInScreen::_build() {
 
   ui::SimpleButtonOptions colours;
   colours.backgroundColor = toolkit::Color(0xFFFFFBFF);
-  colours.textColor = toolkit::Color(0xFF6750A4);
+  colours.textColor = frame::kColorSchemeLight().primary;  // the sign-in is always light
   Gtk::Button* next = nullptr;
   if (expired) {
     next = Gtk::manage(new ui::SimpleButton(

@@ -81,7 +81,10 @@ Gtk::Widget* GradeCards::_build() {
     lines->pack_start(*Gtk::manage(new Gtk::Label(share)), false, false);
     card->add(*lines);
     auto css = Gtk::CssProvider::create();
-    css->load_from_data("button { background: " + colors[i].toCss() + "; border-radius: 8px; color: white; }");
+    // White where it reads on the grade's colour, else dark: light grades are pale.
+    const toolkit::Color text = frame::readableOn(colors[i], toolkit::Color(0xFFFFFFFF), toolkit::Color(0xFF000000));
+    css->load_from_data("button { background: " + colors[i].toCss() + "; border-radius: 8px; color: " + text.toCss() +
+                        "; }\nbutton label { color: " + text.toCss() + "; }");
     card->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     toolkit::setAccessible(*card,
                            gradeCardName(grade),

@@ -1,6 +1,7 @@
 #include "widgets/tavik/banner_dialog.h"
 
 #include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/gesturelongpress.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
@@ -22,6 +23,42 @@ void setMargins(Gtk::Widget& widget, int left, int top, int right, int bottom) {
   widget.set_margin_top(top);
   widget.set_margin_end(right);
   widget.set_margin_bottom(bottom);
+}
+
+// Where a banner's picture does not ship: a picture of our own, the banner's subject as a large
+// icon on a soft field of the theme's primary container colour.
+Gtk::Widget* bannerStandIn(const std::string& picture) {
+  static const std::pair<const char*, const char*> kSubjects[] = {
+      {"time", "alarm-symbolic"},
+      {"stop_police", "process-stop-symbolic"},
+      {"no_internet", "network-offline-symbolic"},
+      {"server_not_reachable", "network-server-symbolic"},
+      {"timeout", "preferences-system-time-symbolic"},
+      {"cancelled", "process-stop-symbolic"},
+      {"certificate", "security-high-symbolic"},
+      {"license", "contact-new-symbolic"},
+      {"accident", "dialog-warning-symbolic"},
+  };
+  const char* icon = "emblem-important-symbolic";
+  for (const auto& [word, name] : kSubjects)
+    if (picture.find(word) != std::string::npos) {
+      icon = name;
+      break;
+    }
+  auto* field = Gtk::manage(new Gtk::Box());
+  field->get_style_context()->add_class("banner-stand-in");
+  field->set_size_request(-1, 144);
+  auto* image = Gtk::manage(new Gtk::Image());
+  image->set_from_icon_name(icon, Gtk::ICON_SIZE_DIALOG);
+  image->set_pixel_size(80);
+  image->set_hexpand(true);
+  field->pack_start(*image, true, true);
+  auto css = Gtk::CssProvider::create();
+  css->load_from_data(".banner-stand-in { background-color: @tk_primary_container; border-radius: 16px; }\n"
+                      ".banner-stand-in image { color: @tk_on_primary_container; }");
+  field->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  image->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  return field;
 }
 
 Gtk::Box* gap(int height) {
@@ -92,7 +129,7 @@ BannerDialog::BannerDialog(const std::string& title, BannerDialogOptions options
     setMargins(*options.animation, 16, 0, 16, 0);
     _column.pack_start(*options.animation, false, false);
   } else if (options.image) {
-    auto* picture = Gtk::manage(new Gtk::Image());
+    Gtk::Widget* picture = nullptr;
     try {
       const auto path = assets::rootBundle().pathOf(*options.image).value_or("");
       auto pixbuf = Gdk::Pixbuf::create_from_file(path);
@@ -100,9 +137,9 @@ BannerDialog::BannerDialog(const std::string& title, BannerDialogOptions options
       if (pixbuf->get_width() > width)
         pixbuf = pixbuf->scale_simple(width, std::max(1, pixbuf->get_height() * width / pixbuf->get_width()),
                                       Gdk::INTERP_BILINEAR);
-      picture->set(pixbuf);
+      picture = Gtk::manage(new Gtk::Image(pixbuf));
     } catch (const Glib::Error&) {
-      // A picture that is not there leaves its place empty; the texts still explain.
+      picture = bannerStandIn(*options.image);
     }
     // Decoration only: assistive technology reads the title and the message.
     if (auto* accessible = gtk_widget_get_accessible(GTK_WIDGET(picture->gobj())))

@@ -50,10 +50,15 @@ std::string iconThemeName(const std::string& icon) {
   return it == names.end() ? icon : it->second;
 }
 
-Gtk::Image* iconImage(const std::string& icon, int size, toolkit::Color color) {
+Gtk::Image* iconImage(const std::string& icon, int size) {
   auto* image = Gtk::manage(new Gtk::Image());
   image->set_from_icon_name(iconThemeName(icon), Gtk::ICON_SIZE_DIALOG);
   image->set_pixel_size(size);
+  return image;
+}
+
+Gtk::Image* iconImage(const std::string& icon, int size, toolkit::Color color) {
+  auto* image = iconImage(icon, size);
   auto tint = Gtk::CssProvider::create();
   tint->load_from_data("image { color: " + color.toCss() + "; }");
   image->get_style_context()->add_provider(tint, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);

@@ -15,5 +15,7 @@ std::string iconThemeName(const std::string& icon);
 
 // The icon at `size` logical pixels in `color`.
 Gtk::Image* iconImage(const std::string& icon, int size, toolkit::Color color);
+// The icon at `size` logical pixels in the text colour of where it stands.
+Gtk::Image* iconImage(const std::string& icon, int size);
 
 }  // namespace tavik

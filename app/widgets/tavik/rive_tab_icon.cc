@@ -54,7 +54,9 @@ std::optional<std::string> RiveTabIcon::artboardFor(const std::string& icon) {
 
 Gtk::Widget* RiveTabIcon::forIcon(const std::string& icon, const std::string& tabId, TabIconTheme theme) {
   if (auto artboard = artboardFor(icon)) return Gtk::manage(new RiveTabIcon(tabId, *artboard, icon, theme));
-  return iconImage(icon, theme.sizeOr24(), theme.colorOrBlack());
+  // Without a colour of the bar's, the icon takes the text colour of its tab, as its label does.
+  if (!theme.color) return iconImage(icon, theme.sizeOr24());
+  return iconImage(icon, theme.sizeOr24(), *theme.color);
 }
 
 RiveTabIcon::RiveTabIcon(std::string tabId, std::string artboard, std::string icon, TabIconTheme theme)
@@ -63,7 +65,7 @@ RiveTabIcon::RiveTabIcon(std::string tabId, std::string artboard, std::string ic
   set_size_request(size, size);
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_CENTER);
-  auto* tint = Gtk::manage(new ColorTint(theme.colorOrBlack()));
+  auto* tint = Gtk::manage(theme.color ? new ColorTint(*theme.color) : new ColorTint());
   // The placeholder is black so that the tint colours it like the animation.
   auto* placeholder = iconImage(icon, size, toolkit::Color(0xFF000000));
   auto* player = Gtk::manage(new TavikRive(kTabIconsAsset, _artboard, "icon", placeholder,

@@ -80,7 +80,13 @@ bool ColorTint::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   cr->push_group();
   Gtk::Bin::on_draw(cr);
   auto drawn = toolkit::popGroup(cr);
-  cr->set_source_rgba(_color.red() / 255.0, _color.green() / 255.0, _color.blue() / 255.0, _color.opacity());
+  if (_color) {
+    cr->set_source_rgba(_color->red() / 255.0, _color->green() / 255.0, _color->blue() / 255.0, _color->opacity());
+  } else {
+    auto style = get_style_context();
+    const Gdk::RGBA text = style->get_color(style->get_state());
+    cr->set_source_rgba(text.get_red(), text.get_green(), text.get_blue(), text.get_alpha());
+  }
   cr->mask(drawn);
   return true;
 }

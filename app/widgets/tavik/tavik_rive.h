@@ -49,12 +49,14 @@ class TavikRiveFiles {
 class ColorTint : public Gtk::Bin {
  public:
   explicit ColorTint(toolkit::Color color) : _color(color) {}
+  // In the text colour of where it stands, as the theme in force gives it.
+  ColorTint() = default;
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
-  toolkit::Color _color;
+  std::optional<toolkit::Color> _color;
 };
 
 // Shows `placeholder` until the artboard plays: the file loads from the cache and the start

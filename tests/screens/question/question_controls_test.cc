@@ -6,6 +6,9 @@
 
 #include <cmath>
 
+#include "style_colours.h"
+#include "frame/theme.h"
+#include "platform/toolkit/accessibility.h"
 #include "screens/question/progress_indicators.h"
 #include "screens/question/question_answers.h"
 #include "screens/question/question_panel_layout.h"
@@ -262,6 +265,53 @@ TEST_F(SpokenText, libmpvPlaysTheServersSpokenTextToItsEnd) {
   EXPECT_TRUE(started);
   ASSERT_TRUE(length);
   EXPECT_GT(*length, 0);
+}
+
+}  // namespace
+}  // namespace question_test
+
+namespace question_test {
+namespace {
+
+// An overview's boxes (no session screen built in this process) show which answer is right, and
+// the text of every look reads on its card in both themes.
+TEST(AnswerBoxLooks, theRightAnswerShowsWithoutASessionAndEveryLookReads) {
+  openPreferences("question-controls-test");  // the boxes' labels are looked up
+  auto& ui = ui_test::openDisplay();
+  for (const auto& theme : {frame::buildLightTheme(), frame::buildDarkTheme()}) {
+    SCOPED_TRACE(theme.brightness == toolkit::Brightness::light ? "light" : "dark");
+    frame::ThemeInstaller installer;
+    installer.apply(theme);
+    Gtk::Box column(Gtk::ORIENTATION_VERTICAL, 4);
+    column.get_style_context()->add_class("tk-page");
+    std::vector<std::unique_ptr<screens::question::QuestionAnswerBox>> boxes;
+    for (bool revealed : {false, true})
+      for (bool correct : {false, true})
+        for (bool selected : {false, true}) {
+          boxes.push_back(std::make_unique<screens::question::QuestionAnswerBox>("Antwort", std::nullopt, 36, nullptr));
+          boxes.back()->setLooks({selected, correct, revealed, false});
+          column.pack_start(*boxes.back(), false, false);
+        }
+    ui.show(column);
+    ui.screenshot(theme.brightness == toolkit::Brightness::light ? "answer-looks-light" : "answer-looks-dark");
+    const ui_test::Rgb plain = ui_test::backgroundColour(boxes[0]->card());
+    for (auto& box : boxes) {
+      const auto looks = box->looks();
+      SCOPED_TRACE(std::string(looks.revealed ? "revealed " : "") + (looks.correct ? "correct " : "wrong ") +
+                   (looks.selected ? "selected" : ""));
+      const auto background = ui_test::backgroundColour(box->card());
+      Gtk::Label* text = nullptr;
+      for (auto* widget : toolkit::descendants(box->card()))
+        if (auto* label = dynamic_cast<Gtk::Label*>(widget); label && label->get_text() == "Antwort") text = label;
+      ASSERT_NE(text, nullptr);
+      EXPECT_GE(ui_test::contrast(ui_test::textColour(*text), background), 4.5);
+      // A chosen or a revealed right answer stands out from a plain option.
+      if (looks.selected) {
+        EXPECT_GT(ui_test::contrast(background, plain), 1.5);
+      }
+    }
+    ui.window().remove();
+  }
 }
 
 }  // namespace

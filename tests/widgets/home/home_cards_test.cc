@@ -1,11 +1,13 @@
 // The learning cards: grade colours, the streak chip, the recommended-practice presets, the grade
 // cards' counts and the topic cards, over the seeded student in a real window.
 #include <gtkmm/button.h>
+#include <gtkmm/label.h>
 #include <gtkmm/togglebutton.h>
 
 #include <numeric>
 
 #include "home_fixture.h"
+#include "style_colours.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/navigator.h"
 #include "screens/question/question_session_screen.h"
@@ -243,6 +245,26 @@ TEST_F(GradeCardsShown, countTheCatalogueAndOpenAGradesQuestions) {
   display().click(home::gradeCardName(best));
   ASSERT_EQ(recorded.overviews.size(), 1u);
   EXPECT_EQ(recorded.overviews[0].questions.size(), best.questions.size());
+}
+
+// Pale grades and dark ones alike: each card's count and share read on its colour.
+TEST_F(GradeCardsShown, theirNumbersReadOnEveryGradesColour) {
+  home::GradeCards cards(provider);
+  display().show(cards);
+  display().waitForFrame(2);
+  ASSERT_FALSE(cards.grades().empty());
+  int labels = 0;
+  for (auto* widget : toolkit::descendants(cards)) {
+    auto* card = dynamic_cast<Gtk::Button*>(widget);
+    if (!card) continue;
+    const auto background = ui_test::backgroundColour(*card);
+    for (auto* inner : toolkit::descendants(*card))
+      if (auto* label = dynamic_cast<Gtk::Label*>(inner)) {
+        ++labels;
+        EXPECT_GE(ui_test::contrast(ui_test::textColour(*label), background), 4.5) << label->get_text();
+      }
+  }
+  EXPECT_GT(labels, 0);
 }
 
 TEST_F(GradeCardsShown, showTheErrorCardWithoutAStudent) {

@@ -223,6 +223,27 @@ TEST_F(TavikWidgets, bannerDialogButtonsFollowTheirRules) {
   ui.screenshot("variants-light");
 }
 
+// The banner pictures do not ship: each dialog draws its subject on a field of its own instead
+// of an empty gap.
+TEST_F(TavikWidgets, aBannerWhosePictureDoesNotShipDrawsItsSubjectInstead) {
+  BannerDialogOptions options;
+  options.image = "assets/banner/banner_9_time.webp";
+  options.message = std::string("Die Zeit ist um.");
+  auto* dialog = Gtk::manage(new BannerDialog("Zeit abgelaufen", options));
+  ui.show(*dialog);
+  Gtk::Widget* standIn = nullptr;
+  std::string icon;
+  for (auto* w : toolkit::descendants(*dialog)) {
+    if (w->get_style_context()->has_class("banner-stand-in")) standIn = w;
+    if (auto* image = dynamic_cast<Gtk::Image*>(w); image && image->get_storage_type() == Gtk::IMAGE_ICON_NAME)
+      icon = image->property_icon_name().get_value();
+  }
+  ASSERT_NE(standIn, nullptr);
+  EXPECT_GE(standIn->get_allocated_height(), 100);
+  EXPECT_EQ(icon, "alarm-symbolic");
+  ui.screenshot("banner-stand-in");
+}
+
 TEST_F(TavikWidgets, hintButtonExplainsItsScreenInADialog) {
   SimpleAppBar* bar = nullptr;
   pushPage([&] { return pageWithBar("Fahrstunden", &bar); });

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "frame/routes.h"
+#include "frame/theme.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/auto_shrink_label.h"
@@ -33,7 +34,6 @@ using provider::HelpArticle;
 using provider::HelpArticleViewType;
 using provider::HelpConfig;
 
-constexpr std::uint32_t kPrimary = 0xFF6750A4;
 constexpr std::uint32_t kIconGrey = 0xFF5F6368;
 
 void paint(Gtk::Widget& widget, const std::string& css) {
@@ -220,7 +220,7 @@ void HelpScreen::_rebuildList() {
   for (Gtk::Widget* child : _list->get_children()) gtk_widget_destroy(GTK_WIDGET(child->gobj()));
   if (_shown.categories.empty()) {
     auto* empty = Gtk::manage(new tavik::TavikEmptyView("search_off", intl::intl("Keine Artikel gefunden"),
-                                                        toolkit::Color(kPrimary)));
+                                                        frame::schemeInForce().primary));
     empty->set_halign(Gtk::ALIGN_CENTER);
     empty->set_margin_top(16);
     _list->pack_start(*empty, false, false);

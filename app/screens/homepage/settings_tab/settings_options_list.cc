@@ -7,6 +7,7 @@
 #include <handy.h>
 
 #include "frame/native_dialog.h"
+#include "frame/theme.h"
 #include "frame/routes.h"
 #include "intl/intl_localizations.h"
 #include "platform/async/task.h"
@@ -38,7 +39,8 @@ namespace {
 using frame::NavigationRoute;
 
 // The system red of the sign-out entry.
-constexpr const char* kRed = "#FF3B30";
+// The system red, deepened in light where it is a text on white.
+const char* red() { return frame::isLightMode() ? "#D70015" : "#FF453A"; }
 
 void paint(Gtk::Widget& widget, const std::string& css) {
   auto provider = Gtk::CssProvider::create();
@@ -216,14 +218,14 @@ void SettingsOptionsList::_rebuild() {
   pack_start(*card, false, false);
 
   if (Gtk::Widget* debugEntry = debug::makeDebugSettingsEntry()) pack_start(*debugEntry, false, false);
-  auto* logout = entryRow(intl::intl("Abmelden"), "system-log-out-symbolic", kRed);
+  auto* logout = entryRow(intl::intl("Abmelden"), "system-log-out-symbolic", red());
   logout->signal_clicked().connect([this] { confirmLogout(); });
   pack_start(*logout, false, false);
 
   _versionLabel = Gtk::manage(new Gtk::Label(_version));
   _versionLabel->set_opacity(0.5);
   _versionLabel->set_justify(Gtk::JUSTIFY_CENTER);
-  paint(*_versionLabel, "label { color: #9E9E9E; }");
+  paint(*_versionLabel, "label { color: @tk_on_surface_variant; }");
   pack_start(*_versionLabel, false, false);
   show_all_children();
 }

@@ -1,0 +1,158 @@
+#include "audit_visits.h"
+
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace audit {
+
+namespace {
+
+std::string environment(const char* name) {
+  const char* value = g_getenv(name);
+  return value ? value : "";
+}
+
+// The program's text in the chosen language: TAVIK_SCREEN_AUDIT_TEXTS names a file of lines
+// "German<TAB>chosen language" (none: German).
+std::string tr(const std::string& german) {
+  static const std::map<std::string, std::string> table = [] {
+    std::map<std::string, std::string> out;
+    std::ifstream in(environment("TAVIK_SCREEN_AUDIT_TEXTS"));
+    for (std::string line; std::getline(in, line);) {
+      const auto tab = line.find('\t');
+      if (tab != std::string::npos) out.emplace(line.substr(0, tab), line.substr(tab + 1));
+    }
+    return out;
+  }();
+  auto it = table.find(german);
+  return it == table.end() ? german : it->second;
+}
+
+// A ticket code typed as a person would: its characters without the dashes.
+std::string typedCode(const std::string& code) {
+  std::string out;
+  for (char c : code)
+    if (c != '-') out += c;
+  return out;
+}
+
+// Waits until one of the names shows; the index of the first found, or -1.
+int waitForAny(const Driver& d, const std::vector<std::string>& names, double seconds) {
+  int found = -1;
+  d.waitUntil(
+      [&] {
+        for (size_t i = 0; i < names.size(); ++i)
+          if (d.tryFind(names[i])) {
+            found = int(i);
+            return true;
+          }
+        return false;
+      },
+      seconds);
+  return found;
+}
+
+// Shown once a visit's road has arrived and the screen has settled.
+bool arrived(const Driver& d, const std::string& name, double seconds = 15, double entrance = 0.8) {
+  if (!d.waitFor(name, seconds)) return false;
+  d.pause(entrance);
+  return true;
+}
+
+// Back to the page before: the page's back button, else Escape.
+void back(const Driver& d) {
+  GtkWidget* button = d.tryFind(tr("Zurück"));
+  if (!button) button = d.tryFind("Zurück");  // a name left in German is the audit's finding, not its road's end
+  if (button) d.clickWidget(button);
+  else d.pressKey(GDK_KEY_Escape);
+  d.pause(0.8);
+}
+
+// A page the learning tab opens, seen and left again.
+Visit fromHome(const char* name, const char* control, const char* marker) {
+  return {name, marker,
+          [control, marker](const Driver& d) {
+            if (!d.waitFor(tr("Prüfung simulieren"), 10) || !d.click(tr(control))) return false;
+            return arrived(d, tr(marker));
+          },
+          back};
+}
+
+// A tab of the navigation rail.
+Visit tab(const char* name, const char* control, const char* marker) {
+  return {name, marker, [control, marker](const Driver& d) { return d.click(tr(control)) && arrived(d, tr(marker)); }, {}};
+}
+
+}  // namespace
+
+const std::vector<Visit>& visits() {
+  static const std::vector<Visit> table = {
+      {"splash", "the welcome card (\"Willkommen!\")", [](const Driver& d) { return arrived(d, "splash_next", 30); }, {}},
+      {"sign-in", "the ticket-code sign-in (\"Ticketcode\")",
+       [](const Driver& d) { return d.click("splash_next") && arrived(d, "ticket_sign_in_input"); }, {}},
+      {"confirm", "the ticket confirmation (\"Ticket aktivieren\")",
+       [](const Driver& d) {
+         if (!d.typeInto("ticket_sign_in_input", typedCode(environment("TAVIK_SCREEN_AUDIT_TICKET")))) return false;
+         if (!d.waitFor("ticket_confirm", 3))
+           if (GtkWidget* next = d.waitFor("ticket_sign_in_next", 5)) d.clickWidget(next);
+         return arrived(d, "ticket_confirm", 15, 1.5);
+       },
+       {}},
+      {"home", "the home page's learning tab (\"Lernen\")",
+       [](const Driver& d) {
+         if (!d.click("ticket_confirm")) return false;
+         for (int step = 0; step < 4; ++step) {
+           switch (waitForAny(d, {tr("Prüfung simulieren"), "different_language_confirm", "splash_next"}, 30)) {
+             case 0: return arrived(d, tr("Prüfung simulieren"));
+             case 1: d.click("different_language_confirm"); break;
+             case 2: d.click("splash_next"); break;
+             default: return false;
+           }
+         }
+         return false;
+       },
+       {}},
+      fromHome("topic", "Verkehrszeichen", "Verkehrszeichen"),
+      fromHome("saved", "Markierte Fragen", "Markierte Fragen"),
+      fromHome("search", "Frage suchen", "Frage suchen"),
+      fromHome("exam-models", "Prüfung", "Prüfung starten"),
+      tab("education", "Ausbildung", "Ausbildung"),
+      tab("trips", "Fahrten", "Fahrten"),
+      tab("settings", "Einstellungen", "Abmelden"),
+      tab("learning", "Lernen", "Prüfung simulieren"),
+      fromHome("session", "Üben", "Überspringen"),
+      {"session-chosen", "an answer chosen",
+       [](const Driver& d) {
+         GtkWidget* answer = d.waitForClass("qs-answer-card");
+         if (!answer) return false;
+         d.clickWidget(answer);
+         d.pause(0.8);
+         return true;
+       },
+       {}},
+      {"session-revealed", "the solution shown",
+       [](const Driver& d) {
+         GtkWidget* reveal = d.waitForClass("qs-reveal");
+         if (!reveal) return false;
+         d.clickWidget(reveal);
+         d.pause(0.8);
+         return true;
+       },
+       {}},
+      {"session-exit", "the question whether to end the session",
+       [](const Driver& d) {
+         back(d);
+         return arrived(d, tr("Beenden"), 5);
+       },
+       {}},
+      {"result", "the session's result",
+       [](const Driver& d) {
+         return d.click(tr("Beenden")) && arrived(d, tr("Resultat"));
+       },
+       {}},
+  };
+  return table;
+}
+
+}  // namespace audit

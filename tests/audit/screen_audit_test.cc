@@ -1,0 +1,282 @@
+// The screen audit: the real program (launcher, window, application library) against the local
+// platform server with its seed data, with the audit module loaded into it. The module walks the
+// visits of its table (tests/audit/driver/audit_visits.cc) at every window size and reports what
+// it finds; this test judges the report. Each pass runs the program against a desktop theme of
+// the other brightness, since the program draws its own colours either way.
+//
+// Screenshots of every visit: build/screenshots/audit/<pass>/<visit>-<size>.png, with the list of
+// shown widgets beside each (<visit>-<size>.txt), for a person to look at and for new rows.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <boost/json.hpp>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "program_bundle.h"
+#include "server_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Pass {
+  std::string name;          // the screenshots' folder
+  const char* desktopTheme;  // GTK_THEME of the desktop the program runs on
+  int themeMode;             // the program's own theme mode: 1 light, 2 dark
+  const char* language;      // LANGUAGE
+  const char* languageCode;  // the column of the text table
+};
+
+// What the audit finds and is known, each with the reason it is still so. A mend removes its
+// row; a row that matches nothing any more fails the test, so the list only shrinks.
+struct Known {
+  const char* pass;     // "light", "dark" or "*"
+  const char* visit;    // a visit's name or "*"
+  const char* check;    // outside, cut, overlap, tab, contrast, name, size, unreachable
+  const char* control;  // a part of the control's name or text ("" for any)
+  const char* reason;
+};
+
+const Known kKnown[] = {
+    {"*", "*", "tab", "", "the engine view takes the keyboard focus and keeps it: Tab reaches no control"},
+    {"*", "*", "name", "_", "element keys stand as the accessible names of the sign-in's controls"},
+    {"dark", "*", "name", "Zurück", "the app bar's back button is named in German in every language"},
+    {"*", "exam-models", "name", "GtkFlowBoxChild", "the cells of the exam-model tiles carry no name"},
+    {"*", "sign-in", "outside", "", "the sign-in column is taller than small windows and nothing scrolls"},
+    {"light", "sign-in", "cut", "", "the sign-in column is taller than small windows and nothing scrolls"},
+    {"*", "session", "cut", "", "the session opened from the home page is as wide as the window, right of the rail"},
+    {"*", "session", "outside", "", "the session opened from the home page is as wide as the window, right of the rail"},
+    {"*", "session-chosen", "cut", "", "the session opened from the home page is as wide as the window, right of the rail"},
+    {"*", "session-chosen", "outside", "", "the session opened from the home page is as wide as the window, right of the rail"},
+    {"*", "session-revealed", "cut", "", "the session opened from the home page is as wide as the window, right of the rail"},
+    {"*", "session-revealed", "outside", "", "the session opened from the home page is as wide as the window, right of the rail"},
+    {"*", "session-exit", "cut", "", "the session opened from the home page is as wide as the window, right of the rail"},
+    {"*", "session-exit", "outside", "", "the session opened from the home page is as wide as the window, right of the rail"},
+    {"*", "exam-models", "cut", "", "the exam-model page keeps a landscape width in a portrait window"},
+    {"*", "exam-models", "outside", "", "the exam-model page keeps a landscape width in a portrait window"},
+    {"light", "home", "contrast", "1", "the notification badge's white on its red reaches 3.7:1"},
+    {"light", "learning", "contrast", "1", "the notification badge's white on its red reaches 3.7:1"},
+    {"light", "home", "contrast", "0", "the streak chip's count is dimmed to 4.48:1"},
+    {"light", "learning", "contrast", "0", "the streak chip's count is dimmed to 4.48:1"},
+    {"*", "settings", "contrast", "Version", "the version line is drawn at reduced opacity"},
+    {"dark", "settings", "contrast", "<icon", "the settings entries' icons keep a fixed grey"},
+    {"dark", "topic", "contrast", "<icon Home>", "the selected rail tab's icon is white on the dark scheme's light primary"},
+    {"dark", "saved", "contrast", "<icon Home>", "the selected rail tab's icon is white on the dark scheme's light primary"},
+    {"dark", "search", "contrast", "<icon Home>", "the selected rail tab's icon is white on the dark scheme's light primary"},
+    {"dark", "session", "contrast", "Skip", "the session's main button is white on the dark scheme's light primary"},
+    {"dark", "session-chosen", "contrast", "Skip", "the session's main button is white on the dark scheme's light primary"},
+    {"dark", "session-revealed", "contrast", "Skip", "the session's main button is white on the dark scheme's light primary"},
+    {"dark", "confirm", "contrast", "Activate ticket", "the confirmation's title takes the dark primary on the always-light page"},
+};
+
+struct Finding {
+  std::string pass, visit, size, check, control, detail;
+  std::string text() const {
+    return pass + " " + visit + " " + size + ": " + check + ": \"" + control + "\" " + detail;
+  }
+};
+
+bool matches(const Known& known, const Finding& f) {
+  if (std::string(known.pass) != "*" && known.pass != f.pass) return false;
+  if (std::string(known.visit) != "*" && known.visit != f.visit) return false;
+  if (known.check != f.check) return false;
+  return f.control.find(known.control) != std::string::npos;
+}
+
+std::vector<std::string> fields(const std::string& line) {
+  std::vector<std::string> out;
+  std::stringstream stream(line);
+  std::string field;
+  while (std::getline(stream, field, '\t')) out.push_back(field);
+  while (out.size() < 6) out.push_back("");
+  return out;
+}
+
+// German texts of the program's table, and the texts of each language.
+struct Texts {
+  std::map<std::string, std::string> fromGerman;  // German text → the chosen language's
+  std::set<std::string> chosen;
+};
+
+Texts loadTexts(const std::string& language) {
+  std::ifstream in(TAVIK_SOURCE_DIR "/packages/intl_extractor/texts.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  Texts out;
+  const boost::json::value table = boost::json::parse(text.str());
+  for (const auto& row : table.as_array()) {
+    const auto& object = row.as_object();
+    auto german = object.if_contains("de");
+    auto translated = object.if_contains(language);
+    if (!german || !translated || !german->is_string() || !translated->is_string()) continue;
+    out.fromGerman[std::string(german->as_string())] = std::string(translated->as_string());
+    out.chosen.insert(std::string(translated->as_string()));
+  }
+  return out;
+}
+
+// An accessible name a person hears: a text of the chosen language, not a German one and not
+// an identifier. Empty: the name is fine.
+std::string nameProblem(const std::string& name, const std::string& language, const Texts& texts) {
+  if (name.empty()) return "has no accessible name";
+  static const std::regex identifier("[a-z0-9]+(_[a-z0-9]+)+");
+  if (std::regex_match(name, identifier)) return "is an identifier, not a text";
+  if (language == "de" || texts.chosen.count(name)) return {};
+  auto german = texts.fromGerman.find(name);
+  if (german != texts.fromGerman.end() && german->second != name)
+    return "is German; in this language: \"" + german->second + "\"";
+  return {};
+}
+
+// The program in a bundle of its own (its libraries linked, its assets copied with an
+// environment file naming the server) and a home of its own, with the audit module loaded.
+// Returns the report's lines once the audit says it is done, or what it had when the program
+// ended or the time ran out.
+std::vector<std::string> runAudit(const server_test::ServerProcess& server, const Pass& pass, const Texts& texts,
+                                  std::string& output) {
+  const fs::path root = fs::temp_directory_path() / ("screen-audit-" + pass.name);
+  fs::remove_all(root);
+  const fs::path launcher = ui_test::makeProgramBundle(root, TAVIK_BUNDLE_DIR, server.url(""));
+  const fs::path home = root / "home";
+  const fs::path preferences = home / "data" / TAVIK_APPLICATION_ID;
+  fs::create_directories(preferences);
+  std::ofstream(preferences / "preferences.json") << "{\"theme_mode\": " << pass.themeMode << "}";
+  const fs::path shots = fs::path(TAVIK_SCREENSHOT_DIR) / "audit" / pass.name;
+  fs::remove_all(shots);
+  fs::create_directories(shots);
+  const fs::path report = root / "report.tsv";
+  // The road's names in the chosen language, for the audit to find the controls by.
+  {
+    std::ofstream table(root / "texts.tsv");
+    for (const auto& [german, translated] : texts.fromGerman)
+      if (german.find_first_of("\t\n") == std::string::npos && translated.find_first_of("\t\n") == std::string::npos)
+        table << german << '\t' << translated << '\n';
+  }
+
+  std::vector<std::string> argv{launcher.string()};
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  gchar** env = g_get_environ();
+  for (auto [key, value] : std::initializer_list<std::pair<std::string, std::string>>{
+           {"HOME", home.string()},
+           {"XDG_DATA_HOME", (home / "data").string()},
+           {"XDG_CONFIG_HOME", (home / "config").string()},
+           {"XDG_CACHE_HOME", (home / "cache").string()},
+           // No Secret Service: the token lives in the run only, the session's keyring stays as it is.
+           {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home / "no-bus").string()},
+           {"GTK_MODULES", TAVIK_SCREEN_AUDIT_MODULE},
+           {"GTK_THEME", pass.desktopTheme},
+           {"LANGUAGE", pass.language},
+           {"TAVIK_SCREEN_AUDIT", report.string()},
+           {"TAVIK_SCREEN_AUDIT_SHOTS", shots.string()},
+           {"TAVIK_SCREEN_AUDIT_TEXTS", (root / "texts.tsv").string()},
+           {"TAVIK_SCREEN_AUDIT_TICKET", server_test::kFreshTicket}})
+    env = g_environ_setenv(env, key.c_str(), value.c_str(), TRUE);
+  env = g_environ_unsetenv(env, "TAVIK_EXIT_AFTER_FIRST_ROUTE");
+  env = g_environ_unsetenv(env, "LC_ALL");
+  env = g_environ_unsetenv(env, "LC_MESSAGES");
+  const fs::path outputPath = root / "output.txt";
+  const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  GPid pid = 0;
+  GError* error = nullptr;
+  const bool started = g_spawn_async_with_fds(home.c_str(), args.data(), env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                                              &pid, -1, out, out, &error);
+  close(out);
+  g_strfreev(env);
+  EXPECT_TRUE(started) << (error ? error->message : "");
+  if (error) g_error_free(error);
+
+  auto readReport = [&] {
+    std::vector<std::string> lines;
+    std::ifstream in(report);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  };
+  std::vector<std::string> lines;
+  bool ended = false;
+  const gint64 deadline = g_get_monotonic_time() + 280 * G_USEC_PER_SEC;
+  while (started && g_get_monotonic_time() < deadline) {
+    lines = readReport();
+    if (!lines.empty() && lines.back().rfind("done", 0) == 0) break;
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      ended = true;
+      lines = readReport();
+      break;
+    }
+    g_usleep(200 * 1000);
+  }
+  if (started && !ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  if (pid) g_spawn_close_pid(pid);
+  std::ifstream in(outputPath);
+  std::stringstream text;
+  text << in.rdbuf();
+  output = text.str();
+  fs::remove_all(root);
+  return lines;
+}
+
+void audit(const Pass& pass) {
+  server_test::ServerProcess server;
+  const Texts texts = loadTexts(pass.languageCode);
+  std::string output;
+  const auto lines = runAudit(server, pass, texts, output);
+  ASSERT_FALSE(lines.empty()) << "the audit wrote no report; the program said:\n" << output;
+  EXPECT_EQ(lines.back().rfind("done", 0), 0u) << "the audit did not finish; the program said:\n" << output;
+
+  std::vector<Finding> findings;
+  std::set<std::pair<std::string, std::string>> named;
+  int visits = 0;
+  for (const auto& line : lines) {
+    const auto f = fields(line);
+    if (f[0] == "visited") ++visits;
+    if (f[0] == "finding") findings.push_back({pass.name, f[1], f[2], f[3], f[4], f[5]});
+    if (f[0] == "unreachable") findings.push_back({pass.name, f[1], f[2], "unreachable", "", "the road did not reach " + f[5]});
+    if (f[0] == "name" && named.insert({f[1], f[4]}).second) {
+      const std::string problem = nameProblem(f[4], pass.languageCode, texts);
+      if (!problem.empty()) findings.push_back({pass.name, f[1], f[2], "name", f[4].empty() ? "<" + f[5] + ">" : f[4], problem});
+    }
+  }
+  EXPECT_GT(visits, 0) << "no screen was audited";
+
+  std::vector<bool> used(std::size(kKnown), false);
+  std::string unexpected;
+  for (const auto& finding : findings) {
+    bool known = false;
+    for (size_t i = 0; i < std::size(kKnown); ++i)
+      if (matches(kKnown[i], finding)) used[i] = known = true;
+    if (!known) unexpected += "  " + finding.text() + "\n";
+  }
+  EXPECT_TRUE(unexpected.empty()) << "the audit found, at " << pass.name << ":\n" << unexpected;
+  for (size_t i = 0; i < std::size(kKnown); ++i) {
+    const Known& k = kKnown[i];
+    // A row for both passes ("*") must hold in each.
+    if (used[i] || (std::string(k.pass) != "*" && k.pass != pass.name)) continue;
+    ADD_FAILURE() << "known finding no longer seen, remove its row: " << k.visit << " " << k.check << " \"" << k.control
+                  << "\" (" << k.reason << ")";
+  }
+}
+
+}  // namespace
+
+// Light in German, on a dark desktop theme.
+TEST(ScreenAudit, everyScreenInTheLightThemeOnADarkDesktop) {
+  if (!g_getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  audit({"light", "Adwaita:dark", 1, "de", "de"});
+}
+
+// Dark in English, on a light desktop theme.
+TEST(ScreenAudit, everyScreenInTheDarkThemeOnALightDesktopInEnglish) {
+  if (!g_getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  audit({"dark", "Adwaita", 2, "en", "en"});
+}
