@@ -102,15 +102,23 @@ class SignInScreens : public ::testing::Test {
     return h->waitUntil([&] { return showsText(h->window(), text); }, timeoutMs);
   }
   // The code field, by its element key (its accessible name is in the chosen language).
+  Gtk::Entry* shownCodeField() {
+    for (auto* widget : toolkit::descendants(h->window()))
+      if (widget->get_name() == "ticket_sign_in_input" && widget->get_mapped()) return dynamic_cast<Gtk::Entry*>(widget);
+    return nullptr;
+  }
   Gtk::Entry& codeField() {
     Gtk::Entry* found = nullptr;
-    h->waitUntil([&] {
-      for (auto* widget : toolkit::descendants(h->window()))
-        if (widget->get_name() == "ticket_sign_in_input" && widget->get_mapped()) found = dynamic_cast<Gtk::Entry*>(widget);
-      return found != nullptr;
-    });
+    h->waitUntil([&] { return (found = shownCodeField()) != nullptr; });
     if (!found) throw std::runtime_error("no code field shown");
     return *found;
+  }
+  // Waits until the code field shows `code`.
+  bool codeFieldShows(const std::string& code) {
+    return h->waitUntil([&] {
+      auto* field = shownCodeField();
+      return field && field->get_text() == code;
+    }, 20000);
   }
   void enterCode(const std::string& typed) {
     auto& field = codeField();
@@ -292,8 +300,7 @@ TEST_F(SignInScreens, theServersSignalsOnTheStartRoad) {
 
 // A sign-in link only fills the ticket in: its holder is shown on the confirmation page, and the
 // student signed in now is asked, both named, before anything is signed out or exchanged.
-// Disabled: after "Abmelden" in the question the token never changes within the wait; to be found.
-TEST_F(SignInScreens, DISABLED_aSignInLinkFillsTheTicketInAndAsksBeforeItSignsAnyoneOut) {
+TEST_F(SignInScreens, aSignInLinkFillsTheTicketInAndAsksBeforeItSignsAnyoneOut) {
   async::runUntilDone(kAuthToken.set(server_test::kLukasToken));
   openProgram();
   ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000)) << routesText();
@@ -304,8 +311,7 @@ TEST_F(SignInScreens, DISABLED_aSignInLinkFillsTheTicketInAndAsksBeforeItSignsAn
   };
   // An unknown ticket in the link: the signed-in student stays signed in.
   TavikApp::navigator().clearAndPush(frame::RouteGenerator::generateRoute("/dl?c=AAAABBBBCCCCDDDD"));
-  ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("ticket_sign_in_input") && codeField().get_text() == "AAAA-BBBB-CCCC-DDDD"; },
-                           20000));
+  ASSERT_TRUE(codeFieldShows("AAAA-BBBB-CCCC-DDDD")) << routesText();
   h->waitForFrame(60);
   EXPECT_EQ(kAuthToken.value(), std::optional<std::string>(server_test::kLukasToken));
   h->screenshot("01-link-with-unknown-ticket");
@@ -314,8 +320,7 @@ TEST_F(SignInScreens, DISABLED_aSignInLinkFillsTheTicketInAndAsksBeforeItSignsAn
   // A valid ticket: filled in on the sign-in page, then the holder's confirmation page; nothing
   // exchanged yet.
   TavikApp::navigator().clearAndPush(frame::RouteGenerator::generateRoute(std::string("/dl?c=") + server_test::kFreshTicket));
-  ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("ticket_sign_in_input") && codeField().get_text() == server_test::kFreshTicket; },
-                           20000));
+  ASSERT_TRUE(codeFieldShows(server_test::kFreshTicket)) << routesText();
   EXPECT_EQ(exchanges(), 0);
   settle();
   h->waitForFrame(60);
@@ -339,6 +344,7 @@ TEST_F(SignInScreens, DISABLED_aSignInLinkFillsTheTicketInAndAsksBeforeItSignsAn
   // Agreeing signs Lukas out, exchanges the ticket and the fetcher starts again with Anna.
   h->click("ticket_confirm");
   ASSERT_TRUE(shows("Als Anna Huber anmelden"));
+  settle();
   h->click("Abmelden");
   ASSERT_TRUE(h->waitUntil([&] { return kAuthToken.value() != std::optional<std::string>(server_test::kLukasToken); }, 30000));
   ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000)) << routesText();
@@ -480,8 +486,7 @@ TEST_F(SignInScreens, theLegacySignInAsksForItsFieldsAndLeadsToTheTicketCode) {
 
 namespace {
 
-// Disabled: stops at the same "Abmelden" step as the test above; to be found.
-TEST_F(SignInScreens, DISABLED_aSignInLinkAsksBeforeItDropsDataNotYetOnTheServer) {
+TEST_F(SignInScreens, aSignInLinkAsksBeforeItDropsDataNotYetOnTheServer) {
   async::runUntilDone(kAuthToken.set(server_test::kLukasToken));
   openProgram();
   ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000));
@@ -496,8 +501,7 @@ TEST_F(SignInScreens, DISABLED_aSignInLinkAsksBeforeItDropsDataNotYetOnTheServer
   // The holder confirms, the signed-in student agrees to be signed out, then the data not yet
   // sent are asked about. Declined: nothing is wiped, the ticket is not exchanged.
   linkFetcher(server_test::kFreshTicket);
-  ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("ticket_sign_in_input") && codeField().get_text() == server_test::kFreshTicket; },
-                           20000));
+  ASSERT_TRUE(codeFieldShows(server_test::kFreshTicket)) << routesText();
   settle();
   h->waitForFrame(60);
   h->click("ticket_sign_in_next");
@@ -505,6 +509,7 @@ TEST_F(SignInScreens, DISABLED_aSignInLinkAsksBeforeItDropsDataNotYetOnTheServer
   auto agreeToSwitch = [&] {
     h->click("ticket_confirm");
     ASSERT_TRUE(shows("Als Anna Huber anmelden"));
+    settle();
     h->click("Abmelden");
     ASSERT_TRUE(shows("Nicht übertragene Daten", 20000));
     h->waitForFrame(20);
