@@ -51,6 +51,20 @@ ProgramOptions signedInAsLukas() {
   return options;
 }
 
+// The program here has no Secret Service: it first says that a stored sign-in cannot be read
+// ("Gesperrt") and goes on when told to. Waits for `name` past that notice.
+std::optional<Shown> pastTheLockedNotice(AccessibilityProbe& probe, const std::string& name) {
+  for (int tries = 0; tries < 120; ++tries) {
+    if (auto found = probe.find(name)) return found;
+    if (probe.find("Gesperrt")) {
+      g_usleep(1500 * 1000);  // the dialog's entrance: its buttons move until it ends
+      if (auto goOn = probe.find("Weiter")) AccessibilityProbe::click(*goOn);
+    }
+    g_usleep(500 * 1000);
+  }
+  return std::nullopt;
+}
+
 class ProgramWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -59,9 +73,7 @@ class ProgramWindow : public ::testing::Test {
   }
 };
 
-// Disabled: in the merged tree the welcome card's button is not found through the accessibility bus
-// within the wait; to be found.
-TEST_F(ProgramWindow, DISABLED_theSignInReachesEveryControlByTabAndScrollsItIntoTheWindow) {
+TEST_F(ProgramWindow, theSignInReachesEveryControlByTabAndScrollsItIntoTheWindow) {
   server_test::ServerProcess server;
   ProgramOptions options;
   options.busAddress = AccessibilityBus::address();
@@ -70,7 +82,7 @@ TEST_F(ProgramWindow, DISABLED_theSignInReachesEveryControlByTabAndScrollsItInto
   AccessibilityProbe probe(program.pid());
 
   // The welcome card first: its button is reached by Tab and lies inside the window.
-  auto next = probe.waitFor("splash_next");
+  auto next = pastTheLockedNotice(probe, "splash_next");
   ASSERT_TRUE(next) << program.output();
   const Shown window = windowOf(probe);
   giveKeyboardTo(program, window);
@@ -108,14 +120,13 @@ TEST_F(ProgramWindow, DISABLED_theSignInReachesEveryControlByTabAndScrollsItInto
   program_test::screenshotOfDisplay("confirmation-start-focused");
 }
 
-// Disabled: stops at its first step like the test above; to be found.
-TEST_F(ProgramWindow, DISABLED_aRecommendedSessionFillsTheWindowAndItsResultLeadsBackHome) {
+TEST_F(ProgramWindow, aRecommendedSessionFillsTheWindowAndItsResultLeadsBackHome) {
   server_test::ServerProcess server;
   RunningProgram program(server, {}, signedInAsLukas());
   AccessibilityProbe probe(program.pid());
 
   // The home page: the window's buttons are there, and a tab page has no way back.
-  ASSERT_TRUE(probe.waitFor("Empfohlenes Üben")) << program.output();
+  ASSERT_TRUE(pastTheLockedNotice(probe, "Empfohlenes Üben")) << program.output();
   g_usleep(1000 * 1000);
   const Shown window = windowOf(probe);
   for (const char* name : {"Minimieren", "Maximieren", "Schließen"}) {

@@ -80,7 +80,10 @@ class DataFetcherScreen::ScreenUi : public DataFetcherController::Ui {
     async::spawn([](std::vector<frame::NativeDialogOption> options, frame::NativeDialogParams params,
                     std::shared_ptr<bool> chosen, std::function<void()> retry) -> async::Task<void> {
       co_await frame::showNativeDialog(context(), std::move(options), intl::intl("Gesperrt"), params);
-      // However the dialog ends, the machine stays behind it until the credentials are read.
+      // The chosen option's action runs once the dialog has closed: only after it is it known
+      // whether one was chosen. However the dialog ends, the machine stays behind it until the
+      // credentials are read.
+      co_await async::nextTurn();
       if (!*chosen) retry();
     }(std::move(options), std::move(params), chosen, retry));
   }

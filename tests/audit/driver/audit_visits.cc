@@ -60,6 +60,22 @@ bool arrived(const Driver& d, const std::string& name, double seconds = 15, doub
   return true;
 }
 
+// The audited program has no Secret Service: it says its stored sign-in cannot be read
+// ("Gesperrt") and goes on to the welcome card once told to.
+bool reachedWelcome(const Driver& d) {
+  const bool shown = d.waitUntil([&] {
+    if (d.tryFind("splash_next")) return true;
+    if (d.tryFind(tr("Gesperrt")))
+      if (GtkWidget* goOn = d.tryFind(tr("Weiter"))) {
+        d.pause(1);  // the dialog's entrance: a press before it ends is not taken
+        d.clickWidget(goOn);
+      }
+    return false;
+  }, 30);
+  if (shown) d.pause(0.8);
+  return shown;
+}
+
 // Back to the page before: the page's back button, else Escape.
 void back(const Driver& d) {
   GtkWidget* button = d.tryFind(tr("Zurück"));
@@ -88,7 +104,7 @@ Visit tab(const char* name, const char* control, const char* marker) {
 
 const std::vector<Visit>& visits() {
   static const std::vector<Visit> table = {
-      {"splash", "the welcome card (\"Willkommen!\")", [](const Driver& d) { return arrived(d, "splash_next", 30); }, {}},
+      {"splash", "the welcome card (\"Willkommen!\")", [](const Driver& d) { return reachedWelcome(d); }, {}},
       {"sign-in", "the ticket-code sign-in (\"Ticketcode\")",
        [](const Driver& d) { return d.click("splash_next") && arrived(d, "ticket_sign_in_input"); }, {}},
       {"confirm", "the ticket confirmation (\"Ticket aktivieren\")",

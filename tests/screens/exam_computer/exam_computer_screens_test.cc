@@ -181,9 +181,7 @@ TEST_F(ExamComputerScreens, thePasswordGuardsTheSettingsThePowerButtonAndTheWind
 // A Secret Service that does not answer at start hides the computer's token: the computer is
 // still linked, so it shows itself locked with a retry, never the set-up screen (whose way out
 // would need no password without a stored one).
-// Disabled: the locked page shows and holds, but the retry once the store answers again does not
-// reach the home yet; to be found.
-TEST_F(ExamComputerScreens, DISABLED_aSecretServiceThatDoesNotAnswerLeavesTheComputerLockedNotUnlinked) {
+TEST_F(ExamComputerScreens, aSecretServiceThatDoesNotAnswerLeavesTheComputerLockedNotUnlinked) {
   struct AwayStore : ui::SecretStore {
     explicit AwayStore(std::shared_ptr<ui::MemorySecretStore> held) : held(std::move(held)) {}
     async::Task<std::optional<std::string>> lookup(std::string key) override {
