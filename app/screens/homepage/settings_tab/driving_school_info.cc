@@ -9,6 +9,7 @@
 #include "platform/html/html_plain_text.h"
 #include "screens/homepage/drivingschool_tab/driving_school_tabs.h"
 #include "ui/log/logger.h"
+#include "ui/widgets/external_links.h"
 
 namespace homepage::settings_tab {
 
@@ -59,11 +60,7 @@ std::optional<std::string> drivingSchoolGroupLocationMapsUrl(const models::V2Dri
   if (auto address = drivingSchoolGroupLocationAddress(location))
     return mapSearchLink(searchAddress, "Fahrschule " + location.name + ", " + *address);
   if (location.lat && location.lng) {
-    // Coordinates as the shortest text that reads back the same.
-    gchar buffer[G_ASCII_DTOSTR_BUF_SIZE];
-    const std::string lat = g_ascii_dtostr(buffer, sizeof buffer, *location.lat);
-    const std::string lng = g_ascii_dtostr(buffer, sizeof buffer, *location.lng);
-    return searchAddress + "/maps/search/?api=1&query=" + lat + "," + lng;
+    return ui::buildUniversalMapsUrl(searchAddress, *location.lat, *location.lng);
   }
   return std::nullopt;
 }
