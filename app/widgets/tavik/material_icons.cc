@@ -72,8 +72,13 @@ Gtk::Image* iconImage(const std::string& icon, int size, toolkit::Color color) {
   auto* image = Gtk::manage(new Gtk::Image());
   image->set_from_icon_name(iconThemeName(icon), Gtk::ICON_SIZE_DIALOG);
   image->set_pixel_size(size);
-  auto tint = Gtk::CssProvider::create();
-  tint->load_from_data("image { color: " + color.toCss() + "; }");
+  // One sheet per colour: lists build many icons of few colours.
+  static std::map<std::uint32_t, Glib::RefPtr<Gtk::CssProvider>> tints;
+  auto& tint = tints[color.argb];
+  if (!tint) {
+    tint = Gtk::CssProvider::create();
+    tint->load_from_data("image { color: " + color.toCss() + "; }");
+  }
   image->get_style_context()->add_provider(tint, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
   return image;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "frame/appearance.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/overlay_host.h"
@@ -32,11 +33,13 @@ std::string markupColor(toolkit::Color color) {
   return text;
 }
 
-Gtk::Widget* linkText(const std::string& text, const std::string& address) {
+Gtk::Widget* linkText(const std::string& text, const std::string& address, bool dark) {
   auto* button = Gtk::manage(new Gtk::Button());
   button->set_relief(Gtk::RELIEF_NONE);
   auto* label = Gtk::manage(new Gtk::Label());
-  label->set_markup("<span foreground=\"#0D47A1\" underline=\"single\">" + Glib::Markup::escape_text(text) + "</span>");
+  // Dark blue; on a dark dialog a light blue, so the link stays readable.
+  const std::string blue = dark ? "#90CAF9" : "#0D47A1";
+  label->set_markup("<span foreground=\"" + blue + "\" underline=\"single\">" + Glib::Markup::escape_text(text) + "</span>");
   label->set_xalign(0);
   button->add(*label);
   button->set_halign(Gtk::ALIGN_START);
@@ -54,8 +57,9 @@ Gtk::Widget* dialogContent(provider::ApiProvider& provider) {
     return box;
   }
   const auto theme = home::themeAround(*box);
-  auto* title = Gtk::manage(new Gtk::Label(intl::intl("Kalender exportieren")));
-  title->get_style_context()->add_class("title");
+  const bool dark = theme.brightness == toolkit::Brightness::dark;
+  auto* title = Gtk::manage(new Gtk::Label());
+  title->set_markup("<span size=\"x-large\">" + Glib::Markup::escape_text(intl::intl("Kalender exportieren")) + "</span>");
   title->set_xalign(0);
   box->pack_start(*title, false, false);
   auto* text = Gtk::manage(new Gtk::Label(
@@ -65,9 +69,9 @@ Gtk::Widget* dialogContent(provider::ApiProvider& provider) {
   text->set_xalign(0);
   box->pack_start(*text, false, false);
   const auto& settings = contactSettings();
-  box->pack_start(*linkText(intl::intl("Anleitung für Google Kalendar"), settings.googleCalendarHelp), false, false);
-  box->pack_start(*linkText(intl::intl("Anleitung für Apple Kalender"), settings.appleCalendarHelp), false, false);
-  box->pack_start(*linkText(intl::intl("Anleitung für Outlook"), settings.outlookCalendarHelp), false, false);
+  box->pack_start(*linkText(intl::intl("Anleitung für Google Kalendar"), settings.googleCalendarHelp, dark), false, false);
+  box->pack_start(*linkText(intl::intl("Anleitung für Apple Kalender"), settings.appleCalendarHelp, dark), false, false);
+  box->pack_start(*linkText(intl::intl("Anleitung für Outlook"), settings.outlookCalendarHelp, dark), false, false);
 
   const std::string address = calendarFeedAddress(env::apiEndpoint(), *provider.student);
   auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
@@ -107,7 +111,10 @@ Gtk::Widget* dialogContent(provider::ApiProvider& provider) {
 }  // namespace
 
 std::string calendarFeedAddress(const std::string& apiEndpoint, const models::V2Student& student) {
-  return apiEndpoint + "/calendar/" + (student.ticket ? student.ticket->code : std::string());
+  // An address written with its closing "/" would otherwise give "//calendar/".
+  std::string base = apiEndpoint;
+  if (!base.empty() && base.back() == '/') base.pop_back();
+  return base + "/calendar/" + (student.ticket ? student.ticket->code : std::string());
 }
 
 void showCalendarExportDialog(Gtk::Widget& context, provider::ApiProvider& provider) {
@@ -115,6 +122,7 @@ void showCalendarExportDialog(Gtk::Widget& context, provider::ApiProvider& provi
   if (!host) return;
   auto* view = Gtk::manage(new toolkit::StateView([&provider] { return dialogContent(provider); }));
   view->watch(provider);
+  view->watch(frame::themePreferenceProvider());
   view->get_style_context()->add_class("tk-dialog");
   toolkit::DialogOptions options;
   options.accessibleName = intl::intl("Kalender exportieren");

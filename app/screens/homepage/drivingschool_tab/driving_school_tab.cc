@@ -36,7 +36,7 @@ Gtk::Button* iconButton(const std::string& icon, const std::string& tooltip, std
   button->add(*tavik::iconImage(icon, 24, color));
   button->set_tooltip_text(tooltip);
   toolkit::setAccessible(*button, tooltip, ATK_ROLE_PUSH_BUTTON);
-  button->signal_clicked().connect(std::move(onPressed));
+  if (onPressed) button->signal_clicked().connect(std::move(onPressed));
   return button;
 }
 
@@ -102,6 +102,10 @@ DrivingSchoolTab::DrivingSchoolTab(provider::ApiProvider& provider, frame::Theme
 
   _subscriptions.add(_provider.addListener([this] { _update(); }));
   _subscriptions.add(_whitelabel.addListener([this] { _fillAppBar(); }));
+  _subscriptions.add(frame::themePreferenceProvider().addListener([this] {
+    _fillAppBar();
+    _fillTabRow();
+  }));
   _subscriptions.add(_target.addListener([this] { _applyTarget(); }));
   _update();
   show_all();
@@ -171,6 +175,8 @@ void DrivingSchoolTab::_fillAppBar() {
     if (label.logo && !label.logo->url.empty()) {
       ui::SimpleNetworkImageOptions options;
       options.height = 16;
+      if (label.logo->width > 0 && label.logo->height > 0)
+        options.width = std::max(16, static_cast<int>(16.0 * label.logo->width / label.logo->height));
       options.fit = ui::ImageFit::fitHeight;
       auto* logo = Gtk::manage(new ui::SimpleNetworkImage(label.logo->url, options));
       logo->set_halign(Gtk::ALIGN_START);
@@ -217,10 +223,12 @@ void DrivingSchoolTab::_fillTabRow() {
     content->pack_start(*tavik::iconImage(label.icon, 20, color), false, false);
     auto* name = Gtk::manage(new Gtk::Label(text));
     name->override_color(Gdk::RGBA(color.toCss()));
-    if (_tabs[i].key == std::string(kMessagesTabKey) && chatCount > 0)
+    if (_tabs[i].key == std::string(kMessagesTabKey) && chatCount > 0) {
+      name->set_margin_end(14);  // room for the count at the text's corner
       content->pack_start(*Gtk::manage(new ui::StreamableBadge(_provider, true, name, {"chat"})), false, false);
-    else
+    } else {
       content->pack_start(*name, false, false);
+    }
     button->add(*content);
     if (selected) button->get_style_context()->add_class("selected");
     toolkit::setAccessible(*button, text, ATK_ROLE_PAGE_TAB);

@@ -5,8 +5,10 @@
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
 
+#include <cmath>
 #include <cstdio>
 
+#include "frame/appearance.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/auto_shrink_label.h"
@@ -29,7 +31,7 @@ using toolkit::Color;
 constexpr Color kNearWhite(0xFFFFFBFF);
 constexpr int kCardHeight = 50;
 // Rows built beyond the view on each side, so a scroll step finds them ready.
-constexpr int kBuildAhead = 400;
+constexpr int kBuildAhead = 120;
 
 std::string markupColor(Color color) {
   char text[8];
@@ -37,10 +39,17 @@ std::string markupColor(Color color) {
   return text;
 }
 
+// One parsed sheet per distinct text: rows come and go while scrolling, their colours repeat.
 void style(Gtk::Widget& widget, const std::string& css) {
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(css);
-  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 3);
+  static std::map<std::string, Glib::RefPtr<Gtk::CssProvider>> sheets;
+  auto& provider = sheets[css];
+  if (!provider) {
+    if (sheets.size() > 512) sheets.clear(), provider = {};
+    provider = Gtk::CssProvider::create();
+    provider->load_from_data(css);
+    sheets[css] = provider;
+  }
+  widget.get_style_context()->add_provider(sheets[css], GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 3);
 }
 
 Gtk::Label* markupLabel(const std::string& text, Color color, const std::string& attributes = {}) {
@@ -51,6 +60,44 @@ Gtk::Label* markupLabel(const std::string& text, Color color, const std::string&
   label->set_xalign(0);
   return label;
 }
+
+// A box that paints its own rounded fill and border: rows come and go while scrolling, and a
+// style sheet per box would make every new row's style be computed on its own.
+class PaintedBox : public Gtk::Box {
+ public:
+  PaintedBox(Gtk::Orientation orientation, int spacing, Color fill, std::optional<Color> border, double radius)
+      : Gtk::Box(orientation, spacing), _fill(fill), _border(border), _radius(radius) {
+    set_app_paintable(true);
+  }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+    const double w = get_allocated_width(), h = get_allocated_height();
+    const double inset = _border ? 0.75 : 0;
+    const double r = std::min(_radius, std::min(w, h) / 2);
+    cr->begin_new_sub_path();
+    cr->arc(w - r - inset, r + inset, r, -M_PI / 2, 0);
+    cr->arc(w - r - inset, h - r - inset, r, 0, M_PI / 2);
+    cr->arc(r + inset, h - r - inset, r, M_PI / 2, M_PI);
+    cr->arc(r + inset, r + inset, r, M_PI, 3 * M_PI / 2);
+    cr->close_path();
+    cr->set_source_rgba(_fill.red() / 255.0, _fill.green() / 255.0, _fill.blue() / 255.0, _fill.opacity());
+    if (_border) {
+      cr->fill_preserve();
+      cr->set_line_width(1.5);
+      cr->set_source_rgba(_border->red() / 255.0, _border->green() / 255.0, _border->blue() / 255.0, _border->opacity());
+      cr->stroke();
+    } else {
+      cr->fill();
+    }
+    return Gtk::Box::on_draw(cr);
+  }
+
+ private:
+  Color _fill;
+  std::optional<Color> _border;
+  double _radius;
+};
 
 }  // namespace
 
@@ -71,8 +118,9 @@ EducationCalendar::EducationCalendar(provider::ApiProvider& provider,
       _updateJumpDown();
     });
     _scroller.get_vadjustment()->signal_changed().connect([this] { _updateJumpDown(); });
+    // Always shown (an overlay child shown late may get no window of its own); without a
+    // pinned section it is empty and given no height.
     _pinned.set_valign(Gtk::ALIGN_START);
-    _pinned.set_no_show_all(true);
     add_overlay(_pinned);
     set_overlay_pass_through(_pinned, true);
 
@@ -97,7 +145,11 @@ EducationCalendar::EducationCalendar(provider::ApiProvider& provider,
     });
     signal_get_child_position().connect(
         [this](Gtk::Widget* child, Gdk::Rectangle& allocation) {
-          if (child != &_pinned || _pinnedSection >= _layout.sectionStarts.size()) return false;
+          if (child != &_pinned) return false;
+          if (_pinnedSection >= _layout.sectionStarts.size()) {
+            allocation = Gdk::Rectangle(0, 0, get_allocated_width(), 0);
+            return true;
+          }
           const int height = headingHeight(_options.compactHeaders);
           const int top = static_cast<int>(_scroller.get_vadjustment()->get_value());
           int y = 0;
@@ -111,6 +163,8 @@ EducationCalendar::EducationCalendar(provider::ApiProvider& provider,
     add(_canvas);
   }
   _subscriptions.add(_provider.addListener([this] { _rebuild(); }));
+  // The colours are the theme's: a change of light or dark builds the rows again.
+  _subscriptions.add(frame::themePreferenceProvider().addListener([this] { _rebuild(); }));
   _rebuild();
   show_all();
 }
@@ -259,7 +313,8 @@ Gtk::Widget* EducationCalendar::_appointmentRow(const CalendarRow& row) {
   auto* day = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
   day->set_size_request(32, -1);
   day->set_valign(Gtk::ALIGN_CENTER);
-  const std::string weekday = ui::DatePattern("E").format(appointment.start, _language);
+  static const ui::DatePattern weekdayPattern("E");
+  const std::string weekday = weekdayPattern.format(appointment.start, _language);
   auto* weekdayLabel = markupLabel(weekday, today ? _theme.primary : _theme.onSurface, " size=\"7500\"");
   weekdayLabel->set_xalign(0.5);
   day->pack_start(*weekdayLabel, false, false);
@@ -267,18 +322,21 @@ Gtk::Widget* EducationCalendar::_appointmentRow(const CalendarRow& row) {
   auto* numberLabel = markupLabel(number, today ? kNearWhite : _theme.onSurface, " size=\"12000\" weight=\"medium\"");
   numberLabel->set_xalign(0.5);
   if (today) {
-    numberLabel->set_size_request(32, 32);
-    style(*numberLabel, "label { background-color: " + _theme.primary.toCss() + "; border-radius: 16px; }");
+    auto* circle = Gtk::manage(new PaintedBox(Gtk::ORIENTATION_HORIZONTAL, 0, _theme.primary, std::nullopt, 16));
+    circle->set_size_request(32, 32);
+    circle->pack_start(*numberLabel, true, true);
+    day->pack_start(*circle, false, false);
+  } else {
+    day->pack_start(*numberLabel, false, false);
   }
-  day->pack_start(*numberLabel, false, false);
   if (!row.firstOfDay) day->set_opacity(0);
   line->pack_start(*day, false, false);
 
-  auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
-  card->set_size_request(-1, kCardHeight);
-  card->set_valign(Gtk::ALIGN_START);
-  line->pack_start(*card, true, true);
   if (appointment.type == AppointmentType::todayNothing) {
+    auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+    card->set_size_request(-1, kCardHeight);
+    card->set_valign(Gtk::ALIGN_START);
+    line->pack_start(*card, true, true);
     auto* nothing = markupLabel(intl::intl("Keine Termine"), Color(0xFF9E9E9E));
     nothing->set_margin_start(12);
     card->pack_start(*nothing, false, false);
@@ -286,17 +344,41 @@ Gtk::Widget* EducationCalendar::_appointmentRow(const CalendarRow& row) {
     return line;
   }
   const AppointmentDisplayColors colors = displayColors(appointment, _theme, _schoolColors, _colorScheme.get());
-  std::string css = "box { border-radius: 8px; padding: 4px 12px; background-color: " + colors.background.toCss() + ";";
-  if (colors.border) css += " border: 1.5px solid " + colors.border->toCss() + ";";
-  style(*card, css + " }");
+  auto* card = Gtk::manage(new PaintedBox(Gtk::ORIENTATION_HORIZONTAL, 12, colors.background, colors.border, 8));
+  card->set_size_request(-1, kCardHeight);
+  card->set_valign(Gtk::ALIGN_START);
+  card->set_border_width(0);
+  line->pack_start(*card, true, true);
+  auto* padded = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+  padded->set_margin_start(12);
+  padded->set_margin_end(12);
+  card->pack_start(*padded, true, true);
   if (appointment.state != AppointmentState::info) {
     const std::string icon = isPendingBooking(appointment) ? "hourglass" : appointment.icon.value_or("add");
-    card->pack_start(*tavik::iconImage(icon, 22, colors.border ? *colors.border : colors.foreground), false, false);
+    padded->pack_start(*tavik::iconImage(icon, 22, colors.border ? *colors.border : colors.foreground), false, false);
   }
   auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
   texts->set_valign(Gtk::ALIGN_CENTER);
-  auto* title = Gtk::manage(new toolkit::AutoShrinkLabel(appointment.title, 1, 14, 11));
-  style(*title, "* { color: " + colors.foreground.toCss() + "; font-weight: bold; }");
+  // The title shrinks from 14 to 11 before it is cut. The size is chosen once here, for the
+  // card's known width: a label that measured itself on every layout would do it for every
+  // row each time the list places a new one.
+  const int iconWidth = appointment.state != AppointmentState::info ? 22 + 12 : 0;
+  const int textWidth = _width - static_cast<int>(_options.horizontalPadding) - 32 - 16 - 16 - 24 - iconWidth;
+  auto measure = create_pango_layout(appointment.title);
+  Pango::FontDescription font = get_style_context()->get_font();
+  font.set_weight(Pango::WEIGHT_BOLD);
+  measure->set_wrap(Pango::WRAP_WORD_CHAR);
+  measure->set_width(std::max(textWidth, 1) * PANGO_SCALE);
+  const auto choice = toolkit::chooseFontSize(
+      [&](double size) {
+        font.set_absolute_size(size * PANGO_SCALE);
+        measure->set_font_description(font);
+        return measure->get_line_count();
+      },
+      1, 14, 11);
+  auto* title = markupLabel(appointment.title, colors.foreground,
+                            " weight=\"bold\" size=\"" + std::to_string(static_cast<int>(choice.fontSize * 1024 * 0.75)) + "\"");
+  title->set_ellipsize(Pango::ELLIPSIZE_END);
   texts->pack_start(*title, false, false);
   const auto second = appointmentSecondLine(appointment);
   auto* below = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
@@ -309,12 +391,15 @@ Gtk::Widget* EducationCalendar::_appointmentRow(const CalendarRow& row) {
     Color fill = chip->missed ? _schoolColors.red : (colors.border ? *colors.border : kNearWhite);
     Color text = chip->missed || colors.border ? kNearWhite : Color(0xDE000000);
     const std::string shown = chip->text == "Vorschlag" ? chip->text : intl::intl(intl::IntlText(std::string_view(chip->text)));
+    auto* plate = Gtk::manage(new PaintedBox(Gtk::ORIENTATION_HORIZONTAL, 0, fill, std::nullopt, 8));
     auto* chipLabel = markupLabel(shown, text, " size=\"small\"");
-    style(*chipLabel, "label { border-radius: 8px; padding: 0 6px; background-color: " + fill.toCss() + "; }");
-    below->pack_start(*chipLabel, false, false);
+    chipLabel->set_margin_start(6);
+    chipLabel->set_margin_end(6);
+    plate->pack_start(*chipLabel, false, false);
+    below->pack_start(*plate, false, false);
   }
   texts->pack_start(*below, false, false);
-  card->pack_start(*texts, true, true);
+  padded->pack_start(*texts, true, true);
   toolkit::setAccessibleName(*card, appointment.title + (second ? ", " + *second : std::string()));
   return line;
 }
@@ -369,17 +454,23 @@ void EducationCalendar::_updatePinned() {
     if (_layout.sectionStarts[s] <= top) section = s;
   const bool scrolled = top > 0 && !_layout.sectionStarts.empty();
   if (!scrolled) {
-    _pinned.hide();
+    for (auto* child : _pinned.get_children()) _pinned.remove(*child), delete child;
     _pinnedSection = static_cast<std::size_t>(-1);
+    queue_resize();
     return;
   }
+  // Laid out again only when the heading changes or the next one pushes it: a relayout
+  // reaches every built row.
+  const int height = headingHeight(_options.compactHeaders);
+  const int y = section + 1 < _layout.sectionStarts.size() ? std::min(0, _layout.sectionStarts[section + 1] - top - height) : 0;
+  if (section == _pinnedSection && y == _pinnedY) return;
+  _pinnedY = y;
   if (section != _pinnedSection) {
     _pinnedSection = section;
     for (auto* child : _pinned.get_children()) _pinned.remove(*child), delete child;
     _pinned.pack_start(*Gtk::manage(_heading(section, true)), true, true);
     _pinned.show_all();
   }
-  _pinned.show();
   queue_resize();
 }
 

@@ -93,6 +93,7 @@ class EducationCalendar : public Gtk::Overlay {
   int _width = 0;
   Gtk::Box _pinned{Gtk::ORIENTATION_VERTICAL, 0};
   std::size_t _pinnedSection = static_cast<std::size_t>(-1);
+  int _pinnedY = 0;
   Gtk::Revealer _jumpDownRevealer;
   Gtk::Button _jumpDownButton;
   bool _jumpDown = false;

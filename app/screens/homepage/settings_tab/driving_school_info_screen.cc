@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "frame/data_provider.h"
+#include "frame/appearance.h"
 #include "intl/intl_localizations.h"
 #include "platform/html/html_to_pango.h"
 #include "platform/http/http_client.h"
@@ -88,6 +89,7 @@ DrivingSchoolInfoScreen::DrivingSchoolInfoScreen(provider::ApiProvider& provider
   get_style_context()->add_class("tavik-scaffold");
   pack_start(_view, true, true);
   _view.watch(_provider);
+  _view.watch(frame::themePreferenceProvider());
   show_all();
 }
 

@@ -8,7 +8,9 @@
 
 #include "models/records/json.h"
 #include "provider/api/api_provider.h"
+#include "screens/homepage/drivingschool_tab/calendar_export_dialog.h"
 #include "screens/homepage/home_destinations.h"
+#include "utils/env/environment.h"
 
 namespace {
 
@@ -148,4 +150,13 @@ TEST(DrivingSchoolTabs, theShownNameIsTheAppNameUnlessItIsBlank) {
   }
 }
 
+TEST(DrivingSchoolTabs, theFeedAddressIsTheFirstApiAddressWithTheTicketCode) {
+  models::V2Student student;
+  EXPECT_EQ(calendarFeedAddress("https://api.example.at/v1", student), "https://api.example.at/v1/calendar/");
+  student.ticket = std::make_shared<models::V2Ticket>();
+  student.ticket->code = "WNLW-A7K3";
+  EXPECT_EQ(calendarFeedAddress("https://api.example.at/v1/", student), "https://api.example.at/v1/calendar/WNLW-A7K3");
+  env::loadEnvironmentFromText("BASE_URL=https://one.example.at;https://two.example.at\n");
+  EXPECT_EQ(calendarFeedAddress(env::apiEndpoint(), student), "https://one.example.at/calendar/WNLW-A7K3");
+}
 }  // namespace
