@@ -12,17 +12,14 @@
 
 #include "models/records/json.h"
 
+#include "new_york_zone.h"
+
 namespace {
 
 using namespace homepage::drivingschool_tab;
 
-const bool kNewYorkZone = [] {
-  setenv("TZ", "America/New_York", 1);
-  tzset();
-  return true;
-}();
-
-std::int64_t at(const char* iso) { return records::parseIso8601(iso).micros; }
+using new_york_zone::at;
+[[maybe_unused]] const bool kZoneSet = new_york_zone::kNewYorkZone;
 
 Appointment entryAt(const char* iso) {
   Appointment entry;
