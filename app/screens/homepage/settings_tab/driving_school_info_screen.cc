@@ -52,15 +52,15 @@ Gtk::Widget* sectionTitle(const std::string& text, toolkit::Color brand) {
 
 // A list tile: leading icon in the brand colour, title, the value as subtitle.
 Gtk::Button* tile(const std::string& icon, const std::string& title, const std::string& subtitle, toolkit::Color brand,
-                  toolkit::Color muted, Gtk::Widget* trailing = nullptr) {
+                  toolkit::Color text, toolkit::Color muted, Gtk::Widget* trailing = nullptr) {
   auto* button = Gtk::manage(new Gtk::Button());
   button->set_relief(Gtk::RELIEF_NONE);
   auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16));
   row->set_margin_start(8);
   row->pack_start(*tavik::iconImage(icon, 24, brand), false, false);
   auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
-  auto* name = Gtk::manage(new Gtk::Label(title));
-  name->set_xalign(0);
+  // The theme's text colour, not the button's: a flat button's label is dimmed in dark themes.
+  auto* name = coloredLabel(title, text);
   texts->pack_start(*name, false, false);
   if (!subtitle.empty()) {
     auto* value = coloredLabel(subtitle, muted);
@@ -101,6 +101,7 @@ Gtk::Widget* DrivingSchoolInfoScreen::_build() {
   const auto theme = home::themeAround(*this);
   const toolkit::Color brand = v.brandColor ? *v.brandColor : frame::lightTheme(_provider).primaryColor;
   const toolkit::Color muted = theme.scheme.onSurfaceVariant;
+  const toolkit::Color onSurface = theme.scheme.onSurface;
   auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
 
   auto openSite = [this, website = v.website] {
@@ -158,19 +159,19 @@ Gtk::Widget* DrivingSchoolInfoScreen::_build() {
 
   auto present = [](const std::optional<std::string>& text) { return text && !text->empty(); };
   if (present(v.phone)) {
-    auto* call = tile("phone", intl::intl("Anrufen"), *v.phone, brand, muted);
+    auto* call = tile("phone", intl::intl("Anrufen"), *v.phone, brand, onSurface, muted);
     call->signal_clicked().connect([this, phone = *v.phone] { openExternalLink(*this, "tel:" + phone); });
     column->pack_start(*call, false, false);
   }
   if (present(v.whatsApp)) {
-    auto* chat = tile("whatsapp", intl::intl("Anschreiben"), *v.whatsApp, brand, muted);
+    auto* chat = tile("whatsapp", intl::intl("Anschreiben"), *v.whatsApp, brand, onSurface, muted);
     chat->signal_clicked().connect([this, link = whatsAppLink(settings.whatsAppAddress, *v.whatsApp)] {
       openExternalLink(*this, link);
     });
     column->pack_start(*chat, false, false);
   }
   if (present(v.mail)) {
-    auto* mail = tile("mail", intl::intl("E-Mail senden"), *v.mail, brand, muted);
+    auto* mail = tile("mail", intl::intl("E-Mail senden"), *v.mail, brand, onSurface, muted);
     mail->signal_clicked().connect([this, address = *v.mail, subject = v.mailSubject] {
       const auto recipient = _makerMode ? std::optional<MailContact>(MailContact::drennel) : std::nullopt;
       const auto* student = _provider.student.get();
@@ -181,7 +182,7 @@ Gtk::Widget* DrivingSchoolInfoScreen::_build() {
     column->pack_start(*mail, false, false);
   }
   if (present(v.website)) {
-    auto* site = tile("language", intl::intl("Website besuchen"), *v.website, brand, muted);
+    auto* site = tile("language", intl::intl("Website besuchen"), *v.website, brand, onSurface, muted);
     site->signal_clicked().connect(openSite);
     column->pack_start(*site, false, false);
   }
@@ -189,7 +190,7 @@ Gtk::Widget* DrivingSchoolInfoScreen::_build() {
   if (!v.social.empty()) {
     column->pack_start(*sectionTitle(intl::intl("Folge uns"), brand), false, false);
     for (const auto& social : v.social) {
-      auto* account = tile(social.icon, social.title, "@" + social.handle, brand, muted);
+      auto* account = tile(social.icon, social.title, "@" + social.handle, brand, onSurface, muted);
       account->signal_clicked().connect([this, link = social.link] { openExternalLink(*this, link); });
       column->pack_start(*account, false, false);
     }
@@ -250,7 +251,7 @@ Gtk::Widget* DrivingSchoolInfoScreen::_build() {
         toolkit::setAccessible(*callButton, call, ATK_ROLE_PUSH_BUTTON);
         callButton->signal_clicked().connect([this, phone = *location.phone] { openExternalLink(*this, "tel:" + phone); });
       }
-      auto* place = tile("place", location.name, location.address.value_or(""), brand, muted, callButton);
+      auto* place = tile("place", location.name, location.address.value_or(""), brand, onSurface, muted, callButton);
       if (location.mapLink)
         place->signal_clicked().connect([this, link = *location.mapLink] { openExternalLink(*this, link); });
       else
