@@ -4,6 +4,7 @@
 
 #include "flavors/flavor.h"
 #include "provider/api/api_provider.h"
+#include "screens/homepage/drivingschool_tab/driving_school_tabs.h"
 
 namespace homepage {
 
@@ -47,8 +48,11 @@ app_links::QuickActionInputs quickActionInputsFromApi(const provider::ApiProvide
     return model && !model->doneSince && !model->expiredSince;
   });
   inputs.drivingSchoolTab = provider.isFeatureEnabled(provider::features::students);
-  // The messages sub-tab shows for a signed-in student whose school has messages on.
-  inputs.messagesTab = provider.student && provider.isFeatureEnabled(provider::features::messages);
+  // The driving-school tab's own test of its messages sub-tab.
+  inputs.messagesTab = false;
+  for (const auto& tab : drivingschool_tab::buildTabs(provider))
+    if (tab.key == std::string(drivingschool_tab::kMessagesTabKey))
+      inputs.messagesTab = tab.isVisible(provider.student ? provider.student->drivingSchool.get() : nullptr);
   inputs.lessonBooking = provider.isFeatureEnabled(provider::features::drivingLessonBooking);
   inputs.logbook = provider.isFeatureEnabled(provider::features::logbook) && provider.logbook != nullptr;
   inputs.employee = provider.isEmployee();

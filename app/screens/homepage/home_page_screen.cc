@@ -15,6 +15,7 @@
 #include "platform/toolkit/navigator.h"
 #include "provider/api/api_provider.h"
 #include "screens/homepage/desktop_navigator.h"
+#include "screens/homepage/drivingschool_tab/driving_school_tab.h"
 #include "screens/homepage/destination_provider.h"
 #include "screens/homepage/settings_tab/settings_options_list.h"
 #include "screens/notifications/notifications_service.h"
@@ -77,21 +78,13 @@ class BuiltPageRoute : public toolkit::Route {
 
 }  // namespace
 
-Gtk::Widget* makeDrivingSchoolTab(provider::ApiProvider& provider) {
-  const auto& student = provider.student;
-  auto* school = Gtk::manage(new Gtk::Label(student && student->drivingSchool ? student->drivingSchool->name : ""));
-  school->set_margin_top(24);
-  school->set_valign(Gtk::ALIGN_START);
-  return plainPage(intl::intl("Ausbildung"), school);
-}
-
 Gtk::Widget* makeEmployeeCalendarTab() { return plainPage(intl::intl("Kalender"), nullptr); }
 
 HomePageScreen::HomePageScreen(provider::ApiProvider& provider, HomePageServices services)
     : _provider(provider), _services(std::move(services)), _root(Gtk::ORIENTATION_VERTICAL, 0) {
   provide(std::make_shared<tavik::HomeTabSelection>());
   auto& pages = _services.pages;
-  if (!pages.education) pages.education = [&provider] { return makeDrivingSchoolTab(provider); };
+  if (!pages.education) pages.education = [&provider] { return drivingschool_tab::makeDrivingSchoolTab(provider); };
   if (!pages.calendar) pages.calendar = [] { return makeEmployeeCalendarTab(); };
   if (!pages.settings) {
     pages.settings = [&provider] {

@@ -88,8 +88,6 @@ class HomePageScreen : public toolkit::ProviderScope {
   async::Liveness _liveness;
 };
 
-// The least driving-school page: the school's name under the destination's title.
-Gtk::Widget* makeDrivingSchoolTab(provider::ApiProvider& provider);
 // The least employee calendar page: the destination's title over an empty calendar area.
 Gtk::Widget* makeEmployeeCalendarTab();
 

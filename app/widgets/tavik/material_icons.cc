@@ -9,6 +9,24 @@ namespace tavik {
 std::string iconThemeName(const std::string& icon) {
   // The nearest symbolic icon of the desktop's theme for each design name the program uses.
   static const std::map<std::string, std::string> names = {
+      {"phone", "call-start-symbolic"},
+      {"cloud_off", "network-offline-symbolic"},
+      {"refresh", "view-refresh-symbolic"},
+      {"add_to_home_screen", "send-to-symbolic"},
+      {"copy", "edit-copy-symbolic"},
+      {"mail", "mail-send-symbolic"},
+      {"language", "web-browser-symbolic"},
+      {"whatsapp", "user-available-symbolic"},
+      {"facebook", "emblem-shared-symbolic"},
+      {"instagram", "camera-photo-symbolic"},
+      {"youtube", "media-playback-start-symbolic"},
+      {"snapchat", "emblem-shared-symbolic"},
+      {"account_balance_wallet_outlined", "x-office-spreadsheet-symbolic"},
+      {"hourglass", "content-loading-symbolic"},
+      {"computer", "computer-symbolic"},
+      {"checklist", "checkbox-checked-symbolic"},
+      {"arrow_downward", "go-down-symbolic"},
+      {"radio_button_unchecked", "radio-symbolic"},
       {"directions_car", "find-location-symbolic"},
       {"two_wheeler", "find-location-symbolic"},
       {"moped", "find-location-symbolic"},
@@ -59,8 +77,13 @@ Gtk::Image* iconImage(const std::string& icon, int size) {
 
 Gtk::Image* iconImage(const std::string& icon, int size, toolkit::Color color) {
   auto* image = iconImage(icon, size);
-  auto tint = Gtk::CssProvider::create();
-  tint->load_from_data("image { color: " + color.toCss() + "; }");
+  // One sheet per colour: lists build many icons of few colours.
+  static std::map<std::uint32_t, Glib::RefPtr<Gtk::CssProvider>> tints;
+  auto& tint = tints[color.argb];
+  if (!tint) {
+    tint = Gtk::CssProvider::create();
+    tint->load_from_data("image { color: " + color.toCss() + "; }");
+  }
   image->get_style_context()->add_provider(tint, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
   return image;
 }

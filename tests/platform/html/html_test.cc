@@ -5,6 +5,7 @@
 #include <regex>
 #include <string>
 
+#include "platform/html/html_plain_text.h"
 #include "platform/html/html_to_pango.h"
 #include "platform/html/linkify_html.h"
 
@@ -123,3 +124,18 @@ TEST(HtmlToPango, givesMarkupPangoAcceptsForBrokenAndDeepInput) {
 
 }  // namespace
 }  // namespace html
+
+TEST(HtmlPlainText, givesTheTextNodesWithBreaksTrimmed) {
+  struct Case {
+    const char* input;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"<p>Mo–Fr<br>9–17 Uhr</p>", "Mo–Fr\n9–17 Uhr"},
+      {"<p> </p>", ""},
+      {"<p>&nbsp;</p><br>", ""},
+      {"  <div><b>Büro</b> <i>offen</i></div>  ", "Büro offen"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(html::htmlToPlainText(c.input), c.expected) << c.input;
+}

@@ -25,6 +25,15 @@
 #include "screens/fetcher/data_fetcher_screen.h"
 #include "screens/homepage/desktop_navigator.h"
 #include "screens/homepage/destination_provider.h"
+#include "screens/homepage/drivingschool_tab/driving_school_tab.h"
+#include "screens/homepage/drivingschool_tab/education_calendar.h"
+#include "screens/homepage/settings_tab/contact_mail.h"
+#include "screens/homepage/settings_tab/driving_school_info_screen.h"
+#include "screens/homepage/settings_tab/mail_actions.h"
+#include "frame/appearance.h"
+#include "provider/api/question_pictures.h"
+#include "ui/widgets/simple_network_image.h"
+#include "platform/toolkit/navigator.h"
 #include "screens/homepage/home_services.h"
 #include "screens/homepage/learning_tab/learning_tab.h"
 #include "widgets/questions/question_overview_screen.h"
@@ -405,6 +414,113 @@ TEST_F(HomePage, theSettingsListOpensTheProfileAndSigningOutReturnsToTheSignIn) 
   EXPECT_FALSE(kAuthToken.value());
   settle();
   h->screenshot("signed-out");
+}
+
+// A new student (the fresh ticket, signed in through the data provider as the sign-in screen
+// does) opens the driving-school tab in New York: the list stands at today in Vienna time, the
+// contact page shows the school's HTML as text and prepares a byte-exact mail, the export dialog
+// shows the feed address. Screenshots at 1280×720, light and dark.
+TEST_F(HomePage, aNewStudentSeesTheAppointmentsAtTodayTheContactPageAndTheExport) {
+  const char* zone = std::getenv("TZ");
+  const std::string savedZone = zone ? zone : "";
+  setenv("TZ", "America/New_York", 1);
+  tzset();
+  async::runUntilDone(kAuthToken.remove());
+  auto signIn = std::make_shared<models::V2AuthPost>();
+  signIn->ticket = server_test::kFreshTicket;
+  ASSERT_FALSE(async::runUntilDone(provider.postV2AuthAuthToken(signIn))->token.empty());
+  std::vector<std::string> opened;
+  auto savedOpener = homepage::settings_tab::linkOpener();
+  homepage::settings_tab::linkOpener() = [&opened](const std::string& link) {
+    opened.push_back(link);
+    return true;
+  };
+
+  ui::setNetworkPictureSource(provider::cachedPictureSource());
+  openHome(1280, 720, [this] {
+    homepage::HomePageServices services;
+    services.pages.learning = [] { return standIn("Lernseite"); };
+    services.links = &links;
+    return services;
+  });
+  auto calendar = [this]() -> homepage::drivingschool_tab::EducationCalendar* {
+    for (auto* widget : toolkit::descendants(h->window()))
+      if (auto* list = dynamic_cast<homepage::drivingschool_tab::EducationCalendar*>(widget); list && list->get_mapped())
+        return list;
+    return nullptr;
+  };
+  auto find = [this](auto* type) -> decltype(type) {
+    for (auto* widget : toolkit::descendants(h->window()))
+      if (auto* found = dynamic_cast<decltype(type)>(widget); found && found->get_mapped()) return found;
+    return nullptr;
+  };
+  h->click(intl::intl("Ausbildung"));
+  ASSERT_TRUE(h->waitUntil([&] { return calendar() && calendar()->builtRows() > 0; }, 15000));
+  auto* list = calendar();
+  ASSERT_TRUE(h->waitUntil([&] { return list->scroller().get_vadjustment()->get_value() > 0; }));
+  settle();
+  // Today's row is in view, and only rows near the view were built.
+  const int today = homepage::drivingschool_tab::todayOffset(list->groups(), false, records::now().micros);
+  const auto adjustment = list->scroller().get_vadjustment();
+  EXPECT_GE(today, adjustment->get_value());
+  EXPECT_LE(today + 58, adjustment->get_value() + adjustment->get_page_size());
+  EXPECT_LT(list->builtRows(), list->layout().rows.size() / 3);
+  const auto appointments = std::count_if(list->layout().rows.begin(), list->layout().rows.end(), [](const auto& row) {
+    return row.kind == homepage::drivingschool_tab::CalendarRow::Kind::appointment;
+  });
+  EXPECT_GT(appointments, 120);
+  // Every start is Vienna's wall time, not New York's.
+  for (const auto& [month, entries] : list->groups())
+    for (const auto& entry : entries) ASSERT_EQ(entry.start.get_timezone_abbreviation().substr(0, 2), "CE") << month;
+  EXPECT_TRUE(list->jumpDownShown());
+  EXPECT_FALSE(list->pinnedHeading().empty());
+  h->screenshot("appointments-light");
+
+  h->click(intl::intl("Kalender exportieren"));
+  ASSERT_TRUE(shows(intl::intl("Anleitung für Outlook")));
+  const std::string feed = server.url("calendar/") + server_test::kFreshTicket;  // one "/" before "calendar"
+  EXPECT_TRUE(h->tryFind(feed));
+  settle();
+  h->screenshot("export-light");
+  h->click(intl::intl("Schließen"));
+  ASSERT_TRUE(h->waitUntil([&] { return !h->tryFind(feed); }));
+
+  h->click(intl::intl("Fahrschule kontaktieren"));
+  ASSERT_TRUE(shows(intl::intl("Unser Standort")));
+  bool htmlAsText = false;
+  for (auto* widget : toolkit::descendants(h->window()))
+    if (auto* label = dynamic_cast<Gtk::Label*>(widget); label && label->get_text().find("Mo–Do 9–18 Uhr") != Glib::ustring::npos)
+      htmlAsText = label->get_text().find("<") == Glib::ustring::npos;
+  EXPECT_TRUE(htmlAsText);
+  settle();
+  h->screenshot("contact-light");
+  h->click(intl::intl("E-Mail senden") + " office@wenlow.example.at");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].substr(0, opened[0].find("&body=")),
+            "mailto:office@wenlow.example.at?subject=Kontakt%20zu%20Fahrschule%20Wenlow%20Graz");
+  EXPECT_EQ(opened[0].substr(opened[0].find("&body=") + 6, 75),
+            "Liebes%20Team%20der%20Fahrschule%20Fahrschule%20Wenlow%20Graz%2C%0A%0AUnter");
+  EXPECT_NE(opened[0].find("%0ATavik%20Ticket%20WNLW-A7K3-Q9PX-2M4T%0ALernmodule%20"), std::string::npos);
+
+  async::runUntilDone(frame::themePreferenceProvider().setPreference(frame::AppThemeMode::dark));
+  h->waitForFrame(20);
+  settle();
+  h->screenshot("contact-dark");
+  toolkit::Navigator::of(*find(static_cast<homepage::settings_tab::DrivingSchoolInfoScreen*>(nullptr)))->pop();
+  ASSERT_TRUE(h->waitUntil([&] { return calendar() != nullptr; }));
+  settle();
+  h->screenshot("appointments-dark");
+  h->click(intl::intl("Kalender exportieren"));
+  ASSERT_TRUE(shows(intl::intl("Anleitung für Outlook")));
+  settle();
+  h->screenshot("export-dark");
+  h->click(intl::intl("Schließen"));
+  async::runUntilDone(frame::themePreferenceProvider().setPreference(frame::AppThemeMode::system));
+  homepage::settings_tab::linkOpener() = savedOpener;
+  ui::setNetworkPictureSource({});
+  if (savedZone.empty()) unsetenv("TZ");
+  else setenv("TZ", savedZone.c_str(), 1);
+  tzset();
 }
 
 }  // namespace

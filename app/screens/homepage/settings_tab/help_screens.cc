@@ -19,6 +19,7 @@
 #include "platform/toolkit/state_view.h"
 #include "provider/api/api_provider.h"
 #include "ui/platform/platform.h"
+#include "ui/widgets/optimal_width.h"
 #include "ui/widgets/search_bar.h"
 #include "ui/widgets/tavik_markdown_widget.h"
 #include "widgets/tavik/error_screen.h"
@@ -53,14 +54,7 @@ bool isBlank(const std::string& text) {
   return true;
 }
 
-Gtk::Widget* clamped(Gtk::Widget& content) {
-  auto* clamp = hdy_clamp_new();
-  const int maximum = static_cast<int>(ui::optimalMaxScreenWidth());
-  hdy_clamp_set_maximum_size(HDY_CLAMP(clamp), maximum);
-  hdy_clamp_set_tightening_threshold(HDY_CLAMP(clamp), maximum);
-  gtk_container_add(GTK_CONTAINER(clamp), GTK_WIDGET(content.gobj()));
-  return Gtk::manage(Glib::wrap(clamp));
-}
+Gtk::Widget* clamped(Gtk::Widget& content) { return ui::optimalWidthClamp(content); }
 
 Gtk::Label* descriptionLabel(const std::string& text) {
   auto* label = Gtk::manage(new Gtk::Label(text));

@@ -13,17 +13,14 @@
 #include "models/records/json.h"
 #include "widgets/home/exam_model_info.h"
 
+#include "new_york_zone.h"
+
 namespace {
 
 using namespace homepage::drivingschool_tab;
 
-const bool kNewYorkZone = [] {
-  setenv("TZ", "America/New_York", 1);
-  tzset();
-  return true;
-}();
-
-std::int64_t at(const char* iso) { return records::parseIso8601(iso).micros; }
+using new_york_zone::at;
+[[maybe_unused]] const bool kZoneSet = new_york_zone::kNewYorkZone;
 
 // 2026-03-10 11:00 in New York, 16:00 in Vienna.
 constexpr const char* kNow = "2026-03-10T15:00:00Z";

@@ -1,0 +1,350 @@
+#include "screens/homepage/drivingschool_tab/driving_school_tab.h"
+
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/spinner.h>
+
+#include "frame/appearance.h"
+#include "intl/intl_localizations.h"
+#include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/navigator.h"
+#include "provider/api/api_provider.h"
+#include "screens/homepage/drivingschool_tab/booking_entry.h"
+#include "screens/homepage/drivingschool_tab/calendar_export_dialog.h"
+#include "screens/homepage/drivingschool_tab/education_calendar.h"
+#include "screens/homepage/settings_tab/driving_school_info_screen.h"
+#include "ui/log/logger.h"
+#include "ui/widgets/page_routes.h"
+#include "ui/widgets/simple_network_image.h"
+#include "ui/widgets/streamable_badge.h"
+#include "utils/network/dialogs.h"
+#include "widgets/home/driving_school_colors.h"
+#include "widgets/tavik/basic_layout.h"
+#include "widgets/tavik/error_screen.h"
+#include "widgets/tavik/material_icons.h"
+#include "widgets/tavik/simple_app_bar.h"
+
+namespace homepage::drivingschool_tab {
+
+namespace {
+
+Gtk::Button* iconButton(const std::string& icon, const std::string& tooltip, std::function<void()> onPressed,
+                        toolkit::Color color) {
+  auto* button = Gtk::manage(new Gtk::Button());
+  button->set_relief(Gtk::RELIEF_NONE);
+  button->add(*tavik::iconImage(icon, 24, color));
+  button->set_tooltip_text(tooltip);
+  toolkit::setAccessible(*button, tooltip, ATK_ROLE_PUSH_BUTTON);
+  if (onPressed) button->signal_clicked().connect(std::move(onPressed));
+  return button;
+}
+
+Gtk::Label* styledLabel(const std::string& text, const std::string& styleClass) {
+  auto* label = Gtk::manage(new Gtk::Label(text));
+  label->set_line_wrap(true);
+  label->set_justify(Gtk::JUSTIFY_CENTER);
+  label->set_max_width_chars(48);
+  if (!styleClass.empty()) label->get_style_context()->add_class(styleClass);
+  return label;
+}
+
+void pushPage(Gtk::Widget& from, std::function<Gtk::Widget*()> build) {
+  if (auto* navigator = toolkit::Navigator::of(from)) navigator->push(std::make_unique<ui::FadePageRoute>(std::move(build)));
+}
+
+Gtk::Widget* pageFor(TabPage page, provider::ApiProvider& provider) {
+  if (page == TabPage::studentAppointments) return makeStudentAppointmentsTab(provider);
+  // The other sub-tabs' pages come with their own work; until then they show nothing.
+  auto* empty = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+  empty->show();
+  return empty;
+}
+
+}  // namespace
+
+Gtk::Widget* makeDrivingSchoolContactButton(provider::ApiProvider& provider, toolkit::Color color) {
+  auto* button = iconButton("phone", intl::intl("Fahrschule kontaktieren"), {}, color);
+  button->signal_clicked().connect([button, &provider] {
+    pushPage(*button, [&provider] { return settings_tab::makeDrivingSchoolInfoScreen(provider, false); });
+  });
+  return button;
+}
+
+DrivingSchoolTab::DrivingSchoolTab(provider::ApiProvider& provider, frame::ThemeUseWhitelabelPreferenceNotifier& whitelabel,
+                                   DrivingSchoolTargetTab& target)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _provider(provider), _whitelabel(whitelabel), _target(target) {
+  get_style_context()->add_class("tavik-scaffold");
+  pack_start(_appBarSlot, false, false);
+  pack_start(_tabRowSlot, false, false);
+  pack_start(_body, true, true);
+  _body.add(_bodySlot);
+  _pages.set_transition_type(Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT_RIGHT);
+  _pages.set_transition_duration(300);
+  _pages.set_vexpand(true);
+
+  const std::string bookLabel = intl::intl("Fahrlektion buchen");
+  auto* bookRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+  bookRow->pack_start(*tavik::iconImage("event", 20, toolkit::Color(0xFFFFFFFF)), false, false);
+  bookRow->pack_start(*Gtk::manage(new Gtk::Label(bookLabel)), false, false);
+  _bookingButton.add(*bookRow);
+  _bookingButton.get_style_context()->add_class("suggested-action");
+  _bookingButton.get_style_context()->add_class("tavik-fab");
+  _bookingButton.set_halign(Gtk::ALIGN_END);
+  _bookingButton.set_valign(Gtk::ALIGN_END);
+  _bookingButton.set_margin_end(16);
+  _bookingButton.set_margin_bottom(16);
+  _bookingButton.set_no_show_all(true);
+  toolkit::setAccessible(_bookingButton, bookLabel, ATK_ROLE_PUSH_BUTTON);
+  _bookingButton.signal_clicked().connect([this] { openBookingScreen(*this); });
+  bookRow->show_all();
+  _body.add_overlay(_bookingButton);
+
+  _subscriptions.add(_provider.addListener([this] { _update(); }));
+  _subscriptions.add(_whitelabel.addListener([this] { _fillAppBar(); }));
+  _subscriptions.add(frame::themePreferenceProvider().addListener([this] {
+    _fillAppBar();
+    _fillTabRow();
+  }));
+  _subscriptions.add(_target.addListener([this] { _applyTarget(); }));
+  _update();
+  show_all();
+  _applyTarget();
+}
+
+DrivingSchoolTab::~DrivingSchoolTab() = default;
+
+void DrivingSchoolTab::_startLoads() {
+  if (!_provider.education && !_provider.educationLoading && !_educationRequested) {
+    _educationRequested = true;
+    async::spawn([](provider::ApiProvider& p) -> async::Task<void> {
+      try {
+        co_await p.getV2StudentEducation();
+      } catch (const std::exception& error) {
+        ui::Logger().debug(std::string("education not loaded: ") + error.what());
+      }
+    }(_provider));
+  }
+  if (_provider.education) _educationRequested = false;
+  if (!_provider.student || _shopLoadedFor == _provider.student->id) return;
+  _shopLoadedFor = _provider.student->id;
+  async::spawn([](provider::ApiProvider& p) -> async::Task<void> {
+    try {
+      co_await p.getV2StudentShop();
+    } catch (const std::exception& error) {
+      // The payments and to-do tests then see no shop.
+      ui::Logger().debug(std::string("shop not loaded: ") + error.what());
+    }
+    if (p.isFeatureEnabled(provider::features::drivingLessonBooking)) co_await p.preloadBooking();
+  }(_provider));
+}
+
+void DrivingSchoolTab::_update() {
+  _startLoads();
+  if (!_tabsMade && _provider.education) _buildTabs();
+  _fillAppBar();
+  _fillTabRow();
+  _showBody();
+}
+
+void DrivingSchoolTab::_buildTabs() {
+  _tabsMade = true;
+  _tabs = visibleTabs(_provider);
+  for (std::size_t i = 0; i < _tabs.size(); ++i) {
+    Gtk::Widget* page = pageFor(_tabs[i].page, _provider);
+    _pages.add(*page, std::to_string(i));
+  }
+  _applyTarget();
+}
+
+bool DrivingSchoolTab::_appointmentsCondition() const {
+  return !_tabs.empty() && _selected < _tabs.size() && _tabs[_selected].key == std::string(kAppointmentsTabKey) &&
+         !_provider.isEmployee();
+}
+
+void DrivingSchoolTab::_fillAppBar() {
+  for (auto* child : _appBarSlot.get_children()) _appBarSlot.remove(*child), delete child;
+  const auto theme = home::themeAround(*this);
+  tavik::SimpleAppBarOptions bar;
+  bar.automaticallyImplyLeading = false;
+  const auto& student = _provider.student;
+  const models::V2DrivingSchool* school = student && student->drivingSchool ? student->drivingSchool.get() : nullptr;
+  std::string title = school ? displayName(*school) : std::string();
+  if (school && school->whiteLabel && _whitelabel.state()) {
+    const auto& label = *school->whiteLabel;
+    if (label.logo && !label.logo->url.empty()) {
+      ui::SimpleNetworkImageOptions options;
+      options.height = 16;
+      if (label.logo->width > 0 && label.logo->height > 0)
+        options.width = std::max(16, static_cast<int>(16.0 * label.logo->width / label.logo->height));
+      options.fit = ui::ImageFit::fitHeight;
+      auto* logo = Gtk::manage(new ui::SimpleNetworkImage(label.logo->url, options));
+      logo->set_halign(Gtk::ALIGN_START);
+      toolkit::setAccessibleName(*logo, title);
+      bar.title = logo;
+    } else if (label.nameInApp.find_first_not_of(" \t\n\r") != std::string::npos) {
+      title = label.nameInApp;
+    }
+  }
+  if (!bar.title) {
+    auto* text = Gtk::manage(new Gtk::Label(title));
+    text->set_ellipsize(Pango::ELLIPSIZE_END);
+    bar.title = text;
+  }
+  if (_provider.education && _appointmentsCondition())
+    bar.actions.push_back(iconButton("add_to_home_screen", intl::intl("Kalender exportieren"),
+                                     [this] { showCalendarExportDialog(*this, _provider); }, theme.appBarIcon));
+  bar.actions.push_back(makeDrivingSchoolContactButton(_provider, theme.appBarIcon));
+  _appBarSlot.pack_start(*Gtk::manage(new tavik::SimpleAppBar(bar)), false, false);
+  _appBarSlot.show_all();
+}
+
+void DrivingSchoolTab::_fillTabRow() {
+  for (auto* child : _tabRowSlot.get_children()) _tabRowSlot.remove(*child), delete child;
+  _tabButtons.clear();
+  if (!_provider.student || !_provider.education || _tabs.size() < 2) return;
+  const auto theme = home::themeAround(*this);
+  int chatCount = 0;
+  for (const auto& notification : _provider.notifications)
+    if (notification && notification->notificationTopic == "chat") ++chatCount;
+  auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+  scroller->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+  auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+  row->set_halign(Gtk::ALIGN_START);
+  row->get_style_context()->add_class("tavik-tab-row");
+  for (std::size_t i = 0; i < _tabs.size(); ++i) {
+    const TabLabel label = _tabs[i].label();
+    const std::string text = intl::intl(intl::IntlText(std::string_view(label.text)));
+    const bool selected = i == _selected;
+    const auto color = selected ? theme.primaryColor : theme.scheme.onSurfaceVariant;
+    auto* button = Gtk::manage(new Gtk::Button());
+    button->set_relief(Gtk::RELIEF_NONE);
+    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+    content->pack_start(*tavik::iconImage(label.icon, 20, color), false, false);
+    auto* name = Gtk::manage(new Gtk::Label(text));
+    name->override_color(Gdk::RGBA(color.toCss()));
+    if (_tabs[i].key == std::string(kMessagesTabKey) && chatCount > 0) {
+      name->set_margin_end(14);  // room for the count at the text's corner
+      content->pack_start(*Gtk::manage(new ui::StreamableBadge(_provider, true, name, {"chat"})), false, false);
+    } else {
+      content->pack_start(*name, false, false);
+    }
+    button->add(*content);
+    if (selected) button->get_style_context()->add_class("selected");
+    toolkit::setAccessible(*button, text, ATK_ROLE_PAGE_TAB);
+    button->signal_clicked().connect([this, i] { selectTab(i); });
+    _tabButtons.push_back(button);
+    row->pack_start(*button, false, false);
+  }
+  scroller->add(*row);
+  _tabRowSlot.pack_start(*scroller, false, false);
+  _tabRowSlot.show_all();
+}
+
+Gtk::Widget* DrivingSchoolTab::_statusView() {
+  auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
+  column->set_valign(Gtk::ALIGN_CENTER);
+  column->set_halign(Gtk::ALIGN_CENTER);
+  column->set_margin_start(24);
+  column->set_margin_end(24);
+  const toolkit::Color grey(0xFF9E9E9E);
+  if (_provider.educationLoading) {
+    column->pack_start(*styledLabel(intl::intl("Daten werden geladen"), "title"), false, false);
+    auto* note = styledLabel(intl::intl("Dies kann etwas dauern da die Daten vom Server der Fahrschule kommen"), "dim-label");
+    column->pack_start(*note, false, false);
+    auto* spinner = Gtk::manage(new Gtk::Spinner());
+    spinner->start();
+    column->pack_start(*spinner, false, false);
+    return column;
+  }
+  column->pack_start(*tavik::iconImage("cloud_off", 64, grey), false, false);
+  column->pack_start(*styledLabel(intl::intl("Daten konnten nicht geladen werden"), "title"), false, false);
+  column->pack_start(*styledLabel(intl::intl("Möglicherweise ist der Server der Fahrschule momentan nicht erreichbar."),
+                                  "dim-label"),
+                     false, false);
+  if (_retrying) {
+    auto* spinner = Gtk::manage(new Gtk::Spinner());
+    spinner->start();
+    column->pack_start(*spinner, false, false);
+    return column;
+  }
+  const std::string retry = intl::intl("Erneut versuchen");
+  auto* button = Gtk::manage(new Gtk::Button());
+  auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+  content->pack_start(*tavik::iconImage("refresh", 18, toolkit::Color(0xFFFFFFFF)), false, false);
+  content->pack_start(*Gtk::manage(new Gtk::Label(retry)), false, false);
+  button->add(*content);
+  button->get_style_context()->add_class("suggested-action");
+  button->set_halign(Gtk::ALIGN_CENTER);
+  toolkit::setAccessible(*button, retry, ATK_ROLE_PUSH_BUTTON);
+  button->signal_clicked().connect([this] { async::spawn(_retry()); });
+  column->pack_start(*button, false, false);
+  return column;
+}
+
+async::Task<void> DrivingSchoolTab::_retry() {
+  auto alive = _liveness.guard();
+  _retrying = true;
+  _showBody();
+  std::exception_ptr failure;
+  try {
+    co_await _provider.getV2StudentEducation();
+  } catch (const std::exception&) {
+    failure = std::current_exception();
+  }
+  if (failure) network::DialogExtension::handle(failure);
+  if (!alive) co_return;
+  _retrying = false;
+  _update();
+}
+
+void DrivingSchoolTab::_showBody() {
+  const bool booking = _appointmentsCondition() && _provider.isFeatureEnabled(provider::features::drivingLessonBooking);
+  _bookingButton.set_visible(booking && _provider.education);
+  Gtk::Widget* wanted = nullptr;
+  if (!_provider.student) {
+    wanted = Gtk::manage(new tavik::ErrorScreen("student is null"));
+  } else if (!_provider.education) {
+    wanted = _statusView();
+  } else if (_tabs.empty()) {
+    wanted = Gtk::manage(new tavik::ErrorScreen("no tabs"));
+  }
+  auto children = _bodySlot.get_children();
+  if (!wanted && children.size() == 1 && children.front() == &_pages) return;
+  for (auto* child : children) {
+    _bodySlot.remove(*child);
+    if (child != &_pages) delete child;
+  }
+  _bodySlot.pack_start(wanted ? *wanted : static_cast<Gtk::Widget&>(_pages), true, true);
+  _bodySlot.show_all();
+}
+
+void DrivingSchoolTab::selectTab(std::size_t index) {
+  if (index >= _tabs.size()) return;
+  _selected = index;
+  _pages.set_visible_child(std::to_string(index));
+  _fillAppBar();
+  _fillTabRow();
+  _showBody();
+}
+
+void DrivingSchoolTab::_applyTarget() {
+  const auto& value = _target.value();
+  if (!value || _tabs.empty()) return;
+  if (auto index = targetTabIndex(_tabs, value); index && *index != _selected) selectTab(*index);
+  // Cleared on a later turn: the writer may still be delivering it.
+  _clearTarget.schedule([this] { _target.set(std::nullopt); });
+}
+
+Gtk::Widget* makeDrivingSchoolTab(provider::ApiProvider& provider) {
+  auto* tab = Gtk::manage(new DrivingSchoolTab(provider, frame::themeUseWhitelabelPreferenceProvider()));
+  tavik::BasicLayoutOptions options;
+  options.orientations = std::vector<tavik::DeviceOrientation>{
+      tavik::DeviceOrientation::portraitUp, tavik::DeviceOrientation::portraitDown,
+      tavik::DeviceOrientation::landscapeLeft, tavik::DeviceOrientation::landscapeRight};
+  auto* layout = Gtk::manage(new tavik::BasicLayout(tab, options, provider, frame::themeUseWhitelabelPreferenceProvider()));
+  layout->show_all();
+  return layout;
+}
+
+}  // namespace homepage::drivingschool_tab

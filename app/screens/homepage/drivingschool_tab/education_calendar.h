@@ -1,0 +1,112 @@
+// The appointment list: months under pinned headings, each day by weekday and number, today
+// marked and scrolled into view, the coloured cards, then the driving lessons still to book.
+// Rows have fixed heights, so a scrolling list builds only the rows in and near the view.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/layout.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/revealer.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/async/main_context.h"
+#include "platform/async/subscription.h"
+#include "platform/toolkit/animation_controller.h"
+#include "screens/homepage/drivingschool_tab/appointment_colors.h"
+#include "screens/homepage/drivingschool_tab/education_calendar_rules.h"
+
+namespace provider {
+class ApiProvider;
+}
+
+namespace homepage::drivingschool_tab {
+
+struct EducationCalendarOptions {
+  bool showAllCourseLessons = false;
+  bool collapseSuggestions = true;
+  bool scrollable = true;
+  double horizontalPadding = 16;
+  bool compactHeaders = false;
+  bool showReservedLabel = false;
+};
+
+class EducationCalendar : public Gtk::Overlay {
+ public:
+  // `provider` must outlive the list; `education` is the overview shown.
+  EducationCalendar(provider::ApiProvider& provider, std::shared_ptr<const models::V2StudentEducation> education,
+                    EducationCalendarOptions options = {});
+  ~EducationCalendar() override;
+
+  // Another overview (after a reload); the appointments are made again only for a new one.
+  void setEducation(std::shared_ptr<const models::V2StudentEducation> education);
+
+  const AppointmentGroups& groups() const { return _groups; }
+  const CalendarLayout& layout() const { return _layout; }
+  const std::vector<OpenDrivingLessonRow>& openLessons() const { return _openLessons; }
+  // How many rows are built now, and how many were built since the list was made.
+  std::size_t builtRows() const { return _built.size(); }
+  std::size_t rowsBuiltInAll() const { return _rowsBuiltInAll; }
+  bool jumpDownShown() const { return _jumpDown; }
+  Gtk::ScrolledWindow& scroller() { return _scroller; }
+  // The title of the pinned heading shown now.
+  std::string pinnedHeading() const;
+
+ protected:
+  void on_size_allocate(Gtk::Allocation& allocation) override;
+
+ private:
+  void _rebuild();
+  void _fillView();
+  void _dropRows();
+  Gtk::Widget* _buildRow(const CalendarRow& row);
+  Gtk::Widget* _appointmentRow(const CalendarRow& row);
+  Gtk::Widget* _openLessonRow(const OpenDrivingLessonRow& lesson);
+  Gtk::Widget* _heading(std::size_t section, bool pinned);
+  void _updatePinned();
+  void _updateJumpDown();
+  void _initialJump();
+  void _animateToEnd();
+
+  provider::ApiProvider& _provider;
+  std::shared_ptr<const models::V2StudentEducation> _education;
+  EducationCalendarOptions _options;
+  std::vector<Appointment> _appointments;
+  AppointmentGroups _groups;
+  std::vector<OpenDrivingLessonRow> _openLessons;
+  bool _bookingServices = false;
+  CalendarLayout _layout;
+  std::string _language = "de";
+  CardTheme _theme;
+  SchoolColors _schoolColors;
+  std::shared_ptr<const models::V2WhiteLabelAppointmentsColorScheme> _colorScheme;
+  std::int64_t _now = 0;
+
+  Gtk::ScrolledWindow _scroller;
+  Gtk::Layout _canvas;
+  std::map<std::size_t, Gtk::Widget*> _built;
+  std::size_t _rowsBuiltInAll = 0;
+  int _width = 0;
+  Gtk::Box _pinned{Gtk::ORIENTATION_VERTICAL, 0};
+  std::size_t _pinnedSection = static_cast<std::size_t>(-1);
+  int _pinnedY = 0;
+  Gtk::Revealer _jumpDownRevealer;
+  Gtk::Button _jumpDownButton;
+  bool _jumpDown = false;
+  bool _initialJumpDone = false;
+  toolkit::AnimationController _scrollAnimation;
+  double _scrollFrom = 0, _scrollTo = 0;
+  async::Subscriptions _subscriptions;
+  async::PendingCall _pendingJump;
+  async::Liveness _liveness;
+};
+
+// The sub-tab "Termine": the cached education's list with the student tab's flags, refreshed
+// by pulling past its top.
+Gtk::Widget* makeStudentAppointmentsTab(provider::ApiProvider& provider);
+
+}  // namespace homepage::drivingschool_tab

@@ -1,0 +1,31 @@
+// Opening prepared mails and outside links from a page: the desktop's handler, with the
+// fallbacks the pages share (the address copied, a snack bar).
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace Gtk {
+class Widget;
+}
+
+namespace homepage::settings_tab {
+
+// How the desktop opens a link; true when a program took it. The program's default asks GIO.
+using LinkOpener = std::function<bool(const std::string& link)>;
+LinkOpener& linkOpener();
+
+// Opens `link` (none: the address could not be put into a link safely). When nothing opened
+// it, `address` goes to the clipboard and, while `context` is shown, the snack bar `notice`.
+void openPreparedMail(Gtk::Widget& context, const std::optional<std::string>& link, const std::string& address,
+                      const std::string& notice);
+
+// An outside link by the external-link rule ("https://" added where no scheme is given); a
+// failure shows "Konnte … nicht öffnen." while `context` is shown.
+void openExternalLink(Gtk::Widget& context, const std::string& link);
+
+// Puts `text` on the clipboard of `context`'s display.
+void copyToClipboard(Gtk::Widget& context, const std::string& text);
+
+}  // namespace homepage::settings_tab

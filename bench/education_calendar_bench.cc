@@ -1,0 +1,169 @@
+// The appointment list of a school year and more: 1,000 appointments shown in a 1280×720 window
+// and scrolled through from top to bottom in steps of 240 px, each step taken with the main loop
+// run until it is idle again. Each iteration times the list and a baseline in turn: a plain list
+// (a box in a scrolled window) holding the same rows as ordinary labels, all built at once, as a
+// list without row recycling would. "ratio" compares the mean step of the two, "build_ratio" the
+// time to first show; "worst_step_ms" is the longest the list held the main loop for one step.
+// Target: no step of the list over one frame (16.7 ms).
+#include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/main.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/window.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "intl/intl_config.h"
+#include "intl/intl_localizations.h"
+#include "models/records/instant.h"
+#include "provider/api/api_provider.h"
+#include "screens/homepage/drivingschool_tab/education_calendar.h"
+
+namespace {
+
+using namespace homepage::drivingschool_tab;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kAppointments = 1000;
+constexpr int kStep = 240;
+
+double millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Runs the main loop until idle, then paints what changed, as the next frame would.
+void idle() {
+  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gdk_window_process_all_updates();
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
+
+std::shared_ptr<models::V2StudentEducation> yearOfAppointments() {
+  auto education = std::make_shared<models::V2StudentEducation>();
+  const std::int64_t first = records::now().micros - std::int64_t(120) * 86'400'000'000;
+  for (int i = 0; i < kAppointments; ++i) {
+    const std::int64_t start = first + std::int64_t(i) * 8 * 3'600'000'000;
+    if (i % 3 == 0) {
+      auto lesson = std::make_shared<models::V2StudentEducationCourseLesson>();
+      lesson->type = i % 2 ? "reserved" : "completed";
+      lesson->start = records::Instant::utc(start);
+      lesson->end = records::Instant::utc(start + 6'000'000'000);
+      education->courseLessons.push_back(lesson);
+    } else {
+      auto lesson = std::make_shared<models::V2StudentEducationDrivingLesson>();
+      lesson->description = "Fahrstunde " + std::to_string(i);
+      lesson->start = records::Instant::utc(start);
+      lesson->end = records::Instant::utc(start + 3'000'000'000);
+      if (i % 5 == 0) lesson->bookingStatus = "pending";
+      education->drivingLessons.push_back(lesson);
+    }
+  }
+  return education;
+}
+
+// The same rows as plain widgets: headings and rows of a day column and two lines of text.
+Gtk::Widget* plainList(const AppointmentGroups& groups) {
+  auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+  auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+  for (const auto& [month, entries] : groups) {
+    box->pack_start(*Gtk::manage(new Gtk::Label(month)), false, false);
+    for (const auto& entry : entries) {
+      auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16));
+      row->set_size_request(-1, 50);
+      row->pack_start(*Gtk::manage(new Gtk::Label(std::to_string(entry.start.get_day_of_month()))), false, false);
+      auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+      texts->pack_start(*Gtk::manage(new Gtk::Label(entry.title)), false, false);
+      texts->pack_start(*Gtk::manage(new Gtk::Label(entry.start.format("%H:%M Uhr"))), false, false);
+      row->pack_start(*texts, true, true);
+      box->pack_start(*row, false, false);
+    }
+  }
+  scroller->add(*box);
+  return scroller;
+}
+
+struct Run {
+  Clock::duration build{}, steps{}, worst{};
+  int stepCount = 0;
+};
+
+// Shows `content`, then scrolls `scroller` from top to bottom.
+Run showAndScroll(Gtk::Window& window, const std::function<Gtk::Widget*()>& content,
+                  const std::function<Gtk::ScrolledWindow*(Gtk::Widget&)>& scrollerOf) {
+  Run run;
+  const auto built = Clock::now();
+  Gtk::Widget* widget = content();
+  window.add(*widget);
+  window.show_all();
+  idle();
+  run.build = Clock::now() - built;
+  auto adjustment = scrollerOf(*widget)->get_vadjustment();
+  for (double y = 0; y < adjustment->get_upper() - adjustment->get_page_size(); y += kStep) {
+    const auto start = Clock::now();
+    adjustment->set_value(y);
+    idle();
+    const auto took = Clock::now() - start;
+    run.steps += took;
+    run.worst = std::max(run.worst, took);
+    ++run.stepCount;
+  }
+  window.remove();
+  delete widget;
+  idle();
+  return run;
+}
+
+void scrollThroughAThousandAppointments(benchmark::State& state) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    state.SkipWithError("needs a display");
+    return;
+  }
+  Gtk::Main::init_gtkmm_internals();
+  intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
+  provider::ApiProvider provider;
+  const auto education = yearOfAppointments();
+  const auto groups =
+      groupAppointments("de", parseAppointments(provider, *education, false), records::now().micros);
+  Gtk::Window window;
+  window.set_default_size(1280, 720);
+
+  Run ours, plain;
+  std::size_t built = 0;
+  for (auto _ : state) {
+    EducationCalendarOptions options;
+    options.collapseSuggestions = false;
+    options.showAllCourseLessons = true;
+    const Run a = showAndScroll(
+        window,
+        [&]() -> Gtk::Widget* {
+          auto* list = Gtk::manage(new EducationCalendar(provider, education, options));
+          return list;
+        },
+        [&](Gtk::Widget& w) {
+          auto& list = dynamic_cast<EducationCalendar&>(w);
+          built = std::max(built, list.builtRows());
+          return &list.scroller();
+        });
+    const Run b = showAndScroll(window, [&] { return plainList(groups); },
+                                [](Gtk::Widget& w) { return &dynamic_cast<Gtk::ScrolledWindow&>(w); });
+    ours.build += a.build, ours.steps += a.steps, ours.worst = std::max(ours.worst, a.worst);
+    ours.stepCount += a.stepCount;
+    plain.build += b.build, plain.steps += b.steps, plain.worst = std::max(plain.worst, b.worst);
+    plain.stepCount += b.stepCount;
+  }
+  state.counters["step_ms"] = millis(ours.steps) / std::max(ours.stepCount, 1);
+  state.counters["baseline_step_ms"] = millis(plain.steps) / std::max(plain.stepCount, 1);
+  state.counters["ratio"] = (millis(ours.steps) / std::max(ours.stepCount, 1)) /
+                            std::max(millis(plain.steps) / std::max(plain.stepCount, 1), 1e-6);
+  state.counters["worst_step_ms"] = millis(ours.worst);
+  state.counters["baseline_worst_step_ms"] = millis(plain.worst);
+  state.counters["build_ratio"] = millis(ours.build) / std::max(millis(plain.build), 1e-6);
+  state.counters["rows_built_at_most"] = double(built);
+}
+
+BENCHMARK(scrollThroughAThousandAppointments)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
