@@ -61,6 +61,15 @@ std::string formatLocal(const Date& date, const char* pattern) {
   return out;
 }
 
+std::string hourLabel(int hour, const std::string& pattern) {
+  GDateTime* time = g_date_time_new_utc(2000, 1, 1, hour, 0, 0);
+  gchar* formatted = g_date_time_format(time, pattern.c_str());
+  g_date_time_unref(time);
+  std::string out = formatted ? formatted : "";
+  g_free(formatted);
+  return out;
+}
+
 Date addMonths(const Date& date, int months) {
   const int index = date.year * 12 + (date.month - 1) + months;
   return {index / 12, index % 12 + 1, 1};
@@ -328,9 +337,7 @@ void CalendarView::_paintGrid(const Cairo::RefPtr<Cairo::Context>& cr, int width
   for (int hour = 1; hour < 24; ++hour) {
     const double y = offset + hour * 2 * slot;
     if (y < top - 8 || y > height) continue;
-    char label[8];
-    g_snprintf(label, sizeof label, "%02d:00", hour);
-    text(cr, label, 4, y - 7, _options.timeColumnWidth - 12, 11);
+    text(cr, hourLabel(hour, _options.timeLabelPattern), 4, y - 7, _options.timeColumnWidth - 12, 11);
   }
   for (const Region& region : _regions) {
     if (region.rect.y + offset > height || region.rect.y + region.rect.height + offset < top) continue;

@@ -34,6 +34,7 @@ struct CalendarOptions {
   GridMetrics grid;
   ScheduleMetrics schedule;
   std::string moreText;  // shown in the default look of a "more" region
+  std::string timeLabelPattern = "%H:%M";  // the grid's hour labels, as g_date_time_format reads it
   bool shadeWeekend = true;
   double headerHeight = 56;
   double timeColumnWidth = 56;
