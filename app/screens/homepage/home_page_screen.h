@@ -90,8 +90,8 @@ class HomePageScreen : public toolkit::ProviderScope {
 
 // The least driving-school page: the school's name under the destination's title.
 Gtk::Widget* makeDrivingSchoolTab(provider::ApiProvider& provider);
-// The least employee calendar page: the destination's title over an empty calendar area.
-Gtk::Widget* makeEmployeeCalendarTab();
+// The employee's own calendar (`EmployeeAppointmentsTab`).
+Gtk::Widget* makeEmployeeCalendarTab(provider::ApiProvider& provider);
 
 // The home page on the route homepage (and the settings pages its list opens).
 void registerHomePage(provider::ApiProvider& provider, std::function<HomePageServices()> services);
