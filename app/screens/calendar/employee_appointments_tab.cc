@@ -29,9 +29,9 @@ void addFabCss(Gtk::Widget& widget) {
     auto css = Gtk::CssProvider::create();
     try {
       css->load_from_data(
-          "button.tavik-fab { background-image: none; background-color: @tk_primary; color: @tk_onPrimary;"
+          "button.tavik-fab { background-image: none; background-color: @tk_primary; color: @tk_on_primary;"
           " border: none; border-radius: 16px; padding: 12px 20px; box-shadow: 0 3px 6px alpha(black, 0.3); }"
-          "button.tavik-fab image { color: @tk_onPrimary; }");
+          "button.tavik-fab image { color: @tk_on_primary; }");
     } catch (const Glib::Error&) {
       // Without the theme's colour names (tests with no theme) the button keeps GTK's look.
     }

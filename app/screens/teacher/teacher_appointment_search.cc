@@ -71,7 +71,8 @@ PeopleSearchTileForSections::PeopleSearchTileForSections(Person person, std::fun
   auto* title = Gtk::manage(new Gtk::Label(shown.name));
   title->set_halign(Gtk::ALIGN_START);
   auto css = Gtk::CssProvider::create();
-  css->load_from_data("label { font-weight: 600; letter-spacing: -0.2px; }");
+  // The name in the page's text colour: a flat button's label would take the button's.
+  css->load_from_data("label { color: @tk_on_surface; font-weight: 600; letter-spacing: -0.2px; }");
   title->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   row->pack_start(*title, true, true);
   add(*row);

@@ -11,6 +11,7 @@
 #include "provider/api/api_provider.h"
 #include "screens/teacher/people_search_controller.h"
 #include "ui/widgets/page_routes.h"
+#include "widgets/calendar/tavik_calendar.h"
 #include "widgets/calendar/tavik_simple_day_calendar.h"
 #include "widgets/tavik/error_screen.h"
 #include "widgets/tavik/material_icons.h"
@@ -26,7 +27,7 @@ void addAppBar(Gtk::Box& page, const std::string& name, bool heroName, std::func
   page.get_style_context()->add_class("tavik-scaffold");
   auto* reload = Gtk::manage(new Gtk::Button());
   reload->set_relief(Gtk::RELIEF_NONE);
-  reload->set_image(*tavik::iconImage("view-refresh-symbolic", 22, toolkit::Color(0xFF49454F)));
+  reload->set_image(*tavik::iconImage("view-refresh-symbolic", 22, calendar::iconColorOf(page)));
   const std::string tooltip = intl::intl("Neu laden");
   reload->set_tooltip_text(tooltip);
   toolkit::setAccessibleName(*reload, tooltip);

@@ -1,6 +1,7 @@
 #include "widgets/calendar/tavik_calendar.h"
 
 #include <gtkmm/calendar.h>
+#include <gtkmm/cssprovider.h>
 #include <glibmm/main.h>
 #include <gtkmm/image.h>
 
@@ -43,7 +44,7 @@ std::string monthAndYear(const Date& date) {
 
 Gtk::Button& iconButton(Gtk::Button& button, const std::string& icon, const std::string& name) {
   button.set_relief(Gtk::RELIEF_NONE);
-  button.set_image(*tavik::iconImage(icon, 22, toolkit::Color(0xFF49454F)));
+  button.set_image(*tavik::iconImage(icon, 22, iconColorOf(button)));
   button.set_tooltip_text(name);
   toolkit::setAccessibleName(button, name);
   return button;
@@ -51,11 +52,13 @@ Gtk::Button& iconButton(Gtk::Button& button, const std::string& icon, const std:
 
 }  // namespace
 
+toolkit::Color iconColorOf(Gtk::Widget& widget) { return themeColor(widget, "tk_on_surface_variant", toolkit::Color(0xFF49454F)); }
+
 CardColors cardColorsOf(Gtk::Widget& widget) {
   CardColors colors;
   colors.card = themeColor(widget, "tk_surface", colors.card);
-  colors.primaryContainer = themeColor(widget, "tk_primaryContainer", themeColor(widget, "tk_primary", colors.primaryContainer));
-  colors.onPrimaryContainer = themeColor(widget, "tk_onPrimaryContainer", themeColor(widget, "tk_onPrimary", colors.onPrimaryContainer));
+  colors.primaryContainer = themeColor(widget, "tk_primary_container", themeColor(widget, "tk_primary", colors.primaryContainer));
+  colors.onPrimaryContainer = themeColor(widget, "tk_on_primary_container", themeColor(widget, "tk_on_primary", colors.onPrimaryContainer));
   return colors;
 }
 
@@ -65,9 +68,9 @@ calendar_view::CalendarOptions calendarOptions(Gtk::Widget& themed, const std::s
   options.moreText = "Mehr...";
   options.timeLabelPattern = timeLabelPattern(languageId);
   options.surfaceColor = themeColor(themed, "tk_surface", toolkit::Color(options.surfaceColor)).argb;
-  options.textColor = themeColor(themed, "tk_onSurface", toolkit::Color(options.textColor)).argb;
-  options.lineColor = themeColor(themed, "tk_onSurface", toolkit::Color(0xFF000000)).withAlpha(0x1F).argb;
-  options.weekendColor = themeColor(themed, "tk_onSurface", toolkit::Color(0xFF000000)).withAlpha(0x0A).argb;
+  options.textColor = themeColor(themed, "tk_on_surface", toolkit::Color(options.textColor)).argb;
+  options.lineColor = themeColor(themed, "tk_on_surface", toolkit::Color(0xFF000000)).withAlpha(0x1F).argb;
+  options.weekendColor = themeColor(themed, "tk_on_surface", toolkit::Color(0xFF000000)).withAlpha(0x0A).argb;
   options.accentColor = themeColor(themed, "tk_primary", toolkit::Color(options.accentColor)).argb;
   return options;
 }
@@ -117,8 +120,12 @@ TavikCalendar::TavikCalendar(provider::ApiProvider& provider, std::shared_ptr<Ta
   _toolbar.set_margin_end(8);
   auto* monthRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
   monthRow->pack_start(_monthLabel, false, false);
-  monthRow->pack_start(*tavik::iconImage("pan-down-symbolic", 16, toolkit::Color(0xFF49454F)), false, false);
+  monthRow->pack_start(*tavik::iconImage("pan-down-symbolic", 16, iconColorOf(*this)), false, false);
   _month.add(*monthRow);
+  // The month in the page's text colour: a flat button's label would take the button's.
+  auto monthCss = Gtk::CssProvider::create();
+  monthCss->load_from_data("label { color: @tk_on_surface; font-weight: 500; }");
+  _monthLabel.get_style_context()->add_provider(monthCss, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   _month.set_relief(Gtk::RELIEF_NONE);
   _month.signal_clicked().connect([this] { showMonthPicker(); });
   _toolbar.pack_start(_month, false, false);

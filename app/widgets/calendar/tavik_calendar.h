@@ -24,6 +24,9 @@ namespace calendar {
 // The theme's colours as `widget` sees them (the defaults where the theme names none).
 CardColors cardColorsOf(Gtk::Widget& widget);
 
+// The colour of the calendars' toolbar icons in the theme `widget` sees.
+toolkit::Color iconColorOf(Gtk::Widget& widget);
+
 // Pushes the lesson page of a course lesson or a driving lesson on the navigator of `context`;
 // exam lists and time entries open nothing.
 void openAppointmentDetails(Gtk::Widget& context, const std::shared_ptr<TavikAppointment>& appointment);

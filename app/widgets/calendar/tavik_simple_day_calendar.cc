@@ -1,5 +1,6 @@
 #include "widgets/calendar/tavik_simple_day_calendar.h"
 
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
 
 #include "intl/intl_localizations.h"
@@ -53,11 +54,16 @@ TavikSimpleDayCalendar::TavikSimpleDayCalendar(provider::ApiProvider& provider, 
                                  {ViewKind::day, "view-paged-symbolic", "Tagesansicht"},
                                  {ViewKind::week, "view-grid-symbolic", "Wochenansicht"},
                                  {ViewKind::month, "x-office-calendar-symbolic", "Monat"}};
+  // The chosen view in a tint of the primary colour, readable in either theme.
+  auto css = Gtk::CssProvider::create();
+  css->load_from_data("button { background-image: none; border: none; box-shadow: none; }"
+                      "button:checked { background-color: alpha(@tk_primary, 0.24); }");
   for (const ViewSwitch& each : switches) {
     auto* button = Gtk::manage(new Gtk::ToggleButton());
+    button->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     const std::string name = intl::intl(each.name);
     button->set_relief(Gtk::RELIEF_NONE);
-    button->set_image(*tavik::iconImage(each.icon, 20, toolkit::Color(0xFF49454F)));
+    button->set_image(*tavik::iconImage(each.icon, 20, iconColorOf(*this)));
     button->set_tooltip_text(name);
     toolkit::setAccessibleName(*button, name);
     button->signal_toggled().connect([this, kind = each.kind] {
