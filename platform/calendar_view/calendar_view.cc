@@ -22,16 +22,6 @@ void setColor(const Cairo::RefPtr<Cairo::Context>& cr, std::uint32_t argb) {
                       ((argb >> 24) & 0xFF) / 255.0);
 }
 
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, const Rect& r, double radius) {
-  radius = std::min({radius, r.width / 2, r.height / 2});
-  cr->begin_new_sub_path();
-  cr->arc(r.x + r.width - radius, r.y + radius, radius, -M_PI / 2, 0);
-  cr->arc(r.x + r.width - radius, r.y + r.height - radius, radius, 0, M_PI / 2);
-  cr->arc(r.x + radius, r.y + r.height - radius, radius, M_PI / 2, M_PI);
-  cr->arc(r.x + radius, r.y + radius, radius, M_PI, 3 * M_PI / 2);
-  cr->close_path();
-}
-
 // A text of at most `width`, one line ended by an ellipsis, at (x, y).
 void text(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& value, double x, double y, double width,
           double size, bool bold = false, bool centred = false) {
@@ -78,6 +68,16 @@ Date addMonths(const Date& date, int months) {
 bool contains(const Rect& r, double x, double y) { return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height; }
 
 }  // namespace
+
+void roundedRectangle(const Cairo::RefPtr<Cairo::Context>& cr, const Rect& r, double radius) {
+  radius = std::max(0.0, std::min({radius, r.width / 2, r.height / 2}));
+  cr->begin_new_sub_path();
+  cr->arc(r.x + r.width - radius, r.y + radius, radius, -M_PI / 2, 0);
+  cr->arc(r.x + r.width - radius, r.y + r.height - radius, radius, 0, M_PI / 2);
+  cr->arc(r.x + radius, r.y + r.height - radius, radius, M_PI / 2, M_PI);
+  cr->arc(r.x + radius, r.y + radius, radius, M_PI, 3 * M_PI / 2);
+  cr->close_path();
+}
 
 CalendarView::CalendarView(const CalendarSource& source, CalendarOptions options, async::Clock& clock)
     : _source(source), _clock(clock), _options(std::move(options)) {
@@ -287,14 +287,14 @@ void CalendarView::_paintRegion(const Cairo::RefPtr<Cairo::Context>& cr, const R
     _builder(cr, shown);
   } else if (shown.more) {
     setColor(cr, (_options.accentColor & 0x00FFFFFF) | 0xCC000000);
-    roundedRect(cr, shown.rect, 4);
+    roundedRectangle(cr, shown.rect, 4);
     cr->fill();
     setColor(cr, 0xFFFFFFFF);
     text(cr, _options.moreText, shown.rect.x, shown.rect.y + shown.rect.height / 2 - 8, shown.rect.width, 12, false, true);
   } else {
     const CalendarItem item = _source.item(shown.indices.front());
     setColor(cr, item.color);
-    roundedRect(cr, shown.rect, 4);
+    roundedRectangle(cr, shown.rect, 4);
     cr->fill();
     setColor(cr, 0xFFFFFFFF);
     text(cr, item.subject, shown.rect.x + 4, shown.rect.y + 2, shown.rect.width - 8, 11);

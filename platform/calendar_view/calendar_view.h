@@ -29,6 +29,9 @@ namespace calendar_view {
 
 enum class ViewKind { day, week, schedule, month };
 
+// A path of `r` with corners rounded by `radius` (at most half the shorter side), for builders.
+void roundedRectangle(const Cairo::RefPtr<Cairo::Context>& cr, const Rect& r, double radius);
+
 struct CalendarOptions {
   std::vector<ViewKind> allowedViews{ViewKind::day, ViewKind::week, ViewKind::schedule, ViewKind::month};
   GridMetrics grid;

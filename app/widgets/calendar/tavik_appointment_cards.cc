@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/calendar_view/calendar_view.h"
 #include "ui/format/formats.h"
 #include "widgets/calendar/tavik_calendar_rules.h"
 #include "widgets/tavik/material_icons.h"
@@ -22,16 +23,6 @@ constexpr Color kWhite{0xFFFFFFFF};
 
 void setColor(const Cairo::RefPtr<Cairo::Context>& cr, Color color) {
   cr->set_source_rgba(color.red() / 255.0, color.green() / 255.0, color.blue() / 255.0, color.opacity());
-}
-
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, const Rect& r, double radius) {
-  radius = std::max(0.0, std::min({radius, r.width / 2, r.height / 2}));
-  cr->begin_new_sub_path();
-  cr->arc(r.x + r.width - radius, r.y + radius, radius, -M_PI / 2, 0);
-  cr->arc(r.x + r.width - radius, r.y + r.height - radius, radius, 0, M_PI / 2);
-  cr->arc(r.x + radius, r.y + r.height - radius, radius, M_PI / 2, M_PI);
-  cr->arc(r.x + radius, r.y + radius, radius, M_PI, 3 * M_PI / 2);
-  cr->close_path();
 }
 
 struct TextStyle {
@@ -96,7 +87,7 @@ std::string cardIcon(const TavikAppointment& appointment, const std::string& fal
 
 void paintMoreRegion(const Cairo::RefPtr<Cairo::Context>& cr, const Rect& rect, const CardColors& colors) {
   setColor(cr, colors.primaryContainer.withAlpha(int(255 * 0.8 * colors.primaryContainer.opacity())));
-  roundedRect(cr, rect, 4);
+  calendar_view::roundedRectangle(cr, rect, 4);
   cr->fill();
   TextStyle style{12, colors.onPrimaryContainer};
   style.centred = true;
@@ -105,7 +96,7 @@ void paintMoreRegion(const Cairo::RefPtr<Cairo::Context>& cr, const Rect& rect, 
 
 void paintTavikAppointmentCardWeek(const Cairo::RefPtr<Cairo::Context>& cr, const Rect& rect, const TavikAppointment& appointment) {
   setColor(cr, appointment.background);
-  roundedRect(cr, rect, 4);
+  calendar_view::roundedRectangle(cr, rect, 4);
   cr->fill();
   drawText(cr, appointment.eventName, rect.x + 3, rect.y + 2, rect.width - 6, {10, kWhite});
 }
@@ -115,21 +106,21 @@ void paintTavikAppointmentCardDay(const Cairo::RefPtr<Cairo::Context>& cr, const
   // The shadow: the colour at 30 %, 4 down, softened by a few widening layers.
   for (int layer = 3; layer >= 1; --layer) {
     setColor(cr, color.withAlpha(int(255 * 0.3 / 3)));
-    roundedRect(cr, {rect.x - layer, rect.y + 4 - layer, rect.width + 2 * layer, rect.height + 2 * layer}, 12 + layer);
+    calendar_view::roundedRectangle(cr, {rect.x - layer, rect.y + 4 - layer, rect.width + 2 * layer, rect.height + 2 * layer}, 12 + layer);
     cr->fill();
   }
   auto gradient = Cairo::LinearGradient::create(rect.x, rect.y, rect.x + rect.width, rect.y + rect.height);
   gradient->add_color_stop_rgba(0, color.red() / 255.0, color.green() / 255.0, color.blue() / 255.0, 0.8);
   gradient->add_color_stop_rgba(1, color.red() / 255.0, color.green() / 255.0, color.blue() / 255.0, 1.0);
   cr->set_source(gradient);
-  roundedRect(cr, rect, 12);
+  calendar_view::roundedRectangle(cr, rect, 12);
   cr->fill();
 
   const double pad = rect.height >= 56 ? 8 : 4;
   double x = rect.x + pad;
   if (rect.height >= 40 + 2 * pad && rect.width > 120) {
     setColor(cr, kWhite.withAlpha(51));
-    roundedRect(cr, {x, rect.y + pad, 40, 40}, 8);
+    calendar_view::roundedRectangle(cr, {x, rect.y + pad, 40, 40}, 8);
     cr->fill();
     drawIcon(cr, cardIcon(appointment, "event"), x + 8, rect.y + pad + 8, 24, kWhite);
     x += 48;
@@ -152,7 +143,7 @@ void paintTavikAppointmentCardDay(const Cairo::RefPtr<Cairo::Context>& cr, const
 void paintTavikSimpleAppointmentCard(const Cairo::RefPtr<Cairo::Context>& cr, const Rect& rect, const TavikAppointment& appointment,
                                      const CardColors& colors, bool showLocation) {
   setColor(cr, toolkit::lerpColor(colors.card, appointment.background, 0.85));
-  roundedRect(cr, rect, 8);
+  calendar_view::roundedRectangle(cr, rect, 8);
   cr->fill();
   double x = rect.x + 10;
   const std::string icon = cardIcon(appointment, "");

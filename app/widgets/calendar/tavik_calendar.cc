@@ -80,6 +80,19 @@ std::shared_ptr<TavikAppointment> firstAppointment(const TavikCalendarDataSource
   return source.entries()[region.indices.front()];
 }
 
+std::shared_ptr<TavikAppointment> sizedAppointment(Gtk::Widget& themed, const Cairo::RefPtr<Cairo::Context>& cr,
+                                                   const TavikCalendarDataSource& source, const calendar_view::Region& region) {
+  if (region.more) {
+    paintMoreRegion(cr, region.rect, cardColorsOf(themed));
+    return nullptr;
+  }
+  auto appointment = firstAppointment(source, region);
+  if (!appointment) return nullptr;
+  appointment->width = region.rect.width;
+  appointment->height = region.rect.height;
+  return appointment;
+}
+
 calendar_view::CalendarView::LoadMore loadMoreOf(const std::shared_ptr<TavikCalendarDataSource>& source) {
   std::weak_ptr<TavikCalendarDataSource> weak = source;
   return [weak](std::int64_t start, std::int64_t end) -> async::Task<void> {
@@ -241,14 +254,8 @@ void TavikCalendar::showMonthPicker() {
 }
 
 void TavikCalendar::_build(const Cairo::RefPtr<Cairo::Context>& cr, const calendar_view::Region& region) {
-  if (region.more) {
-    paintMoreRegion(cr, region.rect, cardColorsOf(*this));
-    return;
-  }
-  auto appointment = firstAppointment(*_source, region);
+  auto appointment = sizedAppointment(*this, cr, *_source, region);
   if (!appointment) return;
-  appointment->width = region.rect.width;
-  appointment->height = region.rect.height;
   if (_view->view() == ViewKind::day) paintTavikAppointmentCardDay(cr, region.rect, *appointment);
   else paintTavikAppointmentCardWeek(cr, region.rect, *appointment);
 }

@@ -33,6 +33,10 @@ void openAppointmentDetails(Gtk::Widget& context, const std::shared_ptr<TavikApp
 
 // The entry of a region the view drew: its first one.
 std::shared_ptr<TavikAppointment> firstAppointment(const TavikCalendarDataSource& source, const calendar_view::Region& region);
+// What both calendars' builders do first: the "Mehr..." box for the region of entries that do
+// not fit (null then), else the region's first entry with the region's size stored in it.
+std::shared_ptr<TavikAppointment> sizedAppointment(Gtk::Widget& themed, const Cairo::RefPtr<Cairo::Context>& cr,
+                                                   const TavikCalendarDataSource& source, const calendar_view::Region& region);
 
 // The view's load request for a lazily loading source: its load request for the range shown.
 calendar_view::CalendarView::LoadMore loadMoreOf(const std::shared_ptr<TavikCalendarDataSource>& source);

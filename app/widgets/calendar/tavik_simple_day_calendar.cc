@@ -77,14 +77,8 @@ TavikSimpleDayCalendar::TavikSimpleDayCalendar(provider::ApiProvider& provider, 
 
   const bool showLocation = _provider.isFeatureEnabled(provider::features::drivingLessonLocation);
   _view->setAppointmentBuilder([this, showLocation](const Cairo::RefPtr<Cairo::Context>& cr, const calendar_view::Region& region) {
-    if (region.more) {
-      paintMoreRegion(cr, region.rect, cardColorsOf(*this));
-      return;
-    }
-    auto appointment = firstAppointment(*_source, region);
+    auto appointment = sizedAppointment(*this, cr, *_source, region);
     if (!appointment) return;
-    appointment->width = region.rect.width;
-    appointment->height = region.rect.height;
     if (_view->view() == ViewKind::schedule)
       paintTavikSimpleAppointmentCard(cr, region.rect, *appointment, cardColorsOf(*this), showLocation);
     else

@@ -194,6 +194,34 @@ TEST_P(EmployeeCalendar, anEmployeeSeesTheOwnWeekReloadsSearchesAStudentOverPage
   settle();
   EXPECT_EQ(student.view().view(), ViewKind::month);
   shot("student-month");
+
+  // "Neu laden" puts a new page in place, which reads the details again.
+  const auto detailsRead = [&] { return server.counters().at("requests").at("getEmployeeStudentDetails").as_int64(); };
+  const std::int64_t readBefore = detailsRead();
+  h->click(intl::intl("Neu laden"));
+  settle();
+  auto* again = find<teacher::TeacherStudentAppointmentView>(h->window());
+  ASSERT_NE(again, nullptr);
+  ASSERT_TRUE(h->waitUntil([&] { return again->calendar() != nullptr; }, 20000));
+  EXPECT_EQ(detailsRead(), readBefore + 1);
+  EXPECT_EQ(again->calendar()->source()->entries().size(), 5u);
+
+  // Back in the search, a colleague's tile opens the colleague's calendar, loaded as it shows.
+  toolkit::Navigator::of(*again)->pop();
+  settle();
+  field = find<Gtk::Entry>(*find<teacher::TeacherAppointmentSearch>(h->window()));
+  field->set_text("Tobias Reiter");
+  ASSERT_TRUE(h->waitUntil([&] { return !people.loading() && people.query() == "Tobias Reiter"; }, 20000));
+  ASSERT_EQ(people.colleagues().size(), 1u);
+  settle();
+  h->click("Tobias Reiter");
+  settle();
+  auto* colleague = find<teacher::TeacherAppointmentView>(h->window());
+  ASSERT_NE(colleague, nullptr);
+  ASSERT_TRUE(h->waitUntil([&] { return !colleague->calendar().view().loading() && !colleague->calendar().source()->entries().empty(); },
+                           20000));
+  settle();
+  shot("colleague-schedule");
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, EmployeeCalendar, ::testing::Values("light", "dark"));
