@@ -22,16 +22,6 @@ void setColor(const Cairo::RefPtr<Cairo::Context>& cr, std::uint32_t argb) {
                       ((argb >> 24) & 0xFF) / 255.0);
 }
 
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, const Rect& r, double radius) {
-  radius = std::min({radius, r.width / 2, r.height / 2});
-  cr->begin_new_sub_path();
-  cr->arc(r.x + r.width - radius, r.y + radius, radius, -M_PI / 2, 0);
-  cr->arc(r.x + r.width - radius, r.y + r.height - radius, radius, 0, M_PI / 2);
-  cr->arc(r.x + radius, r.y + r.height - radius, radius, M_PI / 2, M_PI);
-  cr->arc(r.x + radius, r.y + radius, radius, M_PI, 3 * M_PI / 2);
-  cr->close_path();
-}
-
 // A text of at most `width`, one line ended by an ellipsis, at (x, y).
 void text(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& value, double x, double y, double width,
           double size, bool bold = false, bool centred = false) {
@@ -61,6 +51,15 @@ std::string formatLocal(const Date& date, const char* pattern) {
   return out;
 }
 
+std::string hourLabel(int hour, const std::string& pattern) {
+  GDateTime* time = g_date_time_new_utc(2000, 1, 1, hour, 0, 0);
+  gchar* formatted = g_date_time_format(time, pattern.c_str());
+  g_date_time_unref(time);
+  std::string out = formatted ? formatted : "";
+  g_free(formatted);
+  return out;
+}
+
 Date addMonths(const Date& date, int months) {
   const int index = date.year * 12 + (date.month - 1) + months;
   return {index / 12, index % 12 + 1, 1};
@@ -69,6 +68,16 @@ Date addMonths(const Date& date, int months) {
 bool contains(const Rect& r, double x, double y) { return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height; }
 
 }  // namespace
+
+void roundedRectangle(const Cairo::RefPtr<Cairo::Context>& cr, const Rect& r, double radius) {
+  radius = std::max(0.0, std::min({radius, r.width / 2, r.height / 2}));
+  cr->begin_new_sub_path();
+  cr->arc(r.x + r.width - radius, r.y + radius, radius, -M_PI / 2, 0);
+  cr->arc(r.x + r.width - radius, r.y + r.height - radius, radius, 0, M_PI / 2);
+  cr->arc(r.x + radius, r.y + r.height - radius, radius, M_PI / 2, M_PI);
+  cr->arc(r.x + radius, r.y + radius, radius, M_PI, 3 * M_PI / 2);
+  cr->close_path();
+}
 
 CalendarView::CalendarView(const CalendarSource& source, CalendarOptions options, async::Clock& clock)
     : _source(source), _clock(clock), _options(std::move(options)) {
@@ -278,14 +287,14 @@ void CalendarView::_paintRegion(const Cairo::RefPtr<Cairo::Context>& cr, const R
     _builder(cr, shown);
   } else if (shown.more) {
     setColor(cr, (_options.accentColor & 0x00FFFFFF) | 0xCC000000);
-    roundedRect(cr, shown.rect, 4);
+    roundedRectangle(cr, shown.rect, 4);
     cr->fill();
     setColor(cr, 0xFFFFFFFF);
     text(cr, _options.moreText, shown.rect.x, shown.rect.y + shown.rect.height / 2 - 8, shown.rect.width, 12, false, true);
   } else {
     const CalendarItem item = _source.item(shown.indices.front());
     setColor(cr, item.color);
-    roundedRect(cr, shown.rect, 4);
+    roundedRectangle(cr, shown.rect, 4);
     cr->fill();
     setColor(cr, 0xFFFFFFFF);
     text(cr, item.subject, shown.rect.x + 4, shown.rect.y + 2, shown.rect.width - 8, 11);
@@ -328,9 +337,7 @@ void CalendarView::_paintGrid(const Cairo::RefPtr<Cairo::Context>& cr, int width
   for (int hour = 1; hour < 24; ++hour) {
     const double y = offset + hour * 2 * slot;
     if (y < top - 8 || y > height) continue;
-    char label[8];
-    g_snprintf(label, sizeof label, "%02d:00", hour);
-    text(cr, label, 4, y - 7, _options.timeColumnWidth - 12, 11);
+    text(cr, hourLabel(hour, _options.timeLabelPattern), 4, y - 7, _options.timeColumnWidth - 12, 11);
   }
   for (const Region& region : _regions) {
     if (region.rect.y + offset > height || region.rect.y + region.rect.height + offset < top) continue;

@@ -29,11 +29,15 @@ namespace calendar_view {
 
 enum class ViewKind { day, week, schedule, month };
 
+// A path of `r` with corners rounded by `radius` (at most half the shorter side), for builders.
+void roundedRectangle(const Cairo::RefPtr<Cairo::Context>& cr, const Rect& r, double radius);
+
 struct CalendarOptions {
   std::vector<ViewKind> allowedViews{ViewKind::day, ViewKind::week, ViewKind::schedule, ViewKind::month};
   GridMetrics grid;
   ScheduleMetrics schedule;
   std::string moreText;  // shown in the default look of a "more" region
+  std::string timeLabelPattern = "%H:%M";  // the grid's hour labels, as g_date_time_format reads it
   bool shadeWeekend = true;
   double headerHeight = 56;
   double timeColumnWidth = 56;

@@ -1,10 +1,11 @@
-// The employee area: colleagues and their calendars, the school's students, training cards,
+// The employee area: colleagues and their calendars (seeded and generated around today), the school's students, training cards,
 // attendance and lesson signatures.
 
 #include <glib.h>
 
 #include <algorithm>
 
+#include "employee_seed.h"
 #include "endpoints.h"
 #include "endpoints_support.h"
 
@@ -12,33 +13,61 @@ namespace platform_server {
 
 namespace {
 
-// Dates of the calendar query, as ISO-8601 texts or days; a text of another form filters nothing.
+// Days of the calendar query as "yyyy-MM-dd": the client's "dd.MM.yyyy", or an ISO-8601 text or
+// day; a text of another form filters nothing.
 std::optional<std::string> isoDay(const std::optional<std::string>& text) {
-  if (!text || text->size() < 10) return std::nullopt;
+  if (!text) return std::nullopt;
+  if (text->size() == 10 && (*text)[2] == '.' && (*text)[5] == '.') {
+    const std::string day = text->substr(6, 4) + "-" + text->substr(3, 2) + "-" + text->substr(0, 2);
+    return isDateTime(day) ? std::optional<std::string>(day) : std::nullopt;
+  }
+  if (text->size() < 10) return std::nullopt;
   const std::string day = text->substr(0, 10);
   return isDateTime(day) ? std::optional<std::string>(day) : std::nullopt;
 }
 
+bool withinDays(const json::value& record, const std::string& from, const std::string& to) {
+  const std::string day = std::string(record.at("start").as_string()).substr(0, 10);
+  return day >= from && day <= to;
+}
+
+json::array keptWithin(const json::array& records, const std::string& from, const std::string& to) {
+  json::array kept;
+  for (const auto& record : records)
+    if (withinDays(record, from, to)) kept.push_back(record);
+  return kept;
+}
+
+// The seeded appointments of a colleague and the generated weeks around today, within the days
+// asked for (every list, and the course lessons inside each course).
 Reply colleagueAppointments(Exchange& ex) {
   const auto start = ex.queryValue("start");
   const auto end = ex.queryValue("end");
   if (!start || !end) throw HttpError(400, "start and end are required");
-  const json::value* appointments = ex.world.doc("appointments").as_object().if_contains(ex.param("colleagueId"));
-  if (!appointments) {
-    if (!findBy(ex.world.doc("colleagues").as_array(), "id", json::value(ex.param("colleagueId")))) throw HttpError(404, "colleague not found");
-    return Reply::json(json::object{{"driving_lesson_grid", nullptr}, {"driving_lessons", json::array{}}, {"exam_lists", json::array{}},
-                                    {"courses", json::array{}}, {"employee_time_entries", json::array{}}});
+  const std::string colleague = ex.param("colleagueId");
+  const json::value* seeded = ex.world.doc("appointments").as_object().if_contains(colleague);
+  if (!seeded && !findBy(ex.world.doc("colleagues").as_array(), "id", json::value(colleague)))
+    throw HttpError(404, "colleague not found");
+  json::object answer = generatedAppointments(colleague, g_get_real_time());
+  if (seeded) {
+    for (const char* list : {"driving_lessons", "exam_lists", "courses", "employee_time_entries"}) {
+      json::array merged = seeded->as_object().at(list).as_array();
+      for (auto& record : answer[list].as_array()) merged.push_back(std::move(record));
+      answer[list] = std::move(merged);
+    }
+    answer["driving_lesson_grid"] = seeded->as_object().at("driving_lesson_grid");
   }
   const auto from = isoDay(start), to = isoDay(end);
-  if (!from || !to) return Reply::json(*appointments);
-  json::object filtered = appointments->as_object();
-  json::array lessons;
-  for (const auto& lesson : filtered.at("driving_lessons").as_array()) {
-    const std::string day = std::string(lesson.at("start").as_string()).substr(0, 10);
-    if (day >= *from && day <= *to) lessons.push_back(lesson);
+  if (!from || !to) return Reply::json(answer);
+  for (const char* list : {"driving_lessons", "exam_lists", "employee_time_entries"})
+    answer[list] = keptWithin(answer[list].as_array(), *from, *to);
+  for (auto& course : answer["courses"].as_array()) {
+    json::value* edges = course.as_object().if_contains("edges");
+    if (!edges || !edges->is_object()) continue;
+    if (json::value* lessons = edges->as_object().if_contains("course_lessons"); lessons && lessons->is_array())
+      *lessons = keptWithin(lessons->as_array(), *from, *to);
   }
-  filtered["driving_lessons"] = std::move(lessons);
-  return Reply::json(filtered);
+  return Reply::json(answer);
 }
 
 std::string lower(std::string text) {
@@ -69,7 +98,9 @@ Reply students(Exchange& ex) {
   const std::string search = lower(ex.queryValue("query").value_or(""));
 
   std::vector<json::object> found;
-  for (const auto& item : ex.world.doc("employee_students").as_array()) {
+  json::array all = ex.world.doc("employee_students").as_array();
+  for (const auto& generated : generatedStudents()) all.push_back(generated);
+  for (const auto& item : all) {
     const auto& s = item.as_object();
     const json::value* customer = s.if_contains("customer_number");
     const std::string haystack = lower(std::string(s.at("firstname").as_string()) + " " + std::string(s.at("surname").as_string()) +
@@ -89,6 +120,8 @@ Reply students(Exchange& ex) {
 Reply studentDetails(Exchange& ex) {
   const json::value* details = ex.world.doc("employee_student_details").as_object().if_contains(ex.param("studentId"));
   if (details) return Reply::json(*details);
+  if (json::value generated = generatedStudentDetails(ex.param("studentId"), g_get_real_time()); !generated.is_null())
+    return Reply::json(generated);
   const json::object* s = findBy(ex.world.doc("employee_students").as_array(), "id", json::value(ex.param("studentId")));
   if (!s) throw HttpError(404, "student not found");
   return Reply::json(*s);

@@ -9,6 +9,7 @@
 
 #include "frame/theme.h"
 #include "frame/routes.h"
+#include "screens/calendar/employee_appointments_tab.h"
 #include "screens/exam/exam_timeout_notice.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
@@ -78,14 +79,16 @@ class BuiltPageRoute : public toolkit::Route {
 
 }  // namespace
 
-Gtk::Widget* makeEmployeeCalendarTab() { return plainPage(intl::intl("Kalender"), nullptr); }
+Gtk::Widget* makeEmployeeCalendarTab(provider::ApiProvider& provider) {
+  return Gtk::manage(new screens::calendar::EmployeeAppointmentsTab(provider));
+}
 
 HomePageScreen::HomePageScreen(provider::ApiProvider& provider, HomePageServices services)
     : _provider(provider), _services(std::move(services)), _root(Gtk::ORIENTATION_VERTICAL, 0) {
   provide(std::make_shared<tavik::HomeTabSelection>());
   auto& pages = _services.pages;
   if (!pages.education) pages.education = [&provider] { return drivingschool_tab::makeDrivingSchoolTab(provider); };
-  if (!pages.calendar) pages.calendar = [] { return makeEmployeeCalendarTab(); };
+  if (!pages.calendar) pages.calendar = [&provider] { return makeEmployeeCalendarTab(provider); };
   if (!pages.settings) {
     pages.settings = [&provider] {
       return Gtk::manage(new profile::ProfileAvatarScreen([&provider]() -> Gtk::Widget* {

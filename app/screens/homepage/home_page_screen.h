@@ -88,8 +88,8 @@ class HomePageScreen : public toolkit::ProviderScope {
   async::Liveness _liveness;
 };
 
-// The least employee calendar page: the destination's title over an empty calendar area.
-Gtk::Widget* makeEmployeeCalendarTab();
+// The employee's own calendar (`EmployeeAppointmentsTab`).
+Gtk::Widget* makeEmployeeCalendarTab(provider::ApiProvider& provider);
 
 // The home page on the route homepage (and the settings pages its list opens).
 void registerHomePage(provider::ApiProvider& provider, std::function<HomePageServices()> services);

@@ -51,6 +51,7 @@ std::string iconThemeName(const std::string& icon) {
       {"search_off", "edit-find-symbolic"},
       {"area_chart", "view-list-symbolic"},
       {"place", "find-location-symbolic"},
+      {"schedule", "alarm-symbolic"},
       {"quiz", "dialog-question-symbolic"},
       {"help", "help-about-symbolic"},
       {"check", "object-select-symbolic"},

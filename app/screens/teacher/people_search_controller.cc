@@ -1,0 +1,84 @@
+#include "screens/teacher/people_search_controller.h"
+
+#include <glib.h>
+
+namespace teacher {
+
+namespace {
+
+std::string lower(const std::string& text) {
+  gchar* folded = g_utf8_strdown(text.c_str(), -1);
+  std::string out = folded ? folded : "";
+  g_free(folded);
+  return out;
+}
+
+}  // namespace
+
+std::string personName(const std::string& firstname, const std::string& surname) { return firstname + " " + surname; }
+
+bool nameMatches(const std::string& name, const std::string& query) {
+  return lower(name).find(lower(query)) != std::string::npos;
+}
+
+PeopleSearchController::PeopleSearchController(records::List<schemas::Employee> colleagues, FetchStudents fetch, Report report)
+    : _allColleagues(std::move(colleagues)), _fetch(std::move(fetch)), _report(std::move(report)), _colleagues(_allColleagues) {}
+
+PeopleSearchController::~PeopleSearchController() = default;
+
+void PeopleSearchController::start() {
+  _offset = 0;
+  _updateData();
+}
+
+void PeopleSearchController::setQuery(std::string query) {
+  _query = std::move(query);
+  _offset = 0;
+  _pageLoading = false;
+  _updateData();
+}
+
+void PeopleSearchController::scrolled(double position, double maxExtent) {
+  // Not while a request runs: the next page follows the students of the answer awaited.
+  if (position <= maxExtent - kPrefetchExtent || _pageLoading || _loading) return;
+  _pageLoading = true;
+  _offset = std::int64_t(_students.size());
+  _updateData();
+}
+
+void PeopleSearchController::_updateData() {
+  _loading = true;
+  records::List<schemas::Employee> shown;
+  for (const auto& colleague : _allColleagues)
+    if (nameMatches(personName(colleague->firstname, colleague->surname), _query)) shown.push_back(colleague);
+  _colleagues = std::move(shown);
+  notifyListeners();
+  async::spawn(_load(++_request, _offset, _query, _liveness.guard()));
+}
+
+async::Task<void> PeopleSearchController::_load(std::int64_t request, std::int64_t offset, std::string query,
+                                                async::LivenessGuard alive) {
+  std::exception_ptr failure;
+  records::List<schemas::Student> page;
+  try {
+    page = co_await _fetch(offset, query);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!alive || request != _request) co_return;
+  _pageLoading = false;
+  _loading = false;
+  if (failure) {
+    notifyListeners();
+    if (_report) _report(failure);
+    co_return;
+  }
+  if (offset != 0) {
+    for (const auto& student : page) _students.push_back(student);
+  } else {
+    _students = std::move(page);
+  }
+  notifyListeners();
+}
+
+}  // namespace teacher

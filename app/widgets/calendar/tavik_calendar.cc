@@ -1,0 +1,263 @@
+#include "widgets/calendar/tavik_calendar.h"
+
+#include <gtkmm/calendar.h>
+#include <gtkmm/cssprovider.h>
+#include <glibmm/main.h>
+#include <gtkmm/image.h>
+
+#include <algorithm>
+
+#include "intl/intl_localizations.h"
+#include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/navigator.h"
+#include "platform/toolkit/overlay_host.h"
+#include "provider/api/api_provider.h"
+#include "screens/teacher/legacy_lesson_screens.h"
+#include "ui/widgets/page_routes.h"
+#include "widgets/calendar/tavik_calendar_rules.h"
+#include "widgets/tavik/material_icons.h"
+
+namespace calendar {
+
+namespace {
+
+using calendar_view::Date;
+using calendar_view::ViewKind;
+
+toolkit::Color themeColor(Gtk::Widget& widget, const char* name, toolkit::Color fallback) {
+  Gdk::RGBA rgba;
+  if (!widget.get_style_context()->lookup_color(name, rgba)) return fallback;
+  return toolkit::Color::fromArgb(int(rgba.get_alpha() * 255 + 0.5), int(rgba.get_red() * 255 + 0.5),
+                                  int(rgba.get_green() * 255 + 0.5), int(rgba.get_blue() * 255 + 0.5));
+}
+
+// The month and year of a date in the current locale ("Dezember 2026").
+std::string monthAndYear(const Date& date) {
+  GDateTime* time = g_date_time_new_local(date.year, date.month, date.day, 12, 0, 0);
+  if (!time) return {};
+  gchar* text = g_date_time_format(time, "%B %Y");
+  std::string out = text ? text : "";
+  g_free(text);
+  g_date_time_unref(time);
+  return out;
+}
+
+Gtk::Button& iconButton(Gtk::Button& button, const std::string& icon, const std::string& name) {
+  button.set_relief(Gtk::RELIEF_NONE);
+  button.set_image(*tavik::iconImage(icon, 22, iconColorOf(button)));
+  button.set_tooltip_text(name);
+  toolkit::setAccessibleName(button, name);
+  return button;
+}
+
+}  // namespace
+
+toolkit::Color iconColorOf(Gtk::Widget& widget) { return themeColor(widget, "tk_on_surface_variant", toolkit::Color(0xFF49454F)); }
+
+CardColors cardColorsOf(Gtk::Widget& widget) {
+  CardColors colors;
+  colors.card = themeColor(widget, "tk_surface", colors.card);
+  colors.primaryContainer = themeColor(widget, "tk_primary_container", themeColor(widget, "tk_primary", colors.primaryContainer));
+  colors.onPrimaryContainer = themeColor(widget, "tk_on_primary_container", themeColor(widget, "tk_on_primary", colors.onPrimaryContainer));
+  return colors;
+}
+
+calendar_view::CalendarOptions calendarOptions(Gtk::Widget& themed, const std::string& languageId) {
+  calendar_view::CalendarOptions options;
+  options.grid.slotHeight = 50;
+  options.moreText = "Mehr...";
+  options.timeLabelPattern = timeLabelPattern(languageId);
+  options.surfaceColor = themeColor(themed, "tk_surface", toolkit::Color(options.surfaceColor)).argb;
+  options.textColor = themeColor(themed, "tk_on_surface", toolkit::Color(options.textColor)).argb;
+  options.lineColor = themeColor(themed, "tk_on_surface", toolkit::Color(0xFF000000)).withAlpha(0x1F).argb;
+  options.weekendColor = themeColor(themed, "tk_on_surface", toolkit::Color(0xFF000000)).withAlpha(0x0A).argb;
+  options.accentColor = themeColor(themed, "tk_primary", toolkit::Color(options.accentColor)).argb;
+  return options;
+}
+
+std::shared_ptr<TavikAppointment> firstAppointment(const TavikCalendarDataSource& source, const calendar_view::Region& region) {
+  if (region.indices.empty() || region.indices.front() >= source.entries().size()) return nullptr;
+  return source.entries()[region.indices.front()];
+}
+
+std::shared_ptr<TavikAppointment> sizedAppointment(Gtk::Widget& themed, const Cairo::RefPtr<Cairo::Context>& cr,
+                                                   const TavikCalendarDataSource& source, const calendar_view::Region& region) {
+  if (region.more) {
+    paintMoreRegion(cr, region.rect, cardColorsOf(themed));
+    return nullptr;
+  }
+  auto appointment = firstAppointment(source, region);
+  if (!appointment) return nullptr;
+  appointment->width = region.rect.width;
+  appointment->height = region.rect.height;
+  return appointment;
+}
+
+calendar_view::CalendarView::LoadMore loadMoreOf(const std::shared_ptr<TavikCalendarDataSource>& source) {
+  std::weak_ptr<TavikCalendarDataSource> weak = source;
+  return [weak](std::int64_t start, std::int64_t end) -> async::Task<void> {
+    auto source = weak.lock();
+    if (!source) co_return;
+    co_await source->handleLoadMore(records::Instant::utc(start), records::Instant::utc(end));
+  };
+}
+
+void openAppointmentDetails(Gtk::Widget& context, const std::shared_ptr<TavikAppointment>& appointment) {
+  if (!appointment) return;
+  auto* navigator = toolkit::Navigator::of(context);
+  if (!navigator) return;
+  switch (appointmentTarget(*appointment)) {
+    case AppointmentTarget::courseLesson:
+      navigator->push(std::make_unique<ui::FadePageRoute>([appointment] {
+        return Gtk::manage(new teacher::LegacyCourseLessonScreen(appointment->courseLesson, appointment));
+      }));
+      break;
+    case AppointmentTarget::drivingLesson:
+      navigator->push(std::make_unique<ui::FadePageRoute>([appointment] {
+        return Gtk::manage(new teacher::LegacyDrivingLessonScreen(appointment->drivingLesson, appointment));
+      }));
+      break;
+    case AppointmentTarget::none: break;
+  }
+}
+
+TavikCalendar::TavikCalendar(provider::ApiProvider& provider, std::shared_ptr<TavikCalendarDataSource> source, async::Clock& clock)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _provider(provider), _source(std::move(source)), _clock(clock) {
+  const auto language = _provider.language();
+  auto options = calendarOptions(*this, language ? language->id : "de");
+  options.allowedViews = {ViewKind::day, ViewKind::week};
+  _view = std::make_unique<calendar_view::CalendarView>(*_source, options, _clock);
+
+  _toolbar.get_style_context()->add_class("tavik-calendar-toolbar");
+  _toolbar.set_margin_start(8);
+  _toolbar.set_margin_end(8);
+  auto* monthRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+  monthRow->pack_start(_monthLabel, false, false);
+  monthRow->pack_start(*tavik::iconImage("pan-down-symbolic", 16, iconColorOf(*this)), false, false);
+  _month.add(*monthRow);
+  // The month in the page's text colour: a flat button's label would take the button's.
+  auto monthCss = Gtk::CssProvider::create();
+  monthCss->load_from_data("label { color: @tk_on_surface; font-weight: 500; }");
+  _monthLabel.get_style_context()->add_provider(monthCss, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  _month.set_relief(Gtk::RELIEF_NONE);
+  _month.signal_clicked().connect([this] { showMonthPicker(); });
+  _toolbar.pack_start(_month, false, false);
+  _toolbar.pack_end(iconButton(_reload, "view-refresh-symbolic", intl::intl("Neuladen")), false, false);
+  _toolbar.pack_end(_toggle, false, false);
+  _toolbar.pack_end(iconButton(_today, "calendar_today", intl::intl("Heute")), false, false);
+  _toggle.set_relief(Gtk::RELIEF_NONE);
+  _today.signal_clicked().connect([this] { goToNow(); });
+  _toggle.signal_clicked().connect([this] { toggleView(); });
+  _reload.signal_clicked().connect([this] { async::spawn(refresh()); });
+  pack_start(_toolbar, false, false);
+  pack_start(*_view, true, true);
+
+  _view->setAppointmentBuilder([this](const Cairo::RefPtr<Cairo::Context>& cr, const calendar_view::Region& region) { _build(cr, region); });
+  _view->setRegionTapped([this](const calendar_view::Region& region) {
+    if (!region.more) openAppointmentDetails(*this, firstAppointment(*_source, region));
+  });
+  _view->setDayTapped([this](const Date& day) {
+    _view->setDisplayDate(day);
+    _view->setView(ViewKind::day);
+    _updateToolbar();
+  });
+  _view->setRangeListener([this](std::int64_t, std::int64_t) { _updateToolbar(); });
+  _source->setChangeListener([guard = _liveness.guard(), this](TavikCalendarDataSource::ChangeKind, const Appointments&) {
+    if (guard) _view->entriesChanged();
+  });
+  if (_source->loadsLazily()) {
+    _view->setLoadMore(loadMoreOf(_source));
+  }
+  _updateToolbar();
+  show_all();
+  async::spawn(refresh());
+  goToNow();
+}
+
+TavikCalendar::~TavikCalendar() { _source->setChangeListener({}); }
+
+void TavikCalendar::_updateToolbar() {
+  _monthLabel.set_text(monthAndYear(_view->displayDate()));
+  toolkit::setAccessibleName(_month, _monthLabel.get_text());
+  const bool week = _view->view() == ViewKind::week;
+  const std::string name = intl::intl(week ? intl::IntlText("Tagesansicht") : intl::IntlText("Wochenansicht"));
+  iconButton(_toggle, week ? "view-paged-symbolic" : "view-grid-symbolic", name);
+  _toggle.show_all();
+}
+
+void TavikCalendar::toggleView() {
+  // The grid keeps the hours it shows across the switch.
+  const int minutes = int(_view->scrollOffset() / 50 * 30);
+  _view->setView(_view->view() == ViewKind::week ? ViewKind::day : ViewKind::week);
+  _view->scrollToMinutes(minutes);
+  _updateToolbar();
+}
+
+void TavikCalendar::goToNow() {
+  const CalendarMoment moment = nowTwoHoursAgo(_clock.wallNow());
+  _view->setDisplayDate(moment.date);
+  _view->scrollToMinutes(moment.minutes);
+  _updateToolbar();
+}
+
+void TavikCalendar::moveTo(const Date& date) {
+  _view->setDisplayDate(date);
+  _updateToolbar();
+}
+
+async::Task<void> TavikCalendar::refresh() {
+  auto guard = _liveness.guard();
+  auto source = _source;
+  const DateRange range = refreshRange(_clock.wallNow());
+  source->clear();
+  // Failed parts are logged by the source and stay missing; "Neuladen" tries them again.
+  co_await source->handleLoadMore(range.start, range.end);
+  if (!guard) co_return;
+  ++_refreshCounter;
+  _view->entriesChanged();
+}
+
+void TavikCalendar::showMonthPicker() {
+  auto* host = toolkit::OverlayHost::of(*this);
+  if (!host) return;
+  auto* picker = Gtk::manage(new Gtk::Calendar());
+  const Date shown = _view->displayDate();
+  picker->select_month(unsigned(shown.month - 1), unsigned(shown.year));
+  picker->select_day(unsigned(shown.day));
+  picker->set_margin_top(16);
+  picker->set_margin_bottom(16);
+  picker->set_margin_start(16);
+  picker->set_margin_end(16);
+  toolkit::setAccessibleName(*picker, _monthLabel.get_text());
+  // Paging to another month selects a day in the same turn; only a day chosen on its own counts.
+  auto paging = std::make_shared<bool>(false);
+  picker->signal_month_changed().connect([paging] {
+    *paging = true;
+    Glib::signal_idle().connect_once([paging] { *paging = false; });
+  });
+  picker->signal_day_selected().connect([host, picker, paging] {
+    if (*paging) return;
+    guint year = 0, month = 0, day = 0;
+    picker->get_date(year, month, day);
+    const int clampedYear = std::clamp(int(year), 2000, 2100);
+    Date picked{clampedYear, int(month) + 1, int(day)};
+    if (clampedYear == 2100) picked = {2100, 1, 1};
+    host->closeDialog(picked);
+  });
+  picker->show();
+  toolkit::DialogOptions options;
+  options.accessibleName = _monthLabel.get_text();
+  host->showDialog(picker, options, [guard = _liveness.guard(), this](std::any result) {
+    if (!guard) return;
+    if (auto* date = std::any_cast<Date>(&result)) moveTo(*date);
+  });
+}
+
+void TavikCalendar::_build(const Cairo::RefPtr<Cairo::Context>& cr, const calendar_view::Region& region) {
+  auto appointment = sizedAppointment(*this, cr, *_source, region);
+  if (!appointment) return;
+  if (_view->view() == ViewKind::day) paintTavikAppointmentCardDay(cr, region.rect, *appointment);
+  else paintTavikAppointmentCardWeek(cr, region.rect, *appointment);
+}
+
+}  // namespace calendar

@@ -1,0 +1,229 @@
+// The seeded employee Maria against the real platform server in a real 1280×720 window, in the
+// light and the dark theme: the own week with today, day and week, a reload, the people search
+// over several pages of students and a student's calendar in its schedule, week and month views.
+// Screenshots of every view go to the test output.
+#include "screens/calendar/employee_appointments_tab.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "brand_support.h"
+#include "frame/theme.h"
+#include "intl/intl_config.h"
+#include "intl/intl_localizations.h"
+#include "platform/calendar_view/calendar_layout.h"
+#include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/navigator.h"
+#include "platform/toolkit/overlay_host.h"
+#include "provider/api/api_provider.h"
+#include "screens/app_links/app_link_navigation.h"
+#include "screens/homepage/home_page_screen.h"
+#include "screens/teacher/teacher_appointment_search.h"
+#include "screens/teacher/teacher_appointment_view.h"
+#include "server_process.h"
+#include "ui/preferences/preference.h"
+#include "ui/preferences/secret_store.h"
+#include "ui/widgets/kit_theme.h"
+#include "ui_harness.h"
+#include "utils/env/environment.h"
+#include "widgets/calendar/tavik_calendar.h"
+#include "widgets/calendar/tavik_simple_day_calendar.h"
+
+namespace {
+
+using calendar_view::ViewKind;
+
+const ui::StringPreference kAuthToken("auth_token");
+
+// No links arrive in this test.
+class NoLinks : public app_links::AppLinkFacility {
+ public:
+  async::Task<std::optional<std::string>> initialLink() override { co_return std::nullopt; }
+  async::Subscription listen(std::function<void(const std::string&)>, std::function<void(const std::string&)>) override {
+    return async::Subscription([] {});
+  }
+};
+
+template <typename T>
+T* find(Gtk::Widget& root) {
+  for (auto* widget : toolkit::descendants(root))
+    if (auto* found = dynamic_cast<T*>(widget); found && found->get_mapped()) return found;
+  return nullptr;
+}
+
+class EmployeeCalendar : public ::testing::TestWithParam<const char*> {
+ protected:
+  static void SetUpTestSuite() { ui_test::openDisplayWithBrand(); }
+
+  void SetUp() override {
+    setenv("LANGUAGE", "", 1);
+    setenv("LC_ALL", "de_AT.UTF-8", 1);
+    dir = std::filesystem::temp_directory_path() / ("employee-calendar-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ui::Preference::resetForTesting({(dir / "preferences.json").string(), std::make_shared<ui::MemorySecretStore>()});
+    async::runUntilDone(ui::Preference::init());
+    intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
+    env::loadEnvironmentFromText("BASE_URL=" + server.url("") + "\n");
+    async::runUntilDone(kAuthToken.set(server_test::kEmployeeToken));
+    if (std::string(GetParam()) == "dark") {
+      auto theme = frame::buildDarkTheme();
+      app.apply(theme);
+      kit.apply(theme.scheme.toToolkit());
+    } else {
+      auto theme = frame::buildLightTheme();
+      app.apply(theme);
+      kit.apply(theme.scheme.toToolkit());
+    }
+  }
+  void TearDown() override {
+    h.reset();
+    std::filesystem::remove_all(dir);
+  }
+
+  // Signs Maria in (her user with its employee record and her colleagues), then shows the home
+  // page on its calendar tab.
+  void signInAndOpenHome() {
+    async::runUntilDone(provider.getUser());
+    ASSERT_TRUE(provider.isEmployee());
+    async::runUntilDone(provider.getEmployeeColleagues());
+    h = std::make_unique<ui_test::UiHarness>(1280, 720);
+    host.setContent(navigator);
+    navigator.push(std::make_unique<toolkit::FadeRoute>([this] {
+      homepage::HomePageServices services;
+      services.pages.learning = [] { return Gtk::manage(new Gtk::Label("Lernen")); };
+      services.links = &links;
+      home = Gtk::manage(new homepage::HomePageScreen(provider, services));
+      return home;
+    }));
+    h->show(host);
+    settle();
+    home->selectTab("calendar");
+    settle();
+  }
+  void settle() {
+    h->waitUntil([&] { return !navigator.isTransitioning(); });
+    h->waitForFrame(20);
+  }
+  void shot(const std::string& name) { h->screenshot(std::string(GetParam()) + "-" + name); }
+
+  server_test::ServerProcess server;
+  std::filesystem::path dir;
+  frame::ThemeInstaller app;
+  ui::KitTheme kit;
+  provider::ApiProvider provider;
+  NoLinks links;
+  std::unique_ptr<ui_test::UiHarness> h;
+  toolkit::OverlayHost host;
+  toolkit::Navigator navigator;
+  homepage::HomePageScreen* home = nullptr;
+};
+
+TEST_P(EmployeeCalendar, anEmployeeSeesTheOwnWeekReloadsSearchesAStudentOverPagesAndOpensTheirCalendar) {
+  signInAndOpenHome();
+  auto* tab = find<screens::calendar::EmployeeAppointmentsTab>(h->window());
+  ASSERT_NE(tab, nullptr);
+  ASSERT_NE(tab->calendar(), nullptr);
+  calendar::TavikCalendar& own = *tab->calendar();
+  ASSERT_TRUE(h->waitUntil([&] { return own.refreshCounter() >= 1 && !own.view().loading(); }, 20000));
+  const auto today = calendar_view::localDateOf(g_get_real_time());
+  EXPECT_EQ(own.view().displayDate(), today);
+  EXPECT_FALSE(own.source()->entries().empty());
+  EXPECT_TRUE(h->tryFind(intl::intl("Kalender")));
+  settle();
+  shot("day");
+
+  h->click(intl::intl("Wochenansicht"));
+  settle();
+  EXPECT_EQ(own.view().view(), ViewKind::week);
+  // Today's week: its Monday is on or before today, six days at most.
+  EXPECT_LE(calendar_view::dayNumber(today) - calendar_view::dayNumber(calendar_view::mondayOf(today)), 6);
+  EXPECT_FALSE(own.view().regions().empty());
+  shot("week");
+
+  const auto readsBefore = server.counters().at("requests").as_object().if_contains("getEmployeeColleagueAppointments");
+  const std::int64_t before = readsBefore ? readsBefore->as_int64() : 0;
+  h->click(intl::intl("Neuladen"));
+  ASSERT_TRUE(h->waitUntil([&] { return own.refreshCounter() >= 2; }, 20000));
+  EXPECT_GT(server.counters().at("requests").at("getEmployeeColleagueAppointments").as_int64(), before);
+  EXPECT_FALSE(own.source()->entries().empty());
+
+  // The people search: "er" is in many names, so the list grows page by page as it scrolls.
+  h->click(intl::intl("Suchen"));
+  settle();
+  auto* search = find<teacher::TeacherAppointmentSearch>(h->window());
+  ASSERT_NE(search, nullptr);
+  auto& people = search->controller();
+  ASSERT_TRUE(h->waitUntil([&] { return !people.loading() && people.students().size() == 50; }, 20000));
+  EXPECT_FALSE(people.colleagues().empty());
+  shot("search");
+  auto* field = find<Gtk::Entry>(*search);
+  ASSERT_NE(field, nullptr);
+  field->set_text("er");
+  ASSERT_TRUE(h->waitUntil([&] { return !people.loading() && people.query() == "er" && people.students().size() == 50; }, 20000));
+  for (std::size_t pages = 2; pages <= 3; ++pages) {
+    h->waitForFrame(5);
+    auto adjustment = search->list().get_vadjustment();
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    ASSERT_TRUE(h->waitUntil([&] { return !people.loading() && people.students().size() == 50 * pages; }, 20000)) << pages;
+  }
+  shot("search-pages");
+
+  field->set_text("Lena Gruber");
+  ASSERT_TRUE(h->waitUntil([&] { return !people.loading() && people.students().size() == 1; }, 20000));
+  settle();
+  h->click("Lena Gruber");
+  settle();
+  auto* page = find<teacher::TeacherStudentAppointmentView>(h->window());
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(h->waitUntil([&] { return page->calendar() != nullptr; }, 20000));
+  settle();
+  calendar::TavikSimpleDayCalendar& student = *page->calendar();
+  EXPECT_EQ(student.view().view(), ViewKind::schedule);
+  EXPECT_EQ(student.source()->entries().size(), 5u);
+  shot("student-schedule");
+  h->click(intl::intl("Wochenansicht"));
+  settle();
+  EXPECT_EQ(student.view().view(), ViewKind::week);
+  shot("student-week");
+  h->click(intl::intl("Monat"));
+  settle();
+  EXPECT_EQ(student.view().view(), ViewKind::month);
+  shot("student-month");
+
+  // "Neu laden" puts a new page in place, which reads the details again.
+  const auto detailsRead = [&] { return server.counters().at("requests").at("getEmployeeStudentDetails").as_int64(); };
+  const std::int64_t readBefore = detailsRead();
+  h->click(intl::intl("Neu laden"));
+  settle();
+  auto* again = find<teacher::TeacherStudentAppointmentView>(h->window());
+  ASSERT_NE(again, nullptr);
+  ASSERT_TRUE(h->waitUntil([&] { return again->calendar() != nullptr; }, 20000));
+  EXPECT_EQ(detailsRead(), readBefore + 1);
+  EXPECT_EQ(again->calendar()->source()->entries().size(), 5u);
+
+  // Back in the search, a colleague's tile opens the colleague's calendar, loaded as it shows.
+  toolkit::Navigator::of(*again)->pop();
+  settle();
+  field = find<Gtk::Entry>(*find<teacher::TeacherAppointmentSearch>(h->window()));
+  field->set_text("Tobias Reiter");
+  ASSERT_TRUE(h->waitUntil([&] { return !people.loading() && people.query() == "Tobias Reiter"; }, 20000));
+  ASSERT_EQ(people.colleagues().size(), 1u);
+  settle();
+  h->click("Tobias Reiter");
+  settle();
+  auto* colleague = find<teacher::TeacherAppointmentView>(h->window());
+  ASSERT_NE(colleague, nullptr);
+  ASSERT_TRUE(h->waitUntil([&] { return !colleague->calendar().view().loading() && !colleague->calendar().source()->entries().empty(); },
+                           20000));
+  settle();
+  shot("colleague-schedule");
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, EmployeeCalendar, ::testing::Values("light", "dark"));
+
+}  // namespace
