@@ -236,10 +236,12 @@ bool LineChart::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
       cr->fill();
       double y = box.y + 4;
       for (std::size_t i = 0; i < spots.size(); ++i) {
+        // Centred across the box's inner width.
+        layouts[i]->set_width(static_cast<int>((box.width - 16) * PANGO_SCALE));
         int w, h;
         layouts[i]->get_pixel_size(w, h);
         setColor(cr, d.lines[spots[i].line].color);
-        cr->move_to(box.x + (box.width - w) / 2, y);
+        cr->move_to(box.x + 8, y);
         layouts[i]->show_in_cairo_context(cr);
         y += h;
       }

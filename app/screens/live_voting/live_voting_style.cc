@@ -44,9 +44,14 @@ button.lv-segment { border-radius: 0; padding: 6px 18px; background-image: none;
   border: 1px solid @tk_outline; box-shadow: none; }
 button.lv-segment.lv-first { border-radius: 18px 0 0 18px; }
 button.lv-segment.lv-last { border-radius: 0 18px 18px 0; }
+button.lv-segment label { color: @theme_text_color; text-shadow: none; }
 button.lv-segment.lv-selected { background-color: @tk_secondary_container; }
+button.lv-segment.lv-selected label { color: @tk_on_secondary_container; }
+button.lv-chip label { color: @theme_text_color; text-shadow: none; }
+button.lv-chip.lv-selected label { color: @tk_on_secondary_container; }
+button.lv-outlined label { color: @tk_primary; }
 button.lv-filled { background-image: none; background-color: @tk_primary; border: none; border-radius: 20px; padding: 8px 20px; box-shadow: none; }
-button.lv-filled label { color: @tk_on_primary; }
+button.lv-filled label { color: @tk_on_primary; text-shadow: none; }
 button.lv-filled:disabled { opacity: 0.6; }
 button.lv-outlined { background-image: none; background-color: transparent; border: 1px solid @tk_outline; border-radius: 20px; padding: 8px 20px; box-shadow: none; }
 button.lv-text { background-image: none; background-color: transparent; border: none; box-shadow: none; }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <filesystem>
 #include <unistd.h>
@@ -253,6 +255,17 @@ class LiveRoundPages : public ::testing::Test {
       if (auto* found = dynamic_cast<T*>(widget); found && found->get_mapped()) return found;
     return nullptr;
   }
+  // Scrolls the page so that `widget` is at the top.
+  void scrollTo(Gtk::Widget& widget) {
+    for (Gtk::Widget* at = widget.get_parent(); at; at = at->get_parent())
+      if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(at)) {
+        int x = 0, y = 0;
+        widget.translate_coordinates(*scroller->get_child(), 0, 0, x, y);
+        scroller->get_vadjustment()->set_value(y - 40);
+        display().waitForFrame(3);
+        return;
+      }
+  }
   // The dialog's button of that text (the page below may have one of the same name).
   void clickDialogButton(const std::string& text) {
     for (auto* widget : toolkit::descendants(host)) {
@@ -340,9 +353,11 @@ TEST_F(LiveRoundPages, aStudentAnswersWaitsAndSeesTheRevealTheResultAndTheLeader
   auto* chart = shown<LiveVotingPointsChart>();
   ASSERT_NE(chart, nullptr);
   EXPECT_EQ(chart->chart().data().lines.size(), 7u);
+  bothThemes("result");
+  scrollTo(*chart);
   chart->chart().touch(2.0);
   display().waitForFrame(4);
-  bothThemes("result");
+  bothThemes("result-chart");
   const std::int64_t atReveal = requestsOf(server, "getLiveVotingRound");
   clock.advance(kPollPeriod);
   clock.advance(kPollPeriod);
@@ -350,6 +365,7 @@ TEST_F(LiveRoundPages, aStudentAnswersWaitsAndSeesTheRevealTheResultAndTheLeader
   EXPECT_EQ(requestsOf(server, "getLiveVotingRound"), atReveal);
 
   // Another scope, then back: the round's board shows at once while it reloads.
+  scrollTo(display().find("Termin"));
   display().click("Termin");
   waitBoard();
   auto* board = shown<LiveVotingLeaderboardView>();
