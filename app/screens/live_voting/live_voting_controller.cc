@@ -102,7 +102,9 @@ async::Task<void> LiveVotingRoundController::_load() {
     // Once a round shows, a failed poll keeps it.
     if (!_round) _loadError = e;
   } catch (...) {
+    // An answer that does not read is told like any other failure, and logged.
     other = std::current_exception();
+    if (!_round) _loadError = provider::LiveVotingException(std::nullopt, std::nullopt, false);
   }
   _loading = false;
   _updatePoll();
@@ -125,6 +127,7 @@ async::Task<void> LiveVotingRoundController::_send() {
     failed = e;
   } catch (...) {
     other = std::current_exception();
+    failed = provider::LiveVotingException(std::nullopt, std::nullopt, false);
   }
   _submitting = false;
   _updatePoll();

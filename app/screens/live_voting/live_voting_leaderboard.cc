@@ -125,6 +125,7 @@ async::Task<void> LiveVotingLeaderboardView::_fetch(LeaderboardScope scope, std:
     _error = e;
   } catch (...) {
     other = std::current_exception();
+    _error = provider::LiveVotingException(std::nullopt, std::nullopt, false);
   }
   _loading = false;
   _rebuild();

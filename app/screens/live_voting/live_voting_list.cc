@@ -154,6 +154,7 @@ async::Task<void> LiveVotingListScreen::_fetch() {
     _error = e;
   } catch (...) {
     other = std::current_exception();
+    _error = provider::LiveVotingException(std::nullopt, std::nullopt, false);
   }
   _rebuild();
   if (other) async::reportUnhandled(other, "live-voting rounds");

@@ -4,7 +4,6 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
-#include <handy.h>
 
 #include <boost/json.hpp>
 
@@ -15,6 +14,7 @@
 #include "screens/live_voting/live_voting_question_card.h"
 #include "screens/live_voting/live_voting_style.h"
 #include "ui/platform/platform.h"
+#include "widgets/tavik/clamped.h"
 #include "widgets/tavik/dialogs.h"
 #include "widgets/tavik/material_icons.h"
 #include "widgets/tavik/simple_app_bar.h"
@@ -22,14 +22,6 @@
 namespace live_voting {
 
 namespace {
-
-Gtk::Widget* clamped(Gtk::Widget& content, int maximum) {
-  auto* clamp = hdy_clamp_new();
-  hdy_clamp_set_maximum_size(HDY_CLAMP(clamp), maximum);
-  hdy_clamp_set_tightening_threshold(HDY_CLAMP(clamp), maximum);
-  gtk_container_add(GTK_CONTAINER(clamp), GTK_WIDGET(content.gobj()));
-  return Gtk::manage(Glib::wrap(clamp));
-}
 
 Gtk::Widget* scrolled(Gtk::Widget& content) {
   auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
@@ -255,7 +247,7 @@ Gtk::Widget* LiveVotingScreen::_answerView() {
   }
   content->pack_start(*Gtk::manage(new LiveVotingQuestionCard(question, _controller->flagsOf(question), std::nullopt, toggle, _provider)),
                       false, false);
-  page->pack_start(*scrolled(*clamped(*content, static_cast<int>(ui::kDesktopMaxScreenWidth))), true, true);
+  page->pack_start(*scrolled(*tavik::makeClamped(*content, static_cast<int>(ui::kDesktopMaxScreenWidth))), true, true);
 
   auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
   actions->set_margin_top(8);
@@ -277,7 +269,7 @@ Gtk::Widget* LiveVotingScreen::_answerView() {
     next->signal_clicked().connect([this, index] { _controller->setQuestionIndex(index + 1); });
     actions->pack_end(*next, false, false);
   }
-  page->pack_start(*clamped(*actions, static_cast<int>(ui::kDesktopMaxScreenWidth)), false, false);
+  page->pack_start(*tavik::makeClamped(*actions, static_cast<int>(ui::kDesktopMaxScreenWidth)), false, false);
   return page;
 }
 
@@ -308,7 +300,7 @@ Gtk::Widget* LiveVotingScreen::_waitingView() {
   if (round.rank) column->pack_start(*rankSummary(round), false, false);
   const std::string key = round.closedAt ? std::to_string(round.closedAt->micros) : "";
   column->pack_start(*_leaderboard(key), false, false);
-  return scrolled(*clamped(*column, static_cast<int>(ui::kDesktopMaxScreenWidth)));
+  return scrolled(*tavik::makeClamped(*column, static_cast<int>(ui::kDesktopMaxScreenWidth)));
 }
 
 Gtk::Widget* LiveVotingScreen::_resultView() {
@@ -362,7 +354,7 @@ Gtk::Widget* LiveVotingScreen::_resultView() {
     card->pack_start(*Gtk::manage(new LiveVotingQuestionCard(question, chosen, right, {}, _provider)), false, false);
     column->pack_start(*card, false, false);
   }
-  return scrolled(*clamped(*column, static_cast<int>(ui::kDesktopMaxScreenWidth)));
+  return scrolled(*tavik::makeClamped(*column, static_cast<int>(ui::kDesktopMaxScreenWidth)));
 }
 
 }  // namespace live_voting

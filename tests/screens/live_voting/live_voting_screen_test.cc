@@ -395,6 +395,9 @@ TEST_F(LiveRoundPages, everyFailureCodeOfTheFirstLoadShowsItsMessageWithARetry) 
       {{{"status", 403}, {"body", bj::object{{"code", "no_driving_school"}}}}, "Du bist keiner Fahrschule zugeordnet."},
       {{{"drop", true}}, "Keine Verbindung. Bitte prüfe deine Internetverbindung und versuche es erneut."},
       {{{"status", 500}, {"body", "kaputt"}}, "Etwas ist schiefgelaufen. Bitte versuche es erneut."},
+      // An answer that does not read as a round is told the same way.
+      {{{"status", 200}, {"body", bj::array{1, 2}}}, "Etwas ist schiefgelaufen. Bitte versuche es erneut."},
+      {{{"status", 200}, {"body", bj::object{{"id", "lv-round-1"}}}}, "Etwas ist schiefgelaufen. Bitte versuche es erneut."},
   };
   int n = 0;
   for (const auto& c : cases) {
