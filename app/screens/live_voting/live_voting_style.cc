@@ -17,6 +17,9 @@ constexpr const char* kStyle = R"css(
 .lv-card.lv-own label { color: @tk_on_primary_container; }
 .lv-card.lv-own label.lv-sub { opacity: 0.75; }
 .lv-row { padding: 8px 12px; }
+button.lv-card { background-image: none; box-shadow: none; }
+button.lv-card label { color: @theme_text_color; text-shadow: none; }
+button.lv-card label.lv-grey { color: alpha(@theme_text_color, 0.6); }
 .lv-emoji { font-size: 42px; }
 .lv-emoji-small { font-size: 24px; }
 .lv-title-large { font-size: 22px; }
@@ -57,7 +60,8 @@ button.lv-outlined { background-image: none; background-color: transparent; bord
 button.lv-text { background-image: none; background-color: transparent; border: none; box-shadow: none; }
 button.lv-text label { color: @tk_primary; }
 .lv-open-card { background-color: @tk_primary_container; border-radius: 12px; padding: 12px 16px; }
-.lv-open-card label { color: @tk_on_primary_container; }
+button.lv-open-card { background-image: none; box-shadow: none; border: none; }
+button.lv-open-card label { color: @tk_on_primary_container; text-shadow: none; }
 .lv-question-image { border-radius: 16px; }
 )css";
 
