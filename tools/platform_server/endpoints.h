@@ -1,6 +1,10 @@
 #pragma once
 
+#include <boost/json/object.hpp>
+#include <string>
+
 #include "route_table.h"
+#include "world.h"
 
 namespace platform_server {
 
@@ -18,5 +22,12 @@ void addEmployeeRoutes(RouteTable& table);
 void addExamComputerRoutes(RouteTable& table);
 void addVotingRoutes(RouteTable& table);
 void addFileRoutes(RouteTable& table);
+
+// The control path's live round: open → closed → revealed, one step a call (the round as stored
+// now); and a classmate's answer set `{"studentId", "name", "answers": {questionId: bits}}` for an
+// open round, replacing that classmate's earlier one. Both throw std::invalid_argument for an
+// unknown round or a step that does not fit.
+boost::json::object advanceVotingRound(World& world, const std::string& roundId);
+boost::json::object addVotingClassmateAnswers(World& world, const std::string& roundId, const boost::json::object& answers);
 
 }  // namespace platform_server

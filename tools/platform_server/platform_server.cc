@@ -600,6 +600,25 @@ void PlatformServer::control(SoupServerMessage* msg, const std::string& path) {
       }
       throw std::invalid_argument("no socket action " + action);
     }
+    if (method == "POST" && what.rfind("voting/rounds/", 0) == 0) {
+      // voting/rounds/<id>/advance moves the round on; voting/rounds/<id>/answers adds a classmate's.
+      const std::string rest = what.substr(14);
+      const std::size_t slash = rest.find('/');
+      const std::string id = rest.substr(0, slash);
+      const std::string action = slash == std::string::npos ? "" : rest.substr(slash + 1);
+      json::object round;
+      if (action == "advance") {
+        round = advanceVotingRound(_world, id);
+      } else if (action == "answers") {
+        const json::value fields = parseJson(requestBody(msg));
+        if (!fields.is_object()) throw std::invalid_argument("an answer set is a JSON object");
+        round = addVotingClassmateAnswers(_world, id, fields.as_object());
+      } else {
+        throw std::invalid_argument("no voting action " + action);
+      }
+      if (_stateFile) saveState();
+      return reply(round);
+    }
     if (method == "POST" && what == "reset") {
       _sockets.reset();
       _world.reset();

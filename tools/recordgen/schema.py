@@ -7,11 +7,11 @@ SCALARS = {"text", "int", "real", "bool", "datetime", "json"}
 LIST_SCALARS = {"text", "int", "real", "bool", "datetime"}
 DEFAULTS = {"none", '""', "0", "false", "now", "empty", "first", "fail"}
 ALLOWED_DEFAULTS = {
-    "text": {'""', "none"},
-    "int": {"0", "none"},
+    "text": {'""', "none", "fail"},
+    "int": {"0", "none", "fail"},
     "real": {"0", "none"},
-    "bool": {"false", "none"},
-    "datetime": {"none", "now"},
+    "bool": {"false", "none", "fail"},
+    "datetime": {"none", "now", "fail"},
     "json": {"none"},
     "list": {"empty"},
     "map": {"empty"},

@@ -381,8 +381,18 @@ void readField(const TypeInfo& type, const FieldInfo& f, const V& v, void* r) {
 
 // An absent key (missing or null). A freshly made record already holds the defaults, except for
 // the instant of reading, list edges inside a present edges object, and required records.
+const char* requiredKindOf(Slot slot) {
+  switch (slot) {
+    case Slot::Text: return "text";
+    case Slot::Int: return "int";
+    case Slot::Bool: return "bool";
+    case Slot::Time: return "text";
+    default: return "object";
+  }
+}
+
 void readAbsent(const FieldInfo& f, void* r) {
-  if (f.flags & kRequired) throw CastError("object", "null", f.key);
+  if (f.flags & kRequired) throw CastError(requiredKindOf(f.slot), "null", f.key);
   if (f.flags & kNow) {
     at<Instant>(r, f) = now();
     return;

@@ -19,6 +19,7 @@
 #include "ui/platform/platform.h"
 #include "ui/widgets/avatar_rules.h"
 #include "utils/network/dialogs.h"
+#include "widgets/tavik/clamped.h"
 #include "widgets/tavik/app_banner.h"
 #include "widgets/tavik/simple_app_bar.h"
 
@@ -31,14 +32,6 @@ constexpr int kBaseAvatarSize = 45;
 // The system red of the deletion entry, per brightness of the page's colours.
 constexpr const char* kLightRed = "#FF3B30";
 constexpr const char* kDarkRed = "#FF453A";
-
-Gtk::Widget* clamped(Gtk::Widget& content, int maximum) {
-  auto* clamp = hdy_clamp_new();
-  hdy_clamp_set_maximum_size(HDY_CLAMP(clamp), maximum);
-  hdy_clamp_set_tightening_threshold(HDY_CLAMP(clamp), maximum);
-  gtk_container_add(GTK_CONTAINER(clamp), GTK_WIDGET(content.gobj()));
-  return Gtk::manage(Glib::wrap(clamp));
-}
 
 TicketInputs inputsOf(provider::ApiProvider& provider) {
   TicketInputs inputs;
@@ -190,7 +183,7 @@ ProfileScreen::ProfileScreen(provider::ApiProvider& provider, std::shared_ptr<mo
 
   auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroller->add(*clamped(*column, static_cast<int>(ui::kDesktopMaxScreenWidth)));
+  scroller->add(*tavik::makeClamped(*column, static_cast<int>(ui::kDesktopMaxScreenWidth)));
   pack_start(*scroller, true, true);
 
   _red = Gtk::CssProvider::create();
@@ -249,7 +242,7 @@ ProfileAvatarScreen::ProfileAvatarScreen(std::function<Gtk::Widget*()> settingsL
   auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   if (Gtk::Widget* list = settingsList ? settingsList() : nullptr)
-    scroller->add(*clamped(*list, static_cast<int>(ui::kDesktopMaxScreenWidth)));
+    scroller->add(*tavik::makeClamped(*list, static_cast<int>(ui::kDesktopMaxScreenWidth)));
   pack_start(*scroller, true, true);
   show_all_children();
 }

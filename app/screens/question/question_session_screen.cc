@@ -75,7 +75,9 @@ constexpr const char* kFallbackColors =
     "@define-color tk_primary #036B5C;\n"
     "@define-color tavik_page_background @theme_bg_color;\n";
 
-void installStyle() {
+}  // namespace
+
+void installQuestionPageStyle() {
   static bool done = false;
   if (done) return;
   done = true;
@@ -87,6 +89,8 @@ void installStyle() {
   rules->load_from_data(kStyle);
   Gtk::StyleContext::add_provider_for_screen(screen, rules, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
+
+namespace {
 
 PageDots::Color answerColor(AnswerState state) {
   switch (state) {
@@ -568,7 +572,7 @@ class QuestionPageView : public Gtk::Box {
 
 QuestionSessionScreen::QuestionSessionScreen(QuestionSessionInputs inputs, Options options)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _options(std::move(options)) {
-  installStyle();
+  installQuestionPageStyle();
   get_style_context()->add_class("tavik-scaffold");
   if (!_options.random) {
     _ownRandom = std::make_unique<randomness::SeededRandomSource>(randomness::SeededRandomSource::fromEntropy());

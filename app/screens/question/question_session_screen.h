@@ -58,6 +58,10 @@ struct QuestionSessionOptions {
   bool pagesAhead = true;
 };
 
+// The style of question pages (answer boxes, reveal button, explanation box) on the default
+// screen, installed once; every view that shows answer boxes calls it.
+void installQuestionPageStyle();
+
 class QuestionSessionScreen : public Gtk::Box {
  public:
   using Options = QuestionSessionOptions;

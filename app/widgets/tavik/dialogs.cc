@@ -189,7 +189,7 @@ async::Task<void> LocalizedMessageDialog::dialog(const network::LocalizedFailure
 
 async::Task<void> confirmDialog(std::function<void()> cancel, std::function<void()> confirm, Gtk::Widget& context,
                                 std::string text, std::optional<std::string> title,
-                                std::optional<std::string> confirmText) {
+                                std::optional<std::string> confirmText, std::optional<std::string> cancelText) {
   auto& host = hostOf(context);
   const std::string heading = title ? *title : intl::intl("Bestätigen");
   auto chosen = std::make_shared<std::function<void()>>();
@@ -199,7 +199,7 @@ async::Task<void> confirmDialog(std::function<void()> cancel, std::function<void
   auto* buttons = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
   buttons->set_halign(Gtk::ALIGN_END);
   auto* hostPtr = &host;
-  auto* cancelButton = dialogButton(intl::intl("Abbrechen"));
+  auto* cancelButton = dialogButton(cancelText ? *cancelText : intl::intl("Abbrechen"));
   cancelButton->signal_clicked().connect([hostPtr, chosen, cancel] {
     *chosen = cancel;
     hostPtr->closeDialog();

@@ -35,6 +35,7 @@ struct LocalizedMessageDialog {
 // outside or Escape runs neither. Ends once the dialog is open.
 async::Task<void> confirmDialog(std::function<void()> cancel, std::function<void()> confirm, Gtk::Widget& context,
                                 std::string text, std::optional<std::string> title = std::nullopt,
-                                std::optional<std::string> confirmText = std::nullopt);
+                                std::optional<std::string> confirmText = std::nullopt,
+                                std::optional<std::string> cancelText = std::nullopt);
 
 }  // namespace tavik

@@ -26,7 +26,7 @@ std::set<std::string> readNames(const std::string& path) {
 
 TEST(AppModelRegistry, HoldsBothReadersOfEveryAppModelClass) {
   const auto expected = readNames(std::string(TAVIK_TEST_DATA_DIR) + "/model_types.txt");
-  ASSERT_EQ(expected.size(), 184u);
+  ASSERT_EQ(expected.size(), 192u);
 
   std::map<std::string, std::pair<int, int>> seen;  // name -> (object readers, list readers)
   for (const auto& [type, reader] : records::modelTypes().entries()) {
