@@ -5,6 +5,7 @@
 #include "frame/locked_modes.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/cairo_shapes.h"
 
 namespace frame {
 
@@ -15,19 +16,7 @@ WindowFacility*& currentFacility() {
   return facility;
 }
 
-void setSource(const Cairo::RefPtr<Cairo::Context>& cr, toolkit::Color color) {
-  cr->set_source_rgba(color.red() / 255.0, color.green() / 255.0, color.blue() / 255.0, color.opacity());
-}
-
-void roundedRectangle(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
-  r = std::min({r, w / 2, h / 2});
-  cr->begin_new_sub_path();
-  cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-  cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-  cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-  cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-  cr->close_path();
-}
+using toolkit::roundedRectangle;
 
 Gtk::Window* toplevelOf(Gtk::Widget& widget) { return dynamic_cast<Gtk::Window*>(widget.get_toplevel()); }
 
@@ -119,7 +108,7 @@ bool LinuxWindowFrame::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   Gtk::Box::on_draw(cr);
   cr->restore();
   roundedRectangle(cr, 0.5, 0.5, w - 1, h - 1, radius);
-  setSource(cr, _dark ? toolkit::Color(0xFFFFFFFF).withAlpha(30) : toolkit::Color(0xFF000000).withAlpha(50));
+  toolkit::setSourceColor(cr, _dark ? toolkit::Color(0xFFFFFFFF).withAlpha(30) : toolkit::Color(0xFF000000).withAlpha(50));
   cr->set_line_width(1);
   cr->stroke();
   return true;
@@ -210,7 +199,7 @@ bool LinuxWindowButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const auto& p = paramsOf(_style);
   const double size = std::min(get_allocated_width(), get_allocated_height());
   const State s = state();
-  setSource(cr, backgroundColor(s));
+  toolkit::setSourceColor(cr, backgroundColor(s));
   if (p.circle) {
     cr->arc(size / 2, size / 2, size / 2, 0, 2 * M_PI);
   } else {
@@ -227,7 +216,7 @@ void paintWindowButtonIcon(const Cairo::RefPtr<Cairo::Context>& cr, WindowButton
   const double a = p.iconBox;
   cr->save();
   cr->translate((size - a) / 2, (size - a) / 2);
-  setSource(cr, color);
+  toolkit::setSourceColor(cr, color);
   cr->set_line_width(p.strokeWidth);
   cr->set_line_cap(Cairo::LINE_CAP_ROUND);
   cr->set_line_join(Cairo::LINE_JOIN_ROUND);

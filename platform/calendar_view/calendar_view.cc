@@ -1,5 +1,7 @@
 #include "platform/calendar_view/calendar_view.h"
 
+#include "platform/toolkit/cairo_shapes.h"
+
 #include <glib.h>
 #include <pangomm/layout.h>
 
@@ -70,13 +72,7 @@ bool contains(const Rect& r, double x, double y) { return x >= r.x && x < r.x + 
 }  // namespace
 
 void roundedRectangle(const Cairo::RefPtr<Cairo::Context>& cr, const Rect& r, double radius) {
-  radius = std::max(0.0, std::min({radius, r.width / 2, r.height / 2}));
-  cr->begin_new_sub_path();
-  cr->arc(r.x + r.width - radius, r.y + radius, radius, -M_PI / 2, 0);
-  cr->arc(r.x + r.width - radius, r.y + r.height - radius, radius, 0, M_PI / 2);
-  cr->arc(r.x + radius, r.y + r.height - radius, radius, M_PI / 2, M_PI);
-  cr->arc(r.x + radius, r.y + radius, radius, M_PI, 3 * M_PI / 2);
-  cr->close_path();
+  toolkit::roundedRectangle(cr, r.x, r.y, r.width, r.height, radius);
 }
 
 CalendarView::CalendarView(const CalendarSource& source, CalendarOptions options, async::Clock& clock)

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "platform/toolkit/cairo_shapes.h"
 #include "platform/toolkit/curves.h"
 #include "platform/toolkit/snapshot.h"
 #include "ui/widgets/simple_ink_well.h"
@@ -73,18 +74,8 @@ Color openColorOf(const OpenContainerOptions& options, const Gtk::Widget& themed
   return options.openColor ? *options.openColor : themeColor(themed, "tk_surface", Color(0xFFFFFFFF));
 }
 
-void setSource(const Cairo::RefPtr<Cairo::Context>& cr, Color c) {
-  cr->set_source_rgba(c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.opacity());
-}
-
 void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, const Rect& r, double radius) {
-  radius = std::max(0.0, std::min({radius, r.width / 2, r.height / 2}));
-  cr->begin_new_sub_path();
-  cr->arc(r.x + r.width - radius, r.y + radius, radius, -M_PI / 2, 0);
-  cr->arc(r.x + r.width - radius, r.y + r.height - radius, radius, 0, M_PI / 2);
-  cr->arc(r.x + radius, r.y + r.height - radius, radius, M_PI / 2, M_PI);
-  cr->arc(r.x + radius, r.y + radius, radius, M_PI, 3 * M_PI / 2);
-  cr->close_path();
+  toolkit::roundedRectangle(cr, r.x, r.y, r.width, r.height, radius);
 }
 
 // A soft shadow under a raised box: a few widening, fainter outlines below it.
@@ -139,7 +130,7 @@ bool OpenContainer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   roundedRect(cr, area, _options.closedRadius);
   cr->clip();
   if (!_hideable->placeholderSize()) {
-    setSource(cr, closedColorOf(_options, *this));
+    toolkit::setSourceColor(cr, closedColorOf(_options, *this));
     cr->paint();
   }
   Gtk::EventBox::on_draw(cr);
@@ -206,20 +197,20 @@ bool OpenContainerRoute::Page::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) 
     cr->save();
     roundedRect(cr, area, route._options.openRadius);
     cr->clip();
-    setSource(cr, *route._options.openColor);
+    toolkit::setSourceColor(cr, *route._options.openColor);
     cr->paint();
     Gtk::Box::on_draw(cr);
     cr->restore();
     return true;
   }
   const Frame f = route.frame(*this);
-  setSource(cr, f.scrim);
+  toolkit::setSourceColor(cr, f.scrim);
   cr->paint();
   drawShadow(cr, f.rect, f.radius, f.elevation);
   cr->save();
   roundedRect(cr, f.rect, f.radius);
   cr->clip();
-  setSource(cr, f.color);
+  toolkit::setSourceColor(cr, f.color);
   cr->paint();
   if (f.drawsClosedCard && route._closedPicture && route._begin.width > 0) {
     cr->save();
