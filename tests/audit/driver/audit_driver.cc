@@ -40,9 +40,14 @@ bool isShown(GtkWidget* widget) {
 }
 
 GtkWidget* Driver::tryFind(const std::string& name) const {
-  for (GtkWidget* widget : descendants(_window))
-    if (isShown(widget) && accessibleName(widget) == name) return widget;
-  return nullptr;
+  // A page, its title and its field can share one name: the control is the one meant.
+  GtkWidget* first = nullptr;
+  for (GtkWidget* widget : descendants(_window)) {
+    if (!isShown(widget) || accessibleName(widget) != name) continue;
+    if (gtk_widget_get_can_focus(widget)) return widget;
+    if (!first) first = widget;
+  }
+  return first;
 }
 
 GtkWidget* Driver::waitForClass(const std::string& styleClass, double seconds) const {

@@ -65,8 +65,9 @@ bool arrived(const Driver& d, const std::string& name, double seconds = 15, doub
 bool reachedWelcome(const Driver& d) {
   const bool shown = d.waitUntil([&] {
     if (d.tryFind("splash_next")) return true;
-    if (d.tryFind(tr("Gesperrt")))
-      if (GtkWidget* goOn = d.tryFind(tr("Weiter"))) {
+    // Shown before the chosen language is known: in German, or already in the language.
+    if (d.tryFind(tr("Gesperrt")) || d.tryFind("Gesperrt"))
+      if (GtkWidget* goOn = d.tryFind(tr("Weiter")) ? d.tryFind(tr("Weiter")) : d.tryFind("Weiter")) {
         d.pause(1);  // the dialog's entrance: a press before it ends is not taken
         d.clickWidget(goOn);
       }
@@ -106,10 +107,10 @@ const std::vector<Visit>& visits() {
   static const std::vector<Visit> table = {
       {"splash", "the welcome card (\"Willkommen!\")", [](const Driver& d) { return reachedWelcome(d); }, {}},
       {"sign-in", "the ticket-code sign-in (\"Ticketcode\")",
-       [](const Driver& d) { return d.click("splash_next") && arrived(d, "ticket_sign_in_input"); }, {}},
+       [](const Driver& d) { return d.click("splash_next") && arrived(d, tr("Ticketcode")); }, {}},
       {"confirm", "the ticket confirmation (\"Ticket aktivieren\")",
        [](const Driver& d) {
-         if (!d.typeInto("ticket_sign_in_input", typedCode(environment("TAVIK_SCREEN_AUDIT_TICKET")))) return false;
+         if (!d.typeInto(tr("Ticketcode"), typedCode(environment("TAVIK_SCREEN_AUDIT_TICKET")))) return false;
          if (!d.waitFor("ticket_confirm", 3))
            if (GtkWidget* next = d.waitFor("ticket_sign_in_next", 5)) d.clickWidget(next);
          return arrived(d, "ticket_confirm", 15, 1.5);

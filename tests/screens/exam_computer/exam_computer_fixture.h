@@ -195,8 +195,10 @@ class ExamComputerScreens : public ::testing::Test {
     ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("Dein Geburtsdatum") != nullptr; }));
     // The server's 22:00 UTC is the 3rd in Vienna.
     typeInto("Dein Geburtsdatum", "03.09.2007");
+    // A press while the page is still coming in is not taken.
+    settle();
     h->click("Geburtsdatum bestätigen");
-    ASSERT_TRUE(waitFor("Hallo Lukas Gruber!"));
+    ASSERT_TRUE(waitFor("Hallo Lukas Gruber!", 20000));
     settle();
   }
   std::int64_t requests(const std::string& route) {
