@@ -15,3 +15,6 @@ add_dependencies(${TAVIK_TEST_TARGET} tavik_launcher tavik_app tavik_assets tavi
 # The program's window is read through the accessibility tree.
 pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2)
 target_link_libraries(${TAVIK_TEST_TARGET} PRIVATE PkgConfig::ATSPI)
+# The real program's windows share one display with no window manager: the keyboard goes to the
+# window under the pointer, so two of these tests side by side would type into each other.
+set(TAVIK_TEST_LOCK real_program_display)
