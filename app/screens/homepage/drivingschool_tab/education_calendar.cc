@@ -99,6 +99,12 @@ class PaintedBox : public Gtk::Box {
   double _radius;
 };
 
+// A row fills the list's width: its margins are part of that width, not added to it (a row
+// as wide as the list plus its margins ran past the list's right edge).
+void sizeRow(Gtk::Widget& row, int width, int height) {
+  row.set_size_request(std::max(width - row.get_margin_start() - row.get_margin_end(), 1), height);
+}
+
 }  // namespace
 
 EducationCalendar::EducationCalendar(provider::ApiProvider& provider,
@@ -229,7 +235,7 @@ void EducationCalendar::on_size_allocate(Gtk::Allocation& allocation) {
   if (allocation.get_width() == _width) return;
   _width = allocation.get_width();
   _canvas.set_size(std::max(_width, 1), _layout.height);
-  for (auto& [index, widget] : _built) widget->set_size_request(_width, _layout.rows[index].height);
+  for (auto& [index, widget] : _built) sizeRow(*widget, _width, _layout.rows[index].height);
   _pendingJump.schedule([this] {
     _fillView();
     _updatePinned();
@@ -268,7 +274,7 @@ void EducationCalendar::_fillView() {
     if (_built.count(i)) continue;
     const CalendarRow& row = _layout.rows[i];
     Gtk::Widget* widget = _buildRow(row);
-    widget->set_size_request(_width, row.height);
+    sizeRow(*widget, _width, row.height);
     _canvas.put(*widget, 0, row.y);
     widget->show_all();
     _built[i] = widget;
