@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/toolkit/cairo_shapes.h"
+
 namespace screens::question {
 
 std::pair<double, double> dotsSize(const DotsEffect& effect, int count) {
@@ -55,17 +57,6 @@ void PageDots::setPosition(double position) {
   queue_draw();
 }
 
-namespace {
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
-  r = std::min({r, w / 2, h / 2});
-  cr->begin_new_sub_path();
-  cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-  cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-  cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-  cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-  cr->close_path();
-}
-}  // namespace
 
 bool PageDots::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double midY = get_allocated_height() / 2.0;
@@ -75,7 +66,7 @@ bool PageDots::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->set_source_rgba(((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, (color & 0xFF) / 255.0,
                         ((color >> 24) & 0xFF) / 255.0);
     const double w = dot.scale * _effect.dotWidth, h = dot.scale * _effect.dotHeight;
-    roundedRect(cr, dot.centreX - w / 2, midY - h / 2, w, h, dot.scale * _effect.radius);
+    toolkit::roundedRectangle(cr, dot.centreX - w / 2, midY - h / 2, w, h, dot.scale * _effect.radius);
     cr->fill();
   }
   return true;
@@ -131,12 +122,7 @@ bool ScrollUpSheetSlider::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double x = (get_allocated_width() - kBarWidth) / 2.0, y = kSpaceAbove;
   // A corner radius of 12 on a bar 5 high rounds its ends fully.
   const double r = std::min(12.0, kBarHeight / 2.0);
-  cr->begin_new_sub_path();
-  cr->arc(x + kBarWidth - r, y + r, r, -M_PI / 2, 0);
-  cr->arc(x + kBarWidth - r, y + kBarHeight - r, r, 0, M_PI / 2);
-  cr->arc(x + r, y + kBarHeight - r, r, M_PI / 2, M_PI);
-  cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-  cr->close_path();
+  toolkit::roundedRectangle(cr, x, y, kBarWidth, kBarHeight, r);
   cr->set_source_rgb(0xE0 / 255.0, 0xE0 / 255.0, 0xE0 / 255.0);
   cr->fill();
   return true;

@@ -10,6 +10,7 @@
 
 #include "frame/appearance.h"
 #include "intl/intl_localizations.h"
+#include "platform/toolkit/cairo_shapes.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/auto_shrink_label.h"
 #include "platform/toolkit/curves.h"
@@ -74,18 +75,12 @@ class PaintedBox : public Gtk::Box {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
     const double w = get_allocated_width(), h = get_allocated_height();
     const double inset = _border ? 0.75 : 0;
-    const double r = std::min(_radius, std::min(w, h) / 2);
-    cr->begin_new_sub_path();
-    cr->arc(w - r - inset, r + inset, r, -M_PI / 2, 0);
-    cr->arc(w - r - inset, h - r - inset, r, 0, M_PI / 2);
-    cr->arc(r + inset, h - r - inset, r, M_PI / 2, M_PI);
-    cr->arc(r + inset, r + inset, r, M_PI, 3 * M_PI / 2);
-    cr->close_path();
-    cr->set_source_rgba(_fill.red() / 255.0, _fill.green() / 255.0, _fill.blue() / 255.0, _fill.opacity());
+    toolkit::roundedRectangle(cr, inset, inset, w - 2 * inset, h - 2 * inset, _radius);
+    toolkit::setSourceColor(cr, _fill);
     if (_border) {
       cr->fill_preserve();
       cr->set_line_width(1.5);
-      cr->set_source_rgba(_border->red() / 255.0, _border->green() / 255.0, _border->blue() / 255.0, _border->opacity());
+      toolkit::setSourceColor(cr, *_border);
       cr->stroke();
     } else {
       cr->fill();
