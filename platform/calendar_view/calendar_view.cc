@@ -75,6 +75,16 @@ void roundedRectangle(const Cairo::RefPtr<Cairo::Context>& cr, const Rect& r, do
   toolkit::roundedRectangle(cr, r.x, r.y, r.width, r.height, radius);
 }
 
+std::string CalendarView::_caption(const Date& date, DateCaption kind) const {
+  if (_options.dateCaption) return _options.dateCaption(date, kind);
+  switch (kind) {
+    case DateCaption::monthAndYear: return formatLocal(date, "%B %Y");
+    case DateCaption::weekday: return formatLocal(date, "%a");
+    case DateCaption::dayOfMonth: return std::to_string(date.day);
+  }
+  return {};
+}
+
 CalendarView::CalendarView(const CalendarSource& source, CalendarOptions options, async::Clock& clock)
     : _source(source), _clock(clock), _options(std::move(options)) {
   if (!_options.allowedViews.empty()) _view = _options.allowedViews.front();
@@ -268,7 +278,7 @@ void CalendarView::_paintHeader(const Cairo::RefPtr<Cairo::Context>& cr, int wid
   cr->rectangle(0, 0, width, _options.headerHeight);
   cr->fill();
   setColor(cr, _options.textColor);
-  text(cr, formatLocal(_date, "%B %Y"), 16, _options.headerHeight / 2 - 11, width - 2 * kArrowWidth - 32, 18, true);
+  text(cr, _caption(_date, DateCaption::monthAndYear), 16, _options.headerHeight / 2 - 11, width - 2 * kArrowWidth - 32, 18, true);
   text(cr, "‹", width - 2 * kArrowWidth, _options.headerHeight / 2 - 14, kArrowWidth, 24, true, true);
   text(cr, "›", width - kArrowWidth, _options.headerHeight / 2 - 14, kArrowWidth, 24, true, true);
 }
@@ -345,7 +355,7 @@ void CalendarView::_paintGrid(const Cairo::RefPtr<Cairo::Context>& cr, int width
   const Date today = localDateOf(_clock.wallNow());
   for (std::size_t d = 0; d < days.size(); ++d) {
     setColor(cr, days[d] == today ? _options.accentColor : _options.textColor);
-    text(cr, formatLocal(days[d], "%a %e"), _options.timeColumnWidth + d * columnWidth, _options.headerHeight + 6, columnWidth,
+    text(cr, _caption(days[d], DateCaption::weekday) + " " + _caption(days[d], DateCaption::dayOfMonth), _options.timeColumnWidth + d * columnWidth, _options.headerHeight + 6, columnWidth,
          13, days[d] == today, true);
   }
 }
@@ -363,15 +373,15 @@ void CalendarView::_paintSchedule(const Cairo::RefPtr<Cairo::Context>& cr, int w
     if (row.kind == ScheduleRow::Kind::monthHeader) {
       if (visible) {
         setColor(cr, _options.accentColor);
-        text(cr, formatLocal(row.date, "%B %Y"), 16, y + row.height / 2 - 11, width - 32, 19, true);
+        text(cr, _caption(row.date, DateCaption::monthAndYear), 16, y + row.height / 2 - 11, width - 32, 19, true);
       }
       continue;
     }
     if (visible) {
       if (row.firstOfDay) {
         setColor(cr, _options.textColor);
-        text(cr, formatLocal(row.date, "%a"), 0, y + 8, _options.scheduleDayColumnWidth, 12, false, true);
-        text(cr, formatLocal(row.date, "%e"), 0, y + 24, _options.scheduleDayColumnWidth, 20, true, true);
+        text(cr, _caption(row.date, DateCaption::weekday), 0, y + 8, _options.scheduleDayColumnWidth, 12, false, true);
+        text(cr, _caption(row.date, DateCaption::dayOfMonth), 0, y + 24, _options.scheduleDayColumnWidth, 20, true, true);
       }
       _paintRegion(cr, _regions[region], offset);
     }
@@ -386,7 +396,7 @@ void CalendarView::_paintMonth(const Cairo::RefPtr<Cairo::Context>& cr, int widt
   const double cellWidth = width / 7.0;
   const double cellHeight = std::max(0.0, height - top) / 6.0;
   setColor(cr, _options.textColor);
-  for (int i = 0; i < 7; ++i) text(cr, formatLocal(days[std::size_t(i)], "%a"), i * cellWidth, _options.headerHeight + 4, cellWidth, 12, false, true);
+  for (int i = 0; i < 7; ++i) text(cr, _caption(days[std::size_t(i)], DateCaption::weekday), i * cellWidth, _options.headerHeight + 4, cellWidth, 12, false, true);
 
   // Indicators: the entries starting on each shown day, in source order.
   const std::int64_t first = dayNumber(days.front());

@@ -32,12 +32,17 @@ enum class ViewKind { day, week, schedule, month };
 // A path of `r` with corners rounded by `radius` (at most half the shorter side), for builders.
 void roundedRectangle(const Cairo::RefPtr<Cairo::Context>& cr, const Rect& r, double radius);
 
+// The date texts the view draws: a month with its year, a weekday, a day of the month.
+enum class DateCaption { monthAndYear, weekday, dayOfMonth };
+
 struct CalendarOptions {
   std::vector<ViewKind> allowedViews{ViewKind::day, ViewKind::week, ViewKind::schedule, ViewKind::month};
   GridMetrics grid;
   ScheduleMetrics schedule;
   std::string moreText;  // shown in the default look of a "more" region
   std::string timeLabelPattern = "%H:%M";  // the grid's hour labels, as g_date_time_format reads it
+  // The program's language for the date texts; none: the system locale's.
+  std::function<std::string(const Date&, DateCaption)> dateCaption;
   bool shadeWeekend = true;
   double headerHeight = 56;
   double timeColumnWidth = 56;
@@ -107,6 +112,7 @@ class CalendarView : public Gtk::DrawingArea {
   void _paintMonth(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height);
   void _paintHeader(const Cairo::RefPtr<Cairo::Context>& cr, int width);
   void _paintRegion(const Cairo::RefPtr<Cairo::Context>& cr, const Region& region, double offset);
+  std::string _caption(const Date& date, DateCaption kind) const;
   double _bodyHeight(int height) const;
   double _contentHeight() const;
   void _clampScroll();

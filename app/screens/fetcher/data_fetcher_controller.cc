@@ -256,6 +256,15 @@ async::Task<void> DataFetcherController::road() {
       _ui.restartFetcher();
       co_return;
     } else if (isException(failure)) {
+      // An instructor's account has no student: the student loads would all be refused, so
+      // the road goes home with what the employee area loads by itself.
+      bool employee = false;
+      if (sign_in::failureStatus(failure) == 403) employee = co_await _isEmployeeAccount();
+      if (employee) {
+        if (_updateRequired) co_return;
+        _ui.openHome();
+        co_return;
+      }
       if (_updateRequired) co_return;
       _ui.showFailure(failure, false);
     } else {
@@ -328,6 +337,13 @@ async::Task<void> DataFetcherController::road() {
     _ui.openHome();
   }
   async::spawn(_registerPushToken());
+}
+
+async::Task<bool> DataFetcherController::_isEmployeeAccount() {
+  auto self = shared_from_this();
+  // Read afresh: a user kept from an earlier sign-in says nothing about this token.
+  if (auto failure = co_await settle(_provider.getUser())) co_return false;
+  co_return _provider.isEmployee();
 }
 
 async::Task<void> DataFetcherController::_registerPushToken() {

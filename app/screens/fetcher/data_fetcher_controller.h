@@ -99,6 +99,8 @@ class DataFetcherController : public std::enable_shared_from_this<DataFetcherCon
   async::Task<bool> _signOutForLink(sign_in::AuthTokenResult holder);
   async::Task<void> _studentRoad();
   async::Task<void> _registerPushToken();
+  // Whether the signed-in user is an employee, read from the server.
+  async::Task<bool> _isEmployeeAccount();
 
   provider::ApiProvider& _provider;
   FetcherServices _services;

@@ -15,12 +15,13 @@ DestinationInputs destinationInputsFromApi(const provider::ApiProvider& provider
   inputs.drivingSchoolTab = provider.isFeatureEnabled(provider::features::students);
   inputs.logbook = provider.isFeatureEnabled(provider::features::logbook);
   inputs.employee = provider.isEmployee();
+  inputs.student = provider.student != nullptr;
   return inputs;
 }
 
 std::vector<Destination> buildDestinations(const DestinationInputs& inputs) {
   std::vector<Destination> out;
-  out.push_back({kLearningTab, "Lernen", "school"});
+  if (inputs.student || !inputs.employee) out.push_back({kLearningTab, "Lernen", "school"});
   if (inputs.drivingSchoolTab) out.push_back({kEducationTab, "Ausbildung", "directions_car"});
   if (inputs.logbook) out.push_back({kLogbookTab, "Fahrten", "menu_book"});
   if (inputs.employee) out.push_back({kCalendarTab, "Kalender", "calendar_today"});

@@ -33,10 +33,12 @@ struct DestinationInputs {
   bool drivingSchoolTab = false;  // "/driving_school_tab/students" for students
   bool logbook = false;           // "/logbook" for students
   bool employee = false;
+  bool student = true;  // an instructor's account has no student, and nothing to learn
 };
 DestinationInputs destinationInputsFromApi(const provider::ApiProvider& provider);
 
-// In their order: learning, driving school, logbook, calendar (employees), settings.
+// In their order: learning (not for an employee without a student), driving school, logbook,
+// calendar (employees), settings.
 std::vector<Destination> buildDestinations(const DestinationInputs& inputs);
 
 // The quick actions' view of the data provider.

@@ -13,6 +13,8 @@
 #include "platform/toolkit/overlay_host.h"
 #include "provider/api/api_provider.h"
 #include "screens/teacher/legacy_lesson_screens.h"
+#include "ui/format/formats.h"
+#include "ui/widgets/month_calendar_rules.h"
 #include "ui/widgets/page_routes.h"
 #include "widgets/calendar/tavik_calendar_rules.h"
 #include "widgets/tavik/material_icons.h"
@@ -31,16 +33,8 @@ toolkit::Color themeColor(Gtk::Widget& widget, const char* name, toolkit::Color 
                                   int(rgba.get_green() * 255 + 0.5), int(rgba.get_blue() * 255 + 0.5));
 }
 
-// The month and year of a date in the current locale ("Dezember 2026").
-std::string monthAndYear(const Date& date) {
-  GDateTime* time = g_date_time_new_local(date.year, date.month, date.day, 12, 0, 0);
-  if (!time) return {};
-  gchar* text = g_date_time_format(time, "%B %Y");
-  std::string out = text ? text : "";
-  g_free(text);
-  g_date_time_unref(time);
-  return out;
-}
+// The month and year of a date in the interface language ("Dezember 2026").
+std::string monthAndYear(const Date& date) { return ui::monthTitle(date, intl::IntlLocalizations::locale().languageCode); }
 
 Gtk::Button& iconButton(Gtk::Button& button, const std::string& icon, const std::string& name) {
   button.set_relief(Gtk::RELIEF_NONE);
@@ -67,6 +61,16 @@ calendar_view::CalendarOptions calendarOptions(Gtk::Widget& themed, const std::s
   options.grid.slotHeight = 50;
   options.moreText = "Mehr...";
   options.timeLabelPattern = timeLabelPattern(languageId);
+  options.dateCaption = [languageId](const Date& date, calendar_view::DateCaption kind) {
+    static const ui::DatePattern kMonth("MMMM yyyy"), kWeekday("EEE"), kDay("d");
+    const auto time = Glib::DateTime::create_local(date.year, date.month, date.day, 12, 0, 0);
+    switch (kind) {
+      case calendar_view::DateCaption::monthAndYear: return kMonth.format(time, languageId);
+      case calendar_view::DateCaption::weekday: return kWeekday.format(time, languageId);
+      case calendar_view::DateCaption::dayOfMonth: return kDay.format(time, languageId);
+    }
+    return std::string();
+  };
   options.surfaceColor = themeColor(themed, "tk_surface", toolkit::Color(options.surfaceColor)).argb;
   options.textColor = themeColor(themed, "tk_on_surface", toolkit::Color(options.textColor)).argb;
   options.lineColor = themeColor(themed, "tk_on_surface", toolkit::Color(0xFF000000)).withAlpha(0x1F).argb;

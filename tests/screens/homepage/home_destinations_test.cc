@@ -26,6 +26,8 @@ TEST(HomeDestinations, theTabsFollowTheFeaturesAndTheEmployeeInTheirFixedOrder) 
       {{false, true, false}, {"learning", "logbook", "settings"}},
       {{false, false, true}, {"learning", "calendar", "settings"}},
       {{true, true, true}, {"learning", "education", "logbook", "calendar", "settings"}},
+      {{false, false, true, false}, {"calendar", "settings"}},
+      {{false, false, false, false}, {"learning", "settings"}},
   };
   for (const auto& c : cases) EXPECT_EQ(ids(buildDestinations(c.inputs)), c.expected);
   const auto all = buildDestinations({true, true, true});

@@ -40,8 +40,6 @@ const bool kNewYorkZone = [] {
 std::int64_t at(const char* iso) { return records::parseIso8601(iso).micros; }
 
 // The month button's text in the locale the test runs in.
-std::string monthAndYear(int year, int month) { return Glib::DateTime::create_local(year, month, 1, 12, 0, 0).format("%B %Y"); }
-
 // Wednesday 13 January 2027: a driving lesson at 10:00, an exam list at 12:00, a time entry at
 // 14:00; Thursday's 10:00 hour holds eight time entries.
 std::shared_ptr<models::EmployeeAppointments> fixture() {
@@ -169,7 +167,8 @@ TEST_F(TavikCalendarWindow, theToggleNamesTheOtherViewAndTheCrowdedHourShowsMehr
 
 TEST_F(TavikCalendarWindow, theMonthButtonsPickerMovesTheCalendarToThePickedDay) {
   TavikCalendar& c = open();
-  ui.click(monthAndYear(2027, 1));
+  // The month in the interface language, not the system locale's ("Jänner" in de_AT).
+  ui.click("Januar 2027");
   settle();
   Gtk::Calendar* picker = nullptr;
   for (auto* widget : toolkit::descendants(host))
@@ -184,7 +183,7 @@ TEST_F(TavikCalendarWindow, theMonthButtonsPickerMovesTheCalendarToThePickedDay)
   settle();
   EXPECT_EQ(host.openDialogs(), 0u);
   EXPECT_EQ(c.view().displayDate(), (Date{2031, 3, 15}));
-  EXPECT_TRUE(ui.tryFind(monthAndYear(2031, 3)));
+  EXPECT_TRUE(ui.tryFind("März 2031"));
 }
 
 TEST_F(TavikCalendarWindow, aDrivingLessonOpensItsLessonPageAndAnExamListOpensNothing) {
