@@ -474,6 +474,8 @@ TEST_F(HomePage, aNewStudentSeesTheAppointmentsAtTodayTheContactPageAndTheExport
     for (const auto& entry : entries) ASSERT_EQ(entry.start.get_timezone_abbreviation().substr(0, 2), "CE") << month;
   EXPECT_TRUE(list->jumpDownShown());
   EXPECT_FALSE(list->pinnedHeading().empty());
+  // The classroom round that is open is announced above the sub-tabs.
+  EXPECT_TRUE(shows(intl::intl("Live-Voting läuft")));
   h->screenshot("appointments-light");
 
   h->click(intl::intl("Kalender exportieren"));

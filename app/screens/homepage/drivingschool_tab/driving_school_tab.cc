@@ -10,10 +10,12 @@
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/navigator.h"
 #include "provider/api/api_provider.h"
+#include "provider/live_voting/live_voting_api.h"
 #include "screens/homepage/drivingschool_tab/booking_entry.h"
 #include "screens/homepage/drivingschool_tab/calendar_export_dialog.h"
 #include "screens/homepage/drivingschool_tab/education_calendar.h"
 #include "screens/homepage/settings_tab/driving_school_info_screen.h"
+#include "screens/live_voting/live_voting_list.h"
 #include "ui/log/logger.h"
 #include "ui/widgets/page_routes.h"
 #include "ui/widgets/simple_network_image.h"
@@ -76,6 +78,7 @@ DrivingSchoolTab::DrivingSchoolTab(provider::ApiProvider& provider, frame::Theme
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _provider(provider), _whitelabel(whitelabel), _target(target) {
   get_style_context()->add_class("tavik-scaffold");
   pack_start(_appBarSlot, false, false);
+  pack_start(_votingSlot, false, false);
   pack_start(_tabRowSlot, false, false);
   pack_start(_body, true, true);
   _body.add(_bodySlot);
@@ -154,7 +157,17 @@ void DrivingSchoolTab::_buildTabs() {
     Gtk::Widget* page = pageFor(_tabs[i].page, _provider);
     _pages.add(*page, std::to_string(i));
   }
+  _addVotingCard();
   _applyTarget();
+}
+
+void DrivingSchoolTab::_addVotingCard() {
+  // Employees see the page without it; it hides itself while no round is open.
+  if (_tabs.empty() || _provider.isEmployee() || _votingApi) return;
+  _votingApi = std::make_unique<provider::LiveVotingApi>(
+      std::shared_ptr<network::DioParser>(std::shared_ptr<network::DioParser>{}, &_provider.api()));
+  _votingSlot.pack_start(*Gtk::manage(new live_voting::LiveVotingOpenRoundsCard(*_votingApi, provider::liveVotingRefreshProvider())),
+                         false, false);
 }
 
 bool DrivingSchoolTab::_appointmentsCondition() const {

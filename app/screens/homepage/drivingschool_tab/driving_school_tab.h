@@ -9,6 +9,7 @@
 #include <gtkmm/overlay.h>
 #include <gtkmm/stack.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,7 @@
 
 namespace provider {
 class ApiProvider;
+class LiveVotingApi;
 }
 
 namespace frame {
@@ -51,6 +53,7 @@ class DrivingSchoolTab : public Gtk::Box {
   void _buildTabs();
   void _fillAppBar();
   void _fillTabRow();
+  void _addVotingCard();
   void _showBody();
   Gtk::Widget* _statusView();
   bool _appointmentsCondition() const;
@@ -65,7 +68,11 @@ class DrivingSchoolTab : public Gtk::Box {
   std::size_t _selected = 0;
   std::optional<std::string> _shopLoadedFor;
   bool _educationRequested = false;
+  // The classroom voting of this page's provider, so the card asks the student's own server;
+  // declared before the slots, so it outlives the card.
+  std::unique_ptr<provider::LiveVotingApi> _votingApi;
   Gtk::Box _appBarSlot{Gtk::ORIENTATION_VERTICAL, 0};
+  Gtk::Box _votingSlot{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::Box _tabRowSlot{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::Overlay _body;
   Gtk::Box _bodySlot{Gtk::ORIENTATION_VERTICAL, 0};
