@@ -237,8 +237,12 @@ void DrivingSchoolTab::_fillTabRow() {
     auto* name = Gtk::manage(new Gtk::Label(text));
     name->override_color(Gdk::RGBA(color.toCss()));
     if (_tabs[i].key == std::string(kMessagesTabKey) && chatCount > 0) {
-      name->set_margin_end(14);  // room for the count at the text's corner
-      content->pack_start(*Gtk::manage(new ui::StreamableBadge(_provider, true, name, {"chat"})), false, false);
+      auto* badge = Gtk::manage(new ui::StreamableBadge(_provider, true, name, {"chat"}));
+      // Room for the count at the text's corner, so it never covers the last letters.
+      int minimum = 0, natural = 0;
+      badge->badge().get_preferred_width(minimum, natural);
+      name->set_margin_end(natural + 2);
+      content->pack_start(*badge, false, false);
     } else {
       content->pack_start(*name, false, false);
     }
