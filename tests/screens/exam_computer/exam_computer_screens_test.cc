@@ -185,6 +185,7 @@ TEST_F(ExamComputerScreens, aSecretServiceThatDoesNotAnswerLeavesTheComputerLock
   struct AwayStore : ui::SecretStore {
     explicit AwayStore(std::shared_ptr<ui::MemorySecretStore> held) : held(std::move(held)) {}
     async::Task<std::optional<std::string>> lookup(std::string key) override {
+      ++lookups;
       if (away) throw ui::SecretServiceUnavailable("away");
       co_return co_await held->lookup(std::move(key));
     }
@@ -198,6 +199,7 @@ TEST_F(ExamComputerScreens, aSecretServiceThatDoesNotAnswerLeavesTheComputerLock
     }
     std::shared_ptr<ui::MemorySecretStore> held;
     bool away = true;
+    int lookups = 0;
   };
   async::runUntilDone(secrets->store("exam_code", kToken));
   auto store = std::make_shared<AwayStore>(secrets);
@@ -211,9 +213,14 @@ TEST_F(ExamComputerScreens, aSecretServiceThatDoesNotAnswerLeavesTheComputerLock
   h->screenshot("01-locked");
 
   // Still away: locked again. Back: the stored token opens the home.
+  // The notice shown now is the new road's, not the one just closed: the store was asked again
+  // and the fetcher's restart has come in.
+  const int asked = store->lookups;
   h->click("Erneut versuchen");
-  h->waitForFrame(60);
+  ASSERT_TRUE(h->waitUntil([&] { return store->lookups > asked; }, 10000));
+  settle();
   ASSERT_TRUE(waitFor("Gesperrt", 10000));
+  settle();
   EXPECT_EQ(h->tryFind("Verknüpfungscode"), nullptr);
   store->away = false;
   h->click("Erneut versuchen");
