@@ -14,6 +14,9 @@ DesktopCloseAction::DesktopCloseAction(DesktopCloseActionOptions options)
   auto* image = Gtk::manage(new Gtk::Image());
   image->set_from_icon_name(_icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
   image->set_pixel_size(24);
+  // Shown here: bars hide the button until a page can be left, and showing it then does not
+  // reach its child.
+  image->show();
   add(*image);
   set_relief(Gtk::RELIEF_NONE);
   set_valign(Gtk::ALIGN_CENTER);

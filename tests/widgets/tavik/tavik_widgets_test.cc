@@ -128,6 +128,7 @@ TEST_F(TavikWidgets, appBarPlacesCloseActionAndWindowButtonsByTheDecorationLayou
     ASSERT_NE(second->closeAction(), nullptr);
     EXPECT_EQ(second->closeAction()->iconName(),
               c.leading ? ui::DesktopCloseAction::kCloseIcon : ui::DesktopCloseAction::kBackIcon);
+    EXPECT_TRUE(second->closeAction()->get_child()->get_is_drawable()) << "the arrow itself is drawn, not only its button";
     // The close action leads when the window buttons trail, and the other way round.
     int x = 0, y = 0;
     second->closeAction()->translate_coordinates(*second, 0, 0, x, y);
