@@ -46,21 +46,12 @@ struct Known {
 const Known kKnown[] = {
     {"*", "*", "tab", "", "the engine view takes the keyboard focus and keeps it: Tab reaches no control"},
     {"*", "*", "name", "_", "element keys stand as the accessible names of the sign-in's controls"},
-    {"dark", "*", "name", "Zurück", "the app bar's back button is named in German in every language"},
     {"*", "exam-models", "name", "GtkFlowBoxChild", "the cells of the exam-model tiles carry no name"},
-    {"*", "sign-in", "outside", "", "the sign-in column is taller than small windows and nothing scrolls"},
-    {"light", "sign-in", "cut", "", "the sign-in column is taller than small windows and nothing scrolls"},
-    {"*", "session", "cut", "", "the session opened from the home page is as wide as the window, right of the rail"},
-    {"*", "session", "outside", "", "the session opened from the home page is as wide as the window, right of the rail"},
-    {"*", "session-chosen", "cut", "", "the session opened from the home page is as wide as the window, right of the rail"},
-    {"*", "session-chosen", "outside", "", "the session opened from the home page is as wide as the window, right of the rail"},
-    {"*", "session-revealed", "cut", "", "the session opened from the home page is as wide as the window, right of the rail"},
-    {"*", "session-revealed", "outside", "", "the session opened from the home page is as wide as the window, right of the rail"},
-    {"*", "session-exit", "cut", "", "the session opened from the home page is as wide as the window, right of the rail"},
-    {"*", "session-exit", "outside", "", "the session opened from the home page is as wide as the window, right of the rail"},
     {"*", "exam-models", "cut", "", "the exam-model page keeps a landscape width in a portrait window"},
     {"*", "exam-models", "outside", "", "the exam-model page keeps a landscape width in a portrait window"},
     {"light", "home", "contrast", "1", "the notification badge's white on its red reaches 3.7:1"},
+    {"light", "education", "contrast", "2", "the notification badge's white on its red reaches 3.7:1"},
+    {"*", "education", "overlap", "", "the booking button and the list's jump-down button share the page's bottom-right corner"},
     {"light", "learning", "contrast", "1", "the notification badge's white on its red reaches 3.7:1"},
     {"light", "home", "contrast", "0", "the streak chip's count is dimmed to 4.48:1"},
     {"light", "learning", "contrast", "0", "the streak chip's count is dimmed to 4.48:1"},
@@ -72,7 +63,6 @@ const Known kKnown[] = {
     {"dark", "session", "contrast", "Skip", "the session's main button is white on the dark scheme's light primary"},
     {"dark", "session-chosen", "contrast", "Skip", "the session's main button is white on the dark scheme's light primary"},
     {"dark", "session-revealed", "contrast", "Skip", "the session's main button is white on the dark scheme's light primary"},
-    {"dark", "confirm", "contrast", "Activate ticket", "the confirmation's title takes the dark primary on the always-light page"},
 };
 
 struct Finding {
@@ -269,17 +259,14 @@ void audit(const Pass& pass) {
 
 }  // namespace
 
-// Disabled until the list above is rebuilt for the screens added since (the driving-school tab,
-// the calendars, live voting) and the road holds under a loaded machine: run side by side with
-// the suite, whether a visit is reached still varies from run to run.
 // Light in German, on a dark desktop theme.
-TEST(ScreenAudit, DISABLED_everyScreenInTheLightThemeOnADarkDesktop) {
+TEST(ScreenAudit, everyScreenInTheLightThemeOnADarkDesktop) {
   if (!g_getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
   audit({"light", "Adwaita:dark", 1, "de", "de"});
 }
 
 // Dark in English, on a light desktop theme.
-TEST(ScreenAudit, DISABLED_everyScreenInTheDarkThemeOnALightDesktopInEnglish) {
+TEST(ScreenAudit, everyScreenInTheDarkThemeOnALightDesktopInEnglish) {
   if (!g_getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
   audit({"dark", "Adwaita", 2, "en", "en"});
 }

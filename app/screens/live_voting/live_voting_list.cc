@@ -256,7 +256,7 @@ void LiveVotingOpenRoundsCard::_rebuild() {
   text->pack_start(*styledLabel(intl::intl("Live-Voting läuft"), "semibold"), false, false);
   text->pack_start(*styledLabel(target->subtitle, ""), false, false);
   row->pack_start(*text, true, true);
-  row->pack_end(*tavik::iconImage("go-next-symbolic", 16, toolkit::Color(0xFF757575)), false, false);
+  row->pack_end(*tavik::iconImage("go-next-symbolic", 16), false, false);  // in the card's text colour
   button->add(*row);
   toolkit::setAccessibleName(*button, intl::intl("Live-Voting läuft") + ", " + target->subtitle);
   const std::string id = target->round->id;

@@ -6,6 +6,7 @@
 #include <handy.h>
 
 #include "frame/routes.h"
+#include "frame/theme.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "provider/api/api_provider.h"
@@ -73,6 +74,8 @@ LicenseConfirmScreen::LicenseConfirmScreen(provider::ApiProvider& provider, Auth
   bar.title->get_style_context()->add_class("tavik-app-bar-title");
   bar.centerTitle = true;
   bar.backgroundColor = toolkit::Color(0xFFFFFBFF);
+  // The page keeps its light look in the dark theme: its bar takes the light theme's colour.
+  bar.foregroundColor = frame::buildLightTheme().primaryColor;
   pack_start(*Gtk::manage(new tavik::SimpleAppBar(bar)), false, false);
 
   auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));

@@ -22,11 +22,13 @@ toolkit::Color colorOf(Gtk::Widget& widget) {
 
 SimpleAppBar::SimpleAppBar(SimpleAppBarOptions options)
     : _options(std::move(options)), _leading(frame::linuxWindowButtonsLeading()) {
+  if (_options.lightForeground) _options.foregroundColor = kWhite;
+  const auto& foreground = _options.foregroundColor;
   get_style_context()->add_class("tavik-app-bar");
   if (_options.lightForeground) get_style_context()->add_class("light-foreground");
   std::string css = "* { min-height: 56px; }\n";
   if (_options.backgroundColor) css += ".tavik-app-bar { background-color: " + _options.backgroundColor->toCss() + "; }\n";
-  if (_options.lightForeground) css += ".tavik-app-bar-title, .tavik-app-bar-icon { color: #FFFFFF; }\n";
+  if (foreground) css += ".tavik-app-bar-title, .tavik-app-bar-icon { color: " + foreground->toCss() + "; }\n";
   _style = Gtk::CssProvider::create();
   _style->load_from_data(css);
   get_style_context()->add_provider(_style, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
@@ -35,7 +37,7 @@ SimpleAppBar::SimpleAppBar(SimpleAppBarOptions options)
   _bar.set_size_request(-1, kHeight);
   if (_options.title) {
     _options.title->get_style_context()->add_class("tavik-app-bar-title");
-    if (_options.lightForeground) _options.title->get_style_context()->add_provider(_style, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+    if (foreground) _options.title->get_style_context()->add_provider(_style, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
     _options.title->set_valign(Gtk::ALIGN_CENTER);
     if (_options.centerTitle.value_or(false)) {
       _options.title->set_halign(Gtk::ALIGN_CENTER);
@@ -63,7 +65,7 @@ SimpleAppBar::SimpleAppBar(SimpleAppBarOptions options)
   _right.set_halign(Gtk::ALIGN_END);
   _right.set_valign(Gtk::ALIGN_FILL);
   _right.get_style_context()->add_class("tavik-app-bar-icon");
-  if (_options.lightForeground) _right.get_style_context()->add_provider(_style, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+  if (foreground) _right.get_style_context()->add_provider(_style, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
   add_overlay(_left);
   add_overlay(_right);
   for (auto* action : _options.actions) {
@@ -75,7 +77,7 @@ SimpleAppBar::SimpleAppBar(SimpleAppBarOptions options)
 
   ui::DesktopCloseActionOptions close;
   close.onPressed = _options.closeAction;
-  if (_options.lightForeground) close.color = kWhite;
+  close.color = foreground;
   // With the window buttons on the left the close action sits top right as a cross.
   if (_leading) close.icon = ui::DesktopCloseAction::kCloseIcon;
   _close = Gtk::manage(new ui::DesktopCloseAction(close));
@@ -91,7 +93,7 @@ SimpleAppBar::SimpleAppBar(SimpleAppBarOptions options)
     _gap.show();
   }
   // The frame's own buttons; on the leading side the frame shows them itself.
-  _windowButtons = frame::makeWindowButtons(_options.lightForeground, colorOf(_right));
+  _windowButtons = frame::makeWindowButtons(false, foreground.value_or(colorOf(_right)));
   if (_windowButtons) _right.pack_start(*_windowButtons, false, false);
   show_all_children();
 }

@@ -32,6 +32,9 @@ struct SimpleAppBarOptions {
   std::optional<bool> automaticallyImplyLeading;
   // White title, icons, close action and window buttons.
   bool lightForeground = false;
+  // The same in this colour: a bar of its own fixed colour on a page that keeps one look in
+  // light and dark.
+  std::optional<toolkit::Color> foregroundColor;
   std::optional<double> elevation;
   std::optional<double> scrolledUnderElevation;
 };

@@ -129,8 +129,9 @@ Placement place(GtkWidget* widget, GtkWidget* top, const Rect& windowRect) {
   return p;
 }
 
-// A later child of an overlay, not letting input through, over the widget's centre.
-GtkWidget* coverOf(GtkWidget* widget, GtkWidget* top) {
+// A later child of an overlay over the widget's centre: one that takes the input, or, for what
+// the eye sees, also one that lets the input through (a pinned heading over a list).
+GtkWidget* coverOf(GtkWidget* widget, GtkWidget* top, bool passThroughCovers = false) {
   const Rect r = rectOf(widget, top);
   const int cx = r.x + r.w / 2, cy = r.y + r.h / 2;
   GtkWidget* child = widget;
@@ -146,7 +147,7 @@ GtkWidget* coverOf(GtkWidget* widget, GtkWidget* top) {
         continue;
       }
       if (!after || sibling == gtk_bin_get_child(GTK_BIN(at)) || !isShown(sibling)) continue;
-      if (gtk_overlay_get_overlay_pass_through(GTK_OVERLAY(at), sibling)) continue;
+      if (!passThroughCovers && gtk_overlay_get_overlay_pass_through(GTK_OVERLAY(at), sibling)) continue;
       if (rectOf(sibling, top).contains(cx, cy)) cover = sibling;
     }
     g_list_free(children);
@@ -501,7 +502,7 @@ void auditScreen(const Driver& driver, const std::string& visit, const std::stri
     if (text && (textOf(widget).empty() || onlyPictographs(textOf(widget)))) continue;
     const Placement p = place(widget, top, windowRect);
     if (p.kind == Placement::hidden || p.kind == Placement::outside || p.kind == Placement::scrolledAway) continue;
-    if (coverOf(widget, top)) continue;
+    if (coverOf(widget, top, true)) continue;
     const Rect visible = p.rect.intersect(windowRect);
     if (visible.empty()) continue;
     PangoLayout* layout = GTK_IS_LABEL(widget) ? gtk_label_get_layout(GTK_LABEL(widget)) : nullptr;

@@ -139,6 +139,11 @@ SchoolColors schoolColors(const std::vector<Color>& worstFirst, bool dark) {
   return colors;
 }
 
+toolkit::Color iconColorOf(const AppointmentDisplayColors& colors) {
+  if (colors.border && contrastRatio(*colors.border, colors.background) >= 3.0) return *colors.border;
+  return colors.foreground;
+}
+
 bool isPendingBooking(const Appointment& appointment) {
   return appointment.drivingLesson && appointment.drivingLesson->bookingStatus == "pending";
 }

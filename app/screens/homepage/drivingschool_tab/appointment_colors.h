@@ -44,6 +44,10 @@ struct AppointmentDisplayColors {
   std::optional<toolkit::Color> border;  // a 1.5-wide border; the icon takes it too
 };
 
+// The card's icon: in the border colour where that stands out from the card as an icon must
+// (3:1), else in the text colour (a school's green on its own dark tint does not).
+toolkit::Color iconColorOf(const AppointmentDisplayColors& colors);
+
 // A driving lesson booked in the app and still free to cancel.
 bool isPendingBooking(const Appointment& appointment);
 

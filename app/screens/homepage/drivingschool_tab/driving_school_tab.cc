@@ -88,7 +88,7 @@ DrivingSchoolTab::DrivingSchoolTab(provider::ApiProvider& provider, frame::Theme
 
   const std::string bookLabel = intl::intl("Fahrlektion buchen");
   auto* bookRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-  bookRow->pack_start(*tavik::iconImage("event", 20, toolkit::Color(0xFFFFFFFF)), false, false);
+  bookRow->pack_start(*tavik::iconImage("event", 20), false, false);  // in the button's text colour
   bookRow->pack_start(*Gtk::manage(new Gtk::Label(bookLabel)), false, false);
   _bookingButton.add(*bookRow);
   _bookingButton.get_style_context()->add_class("suggested-action");

@@ -34,6 +34,9 @@ constexpr int kCardHeight = 50;
 // Rows built beyond the view on each side, so a scroll step finds them ready.
 constexpr int kBuildAhead = 120;
 
+// The list's grey texts, readable on the light and the dark surface alike.
+Color mutedText(const CardTheme& theme) { return toolkit::lerpColor(theme.onSurface, theme.cardColor, 0.35); }
+
 std::string markupColor(Color color) {
   char text[8];
   std::snprintf(text, sizeof text, "#%02X%02X%02X", color.red(), color.green(), color.blue());
@@ -126,7 +129,8 @@ EducationCalendar::EducationCalendar(provider::ApiProvider& provider,
     set_overlay_pass_through(_pinned, true);
 
     const std::string jump = intl::intl("Nach unten springen");
-    _jumpDownButton.add(*tavik::iconImage("arrow_downward", 24, Color(0xFFFFFFFF)));
+    // In the button's own text colour, which the theme sets against its fill in light and dark.
+    _jumpDownButton.add(*tavik::iconImage("arrow_downward", 24));
     _jumpDownButton.get_style_context()->add_class("suggested-action");
     _jumpDownButton.get_style_context()->add_class("circular");
     _jumpDownButton.set_tooltip_text(jump);
@@ -338,7 +342,7 @@ Gtk::Widget* EducationCalendar::_appointmentRow(const CalendarRow& row) {
     card->set_size_request(-1, kCardHeight);
     card->set_valign(Gtk::ALIGN_START);
     line->pack_start(*card, true, true);
-    auto* nothing = markupLabel(intl::intl("Keine Termine"), Color(0xFF9E9E9E));
+    auto* nothing = markupLabel(intl::intl("Keine Termine"), mutedText(_theme));
     nothing->set_margin_start(12);
     card->pack_start(*nothing, false, false);
     toolkit::setAccessibleName(*card, intl::intl("Keine Termine"));
@@ -356,7 +360,7 @@ Gtk::Widget* EducationCalendar::_appointmentRow(const CalendarRow& row) {
   card->pack_start(*padded, true, true);
   if (appointment.state != AppointmentState::info) {
     const std::string icon = isPendingBooking(appointment) ? "hourglass" : appointment.icon.value_or("add");
-    padded->pack_start(*tavik::iconImage(icon, 22, colors.border ? *colors.border : colors.foreground), false, false);
+    padded->pack_start(*tavik::iconImage(icon, 22, iconColorOf(colors)), false, false);
   }
   auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
   texts->set_valign(Gtk::ALIGN_CENTER);
@@ -434,7 +438,7 @@ Gtk::Widget* EducationCalendar::_openLessonRow(const OpenDrivingLessonRow& lesso
     return outer;
   }
   if (lesson.note) line->pack_end(*markupLabel(intl::intl(intl::IntlText(std::string_view(*lesson.note))),
-                                               Color(0xFF9E9E9E), " size=\"small\""),
+                                               mutedText(_theme), " size=\"small\""),
                                   false, false);
   line->set_valign(Gtk::ALIGN_CENTER);
   toolkit::setAccessibleName(*line, accessible);

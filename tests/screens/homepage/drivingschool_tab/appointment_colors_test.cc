@@ -94,6 +94,11 @@ TEST(AppointmentColors, cardsTakeTheirStatesSignalColourTheirOwnColourOrThePendi
   EXPECT_EQ(pending.border, std::optional<Color>(school.orange));
   EXPECT_EQ(pending.foreground, theme.onSurface);
   EXPECT_EQ(pending.background, toolkit::lerpColor(theme.cardColor, school.orange, 0.14));
+  // The icon keeps the border's colour where it stands out; a dark green on its own dark tint
+  // (2.8:1) takes the text colour.
+  EXPECT_EQ(iconColorOf({theme.onSurface, Color(0xFFFFFFFF), Color(0xFF1F7A4D)}), Color(0xFF1F7A4D));
+  EXPECT_EQ(iconColorOf({Color(0xFFE6E1E5), Color(0xFF162B1F), Color(0xFF1F7A4D)}), Color(0xFFE6E1E5));
+  EXPECT_EQ(iconColorOf({Color(0xFFFFFFFF), school.green, std::nullopt}), Color(0xFFFFFFFF));
 
   models::V2WhiteLabelAppointmentsColorScheme scheme;
   scheme.useLessonSpecificColors = true;
