@@ -11,33 +11,16 @@ KeyedList::KeyedList(std::function<std::vector<Row>()> rows, Gtk::Orientation or
   rebuild();
 }
 
-KeyedList::~KeyedList() {
-  if (_tickId != 0 && gobj()) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), _tickId);
-}
+KeyedList::~KeyedList() = default;
 
 void KeyedList::watch(async::ChangeNotifier& holder) {
   _subscriptions.push_back(holder.addListener([this] { markNeedsRebuild(); }));
 }
 
-void KeyedList::markNeedsRebuild() {
-  if (_tickId != 0 || _pending.pending()) return;
-  if (get_mapped()) {
-    _tickId = gtk_widget_add_tick_callback(
-        GTK_WIDGET(gobj()),
-        [](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
-          auto* self = static_cast<KeyedList*>(data);
-          self->_tickId = 0;
-          self->rebuild();
-          return G_SOURCE_REMOVE;
-        },
-        this, nullptr);
-    return;
-  }
-  _pending.schedule([this] { rebuild(); });
-}
+void KeyedList::markNeedsRebuild() { _rebuildSoon.request(); }
 
 void KeyedList::rebuild() {
-  _pending.cancel();
+  _rebuildSoon.cancel();
   std::vector<Row> rows = _rowsOf();
   // The rows shown now by key, in order: a key given twice reuses its rows in order too.
   std::map<std::string, std::deque<Gtk::Widget*>> previous;

@@ -13,6 +13,7 @@
 
 #include "platform/async/change_notifier.h"
 #include "platform/async/main_context.h"
+#include "platform/toolkit/frame_coalescer.h"
 
 namespace toolkit {
 
@@ -43,8 +44,7 @@ class KeyedList : public Gtk::Box {
   std::function<std::vector<Row>()> _rowsOf;
   std::vector<std::pair<std::string, Gtk::Widget*>> _rows;
   std::vector<async::Subscription> _subscriptions;
-  guint _tickId = 0;
-  async::PendingCall _pending;
+  FrameCoalescer _rebuildSoon{*this, [this] { rebuild(); }};
   int _built = 0;
 };
 

@@ -56,33 +56,16 @@ bool isInside(Gtk::Widget* widget, Gtk::Widget& root) {
 
 StateView::StateView(std::function<Gtk::Widget*()> build) : _build(std::move(build)) { rebuild(); }
 
-StateView::~StateView() {
-  if (_tickId != 0) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), _tickId);
-}
+StateView::~StateView() = default;
 
 void StateView::watch(async::ChangeNotifier& holder) {
   _subscriptions.push_back(holder.addListener([this] { markNeedsRebuild(); }));
 }
 
-void StateView::markNeedsRebuild() {
-  if (_tickId != 0 || _pending.pending()) return;
-  if (get_mapped()) {
-    _tickId = gtk_widget_add_tick_callback(
-        GTK_WIDGET(gobj()),
-        [](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
-          auto* self = static_cast<StateView*>(data);
-          self->_tickId = 0;
-          self->rebuild();
-          return G_SOURCE_REMOVE;
-        },
-        this, nullptr);
-    return;
-  }
-  _pending.schedule([this] { rebuild(); });
-}
+void StateView::markNeedsRebuild() { _rebuildSoon.request(); }
 
 void StateView::rebuild() {
-  _pending.cancel();
+  _rebuildSoon.cancel();
   Gtk::Widget* old = get_child();
   std::vector<std::string> focusPath;
   std::vector<std::pair<std::vector<std::string>, std::pair<double, double>>> scrolls;

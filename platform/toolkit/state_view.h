@@ -10,6 +10,7 @@
 
 #include "platform/async/change_notifier.h"
 #include "platform/async/main_context.h"
+#include "platform/toolkit/frame_coalescer.h"
 
 namespace toolkit {
 
@@ -34,8 +35,7 @@ class StateView : public Gtk::Bin {
  private:
   std::function<Gtk::Widget*()> _build;
   std::vector<async::Subscription> _subscriptions;
-  guint _tickId = 0;
-  async::PendingCall _pending;
+  FrameCoalescer _rebuildSoon{*this, [this] { rebuild(); }};
   int _buildCount = 0;
 };
 
