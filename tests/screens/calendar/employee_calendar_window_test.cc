@@ -24,6 +24,7 @@
 #include "screens/homepage/home_page_screen.h"
 #include "screens/teacher/teacher_appointment_search.h"
 #include "screens/teacher/teacher_appointment_view.h"
+#include "program_state.h"
 #include "server_process.h"
 #include "ui/preferences/preference.h"
 #include "ui/preferences/secret_store.h"
@@ -60,15 +61,7 @@ class EmployeeCalendar : public ::testing::TestWithParam<const char*> {
   static void SetUpTestSuite() { ui_test::openDisplayWithBrand(); }
 
   void SetUp() override {
-    setenv("LANGUAGE", "", 1);
-    setenv("LC_ALL", "de_AT.UTF-8", 1);
-    dir = std::filesystem::temp_directory_path() / ("employee-calendar-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    ui::Preference::resetForTesting({(dir / "preferences.json").string(), std::make_shared<ui::MemorySecretStore>()});
-    async::runUntilDone(ui::Preference::init());
-    intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
-    env::loadEnvironmentFromText("BASE_URL=" + server.url("") + "\n");
+    state = std::make_unique<ui_test::ProgramState>("employee-calendar", server.url(""));
     async::runUntilDone(kAuthToken.set(server_test::kEmployeeToken));
     if (std::string(GetParam()) == "dark") {
       auto theme = frame::buildDarkTheme();
@@ -82,7 +75,7 @@ class EmployeeCalendar : public ::testing::TestWithParam<const char*> {
   }
   void TearDown() override {
     h.reset();
-    std::filesystem::remove_all(dir);
+    state.reset();
   }
 
   // Signs Maria in (her user with its employee record and her colleagues), then shows the home
@@ -112,7 +105,7 @@ class EmployeeCalendar : public ::testing::TestWithParam<const char*> {
   void shot(const std::string& name) { h->screenshot(std::string(GetParam()) + "-" + name); }
 
   server_test::ServerProcess server;
-  std::filesystem::path dir;
+  std::unique_ptr<ui_test::ProgramState> state;
   frame::ThemeInstaller app;
   ui::KitTheme kit;
   provider::ApiProvider provider;

@@ -42,6 +42,7 @@
 #include "screens/profile/profile_screen.h"
 #include "screens/question/question_session_screen.h"
 #include "widgets/tavik/rive_tab_icon.h"
+#include "program_state.h"
 #include "server_process.h"
 #include "ui/preferences/preference.h"
 #include "ui/preferences/secret_store.h"
@@ -121,27 +122,14 @@ class HomePage : public ::testing::Test {
   }
 
   void SetUp() override {
-    setenv("LANGUAGE", "", 1);
-    setenv("LC_ALL", "de_AT.UTF-8", 1);
-    dir = std::filesystem::temp_directory_path() / ("home-page-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    ui::Preference::resetForTesting({(dir / "preferences.json").string(), std::make_shared<ui::MemorySecretStore>()});
-    async::runUntilDone(ui::Preference::init());
-    intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
-    env::loadEnvironmentFromText("BASE_URL=" + server.url("") + "\n");
-    network::resetRequestStamps();
-    websockets::HandoffSocket::resetForTesting();
-    frame::Exam::setActivated(false);
-    TavikApp::resetFirstBuildForTesting();
+    state = std::make_unique<ui_test::ProgramState>("home-page", server.url(""));
     app_links::AppLinkNavigationService::resetForTesting();
     async::runUntilDone(kAuthToken.set(server_test::kLukasToken));
   }
 
   void TearDown() override {
-    websockets::HandoffSocket::resetForTesting();
     h.reset();
-    std::filesystem::remove_all(dir);
+    state.reset();
   }
 
   // The program's root view; the data fetcher signs Lukas in and opens the home page.
@@ -211,7 +199,7 @@ class HomePage : public ::testing::Test {
   }
 
   server_test::ServerProcess server;
-  std::filesystem::path dir;
+  std::unique_ptr<ui_test::ProgramState> state;
   provider::ApiProvider provider;
   TestLinks links;
   std::vector<int> practised;

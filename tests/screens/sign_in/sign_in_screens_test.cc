@@ -21,6 +21,7 @@
 #include "screens/fetcher/data_fetcher_screen.h"
 #include "screens/homepage/settings_tab/help_screens.h"
 #include "screens/update/update_app_screen.h"
+#include "program_state.h"
 #include "server_process.h"
 #include "ui/preferences/preference.h"
 #include "ui/preferences/secret_store.h"
@@ -66,25 +67,13 @@ class SignInScreens : public ::testing::Test {
   void SetUp() override { prepare("de_AT.UTF-8"); }
 
   void prepare(const char* language) {
-    setenv("LANGUAGE", "", 1);
-    setenv("LC_ALL", language, 1);
-    dir = std::filesystem::temp_directory_path() / ("sign-in-screens-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    ui::Preference::resetForTesting({(dir / "preferences.json").string(), std::make_shared<ui::MemorySecretStore>()});
-    async::runUntilDone(ui::Preference::init());
-    intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
-    env::loadEnvironmentFromText("BASE_URL=" + server.url("") + "\n");
-    network::resetRequestStamps();
-    websockets::HandoffSocket::resetForTesting();
-    frame::Exam::setActivated(false);
-    TavikApp::resetFirstBuildForTesting();
+    state.reset();
+    state = std::make_unique<ui_test::ProgramState>("sign-in-screens", server.url(""), language);
   }
 
   void TearDown() override {
-    websockets::HandoffSocket::resetForTesting();
     h.reset();
-    std::filesystem::remove_all(dir);
+    state.reset();
   }
 
   // The program's root view with the sign-in pages on its routes.
@@ -141,7 +130,7 @@ class SignInScreens : public ::testing::Test {
   }
 
   ServerProcess server;
-  std::filesystem::path dir;
+  std::unique_ptr<ui_test::ProgramState> state;
   provider::ApiProvider provider;
   std::unique_ptr<ui_test::UiHarness> h;
 };
