@@ -16,6 +16,7 @@
 
 #include "models/models/live_voting.h"
 #include "platform/async/change_notifier.h"
+#include "platform/async/main_context.h"
 #include "platform/async/task.h"
 
 namespace http {
@@ -43,6 +44,28 @@ class LiveVotingException : public std::runtime_error {
   std::optional<int> statusCode;
   bool offline;
 };
+
+// A request's answer, or its failure as live voting reports it. A failure of any other kind is
+// logged as unhandled under `where` and counts as one without an answer's details.
+template <typename T>
+struct LiveVotingOutcome {
+  std::optional<T> value;
+  std::optional<LiveVotingException> failure;
+};
+
+template <typename T>
+async::Task<LiveVotingOutcome<T>> attemptLiveVoting(async::Task<T> request, const char* where) {
+  LiveVotingOutcome<T> out;
+  try {
+    out.value = co_await std::move(request);
+  } catch (const LiveVotingException& e) {
+    out.failure = e;
+  } catch (...) {
+    async::reportUnhandled(std::current_exception(), where);
+    out.failure = LiveVotingException(std::nullopt, std::nullopt, false);
+  }
+  co_return out;
+}
 
 // The options of a question chosen by the student (in order), true where chosen.
 using LiveVotingSelections = std::vector<std::pair<std::int64_t, std::vector<bool>>>;

@@ -93,23 +93,18 @@ void LiveVotingRoundController::_startLoad() {
 
 async::Task<void> LiveVotingRoundController::_load() {
   _loading = true;
-  std::exception_ptr other;
-  try {
-    auto round = co_await _api.round(_roundId);
-    _round = std::move(round);
+  // An answer that does not read is told like any other failure, and logged.
+  auto outcome = co_await provider::attemptLiveVoting(_api.round(_roundId), "live-voting load");
+  if (outcome.value) {
+    _round = std::move(*outcome.value);
     _loadError.reset();
-  } catch (const provider::LiveVotingException& e) {
+  } else if (!_round) {
     // Once a round shows, a failed poll keeps it.
-    if (!_round) _loadError = e;
-  } catch (...) {
-    // An answer that does not read is told like any other failure, and logged.
-    other = std::current_exception();
-    if (!_round) _loadError = provider::LiveVotingException(std::nullopt, std::nullopt, false);
+    _loadError = outcome.failure;
   }
   _loading = false;
   _updatePoll();
   notifyListeners();
-  if (other) async::reportUnhandled(other, "live-voting load");
 }
 
 async::Task<void> LiveVotingRoundController::_send() {
@@ -118,17 +113,9 @@ async::Task<void> LiveVotingRoundController::_send() {
   notifyListeners();
   provider::LiveVotingSelections answers;
   for (const auto& question : _round->questions) answers.emplace_back(question->id, flagsOf(*question));
-  std::exception_ptr other;
-  std::optional<provider::LiveVotingException> failed;
-  try {
-    auto round = co_await _api.answer(_round->id, std::move(answers));
-    _round = std::move(round);
-  } catch (const provider::LiveVotingException& e) {
-    failed = e;
-  } catch (...) {
-    other = std::current_exception();
-    failed = provider::LiveVotingException(std::nullopt, std::nullopt, false);
-  }
+  auto outcome = co_await provider::attemptLiveVoting(_api.answer(_round->id, std::move(answers)), "live-voting answer");
+  const auto& failed = outcome.failure;
+  if (outcome.value) _round = std::move(*outcome.value);
   _submitting = false;
   _updatePoll();
   notifyListeners();
@@ -136,7 +123,6 @@ async::Task<void> LiveVotingRoundController::_send() {
     _ui.showError(failed->message());
     if (failed->code == "already_answered" || failed->code == "round_closed") _startLoad();
   }
-  if (other) async::reportUnhandled(other, "live-voting submission");
 }
 
 void LiveVotingRoundController::_updatePoll() {

@@ -114,22 +114,15 @@ void LiveVotingLeaderboardView::_load() {
 }
 
 async::Task<void> LiveVotingLeaderboardView::_fetch(LeaderboardScope scope, std::string id) {
-  std::exception_ptr other;
-  try {
-    auto board = co_await _api.leaderboard(scope, id);
+  auto outcome = co_await provider::attemptLiveVoting(_api.leaderboard(scope, id), "live-voting leaderboard");
+  _error = outcome.failure;
+  if (outcome.value) {
     auto boards = _boards;
-    boards[scope] = std::move(board);
+    boards[scope] = std::move(*outcome.value);
     _boards = std::move(boards);
-    _error.reset();
-  } catch (const provider::LiveVotingException& e) {
-    _error = e;
-  } catch (...) {
-    other = std::current_exception();
-    _error = provider::LiveVotingException(std::nullopt, std::nullopt, false);
   }
   _loading = false;
   _rebuild();
-  if (other) async::reportUnhandled(other, "live-voting leaderboard");
 }
 
 void LiveVotingLeaderboardView::_rebuild() {

@@ -145,19 +145,10 @@ void LiveVotingListScreen::load() {
 }
 
 async::Task<void> LiveVotingListScreen::_fetch() {
-  std::exception_ptr other;
-  try {
-    auto rounds = co_await _api.rounds();
-    _rounds = std::move(rounds);
-    _error.reset();
-  } catch (const provider::LiveVotingException& e) {
-    _error = e;
-  } catch (...) {
-    other = std::current_exception();
-    _error = provider::LiveVotingException(std::nullopt, std::nullopt, false);
-  }
+  auto outcome = co_await provider::attemptLiveVoting(_api.rounds(), "live-voting rounds");
+  _error = outcome.failure;
+  if (outcome.value) _rounds = std::move(*outcome.value);
   _rebuild();
-  if (other) async::reportUnhandled(other, "live-voting rounds");
 }
 
 void LiveVotingListScreen::_rebuild() {
