@@ -1,13 +1,12 @@
 // Many change notices, one rebuild: an action asked for any number of times runs once, on the
-// widget's next frame while it is shown, or on a later main-loop turn while it is not (a view
-// built before it is shown still comes up to date).
+// widget's next frame while it is shown. While it is not (a page under the one on top, a tab not
+// chosen) it waits until the widget is shown again, and runs before that frame is drawn: a
+// hidden page does not rebuild on every answer of the session above it.
 #pragma once
 
 #include <gtkmm/widget.h>
 
 #include <functional>
-
-#include "platform/async/main_context.h"
 
 namespace toolkit {
 
@@ -22,15 +21,17 @@ class FrameCoalescer {
   void request();
   // Drops a pending run: the action was just run another way.
   void cancel();
-  bool pending() const { return _tickId != 0 || _idle.pending(); }
+  bool pending() const { return _tickId != 0 || _waitingForMap; }
 
  private:
+  void _onMap();
   static gboolean _tick(GtkWidget*, GdkFrameClock*, gpointer self);
 
   Gtk::Widget& _widget;
   std::function<void()> _action;
   guint _tickId = 0;
-  async::PendingCall _idle;
+  bool _waitingForMap = false;
+  sigc::connection _mapped;
 };
 
 }  // namespace toolkit

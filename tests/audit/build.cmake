@@ -18,6 +18,3 @@ target_compile_definitions(${TAVIK_TEST_TARGET} PRIVATE
   TAVIK_APPLICATION_ID="${TAVIK_APPLICATION_ID}")
 add_dependencies(${TAVIK_TEST_TARGET} tavik_launcher tavik_app tavik_assets tavik_fonts tavik_screen_audit)
 set(TAVIK_TEST_LABELS session)
-# The real program's window takes the pointer's focus: it runs apart from the other real-program
-# tests.
-set(TAVIK_TEST_LOCK real_program_display)

@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 
+#include "private_display.h"
 #include "program_bundle.h"
 #include "server_process.h"
 
@@ -149,6 +150,11 @@ std::vector<std::string> runAudit(const server_test::ServerProcess& server, cons
         table << german << '\t' << translated << '\n';
   }
 
+  // A display of its own: the program's window would take the focus from the windows of the
+  // tests running beside it.
+  const ui_test::PrivateDisplay display;
+  EXPECT_FALSE(display.name().empty()) << "no display of its own could be started";
+
   std::vector<std::string> argv{launcher.string()};
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(a.data());
@@ -161,6 +167,7 @@ std::vector<std::string> runAudit(const server_test::ServerProcess& server, cons
            {"XDG_CACHE_HOME", (home / "cache").string()},
            // No Secret Service: the token lives in the run only, the session's keyring stays as it is.
            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home / "no-bus").string()},
+           {"DISPLAY", display.name()},
            {"GTK_MODULES", TAVIK_SCREEN_AUDIT_MODULE},
            {"GTK_THEME", pass.desktopTheme},
            {"LANGUAGE", pass.language},

@@ -343,6 +343,38 @@ TEST(StateViews, aBurstOfChangesRebuildsOnceAndKeepsFocusAndScrollPosition) {
   ui.screenshot("rebuilt");
 }
 
+// A page under another (hidden) does not rebuild for every change; shown again, it has rebuilt
+// once by the first frame it draws.
+TEST(StateViews, aHiddenViewRebuildsOnceWhenShownAgainNotForEveryChange) {
+  ui_test::UiHarness ui(400, 300);
+  Counter counter;
+  int drawnWith = -1;
+  StateView view([&counter, &drawnWith] {
+    auto* label = Gtk::manage(new Gtk::Label("Stand " + std::to_string(counter.value)));
+    label->signal_draw().connect([&drawnWith, &counter](const Cairo::RefPtr<Cairo::Context>&) {
+      drawnWith = counter.value;
+      return false;
+    }, false);
+    return label;
+  });
+  view.watch(counter);
+  Gtk::Box box(Gtk::ORIENTATION_VERTICAL);
+  box.pack_start(view, true, true);
+  ui.show(box);
+  ui.waitForFrame(2);
+  const int builds = view.buildCount();
+  view.hide();
+  for (int i = 0; i < 5; ++i) {
+    counter.increment();
+    ui.waitForFrame(2);
+  }
+  EXPECT_EQ(view.buildCount(), builds) << "no rebuild while hidden";
+  view.show();
+  ui.waitForFrame(2);
+  EXPECT_EQ(view.buildCount(), builds + 1);
+  EXPECT_EQ(drawnWith, counter.value) << "the first frame drawn shows the latest state";
+}
+
 TEST(Theme, schemesSwapScreenWideAndReuseTheirProvider) {
   ui_test::UiHarness ui(200, 100);
   ThemeProvider theme;
