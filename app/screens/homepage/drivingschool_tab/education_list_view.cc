@@ -165,6 +165,14 @@ void ProviderPage::start(std::function<Gtk::Widget*()> build) {
   show_all();
 }
 
+Gtk::Widget* makeFilledCard(std::optional<std::string> headline, std::vector<Gtk::Widget*> children,
+                            ui::SimpleCardOptions options) {
+  auto* card = Gtk::manage(new ui::SimpleCard(std::move(headline), children, options));
+  for (auto* child : children)
+    if (child && child->get_halign() == Gtk::ALIGN_START) child->set_halign(Gtk::ALIGN_FILL);
+  return card;
+}
+
 ScrollingColumn makeScrollingColumn(int spacing) {
   auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);

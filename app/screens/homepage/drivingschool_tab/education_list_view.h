@@ -20,6 +20,7 @@
 #include "platform/toolkit/color.h"
 #include "platform/toolkit/state_view.h"
 #include "screens/homepage/drivingschool_tab/appointment_colors.h"
+#include "ui/widgets/simple_card.h"
 
 namespace provider {
 class ApiProvider;
@@ -112,6 +113,11 @@ class ProviderPage : public Gtk::Box {
  private:
   std::unique_ptr<toolkit::StateView> _view;
 };
+
+// A SimpleCard whose children fill its width (the card keeps its children at their own width
+// otherwise).
+Gtk::Widget* makeFilledCard(std::optional<std::string> headline, std::vector<Gtk::Widget*> children,
+                            ui::SimpleCardOptions options = {});
 
 // A scrolling view of a column centred and at most the optimal width wide, with the pages'
 // margins.

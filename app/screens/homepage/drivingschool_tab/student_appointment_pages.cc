@@ -4,6 +4,8 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <algorithm>
+
 #include "flavors/whitelabel.h"
 #include "frame/appearance.h"
 #include "intl/intl_localizations.h"
@@ -56,7 +58,7 @@ class DetailLines {
   void add(const std::string& icon, const std::string& text) {
     _lines.push_back(makeAppointmentIconRow(icon, text, std::nullopt, _headline));
   }
-  Gtk::Widget* card() { return Gtk::manage(new ui::SimpleCard(intl::intl("Details"), _lines)); }
+  Gtk::Widget* card() { return makeFilledCard(intl::intl("Details"), _lines); }
 
  private:
   Color _headline;
@@ -155,12 +157,12 @@ Gtk::Widget* StudentCourseLessonScreen::_build() {
   const auto theme = home::themeAround(*this);
   const auto units = lessonUnits(*education, *_lesson);
   const bool showTopics = _provider.isFeatureEnabled(courseLessonTopics);
-  std::vector<std::vector<Gtk::Widget*>> unitCards;
-  bool anyTopics = false;
-  for (const auto& unit : units) {
-    unitCards.push_back(unitTopicCards(_provider, *unit));
-    anyTopics = anyTopics || !unitCards.back().empty();
-  }
+  const auto hasTopics = [this](const models::V2StudentEducationCurriculum& unit) {
+    for (const auto& topic : unit.topics)
+      if (_provider.questionCalculator.topicByID(topic->id)) return true;
+    return false;
+  };
+  const bool anyTopics = std::any_of(units.begin(), units.end(), [&](const auto& unit) { return hasTopics(*unit); });
 
   auto frame = pageFrame(courseLessonTitle(*_lesson));
   DetailLines lines(theme.headlineSmall);
@@ -179,20 +181,21 @@ Gtk::Widget* StudentCourseLessonScreen::_build() {
   frame.column->pack_start(*lines.card(), false, false);
 
   if (anyTopics) {
-    // The topic cards again: a view stands in one place only.
     std::vector<Gtk::Widget*> all;
     for (const auto& unit : units)
       for (auto* card : unitTopicCards(_provider, *unit)) all.push_back(card);
-    frame.column->pack_start(*Gtk::manage(new ui::SimpleCard(intl::intl("Themen"), {topicsColumn(all)})), false, false);
+    frame.column->pack_start(*makeFilledCard(intl::intl("Themen"), {topicsColumn(all)}), false, false);
   }
   if (_provider.student && _provider.student->identificationQrCode)
     frame.column->pack_start(*makeStudentQrCard(*_provider.student->identificationQrCode,
                                                 theme.brightness == toolkit::Brightness::dark),
                              false, false);
+  // The same topics once more, under their units: a view stands in one place only, so the
+  // cards are made again.
   if (showTopics)
-    for (std::size_t i = 0; i < units.size(); ++i)
-      if (!unitCards[i].empty())
-        frame.column->pack_start(*Gtk::manage(new ui::SimpleCard(units[i]->description, {topicsColumn(unitCards[i])})),
+    for (const auto& unit : units)
+      if (hasTopics(*unit))
+        frame.column->pack_start(*makeFilledCard(unit->description, {topicsColumn(unitTopicCards(_provider, *unit))}),
                                  false, false);
   if (auto* text = conditions(education->cancellationConditionsCourseLessons)) frame.column->pack_start(*text, false, false);
   return frame.page;
@@ -208,7 +211,7 @@ Gtk::Widget* makeStudentQrCard(const std::string& identification, bool dark) {
   caption->get_style_context()->add_class("dim-label");
   caption->set_justify(Gtk::JUSTIFY_CENTER);
   caption->set_line_wrap(true);
-  return Gtk::manage(new ui::SimpleCard(intl::intl("Mein Fahrschulausweis"), {code, caption}));
+  return makeFilledCard(intl::intl("Mein Fahrschulausweis"), {code, caption});
 }
 
 std::function<Gtk::Widget*()> appointmentPage(provider::ApiProvider& provider, const Appointment& appointment) {

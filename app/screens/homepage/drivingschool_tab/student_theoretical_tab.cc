@@ -113,7 +113,7 @@ Gtk::Widget* StudentCurriculumScreen::_build() {
   page->pack_start(*scroller, true, true);
 
   if (auto cards = unitTopicCards(_provider, *_unit); !cards.empty())
-    content->pack_start(*Gtk::manage(new ui::SimpleCard(intl::intl("Themen"), {column(cards)})), false, false);
+    content->pack_start(*makeFilledCard(intl::intl("Themen"), {column(cards)}), false, false);
 
   const auto lessons = unitLessons(*education, _unit->id);
   Gtk::Widget* appointments;
@@ -135,7 +135,7 @@ Gtk::Widget* StudentCurriculumScreen::_build() {
   }
   ui::SimpleCardOptions cardOptions;
   cardOptions.contentInset = {0, 0, 0, 16};
-  content->pack_start(*Gtk::manage(new ui::SimpleCard(intl::intl("Nächsten Termine"), {appointments}, cardOptions)),
+  content->pack_start(*makeFilledCard(intl::intl("Nächsten Termine"), {appointments}, cardOptions),
                       false, false);
   return page;
 }

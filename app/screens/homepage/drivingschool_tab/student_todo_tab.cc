@@ -109,7 +109,7 @@ Gtk::Widget* StudentTodoTab::_openBalanceCard(const models::V2StudentEducation& 
   options.color = education.openBalance && *education.openBalance == 0 ? colors.green : colors.red;
   options.cornerRadius = 8;
   options.contentInset = {16, 16, 16, 16};
-  auto* card = Gtk::manage(new ui::SimpleCard(std::nullopt, {row}, options));
+  auto* card = makeFilledCard(std::nullopt, {row}, options);
   toolkit::setAccessibleName(*card, label + amount);
   return card;
 }
