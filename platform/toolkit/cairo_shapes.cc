@@ -7,12 +7,18 @@ namespace toolkit {
 
 void roundedRectangle(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double width, double height,
                       double radius) {
-  radius = std::max(0.0, std::min({radius, width / 2, height / 2}));
+  roundedRectangle(cr, x, y, width, height, CornerRadii{radius, radius, radius, radius});
+}
+
+void roundedRectangle(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double width, double height,
+                      const CornerRadii& radii) {
+  auto fit = [&](double radius) { return std::max(0.0, std::min({radius, width / 2, height / 2})); };
+  const double tl = fit(radii.topLeft), tr = fit(radii.topRight), br = fit(radii.bottomRight), bl = fit(radii.bottomLeft);
   cr->begin_new_sub_path();
-  cr->arc(x + width - radius, y + radius, radius, -M_PI / 2, 0);
-  cr->arc(x + width - radius, y + height - radius, radius, 0, M_PI / 2);
-  cr->arc(x + radius, y + height - radius, radius, M_PI / 2, M_PI);
-  cr->arc(x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
+  cr->arc(x + width - tr, y + tr, tr, -M_PI / 2, 0);
+  cr->arc(x + width - br, y + height - br, br, 0, M_PI / 2);
+  cr->arc(x + bl, y + height - bl, bl, M_PI / 2, M_PI);
+  cr->arc(x + tl, y + tl, tl, M_PI, 3 * M_PI / 2);
   cr->close_path();
 }
 

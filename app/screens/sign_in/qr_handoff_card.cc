@@ -7,19 +7,24 @@
 
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/cairo_shapes.h"
 #include "ui/widgets/kit_inputs.h"
 
 namespace sign_in {
 
-QrCodeView::QrCodeView(std::string text, int size) : _text(std::move(text)) {
+QrCodeView::QrCodeView(std::string text, int size, std::optional<toolkit::Color> background, double cornerRadius)
+    : _text(std::move(text)), _background(background), _cornerRadius(cornerRadius) {
   set_size_request(size, size);
   toolkit::setAccessibleName(*this, "QR-Code");
 }
 
 bool QrCodeView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double w = get_allocated_width(), h = get_allocated_height();
-  cr->set_source_rgb(1, 1, 1);
-  cr->paint();
+  if (_background) {
+    toolkit::roundedRectangle(cr, 0, 0, w, h, _cornerRadius);
+    toolkit::setSourceColor(cr, *_background);
+    cr->fill();
+  }
   QRcode* code = QRcode_encodeString8bit(_text.c_str(), 0, QR_ECLEVEL_M);
   if (!code) return true;
   const int modules = code->width + 8;  // four modules of quiet zone on each side

@@ -14,6 +14,9 @@
 #include "screens/homepage/drivingschool_tab/booking_entry.h"
 #include "screens/homepage/drivingschool_tab/calendar_export_dialog.h"
 #include "screens/homepage/drivingschool_tab/education_calendar.h"
+#include "screens/homepage/drivingschool_tab/student_practical_tab.h"
+#include "screens/homepage/drivingschool_tab/student_theoretical_tab.h"
+#include "screens/homepage/drivingschool_tab/student_todo_tab.h"
 #include "screens/homepage/settings_tab/driving_school_info_screen.h"
 #include "screens/live_voting/live_voting_list.h"
 #include "ui/log/logger.h"
@@ -57,6 +60,9 @@ void pushPage(Gtk::Widget& from, std::function<Gtk::Widget*()> build) {
 
 Gtk::Widget* pageFor(TabPage page, provider::ApiProvider& provider) {
   if (page == TabPage::studentAppointments) return makeStudentAppointmentsTab(provider);
+  if (page == TabPage::studentTodo) return makeStudentTodoTab(provider);
+  if (page == TabPage::studentPractical) return makeStudentPracticalTab(provider);
+  if (page == TabPage::studentTheoretical) return makeStudentTheoreticalTab(provider);
   // The other sub-tabs' pages come with their own work; until then they show nothing.
   auto* empty = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
   empty->show();

@@ -16,7 +16,9 @@
 #include "platform/toolkit/curves.h"
 #include "provider/api/api_provider.h"
 #include "screens/homepage/drivingschool_tab/booking_entry.h"
+#include "screens/homepage/drivingschool_tab/student_appointment_pages.h"
 #include "ui/format/formats.h"
+#include "ui/widgets/open_container.h"
 #include "ui/widgets/optimal_width.h"
 #include "utils/network/dialogs.h"
 #include "widgets/home/driving_school_colors.h"
@@ -353,7 +355,20 @@ Gtk::Widget* EducationCalendar::_appointmentRow(const CalendarRow& row) {
   card->set_size_request(-1, kCardHeight);
   card->set_valign(Gtk::ALIGN_START);
   card->set_border_width(0);
-  line->pack_start(*card, true, true);
+  // A card with a page of its own opens it, by pointer or keyboard, growing into it.
+  const auto page = appointmentPage(_provider, appointment);
+  ui::AnimatedHeroContainer* hero = nullptr;
+  if (page) {
+    ui::AnimatedHeroContainerOptions options;
+    options.openPage = page;
+    options.closedRadius = 8;
+    options.closedColor = Color(0x00000000);
+    hero = Gtk::manage(new ui::AnimatedHeroContainer(card, options));
+    hero->set_valign(Gtk::ALIGN_START);
+    line->pack_start(*hero, true, true);
+  } else {
+    line->pack_start(*card, true, true);
+  }
   auto* padded = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
   padded->set_margin_start(12);
   padded->set_margin_end(12);
@@ -405,7 +420,9 @@ Gtk::Widget* EducationCalendar::_appointmentRow(const CalendarRow& row) {
   }
   texts->pack_start(*below, false, false);
   padded->pack_start(*texts, true, true);
-  toolkit::setAccessibleName(*card, appointment.title + (second ? ", " + *second : std::string()));
+  const std::string name = appointment.title + (second ? ", " + *second : std::string());
+  toolkit::setAccessibleName(*card, name);
+  if (hero && hero->inkWell()) toolkit::setAccessible(*hero->inkWell(), name, ATK_ROLE_PUSH_BUTTON);
   return line;
 }
 

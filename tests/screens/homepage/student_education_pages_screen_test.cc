@@ -1,0 +1,329 @@
+// The driving-school tab's theory, to-do and practical sub-tabs and the exam, training and
+// course-lesson pages of the seeded student Lukas, in the real program window against the
+// platform server, read in Tokyo (so that received, Vienna and device dates all differ). Every
+// tab and page is visited in a large and a small window, light and dark, with screenshots.
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "brand_support.h"
+#include "frame/appearance.h"
+#include "frame/locked_modes.h"
+#include "frame/routes.h"
+#include "frame/tavik_app.h"
+#include "intl/intl_config.h"
+#include "intl/intl_localizations.h"
+#include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/navigator.h"
+#include "provider/api/api_provider.h"
+#include "screens/app_links/app_link_navigation.h"
+#include "screens/fetcher/data_fetcher_screen.h"
+#include "screens/homepage/drivingschool_tab/driving_school_tab.h"
+#include "screens/homepage/drivingschool_tab/education_calendar.h"
+#include "screens/homepage/drivingschool_tab/education_list_view.h"
+#include "screens/homepage/drivingschool_tab/student_appointment_pages.h"
+#include "screens/homepage/drivingschool_tab/student_practical_tab.h"
+#include "screens/homepage/drivingschool_tab/student_theoretical_tab.h"
+#include "screens/homepage/drivingschool_tab/student_todo_tab.h"
+#include "screens/homepage/home_page_screen.h"
+#include "screens/homepage/home_services.h"
+#include "screens/homepage/settings_tab/mail_actions.h"
+#include "server_process.h"
+#include "ui/preferences/preference.h"
+#include "ui/preferences/secret_store.h"
+#include "ui/widgets/open_container.h"
+#include "ui_harness.h"
+#include "utils/env/environment.h"
+#include "utils/network/dio.h"
+#include "utils/network/websockets/handoff_socket.h"
+#include "widgets/home/topic_card.h"
+
+namespace {
+
+namespace ds = homepage::drivingschool_tab;
+using frame::TavikApp;
+
+const ui::StringPreference kAuthToken("auth_token");
+
+class StudentEducationPages : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ui_test::openDisplayWithBrand(); }
+
+  void SetUp() override {
+    const char* zone = std::getenv("TZ");
+    savedZone = zone ? zone : "";
+    setenv("TZ", "Asia/Tokyo", 1);
+    tzset();
+    setenv("LANGUAGE", "", 1);
+    setenv("LC_ALL", "de_AT.UTF-8", 1);
+    dir = std::filesystem::temp_directory_path() / ("education-pages-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ui::Preference::resetForTesting({(dir / "preferences.json").string(), std::make_shared<ui::MemorySecretStore>()});
+    async::runUntilDone(ui::Preference::init());
+    intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
+    env::loadEnvironmentFromText("BASE_URL=" + server.url("") + "\n");
+    network::resetRequestStamps();
+    websockets::HandoffSocket::resetForTesting();
+    frame::Exam::setActivated(false);
+    TavikApp::resetFirstBuildForTesting();
+    app_links::AppLinkNavigationService::resetForTesting();
+    async::runUntilDone(kAuthToken.set(server_test::kLukasToken));
+    savedOpener = homepage::settings_tab::linkOpener();
+    homepage::settings_tab::linkOpener() = [this](const std::string& link) {
+      opened.push_back(link);
+      return true;
+    };
+  }
+
+  void TearDown() override {
+    async::runUntilDone(frame::themePreferenceProvider().setPreference(frame::AppThemeMode::system));
+    homepage::settings_tab::linkOpener() = savedOpener;
+    websockets::HandoffSocket::resetForTesting();
+    h.reset();
+    std::filesystem::remove_all(dir);
+    if (savedZone.empty()) unsetenv("TZ");
+    else setenv("TZ", savedZone.c_str(), 1);
+    tzset();
+  }
+
+  void openHome(int width, int height) {
+    h = std::make_unique<ui_test::UiHarness>(width, height);
+    fetcher::registerSignInPages(provider);
+    homepage::registerHomePage(provider, [this] {
+      homepage::HomePageServices services;
+      services.pages.learning = [] { return Gtk::manage(new Gtk::Label("Lernseite")); };
+      services.pages.logbook = [] { return Gtk::manage(new Gtk::Label("Fahrtenbuchseite")); };
+      return services;
+    });
+    h->show(*Gtk::manage(new TavikApp()));
+    ASSERT_TRUE(h->waitUntil(
+        [] {
+          const auto names = TavikApp::navigator().routeNames();
+          return names.front() == frame::routeName(frame::NavigationRoute::homepage) &&
+                 !TavikApp::navigator().isTransitioning();
+        },
+        20000));
+    settle();
+    h->click(intl::intl("Ausbildung"));
+    ASSERT_TRUE(h->waitUntil([&] { return find<ds::DrivingSchoolTab>() && !find<ds::DrivingSchoolTab>()->tabs().empty(); }, 15000));
+    settle();
+  }
+
+  void settle() {
+    h->waitUntil([] { return !TavikApp::navigator().isTransitioning(); });
+    h->waitForFrame(20);
+  }
+
+  template <typename T>
+  T* find() {
+    for (auto* widget : toolkit::descendants(h->window()))
+      if (auto* found = dynamic_cast<T*>(widget); found && found->get_mapped()) return found;
+    return nullptr;
+  }
+  // The shown control whose accessible name begins with `prefix`.
+  Gtk::Widget* named(const std::string& prefix) {
+    for (auto* widget : toolkit::descendants(h->window()))
+      if (widget->get_mapped() && toolkit::accessibleName(*widget).rfind(prefix, 0) == 0) return widget;
+    return nullptr;
+  }
+  bool shows(const std::string& text, int timeoutMs = 8000) {
+    return h->waitUntil(
+        [&] {
+          for (auto* widget : toolkit::descendants(h->window()))
+            if (auto* label = dynamic_cast<Gtk::Label*>(widget); label && label->get_mapped() && label->get_text() == text)
+              return true;
+          return false;
+        },
+        timeoutMs);
+  }
+  void tab(const std::string& name) {
+    h->click(intl::intl(intl::IntlText(std::string_view(name))));
+    settle();
+  }
+  void clickNamed(const std::string& prefix) {
+    Gtk::Widget* widget = nullptr;
+    ASSERT_TRUE(h->waitUntil([&] { return (widget = named(prefix)) != nullptr; })) << prefix;
+    h->clickAt(*widget, widget->get_allocated_width() / 2, widget->get_allocated_height() / 2);
+    settle();
+  }
+  // Closes the page of type T through the navigator it stands in.
+  template <typename T>
+  void popPage() {
+    auto* page = find<T>();
+    ASSERT_TRUE(page);
+    toolkit::Navigator::of(*page)->pop();
+    settle();
+  }
+
+  // Scrolls the appointment list to the first card `pick` chooses and returns its tap target.
+  Gtk::Widget* appointmentCard(const std::function<bool(const ds::Appointment&)>& pick) {
+    auto* list = find<ds::EducationCalendar>();
+    if (!list) return nullptr;
+    for (const auto& row : list->layout().rows) {
+      if (row.kind != ds::CalendarRow::Kind::appointment) continue;
+      const auto& appointment = list->groups()[row.section].second[row.index];
+      if (!pick(appointment)) continue;
+      list->scroller().get_vadjustment()->set_value(std::max(0, row.y - 100));
+      h->waitForFrame(10);
+      const auto second = ds::appointmentSecondLine(appointment);
+      const std::string name = appointment.title + (second ? ", " + *second : std::string());
+      for (auto* widget : toolkit::descendants(*list))
+        if (auto* hero = dynamic_cast<ui::AnimatedHeroContainer*>(widget); hero && hero->get_mapped() && hero->inkWell() &&
+                                                                           toolkit::accessibleName(*hero->inkWell()) == name)
+          return hero->inkWell();
+      return nullptr;
+    }
+    return nullptr;
+  }
+
+  std::string savedZone;
+  server_test::ServerProcess server;
+  std::filesystem::path dir;
+  provider::ApiProvider provider;
+  std::vector<std::string> opened;
+  homepage::settings_tab::LinkOpener savedOpener;
+  std::unique_ptr<ui_test::UiHarness> h;
+};
+
+TEST_F(StudentEducationPages, everySubTabAndPageShowsTheSeededStudentsEducation) {
+  const struct {
+    int width, height;
+  } sizes[] = {{1280, 720}, {1024, 600}};
+  bool first = true;
+  openHome(sizes[0].width, sizes[0].height);
+  if (HasFatalFailure()) return;
+  for (const auto& size : sizes) {
+    h->window().resize(size.width, size.height);
+    ASSERT_TRUE(h->waitUntil([&] { return h->window().get_allocated_width() == size.width; }));
+    settle();
+    for (const auto mode : {frame::AppThemeMode::light, frame::AppThemeMode::dark}) {
+      async::runUntilDone(frame::themePreferenceProvider().setPreference(mode));
+      h->waitForFrame(10);
+      const std::string suffix = std::string(mode == frame::AppThemeMode::dark ? "-dark-" : "-light-") +
+                                 std::to_string(size.width) + "x" + std::to_string(size.height);
+      SCOPED_TRACE(suffix);
+
+      // To-dos: open before done, dates as received (Tokyo and Vienna would say 01.03.2027).
+      ASSERT_TRUE(h->waitUntil([&] { return provider.shop != nullptr; }));
+      provider.shop->balance = std::nullopt;  // the balance card shows only without the shop's balance
+      provider.tellListeners();
+      tab("Aufgaben");
+      ASSERT_TRUE(find<ds::StudentTodoTab>());
+      ASSERT_TRUE(h->waitUntil([&] { return named("Erste-Hilfe-Kurs besuchen, " + intl::intl("Gültig bis") + " 28.02.2027"); }));
+      EXPECT_TRUE(named(intl::intl("Offener Betrag ") + "-120,00 €"));
+      if (first) {
+        const auto order = [&](const std::string& prefix) {
+          int index = 0;
+          for (auto* widget : toolkit::descendants(*find<ds::EducationListView>())) {
+            if (!dynamic_cast<Gtk::Button*>(widget)) continue;
+            if (toolkit::accessibleName(*widget).rfind(prefix, 0) == 0) return index;
+            ++index;
+          }
+          return -1;
+        };
+        EXPECT_LT(order("Pass-Foto"), order("Sehtest"));
+        EXPECT_EQ(order("Sehtest beim Optiker machen, Gemacht am 20.11.2026"), 4);
+        // A document the school needs as the original is refused; another one is mailed.
+        clickNamed("Ärztliches Gutachten abgeben");
+        ASSERT_TRUE(shows(intl::intl("Original benötigt")));
+        h->click(intl::intl("Verstanden"));
+        EXPECT_TRUE(opened.empty());
+        clickNamed("Theorieprüfung anmelden");
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0].substr(0, opened[0].find("&body=")),
+                  "mailto:office@wenlow.example.at?subject=Theoriepr%C3%BCfung%20anmelden%20von%20Lukas%20Gruber");
+        clickNamed(intl::intl("Dokument an Fahrschule senden"));
+        ASSERT_EQ(opened.size(), 2u);
+        EXPECT_EQ(opened[1].substr(0, opened[1].find("&body=")),
+                  "mailto:office@wenlow.example.at?subject=Dokument%20von%20Lukas%20Gruber");
+        // A done to-do has no mail, only the notice.
+        clickNamed("Meldezettel");
+        EXPECT_EQ(opened.size(), 2u);
+        EXPECT_FALSE(named(intl::intl("Zur Prüfungsanmeldung")));
+      }
+      h->screenshot("todo" + suffix);
+
+      // Practical: the grade of the nine given ratings, sections in their order.
+      tab("Praxis");
+      ASSERT_TRUE(find<ds::StudentPracticalTab>());
+      EXPECT_TRUE(named(intl::intl("Praxis Lehrplan Gesamtbewertung") + " 3,2"));
+      EXPECT_TRUE(shows("Grundfahraufgaben"));
+      EXPECT_TRUE(shows(intl::intl("Unkategorisiert")));
+      EXPECT_TRUE(shows(intl::intl("Unbenannt")));
+      h->screenshot("practical" + suffix);
+
+      // Theory in the school's alternatives mode: the units open their pages.
+      tab("Theorie");
+      ASSERT_TRUE(find<ds::StudentTheoreticalTab>());
+      ASSERT_TRUE(h->waitUntil([&] { return named("B1 Klasse B Teil 1, Reserviert am "); }));
+      EXPECT_TRUE(named("B05 - Gefahrenlehre"));
+      h->screenshot("theory" + suffix);
+      clickNamed("B1 Klasse B Teil 1");
+      ASSERT_TRUE(h->waitUntil([&] { return find<ds::StudentCurriculumScreen>() != nullptr; }));
+      settle();
+      EXPECT_TRUE(shows(intl::intl("Nächsten Termine")));
+      EXPECT_TRUE(find<home::TopicCard>());
+      ASSERT_TRUE(find<ds::EducationCalendar>());
+      EXPECT_GT(find<ds::EducationCalendar>()->builtRows(), 0u);
+      h->screenshot("unit" + suffix);
+      popPage<ds::StudentCurriculumScreen>();
+
+      // Outside it the units show their topic cards; a tap says only the school ticks them off.
+      provider.education->showAlternativeCourseLessons = false;
+      provider.tellListeners();
+      ASSERT_TRUE(h->waitUntil([&] { return find<home::TopicCard>() != nullptr; }));
+      settle();
+      clickNamed("B1 Klasse B Teil 1");
+      EXPECT_TRUE(shows(ds::EducationListView::kOnlySchoolNotice));
+      h->screenshot("theory-inline" + suffix);
+      provider.education->showAlternativeCourseLessons = true;
+      provider.tellListeners();
+
+      // The appointment list's cards open their pages, by pointer and by keyboard.
+      tab("Termine");
+      ASSERT_TRUE(h->waitUntil([&] { return find<ds::EducationCalendar>() && find<ds::EducationCalendar>()->builtRows() > 0; }));
+      h->screenshot("appointments" + suffix);
+      auto* exam = appointmentCard([](const ds::Appointment& a) { return a.exam && a.exam->type == "Praxis"; });
+      ASSERT_TRUE(exam);
+      h->clickAt(*exam, exam->get_allocated_width() / 2, exam->get_allocated_height() / 2);
+      ASSERT_TRUE(h->waitUntil([&] { return find<ds::StudentExamScreen>() != nullptr; }));
+      settle();
+      EXPECT_TRUE(shows(intl::intl("Praktische Prüfung")));
+      EXPECT_TRUE(named("Maria Berger"));
+      h->screenshot("exam" + suffix);
+      popPage<ds::StudentExamScreen>();
+
+      auto* training = appointmentCard([](const ds::Appointment& a) {
+        return a.multiphaseTraining && a.multiphaseTraining->appointment.has_value();
+      });
+      ASSERT_TRUE(training);
+      training->grab_focus();
+      h->pressKey(GDK_KEY_Return);
+      ASSERT_TRUE(h->waitUntil([&] { return find<ds::StudentMultiphaseTrainingScreen>() != nullptr; }));
+      settle();
+      EXPECT_TRUE(shows("Fahrsicherheitstraining"));
+      h->screenshot("training" + suffix);
+      popPage<ds::StudentMultiphaseTrainingScreen>();
+
+      auto* lesson = appointmentCard([](const ds::Appointment& a) {
+        return a.courseLesson && a.courseLesson->curriculaIDs.size() == 1 && a.courseLesson->curriculaIDs[0] == 605;
+      });
+      ASSERT_TRUE(lesson);
+      h->clickAt(*lesson, lesson->get_allocated_width() / 2, lesson->get_allocated_height() / 2);
+      ASSERT_TRUE(h->waitUntil([&] { return find<ds::StudentCourseLessonScreen>() != nullptr; }));
+      settle();
+      EXPECT_TRUE(shows(intl::intl("Mein Fahrschulausweis")));
+      EXPECT_TRUE(shows(intl::intl("Themen")));
+      EXPECT_TRUE(shows("Klasse B Teil 1"));  // the unit's own card: the school shows topics
+      h->screenshot("course-lesson" + suffix);
+      popPage<ds::StudentCourseLessonScreen>();
+      first = false;
+    }
+  }
+}
+
+}  // namespace
