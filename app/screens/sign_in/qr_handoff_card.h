@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtkmm/box.h>
-#include <gtkmm/drawingarea.h>
 
 #include <string>
 
@@ -11,18 +10,6 @@
 #include "screens/sign_in/qr_handoff_controller.h"
 
 namespace sign_in {
-
-// A QR symbol of the text, drawn in black modules on white.
-class QrCodeView : public Gtk::DrawingArea {
- public:
-  explicit QrCodeView(std::string text, int size = 133);
-
- protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
-
- private:
-  std::string _text;
-};
 
 class QrHandoffCard : public Gtk::Box {
  public:
