@@ -3,29 +3,11 @@
 #include <qrencode.h>
 
 #include <algorithm>
-#include <cmath>
 
 #include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/cairo_shapes.h"
 
 namespace tavik {
-
-namespace {
-
-void setSource(const Cairo::RefPtr<Cairo::Context>& cr, toolkit::Color color) {
-  cr->set_source_rgba(color.red() / 255.0, color.green() / 255.0, color.blue() / 255.0, color.alpha() / 255.0);
-}
-
-void roundedRectangle(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
-  r = std::min({r, w / 2, h / 2});
-  cr->begin_new_sub_path();
-  cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-  cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-  cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-  cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-  cr->close_path();
-}
-
-}  // namespace
 
 QrCodeView::QrCodeView(std::string text, int size, QrCodeLooks looks) : _text(std::move(text)), _looks(looks) {
   set_size_request(size, size);
@@ -50,11 +32,11 @@ bool QrCodeView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double side = std::min(w, h);
   const double left = (w - side) / 2, top = (h - side) / 2;
   if (_looks.cornerRadius > 0) {
-    roundedRectangle(cr, left, top, side, side, _looks.cornerRadius);
+    toolkit::roundedRectangle(cr, left, top, side, side, _looks.cornerRadius);
     cr->clip();
   }
   if (_looks.background) {
-    setSource(cr, *_looks.background);
+    toolkit::setSourceColor(cr, *_looks.background);
     cr->paint();
   }
   QRcode* code = QRcode_encodeString8bit(_text.c_str(), 0, QR_ECLEVEL_M);
@@ -62,7 +44,7 @@ bool QrCodeView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const int modules = code->width + 8;  // four modules of quiet zone on each side
   const double cell = side / modules;
   const double x0 = left + 4 * cell, y0 = top + 4 * cell;
-  setSource(cr, _looks.modules);
+  toolkit::setSourceColor(cr, _looks.modules);
   for (int y = 0; y < code->width; ++y)
     for (int x = 0; x < code->width; ++x)
       if (code->data[y * code->width + x] & 1) cr->rectangle(x0 + x * cell, y0 + y * cell, cell, cell);

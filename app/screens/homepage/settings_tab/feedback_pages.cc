@@ -1,6 +1,5 @@
 #include "screens/homepage/settings_tab/feedback_pages.h"
 
-#include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/flowbox.h>
@@ -133,7 +132,7 @@ void FeedbackDialog::_buildStars() {
 void FeedbackDialog::setRating(int rating) {
   _rating = rating;
   // Rebuilt after the star's own click has finished.
-  Glib::signal_idle().connect_once([this] { _buildStars(); });
+  async::post(_liveness.guard(), [this] { _buildStars(); });
 }
 
 void FeedbackDialog::submit() {

@@ -34,6 +34,7 @@ class FeedbackDialog : public Gtk::Box {
   int _rating = 5;
   Gtk::Box _stars{Gtk::ORIENTATION_HORIZONTAL, 0};
   ui::SimpleTextField* _note = nullptr;
+  async::Liveness _liveness;
 };
 
 // Opens the rating dialog `title` over the window of `context`.

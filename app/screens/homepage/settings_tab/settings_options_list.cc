@@ -1,7 +1,9 @@
 #include "screens/homepage/settings_tab/settings_options_list.h"
 
 #include <gtkmm/button.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 #include <handy.h>
 
@@ -108,7 +110,7 @@ std::string versionText(const std::string& version, const std::string& build, co
   return "Version: " + version + "\nBuild: " + build + "\nFahrschule " + school;
 }
 
-std::vector<SettingsEntry> SettingsOptionsList::entries() const {
+std::vector<SettingsEntry> SettingsOptionsList::entries() {
   auto& provider = _provider;
   std::vector<SettingsEntry> list;
   const auto* student = provider.student.get();
@@ -143,14 +145,14 @@ std::vector<SettingsEntry> SettingsOptionsList::entries() const {
                   [&provider](Gtk::Widget& at) { pushPage(at, [&provider] { return makeCatalogSettingsTab(provider); }); }, true});
   list.push_back({"Design", "display-brightness-symbolic", [](Gtk::Widget& at) { pushRoute(at, NavigationRoute::themeSettingsTab); }});
   list.push_back({"Feedback", "mail-message-new-symbolic", [&provider](Gtk::Widget& at) { startFeedback(at, provider); }});
-  list.push_back({"Kontakt zu Tavik", "mail-send-symbolic", [this](Gtk::Widget&) { const_cast<SettingsOptionsList*>(this)->writeToMaker(); }});
+  list.push_back({"Kontakt zu Tavik", "mail-send-symbolic", [this](Gtk::Widget&) { writeToMaker(); }});
   auto* help = _services.help ? _services.help : &provider::helpProvider();
   list.push_back({"Hilfe", "help-browser-symbolic", [&provider, help](Gtk::Widget& at) {
                     if (auto* navigator = toolkit::Navigator::of(at))
                       navigator->push(helpScreenRoute(provider::HelpArticleViewType::signedIn, &provider, *help));
                   }});
   list.push_back({"Datenschutz", "security-high-symbolic",
-                  [this](Gtk::Widget&) { const_cast<SettingsOptionsList*>(this)->openPrivacyPage(); }});
+                  [this](Gtk::Widget&) { openPrivacyPage(); }});
   return list;
 }
 
@@ -215,6 +217,12 @@ SettingsOptionsList::SettingsOptionsList(provider::ApiProvider& provider, toolki
 
 void SettingsOptionsList::on_map() {
   Gtk::Box::on_map();
+  // The list is taller than small windows: the row that takes the keyboard focus scrolls in.
+  for (auto* up = get_parent(); up; up = up->get_parent())
+    if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(up)) {
+      set_focus_vadjustment(scroller->get_vadjustment());
+      break;
+    }
   // The version is read once per list, after its first build.
   if (std::exchange(_versionRead, true)) return;
   async::post(_liveness.guard(), [this] {

@@ -51,7 +51,7 @@ class SettingsOptionsList : public Gtk::Box {
 
   // The entries the student's data and the school's features show now, in their order (without
   // the header, the card tile, "Debug" and "Abmelden").
-  std::vector<SettingsEntry> entries() const;
+  std::vector<SettingsEntry> entries();
   // Opens the mail to the maker; its address goes to the clipboard when no mail program takes it.
   void writeToMaker();
   void openPrivacyPage();

@@ -295,7 +295,7 @@ void CatalogSettingsContent::choose(std::int64_t catalogId, std::int64_t version
       failure = std::current_exception();
     }
     // Not shown any more: nothing to close and nobody to tell.
-    if (!alive) co_return;
+    if (!alive || !self->get_mapped()) co_return;
     if (failure) {
       reportFailure(failure);
       co_return;

@@ -7,6 +7,7 @@
 #include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
 #include <gtkmm/label.h>
+#include <gtkmm/radiobutton.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/switch.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "brand_support.h"
 #include "frame/appearance.h"
@@ -292,6 +294,13 @@ TEST_F(SettingsPages, everyEntryOpensItsWorkingPageInLightAndDark) {
       EXPECT_TRUE(frame::RouteGenerator::hasPage(route));
       EXPECT_EQ(named(*TavikApp::navigator().topPage(), "Platzhalter " + frame::routeName(route)), nullptr);
       h->screenshot(theme + "-route-" + frame::routeName(route));
+      if (route == NavigationRoute::myQrCode) {
+        // The page encodes the card payload, never the server's code, in the theme's ink.
+        auto codes = shown<tavik::QrCodeView>(*TavikApp::navigator().topPage());
+        ASSERT_EQ(codes.size(), 1u);
+        EXPECT_EQ(codes[0]->text(), studentCardPayload(provider->student.get()));
+        EXPECT_EQ(codes[0]->looks().modules, toolkit::Color(mode == frame::AppThemeMode::light ? 0xFF000000 : 0xFFFFFFFF));
+      }
       TavikApp::navigator().pop();
       settle();
     }
@@ -463,6 +472,47 @@ TEST_F(SettingsPages, changedSettingsReachTheServerAfterAFailureAndSurviveAResta
   EXPECT_EQ(chosenCatalogVersionId(*provider->questionCatalogs[0]), 11);
   openPage(intl::intl("Design"));
   h->screenshot("design-after-restart");
+}
+
+// The design page and the question screen's chips show the same stored mode: a choice on either
+// moves the mark on both.
+TEST_F(SettingsPages, theDesignPageAndTheThemeChipsMarkTheSameMode) {
+  provider::ApiProvider local;
+  local.student = std::make_shared<models::V2Student>();
+  provider = &local;
+  h = std::make_unique<ui_test::UiHarness>(900, 900);
+  auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+  column->pack_start(*Gtk::manage(new ThemeSettingsContent(local)), false, false);
+  std::map<frame::AppThemeMode, ThemeToggle*> chips;
+  for (auto mode : {frame::AppThemeMode::system, frame::AppThemeMode::light, frame::AppThemeMode::dark,
+                    frame::AppThemeMode::darkOled}) {
+    chips[mode] = Gtk::manage(new ThemeToggle(mode));
+    column->pack_start(*chips[mode], false, false);
+  }
+  h->show(*column);
+  // The shown radio mark inside `root` is on.
+  auto marked = [](Gtk::Widget& root) {
+    for (auto* radio : shown<Gtk::RadioButton>(root))
+      if (radio->get_active()) return true;
+    return false;
+  };
+  auto pageRowOn = [&](const std::string& label) {
+    auto* row = dynamic_cast<Gtk::RadioButton*>(named(h->window(), intl::intl(intl::IntlText(std::string_view(label)))));
+    return row && row->get_active();
+  };
+  press(intl::intl("Dunkel (OLED)"));
+  ASSERT_TRUE(h->waitUntil([] { return frame::themePreferenceProvider().state() == frame::AppThemeMode::darkOled; }));
+  ASSERT_TRUE(h->waitUntil([&] { return marked(*chips[frame::AppThemeMode::darkOled]); }));
+  EXPECT_FALSE(marked(*chips[frame::AppThemeMode::light]));
+  h->screenshot("oled-on-the-page");
+  // The chip is pressed anywhere, not on its mark: the last control of that name is the chip.
+  press(intl::intl("Hell"), true);
+  ASSERT_TRUE(h->waitUntil([] { return frame::themePreferenceProvider().state() == frame::AppThemeMode::light; }));
+  ASSERT_TRUE(h->waitUntil([&] { return pageRowOn("Hell") && marked(*chips[frame::AppThemeMode::light]); }));
+  EXPECT_FALSE(pageRowOn("Dunkel (OLED)"));
+  EXPECT_FALSE(marked(*chips[frame::AppThemeMode::darkOled]));
+  h->screenshot("light-from-the-chip");
+  h.reset();
 }
 
 }  // namespace
