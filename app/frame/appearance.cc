@@ -1,5 +1,6 @@
 #include "frame/appearance.h"
 
+#include <fontconfig/fontconfig.h>
 #include <gio/gio.h>
 
 namespace frame {
@@ -14,11 +15,47 @@ const char* localizedKey(AppThemeMode mode) {
   return "System";
 }
 
+namespace {
+
+bool fontconfigHas(const char* family) {
+  FcPattern* pattern = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, family, nullptr);
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* found = FcFontList(nullptr, pattern, objects);
+  const bool has = found && found->nfont > 0;
+  if (found) FcFontSetDestroy(found);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return has;
+}
+
+// What fontconfig gives for a generic name ("serif") on this machine.
+std::string genericFamily(const char* generic) {
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(generic));
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  std::string family = generic;
+  FcChar8* name = nullptr;
+  if (match && FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch) family = reinterpret_cast<const char*>(name);
+  if (match) FcPatternDestroy(match);
+  FcPatternDestroy(pattern);
+  return family;
+}
+
+std::string firstInstalled(std::initializer_list<const char*> wanted, const char* generic) {
+  for (const char* family : wanted)
+    if (fontconfigHas(family)) return family;
+  return genericFamily(generic);
+}
+
+}  // namespace
+
 std::optional<std::string> fontFamilyOf(AppFont font) {
   switch (font) {
     case AppFont::byDefault: return std::nullopt;
-    case AppFont::serif: return "Source Serif Pro";
-    case AppFont::dyslexic: return "Open Dyslexic";
+    case AppFont::serif: return firstInstalled({"Source Serif Pro", "Source Serif 4"}, "serif");
+    case AppFont::dyslexic: return firstInstalled({"OpenDyslexic", "Open Dyslexic"}, "sans-serif");
   }
   return std::nullopt;
 }

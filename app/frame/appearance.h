@@ -25,7 +25,10 @@ enum class QuestionScreenMode { tavik, tavikCorrectPreview, tavikExam, officialE
 // The German label of a mode, to be looked up by the caller: "System", "Hell", "Dunkel",
 // "Dunkel (OLED)".
 const char* localizedKey(AppThemeMode mode);
-// None for byDefault (the theme's "Roboto"), else "Source Serif Pro" or "Open Dyslexic".
+// None for byDefault (the theme's "Roboto"). Else the first family of the choice that
+// fontconfig knows, bundled or installed ("Source Serif Pro", "Source Serif 4"; "OpenDyslexic"),
+// and otherwise what fontconfig gives for "serif" or "sans-serif" here, so the choice always
+// shows in a font the machine has.
 std::optional<std::string> fontFamilyOf(AppFont font);
 
 // officialExam always; tavikExam only with ONLY_OFFICIAL_EXAM.

@@ -21,12 +21,18 @@ if(TAVIK_RELEASE_BUILD)
   add_dependencies(tavik_assets tavik_release_environment_check)
 endif()
 
-# The fonts beside the executable (data/fonts): Roboto and the colour emoji, taken from the
-# Debian font packages that the install script puts on the build machine.
+# The fonts beside the executable (data/fonts): Roboto, the colour emoji and the reading font
+# of the design settings, taken from the Debian font packages that the install script puts on
+# the build machine.
 set(TAVIK_FONT_SOURCES "")
 foreach(face Regular Medium Bold Italic Light Black)
   if(EXISTS /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-${face}.ttf)
     list(APPEND TAVIK_FONT_SOURCES /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-${face}.ttf)
+  endif()
+endforeach()
+foreach(face Regular Bold Italic BoldItalic)
+  if(EXISTS /usr/share/fonts/opentype/opendyslexic/OpenDyslexic-${face}.otf)
+    list(APPEND TAVIK_FONT_SOURCES /usr/share/fonts/opentype/opendyslexic/OpenDyslexic-${face}.otf)
   endif()
 endforeach()
 if(EXISTS /usr/share/fonts/truetype/noto/NotoColorEmoji.ttf)

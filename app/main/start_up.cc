@@ -153,8 +153,10 @@ BundledFonts selectBundledFonts(const std::string& directory, const std::vector<
   for (const auto& name : fileNames) {
     if (name.starts_with("Roboto-")) fonts.roboto.push_back(directory + "/" + name);
     else if (name == "NotoColorEmoji.ttf") fonts.emoji = directory + "/" + name;
+    else if (name.starts_with("OpenDyslexic-")) fonts.others.push_back(directory + "/" + name);
   }
   std::sort(fonts.roboto.begin(), fonts.roboto.end());
+  std::sort(fonts.others.begin(), fonts.others.end());
   return fonts;
 }
 
@@ -192,12 +194,18 @@ async::Task<void> loadBundledLinuxFonts(std::string directory) {
       if (!addFont(path)) throw std::runtime_error("Unable to load font: " + path);
   }
   if (!fonts.roboto.empty()) fontsChanged();
-  if (fonts.emoji) {
-    // Some ten megabytes of colour glyphs: read once the first frame is out.
-    auto path = *fonts.emoji;
-    runAfterFirstFrame([path] {
-      if (addFont(path)) fontsChanged();
-      else kLog.warning("Unable to load font: " + path);
+  // Some ten megabytes of colour glyphs and faces no first screen shows: read once the first
+  // frame is out.
+  auto later = fonts.others;
+  if (fonts.emoji) later.push_back(*fonts.emoji);
+  if (!later.empty()) {
+    runAfterFirstFrame([later] {
+      bool added = false;
+      for (const auto& path : later) {
+        if (addFont(path)) added = true;
+        else kLog.warning("Unable to load font: " + path);
+      }
+      if (added) fontsChanged();
     });
   }
   co_return;

@@ -51,6 +51,8 @@ class FileLogPrinter : public ui::LogPrinter {
 struct BundledFonts {
   std::vector<std::string> roboto;
   std::optional<std::string> emoji;
+  // Faces the design settings offer (the reading font), registered with the emoji.
+  std::vector<std::string> others;
 };
 BundledFonts selectBundledFonts(const std::string& directory, const std::vector<std::string>& fileNames);
 // <directory of the executable>/data/fonts.

@@ -1,3 +1,4 @@
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -91,9 +92,26 @@ TEST_F(Appearance, theOfficialLayoutIsForOfficialExamsAndSimulatedOnesUnlessNeve
                {O::ONLY_OFFICIAL_EXAM, M::tavik, false},   {O::ONLY_OFFICIAL_EXAM, M::tavikCorrectPreview, false}};
   for (const auto& c : cases)
     EXPECT_EQ(frame::isOfficialLayout(c.option, c.mode), c.official) << int(c.option) << " " << int(c.mode);
-  EXPECT_EQ(frame::fontFamilyOf(AppFont::serif), "Source Serif Pro");
   EXPECT_EQ(frame::fontFamilyOf(AppFont::byDefault), std::nullopt);
   EXPECT_STREQ(frame::localizedKey(AppThemeMode::darkOled), "Dunkel (OLED)");
+}
+
+// A choice of the design page must show in a face this machine has, not fall back silently to
+// whatever Pango picks for a family nobody installed.
+TEST_F(Appearance, everyFontChoiceNamesAFamilyFontconfigHas) {
+  for (auto font : {AppFont::serif, AppFont::dyslexic}) {
+    const auto family = frame::fontFamilyOf(font);
+    ASSERT_TRUE(family) << int(font);
+    FcPattern* pattern = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, family->c_str(), nullptr);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* found = FcFontList(nullptr, pattern, objects);
+    EXPECT_TRUE(found && found->nfont > 0) << *family;
+    if (found) FcFontSetDestroy(found);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+  }
+  // The reading font is installed by the install script and bundled beside the program.
+  EXPECT_EQ(frame::fontFamilyOf(AppFont::dyslexic), "OpenDyslexic");
 }
 
 }  // namespace

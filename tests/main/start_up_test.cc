@@ -121,11 +121,13 @@ TEST(StartUp, aFailingStepStopsTheSequenceAndTheErrorViewShowsItsText) {
   h.screenshot("error-view");
 }
 
-TEST(StartUp, onlyRobotoFacesAndTheEmojiFontAreTaken) {
+TEST(StartUp, onlyRobotoFacesTheEmojiFontAndTheReadingFontAreTaken) {
   auto fonts = startup::selectBundledFonts(
-      "/f", {"Roboto-Regular.ttf", "roboto-Bold.ttf", "NotoColorEmoji.ttf", "Roboto", "OpenDyslexic.otf"});
+      "/f", {"Roboto-Regular.ttf", "roboto-Bold.ttf", "NotoColorEmoji.ttf", "Roboto", "OpenDyslexic.otf",
+             "OpenDyslexic-Regular.otf"});
   EXPECT_EQ(fonts.roboto, std::vector<std::string>{"/f/Roboto-Regular.ttf"});
   EXPECT_EQ(fonts.emoji, "/f/NotoColorEmoji.ttf");
+  EXPECT_EQ(fonts.others, std::vector<std::string>{"/f/OpenDyslexic-Regular.otf"}) << "the design page's reading font";
   EXPECT_FALSE(startup::selectBundledFonts("/f", {"notocoloremoji.ttf"}).emoji);
   // A missing directory loads nothing and does not fail the start.
   EXPECT_NO_THROW(async::runUntilDone(startup::loadBundledLinuxFonts("/nonexistent/fonts")));

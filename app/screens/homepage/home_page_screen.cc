@@ -295,7 +295,7 @@ void registerHomePage(provider::ApiProvider& provider, std::function<HomePageSer
   frame::RouteGenerator::setPage(frame::NavigationRoute::homepage, [&provider, services](const std::any&) {
     return Gtk::manage(new HomePageScreen(provider, services ? services() : HomePageServices{}));
   });
-  settings_tab::registerSettingsPages();
+  settings_tab::registerSettingsPages(provider);
 }
 
 }  // namespace homepage

@@ -1,3 +1,4 @@
+#include "screens/homepage/settings_tab/settings_pages.h"
 #include "screens/question/question_session_screen.h"
 
 #include <glibmm/main.h>
@@ -1200,17 +1201,9 @@ void QuestionSessionScreen::_closeMenu() {
 
 void QuestionSessionScreen::openThemeMenu() {
   auto* column = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8);
-  Gtk::RadioButton::Group group;
-  const auto current = frame::themePreferenceProvider().state();
   for (auto mode : {frame::AppThemeMode::system, frame::AppThemeMode::light, frame::AppThemeMode::dark,
-                    frame::AppThemeMode::darkOled}) {
-    auto* choice = Gtk::manage(new Gtk::RadioButton(group, intl::intl(std::string_view(frame::localizedKey(mode)))));
-    choice->set_active(mode == current);
-    choice->signal_toggled().connect([choice, mode] {
-      if (choice->get_active()) async::spawn(frame::themePreferenceProvider().setPreference(mode));
-    });
-    column->pack_start(*choice, false, false);
-  }
+                    frame::AppThemeMode::darkOled})
+    column->pack_start(*Gtk::manage(new homepage::settings_tab::ThemeToggle(mode)), false, false);
   column->show_all();
   _openMenu(column, intl::intl("Farbschema"));
 }

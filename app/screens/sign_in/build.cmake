@@ -1,7 +1,5 @@
-# The sign-in screens draw QR codes with libqrencode; the QR scrambling key is a build setting
-# shared with the phone app (60 printable ASCII characters).
-pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
-target_link_libraries(tavik_screens PUBLIC PkgConfig::QRENCODE)
+# The QR scrambling key is a build setting shared with the phone app (60 printable ASCII
+# characters).
 set(TAVIK_QR_CODE_KEY "WNLW7QK2-DESKTOP/HANDOFF:R5T8Z!M3X9+P4V6B*C1N0A@F2G7H.J3K5L8" CACHE STRING
     "Scrambling key of the QR payloads (60 printable ASCII characters)")
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/qr_code_codec.cc APPEND PROPERTY

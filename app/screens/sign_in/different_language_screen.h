@@ -11,6 +11,10 @@ namespace provider {
 class ApiProvider;
 }
 
+namespace homepage::settings_tab {
+class LanguageSettingsContent;
+}
+
 namespace sign_in {
 
 // The content is this wide when the student's active exam models include model 55.
@@ -23,14 +27,14 @@ class DifferentLanguageScreen : public Gtk::Box {
 
  private:
   void _build();
-  void _choose(std::string languageId);
 
   provider::ApiProvider& _provider;
   bool _firstShowing;
   bool _wide = false;
-  bool _loading = false;
   Gtk::Widget* _content = nullptr;
-  async::Subscription _providerListener;
+  // The compact language choice, kept across rebuilds of the frame so its one-change-at-a-time
+  // guard holds while the program's language switches.
+  homepage::settings_tab::LanguageSettingsContent* _languages = nullptr;
   async::Subscription _localeListener;
   async::Liveness _liveness;
 };

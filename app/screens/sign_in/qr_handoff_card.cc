@@ -3,41 +3,13 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
-#include <qrencode.h>
 
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
-#include "platform/toolkit/cairo_shapes.h"
 #include "ui/widgets/kit_inputs.h"
+#include "widgets/tavik/qr_code_view.h"
 
 namespace sign_in {
-
-QrCodeView::QrCodeView(std::string text, int size, std::optional<toolkit::Color> background, double cornerRadius)
-    : _text(std::move(text)), _background(background), _cornerRadius(cornerRadius) {
-  set_size_request(size, size);
-  toolkit::setAccessibleName(*this, "QR-Code");
-}
-
-bool QrCodeView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  const double w = get_allocated_width(), h = get_allocated_height();
-  if (_background) {
-    toolkit::roundedRectangle(cr, 0, 0, w, h, _cornerRadius);
-    toolkit::setSourceColor(cr, *_background);
-    cr->fill();
-  }
-  QRcode* code = QRcode_encodeString8bit(_text.c_str(), 0, QR_ECLEVEL_M);
-  if (!code) return true;
-  const int modules = code->width + 8;  // four modules of quiet zone on each side
-  const double cell = std::min(w, h) / modules;
-  const double x0 = (w - cell * modules) / 2 + 4 * cell, y0 = (h - cell * modules) / 2 + 4 * cell;
-  cr->set_source_rgb(0, 0, 0);
-  for (int y = 0; y < code->width; ++y)
-    for (int x = 0; x < code->width; ++x)
-      if (code->data[y * code->width + x] & 1) cr->rectangle(x0 + x * cell, y0 + y * cell, cell, cell);
-  cr->fill();
-  QRcode_free(code);
-  return true;
-}
 
 QrHandoffCard::QrHandoffCard(QrHandoffController& controller)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _controller(controller) {
@@ -83,7 +55,7 @@ void QrHandoffCard::_rebuild() {
     square->set_size_request(133, 133);
     square->set_halign(Gtk::ALIGN_CENTER);
     if (const auto& text = _controller.qrText()) {
-      square->pack_start(*Gtk::manage(new QrCodeView(*text)), true, true);
+      square->pack_start(*Gtk::manage(new tavik::QrCodeView(*text)), true, true);
     } else {
       auto* spinner = Gtk::manage(new Gtk::Spinner());
       spinner->set_size_request(36, 36);

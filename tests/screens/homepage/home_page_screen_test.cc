@@ -387,6 +387,9 @@ TEST_F(HomePage, theSettingsListOpensTheProfileAndSigningOutReturnsToTheSignIn) 
   nested.pop();
   settle();
 
+  // The list runs past the window: the entry is brought in as the keyboard would bring it.
+  h->find("Abmelden").grab_focus();
+  h->waitForFrame(5);
   h->click("Abmelden");
   ASSERT_TRUE(shows("Möchtest du dich wirklich abmelden?"));
   h->waitForFrame(20);
@@ -394,6 +397,8 @@ TEST_F(HomePage, theSettingsListOpensTheProfileAndSigningOutReturnsToTheSignIn) 
   h->clickAt(buttonNamed(h->window(), "Abbrechen"), 10, 10);
   h->waitForFrame(20);
   EXPECT_EQ(kAuthToken.value(), std::optional<std::string>(server_test::kLukasToken));
+  h->find("Abmelden").grab_focus();
+  h->waitForFrame(5);
   h->click("Abmelden");
   ASSERT_TRUE(shows("Möchtest du dich wirklich abmelden?"));
   h->waitForFrame(20);

@@ -416,7 +416,8 @@ TEST_F(SignInScreens, onAnEnglishSystemTheLanguageChoiceComesFirstAndChangesTheT
   // Choosing Croatian switches the program's texts at once.
   Gtk::RadioButton* croatian = nullptr;
   for (auto* widget : everything(h->window()))
-    if (auto* radio = dynamic_cast<Gtk::RadioButton*>(widget); radio && radio->get_label().find("🇭🇷") != std::string::npos)
+    if (auto* radio = dynamic_cast<Gtk::RadioButton*>(widget);
+        radio && radio->get_mapped() && toolkit::accessibleName(*radio).find("🇭🇷") != std::string::npos)
       croatian = radio;
   ASSERT_NE(croatian, nullptr);
   h->clickAt(*croatian, 10, croatian->get_allocated_height() / 2);

@@ -14,11 +14,11 @@
 #include "screens/homepage/drivingschool_tab/education_list_view.h"
 #include "screens/homepage/drivingschool_tab/student_education_rules.h"
 #include "screens/homepage/drivingschool_tab/student_theoretical_tab.h"
-#include "screens/sign_in/qr_handoff_card.h"
 #include "ui/widgets/optimal_width.h"
 #include "ui/widgets/simple_card.h"
 #include "widgets/home/driving_school_colors.h"
 #include "widgets/tavik/error_screen.h"
+#include "widgets/tavik/qr_code_view.h"
 #include "widgets/tavik/simple_app_bar.h"
 
 namespace homepage::drivingschool_tab {
@@ -202,8 +202,10 @@ Gtk::Widget* StudentCourseLessonScreen::_build() {
 }
 
 Gtk::Widget* makeStudentQrCard(const std::string& identification, bool dark) {
-  auto* code = Gtk::manage(new sign_in::QrCodeView(identification, 200,
-                                                   dark ? std::optional<Color>(Color(0xFFFFFFFF)) : std::nullopt, 12));
+  tavik::QrCodeLooks looks;
+  looks.background = dark ? std::optional<Color>(Color(0xFFFFFFFF)) : std::nullopt;
+  looks.cornerRadius = 12;
+  auto* code = Gtk::manage(new tavik::QrCodeView(identification, 200, looks));
   code->set_halign(Gtk::ALIGN_CENTER);
   toolkit::setAccessibleName(*code, intl::intl("Mein Fahrschulausweis"));
   auto* caption = Gtk::manage(new Gtk::Label());

@@ -25,6 +25,9 @@ struct ContactSettings {
   std::string makerPhone = "+43 316 000000";
   std::string makerMail = "kontakt@tavik.invalid";
   std::string makerWebsite = "https://www.tavik.invalid";
+  // The address of "Kontakt zu Tavik" in the settings list, and the maker's privacy page.
+  std::string makerContactMail = "kontakt@tavik.invalid";
+  std::string privacyPage = "https://www.tavik.invalid/data";
   std::string makerStreet = "Musterweg", makerHouseNumber = "1", makerPostcodeAndTown = "8010 Graz";
   std::string makerPostalAddress = "Drennel, Musterweg 1, 8010 Graz";
   // "Montag - Mittwoch", "Freitag", "Samstag - Sonntag" in this order.

@@ -10,7 +10,14 @@
 
 #include <stdexcept>
 
+#include <gtkmm/overlay.h>
+
 #include "frame/routes.h"
+#include "platform/toolkit/overlay_host.h"
+#include "screens/homepage/settings_tab/driving_school_info_screen.h"
+#include "ui/widgets/page_routes.h"
+#include "ui/widgets/simple_tonal_button.h"
+#include "widgets/tavik/banner_dialog.h"
 #include "frame/theme.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
@@ -166,7 +173,7 @@ HelpConfig filteredHelpConfig(const HelpConfig& config, HelpArticleViewType view
   return out;
 }
 
-HelpScreen::HelpScreen(HelpArticleViewType viewType, provider::HelpNotifier& help)
+HelpScreen::HelpScreen(HelpArticleViewType viewType, provider::HelpNotifier& help, provider::ApiProvider* provider)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _viewType(viewType), _initialConfig(help.getConfig()) {
   get_style_context()->add_class("tavik-scaffold");
   if (!_initialConfig) {
@@ -197,7 +204,15 @@ HelpScreen::HelpScreen(HelpArticleViewType viewType, provider::HelpNotifier& hel
   auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller->add(*clamped(*column));
-  pack_start(*scroller, true, true);
+  auto* layers = Gtk::manage(new Gtk::Overlay());
+  layers->add(*scroller);
+  auto* contact = Gtk::manage(new ContactButton(provider ? *provider : provider::ApiProvider::instance()));
+  contact->set_halign(Gtk::ALIGN_END);
+  contact->set_valign(Gtk::ALIGN_END);
+  contact->set_margin_end(16);
+  contact->set_margin_bottom(16);
+  layers->add_overlay(*contact);
+  pack_start(*layers, true, true);
   _rebuildList();
   show_all();
 }
@@ -247,9 +262,62 @@ HelpArticleDetailScreen::HelpArticleDetailScreen(std::shared_ptr<const HelpArtic
   show_all();
 }
 
-std::unique_ptr<toolkit::Route> helpScreenRoute(HelpArticleViewType viewType) {
+std::unique_ptr<toolkit::Route> helpScreenRoute(HelpArticleViewType viewType, provider::ApiProvider* provider,
+                                                provider::HelpNotifier& help) {
   return std::make_unique<toolkit::FadeRoute>(
-      [viewType]() -> Gtk::Widget* { return Gtk::manage(new HelpScreen(viewType)); }, toolkit::curves::fastOutSlowIn());
+      [viewType, provider, &help]() -> Gtk::Widget* { return Gtk::manage(new HelpScreen(viewType, help, provider)); },
+      toolkit::curves::fastOutSlowIn());
+}
+
+ContactButton::ContactButton(provider::ApiProvider& provider) : _provider(provider) {
+  get_style_context()->add_class("tavik-filled");
+  auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+  row->pack_start(*tavik::iconImage("contact-new-symbolic", 20), false, false);
+  row->pack_start(*Gtk::manage(new Gtk::Label(intl::intl("Kontakt"))), false, false);
+  row->set_margin_start(8);
+  row->set_margin_end(8);
+  row->set_margin_top(6);
+  row->set_margin_bottom(6);
+  add(*row);
+  paint(*this, "button { border-radius: 16px; box-shadow: 0 3px 6px alpha(black, 0.3); }");
+  toolkit::setAccessibleName(*this, intl::intl("Kontakt"));
+  signal_clicked().connect([this] { showHelpTopicsDialog(); });
+}
+
+void ContactButton::showHelpTopicsDialog() {
+  auto* host = toolkit::OverlayHost::of(*this);
+  if (!host) return;
+  auto& provider = _provider;
+  // The dialog goes before the contact page comes in: the host's dialogs lie over every page.
+  auto open = [host, &provider](bool makerMode) {
+    host->closeDialog();
+    frame::AppNavigator::navigator().push(std::make_unique<ui::FadePageRoute>(
+        [&provider, makerMode] { return makeDrivingSchoolInfoScreen(provider, makerMode); }));
+  };
+  auto* buttons = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+  const bool school = provider.student != nullptr;
+  if (school) {
+    auto* own = Gtk::manage(new ui::SimpleTonalButton(intl::intl("Deine Fahrschule"), [open] { open(false); },
+                                                      ui::SimpleTonalButtonType::upper, 56));
+    toolkit::setAccessibleName(*own, intl::intl("Deine Fahrschule"));
+    buttons->pack_start(*own, false, false);
+    auto* gap = Gtk::manage(new Gtk::Box());
+    gap->set_size_request(-1, 4);
+    buttons->pack_start(*gap, false, false);
+  }
+  auto* maker = Gtk::manage(new ui::SimpleTonalButton(intl::intl("Entwickler der App"), [open] { open(true); },
+                                                      school ? ui::SimpleTonalButtonType::lower : ui::SimpleTonalButtonType::single,
+                                                      56));
+  toolkit::setAccessibleName(*maker, intl::intl("Entwickler der App"));
+  buttons->pack_start(*maker, false, false);
+  tavik::BannerDialogOptions options;
+  options.image = "assets/banner/banner_11_contact_support.webp";
+  options.message = intl::intl("Wende dich bei Fragen zu deiner Ausbildung an deine Fahrschule und bei Fragen/Problemen zur "
+                               "App an den Entwickler");
+  options.extraContent = buttons;
+  const std::string title = intl::intl("Kontakt aufnehmen");
+  host->showDialog(Gtk::manage(new tavik::BannerDialog(title, std::move(options))),
+                   {.barrierDismissible = true, .accessibleName = title});
 }
 
 std::unique_ptr<toolkit::Route> helpArticleRoute(std::shared_ptr<const HelpArticle> article) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 
 #include <memory>
 #include <string>
@@ -26,7 +27,9 @@ class HelpScreen : public Gtk::Box {
  public:
   // The configuration is taken once, now: opened before the help centre has loaded, the page
   // shows the error view until it is opened again.
-  explicit HelpScreen(provider::HelpArticleViewType viewType, provider::HelpNotifier& help = provider::helpProvider());
+  // The contact button reads the signed-in student from `provider` (the program's when null).
+  explicit HelpScreen(provider::HelpArticleViewType viewType, provider::HelpNotifier& help = provider::helpProvider(),
+                      provider::ApiProvider* provider = nullptr);
 
   void setSearchText(std::string text);
   provider::HelpArticleViewType viewType() const { return _viewType; }
@@ -53,7 +56,20 @@ class HelpArticleDetailScreen : public Gtk::Box {
   std::shared_ptr<const provider::HelpArticle> _article;
 };
 
-std::unique_ptr<toolkit::Route> helpScreenRoute(provider::HelpArticleViewType viewType);
+std::unique_ptr<toolkit::Route> helpScreenRoute(provider::HelpArticleViewType viewType,
+                                                provider::ApiProvider* provider = nullptr,
+                                                provider::HelpNotifier& help = provider::helpProvider());
+
+// The help centre's floating "Kontakt": a dialog that offers the student's own driving school
+// (with a student signed in) and the maker, each opening the contact page.
+class ContactButton : public Gtk::Button {
+ public:
+  explicit ContactButton(provider::ApiProvider& provider);
+  void showHelpTopicsDialog();
+
+ private:
+  provider::ApiProvider& _provider;
+};
 std::unique_ptr<toolkit::Route> helpArticleRoute(std::shared_ptr<const provider::HelpArticle> article);
 
 // The card of the article `id` in Markdown text: a link card that puts the article's page in

@@ -1,6 +1,7 @@
 #include "screens/homepage/settings_tab/settings_options_list.h"
 
 #include <gtkmm/button.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
@@ -15,6 +16,18 @@
 #include "platform/toolkit/navigator.h"
 #include "provider/api/api_provider.h"
 #include "screens/debug/debug_screen.h"
+#include "screens/homepage/drivingschool_tab/driving_school_tabs.h"
+#include "screens/homepage/settings_tab/driving_school_info.h"
+#include "screens/homepage/settings_tab/driving_school_info_screen.h"
+#include "screens/homepage/settings_tab/feedback_pages.h"
+#include "screens/homepage/settings_tab/help_screens.h"
+#include "screens/homepage/settings_tab/mail_actions.h"
+#include "screens/homepage/settings_tab/settings_pages.h"
+#include "screens/homepage/settings_tab/settings_rules.h"
+#include "screens/live_voting/live_voting_list.h"
+#include "ui/log/logger.h"
+#include "ui/widgets/page_routes.h"
+#include "widgets/home/practice_areas.h"
 #include "screens/fetcher/sign_out.h"
 #include "screens/profile/profile_rules.h"
 #include "screens/profile/profile_screen.h"
@@ -77,13 +90,8 @@ void pushRoute(Gtk::Widget& context, NavigationRoute route) {
   navigator->push(frame::RouteGenerator::generateRoute(frame::routeName(route)));
 }
 
-Gtk::Widget* clamped(Gtk::Widget& content) {
-  auto* clamp = hdy_clamp_new();
-  const int maximum = static_cast<int>(ui::kDesktopMaxScreenWidth);
-  hdy_clamp_set_maximum_size(HDY_CLAMP(clamp), maximum);
-  hdy_clamp_set_tightening_threshold(HDY_CLAMP(clamp), maximum);
-  gtk_container_add(GTK_CONTAINER(clamp), GTK_WIDGET(content.gobj()));
-  return Gtk::manage(Glib::wrap(clamp));
+void pushPage(Gtk::Widget& context, std::function<Gtk::Widget*()> build) {
+  if (auto* navigator = toolkit::Navigator::of(context)) navigator->push(std::make_unique<ui::FadePageRoute>(std::move(build)));
 }
 
 // The profile is a page of its own, coming in over the settings.
@@ -102,13 +110,63 @@ std::string versionText(const std::string& version, const std::string& build, co
   return "Version: " + version + "\nBuild: " + build + "\nFahrschule " + school;
 }
 
-std::vector<SettingsEntry> SettingsOptionsList::pageEntries() {
-  return {
-      {"Sprache", "preferences-desktop-locale-symbolic", [](Gtk::Widget& at) { pushRoute(at, NavigationRoute::languageSettingTab); }},
-      {"Benachrichtigungen", "preferences-system-notifications-symbolic",
-       [](Gtk::Widget& at) { pushRoute(at, NavigationRoute::notificationSettingTab); }},
-      {"Design", "display-brightness-symbolic", [](Gtk::Widget& at) { pushRoute(at, NavigationRoute::themeSettingsTab); }},
-  };
+std::vector<SettingsEntry> SettingsOptionsList::entries() {
+  auto& provider = _provider;
+  std::vector<SettingsEntry> list;
+  const auto* student = provider.student.get();
+  if (student && student->drivingSchool)
+    list.push_back({drivingschool_tab::displayName(*student->drivingSchool), "contact-new-symbolic",
+                    [&provider](Gtk::Widget& at) { pushPage(at, [&provider] { return makeDrivingSchoolInfoScreen(provider, false); }); },
+                    true, false});
+  switch (practiceAreaEntry(provider.education.get())) {
+    case PracticeAreaEntry::none: break;
+    case PracticeAreaEntry::one: {
+      auto area = provider.education->practiceAreas[0];
+      list.push_back({"Übungsplatz", "find-location-symbolic",
+                      [area](Gtk::Widget& at) { home::PracticeAreas::showPracticeAreaDetails(at, area); }, true});
+      break;
+    }
+    case PracticeAreaEntry::many:
+      list.push_back({"Übungsplätze", "find-location-symbolic",
+                      [&provider](Gtk::Widget& at) { pushPage(at, [&provider] { return Gtk::manage(new home::PracticeAreas(provider)); }); },
+                      true});
+      break;
+  }
+  list.push_back({"Kurs Abstimmung", "checkbox-checked-symbolic",
+                  [&provider](Gtk::Widget& at) { pushPage(at, [&provider] { return Gtk::manage(new VotingScreen(provider)); }); },
+                  true});
+  list.push_back({"Live-Voting", "emblem-ok-symbolic",
+                  [](Gtk::Widget& at) { pushPage(at, [] { return Gtk::manage(new live_voting::LiveVotingListScreen()); }); }, true});
+  list.push_back({"Sprache", "preferences-desktop-locale-symbolic",
+                  [](Gtk::Widget& at) { pushRoute(at, NavigationRoute::languageSettingTab); }, true});
+  list.push_back({"Benachrichtigungen", "preferences-system-notifications-symbolic",
+                  [](Gtk::Widget& at) { pushRoute(at, NavigationRoute::notificationSettingTab); }, true});
+  list.push_back({"Prüfungsfragen", "dialog-question-symbolic",
+                  [&provider](Gtk::Widget& at) { pushPage(at, [&provider] { return makeCatalogSettingsTab(provider); }); }, true});
+  list.push_back({"Design", "display-brightness-symbolic", [](Gtk::Widget& at) { pushRoute(at, NavigationRoute::themeSettingsTab); }});
+  list.push_back({"Feedback", "mail-message-new-symbolic", [&provider](Gtk::Widget& at) { startFeedback(at, provider); }});
+  list.push_back({"Kontakt zu Tavik", "mail-send-symbolic", [this](Gtk::Widget&) { writeToMaker(); }});
+  auto* help = _services.help ? _services.help : &provider::helpProvider();
+  list.push_back({"Hilfe", "help-browser-symbolic", [&provider, help](Gtk::Widget& at) {
+                    if (auto* navigator = toolkit::Navigator::of(at))
+                      navigator->push(helpScreenRoute(provider::HelpArticleViewType::signedIn, &provider, *help));
+                  }});
+  list.push_back({"Datenschutz", "security-high-symbolic",
+                  [this](Gtk::Widget&) { openPrivacyPage(); }});
+  return list;
+}
+
+void SettingsOptionsList::writeToMaker() {
+  if (!_provider.student) return;
+  const std::string address = contactSettings().makerContactMail;
+  // Shown as written.
+  openPreparedMail(*this, makerMailLink(address, makerMailBody(_provider, *_provider.student)), address, "Mail kopiert");
+}
+
+void SettingsOptionsList::openPrivacyPage() {
+  const std::string address = contactSettings().privacyPage;
+  // Nothing is shown to the student when no browser takes it.
+  if (!linkOpener()(address)) ui::Logger().error("Could not launch " + address);
 }
 
 namespace {
@@ -159,6 +217,12 @@ SettingsOptionsList::SettingsOptionsList(provider::ApiProvider& provider, toolki
 
 void SettingsOptionsList::on_map() {
   Gtk::Box::on_map();
+  // The list is taller than small windows: the row that takes the keyboard focus scrolls in.
+  for (auto* up = get_parent(); up; up = up->get_parent())
+    if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(up)) {
+      set_focus_vadjustment(scroller->get_vadjustment());
+      break;
+    }
   // The version is read once per list, after its first build.
   if (std::exchange(_versionRead, true)) return;
   async::post(_liveness.guard(), [this] {
@@ -210,12 +274,20 @@ void SettingsOptionsList::_rebuild() {
   auto* divider = Gtk::manage(new Gtk::Separator());
   paint(*divider, "separator { min-height: 2px; background-color: " + rgba(_dividerColor) + "; }");
   card->pack_start(*divider, false, false);
-  for (auto& entry : pageEntries()) {
-    auto* row = entryRow(intl::intl(intl::IntlText(std::string_view(entry.label))), entry.icon);
+  if (_provider.isFeatureEnabled(provider::features::studentAppointments))
+    card->pack_start(*Gtk::manage(new QrCodeExpandableTile(_provider, _dividerColor)), false, false);
+  for (auto& entry : entries()) {
+    const std::string label = entry.lookedUp ? intl::intl(intl::IntlText(std::string_view(entry.label))) : entry.label;
+    auto* row = entryRow(label, entry.icon);
     row->signal_clicked().connect([row, action = entry.action] { action(*row); });
-    card->pack_start(*row, false, false);
+    if (entry.inCard) {
+      card->pack_start(*row, false, false);
+    } else {
+      if (card->get_parent() == nullptr) pack_start(*card, false, false);
+      pack_start(*row, false, false);
+    }
   }
-  pack_start(*card, false, false);
+  if (card->get_parent() == nullptr) pack_start(*card, false, false);
 
   if (Gtk::Widget* debugEntry = debug::makeDebugSettingsEntry()) pack_start(*debugEntry, false, false);
   auto* logout = entryRow(intl::intl("Abmelden"), "system-log-out-symbolic", red());
@@ -245,28 +317,17 @@ void SettingsOptionsList::confirmLogout() {
                                       intl::intl("Möchtest du dich wirklich abmelden?")));
 }
 
-Gtk::Widget* makeSettingsPage(const std::string& title, Gtk::Widget* content) {
-  auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-  page->get_style_context()->add_class("tavik-scaffold");
-  tavik::SimpleAppBarOptions bar;
-  bar.title = Gtk::manage(new Gtk::Label(title));
-  page->pack_start(*Gtk::manage(new tavik::SimpleAppBar(bar)), false, false);
-  auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
-  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  if (content) scroller->add(*clamped(*content));
-  page->pack_start(*scroller, true, true);
-  page->show_all();
-  return page;
-}
-
-void registerSettingsPages() {
+void registerSettingsPages(provider::ApiProvider& provider) {
   using frame::RouteGenerator;
+  RouteGenerator::setPage(NavigationRoute::feedback, [&provider](const std::any&) { return makeFeedbackScreen(provider); });
   RouteGenerator::setPage(NavigationRoute::languageSettingTab,
-                          [](const std::any&) { return makeSettingsPage(intl::intl("Sprache")); });
+                          [&provider](const std::any&) { return makeLanguageSettingsTab(provider); });
   RouteGenerator::setPage(NavigationRoute::notificationSettingTab,
-                          [](const std::any&) { return makeSettingsPage(intl::intl("Benachrichtigungen")); });
+                          [&provider](const std::any&) { return makeNotificationSettingsTab(provider); });
   RouteGenerator::setPage(NavigationRoute::themeSettingsTab,
-                          [](const std::any&) { return makeSettingsPage(intl::intl("Design")); });
+                          [&provider](const std::any&) { return makeThemeSettingsTab(provider); });
+  RouteGenerator::setPage(NavigationRoute::myQrCode,
+                          [&provider](const std::any&) { return Gtk::manage(new MyQrCodeTab(provider)); });
 }
 
 }  // namespace homepage::settings_tab

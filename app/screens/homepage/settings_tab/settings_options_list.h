@@ -1,6 +1,6 @@
 // The signed-in student's settings list (the body of the home page's settings destination):
-// the profile header, the settings pages, "Debug" with DEBUG_LICENSE, "Abmelden" and the
-// version line; and the thin settings pages of the routes it opens.
+// the profile header, the student's card, every settings page and action, "Debug" with
+// DEBUG_LICENSE, "Abmelden" and the version line; and the pages of the settings routes.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -17,6 +17,7 @@
 
 namespace provider {
 class ApiProvider;
+class HelpNotifier;
 }
 
 namespace homepage::settings_tab {
@@ -26,13 +27,18 @@ struct SettingsListServices {
   std::function<async::Task<void>()> logout;
   // The profile's own sign-out after a deleted account (the same logout when not given).
   std::function<async::Task<void>()> profileSignOut;
+  // The help centre "Hilfe" opens (the program's when not given).
+  provider::HelpNotifier* help = nullptr;
 };
 
-// One entry of the list as data: its German label, icon, and what a tap does.
+// One entry of the list as data: its label (German, looked up, unless `lookedUp` is false),
+// icon, whether it stands in the upper card, and what a tap does.
 struct SettingsEntry {
   std::string label;
   std::string icon;
   std::function<void(Gtk::Widget& context)> action;
+  bool inCard = false;
+  bool lookedUp = true;
 };
 
 // "Version: {version}\nBuild: {build}\nFahrschule {school}".
@@ -43,8 +49,12 @@ class SettingsOptionsList : public Gtk::Box {
   SettingsOptionsList(provider::ApiProvider& provider, toolkit::Color cardColor, toolkit::Color dividerColor,
                       SettingsListServices services = {});
 
-  // The entries down from "Sprache", in their order (without the header, "Debug" and "Abmelden").
-  static std::vector<SettingsEntry> pageEntries();
+  // The entries the student's data and the school's features show now, in their order (without
+  // the header, the card tile, "Debug" and "Abmelden").
+  std::vector<SettingsEntry> entries();
+  // Opens the mail to the maker; its address goes to the clipboard when no mail program takes it.
+  void writeToMaker();
+  void openPrivacyPage();
   // Asks "Möchtest du dich wirklich abmelden?"; confirming runs the logout.
   void confirmLogout();
   const std::string& version() const { return _version; }
@@ -66,9 +76,8 @@ class SettingsOptionsList : public Gtk::Box {
   async::Liveness _liveness;
 };
 
-// The pages of the routes languageSettingTab, notificationSettingTab and themeSettingsTab.
-void registerSettingsPages();
-// A settings page: the app bar with its title over a scrolling, centred body (may be null).
-Gtk::Widget* makeSettingsPage(const std::string& title, Gtk::Widget* content = nullptr);
+// The pages of the routes feedback, languageSettingTab, notificationSettingTab,
+// themeSettingsTab and myQrCode, over `provider`.
+void registerSettingsPages(provider::ApiProvider& provider);
 
 }  // namespace homepage::settings_tab
