@@ -15,6 +15,7 @@
 #include "platform/toolkit/auto_shrink_label.h"
 #include "platform/toolkit/curves.h"
 #include "provider/api/api_provider.h"
+#include "screens/homepage/drivingschool_tab/appointment_icon_row.h"
 #include "screens/homepage/drivingschool_tab/booking_entry.h"
 #include "ui/format/formats.h"
 #include "ui/widgets/optimal_width.h"
@@ -34,12 +35,6 @@ constexpr int kCardHeight = 50;
 // Rows built beyond the view on each side, so a scroll step finds them ready.
 constexpr int kBuildAhead = 120;
 
-std::string markupColor(Color color) {
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02X%02X%02X", color.red(), color.green(), color.blue());
-  return text;
-}
-
 // One parsed sheet per distinct text: rows come and go while scrolling, their colours repeat.
 void style(Gtk::Widget& widget, const std::string& css) {
   static std::map<std::string, Glib::RefPtr<Gtk::CssProvider>> sheets;
@@ -51,15 +46,6 @@ void style(Gtk::Widget& widget, const std::string& css) {
     sheets[css] = provider;
   }
   widget.get_style_context()->add_provider(sheets[css], GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 3);
-}
-
-Gtk::Label* markupLabel(const std::string& text, Color color, const std::string& attributes = {}) {
-  auto* label = Gtk::manage(new Gtk::Label());
-  label->set_markup("<span foreground=\"" + markupColor(color) + "\"" +
-                    (color.alpha() < 255 ? " alpha=\"" + std::to_string(color.alpha() * 100 / 255) + "%\"" : "") +
-                    attributes + ">" + Glib::Markup::escape_text(text) + "</span>");
-  label->set_xalign(0);
-  return label;
 }
 
 // A box that paints its own rounded fill and border: rows come and go while scrolling, and a
