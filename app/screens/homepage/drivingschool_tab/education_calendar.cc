@@ -415,7 +415,7 @@ Gtk::Widget* EducationCalendar::_openLessonRow(const OpenDrivingLessonRow& lesso
     style(*plate, "button { border-radius: 8px; background-image: none; background-color: " + _theme.cardColor.toCss() + "; }");
     plate->set_valign(Gtk::ALIGN_CENTER);
     toolkit::setAccessible(*plate, accessible + " " + intl::intl("Buchen"), ATK_ROLE_PUSH_BUTTON);
-    plate->signal_clicked().connect([this, full = lesson.description] { openBookingScreen(*this, full); });
+    plate->signal_clicked().connect([this, full = lesson.description] { openBookingScreen(*this, _provider, full); });
     outer->pack_start(*plate, true, true);
     return outer;
   }
