@@ -17,6 +17,7 @@
 #include "provider/api/api_provider.h"
 #include "screens/homepage/drivingschool_tab/appointment_icon_row.h"
 #include "screens/homepage/drivingschool_tab/booking_entry.h"
+#include "screens/homepage/drivingschool_tab/student_driving_lesson_screen.h"
 #include "ui/format/formats.h"
 #include "ui/widgets/optimal_width.h"
 #include "utils/network/dialogs.h"
@@ -387,7 +388,21 @@ Gtk::Widget* EducationCalendar::_appointmentRow(const CalendarRow& row) {
   }
   texts->pack_start(*below, false, false);
   padded->pack_start(*texts, true, true);
-  toolkit::setAccessibleName(*card, appointment.title + (second ? ", " + *second : std::string()));
+  const std::string name = appointment.title + (second ? ", " + *second : std::string());
+  if (const auto lesson = appointment.drivingLesson) {
+    // A driving lesson opens its page; the other kinds' pages come with their own work.
+    line->remove(*card);
+    auto* tap = Gtk::manage(new Gtk::Button());
+    tap->set_relief(Gtk::RELIEF_NONE);
+    style(*tap, "button { padding: 0; border: none; background: none; box-shadow: none; }");
+    tap->add(*card);
+    tap->set_valign(Gtk::ALIGN_START);
+    line->pack_start(*tap, true, true);
+    toolkit::setAccessible(*tap, name, ATK_ROLE_PUSH_BUTTON);
+    tap->signal_clicked().connect([this, lesson] { openStudentDrivingLessonScreen(*this, _provider, lesson); });
+    return line;
+  }
+  toolkit::setAccessibleName(*card, name);
   return line;
 }
 
