@@ -29,6 +29,7 @@
 #include "widgets/tavik/clamped.h"
 #include "widgets/tavik/error_screen.h"
 #include "widgets/tavik/material_icons.h"
+#include "widgets/tavik/shop_purchase.h"
 #include "widgets/tavik/simple_app_bar.h"
 #include "widgets/tavik/tavik_animations.h"
 #include "widgets/tavik/tavik_empty_view.h"
@@ -83,7 +84,12 @@ Gtk::Widget* makeBookingRefusedView(provider::ApiProvider& provider, std::option
   const std::string text = message ? *message : intl::intl("Selbstbuchungen sind leider nicht möglich");
   column->pack_start(*Gtk::manage(new tavik::TavikEmptyView("event_busy", text, theme.primaryColor)), false, false);
   Gtk::Button* action = nullptr;
-  {
+  if (provider.shop && provider.shop->topUpEnabled) {
+    action = filledButton("add_card", intl::intl("Guthaben aufladen"), [] {});
+    action->signal_clicked().connect([action, &provider] {
+      if (provider.shop) tavik::showTopUpDialog(*action, provider, provider.shop);
+    });
+  } else {
     action = filledButton("phone", intl::intl("Fahrschule kontaktieren"), [] {});
     action->signal_clicked().connect([action, &provider] {
       if (auto* navigator = toolkit::Navigator::of(*action))
