@@ -219,6 +219,7 @@ TopUpScreen::TopUpScreen(provider::ApiProvider& provider, std::shared_ptr<models
   if (_shop->balance) {
     const double balance = *_shop->balance;
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    row->set_hexpand(true);
     row->pack_start(*textLabel(balance < 0 ? intl::intl("Offener Betrag ") : intl::intl("Aktuelles Guthaben"), theme.scheme.onSurface,
                                " weight=\"semibold\""),
                     true, true);
@@ -228,12 +229,9 @@ TopUpScreen::TopUpScreen(provider::ApiProvider& provider, std::shared_ptr<models
   }
   auto* explanation = textLabel(intl::intl("Das Guthaben wird mit deinen Fahrstunden und Leistungen bei der Fahrschule verrechnet."),
                                 theme.scheme.onSurfaceVariant, " size=\"small\"");
-  _chips = Gtk::manage(new Gtk::FlowBox());
-  _chips->set_selection_mode(Gtk::SELECTION_NONE);
-  _chips->set_column_spacing(8);
-  _chips->set_row_spacing(8);
-  _chips->set_max_children_per_line(6);
+  _chips = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
   _chips->set_margin_top(16);
+  _chips->set_halign(Gtk::ALIGN_START);
   for (double offered : _shop->topUpAmounts) {
     auto* chip = Gtk::manage(new Gtk::ToggleButton(formatEuro(offered)));
     chip->get_style_context()->add_class("tavik-chip");
@@ -241,7 +239,7 @@ TopUpScreen::TopUpScreen(provider::ApiProvider& provider, std::shared_ptr<models
     chip->signal_toggled().connect([this, offered, alive = _liveness.guard()] {
       if (alive && !_filling) chooseAmount(offered);
     });
-    _chips->add(*chip);
+    _chips->pack_start(*chip, false, false);
   }
   ui::SimpleTextFieldOptions field;
   field.hintText = intl::intl("Anderer Betrag");
@@ -256,6 +254,8 @@ TopUpScreen::TopUpScreen(provider::ApiProvider& provider, std::shared_ptr<models
   };
   _field = Gtk::manage(new ui::SimpleTextField(field));
   _field->set_margin_top(8);
+  _field->set_hexpand(true);
+  _field->set_halign(Gtk::ALIGN_FILL);
   toolkit::setAccessibleName(_field->input(), intl::intl("Anderer Betrag"));
   _rangeMessage = textLabel(intl::intl("Bitte gib einen Betrag zwischen {min} und {max} ein.",
                                        {{"min", formatEuro(_shop->topUpMinimum)}, {"max", formatEuro(_shop->topUpMaximum)}}),
@@ -298,8 +298,7 @@ void TopUpScreen::_refresh() {
   _filling = true;
   const auto chips = _chips->get_children();
   for (std::size_t i = 0; i < chips.size() && i < _shop->topUpAmounts.size(); ++i) {
-    auto* child = dynamic_cast<Gtk::FlowBoxChild*>(chips[i]);
-    auto* chip = child ? dynamic_cast<Gtk::ToggleButton*>(child->get_child()) : nullptr;
+    auto* chip = dynamic_cast<Gtk::ToggleButton*>(chips[i]);
     if (chip) chip->set_active(!typed && _chosen && *_chosen == _shop->topUpAmounts[i]);
   }
   _filling = false;

@@ -7,7 +7,6 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
-#include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 
@@ -109,7 +108,7 @@ class TopUpScreen : public Gtk::Box {
   std::optional<double> _chosen;
   ShopPurchaseScaffold* _scaffold = nullptr;
   ui::SimpleTextField* _field = nullptr;
-  Gtk::FlowBox* _chips = nullptr;
+  Gtk::Box* _chips = nullptr;
   Gtk::Label* _rangeMessage = nullptr;
   bool _filling = false;
   async::Liveness _liveness;

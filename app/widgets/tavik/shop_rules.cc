@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "widgets/tavik/text_params.h"
+
 namespace tavik {
 
 namespace {
@@ -73,7 +75,8 @@ std::string shopAddress(const models::V2DrivingSchool* school) {
 
 std::string shopTermsText(const models::V2DrivingSchool* school, const std::string& appTitle, intl::TextLookup lookup) {
   const std::string address = shopAddress(school);
-  return lookup(
+  return lookUpWithParams(
+      lookup,
       "Vertragspartner ist {seller}{address}. Der Vertrag kommt ausschließlich zwischen dir und deiner Fahrschule zustande, "
       "{app} wickelt nur die Zahlung technisch ab.",
       {{"seller", shopSeller(school)}, {"address", address.empty() ? std::string() : ", " + address}, {"app", appTitle}});

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "screens/homepage/drivingschool_tab/education_calendar_rules.h"
+#include "widgets/tavik/text_params.h"
 
 namespace homepage::drivingschool_tab {
 
@@ -83,7 +84,7 @@ BookingDerivation deriveBooking(const BookingSource& source, const BookingViewSt
   if (d.serviceStepShown || !d.current || noneBookable) {
     d.title = lookup("Fahrlektion buchen");
   } else {
-    d.title = lookup("{service} buchen", {{"service", d.current->designation}});
+    d.title = tavik::lookUpWithParams(lookup, "{service} buchen", {{"service", d.current->designation}});
   }
 
   if (!present) d.body = source.servicesFailed ? BookingBody::servicesError : BookingBody::loading;

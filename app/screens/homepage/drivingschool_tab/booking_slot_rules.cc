@@ -8,6 +8,7 @@
 
 #include "screens/homepage/drivingschool_tab/student_appointments.h"
 #include "ui/format/formats.h"
+#include "widgets/tavik/text_params.h"
 
 namespace homepage::drivingschool_tab {
 
@@ -120,7 +121,7 @@ std::string dayTitle(DayKey day, DayKey today, const std::string& language, intl
 
 std::string moreTimesLabel(std::size_t count, intl::TextLookup lookup) {
   if (count == 1) return lookup("1 weitere Uhrzeit");
-  return lookup("{count} weitere Uhrzeiten", {{"count", std::to_string(count)}});
+  return tavik::lookUpWithParams(lookup, "{count} weitere Uhrzeiten", {{"count", std::to_string(count)}});
 }
 
 }  // namespace homepage::drivingschool_tab

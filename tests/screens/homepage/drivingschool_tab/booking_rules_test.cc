@@ -4,14 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/json.hpp>
-
 #include <functional>
 
-#include "models/records/json.h"
 #include "screens/homepage/drivingschool_tab/booking_sheet.h"
 
 #include "new_york_zone.h"
+#include "record_from_json.h"
 
 namespace {
 
@@ -20,10 +18,7 @@ using namespace homepage::drivingschool_tab;
 [[maybe_unused]] const bool kZoneSet = new_york_zone::kNewYorkZone;
 constexpr intl::TextLookup kAsWritten = intl::kTextsAsWritten;
 
-template <class T>
-std::shared_ptr<T> read(const std::string& json) {
-  return T::fromJson(records::parseJson(json).as_object());
-}
+using record_from_json::read;
 
 struct Fixture {
   std::optional<records::List<models::V2BookingService>> services;

@@ -4,13 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/json.hpp>
-
 #include <cstdio>
 
-#include "models/records/json.h"
-
 #include "new_york_zone.h"
+#include "record_from_json.h"
 
 namespace {
 
@@ -19,10 +16,7 @@ using namespace homepage::drivingschool_tab;
 [[maybe_unused]] const bool kZoneSet = new_york_zone::kNewYorkZone;
 constexpr intl::TextLookup kAsWritten = intl::kTextsAsWritten;
 
-template <class T>
-std::shared_ptr<T> read(const std::string& json) {
-  return T::fromJson(records::parseJson(json).as_object());
-}
+using record_from_json::read;
 
 std::shared_ptr<models::V2BookingSlot> slot(const std::string& key, const std::string& start, std::optional<double> ranking = std::nullopt) {
   std::string json = R"({"key": ")" + key + R"(", "start": ")" + start + R"(", "end": ")" + start + R"("})";

@@ -4,14 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/json.hpp>
-
 #include <cmath>
 #include <cstdio>
 
-#include "models/records/json.h"
-
 #include "new_york_zone.h"
+#include "record_from_json.h"
 
 namespace {
 
@@ -19,10 +16,7 @@ using namespace homepage::drivingschool_tab;
 
 [[maybe_unused]] const bool kZoneSet = new_york_zone::kNewYorkZone;
 
-template <class T>
-std::shared_ptr<T> read(const std::string& json) {
-  return T::fromJson(records::parseJson(json).as_object());
-}
+using record_from_json::read;
 
 constexpr const char* kNow = "2026-07-01T10:00:00Z";
 
