@@ -177,10 +177,7 @@ void BookingScreen::back() {
 
 void BookingScreen::toggleCalendarMode() {
   _state.calendarMode = !_state.calendarMode;
-  if (_slotList) {
-    _slotList->setCalendarMode(_state.calendarMode);
-    _slotList->refresh();
-  }
+  if (_slotList) _slotList->setCalendarMode(_state.calendarMode);
 }
 
 Gtk::Widget* BookingScreen::_emptyView(const std::string& text) {
