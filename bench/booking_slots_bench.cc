@@ -1,7 +1,6 @@
 // Switching the booking screen's slot list between its list of days and its month calendar,
 // with a month of slots (31 days, up to eight a day) of one service in a 1280×720 window. Each
-// switch is timed until the main loop is idle again and the change is painted; "build_ms" is
-// the list's first build and show, both modes included. The baseline
+// switch is timed until the main loop is idle again and the change is painted. The baseline
 // is a plain list of the same rows (a box in a scrolled window with a heading per day and a
 // row of labels per slot) built and shown from scratch, as a view that is rebuilt whole on a
 // change would be. "ratio" compares the mean switch with the baseline's mean build;
@@ -94,22 +93,20 @@ void switchListAndCalendar(benchmark::State& state) {
   Gtk::Window window;
   window.set_default_size(1280, 720);
 
-  Clock::duration switches{}, worst{}, plain{}, build{};
-  int switchCount = 0, plainCount = 0, buildCount = 0;
+  Clock::duration switches{}, worst{}, plain{};
+  int switchCount = 0, plainCount = 0;
   for (auto _ : state) {
     BookingSlotListInputs inputs;
     inputs.service = service;
     inputs.onBook = [](std::shared_ptr<models::V2BookingSlot>) {};
-    const auto built = Clock::now();
     auto* list = Gtk::manage(new BookingSlotList(provider, inputs));
     window.add(*list);
     window.show_all();
     idle();
-    build += Clock::now() - built;
-    ++buildCount;
     for (int i = 0; i < kSwitches; ++i) {
       const auto start = Clock::now();
       list->setCalendarMode(!list->calendarMode());
+      list->rebuildNow();
       idle();
       const auto took = Clock::now() - start;
       switches += took;
@@ -138,7 +135,6 @@ void switchListAndCalendar(benchmark::State& state) {
   state.counters["baseline_build_ms"] = baseline;
   state.counters["ratio"] = mean / std::max(baseline, 1e-6);
   state.counters["worst_switch_ms"] = millis(worst);
-  state.counters["build_ms"] = millis(build) / std::max(buildCount, 1);
   state.counters["slots"] = double(entry->slots.size());
 }
 

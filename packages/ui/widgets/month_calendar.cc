@@ -87,9 +87,6 @@ MonthCalendar::MonthCalendar(CalendarDate firstDate, CalendarDate lastDate, Cale
   gtk_widget_set_hexpand(_carousel, TRUE);
   gtk_widget_set_valign(_carousel, GTK_ALIGN_START);
   pack_start(*Glib::wrap(_carousel), false, false);
-  // Kept until the calendar's own end: when a parent is taken down, the carousel goes before the
-  // calendar, whose destructor still disconnects from it.
-  g_object_ref(_carousel);
   g_signal_connect(_carousel, "notify::position", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
                      static_cast<MonthCalendar*>(self)->_onPosition();
                    }),
@@ -103,10 +100,7 @@ MonthCalendar::MonthCalendar(CalendarDate firstDate, CalendarDate lastDate, Cale
   }
 }
 
-MonthCalendar::~MonthCalendar() {
-  g_signal_handlers_disconnect_by_data(_carousel, this);
-  g_object_unref(_carousel);
-}
+MonthCalendar::~MonthCalendar() { g_signal_handlers_disconnect_by_data(_carousel, this); }
 
 void MonthCalendar::move(int delta) {
   const int target = std::clamp(_index + delta, 0, static_cast<int>(_months.size()) - 1);

@@ -177,7 +177,10 @@ void BookingScreen::back() {
 
 void BookingScreen::toggleCalendarMode() {
   _state.calendarMode = !_state.calendarMode;
-  if (_slotList) _slotList->setCalendarMode(_state.calendarMode);
+  if (_slotList) {
+    _slotList->setCalendarMode(_state.calendarMode);
+    _slotList->refresh();
+  }
 }
 
 Gtk::Widget* BookingScreen::_emptyView(const std::string& text) {

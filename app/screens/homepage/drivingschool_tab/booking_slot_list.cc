@@ -6,7 +6,6 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/spinner.h>
-#include <gtkmm/stack.h>
 
 #include <algorithm>
 
@@ -134,8 +133,7 @@ async::Task<void> BookingSlotList::_fetch(async::LivenessGuard alive) {
 void BookingSlotList::setCalendarMode(bool calendarMode) {
   if (_inputs.calendarMode == calendarMode) return;
   _inputs.calendarMode = calendarMode;
-  if (_modes) _modes->set_visible_child(calendarMode ? "calendar" : "days");
-  else _view.markNeedsRebuild();
+  _view.markNeedsRebuild();
 }
 
 std::optional<std::string> BookingSlotList::_nameOf(const models::V2BookingSlot& slot) const {
@@ -165,20 +163,7 @@ Gtk::Widget* BookingSlotList::_build() {
   column->set_margin_top(8);
   column->set_margin_bottom(24);
   if (_inputs.chipRow) column->pack_start(*_inputs.chipRow(), false, false);
-  _modes = nullptr;
-  if (days.empty()) {
-    column->pack_start(*_days(days, *entry), false, false);
-  } else {
-    // Both modes are built with the data, so switching between them only shows the other one.
-    _modes = Gtk::manage(new Gtk::Stack());
-    _modes->set_vhomogeneous(false);
-    _modes->set_hhomogeneous(false);
-    _modes->add(*_days(days, *entry), "days");
-    _modes->add(*_calendar(days), "calendar");
-    _modes->show_all();
-    _modes->set_visible_child(_inputs.calendarMode ? "calendar" : "days");
-    column->pack_start(*_modes, false, false);
-  }
+  column->pack_start(*(_inputs.calendarMode && !days.empty() ? _calendar(days) : _days(days, *entry)), false, false);
   scroller->add(*tavik::makeClamped(*column, 600));
   return scroller;
 }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <gtkmm/box.h>
-#include <gtkmm/stack.h>
 
 #include <cstdint>
 #include <functional>
@@ -46,8 +45,7 @@ class BookingSlotList : public Gtk::Box {
   BookingSlotList(provider::ApiProvider& provider, BookingSlotListInputs inputs);
   ~BookingSlotList() override;
 
-  // Switches between the list of days and the month calendar (both built with the data, so
-  // only the other one is shown); the chosen day survives.
+  // Switches between the list of days and the month calendar; the chosen day survives.
   void setCalendarMode(bool calendarMode);
   bool calendarMode() const { return _inputs.calendarMode; }
   // Builds again (the chips changed).
@@ -56,6 +54,8 @@ class BookingSlotList : public Gtk::Box {
   std::optional<DayKey> selectedDay() const { return _selectedDay; }
   const std::set<DayKey>& expandedDays() const { return _expanded; }
   int buildCount() const { return _view.buildCount(); }
+  // Builds now, for benchmarks.
+  void rebuildNow() { _view.rebuild(); }
 
  private:
   Gtk::Widget* _build();
@@ -73,7 +73,6 @@ class BookingSlotList : public Gtk::Box {
   std::set<DayKey> _expanded;
   std::optional<std::string> _fetchError;
   std::string _language = "de";
-  Gtk::Stack* _modes = nullptr;  // the days and the calendar, while there are days
   toolkit::StateView _view;
   async::Liveness _liveness;
 };
