@@ -179,6 +179,8 @@ void MapView::paint(const Cairo::RefPtr<Cairo::Context>& cr, double width, doubl
 }
 
 void MapView::_request(TileId tile) {
+  // Without a tile server the map is its background with the lines and pins drawn over it.
+  if (_tileTemplate.empty()) return;
   if (_pending.count(tile) || _failed.count(tile)) return;
   _pending.insert(tile);
   async::spawn(_fetch(tile));

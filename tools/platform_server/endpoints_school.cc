@@ -106,6 +106,10 @@ Reply book(Exchange& ex) {
   if (!slotsOfService) throw HttpError(404, "booking service not found");
   if (!findBy(slotsOfService->at("slots").as_array(), "key", json::value(key)))
     return Reply::json(json::object{{"booked", false}, {"message", "Dieser Termin ist leider nicht mehr frei."}});
+  // Slots the school refuses to the student although they are free (the seed names them).
+  if (const json::value* refusals = ex.world.doc("booking").as_object().if_contains("refusals"))
+    if (const json::value* message = refusals->as_object().if_contains(key))
+      return Reply::json(json::object{{"booked", false}, {"message", *message}});
   json::object& booking = ex.world.change("booking").as_object();
   json::object slot = takeBy(booking.at("slots").as_object().at(service).as_object().at("slots").as_array(), "key", json::value(key), "slot");
   const std::int64_t planningId = booking.at("nextPlanningId").as_int64();

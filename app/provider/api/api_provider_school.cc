@@ -111,7 +111,7 @@ async::Task<void> ApiProvider::_restoreBookingFromCache() {
     std::vector<async::Task<std::optional<std::shared_ptr<models::V2BookingSlots>>>> requests;
     for (const auto& service : *services) {
       requests.push_back(api().get<std::shared_ptr<models::V2BookingSlots>>(
-          "v2/student/booking/services/" + std::to_string(service->id) + "/slots", {}, options));
+          "v2/student/booking/services/" + api_base::pathSegment(service->id) + "/slots", {}, options));
       requests.back().start();
     }
     std::vector<std::shared_ptr<models::V2BookingSlots>> slots;

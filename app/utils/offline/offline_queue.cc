@@ -57,8 +57,13 @@ bool queueable(const http::RequestFailure& failure) {
   if (!reachability || failure.status()) return false;
   if (request->headers.has("X-Request-Retry")) return false;
   if (isMultipart(*request)) return false;
-  static constexpr std::array<std::string_view, 4> kNeverQueued = {"/open-barrier", "/v2/auth", "/v2/exam-computer",
-                                                                    "/presentation/voting/"};
+  // Besides the calls that make no sense later, the interactive writes of the school's pages
+  // (booking, cancelling and confirming lessons, payment mails, votes, feedback, the employee's
+  // lesson writes): the person is told at once that it failed and tries again, so a replay
+  // later would carry the same action out a second time.
+  static constexpr std::array<std::string_view, 9> kNeverQueued = {
+      "/open-barrier",    "/v2/auth",         "/v2/exam-computer",    "/presentation/voting/", "/v2/student/booking/",
+      "/v2/student/shop/", "/v2/student/vote", "/v2/student/feedback", "/employee/"};
   for (const auto& part : kNeverQueued)
     if (request->url.find(part) != std::string::npos) return false;
   return true;

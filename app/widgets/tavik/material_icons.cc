@@ -74,6 +74,12 @@ std::string iconThemeName(const std::string& icon) {
       {"help_outline", "help-browser-symbolic"},
       {"chevron_right", "go-next-symbolic"},
       {"videocam", "camera-video-symbolic"},
+      {"expand_more", "pan-down-symbolic"},
+      {"expand_less", "pan-up-symbolic"},
+      {"person", "avatar-default-symbolic"},
+      {"check_circle", "emblem-ok-symbolic"},
+      {"edit_calendar", "x-office-calendar-symbolic"},
+      {"add_card", "list-add-symbolic"},
   };
   auto it = names.find(icon);
   return it == names.end() ? icon : it->second;

@@ -25,7 +25,14 @@
 #include "screens/fetcher/data_fetcher_screen.h"
 #include "screens/homepage/desktop_navigator.h"
 #include "screens/homepage/destination_provider.h"
+#include "screens/homepage/drivingschool_tab/booking_screen.h"
+#include "screens/homepage/drivingschool_tab/booking_sheet.h"
 #include "screens/homepage/drivingschool_tab/driving_school_tab.h"
+#include "screens/homepage/drivingschool_tab/student_driving_lesson_screen.h"
+#include "widgets/tavik/banner_dialog.h"
+#include "widgets/tavik/shop_purchase.h"
+#include "ui/widgets/month_calendar.h"
+#include "ui/widgets/simple_text_field.h"
 #include "screens/homepage/drivingschool_tab/education_calendar.h"
 #include "screens/homepage/settings_tab/contact_mail.h"
 #include "screens/homepage/settings_tab/driving_school_info_screen.h"
@@ -50,6 +57,7 @@
 #include "ui_harness.h"
 #include "utils/env/environment.h"
 #include "utils/network/dio.h"
+#include "utils/offline/offline_queue.h"
 #include "utils/network/websockets/handoff_socket.h"
 
 namespace {
@@ -516,6 +524,306 @@ TEST_F(HomePage, aNewStudentSeesTheAppointmentsAtTodayTheContactPageAndTheExport
   if (savedZone.empty()) unsetenv("TZ");
   else setenv("TZ", savedZone.c_str(), 1);
   tzset();
+}
+
+
+// The booking road in the program's window: the service step, the slots by day and in the
+// month calendar, the sheet with a note, the confirmation, the lesson "pending" in the list, its
+// page and the free cancellation; a slot the school holds back; a service refused as a whole;
+// and a booking whose answer is a server error or a dropped connection, which ends in a message
+// and never books twice.
+class BookingRoad : public HomePage {
+ protected:
+  template <typename T>
+  T* shown() {
+    for (auto* widget : toolkit::descendants(h->window()))
+      if (auto* found = dynamic_cast<T*>(widget); found && found->get_mapped()) return found;
+    return nullptr;
+  }
+  // The button of this name inside the open banner dialog (the page under it may have one too).
+  void clickInDialog(const std::string& name) {
+    auto* dialog = shown<tavik::BannerDialog>();
+    ASSERT_TRUE(dialog) << "no dialog open";
+    for (auto* widget : toolkit::descendants(*dialog))
+      if (dynamic_cast<Gtk::Button*>(widget) && widget->get_mapped() && toolkit::accessibleName(*widget) == name) {
+        h->clickAt(*widget, widget->get_allocated_width() / 2, widget->get_allocated_height() / 2);
+        return;
+      }
+    FAIL() << "no button " << name << " in the dialog";
+  }
+  void openBooking() {
+    h->click(intl::intl("Fahrlektion buchen"));
+    ASSERT_TRUE(h->waitUntil([&] { return shown<homepage::drivingschool_tab::BookingScreen>() != nullptr; }));
+    settle();
+  }
+  void chooseLessons() {
+    ASSERT_TRUE(shows(intl::intl("Was möchtest du buchen?"), 15000));
+    settle();
+    h->click("Fahrstunde B (50 Minuten)");
+    const bool listed = h->waitUntil([&] {
+      auto* screen = shown<homepage::drivingschool_tab::BookingScreen>();
+      return screen && screen->slotList() && h->tryFind(intl::intl("Buchen") + " 08:00");
+    }, 15000);
+    if (!listed) h->screenshot("no-slots");
+    ASSERT_TRUE(listed);
+    settle();
+  }
+  std::size_t bookingWrites() {
+    std::size_t count = 0;
+    for (const auto& write : server.writes())
+      if (write.at("route") == boost::json::value("postV2StudentBookingServicesBook")) ++count;
+    return count;
+  }
+  // The student's lessons on the server that start at `start`.
+  std::size_t lessonsAt(const std::string& start) {
+    std::size_t count = 0;
+    const boost::json::value education = server.get("v2/student/education", std::string(server_test::kLukasToken)).json();
+    for (const auto& lesson : education.at("driving_lessons").as_array())
+      if (lesson.at("start") == boost::json::value(start)) ++count;
+    return count;
+  }
+  void openProgram() {
+    ui::setNetworkPictureSource(provider::cachedPictureSource());
+    openHome(1280, 720, [this] {
+      homepage::HomePageServices services;
+      services.pages.learning = [] { return standIn("Lernseite"); };
+      services.links = &links;
+      return services;
+    });
+    h->click(intl::intl("Ausbildung"));
+    ASSERT_TRUE(h->waitUntil([&] { return shown<homepage::drivingschool_tab::EducationCalendar>() != nullptr && provider.bookingServices; },
+                             15000));
+    settle();
+  }
+  void TearDown() override {
+    async::runUntilDone(frame::themePreferenceProvider().setPreference(frame::AppThemeMode::system));
+    ui::setNetworkPictureSource({});
+    HomePage::TearDown();
+  }
+};
+
+TEST_F(BookingRoad, aStudentBooksASlotSeesItPendingAndCancelsItFreeOfCharge) {
+  openProgram();
+  openBooking();
+  // Two services have free slots: the step asks which one.
+  ASSERT_TRUE(shows(intl::intl("Was möchtest du buchen?"), 15000));
+  h->screenshot("services-light");
+  chooseLessons();
+  h->screenshot("slots-light");
+  // Back returns to the step, and the choice leads to the slots again.
+  ASSERT_TRUE(shows(intl::intl("Fahrstunde B (50 Minuten) buchen")));
+  shown<homepage::drivingschool_tab::BookingScreen>()->back();
+  ASSERT_TRUE(shows(intl::intl("Was möchtest du buchen?")));
+  chooseLessons();
+
+  h->click(intl::intl("Kalender"));
+  ASSERT_TRUE(h->waitUntil([&] { return shown<ui::MonthCalendar>() != nullptr; }));
+  settle();
+  h->screenshot("calendar-light");
+  h->click(intl::intl("Kalender"));
+  ASSERT_TRUE(h->waitUntil([&] { return shown<ui::MonthCalendar>() == nullptr; }));
+
+  // The first slot of the first day: Thursday 17 December, 07:00 Vienna time.
+  const std::string start = "2026-12-17T06:00:00.000Z";
+  h->click(intl::intl("Buchen") + " 07:00");
+  ASSERT_TRUE(h->waitUntil([&] { return shown<homepage::drivingschool_tab::BookingSheet>() != nullptr; }));
+  settle();
+  auto* sheet = shown<homepage::drivingschool_tab::BookingSheet>();
+  ASSERT_TRUE(sheet->noteField());
+  sheet->noteField()->setText("  Bitte beim Hauptbahnhof abholen  ");
+  h->waitForFrame(5);
+  h->screenshot("sheet-light");
+  h->click(intl::intl("Jetzt verbindlich buchen"));
+  ASSERT_TRUE(shows(intl::intl("Fahrlektion gebucht"), 10000));
+  settle();
+  h->screenshot("booked-light");
+  clickInDialog(intl::intl("Weiter"));
+  ASSERT_TRUE(h->waitUntil([&] { return shown<homepage::drivingschool_tab::BookingScreen>() == nullptr; }));
+  const auto writes = server.writes();
+  ASSERT_EQ(bookingWrites(), 1u);
+  EXPECT_EQ(writes.back().at("body").at("note"), boost::json::value("Bitte beim Hauptbahnhof abholen"));
+  EXPECT_EQ(lessonsAt(start), 1u);
+
+  // The reloaded list shows the lesson as pending.
+  using homepage::drivingschool_tab::EducationCalendar;
+  const homepage::drivingschool_tab::Appointment* booked = nullptr;
+  ASSERT_TRUE(h->waitUntil([&] {
+    auto* list = shown<EducationCalendar>();
+    if (!list) return false;
+    for (const auto& [month, entries] : list->groups())
+      for (const auto& entry : entries)
+        if (entry.drivingLesson && entry.drivingLesson->bookingStatus == "pending" && entry.drivingLesson->start.micros ==
+                                                                                          records::parseIso8601(start).micros)
+          booked = &entry;
+    return booked != nullptr;
+  }, 10000));
+  // Scrolled to the lesson, so that its row is built.
+  {
+    auto* list = shown<EducationCalendar>();
+    for (std::size_t section = 0; section < list->groups().size(); ++section)
+      for (std::size_t index = 0; index < list->groups()[section].second.size(); ++index)
+        if (&list->groups()[section].second[index] == booked)
+          for (const auto& row : list->layout().rows)
+            if (row.kind == homepage::drivingschool_tab::CalendarRow::Kind::appointment && row.section == section && row.index == index)
+              list->scroller().get_vadjustment()->set_value(std::max(0, row.y - 200));
+  }
+  settle();
+  h->screenshot("pending-light");
+  const std::string card = booked->title + ", " + homepage::drivingschool_tab::appointmentSecondLine(*booked).value_or("");
+  h->click(card);
+  ASSERT_TRUE(h->waitUntil([&] { return shown<homepage::drivingschool_tab::StudentDrivingLessonScreen>() != nullptr; }));
+  ASSERT_TRUE(shows(intl::intl("Wartet auf Bestätigung durch die Fahrschule")));
+  settle();
+  h->screenshot("lesson-light");
+  // The page's button, then the question's.
+  h->click(intl::intl("Stornieren"));
+  ASSERT_TRUE(shows(intl::intl("Buchung stornieren?")));
+  settle();
+  h->screenshot("cancel-question-light");
+  clickInDialog(intl::intl("Stornieren"));
+  ASSERT_TRUE(h->waitUntil([&] { return shown<homepage::drivingschool_tab::StudentDrivingLessonScreen>() == nullptr; }, 10000));
+  EXPECT_EQ(lessonsAt(start), 0u);
+  ASSERT_TRUE(h->waitUntil([&] {
+    for (const auto& lesson : provider.education->drivingLessons)
+      if (lesson->start.micros == records::parseIso8601(start).micros) return false;
+    return true;
+  }));
+
+  // The same pages in the dark theme.
+  async::runUntilDone(frame::themePreferenceProvider().setPreference(frame::AppThemeMode::dark));
+  h->waitForFrame(10);
+  openBooking();
+  chooseLessons();
+  h->screenshot("slots-dark");
+  h->click(intl::intl("Kalender"));
+  ASSERT_TRUE(h->waitUntil([&] { return shown<ui::MonthCalendar>() != nullptr; }));
+  settle();
+  h->screenshot("calendar-dark");
+  h->click(intl::intl("Buchen") + " 08:00");
+  ASSERT_TRUE(h->waitUntil([&] { return shown<homepage::drivingschool_tab::BookingSheet>() != nullptr; }));
+  settle();
+  h->screenshot("sheet-dark");
+}
+
+TEST_F(BookingRoad, aHeldBackSlotAndARefusedServiceAreToldAndNothingIsBooked) {
+  openProgram();
+  openBooking();
+  chooseLessons();
+  // Thursday's third slot is one the school holds back; it waits behind the day's button.
+  h->click(intl::intl("1 weitere Uhrzeit"));
+  ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("11:00 bis 11:50 · Tobias Reiter") != nullptr; }));
+  settle();
+  h->screenshot("more-times-light");
+  h->click("11:00 bis 11:50 · Tobias Reiter");
+  ASSERT_TRUE(h->waitUntil([&] { return shown<homepage::drivingschool_tab::BookingSheet>() != nullptr; }));
+  h->click(intl::intl("Jetzt verbindlich buchen"));
+  ASSERT_TRUE(shows(intl::intl("Buchung nicht möglich"), 10000));
+  ASSERT_TRUE(shows("Diesen Termin hat die Fahrschule gerade für eine Prüfungsfahrt vergeben."));
+  settle();
+  h->screenshot("held-back-light");
+  clickInDialog(intl::intl("Weiter"));
+  // The screen stays, with a fresh list.
+  EXPECT_TRUE(shown<homepage::drivingschool_tab::BookingScreen>());
+  EXPECT_EQ(lessonsAt("2026-12-17T10:00:00.000Z"), 0u);
+  shown<homepage::drivingschool_tab::BookingScreen>()->back();
+  shown<homepage::drivingschool_tab::BookingScreen>()->back();
+  ASSERT_TRUE(h->waitUntil([&] { return shown<homepage::drivingschool_tab::BookingScreen>() == nullptr; }));
+
+  // Self-booking refused for every service: the server's reason and the way to the school.
+  server.setFault({{"route", "getV2StudentBookingServicesSlots"},
+                   {"status", 200},
+                   {"body", {{"available", false}, {"message", "Selbstbuchung ist nach zwei Absagen gesperrt."}, {"slots", boost::json::array()}}}});
+  openBooking();
+  ASSERT_TRUE(shows("Selbstbuchung ist nach zwei Absagen gesperrt.", 15000));
+  EXPECT_TRUE(h->tryFind(intl::intl("Fahrschule kontaktieren")) || h->tryFind(intl::intl("Guthaben aufladen")));
+  settle();
+  h->screenshot("refused-light");
+  // The seeded shop offers top-ups: the page, its amount rules and the desktop's notice.
+  h->click(intl::intl("Guthaben aufladen"));
+  ASSERT_TRUE(h->waitUntil([&] { return shown<tavik::TopUpScreen>() != nullptr; }));
+  settle();
+  auto* topUp = shown<tavik::TopUpScreen>();
+  EXPECT_FALSE(topUp->scaffold().payButton().get_sensitive());  // the terms are not accepted yet
+  topUp->scaffold().terms().setAccepted(true);
+  EXPECT_TRUE(topUp->scaffold().payButton().get_sensitive());
+  topUp->otherAmount().setText("0");
+  EXPECT_FALSE(topUp->valid());
+  EXPECT_FALSE(topUp->scaffold().payButton().get_sensitive());
+  topUp->otherAmount().setText("25,5");
+  EXPECT_EQ(topUp->amount(), 25.5);
+  h->waitForFrame(5);
+  h->screenshot("top-up-light");
+  topUp->scaffold().pay();
+  ASSERT_TRUE(shows(intl::intl("Nur in der App möglich")));
+  EXPECT_FALSE(topUp->scaffold().busy());
+  settle();
+  h->screenshot("top-up-notice-light");
+  toolkit::OverlayHost::of(*topUp)->closeDialog();
+  topUp->scaffold().close();
+  ASSERT_TRUE(h->waitUntil([&] { return shown<tavik::TopUpScreen>() == nullptr; }));
+  async::runUntilDone(frame::themePreferenceProvider().setPreference(frame::AppThemeMode::dark));
+  h->waitForFrame(10);
+  settle();
+  h->screenshot("refused-dark");
+  h->click(intl::intl("Guthaben aufladen"));
+  ASSERT_TRUE(h->waitUntil([&] { return shown<tavik::TopUpScreen>() != nullptr; }));
+  settle();
+  h->screenshot("top-up-dark");
+}
+
+TEST_F(BookingRoad, aServerErrorOrADroppedAnswerEndsInAMessageAndNeverBooksTwice) {
+  openProgram();
+  openBooking();
+  chooseLessons();
+  const std::string start = "2026-12-17T06:00:00.000Z";
+  h->click(intl::intl("Buchen") + " 07:00");
+  ASSERT_TRUE(h->waitUntil([&] { return shown<homepage::drivingschool_tab::BookingSheet>() != nullptr; }));
+
+  settle();
+  // The server fails: the shared error banner over the sheet, which stays for another try;
+  // nothing is booked.
+  auto* sheet = shown<homepage::drivingschool_tab::BookingSheet>();
+  auto* host = toolkit::OverlayHost::of(*sheet);
+  ASSERT_TRUE(host);
+  ASSERT_EQ(host->openDialogs(), 1u);
+  server.setFault({{"route", "postV2StudentBookingServicesBook"}, {"status", 500}, {"body", {{"error", "maintenance"}}}, {"times", 1}});
+  h->click(intl::intl("Jetzt verbindlich buchen"));
+  ASSERT_TRUE(h->waitUntil([&] { return host->openDialogs() == 2u && !sheet->busy(); }, 10000));
+  settle();
+  h->screenshot("server-error-light");
+  EXPECT_EQ(lessonsAt(start), 0u);
+  host->closeDialog();
+  ASSERT_TRUE(h->waitUntil([&] { return host->openDialogs() == 1u; }));
+  EXPECT_TRUE(shown<homepage::drivingschool_tab::BookingSheet>());
+
+  // The connection drops after the server booked: the student hears of a failure, and nothing
+  // is kept to be sent again later.
+  server.setFault({{"route", "postV2StudentBookingServicesBook"}, {"drop", true}, {"apply", true}, {"times", 1}});
+  sheet->book();
+  ASSERT_TRUE(h->waitUntil([&] { return host->openDialogs() == 2u && !sheet->busy(); }, 20000));
+  settle();
+  h->screenshot("dropped-light");
+  EXPECT_EQ(lessonsAt(start), 1u);
+  host->closeDialog();
+  ASSERT_TRUE(h->waitUntil([&] { return host->openDialogs() == 1u; }));
+
+  // The student tries again: a new request, which the server answers for the slot it already gave.
+  sheet->book();
+  ASSERT_TRUE(shows(intl::intl("Buchung nicht möglich"), 10000));
+  EXPECT_EQ(lessonsAt(start), 1u);
+  const auto writes = server.writes();
+  std::vector<std::string> ids;
+  for (const auto& write : writes)
+    if (write.at("route") == boost::json::value("postV2StudentBookingServicesBook")) ids.push_back(std::string(write.at("requestId").as_string()));
+  ASSERT_GE(ids.size(), 2u);
+  EXPECT_NE(ids[ids.size() - 2], ids.back());
+  EXPECT_EQ(server.counters().at("duplicates").as_int64(), 0);
+  // Nothing waits in the offline queue to be replayed later.
+  const std::size_t sent = bookingWrites();
+  async::runUntilDone(offline::flushOfflineQueue());
+  h->waitForFrame(5);
+  EXPECT_EQ(lessonsAt(start), 1u);
+  EXPECT_EQ(bookingWrites(), sent);
 }
 
 }  // namespace

@@ -132,11 +132,21 @@ TEST(PlatformServerWriteAnswers, studentWritesAnswerTheirDeclaredRecords) {
     if (lesson.at("planning_id").is_int64()) statuses[lesson.at("planning_id").as_int64()] = lesson.at("booking_status").as_string();
   EXPECT_EQ(statuses[3101], "confirmed_by_student");
   EXPECT_FALSE(statuses.count(3102));  // cancelled
-  EXPECT_EQ(statuses[3201], "pending");  // the new booking
+  EXPECT_EQ(statuses[3201], "confirmed_by_student");  // seeded, untouched
+  EXPECT_EQ(statuses[3300], "pending");               // the new booking, under a planning id of its own
   const json::value slots = server.get("v2/student/booking/services/51/slots", std::string(lukas)).json();
   for (const auto& slot : slots.at("slots").as_array()) EXPECT_NE(slot.at("key"), json::value("51-20270120-1400-1"));
   const Response taken = server.post("v2/student/booking/services/51/book", R"({"key": "51-20270120-1400-1"})", std::string(lukas));
   EXPECT_FALSE(taken.json().at("booked").as_bool());
+  // A slot the school holds back is refused with its reason and stays on the list.
+  const Response held = server.post("v2/student/booking/services/51/book", R"({"key": "51-20261217-1100-2"})", std::string(lukas));
+  EXPECT_FALSE(held.json().at("booked").as_bool());
+  EXPECT_EQ(held.json().at("message").as_string(), "Diesen Termin hat die Fahrschule gerade für eine Prüfungsfahrt vergeben.");
+  bool stillFree = false;
+  const json::value offered = server.get("v2/student/booking/services/51/slots", std::string(lukas)).json();
+  for (const auto& slot : offered.at("slots").as_array())
+    stillFree = stillFree || slot.at("key") == json::value("51-20261217-1100-2");
+  EXPECT_TRUE(stillFree);
   const json::value logbook = server.get("v2/student/logbook", std::string(lukas)).json();
   EXPECT_TRUE(logbook.at("cars").as_array().empty());
   EXPECT_TRUE(logbook.at("companions").as_array().empty());

@@ -109,6 +109,14 @@ TEST_F(Queue, someFailedWritesAreNeverQueued) {
       {"exam computer", [](http::Request& r) { r.url = std::string(kDeadBase) + "v2/exam-computer/answer"; }, true},
       {"sign-in", [](http::Request& r) { r.url = std::string(kDeadBase) + "v2/auth/auth-token"; }, true},
       {"a replay", [](http::Request& r) { r.headers.set("X-Request-Retry", "2"); }, true},
+      // Interactive writes: the person was told they failed and tries again.
+      {"booking", [](http::Request& r) { r.url = std::string(kDeadBase) + "v2/student/booking/services/51/book"; }, true},
+      {"cancel", [](http::Request& r) { r.url = std::string(kDeadBase) + "v2/student/booking/plannings/7/cancel"; }, true},
+      {"confirm", [](http::Request& r) { r.url = std::string(kDeadBase) + "v2/student/booking/plannings/7/confirm"; }, true},
+      {"payment mail", [](http::Request& r) { r.url = std::string(kDeadBase) + "v2/student/shop/payments/p1/confirmation"; }, true},
+      {"course vote", [](http::Request& r) { r.url = std::string(kDeadBase) + "v2/student/vote"; }, true},
+      {"feedback", [](http::Request& r) { r.url = std::string(kDeadBase) + "v2/student/feedback/driving-school"; }, true},
+      {"employee signature", [](http::Request& r) { r.url = std::string(kDeadBase) + "employee/driving-lesson/3/student/4/signature"; }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

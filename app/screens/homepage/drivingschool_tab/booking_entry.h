@@ -1,5 +1,4 @@
-// Where the driving-school tab starts a booking. The booking screen belongs to the booking
-// work; until it lands the entry opens its frame only.
+// Where the driving-school tab and the appointment list start a booking.
 #pragma once
 
 #include <optional>
@@ -8,10 +7,15 @@
 namespace Gtk {
 class Widget;
 }
+namespace provider {
+class ApiProvider;
+}
 
 namespace homepage::drivingschool_tab {
 
-// Pushes the booking page over the navigator of `from`, the lesson `preselection` chosen.
-void openBookingScreen(Gtk::Widget& from, std::optional<std::string> preselection = std::nullopt);
+// Pushes the booking page over the navigator of `from`, the lesson `preselection` chosen;
+// `provider` must outlive the page.
+void openBookingScreen(Gtk::Widget& from, provider::ApiProvider& provider,
+                       std::optional<std::string> preselection = std::nullopt);
 
 }  // namespace homepage::drivingschool_tab

@@ -105,7 +105,7 @@ DrivingSchoolTab::DrivingSchoolTab(provider::ApiProvider& provider, frame::Theme
   _bookingButton.set_margin_bottom(16);
   _bookingButton.set_no_show_all(true);
   toolkit::setAccessible(_bookingButton, bookLabel, ATK_ROLE_PUSH_BUTTON);
-  _bookingButton.signal_clicked().connect([this] { openBookingScreen(*this); });
+  _bookingButton.signal_clicked().connect([this] { openBookingScreen(*this, _provider); });
   bookRow->show_all();
   _body.add_overlay(_bookingButton);
 

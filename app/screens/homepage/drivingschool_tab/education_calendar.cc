@@ -15,6 +15,7 @@
 #include "platform/toolkit/auto_shrink_label.h"
 #include "platform/toolkit/curves.h"
 #include "provider/api/api_provider.h"
+#include "screens/homepage/drivingschool_tab/appointment_icon_row.h"
 #include "screens/homepage/drivingschool_tab/booking_entry.h"
 #include "screens/homepage/drivingschool_tab/student_appointment_pages.h"
 #include "ui/format/formats.h"
@@ -39,12 +40,6 @@ constexpr int kBuildAhead = 120;
 // The list's grey texts, readable on the light and the dark surface alike.
 Color mutedText(const CardTheme& theme) { return toolkit::lerpColor(theme.onSurface, theme.cardColor, 0.35); }
 
-std::string markupColor(Color color) {
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02X%02X%02X", color.red(), color.green(), color.blue());
-  return text;
-}
-
 // One parsed sheet per distinct text: rows come and go while scrolling, their colours repeat.
 void style(Gtk::Widget& widget, const std::string& css) {
   static std::map<std::string, Glib::RefPtr<Gtk::CssProvider>> sheets;
@@ -56,15 +51,6 @@ void style(Gtk::Widget& widget, const std::string& css) {
     sheets[css] = provider;
   }
   widget.get_style_context()->add_provider(sheets[css], GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 3);
-}
-
-Gtk::Label* markupLabel(const std::string& text, Color color, const std::string& attributes = {}) {
-  auto* label = Gtk::manage(new Gtk::Label());
-  label->set_markup("<span foreground=\"" + markupColor(color) + "\"" +
-                    (color.alpha() < 255 ? " alpha=\"" + std::to_string(color.alpha() * 100 / 255) + "%\"" : "") +
-                    attributes + ">" + Glib::Markup::escape_text(text) + "</span>");
-  label->set_xalign(0);
-  return label;
 }
 
 // A box that paints its own rounded fill and border: rows come and go while scrolling, and a
@@ -450,7 +436,7 @@ Gtk::Widget* EducationCalendar::_openLessonRow(const OpenDrivingLessonRow& lesso
     style(*plate, "button { border-radius: 8px; background-image: none; background-color: " + _theme.cardColor.toCss() + "; }");
     plate->set_valign(Gtk::ALIGN_CENTER);
     toolkit::setAccessible(*plate, accessible + " " + intl::intl("Buchen"), ATK_ROLE_PUSH_BUTTON);
-    plate->signal_clicked().connect([this, full = lesson.description] { openBookingScreen(*this, full); });
+    plate->signal_clicked().connect([this, full = lesson.description] { openBookingScreen(*this, _provider, full); });
     outer->pack_start(*plate, true, true);
     return outer;
   }

@@ -13,6 +13,7 @@
 #include "provider/api/api_provider.h"
 #include "screens/homepage/drivingschool_tab/education_list_view.h"
 #include "screens/homepage/drivingschool_tab/student_education_rules.h"
+#include "screens/homepage/drivingschool_tab/student_driving_lesson_screen.h"
 #include "screens/homepage/drivingschool_tab/student_theoretical_tab.h"
 #include "ui/widgets/optimal_width.h"
 #include "ui/widgets/simple_card.h"
@@ -218,7 +219,10 @@ Gtk::Widget* makeStudentQrCard(const std::string& identification, bool dark) {
 
 std::function<Gtk::Widget*()> appointmentPage(provider::ApiProvider& provider, const Appointment& appointment) {
   provider::ApiProvider* p = &provider;
-  if (appointment.drivingLesson) return {};
+  if (appointment.drivingLesson)
+    return [p, lesson = appointment.drivingLesson]() -> Gtk::Widget* {
+      return Gtk::manage(new StudentDrivingLessonScreen(*p, lesson));
+    };
   if (appointment.courseLesson)
     return [p, lesson = appointment.courseLesson]() -> Gtk::Widget* {
       return Gtk::manage(new StudentCourseLessonScreen(*p, lesson));

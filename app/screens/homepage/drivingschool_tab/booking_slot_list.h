@@ -1,0 +1,80 @@
+// The free slots of one booking service (optionally of one instructor): fetched once when the
+// list is made, shown from the data provider's slot cache (so a preloaded answer shows at once),
+// per Vienna day as a list of days or as a month calendar with the chosen day's slots. On each
+// day the best ranked slots are cards with "Buchen", the rest compact rows behind a button.
+#pragma once
+
+#include <gtkmm/box.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "models/models/booking.h"
+#include "platform/async/main_context.h"
+#include "platform/async/task.h"
+#include "platform/toolkit/state_view.h"
+#include "screens/homepage/drivingschool_tab/booking_slot_rules.h"
+
+namespace provider {
+class ApiProvider;
+}
+
+namespace homepage::drivingschool_tab {
+
+struct BookingSlotListInputs {
+  std::shared_ptr<models::V2BookingService> service;
+  std::optional<std::int64_t> employeeFilter;
+  std::map<std::int64_t, std::string> instructorNames;
+  bool showNames = false;
+  bool calendarMode = false;
+  // Makes the chip row shown above the days (a managed view), on every build.
+  std::function<Gtk::Widget*()> chipRow;
+  std::function<void(std::shared_ptr<models::V2BookingSlot>)> onBook;
+  // Shown for a refused answer (a managed view made from the server's message).
+  std::function<Gtk::Widget*(std::optional<std::string> message)> refusedView;
+};
+
+class BookingSlotList : public Gtk::Box {
+ public:
+  // `provider` must outlive the list.
+  BookingSlotList(provider::ApiProvider& provider, BookingSlotListInputs inputs);
+  ~BookingSlotList() override;
+
+  // Switches between the list of days and the month calendar; the chosen day survives.
+  void setCalendarMode(bool calendarMode);
+  bool calendarMode() const { return _inputs.calendarMode; }
+  // Builds again (the chips changed).
+  void refresh() { _view.markNeedsRebuild(); }
+
+  std::optional<DayKey> selectedDay() const { return _selectedDay; }
+  const std::set<DayKey>& expandedDays() const { return _expanded; }
+  int buildCount() const { return _view.buildCount(); }
+  // Builds now, for benchmarks.
+  void rebuildNow() { _view.rebuild(); }
+
+ private:
+  Gtk::Widget* _build();
+  Gtk::Widget* _days(const std::vector<SlotDay>& days, const models::V2BookingSlots& entry);
+  Gtk::Widget* _calendar(const std::vector<SlotDay>& days);
+  Gtk::Widget* _card(const SlotPtr& slot);
+  Gtk::Widget* _moreList(const std::vector<SlotPtr>& slots);
+  Gtk::Widget* _dayHeader(const DayKey& day);
+  std::optional<std::string> _nameOf(const models::V2BookingSlot& slot) const;
+  async::Task<void> _fetch(async::LivenessGuard alive);
+
+  provider::ApiProvider& _provider;
+  BookingSlotListInputs _inputs;
+  std::optional<DayKey> _selectedDay;
+  std::set<DayKey> _expanded;
+  std::optional<std::string> _fetchError;
+  std::string _language = "de";
+  toolkit::StateView _view;
+  async::Liveness _liveness;
+};
+
+}  // namespace homepage::drivingschool_tab

@@ -1,0 +1,143 @@
+// Switching the booking screen's slot list between its list of days and its month calendar,
+// with a month of slots (31 days, up to eight a day) of one service in a 1280×720 window. Each
+// switch is timed until the main loop is idle again and the change is painted. The baseline
+// is a plain list of the same rows (a box in a scrolled window with a heading per day and a
+// row of labels per slot) built and shown from scratch, as a view that is rebuilt whole on a
+// change would be. "ratio" compares the mean switch with the baseline's mean build;
+// "worst_switch_ms" is the longest a switch held the main loop. Target: no switch over one
+// frame (16.7 ms).
+#include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/main.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/window.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "intl/intl_config.h"
+#include "intl/intl_localizations.h"
+#include "provider/api/api_provider.h"
+#include "screens/homepage/drivingschool_tab/booking_slot_list.h"
+#include "screens/homepage/drivingschool_tab/student_appointments.h"
+#include "utils/env/environment.h"
+
+namespace {
+
+using namespace homepage::drivingschool_tab;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSwitches = 20;
+
+double millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+void idle() {
+  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gdk_window_process_all_updates();
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
+
+std::shared_ptr<models::V2BookingSlots> monthOfSlots() {
+  auto entry = std::make_shared<models::V2BookingSlots>();
+  entry->available = true;
+  const std::int64_t first = records::now().micros;
+  for (int day = 0; day < 31; ++day)
+    for (int i = 0; i < 2 + day % 7; ++i) {
+      auto slot = std::make_shared<models::V2BookingSlot>();
+      slot->key = std::to_string(day) + "-" + std::to_string(i);
+      slot->start = records::Instant::utc(first + std::int64_t(day) * 86'400'000'000 + std::int64_t(i) * 5'400'000'000);
+      slot->end = records::Instant::utc(slot->start.micros + 3'000'000'000);
+      slot->amount = 1;
+      slot->price = 62;
+      slot->ranking = double((day + i) % 5) * 4000;
+      entry->slots.push_back(slot);
+    }
+  return entry;
+}
+
+Gtk::Widget* plainList(const models::V2BookingSlots& entry) {
+  auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+  auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+  for (const auto& day : groupSlotsByDay(entry.slots)) {
+    box->pack_start(*Gtk::manage(new Gtk::Label(std::to_string(day.day.day) + "." + std::to_string(day.day.month) + ".")), false, false);
+    for (const auto& slot : day.slots) {
+      auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+      row->pack_start(*Gtk::manage(new Gtk::Label(timeToAustria(slot->start).format("%H:%M"))), false, false);
+      row->pack_start(*Gtk::manage(new Gtk::Label(slotDetails(*slot, std::nullopt))), true, true);
+      box->pack_start(*row, false, false);
+    }
+  }
+  scroller->add(*box);
+  return scroller;
+}
+
+void switchListAndCalendar(benchmark::State& state) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    state.SkipWithError("needs a display");
+    return;
+  }
+  Gtk::Main::init_gtkmm_internals();
+  intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
+  // The list asks for its slots once: the answer goes nowhere but a closed port on this machine.
+  env::loadEnvironmentFromText("BASE_URL=http://127.0.0.1:9/\n");
+  provider::ApiProvider provider;
+  auto service = std::make_shared<models::V2BookingService>();
+  service->id = 51;
+  service->designation = "Fahrstunde";
+  const auto entry = monthOfSlots();
+  provider.bookingSlots[{service->id, std::nullopt}] = entry;
+  Gtk::Window window;
+  window.set_default_size(1280, 720);
+
+  Clock::duration switches{}, worst{}, plain{};
+  int switchCount = 0, plainCount = 0;
+  for (auto _ : state) {
+    BookingSlotListInputs inputs;
+    inputs.service = service;
+    inputs.onBook = [](std::shared_ptr<models::V2BookingSlot>) {};
+    auto* list = Gtk::manage(new BookingSlotList(provider, inputs));
+    window.add(*list);
+    window.show_all();
+    idle();
+    for (int i = 0; i < kSwitches; ++i) {
+      const auto start = Clock::now();
+      list->setCalendarMode(!list->calendarMode());
+      list->rebuildNow();
+      idle();
+      const auto took = Clock::now() - start;
+      switches += took;
+      worst = std::max(worst, took);
+      ++switchCount;
+    }
+    window.remove();
+    delete list;
+    idle();
+    for (int i = 0; i < kSwitches / 2; ++i) {
+      const auto start = Clock::now();
+      Gtk::Widget* baseline = plainList(*entry);
+      window.add(*baseline);
+      window.show_all();
+      idle();
+      plain += Clock::now() - start;
+      ++plainCount;
+      window.remove();
+      delete baseline;
+      idle();
+    }
+  }
+  const double mean = millis(switches) / std::max(switchCount, 1);
+  const double baseline = millis(plain) / std::max(plainCount, 1);
+  state.counters["switch_ms"] = mean;
+  state.counters["baseline_build_ms"] = baseline;
+  state.counters["ratio"] = mean / std::max(baseline, 1e-6);
+  state.counters["worst_switch_ms"] = millis(worst);
+  state.counters["slots"] = double(entry->slots.size());
+}
+
+BENCHMARK(switchListAndCalendar)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
