@@ -109,7 +109,7 @@ Gtk::Widget* tile(const std::string& title, const std::string& subtitle, std::op
   sub->get_style_context()->add_class("dim-label");
   texts->pack_start(*sub, false, false);
   box->pack_start(*texts, true, true);
-  box->pack_end(*tavik::iconImage("arrow_forward_ios", 16), false, false);
+  box->pack_end(*tavik::iconImage("chevron_right", 16), false, false);
   auto* button = Gtk::manage(new Gtk::Button());
   button->set_relief(Gtk::RELIEF_NONE);
   button->add(*box);
@@ -278,10 +278,10 @@ StudentView::StudentView(provider::ApiProvider& provider, std::shared_ptr<schema
   const std::string phone = student ? record.contactPhone : intl::intl("Keine Telefonnummer");
   const std::string mail = student ? record.contactMail : intl::intl("Keine Email");
   column->pack_start(*sideBySide(buildIconRow("phone", phone, [phone] { openLink("tel:" + phone); }),
-                                 buildIconRow("email", mail, [mail] { openLink("mailto:" + mail); })),
+                                 buildIconRow("mail", mail, [mail] { openLink("mailto:" + mail); })),
                      false, false);
   if (auto address = studentAddress(record))
-    column->pack_start(*buildIconRow("location_on", *address, [link = addressSearchLink(*address)] { openLink(link); }), false,
+    column->pack_start(*buildIconRow("place", *address, [link = addressSearchLink(*address)] { openLink(link); }), false,
                        false);
   column->pack_start(*Gtk::manage(new StudentDetailsPanel(_provider, record)), false, false);
   _scroller->add(*column);
@@ -301,7 +301,7 @@ void StudentView::_buildAvatar() {
   change->set_size_request(40, 40);
   change->set_halign(Gtk::ALIGN_END);
   change->set_valign(Gtk::ALIGN_END);
-  change->add(*tavik::iconImage("add_a_photo", 20, toolkit::Color(0xFFFFFFFF)));
+  change->add(*tavik::iconImage("camera-photo-symbolic", 20, toolkit::Color(0xFFFFFFFF)));
   style(*change, "button { background: @tk_primary; border-radius: 20px; min-width: 40px; min-height: 40px; padding: 0; }");
   toolkit::setAccessibleName(*change, intl::intl("Profilbild ändern"));
   change->signal_clicked().connect([this] {

@@ -110,14 +110,22 @@ bool hasAllRequiredSteps(const records::List<schemas::EducationPathStep>& steps,
 
 std::string educationPathStepIcon(const schemas::EducationPathStep& step) {
   static const std::map<std::string, std::string> icons = {
-      {"minimum_age", "cake"},          {"document_hand_in", "description"},
-      {"driving_lesson", "directions_car"}, {"logbook_Kilometers", "book"},
-      {"already_owns_licenses", "card_membership"}, {"course", "class"},
-      {"pre_exam", "quiz"},             {"theoretical_exam", "school"},
-      {"practical_exam", "handyman"},   {"everything_paid", "attach_money"},
-      {"partially_paid", "attach_money"}, {"receives_license", "card_giftcard"}};
+      // The designs' cake, membership card, class, handyman, money and gift card, as this icon
+      // set has them.
+      {"minimum_age", "event"},
+      {"document_hand_in", "description"},
+      {"driving_lesson", "directions_car"},
+      {"logbook_Kilometers", "book"},
+      {"already_owns_licenses", "shield"},
+      {"course", "slideshow"},
+      {"pre_exam", "quiz"},
+      {"theoretical_exam", "school"},
+      {"practical_exam", "precision_manufacturing"},
+      {"everything_paid", "account_balance_wallet_outlined"},
+      {"partially_paid", "account_balance_wallet_outlined"},
+      {"receives_license", "checklist"}};
   const auto& type = step.edges.educationPathStepType;
-  if (!type) return "more_horiz";
+  if (!type) return "view-more-horizontal-symbolic";
   auto found = icons.find(type->type);
   return found == icons.end() ? "check" : found->second;
 }

@@ -76,7 +76,7 @@ Gtk::Widget* buildCurrentValueWidget(const std::string& type, std::int64_t value
   if (type == "counter") {
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
     auto* label = Gtk::manage(new Gtk::Label(std::to_string(value)));
-    if (onChanged) row->pack_start(*iconButton("remove", intl::intl("Weniger"), [onChanged, value] { onChanged(value - 1); }), false, false);
+    if (onChanged) row->pack_start(*iconButton("list-remove-symbolic", intl::intl("Weniger"), [onChanged, value] { onChanged(value - 1); }), false, false);
     row->pack_start(*label, false, false);
     if (onChanged) row->pack_start(*iconButton("add", intl::intl("Mehr"), [onChanged, value] { onChanged(value + 1); }), false, false);
     return row;
@@ -111,6 +111,8 @@ TrainingCard::TrainingCard(std::shared_ptr<schemas::EducationPathStepTrainingCar
 
   auto* expander = Gtk::manage(new Gtk::Expander());
   expander->set_label_widget(*header);
+  expander->property_label_fill() = true;  // the control spreads to the card's far end
+  header->set_hexpand(true);
   expander->set_expanded(false);
   const bool hasValues = card && card->edges.trainingCardTopicStudents && !card->edges.trainingCardTopicStudents->empty();
   Gtk::Widget* body = hasValues ? buildHistoryList() : Gtk::manage(new Gtk::Label(intl::intl("Keine Einträge bisher")));

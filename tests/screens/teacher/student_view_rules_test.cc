@@ -101,9 +101,9 @@ TEST(StudentViewRules, aStepSaysWhatItAsksForByItsType) {
   document->edges.documentType = std::make_shared<schemas::DocumentType>();
   document->edges.documentType->type = "Sehtest";
   EXPECT_EQ(stepToValidate(*document), "Sehtest");
-  EXPECT_EQ(educationPathStepIcon(*step("course")), "class");
+  EXPECT_EQ(educationPathStepIcon(*step("course")), "slideshow");
   EXPECT_EQ(educationPathStepIcon(*step("something_new")), "check");
-  EXPECT_EQ(educationPathStepIcon(*step("")), "more_horiz");
+  EXPECT_EQ(educationPathStepIcon(*step("")), "view-more-horizontal-symbolic");
 }
 
 TEST(StudentViewRules, aStepIsReachableOnceEveryRequiredStepIsDone) {
