@@ -1,6 +1,5 @@
 #include "screens/teacher/legacy_lesson_screens.h"
 
-#include <gio/gio.h>
 #include <glibmm/datetime.h>
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
@@ -65,15 +64,6 @@ Gtk::Label* sectionHeading(const std::string& text) {
   return label;
 }
 
-void openLink(const std::string& link) {
-  auto open = [](const std::string& url, std::function<void(bool)> done) {
-    GError* error = nullptr;
-    const bool opened = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);
-    g_clear_error(&error);
-    done(opened);
-  };
-  ui::launchExternalUrl(link, open, [](const std::string& message) { kLog.debug(message); });
-}
 
 Gtk::Widget* googleMapsButton(double lat, double lng) {
   auto* button = Gtk::manage(new Gtk::Button());
@@ -87,7 +77,7 @@ Gtk::Widget* googleMapsButton(double lat, double lng) {
   button->signal_clicked().connect([lat, lng, base] {
     // The search base is a setting in the form ".../maps/search/"; the kit builds the query.
     const std::string host = base.substr(0, base.find("/maps"));
-    openLink(ui::buildUniversalMapsUrl(host, lat, lng));
+    openEmployeeAreaLink(ui::buildUniversalMapsUrl(host, lat, lng));
   });
   return button;
 }

@@ -1,6 +1,5 @@
 #include "screens/teacher/student_view.h"
 
-#include <gio/gio.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/cssprovider.h>
@@ -16,12 +15,10 @@
 #include "models/schemas/learning.h"
 #include "models/records/localize.h"
 #include "models/schemas/learning_logbook.h"
-#include "ui/log/logger.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/hero.h"
 #include "provider/api/api_provider.h"
 #include "screens/teacher/student_view_rules.h"
-#include "ui/widgets/external_links.h"
 #include "ui/widgets/kit_inputs.h"
 #include "ui/widgets/optimal_width.h"
 #include "ui/widgets/simple_card.h"
@@ -39,7 +36,6 @@ namespace teacher {
 namespace {
 
 constexpr const char* kDoneColor = "#2E7D32";
-const ui::Logger kLog("student_view");
 
 void style(Gtk::Widget& widget, const std::string& css) {
   auto provider = Gtk::CssProvider::create();
@@ -51,15 +47,6 @@ void style(Gtk::Widget& widget, const std::string& css) {
   widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-void openLink(const std::string& link) {
-  auto open = [](const std::string& url, std::function<void(bool)> done) {
-    GError* error = nullptr;
-    const bool opened = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);
-    g_clear_error(&error);
-    done(opened);
-  };
-  ui::launchExternalUrl(link, open, [](const std::string& message) { kLog.debug(message); });
-}
 
 // An icon in its container, a gap of 8 and one line of text; underlined and tappable with an
 // action.
@@ -277,11 +264,11 @@ StudentView::StudentView(provider::ApiProvider& provider, std::shared_ptr<schema
                      false, false);
   const std::string phone = student ? record.contactPhone : intl::intl("Keine Telefonnummer");
   const std::string mail = student ? record.contactMail : intl::intl("Keine Email");
-  column->pack_start(*sideBySide(buildIconRow("phone", phone, [phone] { openLink("tel:" + phone); }),
-                                 buildIconRow("mail", mail, [mail] { openLink("mailto:" + mail); })),
+  column->pack_start(*sideBySide(buildIconRow("phone", phone, [phone] { openEmployeeAreaLink("tel:" + phone); }),
+                                 buildIconRow("mail", mail, [mail] { openEmployeeAreaLink("mailto:" + mail); })),
                      false, false);
   if (auto address = studentAddress(record))
-    column->pack_start(*buildIconRow("place", *address, [link = addressSearchLink(*address)] { openLink(link); }), false,
+    column->pack_start(*buildIconRow("place", *address, [link = addressSearchLink(*address)] { openEmployeeAreaLink(link); }), false,
                        false);
   column->pack_start(*Gtk::manage(new StudentDetailsPanel(_provider, record)), false, false);
   _scroller->add(*column);

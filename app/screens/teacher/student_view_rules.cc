@@ -1,5 +1,6 @@
 #include "screens/teacher/student_view_rules.h"
 
+#include <gio/gio.h>
 #include <glib.h>
 #include <glibmm/datetime.h>
 
@@ -8,6 +9,8 @@
 
 #include "intl/intl_localizations.h"
 #include "models/schemas/communication_documents.h"
+#include "ui/log/logger.h"
+#include "ui/widgets/external_links.h"
 
 namespace teacher {
 
@@ -33,6 +36,17 @@ const EmployeeAreaSettings& employeeAreaSettings() {
 std::string contentServerUrl(const std::string& cdnPath, const EmployeeAreaSettings& settings) {
   if (cdnPath.rfind("http://", 0) == 0 || cdnPath.rfind("https://", 0) == 0) return cdnPath;
   return settings.contentServerAddress + "/" + cdnPath;
+}
+
+void openEmployeeAreaLink(const std::string& link) {
+  static const ui::Logger log("employee_area");
+  auto open = [](const std::string& url, std::function<void(bool)> done) {
+    GError* error = nullptr;
+    const bool opened = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);
+    g_clear_error(&error);
+    done(opened);
+  };
+  ui::launchExternalUrl(link, open, [](const std::string& message) { log.debug(message); });
 }
 
 std::optional<std::string> studentAddress(const schemas::Student& student) {

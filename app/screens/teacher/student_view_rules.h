@@ -29,6 +29,10 @@ const EmployeeAreaSettings& employeeAreaSettings();
 // address is taken as it stands, since the platform's paths come in either form.
 std::string contentServerUrl(const std::string& cdnPath, const EmployeeAreaSettings& settings = employeeAreaSettings());
 
+// Hands a link to the desktop (web, mail and phone links only); a link that does not open is
+// logged at debug level.
+void openEmployeeAreaLink(const std::string& link);
+
 // "street apartment, postalCode city", of the parts that are set; none without street, city
 // and postal code.
 std::optional<std::string> studentAddress(const schemas::Student& student);
