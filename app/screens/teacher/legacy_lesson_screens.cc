@@ -123,13 +123,15 @@ class SignatureSlot : public Gtk::Box {
   }
 
   async::Task<void> _save(std::string png) {
+    // Only what is copied here is touched once the slot may have gone.
     auto alive = _liveness.guard();
+    auto stored = _signer.stored;
     SignatureSaving saving;
-    saving.upload = [this](std::string bytes) { return _provider.uploadImageFromRam(std::move(bytes)); };
+    saving.upload = [&provider = _provider](std::string bytes) { return provider.uploadImageFromRam(std::move(bytes)); };
     saving.patch = _signer.patch;
     auto signature = co_await saveLessonSignature(std::move(saving), std::move(png));
     if (!signature) co_return;
-    if (_signer.stored) _signer.stored(signature);
+    if (stored) stored(signature);
     if (!alive) co_return;
     _signer.current = signature;
     _build();
