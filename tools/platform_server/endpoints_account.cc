@@ -172,6 +172,16 @@ Reply uploadUserImage(Exchange& ex) {
                     {"hash", nullptr},
                     {"created_at", now},
                     {"updated_at", now}};
+  // The stored file comes back with its picture: the owning record is then patched with the
+  // picture's id (signatures, profile pictures).
+  file["edges"] = json::object{{"image", json::object{{"id", "img-" + std::string(image.at("id").as_string())},
+                                                      {"width", image.at("width")},
+                                                      {"height", image.at("height")},
+                                                      {"format", "png"},
+                                                      {"blur_hash", nullptr},
+                                                      {"created_at", now},
+                                                      {"updated_at", now},
+                                                      {"file_path", image.at("url")}}}};
   if (json::value* student = ex.account->if_contains("student")) {
     ex.world.change("accounts");
     student->as_object()["profile_picture"] = image;

@@ -1,48 +1,390 @@
 #include "screens/teacher/legacy_lesson_screens.h"
 
+#include <glibmm/datetime.h>
+#include <glibmm/main.h>
+#include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
+#include <cmath>
+
 #include "intl/intl_localizations.h"
+#include "models/models/communication.h"
+#include "models/models/education.h"
+#include "models/schemas/communication.h"
+#include "models/schemas/core.h"
+#include "models/schemas/staff.h"
 #include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/navigator.h"
+#include "provider/api/api_provider.h"
+#include "screens/teacher/lesson_page_frame.h"
+#include "screens/teacher/lesson_signature_saving.h"
+#include "screens/teacher/student_view.h"
+#include "screens/teacher/student_view_rules.h"
+#include "screens/teacher/training_card.h"
+#include "screens/teacher/user_card.h"
+#include "ui/log/logger.h"
+#include "ui/widgets/external_links.h"
+#include "ui/widgets/optimal_width.h"
+#include "ui/widgets/page_routes.h"
+#include "ui/widgets/simple_card.h"
 #include "widgets/calendar/tavik_calendar_rules.h"
-#include "widgets/tavik/simple_app_bar.h"
+#include "widgets/mydrivingschool/L17/signature_card.h"
+#include "widgets/tavik/error_screen.h"
+#include "widgets/tavik/material_icons.h"
 
 namespace teacher {
 
 namespace {
 
-void buildPage(Gtk::Box& page, const std::string& kind, const calendar::TavikAppointment& appointment) {
-  page.set_orientation(Gtk::ORIENTATION_VERTICAL);
-  page.get_style_context()->add_class("tavik-scaffold");
-  tavik::SimpleAppBarOptions bar;
-  bar.title = Gtk::manage(new Gtk::Label(appointment.eventName));
-  page.pack_start(*Gtk::manage(new tavik::SimpleAppBar(bar)), false, false);
+const ui::Logger kLog("lesson_screens");
+
+std::string localTime(const records::Instant& at, const char* pattern) {
+  return Glib::DateTime::create_now_local(at.micros / 1'000'000).format(pattern);
+}
+
+std::string cdnPathOf(const std::shared_ptr<schemas::Image>& image) {
+  return image && image->edges.file ? image->edges.file->cdnPath : std::string();
+}
+
+Gtk::Widget* detailLine(const std::string& icon, const std::string& text) {
+  auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+  row->pack_start(*tavik::iconImage(icon, 20), false, false);
+  auto* label = Gtk::manage(new Gtk::Label(text));
+  label->set_halign(Gtk::ALIGN_START);
+  label->set_line_wrap(true);
+  row->pack_start(*label, true, true);
+  return row;
+}
+
+Gtk::Label* sectionHeading(const std::string& text) {
+  auto* label = Gtk::manage(new Gtk::Label(text));
+  label->set_halign(Gtk::ALIGN_START);
+  label->set_margin_top(16);
+  label->get_style_context()->add_class("tavik-title-large");
+  return label;
+}
+
+
+Gtk::Widget* googleMapsButton(double lat, double lng) {
+  auto* button = Gtk::manage(new Gtk::Button());
+  auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+  row->pack_start(*tavik::iconImage("place", 20), false, false);
+  row->pack_start(*Gtk::manage(new Gtk::Label("Google Maps")), false, false);
+  button->add(*row);
+  button->set_halign(Gtk::ALIGN_END);
+  toolkit::setAccessibleName(*button, "Google Maps");
+  const std::string base = employeeAreaSettings().coordinatesSearchAddress;
+  button->signal_clicked().connect([lat, lng, base] {
+    // The search base is a setting in the form ".../maps/search/"; the kit builds the query.
+    const std::string host = base.substr(0, base.find("/maps"));
+    openEmployeeAreaLink(ui::buildUniversalMapsUrl(host, lat, lng));
+  });
+  return button;
+}
+
+// One signer's signature card; the card shows a new signature only once the lesson took it.
+class SignatureSlot : public Gtk::Box {
+ public:
+  struct Signer {
+    std::shared_ptr<schemas::Image> current;
+    std::string firstname, surname, signerID;
+    bool active = false;
+    std::function<void(std::string)> select;
+    // Tells the lesson the picture of this id is the signature.
+    std::function<async::Task<void>(std::string)> patch;
+    // Writes the saved signature into the signer's record of the lesson.
+    std::function<void(std::shared_ptr<schemas::Image>)> stored;
+  };
+
+  SignatureSlot(provider::ApiProvider& provider, Signer signer)
+      : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _provider(provider), _signer(std::move(signer)) {
+    _build();
+  }
+
+ private:
+  void _build() {
+    for (auto* child : get_children()) remove(*child), delete child;
+    mydrivingschool::SignatureCardOptions options;
+    if (_signer.current) {
+      options.signature = std::make_shared<models::V2Image>();
+      options.signature->id = _signer.current->id;
+      options.signature->url = cdnPathOf(_signer.current);
+    }
+    options.firstname = _signer.firstname;
+    options.surname = _signer.surname;
+    options.signerID = _signer.signerID;
+    options.active = _signer.active;
+    options.select = _signer.select;
+    options.save = [this, alive = _liveness.guard()](std::any, std::string png) {
+      if (alive) async::spawn(_save(std::move(png)));
+    };
+    pack_start(*Gtk::manage(new mydrivingschool::SignatureCardWrapperLegacy(options)), false, false);
+    show_all();
+  }
+
+  async::Task<void> _save(std::string png) {
+    // Only what is copied here is touched once the slot may have gone.
+    auto alive = _liveness.guard();
+    auto stored = _signer.stored;
+    SignatureSaving saving;
+    saving.upload = [&provider = _provider](std::string bytes) { return provider.uploadImageFromRam(std::move(bytes)); };
+    saving.patch = _signer.patch;
+    auto signature = co_await saveLessonSignature(std::move(saving), std::move(png));
+    if (!signature) co_return;
+    if (stored) stored(signature);
+    if (!alive) co_return;
+    _signer.current = signature;
+    _build();
+  }
+
+  provider::ApiProvider& _provider;
+  Signer _signer;
+  async::Liveness _liveness;
+};
+
+}  // namespace
+
+void selectSigner(std::map<std::string, bool>& selection, const std::string& signerID) {
+  if (signerID == "cancel") {
+    for (auto& [id, active] : selection) active = false;
+    return;
+  }
+  for (const auto& [id, active] : selection)
+    if (active) return;
+  for (auto& [id, active] : selection) active = false;
+  selection[signerID] = true;
+}
+
+std::pair<double, double> meetingPoint(double lat, double lng) {
+  const double clamped = std::clamp(lat, -90.0, 90.0);
+  double wrapped = lng;
+  if (lng < -180 || lng > 180) {
+    wrapped = std::fmod(lng + 180, 360);
+    if (wrapped < 0) wrapped += 360;
+    wrapped -= 180;
+  }
+  return {clamped, wrapped};
+}
+
+DrivingLessonStudentSection::DrivingLessonStudentSection(provider::ApiProvider& provider, std::shared_ptr<schemas::DrivingLesson> lesson,
+                                                         std::shared_ptr<schemas::DrivingLessonStudent> participant,
+                                                         std::function<void(std::string)> select, bool active)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8), _provider(provider), _lesson(std::move(lesson)), _participant(std::move(participant)) {
+  const auto& student = _participant->edges.student;
+  SignatureSlot::Signer signer;
+  signer.current = _participant->edges.signatureStudent;
+  signer.firstname = student ? student->firstname : "";
+  signer.surname = student ? student->surname : "";
+  signer.signerID = _participant->studentID;
+  signer.active = active;
+  signer.select = std::move(select);
+  signer.patch = [&provider, lessonID = _lesson->id, studentID = _participant->studentID](std::string imageID) {
+    auto body = std::make_shared<models::SignaturePatch>();
+    body->signatureImageID = imageID;
+    return provider.patchEmployeeDrivingLessonStudentSignature(lessonID, studentID, body);
+  };
+  signer.stored = [participant = _participant](std::shared_ptr<schemas::Image> image) { participant->edges.signatureStudent = image; };
+  pack_start(*Gtk::manage(new SignatureSlot(provider, std::move(signer))), false, false);
+  pack_start(_cardSlot, false, false);
+  pack_start(_trainingSlot, false, false);
+  show_all();
+  async::spawn(_loadData());
+}
+
+async::Task<void> DrivingLessonStudentSection::_loadData() {
+  auto alive = _liveness.guard();
+  try {
+    auto details = co_await _provider.getEmployeeStudentDetails(_participant->studentID);
+    if (!alive) co_return;
+    _details = details;
+    if (_details) {
+      std::optional<std::string> picture;
+      if (_details->edges.profilePicture && _details->edges.profilePicture->edges.file)
+        picture = _details->edges.profilePicture->edges.file->cdnPath;
+      auto* card = Gtk::manage(new UserCard(studentName(*_details), picture, studentSubtitle(*_details)));
+      auto* button = Gtk::manage(new Gtk::Button());
+      button->set_relief(Gtk::RELIEF_NONE);
+      button->add(*card);
+      toolkit::setAccessibleName(*button, studentName(*_details));
+      button->signal_clicked().connect([this] {
+        auto* navigator = toolkit::Navigator::of(*this);
+        if (!navigator) return;
+        navigator->push(std::make_unique<ui::FadePageRoute>(
+            [&provider = _provider, details = _details, participant = _participant] {
+              return Gtk::manage(new StudentView(provider, details, participant));
+            }));
+      });
+      _cardSlot.pack_start(*button, false, false);
+      _cardSlot.show_all();
+    }
+    if (!_details || !_participant->educationPathID) co_return;
+    auto definition = getDrivingLessonEducationPathDefinition(*_details, *_participant->educationPathID, _lesson->start);
+    if (definition) _topics = mappedEducationPath(*definition);
+    _buildCards();
+  } catch (const std::exception& error) {
+    kLog.debug(std::string("Loading the student's training cards failed: ") + error.what());
+  }
+}
+
+void DrivingLessonStudentSection::_buildCards() {
+  for (auto* child : _trainingSlot.get_children()) _trainingSlot.remove(*child), delete child;
+  for (const auto& topic : _topics)
+    _trainingSlot.pack_start(*Gtk::manage(new TrainingCard(topic, [this, topic](std::int64_t value) { changeValue(topic, value); })),
+                             false, false);
+  _trainingSlot.show_all();
+}
+
+void DrivingLessonStudentSection::changeValue(const std::shared_ptr<schemas::EducationPathStepTrainingCardTopic>& topic,
+                                              std::int64_t value) {
+  // The held action outlives the section when it must: it keeps what it sends and rebuilds the
+  // cards only while the section is there.
+  _debouncers.run(topic->trainingCardTopicID, [this, alive = _liveness.guard(), &provider = _provider, topic, value,
+                                               studentID = _participant->studentID, lessonID = _participant->drivingLessonID] {
+    async::spawn(sendTrainingCardValue(provider, studentID, lessonID, topic, value, [this, alive] {
+      // Rebuilt on the next turn: the card whose control sent the value may be the caller.
+      if (alive) Glib::signal_idle().connect_once([this, alive] {
+        if (alive) _buildCards();
+      });
+    }));
+  });
+}
+
+LegacyDrivingLessonScreen::LegacyDrivingLessonScreen(std::shared_ptr<schemas::DrivingLesson> lesson,
+                                                     std::shared_ptr<calendar::TavikAppointment> appointment,
+                                                     provider::ApiProvider* provider)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _provider(provider ? *provider : provider::ApiProvider::instance()), _lesson(std::move(lesson)),
+      _appointment(std::move(appointment)) {
+  if (_lesson) {
+    if (_lesson->edges.drivingLessonEmployees)
+      for (const auto& e : *_lesson->edges.drivingLessonEmployees) _selection[e->employeeID] = false;
+    if (_lesson->edges.drivingLessonStudents)
+      for (const auto& s : *_lesson->edges.drivingLessonStudents) _selection[s->studentID] = false;
+  }
+  _build();
+}
+
+Gtk::Widget* LegacyDrivingLessonScreen::_details() {
+  const bool employee = _provider.isEmployee();
+  const bool vehicles = employee || _provider.isFeatureEnabled(provider::features::drivingLessonVehicles);
+  const bool location = employee || _provider.isFeatureEnabled(provider::features::drivingLessonLocation);
+  std::vector<Gtk::Widget*> lines{detailLine("calendar_today", localTime(_appointment->from, "%d.%m.%Y")),
+                                  detailLine("schedule", localTime(_appointment->from, "%H:%M") + " - " +
+                                                             localTime(_appointment->to, "%H:%M"))};
+  if (vehicles && _lesson->edges.vehicles && !_lesson->edges.vehicles->empty()) {
+    std::string plates;
+    for (const auto& v : *_lesson->edges.vehicles) plates += (plates.empty() ? "" : ", ") + v->licensePlate.value_or("");
+    lines.push_back(detailLine("directions_car", plates));
+  }
+  const auto& place = _lesson->edges.startLocation;
+  if (location && place) {
+    if (place->lat && place->lng) {
+      auto [lat, lng] = meetingPoint(*place->lat, *place->lng);
+      lines.push_back(googleMapsButton(lat, lng));
+    } else if (!place->name.empty()) {
+      lines.push_back(detailLine("place", place->name));
+    }
+  }
+  ui::SimpleCardOptions options;
+  return Gtk::manage(new ui::SimpleCard(std::string("Details"), lines, options));
+}
+
+void LegacyDrivingLessonScreen::_build() {
+  for (auto* child : get_children()) remove(*child), delete child;
+  if (!_appointment || !_appointment->drivingLesson || !_lesson) {
+    pack_start(*Gtk::manage(new tavik::ErrorScreen("Lesson is null")), true, true);
+    show_all();
+    return;
+  }
+  auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16));
+  column->set_margin_bottom(32);
+  const bool employee = _provider.isEmployee();
+  std::vector<MapsSlidingUpPanelImage> pictures;
+  if (employee || _provider.isFeatureEnabled(provider::features::drivingLessonVehicles)) {
+    if (_lesson->edges.vehicles)
+      for (const auto& v : *_lesson->edges.vehicles)
+        if (auto path = cdnPathOf(v->edges.appPreview); !path.empty()) pictures.push_back({v->licensePlate.value_or(""), path});
+  }
+  const auto& place = _lesson->edges.startLocation;
+  if (place && (employee || _provider.isFeatureEnabled(provider::features::drivingLessonLocation)))
+    if (auto path = cdnPathOf(place->edges.appPreview); !path.empty())
+      pictures.push_back({place->name.empty() ? intl::intl("Ort") : place->name, path});
+
+  auto* heading = Gtk::manage(new DesktopLessonHeading(intl::intl("Fahrstunde")));
+  heading->set_size_request(-1, 160);
+  column->pack_start(*heading, false, false);
+  column->pack_start(*_details(), false, false);
+  if (employee) {
+    if (_lesson->employeeInfo) {
+      auto* note = Gtk::manage(new Gtk::Label(*_lesson->employeeInfo));
+      note->set_halign(Gtk::ALIGN_START);
+      note->set_line_wrap(true);
+      column->pack_start(*Gtk::manage(new ui::SimpleCard(intl::intl("Fahrstunden Notiz"), {note})), false, false);
+    }
+    column->pack_start(*sectionHeading(intl::intl("Fahrlehrer")), false, false);
+    auto select = [this, alive = _liveness.guard()](std::string signerID) {
+      if (!alive) return;
+      selectSigner(_selection, signerID);
+      // The sections are built anew with their flags, once the caller is done.
+      Glib::signal_idle().connect_once([this, alive] {
+        if (alive) _build();
+      });
+    };
+    if (_lesson->edges.drivingLessonEmployees)
+      for (const auto& entry : *_lesson->edges.drivingLessonEmployees) {
+        SignatureSlot::Signer signer;
+        signer.current = entry->edges.signatureEmployee;
+        signer.firstname = entry->edges.employee ? entry->edges.employee->firstname : "";
+        signer.surname = entry->edges.employee ? entry->edges.employee->surname : "";
+        signer.signerID = entry->employeeID;
+        signer.active = _selection[entry->employeeID];
+        signer.select = select;
+        signer.patch = [&provider = _provider, lessonID = _lesson->id, employeeID = entry->employeeID](std::string imageID) {
+          auto body = std::make_shared<models::SignaturePatch>();
+          body->signatureImageID = imageID;
+          return provider.patchEmployeeDrivingLessonEmployeeSignature(lessonID, employeeID, body);
+        };
+        signer.stored = [entry](std::shared_ptr<schemas::Image> image) { entry->edges.signatureEmployee = image; };
+        auto* slot = Gtk::manage(new SignatureSlot(_provider, std::move(signer)));
+        column->pack_start(*ui::optimalWidthClamp(*slot), false, false);
+      }
+    if (_lesson->edges.drivingLessonStudents)
+      for (const auto& participant : *_lesson->edges.drivingLessonStudents) {
+        const auto& student = participant->edges.student;
+        column->pack_start(*sectionHeading(student ? student->firstname + " " + student->surname : " "), false, false);
+        column->pack_start(
+            *Gtk::manage(new DrivingLessonStudentSection(_provider, _lesson, participant, select, _selection[participant->studentID])),
+            false, false);
+      }
+  }
+  column->pack_start(*Gtk::manage(new MapsSlidingUpPanelImageViewer(pictures)), false, false);
+  auto* frame = Gtk::manage(new MapWithMarkersSlidingUpPanelScreen(column));
+  column->signal_size_allocate().connect([column](Gtk::Allocation&) {
+    auto* top = column->get_toplevel();
+    const int margin = lessonPageMargin(top ? top->get_allocated_width() : 0);
+    if (column->get_margin_start() != margin + 16) {
+      column->set_margin_start(margin + 16);
+      column->set_margin_end(margin + 16);
+    }
+  });
+  column->set_margin_start(16);
+  column->set_margin_end(16);
+  pack_start(*frame, true, true);
+  show_all();
+}
+
+LegacyCourseLessonScreen::LegacyCourseLessonScreen(std::shared_ptr<schemas::CourseLesson> lesson,
+                                                   std::shared_ptr<calendar::TavikAppointment> appointment)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _lesson(std::move(lesson)), _appointment(std::move(appointment)) {
+  get_style_context()->add_class("tavik-scaffold");
   auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
-  column->set_margin_top(24);
-  column->set_margin_start(24);
-  column->set_margin_end(24);
-  for (const std::string& line : {kind, calendar::cardTimes(appointment), appointment.location.value_or("")}) {
+  for (const std::string& line : {intl::intl("Kurs"), calendar::cardTimes(*_appointment), _appointment->location.value_or("")}) {
     if (line.empty()) continue;
     auto* label = Gtk::manage(new Gtk::Label(line));
     label->set_halign(Gtk::ALIGN_START);
     column->pack_start(*label, false, false);
   }
-  page.pack_start(*column, true, true);
-  page.show_all();
-}
-
-}  // namespace
-
-LegacyDrivingLessonScreen::LegacyDrivingLessonScreen(std::shared_ptr<schemas::DrivingLesson> lesson,
-                                                     std::shared_ptr<calendar::TavikAppointment> appointment)
-    : _lesson(std::move(lesson)), _appointment(std::move(appointment)) {
-  buildPage(*this, intl::intl("Fahrstunde"), *_appointment);
-}
-
-LegacyCourseLessonScreen::LegacyCourseLessonScreen(std::shared_ptr<schemas::CourseLesson> lesson,
-                                                   std::shared_ptr<calendar::TavikAppointment> appointment)
-    : _lesson(std::move(lesson)), _appointment(std::move(appointment)) {
-  buildPage(*this, intl::intl("Kurs"), *_appointment);
+  pack_start(*Gtk::manage(new MapWithMarkersSlidingUpPanelScreen(column)), true, true);
+  show_all();
 }
 
 }  // namespace teacher

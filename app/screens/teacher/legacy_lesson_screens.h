@@ -1,24 +1,73 @@
 // The employee's lesson pages as the calendars open them, each given the lesson record and its
-// calendar entry. For now a page with the entry's name, kind and times; the lesson's own
-// content comes with the lesson screens.
+// calendar entry: when and where, and for employees the working page of the lesson (signatures,
+// training cards).
 #pragma once
 
 #include <gtkmm/box.h>
 
+#include <map>
 #include <memory>
+#include <string>
 
+#include "platform/async/main_context.h"
+#include "platform/async/task.h"
+#include "screens/teacher/training_card_rules.h"
 #include "widgets/calendar/tavik_calendar_data_source.h"
+
+namespace provider {
+class ApiProvider;
+}
 
 namespace teacher {
 
+// Which signer's pad is the active one: "cancel" clears all; a signer id becomes the only
+// active one unless another one already is.
+void selectSigner(std::map<std::string, bool>& selection, const std::string& signerID);
+
+// A point of the meeting place: latitude clamped into −90…90, longitude wrapped into −180…180.
+std::pair<double, double> meetingPoint(double lat, double lng);
+
+// The section of one student of a driving lesson: signature, student card, training cards.
+class DrivingLessonStudentSection : public Gtk::Box {
+ public:
+  DrivingLessonStudentSection(provider::ApiProvider& provider, std::shared_ptr<schemas::DrivingLesson> lesson,
+                              std::shared_ptr<schemas::DrivingLessonStudent> participant, std::function<void(std::string)> select,
+                              bool active);
+
+  // Sends a topic's value as a card's change does.
+  void changeValue(const std::shared_ptr<schemas::EducationPathStepTrainingCardTopic>& topic, std::int64_t value);
+
+ private:
+  async::Task<void> _loadData();
+  void _buildCards();
+
+  provider::ApiProvider& _provider;
+  std::shared_ptr<schemas::DrivingLesson> _lesson;
+  std::shared_ptr<schemas::DrivingLessonStudent> _participant;
+  std::shared_ptr<schemas::Student> _details;
+  records::List<schemas::EducationPathStepTrainingCardTopic> _topics;
+  TrainingCardDebouncers _debouncers;
+  Gtk::Box _cardSlot{Gtk::ORIENTATION_VERTICAL, 0};
+  Gtk::Box _trainingSlot{Gtk::ORIENTATION_VERTICAL, 8};
+  async::Liveness _liveness;
+};
+
 class LegacyDrivingLessonScreen : public Gtk::Box {
  public:
-  LegacyDrivingLessonScreen(std::shared_ptr<schemas::DrivingLesson> lesson, std::shared_ptr<calendar::TavikAppointment> appointment);
+  // The program's data provider unless one is given.
+  LegacyDrivingLessonScreen(std::shared_ptr<schemas::DrivingLesson> lesson, std::shared_ptr<calendar::TavikAppointment> appointment,
+                            provider::ApiProvider* provider = nullptr);
   const std::shared_ptr<schemas::DrivingLesson>& lesson() const { return _lesson; }
 
  private:
+  void _build();
+  Gtk::Widget* _details();
+
+  provider::ApiProvider& _provider;
   std::shared_ptr<schemas::DrivingLesson> _lesson;
   std::shared_ptr<calendar::TavikAppointment> _appointment;
+  std::map<std::string, bool> _selection;
+  async::Liveness _liveness;
 };
 
 class LegacyCourseLessonScreen : public Gtk::Box {

@@ -1,0 +1,28 @@
+#include "screens/teacher/lesson_signature_saving.h"
+
+#include "ui/image/image_codec.h"
+
+namespace teacher {
+
+async::Task<std::shared_ptr<schemas::Image>> saveLessonSignature(SignatureSaving saving, std::string png) {
+  std::exception_ptr failure;
+  std::shared_ptr<schemas::Image> signature;
+  try {
+    auto cropped = co_await ui::cropTransparentSpace(ui::Bytes(png.begin(), png.end()));
+    if (!cropped) co_return nullptr;
+    auto file = co_await saving.upload(std::string(cropped->begin(), cropped->end()));
+    if (!file || !file->edges.image) co_return nullptr;
+    co_await saving.patch(file->edges.image->id);
+    signature = std::make_shared<schemas::Image>(*file->edges.image);
+    signature->edges.file = file;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    saving.report(failure);
+    co_return nullptr;
+  }
+  co_return signature;
+}
+
+}  // namespace teacher
