@@ -91,6 +91,13 @@ MonthCalendar::MonthCalendar(CalendarDate firstDate, CalendarDate lastDate, Cale
                      static_cast<MonthCalendar*>(self)->_onPosition();
                    }),
                    this);
+  // The carousel is destroyed with this box, before this object's destructor runs, and its pages
+  // leaving move its position: from its destruction on, it is left alone.
+  g_signal_connect(_carousel, "destroy", G_CALLBACK(+[](GtkWidget* carousel, gpointer self) {
+                     g_signal_handlers_disconnect_by_data(carousel, self);
+                     static_cast<MonthCalendar*>(self)->_carousel = nullptr;
+                   }),
+                   this);
   for (int i = _index - 1; i <= _index + 1; ++i) _fill(i);
   hdy_carousel_scroll_to_full(HDY_CAROUSEL(_carousel), GTK_WIDGET(_pages[static_cast<std::size_t>(_index)]->gobj()), 0);
   _updateHeader();
@@ -100,22 +107,24 @@ MonthCalendar::MonthCalendar(CalendarDate firstDate, CalendarDate lastDate, Cale
   }
 }
 
-MonthCalendar::~MonthCalendar() { g_signal_handlers_disconnect_by_data(_carousel, this); }
+MonthCalendar::~MonthCalendar() {
+  if (_carousel) g_signal_handlers_disconnect_by_data(_carousel, this);
+}
 
 void MonthCalendar::move(int delta) {
   const int target = std::clamp(_index + delta, 0, static_cast<int>(_months.size()) - 1);
-  if (target == _index) return;
+  if (target == _index || !_carousel) return;
   _fill(target - 1);
   _fill(target);
   _fill(target + 1);
   hdy_carousel_scroll_to_full(HDY_CAROUSEL(_carousel), GTK_WIDGET(_pages[static_cast<std::size_t>(target)]->gobj()), 250);
 }
 
-double MonthCalendar::position() const { return hdy_carousel_get_position(HDY_CAROUSEL(_carousel)); }
+double MonthCalendar::position() const { return _carousel ? hdy_carousel_get_position(HDY_CAROUSEL(_carousel)) : _index; }
 
 int MonthCalendar::pagerHeightRequest() const {
   int height = -1;
-  gtk_widget_get_size_request(_carousel, nullptr, &height);
+  if (_carousel) gtk_widget_get_size_request(_carousel, nullptr, &height);
   return height;
 }
 
@@ -148,7 +157,7 @@ void MonthCalendar::_updateHeader() {
 }
 
 void MonthCalendar::_updateHeight() {
-  if (_width <= 0) return;
+  if (_width <= 0 || !_carousel) return;
   if (_sizedFor != _width) {
     _sizedFor = _width;
     for (int i = 0; i < static_cast<int>(_pages.size()); ++i) _sizeCells(i);

@@ -217,6 +217,21 @@ TEST_P(EmployeeCalendar, anEmployeeSeesTheOwnWeekReloadsSearchesAStudentOverPage
   shot("colleague-schedule");
 }
 
+// An instructor's account has no student: its home has no learning tab, and its settings keep
+// what needs no student, signing out among them.
+TEST_P(EmployeeCalendar, anInstructorWithoutAStudentStartsOnTheCalendarAndCanSignOut) {
+  async::runUntilDone(provider.getV2Languages());  // as the start loads them
+  signInAndOpenHome();
+  EXPECT_EQ(h->tryFind(intl::intl("Lernen")), nullptr);
+  home->selectTab("settings");
+  settle();
+  EXPECT_TRUE(h->tryFind(intl::intl("Abmelden")));
+  EXPECT_TRUE(h->tryFind(intl::intl("Hilfe")));
+  EXPECT_EQ(h->tryFind(intl::intl("Sprache")), nullptr);
+  EXPECT_EQ(h->tryFind("student is null"), nullptr);
+  shot("settings");
+}
+
 INSTANTIATE_TEST_SUITE_P(Themes, EmployeeCalendar, ::testing::Values("light", "dark"));
 
 }  // namespace

@@ -144,6 +144,7 @@ std::vector<SettingsEntry> SettingsOptionsList::entries() {
   list.push_back({"Prüfungsfragen", "dialog-question-symbolic",
                   [&provider](Gtk::Widget& at) { pushPage(at, [&provider] { return makeCatalogSettingsTab(provider); }); }, true});
   list.push_back({"Design", "display-brightness-symbolic", [](Gtk::Widget& at) { pushRoute(at, NavigationRoute::themeSettingsTab); }});
+  list.back().withoutStudent = true;
   list.push_back({"Feedback", "mail-message-new-symbolic", [&provider](Gtk::Widget& at) { startFeedback(at, provider); }});
   list.push_back({"Kontakt zu Tavik", "mail-send-symbolic", [this](Gtk::Widget&) { writeToMaker(); }});
   auto* help = _services.help ? _services.help : &provider::helpProvider();
@@ -151,8 +152,10 @@ std::vector<SettingsEntry> SettingsOptionsList::entries() {
                     if (auto* navigator = toolkit::Navigator::of(at))
                       navigator->push(helpScreenRoute(provider::HelpArticleViewType::signedIn, &provider, *help));
                   }});
+  list.back().withoutStudent = true;
   list.push_back({"Datenschutz", "security-high-symbolic",
                   [this](Gtk::Widget&) { openPrivacyPage(); }});
+  list.back().withoutStudent = true;
   return list;
 }
 
@@ -237,7 +240,10 @@ void SettingsOptionsList::_rebuild() {
   for (auto* child : get_children()) remove(*child), delete child;
   _versionLabel = nullptr;
   const auto& student = _provider.student;
-  if (!student) {
+  // An instructor's account has no student: it keeps what needs none (the design, help, privacy,
+  // signing out), so it can still sign out.
+  const bool instructorOnly = !student && _provider.isEmployee();
+  if (!student && !instructorOnly) {
     pack_start(*Gtk::manage(new tavik::ErrorScreen("student is null")), true, true);
     show_all_children();
     return;
@@ -252,7 +258,9 @@ void SettingsOptionsList::_rebuild() {
   card->get_style_context()->add_class("tavik-settings-card");
   paint(*card, "box { background-color: " + rgba(_cardColor) + "; border-radius: 12px; }");
 
-  const std::string name = profile::capitalizeWords(student->firstname) + " " + profile::capitalizeWords(student->surname);
+  const auto& employee = _provider.user ? _provider.user->edges.employee : nullptr;
+  const std::string name = student ? profile::capitalizeWords(student->firstname) + " " + profile::capitalizeWords(student->surname)
+                                   : employee->firstname + " " + employee->surname;
   auto* header = Gtk::manage(new Gtk::Button());
   header->set_relief(Gtk::RELIEF_NONE);
   auto* headerRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16));
@@ -268,7 +276,7 @@ void SettingsOptionsList::_rebuild() {
   headerRow->pack_start(*nameLabel, true, true);
   header->add(*headerRow);
   toolkit::setAccessible(*header, name, ATK_ROLE_PUSH_BUTTON);
-  header->signal_clicked().connect([this] { _openProfile(); });
+  if (student) header->signal_clicked().connect([this] { _openProfile(); });
   card->pack_start(*header, false, false);
 
   auto* divider = Gtk::manage(new Gtk::Separator());
@@ -277,6 +285,7 @@ void SettingsOptionsList::_rebuild() {
   if (_provider.isFeatureEnabled(provider::features::studentAppointments))
     card->pack_start(*Gtk::manage(new QrCodeExpandableTile(_provider, _dividerColor)), false, false);
   for (auto& entry : entries()) {
+    if (instructorOnly && !entry.withoutStudent) continue;
     const std::string label = entry.lookedUp ? intl::intl(intl::IntlText(std::string_view(entry.label))) : entry.label;
     auto* row = entryRow(label, entry.icon);
     row->signal_clicked().connect([row, action = entry.action] { action(*row); });

@@ -39,6 +39,7 @@ struct SettingsEntry {
   std::function<void(Gtk::Widget& context)> action;
   bool inCard = false;
   bool lookedUp = true;
+  bool withoutStudent = false;  // offered to an instructor's account, which has no student
 };
 
 // "Version: {version}\nBuild: {build}\nFahrschule {school}".
