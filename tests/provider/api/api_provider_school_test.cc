@@ -23,11 +23,12 @@ TEST_F(ProviderWithoutStore, twoPreloadsWhileOneRunsShareOneSetOfRequestsWithout
   runStarted(second);
   EXPECT_FALSE(provider.bookingPreloadRunning());
   EXPECT_EQ(requestsOf(server, "getV2StudentBookingServices"), 1);
-  EXPECT_EQ(requestsOf(server, "getV2StudentBookingServicesSlots"), 2);
+  EXPECT_EQ(requestsOf(server, "getV2StudentBookingServicesSlots"), 3);  // one per seeded service
   ASSERT_TRUE(provider.bookingServices.has_value());
-  EXPECT_EQ(provider.bookingServices->size(), 2u);
+  EXPECT_EQ(provider.bookingServices->size(), 3u);
   EXPECT_TRUE(provider.bookingSlots.count({51, std::nullopt}));
   EXPECT_TRUE(provider.bookingSlots.count({52, std::nullopt}));
+  EXPECT_TRUE(provider.bookingSlots.count({54, std::nullopt}));
 
   // A failing preload is logged and ends; the next one runs again.
   server.setFault({{"route", "getV2StudentBookingServices"}, {"status", 503}, {"times", 1}});
@@ -47,7 +48,7 @@ TEST_F(ProviderWithoutStore, twoPreloadsWhileOneRunsShareOneSetOfRequestsWithout
   provider.bookingSlots.clear();
   run(provider.preloadBooking());
   EXPECT_TRUE(provider.bookingServices.has_value());
-  EXPECT_EQ(provider.bookingSlots.size(), 2u);
+  EXPECT_EQ(provider.bookingSlots.size(), 3u);
 }
 
 TEST_F(ProviderWithoutStore, slotsAreKeyedByTheEmployeeNumberOrNoneForOtherText) {
