@@ -27,6 +27,7 @@
 #include "widgets/calendar/tavik_calendar_data_source.h"
 #include "widgets/calendar/tavik_simple_day_calendar.h"
 #include "widgets/tavik/dialogs.h"
+#include "screens/teacher/user_card.h"
 #include "widgets/tavik/image_picker_dialog.h"
 #include "widgets/tavik/material_icons.h"
 #include "widgets/tavik/simple_app_bar.h"
@@ -36,16 +37,6 @@ namespace teacher {
 namespace {
 
 constexpr const char* kDoneColor = "#2E7D32";
-
-void style(Gtk::Widget& widget, const std::string& css) {
-  auto provider = Gtk::CssProvider::create();
-  try {
-    provider->load_from_data(css);
-  } catch (const Glib::Error&) {
-    // Without the theme's colour names (tests with no theme) the widget keeps GTK's look.
-  }
-  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
 
 
 // An icon in its container, a gap of 8 and one line of text; underlined and tappable with an
@@ -89,7 +80,7 @@ Gtk::Widget* tile(const std::string& title, const std::string& subtitle, std::op
   auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
   auto* head = Gtk::manage(new Gtk::Label(title));
   head->set_halign(Gtk::ALIGN_START);
-  if (titleColor) style(*head, "label { color: " + *titleColor + "; }");
+  if (titleColor) styleWidget(*head, "label { color: " + *titleColor + "; }");
   texts->pack_start(*head, false, false);
   auto* sub = Gtk::manage(new Gtk::Label(subtitle));
   sub->set_halign(Gtk::ALIGN_START);
@@ -132,7 +123,7 @@ Gtk::Widget* stepLine(const records::List<schemas::EducationPathStep>& steps, co
   row->pack_start(*texts, true, true);
   const std::string color = done ? kDoneColor : reachable ? "@tk_primary" : "";
   if (!color.empty()) {
-    for (Gtk::Widget* w : std::vector<Gtk::Widget*>{icon, texts}) style(*w, "* { color: " + color + "; }");
+    for (Gtk::Widget* w : std::vector<Gtk::Widget*>{icon, texts}) styleWidget(*w, "* { color: " + color + "; }");
   }
   if (done) {
     auto* tick = Gtk::manage(new Gtk::CheckButton());
@@ -249,7 +240,7 @@ StudentView::StudentView(provider::ApiProvider& provider, std::shared_ptr<schema
 
   _name = Gtk::manage(new Gtk::Label(name));
   _name->set_justify(Gtk::JUSTIFY_CENTER);
-  style(*_name, "label { font-size: 32px; font-weight: bold; }");
+  styleWidget(*_name, "label { font-size: 32px; font-weight: bold; }");
   column->pack_start(*_name, false, false);
 
   const schemas::Student& record = *_details;
@@ -289,7 +280,7 @@ void StudentView::_buildAvatar() {
   change->set_halign(Gtk::ALIGN_END);
   change->set_valign(Gtk::ALIGN_END);
   change->add(*tavik::iconImage("camera-photo-symbolic", 20, toolkit::Color(0xFFFFFFFF)));
-  style(*change, "button { background: @tk_primary; border-radius: 20px; min-width: 40px; min-height: 40px; padding: 0; }");
+  styleWidget(*change, "button { background: @tk_primary; border-radius: 20px; min-width: 40px; min-height: 40px; padding: 0; }");
   toolkit::setAccessibleName(*change, intl::intl("Profilbild ändern"));
   change->signal_clicked().connect([this] {
     tavik::showImagePickerDialog(*this, [this, alive = _liveness.guard()](const std::string& file) {

@@ -26,22 +26,12 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\n\r") - first + 1);
 }
 
-void style(Gtk::Widget& widget, const std::string& css) {
-  auto provider = Gtk::CssProvider::create();
-  try {
-    provider->load_from_data(css);
-  } catch (const Glib::Error&) {
-    // Without the theme's colour names (tests with no theme) the widget keeps GTK's look.
-  }
-  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
-
 Gtk::Label* heading(const std::string& text) {
   auto* label = Gtk::manage(new Gtk::Label(upper(text)));
   label->set_halign(Gtk::ALIGN_START);
   label->set_margin_start(16);
   label->set_margin_top(16);
-  style(*label, "label { font-weight: 600; }");
+  styleWidget(*label, "label { font-weight: 600; }");
   return label;
 }
 
@@ -68,7 +58,7 @@ UserCard::UserCard(std::string name, std::optional<std::string> pictureUrl, std:
   column->set_valign(Gtk::ALIGN_CENTER);
   auto* title = Gtk::manage(new Gtk::Label(name));
   title->set_halign(Gtk::ALIGN_START);
-  style(*title, "label { font-size: 24px; font-weight: 400; letter-spacing: -0.5px; }");
+  styleWidget(*title, "label { font-size: 24px; font-weight: 400; letter-spacing: -0.5px; }");
   column->pack_start(*title, false, false);
   if (!trimmed(subtitle).empty()) {
     auto* below = Gtk::manage(new Gtk::Label(subtitle));
@@ -90,19 +80,29 @@ StudentCard::StudentCard(const schemas::Student& student)
 
 DesktopLessonHeading::DesktopLessonHeading(std::string title) {
   auto* layer = Gtk::manage(new Gtk::EventBox());
-  style(*layer, "* { background-color: rgba(0,0,0,0.8); }");
+  styleWidget(*layer, "* { background-color: rgba(0,0,0,0.8); }");
   add(*layer);
   auto* label = Gtk::manage(new Gtk::Label(title));
   label->set_justify(Gtk::JUSTIFY_CENTER);
   label->set_line_wrap(true);
   label->set_halign(Gtk::ALIGN_CENTER);
   label->set_valign(Gtk::ALIGN_CENTER);
-  style(*label, "label { color: @tk_primary; font-size: 70px; font-weight: bold; }");
+  styleWidget(*label, "label { color: @tk_primary; font-size: 70px; font-weight: bold; }");
   add_overlay(*label);
   show_all();
 }
 
 Gtk::Label* makeContactEmployeeHeading() { return heading(intl::intl("Lehrer")); }
 Gtk::Label* makeContactStudentHeading() { return heading(intl::intl("Schüler")); }
+
+void styleWidget(Gtk::Widget& widget, const std::string& css) {
+  auto provider = Gtk::CssProvider::create();
+  try {
+    provider->load_from_data(css);
+  } catch (const Glib::Error&) {
+    // Without the theme's colour names (tests with no theme) the widget keeps GTK's look.
+  }
+  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
 
 }  // namespace teacher

@@ -41,4 +41,8 @@ class DesktopLessonHeading : public Gtk::Overlay {
 Gtk::Label* makeContactEmployeeHeading();
 Gtk::Label* makeContactStudentHeading();
 
+// A style sheet of the widget's own; one that names theme colours the display lacks (tests with
+// no theme) leaves the widget as GTK draws it.
+void styleWidget(Gtk::Widget& widget, const std::string& css);
+
 }  // namespace teacher

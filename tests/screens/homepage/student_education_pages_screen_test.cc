@@ -31,6 +31,7 @@
 #include "screens/homepage/home_page_screen.h"
 #include "screens/homepage/home_services.h"
 #include "screens/homepage/settings_tab/mail_actions.h"
+#include "program_state.h"
 #include "server_process.h"
 #include "ui/preferences/preference.h"
 #include "ui/preferences/secret_store.h"
@@ -57,19 +58,7 @@ class StudentEducationPages : public ::testing::Test {
     savedZone = zone ? zone : "";
     setenv("TZ", "Asia/Tokyo", 1);
     tzset();
-    setenv("LANGUAGE", "", 1);
-    setenv("LC_ALL", "de_AT.UTF-8", 1);
-    dir = std::filesystem::temp_directory_path() / ("education-pages-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    ui::Preference::resetForTesting({(dir / "preferences.json").string(), std::make_shared<ui::MemorySecretStore>()});
-    async::runUntilDone(ui::Preference::init());
-    intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
-    env::loadEnvironmentFromText("BASE_URL=" + server.url("") + "\n");
-    network::resetRequestStamps();
-    websockets::HandoffSocket::resetForTesting();
-    frame::Exam::setActivated(false);
-    TavikApp::resetFirstBuildForTesting();
+    state = std::make_unique<ui_test::ProgramState>("education-pages", server.url(""));
     app_links::AppLinkNavigationService::resetForTesting();
     async::runUntilDone(kAuthToken.set(server_test::kLukasToken));
     savedOpener = homepage::settings_tab::linkOpener();
@@ -82,9 +71,8 @@ class StudentEducationPages : public ::testing::Test {
   void TearDown() override {
     async::runUntilDone(frame::themePreferenceProvider().setPreference(frame::AppThemeMode::system));
     homepage::settings_tab::linkOpener() = savedOpener;
-    websockets::HandoffSocket::resetForTesting();
     h.reset();
-    std::filesystem::remove_all(dir);
+    state.reset();
     if (savedZone.empty()) unsetenv("TZ");
     else setenv("TZ", savedZone.c_str(), 1);
     tzset();
@@ -182,7 +170,7 @@ class StudentEducationPages : public ::testing::Test {
 
   std::string savedZone;
   server_test::ServerProcess server;
-  std::filesystem::path dir;
+  std::unique_ptr<ui_test::ProgramState> state;
   provider::ApiProvider provider;
   std::vector<std::string> opened;
   homepage::settings_tab::LinkOpener savedOpener;

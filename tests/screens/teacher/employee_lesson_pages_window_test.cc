@@ -23,6 +23,7 @@
 #include "screens/teacher/legacy_lesson_screens.h"
 #include "screens/teacher/student_view.h"
 #include "screens/teacher/training_card.h"
+#include "program_state.h"
 #include "server_process.h"
 #include "ui/preferences/preference.h"
 #include "ui/preferences/secret_store.h"
@@ -49,15 +50,7 @@ class EmployeeLessonPages : public ::testing::TestWithParam<const char*> {
   static void SetUpTestSuite() { ui_test::openDisplayWithBrand(); }
 
   void SetUp() override {
-    setenv("LANGUAGE", "", 1);
-    setenv("LC_ALL", "de_AT.UTF-8", 1);
-    dir = std::filesystem::temp_directory_path() / ("employee-lessons-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    ui::Preference::resetForTesting({(dir / "preferences.json").string(), std::make_shared<ui::MemorySecretStore>()});
-    async::runUntilDone(ui::Preference::init());
-    intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
-    env::loadEnvironmentFromText("BASE_URL=" + server.url("") + "\n");
+    state = std::make_unique<ui_test::ProgramState>("employee-lessons", server.url(""));
     async::runUntilDone(kAuthToken.set(server_test::kEmployeeToken));
     auto theme = std::string(GetParam()) == "dark" ? frame::buildDarkTheme() : frame::buildLightTheme();
     app.apply(theme);
@@ -65,7 +58,7 @@ class EmployeeLessonPages : public ::testing::TestWithParam<const char*> {
   }
   void TearDown() override {
     h.reset();
-    std::filesystem::remove_all(dir);
+    state.reset();
   }
 
   // Maria signed in, her lesson `id` open on its page.
@@ -137,7 +130,7 @@ class EmployeeLessonPages : public ::testing::TestWithParam<const char*> {
   }
 
   server_test::ServerProcess server;
-  std::filesystem::path dir;
+  std::unique_ptr<ui_test::ProgramState> state;
   frame::ThemeInstaller app;
   ui::KitTheme kit;
   provider::ApiProvider provider;
@@ -216,7 +209,7 @@ TEST_P(EmployeeLessonPages, anInstructorSignsRecordsTrainingValuesAndOpensTheStu
   shot("student-view");
 
   // A picture chosen (and cropped) goes up and becomes the student's picture.
-  const auto picture = (dir / "picture.png").string();
+  const auto picture = (state->dir() / "picture.png").string();
   g_file_set_contents(picture.c_str(), server_test::tinyPng().data(), static_cast<gssize>(server_test::tinyPng().size()), nullptr);
   async::runUntilDone(views[0]->changePicture(picture));
   ASSERT_EQ(writesOf("patchEmployeeStudentProfilePicture").size(), 1u);
