@@ -190,12 +190,15 @@ void ShopPurchaseScaffold::pay() {
 
 async::Task<void> ShopPurchaseScaffold::_pay(async::LivenessGuard alive) {
   std::exception_ptr failure;
+  // A named callback, not a temporary inside the awaited call: this compiler destroyed that
+  // temporary twice, and with it a guard of this page.
+  PayProgress progress = [this, alive](std::string text) {
+    if (!alive) return;
+    _progress = std::move(text);
+    _showProgress();
+  };
   try {
-    co_await _payAction([this, alive](std::string text) {
-      if (!alive) return;
-      _progress = std::move(text);
-      _showProgress();
-    });
+    co_await _payAction(std::move(progress));
   } catch (...) {
     failure = std::current_exception();
   }

@@ -705,11 +705,7 @@ TEST_F(BookingRoad, aStudentBooksASlotSeesItPendingAndCancelsItFreeOfCharge) {
   h->screenshot("sheet-dark");
 }
 
-// Disabled: closing the top-up page corrupts the heap (a widget of the purchase frame is
-// destroyed twice when the navigator deletes the popped page; valgrind shows the frame's
-// destructor running again from its finalisation). The fault must be found and mended, then
-// this test runs again unchanged.
-TEST_F(BookingRoad, DISABLED_aHeldBackSlotAndARefusedServiceAreToldAndNothingIsBooked) {
+TEST_F(BookingRoad, aHeldBackSlotAndARefusedServiceAreToldAndNothingIsBooked) {
   openProgram();
   openBooking();
   chooseLessons();

@@ -203,10 +203,15 @@ SettingsOptionsList::SettingsOptionsList(provider::ApiProvider& provider, toolki
       _services(std::move(services)) {
   if (!_services.logout) {
     _services.logout = [this, &provider]() -> async::Task<void> {
-      co_await fetcher::logout(
-          provider, [](std::exception_ptr failure) { network::DialogExtension::handle(failure); },
-          [] { frame::AppNavigator::clearAllAndNavigateNamed(NavigationRoute::fetcher); },
-          [this](std::int64_t unsent) { return confirmDiscardUnsent(*this, unsent); });
+      // Named, not temporaries of the awaited call: this compiler may destroy those twice.
+      std::function<void(std::exception_ptr)> showFailure = [](std::exception_ptr failure) {
+        network::DialogExtension::handle(failure);
+      };
+      std::function<void()> signedOut = [] { frame::AppNavigator::clearAllAndNavigateNamed(NavigationRoute::fetcher); };
+      fetcher::ConfirmDiscardUnsent confirm = [this](std::int64_t unsent) {
+        return confirmDiscardUnsent(*this, unsent);
+      };
+      co_await fetcher::logout(provider, std::move(showFailure), std::move(signedOut), std::move(confirm));
     };
   }
   if (!_services.profileSignOut) _services.profileSignOut = _services.logout;
