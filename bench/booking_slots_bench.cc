@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "frame_pump.h"
 #include "intl/intl_config.h"
 #include "intl/intl_localizations.h"
 #include "provider/api/api_provider.h"
@@ -27,19 +28,11 @@
 namespace {
 
 using namespace homepage::drivingschool_tab;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::idle;
+using bench::millis;
 
 constexpr int kSwitches = 20;
-
-double millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-void idle() {
-  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  gdk_window_process_all_updates();
-  G_GNUC_END_IGNORE_DEPRECATIONS
-  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-}
 
 std::shared_ptr<models::V2BookingSlots> monthOfSlots() {
   auto entry = std::make_shared<models::V2BookingSlots>();

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "frame_pump.h"
 #include "intl/intl_config.h"
 #include "intl/intl_localizations.h"
 #include "models/records/instant.h"
@@ -25,21 +26,12 @@
 namespace {
 
 using namespace homepage::drivingschool_tab;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::idle;
+using bench::millis;
 
 constexpr int kAppointments = 1000;
 constexpr int kStep = 240;
-
-double millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-// Runs the main loop until idle, then paints what changed, as the next frame would.
-void idle() {
-  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  gdk_window_process_all_updates();
-  G_GNUC_END_IGNORE_DEPRECATIONS
-  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-}
 
 std::shared_ptr<models::V2StudentEducation> yearOfAppointments() {
   auto education = std::make_shared<models::V2StudentEducation>();
