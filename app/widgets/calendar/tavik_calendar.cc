@@ -6,6 +6,9 @@
 #include <gtkmm/image.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <tuple>
 
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
@@ -61,15 +64,19 @@ calendar_view::CalendarOptions calendarOptions(Gtk::Widget& themed, const std::s
   options.grid.slotHeight = 50;
   options.moreText = "Mehr...";
   options.timeLabelPattern = timeLabelPattern(languageId);
-  options.dateCaption = [languageId](const Date& date, calendar_view::DateCaption kind) {
+  // Every frame draws these texts again: each is formatted once and kept.
+  auto captions = std::make_shared<std::map<std::tuple<int, int, int, int>, std::string>>();
+  options.dateCaption = [languageId, captions](const Date& date, calendar_view::DateCaption kind) {
     static const ui::DatePattern kMonth("MMMM yyyy"), kWeekday("EEE"), kDay("d");
+    auto& text = (*captions)[{date.year, date.month, date.day, static_cast<int>(kind)}];
+    if (!text.empty()) return text;
     const auto time = Glib::DateTime::create_local(date.year, date.month, date.day, 12, 0, 0);
     switch (kind) {
-      case calendar_view::DateCaption::monthAndYear: return kMonth.format(time, languageId);
-      case calendar_view::DateCaption::weekday: return kWeekday.format(time, languageId);
-      case calendar_view::DateCaption::dayOfMonth: return kDay.format(time, languageId);
+      case calendar_view::DateCaption::monthAndYear: text = kMonth.format(time, languageId); break;
+      case calendar_view::DateCaption::weekday: text = kWeekday.format(time, languageId); break;
+      case calendar_view::DateCaption::dayOfMonth: text = kDay.format(time, languageId); break;
     }
-    return std::string();
+    return text;
   };
   options.surfaceColor = themeColor(themed, "tk_surface", toolkit::Color(options.surfaceColor)).argb;
   options.textColor = themeColor(themed, "tk_on_surface", toolkit::Color(options.textColor)).argb;
