@@ -65,7 +65,7 @@ class ImageCacheManager {
   struct Entry {
     std::string file;
     std::int64_t lastUsed = 0;  // a counter, not a time: only the order matters
-    std::shared_ptr<const std::string> bytes;  // memory-only mode
+    std::shared_ptr<const std::string> bytes = nullptr;  // memory-only mode
   };
   struct Download {
     std::deque<std::shared_ptr<async::OneShot>> waiters;

@@ -84,7 +84,9 @@ TEST(PlatformServerLiveRound, runsOpenAnsweredClosedRevealedWithCountedBoards) {
   EXPECT_FALSE(entryOf(board, "stu-lea").at("me").as_bool());
   EXPECT_EQ(entryOf(board, "stu-lea").at("rank").as_int64(), 1);
   for (const auto& s : board.at("series").as_array())
-    if (s.at("studentId").as_string() == "stu-lukas") EXPECT_EQ(json::serialize(s.at("points")), "[100,100,200]");
+    if (s.at("studentId").as_string() == "stu-lukas") {
+      EXPECT_EQ(json::serialize(s.at("points")), "[100,100,200]");
+    }
 
   // The course spans both lessons, one step each; the lesson board of the new round has one step.
   const json::value course = server.get(kVoting + "courses/crs-2026-11/leaderboard", std::string(kLukasToken)).json();

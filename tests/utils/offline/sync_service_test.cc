@@ -320,7 +320,9 @@ TEST_F(Sync, aCreateAnsweredWithoutAnIdStaysPendingAndNothingGoesWithAnEmptyId) 
   ASSERT_TRUE(carOnServer->serverId);
   auto logbook = server.get("v2/student/logbook", std::string(server_test::kLukasToken)).json();
   for (const auto& e : logbook.at("entries").as_array())
-    if (e.at("client_id") == json::value("entry-1")) EXPECT_EQ(e.at("car_id").as_string(), *carOnServer->serverId);
+    if (e.at("client_id") == json::value("entry-1")) {
+      EXPECT_EQ(e.at("car_id").as_string(), *carOnServer->serverId);
+    }
 }
 
 // A write whose answer was lost (the server applied it, the connection went) goes again under the

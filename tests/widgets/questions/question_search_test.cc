@@ -231,7 +231,7 @@ class PairedSource : public QuestionSearchSource, public learning_algorithm::Que
     std::int64_t id;
     double percentage;
     double probability;
-    std::optional<std::int64_t> additional;  // the additional question it names
+    std::optional<std::int64_t> additional = std::nullopt;  // the additional question it names
     std::int64_t difficulty = 1;
   };
   explicit PairedSource(std::vector<Row> rows) : _rows(std::move(rows)) {

@@ -81,7 +81,7 @@ struct RadioRow {
   std::optional<std::string> subtitle;
   bool selected = false;
   std::function<void()> choose;
-  std::optional<std::string> fontFamily;
+  std::optional<std::string> fontFamily = std::nullopt;
 };
 
 // A group of radio rows; a row's action runs when it becomes the chosen one.

@@ -399,7 +399,9 @@ TEST_F(SettingsPages, changedSettingsReachTheServerAfterAFailureAndSurviveAResta
     ASSERT_TRUE(h->waitUntil([&] { return serverStudent().at("language_id") == code && !languageBusy(); }, 10000)) << code;
     settle();
     h->screenshot(std::string("language-") + code);
-    if (std::string(code) != "de") EXPECT_NE(intl::intl("Sprache"), "Sprache") << "the program speaks " << code;
+    if (std::string(code) != "de") {
+      EXPECT_NE(intl::intl("Sprache"), "Sprache") << "the program speaks " << code;
+    }
   }
   nested().pop();
   settle();
