@@ -119,6 +119,11 @@ Color readableOn(Color background, Color preferred, Color other) {
              : other;
 }
 
+Color onFilledPrimary(const UiColorScheme& s) {
+  if (contrastRatio(kNearWhite, s.primary) >= 4.5) return kNearWhite;
+  return readableOn(s.primary, s.onPrimary, Color(0xFF000000));
+}
+
 Color surfaceTintedAt(const UiColorScheme& scheme, double elevation) {
   if (scheme.surfaceTint == Color(0)) return scheme.surface;
   const int alpha = int(std::lround(255.0 * tintOpacity(elevation)));
@@ -160,7 +165,8 @@ ThemeData buildDarkTheme(const std::optional<UiColorScheme>& given, const std::o
   t.scaffoldBackground = s.surface;
   t.cardColor = card;
   if (builtIn) t.navigationBarBackground = Color(0xFF221715);
-  t.filledButtonForeground = kNearWhite;
+  // White on the dark scheme's light primary would fall far under the text contrast.
+  t.filledButtonForeground = onFilledPrimary(s);
   t.chipCheckmark = nalvoria ? s.onSecondaryContainer : kColorSchemeDark().onSurfaceVariant;
   t.inputFill = card;
   t.appBarBackground = Color(0);
@@ -181,6 +187,7 @@ std::string themeCss(const ThemeData& t) {
   define("tavik_app_bar", t.appBarBackground);
   define("tavik_app_bar_title", t.appBarTitle);
   define("tavik_chip_checkmark", t.chipCheckmark);
+  define("tavik_on_primary", onFilledPrimary(t.scheme));
   define("tavik_navigation_bar", t.navigationBarBackground.value_or(navigationBarColor(t.scheme)));
   out += "* { font-family: " + families + "; }\n";
   out += ".tk-page, .tavik-scaffold { background-color: @tavik_page_background; }\n";

@@ -55,6 +55,8 @@ Color surfaceTintedAt(const UiColorScheme& scheme, double elevation);
 double contrastRatio(Color a, Color b);
 // The preferred text colour where it reaches 4.5:1 on `background`, else the better of the two.
 Color readableOn(Color background, Color preferred, Color other);
+// Text on a filled primary: white where it reads, else the scheme's on-primary, else black.
+Color onFilledPrimary(const UiColorScheme& scheme);
 
 // The colour of navigation bars: the surface tinted at elevation 3.
 Color navigationBarColor(const UiColorScheme& scheme);

@@ -40,12 +40,20 @@ struct Known {
   const char* pass;     // "light", "dark" or "*"
   const char* visit;    // a visit's name or "*"
   const char* check;    // outside, cut, overlap, tab, contrast, name, size, unreachable
-  const char* control;  // a part of the control's name or text ("" for any)
+  const char* control;  // a part of the control's name or text ("" for any; "a|b" for either)
   const char* reason;
 };
 
 const Known kKnown[] = {
-    {"*", "*", "tab", "", "the engine view takes the keyboard focus and keeps it: Tab reaches no control"},
+    {"*", "session", "tab", "Frage|Question", "the page's own focus place: its keys work there and a screen reader names the question"},
+    {"*", "session-chosen", "tab", "Frage|Question", "the page's own focus place: its keys work there and a screen reader names the question"},
+    {"*", "session-revealed", "tab", "Frage|Question", "the page's own focus place: its keys work there and a screen reader names the question"},
+    {"*", "trips", "tab", "GtkScrolledWindow", "the logbook's rows are no controls yet: the list itself takes the focus to scroll by keys"},
+    {"*", "result", "tab", "GtkScrolledWindow", "the result's question rows are no controls yet: the list itself takes the focus to scroll by keys"},
+    {"*", "topic", "tab", "", "the floating \"Üben\" button comes before the list's rows"},
+    {"*", "saved", "tab", "", "the floating \"Üben\" button comes before the list's rows"},
+    {"*", "search", "tab", "", "the floating \"Üben\" button comes before the list's rows"},
+    {"*", "education", "tab", "", "the floating booking button comes before the list's rows"},
     {"*", "*", "name", "_", "element keys stand as the accessible names of the sign-in's controls"},
     {"*", "exam-models", "name", "GtkFlowBoxChild", "the cells of the exam-model tiles carry no name"},
     {"*", "exam-models", "cut", "", "the exam-model page keeps a landscape width in a portrait window"},
@@ -54,16 +62,6 @@ const Known kKnown[] = {
     {"light", "education", "contrast", "2", "the notification badge's white on its red reaches 3.7:1"},
     {"*", "education", "overlap", "", "the booking button and the list's jump-down button share the page's bottom-right corner"},
     {"light", "learning", "contrast", "1", "the notification badge's white on its red reaches 3.7:1"},
-    {"light", "home", "contrast", "0", "the streak chip's count is dimmed to 4.48:1"},
-    {"light", "learning", "contrast", "0", "the streak chip's count is dimmed to 4.48:1"},
-    {"*", "settings", "contrast", "Version", "the version line is drawn at reduced opacity"},
-    {"dark", "settings", "contrast", "<icon", "the settings entries' icons keep a fixed grey"},
-    {"dark", "topic", "contrast", "<icon Home>", "the selected rail tab's icon is white on the dark scheme's light primary"},
-    {"dark", "saved", "contrast", "<icon Home>", "the selected rail tab's icon is white on the dark scheme's light primary"},
-    {"dark", "search", "contrast", "<icon Home>", "the selected rail tab's icon is white on the dark scheme's light primary"},
-    {"dark", "session", "contrast", "Skip", "the session's main button is white on the dark scheme's light primary"},
-    {"dark", "session-chosen", "contrast", "Skip", "the session's main button is white on the dark scheme's light primary"},
-    {"dark", "session-revealed", "contrast", "Skip", "the session's main button is white on the dark scheme's light primary"},
 };
 
 struct Finding {
@@ -77,7 +75,10 @@ bool matches(const Known& known, const Finding& f) {
   if (std::string(known.pass) != "*" && known.pass != f.pass) return false;
   if (std::string(known.visit) != "*" && known.visit != f.visit) return false;
   if (known.check != f.check) return false;
-  return f.control.find(known.control) != std::string::npos;
+  std::stringstream parts(known.control);
+  for (std::string part; std::getline(parts, part, '|');)
+    if (f.control.find(part) != std::string::npos) return true;
+  return std::string(known.control).empty();
 }
 
 std::vector<std::string> fields(const std::string& line) {
@@ -248,11 +249,14 @@ void audit(const Pass& pass) {
 
   std::vector<bool> used(std::size(kKnown), false);
   std::string unexpected;
+  // Every finding, known or not, beside the pass's screenshots for a person to read.
+  std::ofstream all(fs::path(TAVIK_SCREENSHOT_DIR) / "audit" / pass.name / "findings.txt");
   for (const auto& finding : findings) {
     bool known = false;
     for (size_t i = 0; i < std::size(kKnown); ++i)
       if (matches(kKnown[i], finding)) used[i] = known = true;
     if (!known) unexpected += "  " + finding.text() + "\n";
+    all << (known ? "known  " : "new    ") << finding.text() << '\n';
   }
   EXPECT_TRUE(unexpected.empty()) << "the audit found, at " << pass.name << ":\n" << unexpected;
   for (size_t i = 0; i < std::size(kKnown); ++i) {

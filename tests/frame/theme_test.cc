@@ -88,7 +88,9 @@ TEST_F(Theme, darkOledBlackensPagesButKeepsCardsAndFields) {
   EXPECT_EQ(t.cardColor, Color(0xFF291D1B));
   EXPECT_EQ(t.inputFill, Color(0xFF291D1B));
   EXPECT_EQ(t.navigationBarBackground, Color(0xFF221715));
-  EXPECT_EQ(t.filledButtonForeground, Color(0xFFFFFBFF));
+  // White is unreadable on the dark scheme's light primary; so is its on-primary here: black.
+  EXPECT_EQ(t.filledButtonForeground, Color(0xFF000000));
+  EXPECT_GE(frame::contrastRatio(*t.filledButtonForeground, t.filledButtonBackground), 4.5);
   EXPECT_EQ(t.appBarBackground, Color(0));
   EXPECT_FALSE(t.inputHint);
   auto plain = buildDarkTheme();

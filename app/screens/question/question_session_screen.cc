@@ -56,14 +56,15 @@ button.qs-reveal { background-image: none; background-color: @tk_primary; border
   min-height: 52px; box-shadow: none; }
 button.qs-reveal.green { background-color: #34C759; }
 button.qs-reveal.red { background-color: #FF3B30; }
-button.qs-reveal label { color: #FFFFFF; font-weight: 700; }
+button.qs-reveal label { color: @tavik_on_primary; font-weight: 700; }
+button.qs-reveal.green label, button.qs-reveal.red label { color: #FFFFFF; }
 .qs-info-box { padding: 8px; background-color: #E1F5FE; border: 1px solid #64B5F6; border-radius: 12px; }
 .qs-info-title { color: #0D47A1; font-weight: 600; }
 .qs-info-text { color: #0D47A1; }
 .qs-no-picture image, .qs-no-picture-text { color: @tk_on_surface_variant; }
 .qs-no-picture-text { font-size: 22px; }
 .qs-picture-card { background-color: @theme_base_color; border-radius: 16px; }
-button.qs-tts.playing { background-image: none; background-color: @tk_primary; border-radius: 20px; color: #FFFFFF; }
+button.qs-tts.playing { background-image: none; background-color: @tk_primary; border-radius: 20px; color: @tavik_on_primary; }
 .qs-clock { color: @tk_primary; font-weight: 700; font-size: 22px; }
 .qs-limit { color: @tk_primary; }
 .qs-menu { background-color: @theme_bg_color; border-radius: 12px; padding: 4px 8px; }
@@ -74,6 +75,7 @@ button.qs-tts.playing { background-image: none; background-color: @tk_primary; b
 // Colours the theme may not define (a test window has no program theme).
 constexpr const char* kFallbackColors =
     "@define-color tk_primary #036B5C;\n"
+    "@define-color tavik_on_primary #FFFFFF;\n"
     "@define-color tavik_page_background @theme_bg_color;\n";
 
 }  // namespace

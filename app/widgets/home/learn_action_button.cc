@@ -87,7 +87,7 @@ LearnActionButton::LearnActionButton(std::function<QuestionList()> questions, Le
   }
   const std::string label = intl::intl("Üben");
   auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-  content->pack_start(*Gtk::manage(tavik::iconImage("school", 20, toolkit::Color(0xFFFFFFFF))), false, false);
+  content->pack_start(*Gtk::manage(tavik::iconImage("school", 20)), false, false);
   auto* text = Gtk::manage(new Gtk::Label(label));
   content->pack_start(*text, false, false);
   add(*content);

@@ -54,9 +54,10 @@ void LearningStreakChip::_applyState(bool learnedToday, bool needsRescue) {
   // Before today's answers the chip reminds the student to keep the streak going.
   set_tooltip_text(tooltip.value_or(intl::intl("Lerne heute, damit deine Serie weiterbrennt!")));
   toolkit::setAccessible(*this, tooltip.value_or(intl::intl("Lerne heute, damit deine Serie weiterbrennt!")), ATK_ROLE_LABEL);
-  // Not learned yet today: the streak is still open, drawn faint (yet readable); one the student
-  // is about to lose is marked so the style sheet can warn.
-  set_opacity(learnedToday ? 1.0 : 0.75);
+  // Not learned yet today: the streak is still open, its flame drawn faint; the count keeps its
+  // colour, since dimmed it fell under the text contrast. One the student is about to lose is
+  // marked so the style sheet can warn.
+  _flame.set_opacity(learnedToday ? 1.0 : 0.75);
   auto style = get_style_context();
   if (needsRescue) {
     style->add_class("needs-rescue");

@@ -132,6 +132,7 @@ EducationCalendar::EducationCalendar(provider::ApiProvider& provider,
     _jumpDownRevealer.set_margin_end(16);
     _jumpDownRevealer.set_margin_bottom(16);
     add_overlay(_jumpDownRevealer);
+    _jumpDownButton.set_can_focus(false);  // until it is shown
     _scrollAnimation.signalValue().connect([this] {
       const double t = toolkit::curves::easeOutCubic().transform(_scrollAnimation.value());
       _scroller.get_vadjustment()->set_value(_scrollFrom + (_scrollTo - _scrollFrom) * t);
@@ -490,6 +491,8 @@ void EducationCalendar::_updateJumpDown() {
   if (show == _jumpDown) return;
   _jumpDown = show;
   _jumpDownRevealer.set_reveal_child(show);
+  // Faded out it stays in place: Tab must pass it by then.
+  _jumpDownButton.set_can_focus(show);
 }
 
 void EducationCalendar::_initialJump() {

@@ -42,7 +42,8 @@ using provider::HelpArticle;
 using provider::HelpArticleViewType;
 using provider::HelpConfig;
 
-constexpr std::uint32_t kIconGrey = 0xFF5F6368;
+// On the dark scheme a lighter grey: the light theme's falls under 3:1 there.
+toolkit::Color iconGrey() { return toolkit::Color(frame::isLightMode() ? 0xFF5F6368 : 0xFFAAAFB4); }
 
 void paint(Gtk::Widget& widget, const std::string& css) {
   auto provider = Gtk::CssProvider::create();
@@ -94,7 +95,7 @@ Gtk::Widget* articleRow(const std::shared_ptr<const HelpArticle>& article, provi
   auto* button = Gtk::manage(new Gtk::Button());
   button->set_relief(Gtk::RELIEF_NONE);
   auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16));
-  auto* image = tavik::iconImage(provider::iconName(icon), 24, toolkit::Color(kIconGrey));
+  auto* image = tavik::iconImage(provider::iconName(icon), 24, iconGrey());
   image->set_valign(Gtk::ALIGN_CENTER);
   row->pack_start(*image, false, false);
   row->pack_start(*articleLines(*article, false), true, true);
@@ -127,7 +128,7 @@ Gtk::Widget* linkCard(const std::shared_ptr<const HelpArticle>& article) {
                  "margin: 0; padding: 12px 16px; }");
   auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
   row->pack_start(*articleLines(*article, true), true, true);
-  auto* chevron = tavik::iconImage("chevron_right", 24, toolkit::Color(kIconGrey));
+  auto* chevron = tavik::iconImage("chevron_right", 24, iconGrey());
   chevron->set_valign(Gtk::ALIGN_CENTER);
   row->pack_start(*chevron, false, false);
   button->add(*row);

@@ -68,13 +68,16 @@ std::string rgba(toolkit::Color color) {
   return text;
 }
 
+// The entries' grey; on the dark scheme a lighter one, the light theme's grey falls under 3:1 there.
+toolkit::Color entryIconGrey() { return toolkit::Color(frame::isLightMode() ? 0xFF5F6368 : 0xFFAAAFB4); }
+
 Gtk::Button* entryRow(const std::string& label, const std::string& icon, const std::string& colour = {}) {
   auto* button = Gtk::manage(new Gtk::Button());
   button->set_relief(Gtk::RELIEF_NONE);
   auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16));
   row->set_margin_top(6);
   row->set_margin_bottom(6);
-  row->pack_start(*tavik::iconImage(icon, 24, toolkit::Color(colour.empty() ? 0xFF5F6368 : 0xFFFF3B30)), false, false);
+  row->pack_start(*tavik::iconImage(icon, 24, colour.empty() ? entryIconGrey() : toolkit::Color(0xFFFF3B30)), false, false);
   auto* text = Gtk::manage(new Gtk::Label(label));
   text->set_xalign(0);
   if (!colour.empty()) paint(*text, "label { color: " + colour + "; }");
@@ -309,7 +312,8 @@ void SettingsOptionsList::_rebuild() {
   pack_start(*logout, false, false);
 
   _versionLabel = Gtk::manage(new Gtk::Label(_version));
-  _versionLabel->set_opacity(0.5);
+  // Dimmed, yet readable: at half opacity the grey fell to 2.5:1.
+  _versionLabel->set_opacity(0.8);
   _versionLabel->set_justify(Gtk::JUSTIFY_CENTER);
   paint(*_versionLabel, "label { color: @tk_on_surface_variant; }");
   pack_start(*_versionLabel, false, false);
