@@ -91,6 +91,7 @@ CourseLessonAttendanceCard::CourseLessonAttendanceCard(provider::ApiProvider& pr
   toolkit::setAccessible(*button, scan, ATK_ROLE_PUSH_BUTTON);
   button->signal_clicked().connect([this] { openScanner(); });
   pack_start(*Gtk::manage(new ui::SimpleCard(std::string(kAttendanceTitle), {&_rows, button})), false, false);
+  _rows.set_halign(Gtk::ALIGN_FILL);
   _build();
   show_all();
 }
@@ -152,6 +153,7 @@ CourseLessonSignCard::CourseLessonSignCard(provider::ApiProvider& provider, std:
   ui::SimpleCardOptions options;
   options.contentInset = ui::EdgeInsets::all(16);
   pack_start(*Gtk::manage(new ui::SimpleCard(std::nullopt, {&_column}, options)), false, false);
+  _column.set_halign(Gtk::ALIGN_FILL);
   _build();
   show_all();
 }

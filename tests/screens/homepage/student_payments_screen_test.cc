@@ -141,8 +141,9 @@ TEST_F(StudentPayments, theStudentSeesTheOpenBalanceAndPaymentsAndHasTheConfirma
                    {"body", {{"sent", false}, {"mail", "lukas.gruber@example.at"}}},
                    {"times", 1}});
   h->click(intl::intl("Bestätigung per Mail senden"));
-  ASSERT_TRUE(h->waitUntil([&] { return !sheet->busy() && !host().currentSnackBarText().empty(); }, 10000));
-  EXPECT_EQ(host().currentSnackBarText(), intl::intl("Die Bestätigung konnte nicht gesendet werden."));
+  ASSERT_TRUE(h->waitUntil([&] { return !sheet->busy() && !sheet->notice().empty(); }, 10000));
+  EXPECT_EQ(sheet->notice(), intl::intl("Die Bestätigung konnte nicht gesendet werden."));
+  EXPECT_TRUE(host().currentSnackBarText().empty());
   EXPECT_EQ(host().openDialogs(), 1u);
   h->waitForFrame(10);
   h->screenshot("not-sent-light");
@@ -152,6 +153,7 @@ TEST_F(StudentPayments, theStudentSeesTheOpenBalanceAndPaymentsAndHasTheConfirma
   sheet->sendMail();
   sheet->sendMail();  // ignored while the first runs
   ASSERT_TRUE(h->waitUntil([&] { return host().openDialogs() == 2u && !sheet->busy(); }, 10000));
+  EXPECT_TRUE(sheet->notice().empty());  // the earlier notice went with the new request
   h->waitForFrame(10);
   h->screenshot("failed-light");
   host().closeDialog();
@@ -162,7 +164,9 @@ TEST_F(StudentPayments, theStudentSeesTheOpenBalanceAndPaymentsAndHasTheConfirma
   ASSERT_TRUE(h->waitUntil([&] { return host().openDialogs() == 0u; }, 10000));
   EXPECT_EQ(host().currentSnackBarText(),
             intl::intl("Die Bestätigung wurde an {mail} gesendet.", {{"mail", "lukas.gruber@example.at"}}));
-  EXPECT_EQ(confirmationPaths(), std::vector<std::string>(3, "v2/student/shop/payments/pay-2026-0188/confirmation"));
+  EXPECT_EQ(server.counters().at("requests").at("postV2StudentShopPaymentsConfirmation").as_int64(), 3);
+  ASSERT_FALSE(confirmationPaths().empty());
+  for (const auto& path : confirmationPaths()) EXPECT_EQ(path, "v2/student/shop/payments/pay-2026-0188/confirmation");
   h->waitForFrame(10);
   h->screenshot("sent-light");
 

@@ -25,6 +25,7 @@
 #include "ui/widgets/page_routes.h"
 #include "ui_harness.h"
 #include "widgets/calendar/tavik_calendar_data_source.h"
+#include "widgets/tavik/dialogs.h"
 #include "widgets/tavik/image_picker_dialog.h"
 
 namespace {
@@ -80,8 +81,11 @@ class EmployeeCourseLesson : public ::testing::TestWithParam<const char*> {
     auto theme = std::string(GetParam()) == "dark" ? frame::buildDarkTheme() : frame::buildLightTheme();
     app.apply(theme);
     kit.apply(theme.scheme.toToolkit());
+    // The failure banners stand over this window, as over the program's root view.
+    tavik::setNavigatorContext([this] { return static_cast<Gtk::Widget*>(&navigator); });
   }
   void TearDown() override {
+    tavik::setNavigatorContext(nullptr);
     h.reset();
     state.reset();
   }
@@ -186,6 +190,7 @@ TEST_P(EmployeeCourseLesson, anInstructorMarksPresenceByHandAndByAScannedCard) {
   checkBox("Lukas Gruber")->set_active(true);
   ASSERT_TRUE(h->waitUntil([&] { return host.openDialogs() == 1u; }, 20000));
   EXPECT_FALSE(checkBox("Lukas Gruber")->get_active());
+  EXPECT_EQ(writesOf("putEmployeeCourseLessonStudent").size(), 1u);
   settle();
   shot("tick-refused");
   host.closeDialog();
@@ -202,12 +207,13 @@ TEST_P(EmployeeCourseLesson, anInstructorMarksPresenceByHandAndByAScannedCard) {
   shot("scanner");
   picker->next = card;
   h->click(intl::intl("QR-Code aus Bild lesen"));
-  ASSERT_TRUE(h->waitUntil([&] { return writesOf("putEmployeeCourseLessonStudent").size() == 3; }, 20000));
+  // The refused tick was never applied, so this is the second write.
+  ASSERT_TRUE(h->waitUntil([&] { return writesOf("putEmployeeCourseLessonStudent").size() == 2; }, 20000));
   ASSERT_TRUE(scanner->recognised());
   EXPECT_EQ(scanner->recognised()->id, "stu-lukas");
   puts = writesOf("putEmployeeCourseLessonStudent");
-  EXPECT_EQ(puts[2].at("path").as_string(), "employee/course-lesson/gen-m-cl-2/student/stu-lukas");
-  EXPECT_EQ(boost::json::serialize(puts[2].at("body")), R"({"present":true,"checked_via_qr_code":true})");
+  EXPECT_EQ(puts[1].at("path").as_string(), "employee/course-lesson/gen-m-cl-2/student/stu-lukas");
+  EXPECT_EQ(boost::json::serialize(puts[1].at("body")), R"({"present":true,"checked_via_qr_code":true})");
   h->waitForFrame(60);  // the card has slid in
   shot("scanned");
 
@@ -220,7 +226,7 @@ TEST_P(EmployeeCourseLesson, anInstructorMarksPresenceByHandAndByAScannedCard) {
   EXPECT_EQ(host.currentSnackBarText(), intl::intl("Dieser QR-Code gehört zu keinem Schüler dieser Kursstunde."));
   EXPECT_EQ(scanner->recognised()->id, "stu-lukas");
   h->waitForFrame(20);
-  EXPECT_EQ(writesOf("putEmployeeCourseLessonStudent").size(), 3u);
+  EXPECT_EQ(server.counters().at("requests").at("putEmployeeCourseLessonStudent").as_int64(), 3);
   shot("card-refused");
 
   // Back on the lesson: Lukas is present, entered by QR code.

@@ -72,8 +72,12 @@ ShopBalanceCard::ShopBalanceCard(provider::ApiProvider& provider, std::shared_pt
   if (row) {
     auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     const std::string attributes = " weight=\"bold\" size=\"11250\"";  // 15 px
-    line->pack_start(*coloredLabel(row->label, kNearWhite, attributes), true, true);
+    auto* label = coloredLabel(row->label, kNearWhite, attributes);
+    label->set_line_wrap(false);
+    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    line->pack_start(*label, true, true);
     auto* amount = coloredLabel(row->amount, kNearWhite, attributes);
+    amount->set_line_wrap(false);
     amount->set_xalign(1);
     line->pack_end(*amount, false, false);
     toolkit::setAccessibleName(*line, row->label + " " + row->amount);
@@ -113,8 +117,7 @@ PaymentTile::PaymentTile(provider::ApiProvider& provider, std::shared_ptr<models
   avatar->set_size_request(40, 40);
   avatar->set_valign(Gtk::ALIGN_CENTER);
   auto* icon = tavik::iconImage(paymentIcon(*_payment), 20, theme.scheme.onPrimaryContainer);
-  icon->set_hexpand(true);
-  icon->set_vexpand(true);
+  avatar->set_halign(Gtk::ALIGN_START);
   avatar->pack_start(*icon, true, true);
   row->pack_start(*avatar, false, false);
 
@@ -126,7 +129,10 @@ PaymentTile::PaymentTile(provider::ApiProvider& provider, std::shared_ptr<models
   title->set_lines(1);
   texts->pack_start(*title, false, false);
   const std::string subtitle = paymentSubtitle(*_payment);
-  texts->pack_start(*coloredLabel(subtitle, theme.scheme.onSurfaceVariant, " size=\"small\""), false, false);
+  auto* below = coloredLabel(subtitle, theme.scheme.onSurfaceVariant, " size=\"small\"");
+  below->set_line_wrap(false);
+  below->set_ellipsize(Pango::ELLIPSIZE_END);
+  texts->pack_start(*below, false, false);
   row->pack_start(*texts, true, true);
   const std::string amount = tavik::formatEuro(_payment->amount);
   auto* trailing = coloredLabel(amount, theme.scheme.onSurface, " weight=\"semibold\"");
@@ -190,6 +196,15 @@ PaymentConfirmationSheet::PaymentConfirmationSheet(provider::ApiProvider& provid
                      false, false);
   column->pack_start(*Gtk::manage(new AppointmentIconRow("tag", _payment->id)), false, false);
 
+  // In the sheet rather than in a snack bar, which would stand over the button of the next try.
+  _notice.set_line_wrap(true);
+  _notice.set_justify(Gtk::JUSTIFY_CENTER);
+  _notice.set_margin_top(16);
+  _notice.set_no_show_all(true);
+  _notice.override_color(Gdk::RGBA(theme.scheme.error.toCss()));
+  toolkit::setAccessible(_notice, "", ATK_ROLE_ALERT);
+  column->pack_start(_notice, false, false);
+
   const std::string label = intl::intl("Bestätigung per Mail senden");
   _button.get_style_context()->add_class("suggested-action");
   _button.set_size_request(-1, 48);
@@ -223,6 +238,7 @@ void PaymentConfirmationSheet::_showBusy() {
 void PaymentConfirmationSheet::sendMail() {
   if (_busy) return;
   _busy = true;
+  _notice.hide();
   _showBusy();
   async::spawn(_sendMail(_liveness.guard()));
 }
@@ -247,7 +263,9 @@ async::Task<void> PaymentConfirmationSheet::_sendMail(async::LivenessGuard alive
   if (!notice.sent) {
     // Nothing went out: the sheet stays so the student can ask again.
     _showBusy();
-    tavik::showTavikSnackbar(*this, notice.text);
+    _notice.set_text(notice.text);
+    toolkit::setAccessibleName(_notice, notice.text);
+    _notice.show();
     co_return;
   }
   Gtk::Widget* context = snackBarContext(get_toplevel());

@@ -6,6 +6,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/label.h>
 
 #include <memory>
 
@@ -38,7 +39,7 @@ class PaymentTile : public Gtk::Button {
 
 // What was paid, when, the receipt, the seller and the payment's id, and the button that asks
 // the server to mail the confirmation. It closes once the mail went out; a failed request, or an
-// answer that nothing was sent, leaves it open to ask again.
+// answer that nothing was sent (told above the button), leaves it open to ask again.
 class PaymentConfirmationSheet : public Gtk::Box {
  public:
   PaymentConfirmationSheet(provider::ApiProvider& provider, std::shared_ptr<models::V2ShopPaymentEntry> payment);
@@ -46,6 +47,8 @@ class PaymentConfirmationSheet : public Gtk::Box {
   // Asks for the mail; ignored while a request runs.
   void sendMail();
   bool busy() const { return _busy; }
+  // The notice above the button after an answer that nothing was sent; empty otherwise.
+  std::string notice() const { return _notice.get_visible() ? std::string(_notice.get_text()) : std::string(); }
 
  private:
   async::Task<void> _sendMail(async::LivenessGuard alive);
@@ -53,6 +56,7 @@ class PaymentConfirmationSheet : public Gtk::Box {
 
   provider::ApiProvider& _provider;
   std::shared_ptr<models::V2ShopPaymentEntry> _payment;
+  Gtk::Label _notice;
   Gtk::Button _button;
   bool _busy = false;
   async::Liveness _liveness;
