@@ -236,6 +236,23 @@ TEST_P(EmployeeCourseLesson, anInstructorMarksPresenceByHandAndByAScannedCard) {
   EXPECT_TRUE(shows(intl::intl("Mittels QR-Code eingetragen")));
   EXPECT_EQ(screen.lesson()->id, "gen-m-cl-2");
   shot("after-scan");
+
+  // A lesson without students has no register, even for an employee; one whose course nobody
+  // holds any more has no page.
+  auto empty = std::make_shared<schemas::CourseLesson>(*appointment->courseLesson);
+  empty->studentsAmount = 0;
+  navigator.push(std::make_unique<ui::FadePageRoute>(
+      [&] { return Gtk::manage(new teacher::LegacyCourseLessonScreen(empty, appointment, &provider, picker)); }));
+  settle();
+  EXPECT_TRUE(h->tryFind("Google Maps"));
+  EXPECT_TRUE(findAll<teacher::CourseLessonAttendanceCard>(h->window()).empty());
+  EXPECT_TRUE(findAll<teacher::CourseLessonSignCard>(h->window()).empty());
+  auto orphan = std::make_shared<schemas::CourseLesson>(*appointment->courseLesson);
+  orphan->edges.course = std::shared_ptr<schemas::Course>();
+  navigator.push(std::make_unique<ui::FadePageRoute>(
+      [&] { return Gtk::manage(new teacher::LegacyCourseLessonScreen(orphan, appointment, &provider, picker)); }));
+  settle();
+  EXPECT_TRUE(shows(intl::intl("Fehler") + ": Course is null"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, EmployeeCourseLesson, ::testing::Values("light", "dark"));
