@@ -217,17 +217,38 @@ json::object generatedAppointments(const std::string& employeeId, std::int64_t n
     if (!maria && weekday == 4) exams.push_back(examList(id("ex", 0), at(monday, day, 8, 0), at(monday, day, 10, 0), false));
   }
   if (maria) {
-    // Maria's evening course on Tuesdays of the weeks shown.
-    for (int week = 0; week < 6; ++week)
+    // Maria's evening course on Tuesdays of the weeks shown, with three of the school's students
+    // enrolled (Sophie has her birthday today) and nobody marked present yet.
+    GDateTime* today = g_date_time_new_from_unix_local(nowMicros / G_USEC_PER_SEC);
+    char birthday[40];
+    std::snprintf(birthday, sizeof birthday, "2007-%02d-%02dT00:00:00.000Z", g_date_time_get_month(today),
+                  g_date_time_get_day_of_month(today));
+    g_date_time_unref(today);
+    const std::array<std::array<const char*, 4>, 3> enrolled{{{"stu-anna", "Anna", "Huber", "2008-04-18T00:00:00.000Z"},
+                                                              {"stu-lukas", "Lukas", "Gruber", "2007-09-02T00:00:00.000Z"},
+                                                              {"stu-sophie", "Sophie", "Wallner", birthday}}};
+    for (int week = 0; week < 6; ++week) {
+      const std::string lessonId = std::string(prefix) + "-cl-" + std::to_string(week);
+      json::array attendance;
+      for (const auto& [id, firstname, surname, born] : enrolled)
+        attendance.push_back(json::object{
+            {"id", lessonId + "-" + id},
+            {"present", false},
+            {"checked_via_qr_code", false},
+            {"course_lesson_id", lessonId},
+            {"student_id", id},
+            {"edges", json::object{{"student", json::object{{"id", id}, {"firstname", firstname}, {"surname", surname}, {"birthday", born}}}}}});
       courseLessons.push_back(json::object{
-          {"id", std::string(prefix) + "-cl-" + std::to_string(week)},
+          {"id", lessonId},
           {"short_description", "Erste Hilfe im Straßenverkehr"},
           {"start", at(monday, week * 7 + 1, 18, 0)},
           {"end", at(monday, week * 7 + 1, 19, 40)},
-          {"students_amount", 8},
+          {"students_amount", int(enrolled.size())},
           {"max_students_amount", 16},
-          {"edges", json::object{{"location", json::object{{"id", "loc-kursraum-2"}, {"name", "Kursraum 2"}}},
-                                 {"employees", json::array{employeeRef(employeeId)}}}}});
+          {"edges", json::object{{"location", json::object{{"id", "loc-kursraum-2"}, {"name", "Kursraum 2"}, {"lat", 47.0707}, {"lng", 15.4395}}},
+                                 {"employees", json::array{employeeRef(employeeId)}},
+                                 {"course_lesson_students", std::move(attendance)}}}});
+    }
   }
   g_date_time_unref(monday);
   out["courses"] = json::array{json::object{{"id", std::string(prefix) + "-course"},

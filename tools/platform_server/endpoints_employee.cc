@@ -57,6 +57,23 @@ Reply colleagueAppointments(Exchange& ex) {
     }
     answer["driving_lesson_grid"] = seeded->as_object().at("driving_lesson_grid");
   }
+  // Presences the employee recorded show in the lessons they belong to.
+  const json::object& recorded = personalDoc(ex, "attendance").as_object();
+  for (auto& course : answer["courses"].as_array()) {
+    json::value* edges = course.as_object().if_contains("edges");
+    json::value* lessons = edges && edges->is_object() ? edges->as_object().if_contains("course_lessons") : nullptr;
+    if (!lessons || !lessons->is_array()) continue;
+    for (auto& lesson : lessons->as_array()) {
+      json::value* lessonEdges = lesson.as_object().if_contains("edges");
+      json::value* students = lessonEdges && lessonEdges->is_object() ? lessonEdges->as_object().if_contains("course_lesson_students") : nullptr;
+      if (!students || !students->is_array()) continue;
+      for (auto& entry : students->as_array()) {
+        const std::string key = std::string(lesson.at("id").as_string()) + "/" + std::string(entry.at("student_id").as_string());
+        if (const json::value* kept = recorded.if_contains(key))
+          for (const char* field : {"present", "checked_via_qr_code"}) entry.as_object()[field] = kept->at(field);
+      }
+    }
+  }
   const auto from = isoDay(start), to = isoDay(end);
   if (!from || !to) return Reply::json(answer);
   for (const char* list : {"driving_lessons", "exam_lists", "employee_time_entries"})

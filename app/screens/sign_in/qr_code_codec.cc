@@ -44,6 +44,14 @@ std::string QrCodeCodec::unscramble(const std::vector<std::uint8_t>& bytes) cons
 
 std::string QrCodeCodec::encode(std::string_view text) const { return _prefix + base64Url(scramble(text)) + _suffix; }
 
+std::optional<std::string> QrCodeCodec::decode(std::string_view payload) const {
+  if (payload.size() < _prefix.size() + _suffix.size() || !payload.starts_with(_prefix) || !payload.ends_with(_suffix))
+    return std::nullopt;
+  const auto bytes = fromBase64Url(payload.substr(_prefix.size(), payload.size() - _prefix.size() - _suffix.size()));
+  if (!bytes) return std::nullopt;
+  return unscramble(*bytes);
+}
+
 std::string base64Url(const std::vector<std::uint8_t>& bytes) {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
   std::string out;
@@ -68,6 +76,35 @@ std::string base64Url(const std::vector<std::uint8_t>& bytes) {
     out += kAlphabet[(v >> 12) & 63];
     out += kAlphabet[(v >> 6) & 63];
     out += '=';
+  }
+  return out;
+}
+
+std::optional<std::vector<std::uint8_t>> fromBase64Url(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  const auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '-') return 62;
+    if (c == '_') return 63;
+    return -1;
+  };
+  std::vector<std::uint8_t> out;
+  out.reserve(text.size() / 4 * 3);
+  for (std::size_t i = 0; i < text.size(); i += 4) {
+    const bool last = i + 4 == text.size();
+    const int padding = last ? (text[i + 3] == '=') + (text[i + 2] == '=') : 0;
+    if (padding == 1 && text[i + 2] == '=') return std::nullopt;  // "x=" before a character
+    unsigned v = 0;
+    for (int k = 0; k < 4 - padding; ++k) {
+      const int d = value(text[i + k]);
+      if (d < 0) return std::nullopt;
+      v |= unsigned(d) << (18 - 6 * k);
+    }
+    out.push_back(static_cast<std::uint8_t>(v >> 16));
+    if (padding < 2) out.push_back(static_cast<std::uint8_t>(v >> 8));
+    if (padding < 1) out.push_back(static_cast<std::uint8_t>(v));
   }
   return out;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,9 @@ class QrCodeCodec {
   static const std::string& defaultKey();
 
   std::string encode(std::string_view text) const;
+  // The text of a payload of this codec; none for a text without its prefix and suffix or
+  // whose middle is not padded Base64url.
+  std::optional<std::string> decode(std::string_view payload) const;
   // Byte i of the text plus key byte (i mod key length), modulo 256.
   std::vector<std::uint8_t> scramble(std::string_view text) const;
   std::string unscramble(const std::vector<std::uint8_t>& bytes) const;
@@ -31,5 +35,7 @@ class QrCodeCodec {
 
 // RFC 4648 section 5 ("-" and "_"), with "=" padding.
 std::string base64Url(const std::vector<std::uint8_t>& bytes);
+// The bytes of padded Base64url; none for any other text.
+std::optional<std::vector<std::uint8_t>> fromBase64Url(std::string_view text);
 
 }  // namespace sign_in

@@ -17,7 +17,7 @@
 #include "platform/toolkit/navigator.h"
 #include "provider/api/api_provider.h"
 #include "screens/teacher/lesson_page_frame.h"
-#include "screens/teacher/lesson_signature_saving.h"
+#include "screens/teacher/lesson_signature_slot.h"
 #include "screens/teacher/student_view.h"
 #include "screens/teacher/student_view_rules.h"
 #include "screens/teacher/training_card.h"
@@ -38,15 +38,21 @@ namespace {
 
 const ui::Logger kLog("lesson_screens");
 
-std::string localTime(const records::Instant& at, const char* pattern) {
+Gtk::Label* sectionHeading(const std::string& text) {
+  auto* label = Gtk::manage(new Gtk::Label(text));
+  label->set_halign(Gtk::ALIGN_START);
+  label->set_margin_top(16);
+  label->get_style_context()->add_class("tavik-title-large");
+  return label;
+}
+
+}  // namespace
+
+std::string localLessonTime(const records::Instant& at, const char* pattern) {
   return Glib::DateTime::create_now_local(at.micros / 1'000'000).format(pattern);
 }
 
-std::string cdnPathOf(const std::shared_ptr<schemas::Image>& image) {
-  return image && image->edges.file ? image->edges.file->cdnPath : std::string();
-}
-
-Gtk::Widget* detailLine(const std::string& icon, const std::string& text) {
+Gtk::Widget* makeLessonDetailLine(const std::string& icon, const std::string& text) {
   auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
   row->pack_start(*tavik::iconImage(icon, 20), false, false);
   auto* label = Gtk::manage(new Gtk::Label(text));
@@ -56,16 +62,7 @@ Gtk::Widget* detailLine(const std::string& icon, const std::string& text) {
   return row;
 }
 
-Gtk::Label* sectionHeading(const std::string& text) {
-  auto* label = Gtk::manage(new Gtk::Label(text));
-  label->set_halign(Gtk::ALIGN_START);
-  label->set_margin_top(16);
-  label->get_style_context()->add_class("tavik-title-large");
-  return label;
-}
-
-
-Gtk::Widget* googleMapsButton(double lat, double lng) {
+Gtk::Widget* makeGoogleMapsButton(double lat, double lng) {
   auto* button = Gtk::manage(new Gtk::Button());
   auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
   row->pack_start(*tavik::iconImage("place", 20), false, false);
@@ -82,67 +79,18 @@ Gtk::Widget* googleMapsButton(double lat, double lng) {
   return button;
 }
 
-// One signer's signature card; the card shows a new signature only once the lesson took it.
-class SignatureSlot : public Gtk::Box {
- public:
-  struct Signer {
-    std::shared_ptr<schemas::Image> current;
-    std::string firstname, surname, signerID;
-    bool active = false;
-    std::function<void(std::string)> select;
-    // Tells the lesson the picture of this id is the signature.
-    std::function<async::Task<void>(std::string)> patch;
-    // Writes the saved signature into the signer's record of the lesson.
-    std::function<void(std::shared_ptr<schemas::Image>)> stored;
-  };
-
-  SignatureSlot(provider::ApiProvider& provider, Signer signer)
-      : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _provider(provider), _signer(std::move(signer)) {
-    _build();
-  }
-
- private:
-  void _build() {
-    for (auto* child : get_children()) remove(*child), delete child;
-    mydrivingschool::SignatureCardOptions options;
-    if (_signer.current) {
-      options.signature = std::make_shared<models::V2Image>();
-      options.signature->id = _signer.current->id;
-      options.signature->url = cdnPathOf(_signer.current);
+void applyLessonPageMargins(Gtk::Box& column) {
+  column.set_margin_start(16);
+  column.set_margin_end(16);
+  column.signal_size_allocate().connect([&column](Gtk::Allocation&) {
+    auto* top = column.get_toplevel();
+    const int margin = lessonPageMargin(top ? top->get_allocated_width() : 0);
+    if (column.get_margin_start() != margin + 16) {
+      column.set_margin_start(margin + 16);
+      column.set_margin_end(margin + 16);
     }
-    options.firstname = _signer.firstname;
-    options.surname = _signer.surname;
-    options.signerID = _signer.signerID;
-    options.active = _signer.active;
-    options.select = _signer.select;
-    options.save = [this, alive = _liveness.guard()](std::any, std::string png) {
-      if (alive) async::spawn(_save(std::move(png)));
-    };
-    pack_start(*Gtk::manage(new mydrivingschool::SignatureCardWrapperLegacy(options)), false, false);
-    show_all();
-  }
-
-  async::Task<void> _save(std::string png) {
-    // Only what is copied here is touched once the slot may have gone.
-    auto alive = _liveness.guard();
-    auto stored = _signer.stored;
-    SignatureSaving saving;
-    saving.upload = [&provider = _provider](std::string bytes) { return provider.uploadImageFromRam(std::move(bytes)); };
-    saving.patch = _signer.patch;
-    auto signature = co_await saveLessonSignature(std::move(saving), std::move(png));
-    if (!signature) co_return;
-    if (stored) stored(signature);
-    if (!alive) co_return;
-    _signer.current = signature;
-    _build();
-  }
-
-  provider::ApiProvider& _provider;
-  Signer _signer;
-  async::Liveness _liveness;
-};
-
-}  // namespace
+  });
+}
 
 void selectSigner(std::map<std::string, bool>& selection, const std::string& signerID) {
   if (signerID == "cancel") {
@@ -267,21 +215,21 @@ Gtk::Widget* LegacyDrivingLessonScreen::_details() {
   const bool employee = _provider.isEmployee();
   const bool vehicles = employee || _provider.isFeatureEnabled(provider::features::drivingLessonVehicles);
   const bool location = employee || _provider.isFeatureEnabled(provider::features::drivingLessonLocation);
-  std::vector<Gtk::Widget*> lines{detailLine("calendar_today", localTime(_appointment->from, "%d.%m.%Y")),
-                                  detailLine("schedule", localTime(_appointment->from, "%H:%M") + " - " +
-                                                             localTime(_appointment->to, "%H:%M"))};
+  std::vector<Gtk::Widget*> lines{makeLessonDetailLine("calendar_today", localLessonTime(_appointment->from, "%d.%m.%Y")),
+                                  makeLessonDetailLine("schedule", localLessonTime(_appointment->from, "%H:%M") + " - " +
+                                                             localLessonTime(_appointment->to, "%H:%M"))};
   if (vehicles && _lesson->edges.vehicles && !_lesson->edges.vehicles->empty()) {
     std::string plates;
     for (const auto& v : *_lesson->edges.vehicles) plates += (plates.empty() ? "" : ", ") + v->licensePlate.value_or("");
-    lines.push_back(detailLine("directions_car", plates));
+    lines.push_back(makeLessonDetailLine("directions_car", plates));
   }
   const auto& place = _lesson->edges.startLocation;
   if (location && place) {
     if (place->lat && place->lng) {
       auto [lat, lng] = meetingPoint(*place->lat, *place->lng);
-      lines.push_back(googleMapsButton(lat, lng));
+      lines.push_back(makeGoogleMapsButton(lat, lng));
     } else if (!place->name.empty()) {
-      lines.push_back(detailLine("place", place->name));
+      lines.push_back(makeLessonDetailLine("place", place->name));
     }
   }
   ui::SimpleCardOptions options;
@@ -358,32 +306,8 @@ void LegacyDrivingLessonScreen::_build() {
   }
   column->pack_start(*Gtk::manage(new MapsSlidingUpPanelImageViewer(pictures)), false, false);
   auto* frame = Gtk::manage(new MapWithMarkersSlidingUpPanelScreen(column));
-  column->signal_size_allocate().connect([column](Gtk::Allocation&) {
-    auto* top = column->get_toplevel();
-    const int margin = lessonPageMargin(top ? top->get_allocated_width() : 0);
-    if (column->get_margin_start() != margin + 16) {
-      column->set_margin_start(margin + 16);
-      column->set_margin_end(margin + 16);
-    }
-  });
-  column->set_margin_start(16);
-  column->set_margin_end(16);
+  applyLessonPageMargins(*column);
   pack_start(*frame, true, true);
-  show_all();
-}
-
-LegacyCourseLessonScreen::LegacyCourseLessonScreen(std::shared_ptr<schemas::CourseLesson> lesson,
-                                                   std::shared_ptr<calendar::TavikAppointment> appointment)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _lesson(std::move(lesson)), _appointment(std::move(appointment)) {
-  get_style_context()->add_class("tavik-scaffold");
-  auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
-  for (const std::string& line : {intl::intl("Kurs"), calendar::cardTimes(*_appointment), _appointment->location.value_or("")}) {
-    if (line.empty()) continue;
-    auto* label = Gtk::manage(new Gtk::Label(line));
-    label->set_halign(Gtk::ALIGN_START);
-    column->pack_start(*label, false, false);
-  }
-  pack_start(*Gtk::manage(new MapWithMarkersSlidingUpPanelScreen(column)), true, true);
   show_all();
 }
 

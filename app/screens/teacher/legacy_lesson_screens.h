@@ -27,6 +27,14 @@ void selectSigner(std::map<std::string, bool>& selection, const std::string& sig
 // A point of the meeting place: latitude clamped into −90…90, longitude wrapped into −180…180.
 std::pair<double, double> meetingPoint(double lat, double lng);
 
+// The pieces both lesson pages are built of: an instant in the device's zone by a strftime
+// pattern, a line of an icon and a text, the right-aligned "Google Maps" button for a point, and
+// the column's side margins following the window's width.
+std::string localLessonTime(const records::Instant& at, const char* pattern);
+Gtk::Widget* makeLessonDetailLine(const std::string& icon, const std::string& text);
+Gtk::Widget* makeGoogleMapsButton(double lat, double lng);
+void applyLessonPageMargins(Gtk::Box& column);
+
 // The section of one student of a driving lesson: signature, student card, training cards.
 class DrivingLessonStudentSection : public Gtk::Box {
  public:
@@ -68,16 +76,6 @@ class LegacyDrivingLessonScreen : public Gtk::Box {
   std::shared_ptr<calendar::TavikAppointment> _appointment;
   std::map<std::string, bool> _selection;
   async::Liveness _liveness;
-};
-
-class LegacyCourseLessonScreen : public Gtk::Box {
- public:
-  LegacyCourseLessonScreen(std::shared_ptr<schemas::CourseLesson> lesson, std::shared_ptr<calendar::TavikAppointment> appointment);
-  const std::shared_ptr<schemas::CourseLesson>& lesson() const { return _lesson; }
-
- private:
-  std::shared_ptr<schemas::CourseLesson> _lesson;
-  std::shared_ptr<calendar::TavikAppointment> _appointment;
 };
 
 }  // namespace teacher

@@ -15,6 +15,7 @@
 #include "platform/toolkit/navigator.h"
 #include "platform/toolkit/overlay_host.h"
 #include "provider/api/api_provider.h"
+#include "screens/teacher/course_lesson_screen.h"
 #include "screens/teacher/legacy_lesson_screens.h"
 #include "ui/format/formats.h"
 #include "ui/widgets/month_calendar_rules.h"

@@ -268,6 +268,7 @@ Appointments TavikCalendarDataSource::mapCourseLessons(const records::List<schem
       entry->background = present ? kAppointmentGreen : kAppointmentRed;
     }
     entry->courseLesson = lesson;
+    entry->course = lesson->edges.course.get();
     out.push_back(std::move(entry));
   }
   return out;

@@ -37,6 +37,8 @@ struct TavikAppointment {
   toolkit::Color background;
   bool isAllDay = false;
   std::shared_ptr<schemas::CourseLesson> courseLesson;
+  // The course lesson's course: the lesson links it only weakly, so the entry keeps it.
+  std::shared_ptr<schemas::Course> course;
   std::shared_ptr<schemas::DrivingLesson> drivingLesson;
   std::shared_ptr<schemas::ExamList> examList;
   std::shared_ptr<schemas::EmployeeTimeEntry> employeeTimeEntry;

@@ -80,6 +80,15 @@ std::string iconThemeName(const std::string& icon) {
       {"check_circle", "emblem-ok-symbolic"},
       {"edit_calendar", "x-office-calendar-symbolic"},
       {"add_card", "list-add-symbolic"},
+      {"confirmation_number", "emblem-documents-symbolic"},
+      {"shopping_bag", "package-x-generic-symbolic"},
+      {"euro", "accessories-calculator-symbolic"},
+      {"receipt", "x-office-document-symbolic"},
+      {"store", "user-home-symbolic"},
+      {"tag", "bookmark-new-symbolic"},
+      {"group", "system-users-symbolic"},
+      {"qr_code_scanner", "camera-web-symbolic"},
+      {"image", "folder-pictures-symbolic"},
   };
   auto it = names.find(icon);
   return it == names.end() ? icon : it->second;

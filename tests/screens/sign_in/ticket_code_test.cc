@@ -88,6 +88,29 @@ TEST(QrCodeCodec, aTextLongerThanTheKeyReusesTheKeyFromItsFirstByte) {
   EXPECT_EQ(codec.unscramble(bytes), text);
 }
 
+TEST(QrCodeCodec, aPayloadDecodesToItsTextAndAnythingElseToNothing) {
+  const auto& codec = QrCodeCodec::studentId();
+  for (const char* text : {"stu-anna", "", "a", "ab", "abc", "ü-ß 0123456789 längere Kennung mit mehr als sechzig Zeichen, damit der Schlüssel wiederholt wird"})
+    EXPECT_EQ(codec.decode(codec.encode(text)), std::optional<std::string>(text)) << text;
+  const std::string good = codec.encode("stu-anna");
+  const std::string middle = good.substr(6, good.size() - 9);
+  const struct {
+    const char* name;
+    std::string payload;
+  } refused[] = {
+      {"another codec's payload", QrCodeCodec::handoff().encode("stu-anna")},
+      {"the server's own code", "WNLW:stu-anna"},
+      {"no suffix", "TAVIK_" + middle},
+      {"prefix and suffix overlapping", "TAVIK_ID"},
+      {"not Base64url", "TAVIK_" + std::string(middle.size(), '*') + "_ID"},
+      {"a length that is no multiple of four", "TAVIK_" + middle.substr(1) + "_ID"},
+      {"padding inside", "TAVIK_ab=c" + middle + "_ID"},
+      {"padding before a character", "TAVIK_ab=c_ID"},
+  };
+  for (const auto& c : refused) EXPECT_EQ(codec.decode(c.payload), std::nullopt) << c.name;
+  EXPECT_EQ(fromBase64Url("-_8="), (std::vector<std::uint8_t>{0xFB, 0xFF}));
+}
+
 TEST(QrCodeCodec, theBuildsKeyHasSixtyPrintableCharacters) {
   const auto& key = QrCodeCodec::defaultKey();
   EXPECT_EQ(key.size(), 60u);

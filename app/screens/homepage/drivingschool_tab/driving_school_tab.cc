@@ -5,6 +5,8 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
 
+#include <utility>
+
 #include "frame/appearance.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
@@ -14,6 +16,7 @@
 #include "screens/homepage/drivingschool_tab/booking_entry.h"
 #include "screens/homepage/drivingschool_tab/calendar_export_dialog.h"
 #include "screens/homepage/drivingschool_tab/education_calendar.h"
+#include "screens/homepage/drivingschool_tab/student_payments_tab.h"
 #include "screens/homepage/drivingschool_tab/student_practical_tab.h"
 #include "screens/homepage/drivingschool_tab/student_theoretical_tab.h"
 #include "screens/homepage/drivingschool_tab/student_todo_tab.h"
@@ -61,6 +64,7 @@ void pushPage(Gtk::Widget& from, std::function<Gtk::Widget*()> build) {
 Gtk::Widget* pageFor(TabPage page, provider::ApiProvider& provider) {
   if (page == TabPage::studentAppointments) return makeStudentAppointmentsTab(provider);
   if (page == TabPage::studentTodo) return makeStudentTodoTab(provider);
+  if (page == TabPage::studentPayments) return makeStudentPaymentsTab(provider);
   if (page == TabPage::studentPractical) return makeStudentPracticalTab(provider);
   if (page == TabPage::studentTheoretical) return makeStudentTheoreticalTab(provider);
   // The other sub-tabs' pages come with their own work; until then they show nothing.
@@ -137,20 +141,21 @@ void DrivingSchoolTab::_startLoads() {
   if (_provider.education) _educationRequested = false;
   if (!_provider.student || _shopLoadedFor == _provider.student->id) return;
   _shopLoadedFor = _provider.student->id;
-  async::spawn([](provider::ApiProvider& p) -> async::Task<void> {
+  async::spawn([](DrivingSchoolTab* self, provider::ApiProvider& p, async::LivenessGuard alive) -> async::Task<void> {
     try {
       co_await p.getV2StudentShop();
     } catch (const std::exception& error) {
       // The payments and to-do tests then see no shop.
       ui::Logger().debug(std::string("shop not loaded: ") + error.what());
     }
+    if (alive && !std::exchange(self->_shopSettled, true)) self->_update();
     if (p.isFeatureEnabled(provider::features::drivingLessonBooking)) co_await p.preloadBooking();
-  }(_provider));
+  }(this, _provider, _liveness.guard()));
 }
 
 void DrivingSchoolTab::_update() {
   _startLoads();
-  if (!_tabsMade && _provider.education) _buildTabs();
+  if (!_tabsMade && _provider.education && _shopSettled) _buildTabs();
   _fillAppBar();
   _fillTabRow();
   _showBody();
@@ -329,6 +334,12 @@ void DrivingSchoolTab::_showBody() {
     wanted = Gtk::manage(new tavik::ErrorScreen("student is null"));
   } else if (!_provider.education) {
     wanted = _statusView();
+  } else if (!_tabsMade) {
+    auto* spinner = Gtk::manage(new Gtk::Spinner());
+    spinner->start();
+    spinner->set_halign(Gtk::ALIGN_CENTER);
+    spinner->set_valign(Gtk::ALIGN_CENTER);
+    wanted = spinner;
   } else if (_tabs.empty()) {
     wanted = Gtk::manage(new tavik::ErrorScreen("no tabs"));
   }

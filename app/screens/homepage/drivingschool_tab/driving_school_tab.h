@@ -67,6 +67,9 @@ class DrivingSchoolTab : public Gtk::Box {
   std::vector<TabInfo> _tabs;
   std::size_t _selected = 0;
   std::optional<std::string> _shopLoadedFor;
+  // The sub-tabs are chosen once the first shop request has ended: the payments and to-do
+  // tests read the shop, and an answer arriving after the education would come too late.
+  bool _shopSettled = false;
   bool _educationRequested = false;
   // The classroom voting of this page's provider, so the card asks the student's own server;
   // declared before the slots, so it outlives the card.

@@ -1,0 +1,260 @@
+// The seeded employee Maria's course lesson of this week against the real platform server in a
+// real 1280×720 window, light and dark: opened from her calendar's answer as the calendar opens
+// it, presence ticked by hand, a tick the server refuses, and presence by a QR card read from a
+// picture file, a card of someone outside the lesson refused. Screenshots of every step.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/label.h>
+#include <qrencode.h>
+
+#include "brand_support.h"
+#include "frame/theme.h"
+#include "intl/intl_localizations.h"
+#include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/navigator.h"
+#include "platform/toolkit/overlay_host.h"
+#include "program_state.h"
+#include "provider/api/api_provider.h"
+#include "screens/sign_in/qr_code_codec.h"
+#include "screens/teacher/course_lesson_attendance_scanner.h"
+#include "screens/teacher/course_lesson_screen.h"
+#include "server_process.h"
+#include "ui/widgets/kit_theme.h"
+#include "ui/widgets/page_routes.h"
+#include "ui_harness.h"
+#include "widgets/calendar/tavik_calendar_data_source.h"
+#include "widgets/tavik/dialogs.h"
+#include "widgets/tavik/image_picker_dialog.h"
+
+namespace {
+
+const ui::StringPreference kAuthToken("auth_token");
+
+template <typename T>
+std::vector<T*> findAll(Gtk::Widget& root) {
+  std::vector<T*> out;
+  for (auto* widget : toolkit::descendants(root))
+    if (auto* found = dynamic_cast<T*>(widget); found && found->get_mapped()) out.push_back(found);
+  return out;
+}
+
+// A phone's screen showing a student card, photographed: the code on a grey picture, off centre.
+void writeCardPicture(const std::string& text, const std::string& path) {
+  QRcode* code = QRcode_encodeString8bit(text.c_str(), 0, QR_ECLEVEL_M);
+  ASSERT_NE(code, nullptr);
+  const int module = 8, quiet = 4, left = 260, top = 90;
+  GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 900, 640);
+  gdk_pixbuf_fill(picture, 0x8A8F99FF);
+  const int stride = gdk_pixbuf_get_rowstride(picture);
+  guchar* pixels = gdk_pixbuf_get_pixels(picture);
+  for (int my = 0; my < code->width + 2 * quiet; ++my)
+    for (int mx = 0; mx < code->width + 2 * quiet; ++mx) {
+      const int x = mx - quiet, y = my - quiet;
+      const bool dark = x >= 0 && y >= 0 && x < code->width && y < code->width && (code->data[y * code->width + x] & 1);
+      for (int py = 0; py < module; ++py)
+        for (int px = 0; px < module; ++px) {
+          guchar* p = pixels + (top + my * module + py) * stride + (left + mx * module + px) * 3;
+          p[0] = p[1] = p[2] = dark ? 25 : 245;
+        }
+    }
+  QRcode_free(code);
+  ASSERT_TRUE(gdk_pixbuf_save(picture, path.c_str(), "png", nullptr, nullptr));
+  g_object_unref(picture);
+}
+
+// The file chooser, answering with the file the test names.
+class PickedFile final : public tavik::ImagePicker {
+ public:
+  std::string next;
+  async::Task<std::optional<std::string>> pick(tavik::ImageSource, Gtk::Widget&) override { co_return next; }
+};
+
+class EmployeeCourseLesson : public ::testing::TestWithParam<const char*> {
+ protected:
+  static void SetUpTestSuite() { ui_test::openDisplayWithBrand(); }
+
+  void SetUp() override {
+    state = std::make_unique<ui_test::ProgramState>("employee-course-lesson", server.url(""));
+    async::runUntilDone(kAuthToken.set(server_test::kEmployeeToken));
+    auto theme = std::string(GetParam()) == "dark" ? frame::buildDarkTheme() : frame::buildLightTheme();
+    app.apply(theme);
+    kit.apply(theme.scheme.toToolkit());
+    // The failure banners stand over this window, as over the program's root view.
+    tavik::setNavigatorContext([this] { return static_cast<Gtk::Widget*>(&navigator); });
+  }
+  void TearDown() override {
+    tavik::setNavigatorContext(nullptr);
+    h.reset();
+    state.reset();
+  }
+
+  // Maria's lesson `id` from her calendar's answer, open on its page; the calendar's data is
+  // dropped before, as the calendar keeps only its entries.
+  teacher::LegacyCourseLessonScreen& openCourseLesson(const std::string& id) {
+    async::runUntilDone(provider.getUser());
+    EXPECT_TRUE(provider.isEmployee());
+    {
+      auto fetch = [this](std::string employee, std::string start, std::string end) {
+        return provider.getEmployeeColleagueAppointments(std::move(employee), std::move(start), std::move(end));
+      };
+      calendar::EmployeeCalendarDataSource source(fetch, provider.user->edges.employee);
+      const auto now = records::now();
+      async::runUntilDone(source.handleLoadMore(records::Instant::local(now.micros - 10LL * 86400 * 1'000'000),
+                                                records::Instant::local(now.micros + 10LL * 86400 * 1'000'000)));
+      for (const auto& entry : source.entries())
+        if (entry->courseLesson && entry->courseLesson->id == id) appointment = entry;
+    }
+    EXPECT_TRUE(appointment) << id;
+    h = std::make_unique<ui_test::UiHarness>(1280, 720);
+    host.setContent(navigator);
+    navigator.push(std::make_unique<ui::FadePageRoute>([this] {
+      page = Gtk::manage(new teacher::LegacyCourseLessonScreen(appointment->courseLesson, appointment, &provider, picker));
+      return page;
+    }));
+    h->show(host);
+    settle();
+    return *page;
+  }
+  void settle() {
+    h->waitUntil([&] { return !navigator.isTransitioning(); });
+    h->waitForFrame(20);
+  }
+  void shot(const std::string& name) { h->screenshot(std::string(GetParam()) + "-" + name); }
+  std::vector<boost::json::object> writesOf(const std::string& route) {
+    std::vector<boost::json::object> out;
+    for (const auto& w : server.writes())
+      if (w.at("route").as_string() == route) out.push_back(w.as_object());
+    return out;
+  }
+  Gtk::CheckButton* checkBox(const std::string& name) {
+    for (auto* box : findAll<Gtk::CheckButton>(h->window()))
+      if (toolkit::accessibleName(*box) == name) return box;
+    return nullptr;
+  }
+  void press(const std::string& name) {
+    Gtk::Button* button = nullptr;
+    for (auto* each : findAll<Gtk::Button>(h->window()))
+      if (!button && toolkit::accessibleName(*each) == name) button = each;
+    ASSERT_NE(button, nullptr) << name;
+    button->clicked();
+    h->waitForFrame(2);
+  }
+  bool shows(const std::string& text) {
+    return h->waitUntil([&] {
+      for (auto* label : findAll<Gtk::Label>(h->window()))
+        if (label->get_text() == text) return true;
+      return false;
+    });
+  }
+
+  server_test::ServerProcess server;
+  std::unique_ptr<ui_test::ProgramState> state;
+  frame::ThemeInstaller app;
+  ui::KitTheme kit;
+  provider::ApiProvider provider;
+  std::shared_ptr<PickedFile> picker = std::make_shared<PickedFile>();
+  std::unique_ptr<ui_test::UiHarness> h;
+  toolkit::OverlayHost host;
+  toolkit::Navigator navigator;
+  std::shared_ptr<calendar::TavikAppointment> appointment;
+  teacher::LegacyCourseLessonScreen* page = nullptr;
+};
+
+TEST_P(EmployeeCourseLesson, anInstructorMarksPresenceByHandAndByAScannedCard) {
+  auto& screen = openCourseLesson("gen-m-cl-2");
+  ASSERT_TRUE(h->waitUntil([&] { return checkBox("Anna Huber") != nullptr; }, 20000));
+  EXPECT_TRUE(shows("3 " + intl::intl("Schüler")));
+  EXPECT_TRUE(h->tryFind("Google Maps"));
+  EXPECT_TRUE(shows("Sophie Wallner 🎂"));  // her birthday is today
+  EXPECT_TRUE(shows("Anna Huber "));
+  EXPECT_EQ(findAll<teacher::CourseLessonSignCard>(h->window()).size(), 1u);
+  shot("course-lesson");
+
+  // Ticked by hand: the box shows the tick once the server took it.
+  auto* anna = checkBox("Anna Huber");
+  anna->set_active(true);
+  EXPECT_FALSE(anna->get_active());
+  ASSERT_TRUE(h->waitUntil([&] { return checkBox("Anna Huber") && checkBox("Anna Huber")->get_active(); }, 20000));
+  auto puts = writesOf("putEmployeeCourseLessonStudent");
+  ASSERT_EQ(puts.size(), 1u);
+  EXPECT_EQ(puts[0].at("path").as_string(), "employee/course-lesson/gen-m-cl-2/student/stu-anna");
+  EXPECT_EQ(boost::json::serialize(puts[0].at("body")), R"({"present":true,"checked_via_qr_code":false})");
+  EXPECT_TRUE(shows("Anna Huber "));  // the answer keeps who the row is
+  settle();
+  shot("ticked");
+
+  // A tick the server refuses: the error banner, and the box as it was.
+  server.setFault({{"route", "putEmployeeCourseLessonStudent"}, {"status", 500}, {"body", {{"error", "down"}}}, {"times", 1}});
+  checkBox("Lukas Gruber")->set_active(true);
+  ASSERT_TRUE(h->waitUntil([&] { return host.openDialogs() == 1u; }, 20000));
+  EXPECT_FALSE(checkBox("Lukas Gruber")->get_active());
+  EXPECT_EQ(writesOf("putEmployeeCourseLessonStudent").size(), 1u);
+  settle();
+  shot("tick-refused");
+  host.closeDialog();
+
+  // The scanner page: Lukas' card read from a picture file marks him present by QR code.
+  const auto card = (state->dir() / "lukas-card.png").string();
+  writeCardPicture(sign_in::QrCodeCodec::studentId().encode("stu-lukas"), card);
+  press("Anwesenheit scannen");  // it may lie below the fold
+  ASSERT_TRUE(h->waitUntil([&] { return navigator.depth() == 2 && !navigator.isTransitioning(); }));
+  auto scanners = findAll<teacher::CourseLessonAttendanceScanner>(h->window());
+  ASSERT_EQ(scanners.size(), 1u);
+  auto* scanner = scanners[0];
+  settle();
+  shot("scanner");
+  picker->next = card;
+  h->click(intl::intl("QR-Code aus Bild lesen"));
+  // The refused tick was never applied, so this is the second write.
+  ASSERT_TRUE(h->waitUntil([&] { return writesOf("putEmployeeCourseLessonStudent").size() == 2; }, 20000));
+  ASSERT_TRUE(scanner->recognised());
+  EXPECT_EQ(scanner->recognised()->id, "stu-lukas");
+  puts = writesOf("putEmployeeCourseLessonStudent");
+  EXPECT_EQ(puts[1].at("path").as_string(), "employee/course-lesson/gen-m-cl-2/student/stu-lukas");
+  EXPECT_EQ(boost::json::serialize(puts[1].at("body")), R"({"present":true,"checked_via_qr_code":true})");
+  h->waitForFrame(60);  // the card has slid in
+  shot("scanned");
+
+  // The same card again counts once; a card of a student outside the lesson is refused.
+  ASSERT_TRUE(scanner->scanFile(card));
+  const auto jana = (state->dir() / "jana-card.png").string();
+  writeCardPicture(sign_in::QrCodeCodec::studentId().encode("stu-jana"), jana);
+  ASSERT_TRUE(scanner->scanFile(jana));
+  ASSERT_TRUE(h->waitUntil([&] { return !host.currentSnackBarText().empty(); }));
+  EXPECT_EQ(host.currentSnackBarText(), intl::intl("Dieser QR-Code gehört zu keinem Schüler dieser Kursstunde."));
+  EXPECT_EQ(scanner->recognised()->id, "stu-lukas");
+  h->waitForFrame(20);
+  EXPECT_EQ(server.counters().at("requests").at("putEmployeeCourseLessonStudent").as_int64(), 3);
+  shot("card-refused");
+
+  // Back on the lesson: Lukas is present, entered by QR code.
+  navigator.pop();
+  settle();
+  ASSERT_TRUE(h->waitUntil([&] { return checkBox("Lukas Gruber") && checkBox("Lukas Gruber")->get_active(); }));
+  EXPECT_TRUE(shows(intl::intl("Mittels QR-Code eingetragen")));
+  EXPECT_EQ(screen.lesson()->id, "gen-m-cl-2");
+  shot("after-scan");
+
+  // A lesson without students has no register, even for an employee; one whose course nobody
+  // holds any more has no page.
+  auto empty = std::make_shared<schemas::CourseLesson>(*appointment->courseLesson);
+  empty->studentsAmount = 0;
+  navigator.push(std::make_unique<ui::FadePageRoute>(
+      [&] { return Gtk::manage(new teacher::LegacyCourseLessonScreen(empty, appointment, &provider, picker)); }));
+  settle();
+  EXPECT_TRUE(h->tryFind("Google Maps"));
+  EXPECT_TRUE(findAll<teacher::CourseLessonAttendanceCard>(h->window()).empty());
+  EXPECT_TRUE(findAll<teacher::CourseLessonSignCard>(h->window()).empty());
+  auto orphan = std::make_shared<schemas::CourseLesson>(*appointment->courseLesson);
+  orphan->edges.course = std::shared_ptr<schemas::Course>();
+  navigator.push(std::make_unique<ui::FadePageRoute>(
+      [&] { return Gtk::manage(new teacher::LegacyCourseLessonScreen(orphan, appointment, &provider, picker)); }));
+  settle();
+  EXPECT_TRUE(shows(intl::intl("Fehler") + ": Course is null"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, EmployeeCourseLesson, ::testing::Values("light", "dark"));
+
+}  // namespace
