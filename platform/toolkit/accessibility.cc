@@ -19,6 +19,15 @@ std::string accessibleName(Gtk::Widget& widget) {
   return name ? name : "";
 }
 
+void setAccessibleId(Gtk::Widget& widget, const std::string& id) {
+  atk_object_set_accessible_id(gtk_widget_get_accessible(widget.gobj()), id.c_str());
+}
+
+std::string accessibleId(Gtk::Widget& widget) {
+  const char* id = atk_object_get_accessible_id(gtk_widget_get_accessible(widget.gobj()));
+  return id ? id : "";
+}
+
 AtkRole accessibleRole(Gtk::Widget& widget) { return atk_object_get_role(gtk_widget_get_accessible(widget.gobj())); }
 
 namespace {
@@ -47,7 +56,7 @@ Gtk::Widget* findByAccessibleName(Gtk::Widget& root, const std::string& name) {
         break;
       }
     }
-    if (shown && accessibleName(*widget) == name) return widget;
+    if (shown && (accessibleName(*widget) == name || accessibleId(*widget) == name)) return widget;
   }
   return nullptr;
 }

@@ -54,7 +54,7 @@ const Known kKnown[] = {
     {"*", "saved", "tab", "", "the floating \"Üben\" button comes before the list's rows"},
     {"*", "search", "tab", "", "the floating \"Üben\" button comes before the list's rows"},
     {"*", "education", "tab", "", "the floating booking button comes before the list's rows"},
-    {"*", "*", "name", "_", "element keys stand as the accessible names of the sign-in's controls"},
+    {"dark", "splash", "name", "Weiter", "the welcome card comes before the desktop's language is taken: it is German in every language"},
     {"*", "exam-models", "name", "GtkFlowBoxChild", "the cells of the exam-model tiles carry no name"},
     {"*", "exam-models", "cut", "", "the exam-model page keeps a landscape width in a portrait window"},
     {"*", "exam-models", "outside", "", "the exam-model page keeps a landscape width in a portrait window"},

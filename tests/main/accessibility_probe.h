@@ -88,6 +88,7 @@ class AccessibilityBus {
 // One control as the program shows it.
 struct Shown {
   std::string name;
+  std::string id;  // the control's key, where it has one
   AtspiRole role = ATSPI_ROLE_INVALID;
   int x = 0, y = 0, width = 0, height = 0;  // on the screen
   bool focused = false;
@@ -130,7 +131,7 @@ class AccessibilityProbe {
 
   std::optional<Shown> find(const std::string& name) {
     for (auto& s : shown())
-      if (s.name == name) return s;
+      if (s.name == name || (!s.id.empty() && s.id == name)) return s;
     return std::nullopt;
   }
   std::optional<Shown> focused() {
@@ -181,7 +182,7 @@ class AccessibilityProbe {
       pressKey("Tab");
       auto now = focused();
       visited.push_back(now ? now->name : "(none)");
-      if (now && now->name == name) return true;
+      if (now && (now->name == name || now->id == name)) return true;
     }
     return false;
   }
@@ -220,6 +221,9 @@ class AccessibilityProbe {
     gchar* name = atspi_accessible_get_name(node, nullptr);
     s.name = name ? name : "";
     g_free(name);
+    gchar* id = atspi_accessible_get_accessible_id(node, nullptr);
+    s.id = id ? id : "";
+    g_free(id);
     s.role = atspi_accessible_get_role(node, nullptr);
     if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
       if (AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {

@@ -99,10 +99,10 @@ void UiHarness::tabTo(const std::string& name, int limit) {
   // none yet, so let the layout catch up first.
   waitForFrame();
   for (int i = 0; i < limit; ++i) {
-    if (focusedName() == name) return;
+    if (focusedName() == name || (focused() && toolkit::accessibleId(*focused()) == name)) return;
     pressKey(GDK_KEY_Tab);
   }
-  if (focusedName() != name) ADD_FAILURE() << "Tab never reached \"" << name << "\" (focus: \"" << focusedName() << "\")";
+  if (focusedName() != name && !(focused() && toolkit::accessibleId(*focused()) == name)) ADD_FAILURE() << "Tab never reached \"" << name << "\" (focus: \"" << focusedName() << "\")";
 }
 
 Gtk::Widget* UiHarness::focused() { return _window->get_focus(); }

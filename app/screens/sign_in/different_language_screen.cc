@@ -52,7 +52,8 @@ void DifferentLanguageScreen::_build() {
 
   auto* next = Gtk::manage(new ui::SimpleButton(
       intl::intl("Weiter"), [] { frame::AppNavigator::replaceRouteNamed(frame::NavigationRoute::fetcher); }));
-  toolkit::setAccessibleName(*next, "different_language_confirm");
+  toolkit::setAccessibleName(*next, intl::intl("Weiter"));
+  toolkit::setAccessibleId(*next, "different_language_confirm");
   next->set_halign(Gtk::ALIGN_CENTER);
   next->set_margin_top(16);
 

@@ -107,7 +107,8 @@ LicenseConfirmScreen::LicenseConfirmScreen(provider::ApiProvider& provider, Auth
 
   auto* start = Gtk::manage(new ui::SimpleButton(intl::intl("Jetzt starten"),
                                                  [this] { async::spawn(_controller->submitLicense(*this)); }));
-  toolkit::setAccessibleName(*start, "ticket_confirm");
+  toolkit::setAccessibleName(*start, intl::intl("Jetzt starten"));
+  toolkit::setAccessibleId(*start, "ticket_confirm");
   start->set_halign(Gtk::ALIGN_CENTER);
   column->pack_start(*start, false, false);
   enterAfter(*start, 910);

@@ -314,7 +314,8 @@ void LicenseSignInScreen::_build() {
   } else {
     next = Gtk::manage(new ui::SimpleButton(
         intl::intl("Weiter"), [this] { async::spawn(_controller->onNextPressed(*this)); }, colours));
-    toolkit::setAccessibleName(*next, "ticket_sign_in_next");
+    toolkit::setAccessibleName(*next, intl::intl("Weiter"));
+    toolkit::setAccessibleId(*next, "ticket_sign_in_next");
   }
   next->set_halign(Gtk::ALIGN_CENTER);
   next->set_margin_top(16);

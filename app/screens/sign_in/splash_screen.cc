@@ -55,7 +55,8 @@ SplashScreen::SplashScreen(std::function<void()> next) : Gtk::Box(Gtk::ORIENTATI
   toolkit::setAccessibleName(*text, text->get_text());
   inner->pack_start(*text, false, false);
   auto* button = Gtk::manage(new ui::SimpleButton(intl::intl("Weiter"), std::move(next)));
-  toolkit::setAccessibleName(*button, "splash_next");
+  toolkit::setAccessibleName(*button, intl::intl("Weiter"));
+  toolkit::setAccessibleId(*button, "splash_next");
   button->set_halign(Gtk::ALIGN_CENTER);
   button->set_margin_bottom(16);
   inner->pack_start(*button, false, false);

@@ -43,7 +43,9 @@ GtkWidget* Driver::tryFind(const std::string& name) const {
   // A page, its title and its field can share one name: the control is the one meant.
   GtkWidget* first = nullptr;
   for (GtkWidget* widget : descendants(_window)) {
-    if (!isShown(widget) || accessibleName(widget) != name) continue;
+    if (!isShown(widget)) continue;
+    const char* id = atk_object_get_accessible_id(gtk_widget_get_accessible(widget));
+    if (accessibleName(widget) != name && (!id || name != id)) continue;
     if (gtk_widget_get_can_focus(widget)) return widget;
     if (!first) first = widget;
   }
