@@ -1,0 +1,296 @@
+// The messages sub-tab in the program's root view against the platform server with the seeded
+// student Lukas: the chat opens at the oldest unread message of the school, pictures open in the
+// gallery, a lesson link opens the lesson's page, the answer goes by mail or, without a mail
+// program, the address goes to the clipboard. Screenshots of every kind of bubble in light and
+// dark at 1280×720 go to build/screenshots/.
+#include <gtest/gtest.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/clipboard.h>
+#include <gtkmm/label.h>
+
+#include <cstdlib>
+
+#include "brand_support.h"
+#include "contrast.h"
+#include "frame/appearance.h"
+#include "frame/routes.h"
+#include "frame/tavik_app.h"
+#include "frame/theme.h"
+#include "intl/intl_localizations.h"
+#include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/navigator.h"
+#include "program_state.h"
+#include "provider/api/api_provider.h"
+#include "screens/app_links/app_link_navigation.h"
+#include "screens/fetcher/data_fetcher_screen.h"
+#include "screens/homepage/drivingschool_tab/driving_school_tab.h"
+#include "screens/homepage/drivingschool_tab/student_driving_lesson_screen.h"
+#include "screens/homepage/drivingschool_tab/student_messages_tab.h"
+#include "screens/homepage/home_page_screen.h"
+#include "screens/homepage/home_services.h"
+#include "screens/homepage/settings_tab/mail_actions.h"
+#include "server_process.h"
+#include "ui/preferences/preference.h"
+#include "ui_harness.h"
+#include "widgets/mydrivingschool/chat/chat_screen.h"
+#include "widgets/tavik/image_views.h"
+
+namespace {
+
+namespace ds = homepage::drivingschool_tab;
+using frame::TavikApp;
+using mydrivingschool::ChatScreen;
+
+const ui::StringPreference kAuthToken("auth_token");
+
+class ChatWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ui_test::openDisplayWithBrand(); }
+
+  void SetUp() override {
+    state = std::make_unique<ui_test::ProgramState>("chat-window", server.url(""));
+    app_links::AppLinkNavigationService::resetForTesting();
+    async::runUntilDone(kAuthToken.set(server_test::kLukasToken));
+    savedOpener = homepage::settings_tab::linkOpener();
+    homepage::settings_tab::linkOpener() = [this](const std::string& link) {
+      opened.push_back(link);
+      return mailProgram;
+    };
+  }
+
+  void TearDown() override {
+    async::runUntilDone(frame::themePreferenceProvider().setPreference(frame::AppThemeMode::system));
+    homepage::settings_tab::linkOpener() = savedOpener;
+    h.reset();
+    state.reset();
+  }
+
+  void openMessages(int width, int height) {
+    h = std::make_unique<ui_test::UiHarness>(width, height);
+    fetcher::registerSignInPages(provider);
+    homepage::registerHomePage(provider, [] {
+      homepage::HomePageServices services;
+      services.pages.learning = [] { return Gtk::manage(new Gtk::Label("Lernseite")); };
+      services.pages.logbook = [] { return Gtk::manage(new Gtk::Label("Fahrtenbuchseite")); };
+      return services;
+    });
+    h->show(*Gtk::manage(new TavikApp()));
+    ASSERT_TRUE(h->waitUntil(
+        [] {
+          const auto names = TavikApp::navigator().routeNames();
+          return names.front() == frame::routeName(frame::NavigationRoute::homepage) &&
+                 !TavikApp::navigator().isTransitioning();
+        },
+        20000));
+    settle();
+    h->click(intl::intl("Ausbildung"));
+    ASSERT_TRUE(h->waitUntil([&] { return find<ds::DrivingSchoolTab>() && !find<ds::DrivingSchoolTab>()->tabs().empty(); }, 15000));
+    settle();
+    h->click(intl::intl("Nachrichten"));
+    settle();
+    ASSERT_TRUE(h->waitUntil([&] { return chat() && chat()->jumpedToFirstUnread(); }, 15000));
+    settle();
+  }
+
+  void settle() {
+    h->waitUntil([] { return !TavikApp::navigator().isTransitioning(); });
+    h->waitForFrame(10);
+  }
+
+  template <typename T>
+  T* find() {
+    for (auto* widget : toolkit::descendants(h->window()))
+      if (auto* found = dynamic_cast<T*>(widget); found && found->get_mapped()) return found;
+    return nullptr;
+  }
+  ChatScreen* chat() { return find<ChatScreen>(); }
+  Gtk::Widget* named(const std::string& prefix, Gtk::Widget* within = nullptr) {
+    for (auto* widget : toolkit::descendants(within ? *within : static_cast<Gtk::Widget&>(h->window())))
+      if (widget->get_mapped() && toolkit::accessibleName(*widget).rfind(prefix, 0) == 0) return widget;
+    return nullptr;
+  }
+  bool shows(const std::string& text, int timeoutMs = 5000) {
+    return h->waitUntil(
+        [&] {
+          for (auto* widget : toolkit::descendants(h->window()))
+            if (auto* label = dynamic_cast<Gtk::Label*>(widget); label && label->get_mapped() && label->get_text() == text)
+              return true;
+          return false;
+        },
+        timeoutMs);
+  }
+  int positionOf(const std::string& id) {
+    const auto& messages = chat()->timeline().messages();
+    for (std::size_t i = 0; i < messages.size(); ++i)
+      if (messages.ptr(i)->id == id) return static_cast<int>(i);
+    return -1;
+  }
+  // The lower edge of a message's row, counted from the view's top.
+  double lowerEdgeInView(const std::string& id) {
+    Gtk::Widget* row = chat()->rowOf(id);
+    int x = 0, y = 0;
+    row->translate_coordinates(chat()->scroller(), 0, 0, x, y);
+    return y + row->get_allocated_height();
+  }
+  void showMessage(const std::string& id) {
+    chat()->jumpTo(positionOf(id), 0.5);
+    h->waitForFrame(10);
+  }
+  void clickWidget(Gtk::Widget& widget) {
+    h->clickAt(widget, widget.get_allocated_width() / 2, widget.get_allocated_height() / 2);
+    settle();
+  }
+  std::string clipboardText() {
+    auto clipboard = Gtk::Clipboard::get_for_display(h->window().get_display(), GDK_SELECTION_CLIPBOARD);
+    return clipboard->wait_for_text();
+  }
+
+  server_test::ServerProcess server;
+  std::unique_ptr<ui_test::ProgramState> state;
+  provider::ApiProvider provider;
+  std::vector<std::string> opened;
+  bool mailProgram = true;
+  homepage::settings_tab::LinkOpener savedOpener;
+  std::unique_ptr<ui_test::UiHarness> h;
+};
+
+TEST_F(ChatWindow, theChatOpensAtTheOldestUnreadMessageAndLeadsToPicturesLessonsAndMail) {
+  openMessages(1280, 720);
+  if (HasFatalFailure()) return;
+  ChatScreen& c = *chat();
+
+  // The oldest unread message of the school stands near the top, the newer ones under it.
+  const auto& messages = c.timeline().messages();
+  ASSERT_GE(c.timeline().firstUnread(), 0);
+  const std::string unread = messages.ptr(static_cast<std::size_t>(c.timeline().firstUnread()))->id;
+  EXPECT_EQ(unread, "m-018");
+  EXPECT_TRUE(shows("Neue Nachrichten"));
+  const double page = c.scroller().get_vadjustment()->get_page_size();
+  EXPECT_NEAR(lowerEdgeInView(unread), 0.15 * page, 2.0);
+  EXPECT_LT(c.builtRange().second - c.builtRange().first + 1, 2 * ChatScreen::kRowsAround + 2);
+  h->screenshot("opened-at-unread");
+
+  // A picture opens the gallery on itself; paging the gallery moves the chat along.
+  const int picture = positionOf("m-020");
+  showMessage("m-020");
+  Gtk::Widget* open = named(intl::intl("Bild öffnen"), c.rowOf("m-020"));
+  ASSERT_TRUE(open);
+  clickWidget(*open);
+  auto* gallery = find<tavik::PhotoGallery>();
+  ASSERT_TRUE(gallery);
+  EXPECT_EQ(gallery->currentIndex(), c.indexToImageIndex(picture));
+  h->screenshot("gallery");
+  gallery->scrollTo(gallery->currentIndex() + 1);
+  h->waitForFrame(20);
+  const int shownPicture = c.imageIndexToMessageIndex(gallery->currentIndex());
+  EXPECT_LE(c.builtRange().first, shownPicture);
+  EXPECT_GE(c.builtRange().second, shownPicture);
+  TavikApp::navigator().pop();
+  settle();
+
+  // A booking message links its lesson: its page opens; its confirmation is offered.
+  showMessage("m-014");
+  EXPECT_TRUE(named(intl::intl("Bestätigen"), c.rowOf("m-014")));
+  Gtk::Widget* lesson = named("Fahrstunde 3: Kreisverkehr und Vorrang, ", c.rowOf("m-014"));
+  ASSERT_TRUE(lesson);
+  clickWidget(*lesson);
+  ASSERT_TRUE(h->waitUntil([&] { return find<ds::StudentDrivingLessonScreen>() != nullptr; }));
+  h->screenshot("lesson-page");
+  TavikApp::navigator().pop();
+  settle();
+  // The lesson the student confirmed says so and offers nothing more.
+  showMessage("m-015");
+  EXPECT_TRUE(named("Kreisverkehr und Vorrang, ", c.rowOf("m-015")));
+  EXPECT_FALSE(named(intl::intl("Bestätigen"), c.rowOf("m-015")));
+
+  // An address of another scheme is copied, not opened.
+  showMessage("m-019");
+  Gtk::Label* text = nullptr;
+  for (auto* widget : toolkit::descendants(*c.rowOf("m-019")))
+    if (auto* label = dynamic_cast<Gtk::Label*>(widget); label && label->get_selectable()) text = label;
+  ASSERT_TRUE(text);
+  const std::size_t before = opened.size();
+  gboolean handled = FALSE;
+  g_signal_emit_by_name(text->gobj(), "activate-link", "ftp://files.wenlow.example.at/pruefung.pdf", &handled);
+  EXPECT_EQ(opened.size(), before);
+  EXPECT_EQ(clipboardText(), "ftp://files.wenlow.example.at/pruefung.pdf");
+  EXPECT_TRUE(shows(intl::intl("Link kopiert")));
+  g_signal_emit_by_name(text->gobj(), "activate-link", "https://www.wenlow.example.at/anmeldung", &handled);
+  ASSERT_EQ(opened.size(), before + 1);
+  EXPECT_EQ(opened.back(), "https://www.wenlow.example.at/anmeldung");
+
+  // The answer by mail: the prepared mail, or without a mail program the address copied.
+  h->click(intl::intl("Per E-Mail antworten"));
+  ASSERT_FALSE(opened.empty());
+  EXPECT_EQ(opened.back().substr(0, opened.back().find("&body=")),
+            "mailto:office@wenlow.example.at?subject=Nachricht%20von%20Lukas%20Gruber");
+  mailProgram = false;
+  h->click(intl::intl("Per E-Mail antworten"));
+  EXPECT_EQ(clipboardText(), "office@wenlow.example.at");
+  EXPECT_TRUE(shows(intl::intl("Konnte Mail Client nicht öffnen")));
+  h->screenshot("mail-fallback");
+
+  // The keyboard reaches the pictures, the lesson and the mail bar.
+  for (const std::string& control : {intl::intl("Per E-Mail antworten"), intl::intl("Bild öffnen"), intl::intl("Bestätigen")}) {
+    h->tabTo(control, 200);
+    ASSERT_TRUE(h->focused());
+    EXPECT_TRUE(gtk_widget_has_visible_focus(h->focused()->gobj())) << control;
+  }
+}
+
+TEST_F(ChatWindow, everyKindOfBubbleInLightAndDark) {
+  openMessages(1280, 720);
+  if (HasFatalFailure()) return;
+  const struct {
+    const char *id, *shot;
+  } places[] = {
+      {"m-001", "system-notice-and-opener"}, {"m-007", "html-list-and-link"},   {"m-009", "own-text-read-marks"},
+      {"m-011", "file-and-picture"},         {"m-014", "lesson-footer-actions"}, {"m-016", "own-picture"},
+      {"m-019", "links"},                    {"m-023", "newest"},
+  };
+  for (const auto mode : {frame::AppThemeMode::light, frame::AppThemeMode::dark}) {
+    async::runUntilDone(frame::themePreferenceProvider().setPreference(mode));
+    ASSERT_TRUE(h->waitUntil([&] { return chat() != nullptr; }));
+    settle();
+    const std::string suffix = mode == frame::AppThemeMode::dark ? "-dark" : "-light";
+    for (const auto& place : places) {
+      showMessage(place.id);
+      ASSERT_TRUE(chat()->rowOf(place.id)) << place.id;
+      h->screenshot(std::string(place.shot) + suffix);
+    }
+  }
+}
+
+// The chat's colours against what they stand on, in both themes of the default scheme.
+TEST(ChatColours, textsReadAtFourAndAHalfToOne) {
+  auto rgb = [](toolkit::Color c) { return ui_test::Rgb{c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0}; };
+  for (const auto& theme : {frame::buildLightTheme(), frame::buildDarkTheme()}) {
+    const auto c = mydrivingschool::chatColorsOf(theme);
+    const toolkit::Color dividerChip = toolkit::lerpColor(c.card, c.error, 0.10);
+    const struct {
+      toolkit::Color text, background;
+      const char* what;
+    } pairs[] = {
+        {c.onSurface, c.card, "bubble text"},
+        {c.accentOnCard, c.card, "link"},
+        {c.accentOnCard, c.footerSurface, "link in a lesson footer"},
+        {c.muted, c.scaffold, "time"},
+        {c.muted, c.card, "file size"},
+        {c.onSurface, c.footerSurface, "lesson title"},
+        {c.muted, c.footerSurface, "lesson date"},
+        {c.error, dividerChip, "unread divider"},
+        {c.error, c.scaffold, "unread divider rule"},
+        {c.accentOnCard, c.card, "mail bar"},
+        {c.accentOnScaffold, c.scaffold, "contact action"},
+        {mydrivingschool::readableTint(toolkit::Color(0xFF1F7A4D), c.card), c.card, "sender colour"},
+        {mydrivingschool::readableTint(toolkit::Color(0xFFFFEB3B), c.card), c.card, "a pale sender colour"},
+    };
+    for (const auto& p : pairs)
+      EXPECT_GE(ui_test::contrast(rgb(p.text), rgb(p.background)), 4.5) << p.what << (c.dark ? " dark" : " light");
+    if (c.dark) {
+      EXPECT_GE(ui_test::contrast(rgb(c.textOnPrimary), rgb(c.primary)), 4.5) << "own bubble";
+    }
+  }
+}
+
+}  // namespace
