@@ -6,9 +6,12 @@
 // to the same message. Then both scroll from there to the oldest message in steps of 240 px, each
 // step with the main loop run until idle: "worst_step_ms" is the longest step of the chat.
 // "conversions" counts the texts made into markup: once per distinct text, however often the
-// chat rebuilds. Targets: open_ms under 100, worst_step_ms under 16.
+// chat rebuilds. Targets: open_ms under 100, worst_step_ms under 16; on a loaded machine read the
+// ratios, since the plain list's own worst step rises with the load too.
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
@@ -16,6 +19,8 @@
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <functional>
+#include <functional>
 
 #include "frame_pump.h"
 #include "intl/intl_config.h"
@@ -139,44 +144,51 @@ void openAndScrollAChatOfTwoThousandMessages(benchmark::State& state) {
   Gtk::Window window;
   window.set_default_size(1280, 720);
 
-  Run ours, plain;
   std::size_t conversions = 0;
   bool jumped = true;
+  auto openChat = [&](Run& run) {
+    const auto start = Clock::now();
+    auto* chat = Gtk::manage(new mydrivingschool::ChatScreen(provider, data.chat, 0, nullptr));
+    window.add(*chat);
+    window.show_all();
+    idle();
+    run.open += Clock::now() - start;
+    jumped = jumped && chat->jumpedToFirstUnread();
+    const int n = static_cast<int>(data.chat->latestMessages.size());
+    scrollUp(run, chat->scroller().get_vadjustment(), [&] {
+      return chat->builtRange().second >= n - 1 && chat->scroller().get_vadjustment()->get_value() <= 0;
+    });
+    conversions = chat->markupCache().conversions();
+    window.remove();
+    delete chat;
+    idle();
+  };
+  auto openPlain = [&](Run& run) {
+    const auto start = Clock::now();
+    auto* list = plainList(data.texts);
+    window.add(*list);
+    window.show_all();
+    idle();
+    auto adjustment = list->get_vadjustment();
+    auto* box = dynamic_cast<Gtk::Box*>(dynamic_cast<Gtk::Bin*>(list->get_child())->get_child());
+    auto* target = box->get_children()[static_cast<std::size_t>(kMessages - 1 - kFirstUnread)];
+    adjustment->set_value(std::max(0, target->get_allocation().get_y() - 600));
+    idle();
+    run.open += Clock::now() - start;
+    scrollUp(run, adjustment, [&] { return adjustment->get_value() <= 0; });
+    window.remove();
+    delete list;
+    idle();
+  };
+  // Once untimed each: fonts, icons and style sheets are loaded by whichever view comes first.
+  Run warm;
+  openChat(warm);
+  openPlain(warm);
+
+  Run ours, plain;
   for (auto _ : state) {
-    {
-      const auto start = Clock::now();
-      auto* chat = Gtk::manage(new mydrivingschool::ChatScreen(provider, data.chat, 0, nullptr));
-      window.add(*chat);
-      window.show_all();
-      idle();
-      ours.open += Clock::now() - start;
-      jumped = jumped && chat->jumpedToFirstUnread();
-      const int n = static_cast<int>(data.chat->latestMessages.size());
-      scrollUp(ours, chat->scroller().get_vadjustment(), [&] {
-        return chat->builtRange().second >= n - 1 && chat->scroller().get_vadjustment()->get_value() <= 0;
-      });
-      conversions = chat->markupCache().conversions();
-      window.remove();
-      delete chat;
-      idle();
-    }
-    {
-      const auto start = Clock::now();
-      auto* list = plainList(data.texts);
-      window.add(*list);
-      window.show_all();
-      idle();
-      auto adjustment = list->get_vadjustment();
-      auto* box = dynamic_cast<Gtk::Box*>(dynamic_cast<Gtk::Bin*>(list->get_child())->get_child());
-      auto* target = box->get_children()[static_cast<std::size_t>(kMessages - 1 - kFirstUnread)];
-      adjustment->set_value(std::max(0, target->get_allocation().get_y() - 600));
-      idle();
-      plain.open += Clock::now() - start;
-      scrollUp(plain, adjustment, [&] { return adjustment->get_value() <= 0; });
-      window.remove();
-      delete list;
-      idle();
-    }
+    openChat(ours);
+    openPlain(plain);
   }
   const double iterations = static_cast<double>(state.iterations());
   state.counters["open_ms"] = millis(ours.open) / iterations;
@@ -188,6 +200,7 @@ void openAndScrollAChatOfTwoThousandMessages(benchmark::State& state) {
                                  std::max(millis(plain.steps) / std::max(plain.stepCount, 1), 1e-6);
   state.counters["worst_step_ms"] = millis(ours.worst);
   state.counters["baseline_worst_step_ms"] = millis(plain.worst);
+  state.counters["worst_step_ratio"] = millis(ours.worst) / std::max(millis(plain.worst), 1e-6);
   state.counters["conversions"] = static_cast<double>(conversions);
   state.counters["jumped"] = jumped ? 1 : 0;
 }

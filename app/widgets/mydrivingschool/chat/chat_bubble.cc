@@ -237,11 +237,10 @@ ChatBubble::ChatBubble(ChatBubbleOptions o) : Gtk::Box(Gtk::ORIENTATION_HORIZONT
     const std::string url = o.file->url;
     body = flatButton(shape, o.file->name + ", " + o.file->sizeText, [this, url] { openChatFile(*this, url); });
   }
+  // Own messages stand at the right, the others at the left.
   auto* capped = Gtk::manage(new WidthCap(body, kMaxWidth));
   capped->set_halign(o.mine ? Gtk::ALIGN_END : Gtk::ALIGN_START);
-  if (o.mine) pack_start(*Gtk::manage(new Gtk::Box()), true, true);
-  pack_start(*capped, false, false);
-  if (!o.mine) pack_start(*Gtk::manage(new Gtk::Box()), true, true);
+  pack_start(*capped, true, true);
 }
 
 Gtk::Widget* makeChatImageItem(const ChatImageModel& image, bool mine, std::function<void()> open) {
@@ -259,11 +258,8 @@ Gtk::Widget* makeChatImageItem(const ChatImageModel& image, bool mine, std::func
   // A button rather than a bare tap area: its focus ring is drawn over the picture.
   auto* button = flatButton(hero, intl::intl("Bild öffnen"), std::move(open));
   auto* capped = Gtk::manage(new WidthCap(button, ChatBubble::kMaxWidth));
-  auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
-  if (mine) row->pack_start(*Gtk::manage(new Gtk::Box()), true, true);
-  row->pack_start(*capped, false, false);
-  if (!mine) row->pack_start(*Gtk::manage(new Gtk::Box()), true, true);
-  return row;
+  capped->set_halign(mine ? Gtk::ALIGN_END : Gtk::ALIGN_START);
+  return capped;
 }
 
 SystemChatBubble::SystemChatBubble(const std::optional<std::string>& text, const ChatColors& colors)

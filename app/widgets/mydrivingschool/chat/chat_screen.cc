@@ -65,12 +65,6 @@ Gtk::Label* spanLabel(const std::string& text, Color color, const std::string& a
   return out;
 }
 
-Gtk::Widget* gap(int height, int width = -1) {
-  auto* box = Gtk::manage(new Gtk::Box());
-  box->set_size_request(width, height);
-  return box;
-}
-
 Gtk::Widget* dateChip(const std::string& text, const ChatColors& colors) {
   auto* chip = Gtk::manage(new RoundedBox(Gtk::ORIENTATION_HORIZONTAL, 0, colors.card, {12, 12, 12, 12}));
   auto* label = spanLabel(text, colors.onSurface, " size=\"9000\"");
@@ -325,7 +319,7 @@ void ChatScreen::_rebuild() {
   if (n == 0) {
     _lo = 0, _hi = -1;
   } else if (_hi < 0) {
-    _lo = 0, _hi = std::min(n - 1, 2 * kRowsAround - 1);
+    _lo = 0, _hi = std::min(n - 1, 2 * kRowsAround);
   } else {
     _hi = std::min(_hi, n - 1);
     _lo = std::min(_lo, _hi);
@@ -346,13 +340,44 @@ void ChatScreen::_jump(int position, double alignment, bool firstUnread) {
   } else {
     _lo = std::min(_lo, std::max(0, position - kRowsAround));
     _hi = std::max(_hi, std::min(n - 1, position + kRowsAround));
+    // Full: keep the rows nearest the target.
+    if (_hi - _lo + 1 > kMaxRows) {
+      _lo = std::max(_lo, position - kMaxRows / 2);
+      _hi = std::min(_hi, _lo + kMaxRows - 1);
+    }
   }
   _pendingJump = Jump{position, alignment, firstUnread};
   _syncRowsOnly();
   _rows.queue_resize();
 }
 
+double ChatScreen::_rowTop(Gtk::Widget& row) {
+  int x = 0, y = 0;
+  row.translate_coordinates(_rows, 0, 0, x, y);
+  return y + _rows.get_margin_top();
+}
+
+void ChatScreen::_takeAnchor() {
+  if (_anchor || _pendingJump) return;
+  auto adj = _scroller.get_vadjustment();
+  const double value = adj->get_value();
+  // At the newest message the view keeps to the bottom instead.
+  if (_lo == 0 && _fromBottom < 1) return;
+  for (auto* child : _rows.get_children()) {
+    if (child->get_allocated_height() <= 1) continue;
+    const double top = _rowTop(*child);
+    if (top + child->get_allocated_height() <= value) continue;
+    for (const auto& [key, row] : _built)
+      if (row.widget == child) {
+        _anchor = Anchor{key, top - value};
+        return;
+      }
+    return;
+  }
+}
+
 void ChatScreen::_syncRowsOnly() {
+  _takeAnchor();
   std::map<std::string, Row> next;
   std::vector<Gtk::Widget*> order;
   order.reserve(static_cast<std::size_t>(std::max(0, _hi - _lo + 1)));
@@ -407,15 +432,15 @@ void ChatScreen::_applyScroll() {
     if (_timeline && _pendingJump->position < static_cast<int>(_timeline->size()))
       row = rowOf(_timeline->messages().ptr(static_cast<std::size_t>(_pendingJump->position))->id);
     if (!row || row->get_allocated_height() <= 1) return;
-    int x = 0, y = 0;
-    row->translate_coordinates(_rows, 0, 0, x, y);
-    const double bottom = y + _rows.get_margin_top() + row->get_allocated_height();
+    const double bottom = _rowTop(*row) + row->get_allocated_height();
     value = bottom - (1.0 - _pendingJump->alignment) * page;
     if (_pendingJump->firstUnread) _jumped = true;
     _pendingJump.reset();
-  } else if (_keepValue) {
-    value = *_keepValue;
-    _keepValue.reset();
+    _anchor.reset();
+  } else if (_anchor) {
+    if (Gtk::Widget* row = rowOf(_anchor->key); row && row->get_allocated_height() > 1)
+      value = _rowTop(*row) - _anchor->offset;
+    _anchor.reset();
   }
   value = std::clamp(value, 0.0, std::max(0.0, upper - page));
   _fromBottom = upper - page - value;
@@ -438,11 +463,13 @@ void ChatScreen::_growIfNeeded() {
     _growScheduled = false;
     if (!_timeline) return;
     const int n = static_cast<int>(_timeline->size());
+    // Growing at one end drops as many rows at the other once the window is full.
     if (up) {
       _hi = std::min(n - 1, _hi + kGrowStep);
+      _lo = std::max(_lo, _hi - kMaxRows + 1);
     } else {
-      _keepValue = _scroller.get_vadjustment()->get_value();
       _lo = std::max(0, _lo - kGrowStep);
+      _hi = std::min(_hi, _lo + kMaxRows - 1);
     }
     _syncRowsOnly();
   });
@@ -498,10 +525,10 @@ Gtk::Widget* ChatScreen::_avatarColumn(const ChatRowModel& model, Gtk::Widget* c
       shown = button;
     }
     shown->set_valign(Gtk::ALIGN_END);
+    shown->set_margin_end(8);
     row->pack_start(*shown, false, false);
-    row->pack_start(*gap(1, 8), false, false);
   } else {
-    row->pack_start(*gap(1, 38), false, false);
+    content->set_margin_start(38);
   }
   row->pack_start(*content, true, true);
   return row;
@@ -510,15 +537,18 @@ Gtk::Widget* ChatScreen::_avatarColumn(const ChatRowModel& model, Gtk::Widget* c
 Gtk::Widget* ChatScreen::_buildRow(const ChatRowModel& model) {
   const ChatColors& c = _colors;
   auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+  // Gaps are margins: a row has enough widgets without boxes that only take room.
   if (model.dateHeader) {
-    column->pack_start(*gap(16), false, false);
-    column->pack_start(*dateChip(*model.dateHeader, c), false, false);
-    column->pack_start(*gap(16), false, false);
+    auto* chip = dateChip(*model.dateHeader, c);
+    chip->set_margin_top(16);
+    chip->set_margin_bottom(16);
+    column->pack_start(*chip, false, false);
   }
   if (model.unreadDivider) {
-    column->pack_start(*gap(16), false, false);
-    column->pack_start(*unreadDivider(c), false, false);
-    column->pack_start(*gap(16), false, false);
+    auto* divider = unreadDivider(c);
+    divider->set_margin_top(16);
+    divider->set_margin_bottom(16);
+    column->pack_start(*divider, false, false);
   }
   const int offset = model.senderFound ? 46 : 8;
   const std::string key = model.key;
@@ -567,12 +597,13 @@ Gtk::Widget* ChatScreen::_buildRow(const ChatRowModel& model) {
       column->pack_start(*Gtk::manage(new SystemChatBubble(model.systemText, c)), false, false);
       break;
   }
-  column->pack_start(*gap(2), false, false);
+  column->set_margin_bottom(2);
 
   if (model.endOfRun) {
     auto* footer = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
     footer->set_margin_start(8);
     footer->set_margin_end(8);
+    footer->set_margin_top(2);
     footer->set_halign(model.mine ? Gtk::ALIGN_END : Gtk::ALIGN_START);
     auto* time = spanLabel(model.timeText, c.muted, " size=\"8250\"");
     const bool withActions = static_cast<bool>(model.actionsLesson);
@@ -587,9 +618,9 @@ Gtk::Widget* ChatScreen::_buildRow(const ChatRowModel& model) {
     }
     if (model.mine) footer->pack_start(*Gtk::manage(new ChatReadStatus(model.status, c)), false, false);
     if (withActions) footer->pack_start(*actions(), false, false);
+    footer->set_margin_bottom((withActions ? 16 : 8) + (model.lastWithoutEmailBar ? _extraBottomGap : 0));
+    column->set_margin_bottom(0);
     column->pack_start(*footer, false, false);
-    column->pack_start(*gap(withActions ? 16 : 8), false, false);
-    if (model.lastWithoutEmailBar && _extraBottomGap > 0) column->pack_start(*gap(_extraBottomGap), false, false);
   }
   return Gtk::manage(new AnimatedMessageItem(column, false));
 }

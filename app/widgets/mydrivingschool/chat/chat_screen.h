@@ -37,10 +37,12 @@ namespace mydrivingschool {
 
 class ChatScreen : public Gtk::Box {
  public:
-  // Rows built when the chat opens, around its newest or its first unread message, and per step
-  // of growth.
-  static constexpr int kRowsAround = 30;
-  static constexpr int kGrowStep = 30;
+  // Rows built when the chat opens, around its newest or its first unread message; rows added
+  // per step as the view nears an end of them (one step per frame); the most rows kept, the ones
+  // farthest from the view going first.
+  static constexpr int kRowsAround = 12;
+  static constexpr int kGrowStep = 4;
+  static constexpr int kMaxRows = 40;
   static constexpr double kUnreadAlignment = 0.85;
   static constexpr double kGalleryAlignment = 0.1;
 
@@ -95,6 +97,8 @@ class ChatScreen : public Gtk::Box {
   void _rebuild();
   void _jump(int position, double alignment, bool firstUnread);
   void _syncRowsOnly();
+  void _takeAnchor();
+  double _rowTop(Gtk::Widget& row);
   void _applyScroll();
   void _growIfNeeded();
   void _refreshLessonLinks();
@@ -126,9 +130,16 @@ class ChatScreen : public Gtk::Box {
   std::vector<async::Subscription> _subscriptions;
   bool _jumped = false;
   std::optional<Jump> _pendingJump;
-  // How far the view's bottom stands above the end of the list; held across changes.
+  // How far the view's bottom stands above the end of the list; at 0 with the newest message
+  // built the view follows new messages.
   double _fromBottom = 0;
-  std::optional<double> _keepValue;
+  // The row at the view's top when rows change, and its distance below the view's top edge: it
+  // stays there.
+  struct Anchor {
+    std::string key;
+    double offset;
+  };
+  std::optional<Anchor> _anchor;
   bool _growScheduled = false;
   // Between the scrolled window's allocation and the rows': the adjustment moves on its own then.
   bool _inLayout = false;

@@ -21,6 +21,7 @@
 #include "platform/toolkit/navigator.h"
 #include "program_state.h"
 #include "provider/api/api_provider.h"
+#include "provider/api/question_pictures.h"
 #include "screens/app_links/app_link_navigation.h"
 #include "screens/fetcher/data_fetcher_screen.h"
 #include "screens/homepage/drivingschool_tab/driving_school_tab.h"
@@ -31,6 +32,7 @@
 #include "screens/homepage/settings_tab/mail_actions.h"
 #include "server_process.h"
 #include "ui/preferences/preference.h"
+#include "ui/widgets/simple_network_image.h"
 #include "ui_harness.h"
 #include "widgets/mydrivingschool/chat/chat_screen.h"
 #include "widgets/tavik/image_views.h"
@@ -51,6 +53,7 @@ class ChatWindow : public ::testing::Test {
     state = std::make_unique<ui_test::ProgramState>("chat-window", server.url(""));
     app_links::AppLinkNavigationService::resetForTesting();
     async::runUntilDone(kAuthToken.set(server_test::kLukasToken));
+    ui::setNetworkPictureSource(provider::cachedPictureSource());
     savedOpener = homepage::settings_tab::linkOpener();
     homepage::settings_tab::linkOpener() = [this](const std::string& link) {
       opened.push_back(link);
@@ -62,6 +65,7 @@ class ChatWindow : public ::testing::Test {
     async::runUntilDone(frame::themePreferenceProvider().setPreference(frame::AppThemeMode::system));
     homepage::settings_tab::linkOpener() = savedOpener;
     h.reset();
+    ui::setNetworkPictureSource({});
     state.reset();
   }
 
@@ -185,8 +189,9 @@ TEST_F(ChatWindow, theChatOpensAtTheOldestUnreadMessageAndLeadsToPicturesLessons
   const int shownPicture = c.imageIndexToMessageIndex(gallery->currentIndex());
   EXPECT_LE(c.builtRange().first, shownPicture);
   EXPECT_GE(c.builtRange().second, shownPicture);
-  TavikApp::navigator().pop();
+  toolkit::Navigator::of(*gallery)->pop();
   settle();
+  ASSERT_TRUE(chat());
 
   // A booking message links its lesson: its page opens; its confirmation is offered.
   showMessage("m-014");
@@ -196,8 +201,9 @@ TEST_F(ChatWindow, theChatOpensAtTheOldestUnreadMessageAndLeadsToPicturesLessons
   clickWidget(*lesson);
   ASSERT_TRUE(h->waitUntil([&] { return find<ds::StudentDrivingLessonScreen>() != nullptr; }));
   h->screenshot("lesson-page");
-  TavikApp::navigator().pop();
+  toolkit::Navigator::of(*find<ds::StudentDrivingLessonScreen>())->pop();
   settle();
+  ASSERT_TRUE(chat());
   // The lesson the student confirmed says so and offers nothing more.
   showMessage("m-015");
   EXPECT_TRUE(named("Kreisverkehr und Vorrang, ", c.rowOf("m-015")));
@@ -232,9 +238,11 @@ TEST_F(ChatWindow, theChatOpensAtTheOldestUnreadMessageAndLeadsToPicturesLessons
 
   // The keyboard reaches the pictures, the lesson and the mail bar.
   for (const std::string& control : {intl::intl("Per E-Mail antworten"), intl::intl("Bild öffnen"), intl::intl("Bestätigen")}) {
+    h->window().unset_focus();
     h->tabTo(control, 200);
     ASSERT_TRUE(h->focused());
     EXPECT_TRUE(gtk_widget_has_visible_focus(h->focused()->gobj())) << control;
+    h->screenshot("focus-" + control);
   }
 }
 
