@@ -72,6 +72,42 @@ std::string twoDigits(int value) {
   return text;
 }
 
+// Pango lays out a word too long for its line again for every line it breaks off, so a word of
+// thousands of letters takes seconds; a zero-width space every 32 letters lets it break there.
+// Text between tags only; an entity counts as one letter.
+std::string breakLongWords(const std::string& markup) {
+  constexpr int kLongestRun = 32;
+  std::string out;
+  out.reserve(markup.size() + markup.size() / 16);
+  int run = 0;
+  for (std::size_t i = 0; i < markup.size();) {
+    const char c = markup[i];
+    if (c == '<') {
+      const std::size_t close = markup.find('>', i);
+      const std::size_t end = close == std::string::npos ? markup.size() : close + 1;
+      out.append(markup, i, end - i);
+      i = end;
+      continue;
+    }
+    std::size_t length = 1;
+    if (c == '&') {
+      const std::size_t semicolon = markup.find(';', i);
+      length = semicolon == std::string::npos ? 1 : semicolon + 1 - i;
+    } else if (static_cast<unsigned char>(c) >= 0x80) {
+      while (i + length < markup.size() && (static_cast<unsigned char>(markup[i + length]) & 0xC0) == 0x80) ++length;
+    }
+    const bool blank = c == ' ' || c == '\n' || c == '\t';
+    run = blank ? 0 : run + 1;
+    if (run > kLongestRun) {
+      out += "\u200B";
+      run = 1;
+    }
+    out.append(markup, i, length);
+    i += length;
+  }
+  return out;
+}
+
 }  // namespace
 
 bool isOwnMessage(const models::V2ChatMessage& message, const std::string& ownSenderId) {
@@ -222,11 +258,20 @@ std::string plainTextAsHtml(std::string_view text) {
 }
 
 std::string bubbleMarkup(std::string_view text) {
-  const std::size_t end = characterBoundary(text, kShownTextLimit);
+  std::size_t end = characterBoundary(text, kShownTextLimit);
+  const bool html = looksLikeHtml(text.substr(0, end));
+  const char mark = html ? '<' : '\n';
+  const std::size_t limit = html ? kShownTagLimit : kShownLineLimit;
+  std::size_t seen = 0;
+  for (std::size_t at = text.find(mark); at != std::string_view::npos && at < end; at = text.find(mark, at + 1))
+    if (++seen == limit) {
+      end = at;
+      break;
+    }
   g_autofree char* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(end));
   std::string shown(valid);
   if (end < text.size()) shown += "…";
-  return html::htmlToPango(html::linkifyHtml(plainTextAsHtml(shown)), html::LinkAddresses::anyWithScheme);
+  return breakLongWords(html::htmlToPango(html::linkifyHtml(plainTextAsHtml(shown)), html::LinkAddresses::anyWithScheme));
 }
 
 std::shared_ptr<const std::string> BubbleMarkupCache::markupFor(const std::string& text) {

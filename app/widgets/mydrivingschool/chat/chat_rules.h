@@ -109,10 +109,15 @@ bool looksLikeHtml(std::string_view text);
 // HTML as it stands; plain text with "&", "<" and ">" escaped and line breaks as "<br>".
 std::string plainTextAsHtml(std::string_view text);
 
-// Longer texts are cut here (at a character boundary) and end in "…": a label of more would
-// take seconds to lay out and stand taller than any window.
-inline constexpr std::size_t kShownTextLimit = 16 * 1024;
-// A message text as label markup: cut, made HTML, bare addresses linked, then through the HTML
+// Longer texts are cut (at a character boundary) and end in "…": at 8 KiB, at the 200th line
+// break of a plain text and before the 400th tag of an HTML text. A label of more takes long to
+// lay out and stands taller than a window can draw (16 KiB of line breaks made a bubble 46,000
+// pixels high), and the parser's handling of unclosed formatting tags grows with the square of
+// their number (5,000 held the main loop for over a second).
+inline constexpr std::size_t kShownTextLimit = 8 * 1024;
+inline constexpr std::size_t kShownLineLimit = 200;
+inline constexpr std::size_t kShownTagLimit = 400;
+// A message text as label markup: cut as above, made HTML, bare addresses linked, then through the HTML
 // allow-list (links keep any address with a scheme; what a tap may do is `linkTapFor`'s).
 std::string bubbleMarkup(std::string_view text);
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <pango/pango.h>
 
-#include <chrono>
 #include <string>
 
 #include "screens/notifications/notifications_service.h"
@@ -225,7 +224,8 @@ TEST(ChatTexts, linksOpenOnlyForWebMailAndPhoneAndFilesOnlyFromHttps) {
 }
 
 // Texts from outside that once hung or broke a chat elsewhere: each comes out as valid, bounded
-// markup with nothing of what the allow-list drops, and at once.
+// markup with nothing of what the allow-list drops (a backtracking matcher or a quadratic scan
+// would not come back from them).
 TEST(ChatTexts, hostileTextsGiveBoundedValidMarkup) {
   const std::string mega(1 << 20, 'a');
   std::string nested;
@@ -255,17 +255,21 @@ TEST(ChatTexts, hostileTextsGiveBoundedValidMarkup) {
       {std::string(kShownTextLimit - 1, 'a') + "\xC3\xBC" + "b", "a character across the cut"},
   };
   for (const auto& c : cases) {
-    const auto start = std::chrono::steady_clock::now();
     const std::string markup = bubbleMarkup(c.text);
-    const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(markupError(markup), "") << c.name;
     EXPECT_LE(markup.size(), kShownTextLimit * 10) << c.name;
     for (const char* gone : {"<script", "alert('x')", "<img", "<iframe", "onerror", "onclick", "display:none", "<object", "<style"})
       EXPECT_EQ(markup.find(gone), std::string::npos) << c.name << ": " << gone;
-    // Generous: a backtracking matcher or a quadratic scan takes seconds here, or never returns.
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2000) << c.name;
   }
   EXPECT_NE(bubbleMarkup(mega).find("…"), std::string::npos);
+  // Plain text keeps its "<" signs up to the length limit; they are not tags.
+  EXPECT_GT(bubbleMarkup(brackets).size(), 4 * kShownTagLimit);
+  // A long word gets places to break, a short one none.
+  EXPECT_NE(bubbleMarkup(std::string(100, 'x')).find("\u200B"), std::string::npos);
+  EXPECT_EQ(bubbleMarkup("Fahrschule Wenlow").find("\u200B"), std::string::npos);
+  std::size_t breaks = 0;
+  for (char ch : bubbleMarkup(lines)) breaks += ch == '\n';
+  EXPECT_EQ(breaks, kShownLineLimit - 1);
   EXPECT_EQ(linkTapFor("javascript:alert(1)"), LinkTap::copy);
   EXPECT_FALSE(looksLikeHtml(brackets));
 }

@@ -5,6 +5,7 @@
 // dark at 1280×720 go to build/screenshots/.
 #include <gtest/gtest.h>
 #include <gtkmm/adjustment.h>
+#include <gtkmm/button.h>
 #include <gtkmm/clipboard.h>
 #include <gtkmm/label.h>
 
@@ -34,6 +35,7 @@
 #include "ui/preferences/preference.h"
 #include "ui/widgets/simple_network_image.h"
 #include "ui_harness.h"
+#include "utils/env/environment.h"
 #include "widgets/mydrivingschool/chat/chat_screen.h"
 #include "widgets/tavik/image_views.h"
 
@@ -225,13 +227,20 @@ TEST_F(ChatWindow, theChatOpensAtTheOldestUnreadMessageAndLeadsToPicturesLessons
   ASSERT_EQ(opened.size(), before + 1);
   EXPECT_EQ(opened.back(), "https://www.wenlow.example.at/anmeldung");
 
-  // The answer by mail: the prepared mail, or without a mail program the address copied.
-  h->click(intl::intl("Per E-Mail antworten"));
+  // The answer by mail: the prepared mail, or without a mail program the address copied. (The
+  // snack bar may still float over the bar: the button is pressed as the keyboard would.)
+  auto pressMail = [&] {
+    auto* button = dynamic_cast<Gtk::Button*>(&h->find(intl::intl("Per E-Mail antworten")));
+    ASSERT_TRUE(button);
+    button->clicked();
+    h->waitForFrame(5);
+  };
+  pressMail();
   ASSERT_FALSE(opened.empty());
   EXPECT_EQ(opened.back().substr(0, opened.back().find("&body=")),
             "mailto:office@wenlow.example.at?subject=Nachricht%20von%20Lukas%20Gruber");
   mailProgram = false;
-  h->click(intl::intl("Per E-Mail antworten"));
+  pressMail();
   EXPECT_EQ(clipboardText(), "office@wenlow.example.at");
   EXPECT_TRUE(shows(intl::intl("Konnte Mail Client nicht öffnen")));
   h->screenshot("mail-fallback");
@@ -267,6 +276,77 @@ TEST_F(ChatWindow, everyKindOfBubbleInLightAndDark) {
       h->screenshot(std::string(place.shot) + suffix);
     }
   }
+}
+
+// Messages from outside that would hang or break a chat, each in a real bubble: the chat opens,
+// every row gets a bounded height, and a script address in a link is copied, never opened.
+TEST(ChatHostileMessages, eachShowsInABoundedBubble) {
+  ui_test::openDisplayWithBrand();
+  env::loadEnvironmentFromText("BASE_URL=http://127.0.0.1:9/\n");  // the history load fails at once
+  std::string longAddress = "https://example.at/" + std::string(200'000, 'x');
+  std::string nested;
+  for (int i = 0; i < 300'000; ++i) nested += "<b>";
+  std::string lines;
+  while (lines.size() < (1 << 20)) lines += "Zeile\n";
+  const std::vector<std::pair<std::string, std::string>> texts = {
+      {"mega", std::string(1 << 20, 'a')},
+      {"lines", lines},
+      {"nested", nested},
+      {"address", longAddress},
+      {"markup", "<script>alert(1)</script><img src=x onerror=alert(2)><iframe src=\"https://evil.example\"></iframe>"
+                 "<a href=\"javascript:alert(3)\">klick</a>"},
+      {"schemes", "<a href=\"file:///etc/passwd\">a</a> <a href=\"smb://h/s\">b</a> <a href=\"mailto:x@y.at?attach=/etc/passwd\">c</a>"},
+  };
+  provider::ApiProvider provider;
+  provider.student = std::make_shared<models::V2Student>();
+  provider.student->messageSenderID = "ms-anna";
+  auto chat = std::make_shared<models::V2Chat>();
+  chat->receiver = std::make_shared<models::V2ChatMessageSender>();
+  chat->receiver->id = "ms-school";
+  chat->participants.push_back(chat->receiver);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    auto m = std::make_shared<models::V2ChatMessage>();
+    m->id = texts[i].first;
+    m->senderID = "ms-school";
+    m->type = schemas::MessageType::message;
+    m->message = texts[i].second;
+    m->status = schemas::MessageStatus::read;
+    m->createdAt = records::Instant::utc(records::now().micros - std::int64_t(i) * 600'000'000);
+    chat->latestMessages.push_back(m);
+  }
+  provider.chats.push_back(chat);
+  std::vector<std::string> opened;
+  const auto savedOpener = homepage::settings_tab::linkOpener();
+  homepage::settings_tab::linkOpener() = [&](const std::string& link) {
+    opened.push_back(link);
+    return true;
+  };
+  {
+    ui_test::UiHarness h(1280, 720);
+    auto* screen = Gtk::manage(new ChatScreen(provider, chat, 0, nullptr));
+    h.show(*screen);
+    h.waitForFrame(5);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const std::string& id = texts[i].first;
+      screen->jumpTo(static_cast<int>(i), 0.5);
+      h.waitForFrame(5);
+      Gtk::Widget* row = screen->rowOf(id);
+      ASSERT_TRUE(row) << id;
+      EXPECT_GT(row->get_allocated_height(), 20) << id;
+      EXPECT_LT(row->get_allocated_height(), 20000) << id;
+      h.screenshot("hostile-" + id);
+    }
+    for (auto* widget : toolkit::descendants(*screen->rowOf("markup")))
+      if (auto* label = dynamic_cast<Gtk::Label*>(widget); label && label->get_selectable()) {
+        EXPECT_EQ(label->get_text().raw().find("alert"), std::string::npos);
+        gboolean handled = FALSE;
+        g_signal_emit_by_name(label->gobj(), "activate-link", "javascript:alert(3)", &handled);
+      }
+    EXPECT_TRUE(opened.empty());
+    auto clipboard = Gtk::Clipboard::get_for_display(h.window().get_display(), GDK_SELECTION_CLIPBOARD);
+    EXPECT_EQ(clipboard->wait_for_text(), "javascript:alert(3)");
+  }
+  homepage::settings_tab::linkOpener() = savedOpener;
 }
 
 // The chat's colours against what they stand on, in both themes of the default scheme.
