@@ -28,8 +28,17 @@ std::string schoolMail(const provider::ApiProvider& provider) {
 
 StudentMessagesTab::StudentMessagesTab(provider::ApiProvider& provider)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _provider(provider) {
-  _subscriptions.push_back(_provider.addListener([this] { _updateSoon.request(); }));
-  _subscriptions.push_back(frame::themePreferenceProvider().addListener([this] { _updateSoon.request(); }));
+  auto update = [this] {
+    if (_shown) _updateSoon.request();
+  };
+  _subscriptions.push_back(_provider.addListener(update));
+  _subscriptions.push_back(frame::themePreferenceProvider().addListener(update));
+}
+
+void StudentMessagesTab::on_map() {
+  Gtk::Box::on_map();
+  if (_shown) return;
+  _shown = true;
   _update();
 }
 

@@ -1,7 +1,8 @@
 // The sub-tab "Nachrichten": the student's conversation with the school (only the first chat of
 // the list), an empty state to pull for new chats, and the answer by e-mail where the school
 // offers it. The chat view stays while the same chat is shown, so its scroll position and jump
-// survive every change of the data provider.
+// survive every change of the data provider. Nothing is built before the sub-tab first shows:
+// the chat's load marks the chat notifications read, and the tab's badge counts them until then.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -36,6 +37,9 @@ class StudentMessagesTab : public Gtk::Box {
   void sendEmail();
   mydrivingschool::ChatScreen* chatScreen() const { return _chat; }
 
+ protected:
+  void on_map() override;
+
  private:
   void _update();
   Gtk::Widget* _emptyState();
@@ -45,6 +49,7 @@ class StudentMessagesTab : public Gtk::Box {
   std::string _shownKey;
   mydrivingschool::ChatScreen* _chat = nullptr;
   bool _refreshing = false;
+  bool _shown = false;
   std::vector<async::Subscription> _subscriptions;
   toolkit::FrameCoalescer _updateSoon{*this, [this] { _update(); }};
   async::Liveness _liveness;

@@ -30,19 +30,12 @@ namespace {
 
 using toolkit::Color;
 
-std::string markupEscaped(const std::string& text) { return Glib::Markup::escape_text(text); }
-
 std::string hexOf(Color color) {
   char text[8];
   std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(color.argb & 0xFFFFFF));
   return text;
 }
 
-Gtk::Label* label(const std::string& text, Color color, const std::string& attributes = {}) {
-  auto* out = Gtk::manage(new Gtk::Label());
-  out->set_markup("<span foreground=\"" + hexOf(color) + "\"" + attributes + ">" + markupEscaped(text) + "</span>");
-  return out;
-}
 
 void copyLink(Gtk::Widget& context, const std::string& target) {
   homepage::settings_tab::copyToClipboard(context, target);
@@ -70,6 +63,13 @@ double luminance(Color c) {
 }
 
 }  // namespace
+
+Gtk::Label* chatLabel(const std::string& text, Color color, const std::string& attributes) {
+  auto* out = Gtk::manage(new Gtk::Label());
+  out->set_markup("<span foreground=\"" + hexOf(color) + "\"" + attributes + ">" + Glib::Markup::escape_text(text) +
+                  "</span>");
+  return out;
+}
 
 ChatColors chatColorsOf(const frame::ThemeData& theme) {
   ChatColors c;
@@ -185,7 +185,7 @@ ChatBubble::ChatBubble(ChatBubbleOptions o) : Gtk::Box(Gtk::ORIENTATION_HORIZONT
   if (o.name && !o.mine) {
     const Color nameColor =
         readableTint(o.senderColor ? *o.senderColor : Color(ui::nameToColor(*o.name)), fill);
-    auto* name = label(*o.name, nameColor, " weight=\"600\"");
+    auto* name = chatLabel(*o.name, nameColor, " weight=\"600\"");
     name->set_xalign(0);
     name->set_ellipsize(Pango::ELLIPSIZE_END);
     if (o.onNameTap) {
@@ -201,11 +201,11 @@ ChatBubble::ChatBubble(ChatBubbleOptions o) : Gtk::Box(Gtk::ORIENTATION_HORIZONT
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     row->pack_start(*Gtk::manage(new Gtk::Label("📄")), false, false);
     auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-    auto* name = label(o.file->name, text);
+    auto* name = chatLabel(o.file->name, text);
     name->set_xalign(0);
     name->set_ellipsize(Pango::ELLIPSIZE_END);
     texts->pack_start(*name, false, false);
-    auto* size = label(o.file->sizeText, onPrimary ? c.textOnPrimary : c.muted, " size=\"small\"");
+    auto* size = chatLabel(o.file->sizeText, onPrimary ? c.textOnPrimary : c.muted, " size=\"small\"");
     size->set_xalign(0);
     texts->pack_start(*size, false, false);
     row->pack_start(*texts, true, true);
@@ -266,7 +266,7 @@ SystemChatBubble::SystemChatBubble(const std::optional<std::string>& text, const
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0) {
   if (!text) return;
   auto* shape = Gtk::manage(new RoundedBox(Gtk::ORIENTATION_VERTICAL, 0, colors.card, {12, 12, 12, 12}));
-  auto* notice = label(*text, colors.onSurface, " size=\"small\"");
+  auto* notice = chatLabel(*text, colors.onSurface, " size=\"small\"");
   notice->set_line_wrap(true);
   notice->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
   notice->set_justify(Gtk::JUSTIFY_CENTER);
@@ -344,12 +344,12 @@ ChatDrivingLessonFooter::ChatDrivingLessonFooter(const ChatLessonFooterModel& fo
   row->set_margin_bottom(8);
   row->pack_start(*tavik::iconImage("directions_car", 20, colors.accentOnCard), false, false);
   auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
-  auto* title = label(footer.description, colors.onSurface, " weight=\"600\"");
+  auto* title = chatLabel(footer.description, colors.onSurface, " weight=\"600\"");
   title->set_xalign(0);
   title->set_line_wrap(true);
   title->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
   texts->pack_start(*title, false, false);
-  auto* date = label(footer.dateLine, colors.muted, " size=\"small\"");
+  auto* date = chatLabel(footer.dateLine, colors.muted, " size=\"small\"");
   date->set_xalign(0);
   date->set_line_wrap(true);
   texts->pack_start(*date, false, false);
@@ -358,7 +358,7 @@ ChatDrivingLessonFooter::ChatDrivingLessonFooter(const ChatLessonFooterModel& fo
     auto* confirmed = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
     confirmed->pack_start(*tavik::iconImage("check_circle", 14, colors.muted), false, false);
     const std::string text = intl::intl("Termin bestätigt");
-    confirmed->pack_start(*label(text, colors.muted, " size=\"small\""), false, false);
+    confirmed->pack_start(*chatLabel(text, colors.muted, " size=\"small\""), false, false);
     texts->pack_start(*confirmed, false, false);
     name += ", " + text;
   }
@@ -408,7 +408,7 @@ void ChatDrivingLessonActions::_show() {
   const std::string contactText = intl::intl("Kontaktieren");
   auto* contactRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
   contactRow->pack_start(*tavik::iconImage("phone", 18, _colors.accentOnScaffold), false, false);
-  contactRow->pack_start(*label(contactText, _colors.accentOnScaffold, " weight=\"500\""), false, false);
+  contactRow->pack_start(*chatLabel(contactText, _colors.accentOnScaffold, " weight=\"500\""), false, false);
   auto* contactButton = flatButton(contactRow, contactText, [this] {
     if (_contact) _contact();
   });
@@ -447,7 +447,7 @@ EmailReplyBar::EmailReplyBar(std::function<void()> action, const ChatColors& col
   const std::string text = intl::intl("Per E-Mail antworten");
   auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
   row->pack_start(*tavik::iconImage("mail", 20, colors.accentOnCard), false, false);
-  row->pack_start(*label(text, colors.accentOnCard, " weight=\"500\""), false, false);
+  row->pack_start(*chatLabel(text, colors.accentOnCard, " weight=\"500\""), false, false);
   auto* button = flatButton(row, text, std::move(action));
   button->set_halign(Gtk::ALIGN_CENTER);
   button->set_margin_top(6);

@@ -22,6 +22,9 @@
 namespace frame {
 struct ThemeData;
 }
+namespace Gtk {
+class Label;
+}
 namespace provider {
 class ApiProvider;
 }
@@ -45,6 +48,9 @@ toolkit::Color readableTint(toolkit::Color color, toolkit::Color background);
 
 // The link colours of every chat's texts, for `colors`' theme.
 void applyChatLinkColours(const ChatColors& colors);
+
+// A label of `text` in `color` with Pango span attributes such as " weight=\"bold\"" (managed).
+Gtk::Label* chatLabel(const std::string& text, toolkit::Color color, const std::string& attributes = {});
 
 // A tapped link or file by the rules of linkTapFor and fileTapFor: opened through the desktop's
 // handler, or copied with the snack bar "Link kopiert" (also when opening fails) while `context`

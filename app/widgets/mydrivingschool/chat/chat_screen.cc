@@ -52,22 +52,9 @@ void installChatStyle() {
   (void)installed;
 }
 
-std::string hexOf(Color color) {
-  char text[8];
-  std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(color.argb & 0xFFFFFF));
-  return text;
-}
-
-Gtk::Label* spanLabel(const std::string& text, Color color, const std::string& attributes) {
-  auto* out = Gtk::manage(new Gtk::Label());
-  out->set_markup("<span foreground=\"" + hexOf(color) + "\"" + attributes + ">" + Glib::Markup::escape_text(text) +
-                  "</span>");
-  return out;
-}
-
 Gtk::Widget* dateChip(const std::string& text, const ChatColors& colors) {
   auto* chip = Gtk::manage(new RoundedBox(Gtk::ORIENTATION_HORIZONTAL, 0, colors.card, {12, 12, 12, 12}));
-  auto* label = spanLabel(text, colors.onSurface, " size=\"9000\"");
+  auto* label = chatLabel(text, colors.onSurface, " size=\"9000\"");
   label->set_margin_start(12);
   label->set_margin_end(12);
   label->set_margin_top(4);
@@ -102,7 +89,7 @@ Gtk::Widget* unreadDivider(const ChatColors& colors) {
   row->pack_start(*Gtk::manage(new Rule(colors.error)), true, true);
   auto* chip = Gtk::manage(new RoundedBox(Gtk::ORIENTATION_HORIZONTAL, 0,
                                           toolkit::lerpColor(colors.card, colors.error, 0.10), {12, 12, 12, 12}));
-  auto* label = spanLabel("Neue Nachrichten", colors.error, " weight=\"bold\" size=\"9000\"");
+  auto* label = chatLabel("Neue Nachrichten", colors.error, " weight=\"bold\" size=\"9000\"");
   label->set_margin_start(10);
   label->set_margin_end(10);
   label->set_margin_top(4);
@@ -196,7 +183,13 @@ void ChatScreen::_start() {
 async::Task<void> ChatScreen::_fetchThenRead(async::LivenessGuard alive) {
   if (!alive) co_return;
   co_await fetchMessages();
-  if (alive) postMessagesRead();
+  if (!alive) co_return;
+  postMessagesRead();
+  if (!_loaded) {
+    _loaded = true;
+    _lastCount = static_cast<std::size_t>(-1);  // the next build looks for the unread message
+    _rebuildSoon.request();
+  }
 }
 
 async::Task<void> ChatScreen::fetchMessages() {
@@ -324,7 +317,7 @@ void ChatScreen::_rebuild() {
     _hi = std::min(_hi, n - 1);
     _lo = std::min(_lo, _hi);
   }
-  if (changed && unread >= 0 && !_jumped && n > 0) _jump(unread, kUnreadAlignment, true);
+  if (changed && _loaded && unread >= 0 && !_jumped && n > 0) _jump(unread, kUnreadAlignment, true);
   else _syncRowsOnly();
 }
 
@@ -605,7 +598,7 @@ Gtk::Widget* ChatScreen::_buildRow(const ChatRowModel& model) {
     footer->set_margin_end(8);
     footer->set_margin_top(2);
     footer->set_halign(model.mine ? Gtk::ALIGN_END : Gtk::ALIGN_START);
-    auto* time = spanLabel(model.timeText, c.muted, " size=\"8250\"");
+    auto* time = chatLabel(model.timeText, c.muted, " size=\"8250\"");
     const bool withActions = static_cast<bool>(model.actionsLesson);
     if (withActions && model.senderFound) {
       auto* box = Gtk::manage(new Gtk::Box());

@@ -129,6 +129,9 @@ class ChatScreen : public Gtk::Box {
   std::optional<async::Subscription> _foregroundListener;
   std::vector<async::Subscription> _subscriptions;
   bool _jumped = false;
+  // The first load of the history has ended: the chat's preview of its latest messages does not
+  // say which message is the oldest unread one.
+  bool _loaded = false;
   std::optional<Jump> _pendingJump;
   // How far the view's bottom stands above the end of the list; at 0 with the newest message
   // built the view follows new messages.

@@ -17,6 +17,7 @@
 #include "frame/routes.h"
 #include "frame/tavik_app.h"
 #include "frame/theme.h"
+#include "intl/intl_config.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/navigator.h"
@@ -282,6 +283,7 @@ TEST_F(ChatWindow, everyKindOfBubbleInLightAndDark) {
 // every row gets a bounded height, and a script address in a link is copied, never opened.
 TEST(ChatHostileMessages, eachShowsInABoundedBubble) {
   ui_test::openDisplayWithBrand();
+  intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
   env::loadEnvironmentFromText("BASE_URL=http://127.0.0.1:9/\n");  // the history load fails at once
   std::string longAddress = "https://example.at/" + std::string(200'000, 'x');
   std::string nested;
