@@ -59,9 +59,10 @@ bool isBlock(GumboTag tag) {
 
 bool isHeading(GumboTag tag) { return tag >= GUMBO_TAG_H1 && tag <= GUMBO_TAG_H6; }
 
-bool isLinkAddress(const char* href) {
+bool isLinkAddress(const char* href, LinkAddresses links) {
   g_autofree char* scheme = g_uri_parse_scheme(href);
   if (!scheme) return false;
+  if (links == LinkAddresses::anyWithScheme) return true;
   for (const char* allowed : {"http", "https", "mailto", "tel"})
     if (g_ascii_strcasecmp(scheme, allowed) == 0) return true;
   return false;
@@ -74,6 +75,8 @@ std::string escaped(std::string_view text) {
 
 class Writer {
  public:
+  explicit Writer(LinkAddresses links) : _links(links) {}
+
   std::string take() {
     while (!_out.empty() && (_out.back() == '\n' || _out.back() == ' ')) _out.pop_back();
     return std::move(_out);
@@ -190,7 +193,7 @@ class Writer {
   void anchor(const GumboNode* node, int depth) {
     const GumboAttribute* href = gumbo_get_attribute(&node->v.element.attributes, "href");
     // A label cannot nest links; the inner anchor shows as text of the outer one.
-    if (_inLink || !href || !isLinkAddress(href->value)) return children(&node->v.element.children, depth);
+    if (_inLink || !href || !isLinkAddress(href->value, _links)) return children(&node->v.element.children, depth);
     _inLink = true;
     _out += "<a href=\"" + escaped(href->value) + "\">";
     children(&node->v.element.children, depth);
@@ -198,6 +201,7 @@ class Writer {
     _inLink = false;
   }
 
+  LinkAddresses _links;
   std::string _out;
   std::vector<List> _lists;
   int _pre = 0;
@@ -207,9 +211,9 @@ class Writer {
 
 }  // namespace
 
-std::string htmlToPango(std::string_view html) {
+std::string htmlToPango(std::string_view html, LinkAddresses links) {
   GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
-  Writer writer;
+  Writer writer(links);
   writer.node(output->document, 0);
   gumbo_destroy_output(&kGumboDefaultOptions, output);
   return writer.take();

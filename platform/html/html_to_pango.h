@@ -8,11 +8,16 @@
 
 namespace html {
 
+// Which anchors stay links.
+enum class LinkAddresses {
+  webAndContact,  // http, https, mailto and tel addresses
+  anyWithScheme,  // every address with a scheme; the label's owner decides what a tap does
+};
+
 // Markup for gtk_label_set_markup: text escaped, whitespace collapsed as a browser would, blocks
-// separated by blank lines, list items on lines of their own ("• " or "n. "). Links keep an
-// href only for http, https, mailto and tel addresses (the label's "activate-link" hands them
-// to the URL opener); other anchors show their text alone. Never fails: broken HTML is read the
-// way browsers read it.
-std::string htmlToPango(std::string_view html);
+// separated by blank lines, list items on lines of their own ("• " or "n. "). Links keep their
+// href as `links` says (the label's "activate-link" hands them on); other anchors show their
+// text alone. Never fails: broken HTML is read the way browsers read it.
+std::string htmlToPango(std::string_view html, LinkAddresses links = LinkAddresses::webAndContact);
 
 }  // namespace html

@@ -135,6 +135,8 @@ const std::vector<Visit>& visits() {
       fromHome("search", "Frage suchen", "Frage suchen"),
       fromHome("exam-models", "Prüfung", "Prüfung starten"),
       tab("education", "Ausbildung", "Ausbildung"),
+      {"messages", "the school's chat (\"Per E-Mail antworten\")",
+       [](const Driver& d) { return d.click(tr("Nachrichten")) && arrived(d, tr("Per E-Mail antworten")); }, {}},
       tab("trips", "Fahrten", "Fahrten"),
       tab("settings", "Einstellungen", "Abmelden"),
       tab("learning", "Lernen", "Prüfung simulieren"),

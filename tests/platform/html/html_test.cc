@@ -101,6 +101,18 @@ TEST(HtmlToPango, keepsLinksOnlyForWebMailAndPhoneAddresses) {
   for (const Case& c : cases) EXPECT_EQ(htmlToPango(c.input), c.expected) << c.input;
 }
 
+// For owners that decide on the tap themselves: any address with a scheme stays a link, escaped;
+// one without a scheme still gives its text alone.
+TEST(HtmlToPango, keepsEveryAddressWithASchemeWhenAsked) {
+  const Case cases[] = {
+      {"<a href=\"javascript:alert(&quot;1&quot;)\">böse</a>", "<a href=\"javascript:alert(&quot;1&quot;)\">böse</a>"},
+      {"<a href=\"file:///etc/passwd\">Datei</a>", "<a href=\"file:///etc/passwd\">Datei</a>"},
+      {"<a href=\"https://x.at\">Seite</a>", "<a href=\"https://x.at\">Seite</a>"},
+      {"<a href=\"#oben\">oben</a> <a href=\"/relativ\">rel</a>", "oben rel"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(htmlToPango(c.input, LinkAddresses::anyWithScheme), c.expected) << c.input;
+}
+
 TEST(HtmlToPango, givesMarkupPangoAcceptsForBrokenAndDeepInput) {
   std::string deep;
   for (int i = 0; i < 1000; ++i) deep += "<span>";

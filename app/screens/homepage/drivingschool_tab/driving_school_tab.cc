@@ -16,6 +16,7 @@
 #include "screens/homepage/drivingschool_tab/booking_entry.h"
 #include "screens/homepage/drivingschool_tab/calendar_export_dialog.h"
 #include "screens/homepage/drivingschool_tab/education_calendar.h"
+#include "screens/homepage/drivingschool_tab/student_messages_tab.h"
 #include "screens/homepage/drivingschool_tab/student_payments_tab.h"
 #include "screens/homepage/drivingschool_tab/student_practical_tab.h"
 #include "screens/homepage/drivingschool_tab/student_theoretical_tab.h"
@@ -64,6 +65,7 @@ void pushPage(Gtk::Widget& from, std::function<Gtk::Widget*()> build) {
 Gtk::Widget* pageFor(TabPage page, provider::ApiProvider& provider) {
   if (page == TabPage::studentAppointments) return makeStudentAppointmentsTab(provider);
   if (page == TabPage::studentTodo) return makeStudentTodoTab(provider);
+  if (page == TabPage::studentMessages) return makeStudentMessagesTab(provider);
   if (page == TabPage::studentPayments) return makeStudentPaymentsTab(provider);
   if (page == TabPage::studentPractical) return makeStudentPracticalTab(provider);
   if (page == TabPage::studentTheoretical) return makeStudentTheoreticalTab(provider);
