@@ -63,6 +63,8 @@ bool isInteractive(GtkWidget* widget) {
   if (GTK_IS_LIST_BOX_ROW(widget))
     return gtk_list_box_row_get_activatable(GTK_LIST_BOX_ROW(widget)) && gtk_widget_get_can_focus(widget);
   if (!gtk_widget_get_can_focus(widget)) return false;
+  // A label takes the focus only with links to follow or text to select, both used by keys.
+  if (GTK_IS_LABEL(widget)) return true;
   switch (atk_object_get_role(gtk_widget_get_accessible(widget))) {
     case ATK_ROLE_PUSH_BUTTON:
     case ATK_ROLE_TOGGLE_BUTTON:

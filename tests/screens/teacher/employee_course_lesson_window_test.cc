@@ -122,12 +122,7 @@ class EmployeeCourseLesson : public ::testing::TestWithParam<const char*> {
     h->waitForFrame(20);
   }
   void shot(const std::string& name) { h->screenshot(std::string(GetParam()) + "-" + name); }
-  std::vector<boost::json::object> writesOf(const std::string& route) {
-    std::vector<boost::json::object> out;
-    for (const auto& w : server.writes())
-      if (w.at("route").as_string() == route) out.push_back(w.as_object());
-    return out;
-  }
+  std::vector<boost::json::object> writesOf(const std::string& route) { return server.writesTo(route); }
   Gtk::CheckButton* checkBox(const std::string& name) {
     for (auto* box : findAll<Gtk::CheckButton>(h->window()))
       if (toolkit::accessibleName(*box) == name) return box;

@@ -134,6 +134,13 @@ boost::json::object ServerProcess::counters() const { return get("__control/coun
 
 boost::json::array ServerProcess::writes() const { return get("__control/writes").json().as_array(); }
 
+std::vector<boost::json::object> ServerProcess::writesTo(const std::string& route) const {
+  std::vector<boost::json::object> out;
+  for (const auto& w : writes())
+    if (w.at("route").as_string() == route) out.push_back(w.as_object());
+  return out;
+}
+
 void ServerProcess::setFault(const boost::json::object& fault) const {
   const Response r = post("__control/faults", platform_server::writeJson(fault));
   ASSERT_EQ(r.status, 200u) << r.body;

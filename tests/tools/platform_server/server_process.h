@@ -62,6 +62,8 @@ class ServerProcess {
   // The control path.
   boost::json::object counters() const;
   boost::json::array writes() const;
+  // The writes to one route ("v2/student/…"), oldest first.
+  std::vector<boost::json::object> writesTo(const std::string& route) const;
   void setFault(const boost::json::object& fault) const;
   void clearFaults() const;
   void reset() const;

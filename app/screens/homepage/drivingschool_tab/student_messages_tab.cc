@@ -104,14 +104,7 @@ async::Task<void> StudentMessagesTab::_reloadChats() {
   if (_refreshing) co_return;
   auto alive = _liveness.guard();
   _refreshing = true;
-  provider::ApiProvider& provider = _provider;
-  std::exception_ptr failure;
-  try {
-    co_await provider.getV2Chats();
-  } catch (const std::exception&) {
-    failure = std::current_exception();
-  }
-  if (failure) network::DialogExtension::handle(failure);
+  co_await mydrivingschool::reloadChatList(_provider);
   if (alive) _refreshing = false;
 }
 

@@ -213,11 +213,7 @@ async::Task<void> ChatScreen::clearNotifications() {
   co_await _provider.clearNotifications(std::move(topic), std::move(removeShown));
 }
 
-async::Task<void> ChatScreen::_reloadChats() {
-  if (_refreshing) co_return;
-  auto alive = _liveness.guard();
-  _refreshing = true;
-  provider::ApiProvider& provider = _provider;
+async::Task<void> reloadChatList(provider::ApiProvider& provider) {
   std::exception_ptr failure;
   try {
     co_await provider.getV2Chats();
@@ -225,6 +221,13 @@ async::Task<void> ChatScreen::_reloadChats() {
     failure = std::current_exception();
   }
   if (failure) network::DialogExtension::handle(failure);
+}
+
+async::Task<void> ChatScreen::_reloadChats() {
+  if (_refreshing) co_return;
+  auto alive = _liveness.guard();
+  _refreshing = true;
+  co_await reloadChatList(_provider);
   if (alive) _refreshing = false;
 }
 

@@ -35,6 +35,9 @@ struct ParsedRemoteMessage;
 
 namespace mydrivingschool {
 
+// Loads the chat list again; a failure is told through the shared failure dialog.
+async::Task<void> reloadChatList(provider::ApiProvider& provider);
+
 class ChatScreen : public Gtk::Box {
  public:
   // Rows built when the chat opens, around its newest or its first unread message; rows added
