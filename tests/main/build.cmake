@@ -16,5 +16,7 @@ add_dependencies(${TAVIK_TEST_TARGET} tavik_launcher tavik_app tavik_assets tavi
 pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2)
 target_link_libraries(${TAVIK_TEST_TARGET} PRIVATE PkgConfig::ATSPI)
 # The real program's windows share one display with no window manager: the keyboard goes to the
-# window under the pointer, so two of these tests side by side would type into each other.
+# window under the pointer and the pointer clicks what lies on top, so these tests run alone
+# (a harness window of another test shown over the program took its clicks and keys).
 set(TAVIK_TEST_LOCK real_program_display)
+set(TAVIK_TEST_SERIAL ON)
