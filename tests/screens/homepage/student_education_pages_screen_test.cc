@@ -31,6 +31,7 @@
 #include "screens/homepage/home_page_screen.h"
 #include "screens/homepage/home_services.h"
 #include "screens/homepage/settings_tab/mail_actions.h"
+#include "home_page_window.h"
 #include "program_state.h"
 #include "server_process.h"
 #include "ui/preferences/preference.h"
@@ -80,21 +81,7 @@ class StudentEducationPages : public ::testing::Test {
 
   void openHome(int width, int height) {
     h = std::make_unique<ui_test::UiHarness>(width, height);
-    fetcher::registerSignInPages(provider);
-    homepage::registerHomePage(provider, [this] {
-      homepage::HomePageServices services;
-      services.pages.learning = [] { return Gtk::manage(new Gtk::Label("Lernseite")); };
-      services.pages.logbook = [] { return Gtk::manage(new Gtk::Label("Fahrtenbuchseite")); };
-      return services;
-    });
-    h->show(*Gtk::manage(new TavikApp()));
-    ASSERT_TRUE(h->waitUntil(
-        [] {
-          const auto names = TavikApp::navigator().routeNames();
-          return names.front() == frame::routeName(frame::NavigationRoute::homepage) &&
-                 !TavikApp::navigator().isTransitioning();
-        },
-        20000));
+    ASSERT_NO_FATAL_FAILURE(ui_test::showHomePage(*h, provider));
     settle();
     h->click(intl::intl("Ausbildung"));
     ASSERT_TRUE(h->waitUntil([&] { return find<ds::DrivingSchoolTab>() && !find<ds::DrivingSchoolTab>()->tabs().empty(); }, 15000));

@@ -13,6 +13,7 @@
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/navigator.h"
 #include "platform/toolkit/overlay_host.h"
+#include "home_page_window.h"
 #include "program_state.h"
 #include "provider/api/api_provider.h"
 #include "screens/app_links/app_link_navigation.h"
@@ -49,20 +50,7 @@ class StudentPayments : public ::testing::Test {
 
   void openPayments() {
     h = std::make_unique<ui_test::UiHarness>(1280, 720);
-    fetcher::registerSignInPages(provider);
-    homepage::registerHomePage(provider, [] {
-      homepage::HomePageServices services;
-      services.pages.learning = [] { return Gtk::manage(new Gtk::Label("Lernseite")); };
-      services.pages.logbook = [] { return Gtk::manage(new Gtk::Label("Fahrtenbuchseite")); };
-      return services;
-    });
-    h->show(*Gtk::manage(new TavikApp()));
-    ASSERT_TRUE(h->waitUntil(
-        [] {
-          return TavikApp::navigator().routeNames().front() == frame::routeName(frame::NavigationRoute::homepage) &&
-                 !TavikApp::navigator().isTransitioning();
-        },
-        20000));
+    ASSERT_NO_FATAL_FAILURE(ui_test::showHomePage(*h, provider));
     settle();
     h->click(intl::intl("Ausbildung"));
     // The payments sub-tab is offered once the shop is loaded.

@@ -21,6 +21,7 @@
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/navigator.h"
+#include "home_page_window.h"
 #include "program_state.h"
 #include "provider/api/api_provider.h"
 #include "provider/api/question_pictures.h"
@@ -74,21 +75,7 @@ class ChatWindow : public ::testing::Test {
 
   void openMessages(int width, int height) {
     h = std::make_unique<ui_test::UiHarness>(width, height);
-    fetcher::registerSignInPages(provider);
-    homepage::registerHomePage(provider, [] {
-      homepage::HomePageServices services;
-      services.pages.learning = [] { return Gtk::manage(new Gtk::Label("Lernseite")); };
-      services.pages.logbook = [] { return Gtk::manage(new Gtk::Label("Fahrtenbuchseite")); };
-      return services;
-    });
-    h->show(*Gtk::manage(new TavikApp()));
-    ASSERT_TRUE(h->waitUntil(
-        [] {
-          const auto names = TavikApp::navigator().routeNames();
-          return names.front() == frame::routeName(frame::NavigationRoute::homepage) &&
-                 !TavikApp::navigator().isTransitioning();
-        },
-        20000));
+    ASSERT_NO_FATAL_FAILURE(ui_test::showHomePage(*h, provider));
     settle();
     h->click(intl::intl("Ausbildung"));
     ASSERT_TRUE(h->waitUntil([&] { return find<ds::DrivingSchoolTab>() && !find<ds::DrivingSchoolTab>()->tabs().empty(); }, 15000));
