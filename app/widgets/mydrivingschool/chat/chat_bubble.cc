@@ -221,6 +221,9 @@ ChatBubble::ChatBubble(ChatBubbleOptions o) : Gtk::Box(Gtk::ORIENTATION_HORIZONT
     _text->get_style_context()->add_class(onPrimary ? "tavik-chat-text-on-primary" : "tavik-chat-text");
     // Only a text with links is a stop of the Tab order; any text can be selected with the pointer.
     _text->set_can_focus(o.markup && o.markup->find("<a href=") != std::string::npos);
+    // A selectable label reached by Tab selects its whole text; a chat read by keys must not
+    // light up every message it passes.
+    _text->signal_grab_focus().connect([label = _text] { label->select_region(0, 0); }, true);
     _text->signal_activate_link().connect(
         [this](const Glib::ustring& uri) {
           openChatLink(*this, uri);
