@@ -21,6 +21,7 @@
 #include "intl/intl_config.h"
 #include "intl/intl_localizations.h"
 #include "provider/api/api_provider.h"
+#include "screens/homepage/drivingschool_tab/booking_screen.h"
 #include "screens/homepage/drivingschool_tab/booking_slot_list.h"
 #include "screens/homepage/drivingschool_tab/student_appointments.h"
 #include "utils/env/environment.h"
@@ -132,5 +133,73 @@ void switchListAndCalendar(benchmark::State& state) {
 }
 
 BENCHMARK(switchListAndCalendar)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Opening the booking page with a month of slots for each of three services, until its first
+// frame is painted: with no choice made (the service step shows) and opened from an open lesson
+// of one service (its slot list shows at once). The baseline is the plain list of one service's
+// month, built and painted. Target: the first frame within 100 ms of the press.
+void openBookingScreen(benchmark::State& state) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    state.SkipWithError("needs a display");
+    return;
+  }
+  Gtk::Main::init_gtkmm_internals();
+  intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
+  env::loadEnvironmentFromText("BASE_URL=http://127.0.0.1:9/\n");
+  provider::ApiProvider provider;
+  records::List<models::V2BookingService> services;
+  const char* names[] = {"Fahrstunde B", "Autobahnfahrt", "Nachtfahrt"};
+  for (int i = 0; i < 3; ++i) {
+    auto service = std::make_shared<models::V2BookingService>();
+    service->id = 51 + i;
+    service->designation = names[i];
+    service->durationMinutes = 50;
+    services.push_back(service);
+    provider.bookingSlots[{service->id, std::nullopt}] = monthOfSlots();
+  }
+  provider.bookingServices = services;
+  Gtk::Window window;
+  window.set_default_size(1280, 720);
+  window.show();
+  idle();
+
+  Clock::duration chooser{}, preselected{}, plain{}, worst{};
+  int rounds = 0;
+  const auto openAndPaint = [&](std::optional<std::string> preselection) {
+    const auto start = Clock::now();
+    auto* screen = Gtk::manage(new BookingScreen(provider, std::move(preselection)));
+    window.add(*screen);
+    window.show_all();
+    idle();
+    const auto took = Clock::now() - start;
+    worst = std::max(worst, took);
+    window.remove();
+    delete screen;
+    idle();
+    return took;
+  };
+  for (auto _ : state) {
+    chooser += openAndPaint(std::nullopt);
+    preselected += openAndPaint(std::string(names[1]));
+    const auto start = Clock::now();
+    Gtk::Widget* baseline = plainList(*provider.bookingSlots[{52, std::nullopt}]);
+    window.add(*baseline);
+    window.show_all();
+    idle();
+    plain += Clock::now() - start;
+    window.remove();
+    delete baseline;
+    idle();
+    ++rounds;
+  }
+  const double baseline = millis(plain) / std::max(rounds, 1);
+  state.counters["open_services_ms"] = millis(chooser) / std::max(rounds, 1);
+  state.counters["open_slots_ms"] = millis(preselected) / std::max(rounds, 1);
+  state.counters["baseline_build_ms"] = baseline;
+  state.counters["ratio"] = millis(preselected) / std::max(rounds, 1) / std::max(baseline, 1e-6);
+  state.counters["worst_open_ms"] = millis(worst);
+}
+
+BENCHMARK(openBookingScreen)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

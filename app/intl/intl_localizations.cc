@@ -99,7 +99,20 @@ void IntlLocalizations::setLocale(const Locale& locale) {
 
 Locale IntlLocalizations::setPossibleLocaleBySystem() {
   IntlConfigScheme& configuration = config();
-  Locale chosen = _getPossibleLocaleBySystem(platformLocaleName(), configuration.supportedLocales());
+  // The first name whose language is offered decides; the locale name (the last) decides alone
+  // when none is.
+  const std::vector<std::string> names = interfaceLocaleNames();
+  std::string decisive = names.back();
+  for (const std::string& name : names) {
+    const std::string language = _defaultLocaleStringAsLocale(name).languageCode;
+    bool offered = false;
+    for (const Locale& candidate : configuration.supportedLocales()) offered = offered || candidate.languageCode == language;
+    if (offered) {
+      decisive = name;
+      break;
+    }
+  }
+  Locale chosen = _getPossibleLocaleBySystem(decisive, configuration.supportedLocales());
   configuration.setLocalization(chosen);
   stream().add(configuration.locale());
   return chosen;

@@ -26,6 +26,20 @@ std::string platformLocaleName() {
   return {};
 }
 
+std::vector<std::string> interfaceLocaleNames() {
+  std::vector<std::string> names;
+  const std::string languages = environment("LANGUAGE");
+  std::string_view list = languages;
+  while (!list.empty()) {
+    const std::size_t colon = list.find(':');
+    const std::string_view entry = list.substr(0, colon);
+    if (!entry.empty() && entry != "C" && entry != "POSIX") names.emplace_back(entry);
+    list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
+  }
+  names.push_back(platformLocaleName());
+  return names;
+}
+
 std::vector<Locale> parsePreferredLocales(std::string_view languageList, std::string_view localeName) {
   std::vector<Locale> locales;
   auto addEntry = [&](std::string_view entry) {

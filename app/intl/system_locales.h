@@ -13,6 +13,10 @@ namespace intl {
 // The process's locale name as the C library resolves it for messages: LC_ALL, else
 // LC_MESSAGES, else LANG ("de_AT.UTF-8"); empty when none is set.
 std::string platformLocaleName();
+// The names the program's language is chosen from, in order: the entries of LANGUAGE (the
+// desktop's list of interface languages, "C" and "POSIX" left out), then the locale name. The
+// welcome card and the later screens choose from the same list.
+std::vector<std::string> interfaceLocaleNames();
 
 // The preferred locales: the entries of LANGUAGE (a colon-separated list), then the locale name.
 // Encodings (".UTF-8") and modifiers ("@euro") are cut off, "C" and "POSIX" are dropped, and a

@@ -55,7 +55,6 @@ const Known kKnown[] = {
     {"*", "search", "tab", "", "the floating \"Üben\" button comes before the list's rows"},
     {"*", "education", "tab", "", "the floating booking button comes before the list's rows"},
     {"*", "messages", "tab", "", "the chat builds its rows around what shows: a Tab walk that scrolls it meets rows built anew, not the ones the page held when it began"},
-    {"dark", "splash", "name", "Weiter", "the welcome card comes before the desktop's language is taken: it is German in every language"},
     {"*", "exam-models", "name", "GtkFlowBoxChild", "the cells of the exam-model tiles carry no name"},
     {"*", "exam-models", "cut", "", "the exam-model page keeps a landscape width in a portrait window"},
     {"*", "exam-models", "outside", "", "the exam-model page keeps a landscape width in a portrait window"},

@@ -126,6 +126,28 @@ TEST_F(LocaleStream, aSystemLocaleChangeReplacesTheExplicitChoice) {
   EXPECT_EQ(IntlLocalizations::locale(), Locale("en"));
 }
 
+TEST_F(LocaleStream, theDesktopsInterfaceLanguagesComeBeforeTheLocaleName) {
+  const struct {
+    const char* language;
+    const char* lang;
+    Locale chosen;
+  } cases[] = {
+      {"en", "C.UTF-8", Locale("en")},
+      {"sl_SI:de", "de_AT.UTF-8", Locale("sl")},
+      {"C:hr", "en_US.UTF-8", Locale("hr")},
+      {"", "en_GB.UTF-8", Locale("en")},
+      {"fr", "en_GB.UTF-8", Locale("en")},
+      {"fr", "", Locale("de")},
+  };
+  for (const auto& c : cases) {
+    testing::setPlatformLocaleName(c.lang);
+    setenv("LANGUAGE", c.language, 1);
+    IntlLocalizations::setPossibleLocaleBySystem();
+    EXPECT_EQ(IntlLocalizations::locale(), c.chosen) << c.language << " / " << c.lang;
+  }
+  unsetenv("LANGUAGE");
+}
+
 TEST_F(LocaleStream, changeBuilderRebuildsForEveryDeliveredLocale) {
   IntlLocalizations::setLocale(Locale("en"));
   async::runPending();

@@ -16,6 +16,7 @@
 #include "screens/question/question_session_screen.h"
 #include "ui/log/logger.h"
 #include "ui/widgets/page_routes.h"
+#include "widgets/questions/search_screen.h"
 #include "widgets/tavik/banner_dialog.h"
 #include "widgets/tavik/error_card.h"
 #include "widgets/tavik/material_icons.h"
@@ -145,6 +146,26 @@ Gtk::Widget* plainResultList(ResultListInputs given) {
   return overlay;
 }
 
+Gtk::Widget* searchResultList(ResultListInputs given) {
+  questions::SearchScreenOptions options;
+  auto session = std::make_shared<question::SessionResult>();
+  session->questions = given.resultData->questions;
+  session->answers = given.resultData->answers;
+  session->passedPercentage = given.resultData->passedPercentage;
+  options.resultData = std::move(session);
+  options.header = given.header;
+  options.showGrades = false;
+  options.title = intl::intl(given.title);
+  if (given.heroTagOf)
+    options.heroTagOf = [tagOf = given.heroTagOf](std::size_t i) -> std::optional<std::string> { return tagOf(i); };
+  options.heroTagPrefix = "";
+  options.floatingButton = given.floatingButton;
+  options.scroll = given.scroll;
+  options.closeAction = given.closeAction;
+  options.provider = given.provider;
+  return Gtk::manage(new questions::SearchScreen(std::move(options)));
+}
+
 ExamModelResultCard::ExamModelResultCard(const ExamModelResult& result, const std::string& label,
                                          std::int64_t passedPercentage)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8),
@@ -205,6 +226,7 @@ QuestionResultScreen::QuestionResultScreen(QuestionResultInputs inputs, Options 
   given.heroTagOf = [](std::size_t i) { return "question_result_" + std::to_string(i); };
   given.floatingButton = _retry;
   given.scroll = _scroll;
+  given.provider = &provider;
   given.closeAction = [this, examComputer] {
     auto* navigator = toolkit::Navigator::of(*this);
     if (!navigator) return;
@@ -215,7 +237,7 @@ QuestionResultScreen::QuestionResultScreen(QuestionResultInputs inputs, Options 
     // Back to the exam-computer home, the first route.
     while (navigator->canPop()) navigator->pop();
   };
-  auto list = _options.list ? _options.list : ResultListBuilder(&plainResultList);
+  auto list = _options.list ? _options.list : ResultListBuilder(&searchResultList);
   add(*list(std::move(given)));
 
   if (_controller->showsPracticeButton()) {

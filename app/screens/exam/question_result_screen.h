@@ -39,10 +39,14 @@ struct ResultListInputs {
   Glib::RefPtr<Gtk::Adjustment> scroll;
   // Leaving the page.
   std::function<void()> closeAction;
+  provider::ApiProvider* provider = nullptr;
 };
 using ResultListBuilder = std::function<Gtk::Widget*(ResultListInputs given)>;
 // The plain list: the title in an app bar, the header and one row per question.
 Gtk::Widget* plainResultList(ResultListInputs given);
+// The program's list: the question search of the session's questions, a card per question
+// coloured by the student's answer, with the header above the search field.
+Gtk::Widget* searchResultList(ResultListInputs given);
 
 // One model's card: green when passed, red otherwise, with its share and points.
 class ExamModelResultCard : public Gtk::Box {

@@ -125,6 +125,10 @@ void SearchScreen::_startWarmUp() {
 }
 
 void SearchScreen::_close() {
+  if (_options.closeAction) {
+    _options.closeAction();
+    return;
+  }
   auto* navigator = toolkit::Navigator::of(*this);
   if (!navigator) return;
   if (frame::Exam::activated()) {
@@ -211,7 +215,7 @@ std::string SearchScreen::_heroTag(std::size_t index) const {
 }
 
 Gtk::Widget* SearchScreen::_buildPage() {
-  _scroll = Gtk::manage(new Gtk::ScrolledWindow());
+  _scroll = Gtk::manage(new Gtk::ScrolledWindow(Glib::RefPtr<Gtk::Adjustment>(), _options.scroll));
   _scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
   column->set_halign(Gtk::ALIGN_CENTER);

@@ -4,6 +4,7 @@
 // scroll into reach, so a whole catalogue opens and answers every keystroke at once.
 #pragma once
 
+#include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
 #include <gtkmm/entrybuffer.h>
 #include <gtkmm/menubutton.h>
@@ -47,6 +48,10 @@ struct SearchScreenOptions {
   // Managed; floats over the list at the bottom right.
   Gtk::Widget* floatingButton = nullptr;
   std::optional<QuestionSort> initialSort;
+  // The list scrolls through this adjustment when given, so that the caller can follow it.
+  Glib::RefPtr<Gtk::Adjustment> scroll;
+  // Leaving the page; by default the page pops itself (back to the first route on an exam computer).
+  std::function<void()> closeAction;
   // Default: the program's provider.
   provider::ApiProvider* provider = nullptr;
 };
