@@ -145,7 +145,8 @@ void LiveVotingListScreen::load() {
 }
 
 async::Task<void> LiveVotingListScreen::_fetch() {
-  auto outcome = co_await provider::attemptLiveVoting(_api.rounds(), "live-voting rounds");
+  auto request = _api.rounds();
+  auto outcome = co_await provider::attemptLiveVoting(std::move(request), "live-voting rounds");
   _error = outcome.failure;
   if (outcome.value) _rounds = std::move(*outcome.value);
   _rebuild();
