@@ -195,12 +195,12 @@ std::string themeCss(const ThemeData& t) {
   if (t.iconColor) out += ".tavik-icon { color: " + css(*t.iconColor) + "; }\n";
   out += ".tavik-list-tile { padding: 0 24px; }\n";
   out += ".tavik-navigation-bar { background-color: @tavik_navigation_bar; }\n";
+  // Without a foreground of its own a filled button writes in the readable colour on the primary,
+  // not in the page's ink that every button inherits.
+  const Color filledInk = t.filledButtonForeground.value_or(onFilledPrimary(t.scheme));
   out += "button.tavik-filled, button.tavik-filled:disabled { background-image: none; background-color: " +
-         css(t.filledButtonBackground) + "; border: none;" +
-         (t.filledButtonForeground ? " color: " + css(*t.filledButtonForeground) + ";" : std::string()) + " }\n";
-  if (t.filledButtonForeground)
-    out += "button.tavik-filled label, button.tavik-filled:disabled label { color: " + css(*t.filledButtonForeground) +
-           "; }\n";
+         css(t.filledButtonBackground) + "; border: none; color: " + css(filledInk) + "; }\n";
+  out += "button.tavik-filled label, button.tavik-filled:disabled label { color: " + css(filledInk) + "; }\n";
   out += "button.tavik-text, button.tavik-text:disabled { color: " + css(t.textButtonForeground) + "; }\n";
   out += "button.tavik-outlined, button.tavik-outlined:disabled { color: " + css(t.outlinedButtonForeground) +
          "; border: 1px solid " + css(t.outlinedButtonBorder) + "; background-image: none; }\n";

@@ -133,6 +133,16 @@ TEST_F(Theme, theStyleSheetCarriesTheThemesValues) {
   EXPECT_NE(css.find("font-family: \"Source Serif Pro\", \"Roboto\", \"TavikEmoji\""), std::string::npos);
   EXPECT_NE(css.find("button.tavik-filled:disabled"), std::string::npos);
   EXPECT_NE(css.find("button.simple-button"), std::string::npos) << "the kit's controls take the scheme too";
+  // A light theme gives its filled buttons no foreground: their labels take the readable colour
+  // on the primary, not the page's ink every button inherits.
+  for (const auto& light : {buildLightTheme(), buildLightTheme(whiteLabel(toolkit::Brightness::light))}) {
+    ASSERT_FALSE(light.filledButtonForeground);
+    const Color ink = frame::onFilledPrimary(light.scheme);
+    EXPECT_GE(frame::contrastRatio(ink, light.filledButtonBackground), 4.5);
+    EXPECT_NE(frame::themeCss(light).find("button.tavik-filled label, button.tavik-filled:disabled label { color: " +
+                                          ink.toCss() + "; }"),
+              std::string::npos);
+  }
 }
 
 }  // namespace

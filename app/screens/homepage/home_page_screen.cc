@@ -15,10 +15,12 @@
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/navigator.h"
 #include "provider/api/api_provider.h"
+#include "provider/live_voting/live_voting_api.h"
 #include "screens/homepage/desktop_navigator.h"
 #include "screens/homepage/drivingschool_tab/driving_school_tab.h"
 #include "screens/homepage/destination_provider.h"
 #include "screens/homepage/settings_tab/settings_options_list.h"
+#include "screens/live_voting/live_voting_list.h"
 #include "screens/notifications/notifications_service.h"
 #include "screens/profile/profile_screen.h"
 #include "widgets/tavik/rive_tab_icon.h"
@@ -148,8 +150,20 @@ void HomePageScreen::_startListening() {
     async::post(_liveness.guard(), [this, type] { _onQuickAction(type); });
   }));
   using notifications::NotificationsService;
-  _subscriptions.add(NotificationsService::listenOnMessage({}, {}));
-  _subscriptions.add(NotificationsService::listenOnMessageOpenedApp({}, {}));
+  using notifications::ParsedRemoteMessageTopic;
+  _subscriptions.add(NotificationsService::listenOnMessage(
+      {ParsedRemoteMessageTopic::presentationVote},
+      [this](const notifications::ParsedRemoteMessage& message) { _onVotingStarted(message); }));
+  _subscriptions.add(NotificationsService::listenOnMessageOpenedApp(
+      {ParsedRemoteMessageTopic::presentationVote}, [this](const notifications::ParsedRemoteMessage& message) {
+        if (message.round) live_voting::openLiveVotingRound(*this, *message.round);
+      }));
+}
+
+void HomePageScreen::_onVotingStarted(const notifications::ParsedRemoteMessage& message) {
+  provider::liveVotingRefreshProvider().bump();
+  // Only over the home page itself: a page pushed above it hides it.
+  if (message.round && get_mapped()) live_voting::showLiveVotingStartedPrompt(*this, *message.round);
 }
 
 void HomePageScreen::on_size_allocate(Gtk::Allocation& allocation) {

@@ -1,6 +1,7 @@
 // The signed-in home page: the destinations (learning, driving school, logbook, calendar for
 // employees, settings) behind a navigation rail on wide windows or a bar below the page on
-// narrow ones; question links and quick actions are carried out while it is shown.
+// narrow ones; question links, quick actions and the push messages of a live-voting round are
+// carried out while it is shown.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -17,6 +18,9 @@
 
 namespace provider {
 class ApiProvider;
+}
+namespace notifications {
+struct ParsedRemoteMessage;
 }
 
 namespace homepage {
@@ -71,6 +75,8 @@ class HomePageScreen : public toolkit::ProviderScope {
   void _showSelectedPage();
   Gtk::Widget* _buildPage(const Destination& destination);
   void _onQuickAction(const std::string& type);
+  // A push message that a live-voting round started, while the program is in front.
+  void _onVotingStarted(const notifications::ParsedRemoteMessage& message);
   std::vector<app_links::AppQuickAction> _availableQuickActions() const;
 
   provider::ApiProvider& _provider;

@@ -94,7 +94,8 @@ void LiveVotingRoundController::_startLoad() {
 async::Task<void> LiveVotingRoundController::_load() {
   _loading = true;
   // An answer that does not read is told like any other failure, and logged.
-  auto outcome = co_await provider::attemptLiveVoting(_api.round(_roundId), "live-voting load");
+  auto request = _api.round(_roundId);
+  auto outcome = co_await provider::attemptLiveVoting(std::move(request), "live-voting load");
   if (outcome.value) {
     _round = std::move(*outcome.value);
     _loadError.reset();
@@ -113,7 +114,8 @@ async::Task<void> LiveVotingRoundController::_send() {
   notifyListeners();
   provider::LiveVotingSelections answers;
   for (const auto& question : _round->questions) answers.emplace_back(question->id, flagsOf(*question));
-  auto outcome = co_await provider::attemptLiveVoting(_api.answer(_round->id, std::move(answers)), "live-voting answer");
+  auto request = _api.answer(_round->id, std::move(answers));
+  auto outcome = co_await provider::attemptLiveVoting(std::move(request), "live-voting answer");
   const auto& failed = outcome.failure;
   if (outcome.value) _round = std::move(*outcome.value);
   _submitting = false;

@@ -114,7 +114,8 @@ void LiveVotingLeaderboardView::_load() {
 }
 
 async::Task<void> LiveVotingLeaderboardView::_fetch(LeaderboardScope scope, std::string id) {
-  auto outcome = co_await provider::attemptLiveVoting(_api.leaderboard(scope, id), "live-voting leaderboard");
+  auto request = _api.leaderboard(scope, id);
+  auto outcome = co_await provider::attemptLiveVoting(std::move(request), "live-voting leaderboard");
   _error = outcome.failure;
   if (outcome.value) {
     auto boards = _boards;

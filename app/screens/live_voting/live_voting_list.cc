@@ -1,22 +1,25 @@
 #include "screens/live_voting/live_voting_list.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
 
 #include <cstdio>
+#include <memory>
+#include <stdexcept>
 
 #include "intl/intl_localizations.h"
 #include "models/records/instant.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/curves.h"
 #include "platform/toolkit/navigator.h"
+#include "platform/toolkit/overlay_host.h"
 #include "provider/api/api_provider.h"
 #include "screens/live_voting/live_voting_screen.h"
 #include "screens/live_voting/live_voting_style.h"
 #include "ui/log/logger.h"
-#include "widgets/tavik/dialogs.h"
 #include "widgets/tavik/material_icons.h"
 #include "widgets/tavik/simple_app_bar.h"
 
@@ -145,7 +148,8 @@ void LiveVotingListScreen::load() {
 }
 
 async::Task<void> LiveVotingListScreen::_fetch() {
-  auto outcome = co_await provider::attemptLiveVoting(_api.rounds(), "live-voting rounds");
+  auto request = _api.rounds();
+  auto outcome = co_await provider::attemptLiveVoting(std::move(request), "live-voting rounds");
   _error = outcome.failure;
   if (outcome.value) _rounds = std::move(*outcome.value);
   _rebuild();
@@ -273,10 +277,45 @@ void openLiveVotingRound(Gtk::Widget& context, const std::string& roundId) {
 }
 
 void showLiveVotingStartedPrompt(Gtk::Widget& context, const std::string& roundId) {
-  Gtk::Widget* at = &context;
-  async::spawn(tavik::confirmDialog({}, [at, roundId] { openLiveVotingRound(*at, roundId); }, context,
-                                    intl::intl("Im Kurs läuft gerade ein Live-Voting. Jetzt abstimmen?"),
-                                    intl::intl("Live-Voting gestartet"), intl::intl("Jetzt abstimmen"), intl::intl("Später")));
+  auto* host = toolkit::OverlayHost::of(context);
+  if (!host) throw std::logic_error("a dialog needs a dialog layer above its context");
+  const std::string title = intl::intl("Live-Voting gestartet");
+  auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
+  box->get_style_context()->add_class("tk-dialog");
+  box->set_size_request(340, -1);
+  for (auto [text, style] : {std::pair{title, "tavik-dialog-title"},
+                             std::pair{intl::intl("Im Kurs läuft gerade ein Live-Voting. Jetzt abstimmen?"), "tavik-dialog-message"}}) {
+    auto* label = Gtk::manage(new Gtk::Label(text));
+    label->set_line_wrap(true);
+    label->set_justify(Gtk::JUSTIFY_CENTER);
+    label->set_max_width_chars(48);
+    label->get_style_context()->add_class(style);
+    box->pack_start(*label, false, false);
+  }
+  auto* buttons = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+  buttons->set_halign(Gtk::ALIGN_END);
+  auto button = [buttons](const std::string& text, const char* style) {
+    auto* b = Gtk::manage(new Gtk::Button(text));
+    b->get_style_context()->add_class(style);
+    if (std::string(style) == "flat") b->set_relief(Gtk::RELIEF_NONE);
+    toolkit::setAccessible(*b, text, ATK_ROLE_PUSH_BUTTON);
+    buttons->pack_start(*b, false, false);
+    return b;
+  };
+  auto vote = std::make_shared<bool>(false);
+  button(intl::intl("Später"), "flat")->signal_clicked().connect([host] { host->closeDialog(); });
+  button(intl::intl("Jetzt abstimmen"), "tavik-filled")->signal_clicked().connect([host, vote] {
+    *vote = true;
+    host->closeDialog();
+  });
+  box->pack_start(*buttons, false, false);
+  toolkit::DialogOptions options;
+  options.accessibleName = title;
+  // The round opens once the dialog has gone, and only while its context is still there.
+  host->showDialog(box, options, [vote, at = &context, roundId](std::any) {
+    if (!*vote) return;
+    Glib::signal_idle().connect_once(sigc::track_obj([at, roundId] { openLiveVotingRound(*at, roundId); }, *at));
+  });
 }
 
 }  // namespace live_voting

@@ -3,7 +3,10 @@
 #include <boost/json.hpp>
 #include <glib.h>
 
+#include <algorithm>
 #include <array>
+#include <map>
+#include <memory>
 
 #include "platform/json/json.h"
 #include "provider/api/api_provider.h"
@@ -25,6 +28,43 @@ constexpr std::array<TopicNames, 6> kTopics{{{"learnReminder", "learn_reminder"}
                                              {"updateNotification", "update_notification"},
                                              {"deleteNotification", "delete_notification"},
                                              {"presentationVote", "presentation_vote"}}};
+
+// The listeners of one kind of message, by subscription number.
+struct Listener {
+  std::vector<ParsedRemoteMessageTopic> topics;
+  NotificationsService::Handler handler;
+};
+using Listeners = std::map<int, std::shared_ptr<Listener>>;
+
+Listeners& foregroundListeners() {
+  static Listeners listeners;
+  return listeners;
+}
+Listeners& openedAppListeners() {
+  static Listeners listeners;
+  return listeners;
+}
+
+async::Subscription listen(Listeners& listeners, std::vector<ParsedRemoteMessageTopic> topics,
+                           NotificationsService::Handler handler) {
+  static int next = 0;
+  const int id = next++;
+  if (handler) listeners[id] = std::make_shared<Listener>(Listener{std::move(topics), std::move(handler)});
+  return async::Subscription([&listeners, id] { listeners.erase(id); });
+}
+
+void deliver(Listeners& listeners, const ParsedRemoteMessage& message) {
+  // A handler may cancel its own or another subscription, or subscribe anew: a listener gone
+  // meanwhile gets nothing, one added meanwhile waits for the next message.
+  std::vector<std::pair<int, std::weak_ptr<Listener>>> now;
+  for (const auto& [id, listener] : listeners) now.emplace_back(id, listener);
+  for (const auto& [id, weak] : now) {
+    auto listener = weak.lock();
+    if (!listener || !listeners.contains(id)) continue;
+    if (std::find(listener->topics.begin(), listener->topics.end(), message.type) == listener->topics.end()) continue;
+    listener->handler(message);
+  }
+}
 
 std::string& machineIdPath() {
   static std::string path = "/etc/machine-id";
@@ -88,12 +128,19 @@ async::Task<std::optional<std::string>> NotificationsService::getFirebaseToken(p
   co_return pushToken(machineId, *studentId);
 }
 
-async::Subscription NotificationsService::listenOnMessage(std::vector<ParsedRemoteMessageTopic>, Handler) {
-  return async::Subscription([] {});
+async::Subscription NotificationsService::listenOnMessage(std::vector<ParsedRemoteMessageTopic> topics, Handler handler) {
+  return listen(foregroundListeners(), std::move(topics), std::move(handler));
 }
 
-async::Subscription NotificationsService::listenOnMessageOpenedApp(std::vector<ParsedRemoteMessageTopic>, Handler) {
-  return async::Subscription([] {});
+async::Subscription NotificationsService::listenOnMessageOpenedApp(std::vector<ParsedRemoteMessageTopic> topics,
+                                                                  Handler handler) {
+  return listen(openedAppListeners(), std::move(topics), std::move(handler));
+}
+
+void NotificationsService::deliverMessage(const ParsedRemoteMessage& message) { deliver(foregroundListeners(), message); }
+
+void NotificationsService::deliverMessageOpenedApp(const ParsedRemoteMessage& message) {
+  deliver(openedAppListeners(), message);
 }
 
 }  // namespace notifications

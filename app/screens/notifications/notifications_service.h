@@ -49,9 +49,14 @@ class NotificationsService {
   // Where the machine id is read (tests point it elsewhere).
   static void setMachineIdPath(std::string path);
   using Handler = std::function<void(const ParsedRemoteMessage&)>;
-  // Subscriptions that never deliver a message here.
+  // The handler gets the messages of the listed topics: those that arrive while the program is
+  // in front, and those through which the student opened it. Nothing delivers any here.
   static async::Subscription listenOnMessage(std::vector<ParsedRemoteMessageTopic> topics, Handler handler);
   static async::Subscription listenOnMessageOpenedApp(std::vector<ParsedRemoteMessageTopic> topics, Handler handler);
+  // Where a push service would hand its messages in: every listener of the message's topic gets
+  // it, in the order they subscribed. Only tests stand in for that service on this desktop.
+  static void deliverMessage(const ParsedRemoteMessage& message);
+  static void deliverMessageOpenedApp(const ParsedRemoteMessage& message);
   static void updateBadgeCount() {}
 };
 

@@ -45,6 +45,11 @@
 #include "screens/homepage/learning_tab/learning_tab.h"
 #include "widgets/questions/question_overview_screen.h"
 #include "screens/homepage/settings_tab/settings_options_list.h"
+#include "screens/live_voting/live_voting_list.h"
+#include "screens/live_voting/live_voting_screen.h"
+#include "screens/notifications/notifications_service.h"
+#include "ui/widgets/streamable_badge.h"
+#include "provider/live_voting/live_voting_api.h"
 #include <gtkmm/button.h>
 #include "screens/profile/profile_screen.h"
 #include "screens/question/question_session_screen.h"
@@ -368,6 +373,139 @@ TEST_F(HomePage, aQuickActionIsCarriedOutOnlyWhileItIsAvailable) {
   settle();
   EXPECT_EQ(home().selectedTab(), "learning");
   EXPECT_EQ(practised.size(), 1u);
+}
+
+// Push messages of a live-voting round as a push service would hand them in: each one makes the
+// open-rounds card of the driving-school tab ask the server again; one that names a round offers
+// it while the home page is in front, and one that opened the program opens the round at once.
+TEST_F(HomePage, aPushMessageOfAVotingRoundReloadsTheCardAndLeadsIntoTheRound) {
+  using notifications::NotificationsService;
+  using notifications::ParsedRemoteMessage;
+  using notifications::ParsedRemoteMessageTopic;
+  auto message = [](ParsedRemoteMessageTopic type, std::optional<std::string> round) {
+    ParsedRemoteMessage m;
+    m.type = type;
+    m.round = std::move(round);
+    return m;
+  };
+  auto& refresh = provider::liveVotingRefreshProvider();
+  openHome(1280);
+  h->click(intl::intl("Ausbildung"));
+  live_voting::LiveVotingOpenRoundsCard* card = nullptr;
+  ASSERT_TRUE(h->waitUntil(
+      [&] {
+        for (auto* widget : toolkit::descendants(h->window()))
+          if (auto* found = dynamic_cast<live_voting::LiveVotingOpenRoundsCard*>(widget); found && !found->openRounds().empty())
+            card = found;
+        return card != nullptr;
+      },
+      15000));
+  settle();
+  auto prompted = [&] { return shows(intl::intl("Im Kurs läuft gerade ein Live-Voting. Jetzt abstimmen?"), 3000); };
+  auto roundOnTop = [&]() -> live_voting::LiveVotingScreen* {
+    auto* screen = onTop<live_voting::LiveVotingScreen>(TavikApp::navigator());
+    return screen && screen->controller().round() ? screen : nullptr;
+  };
+
+  // The presentation closes the round; the card keeps it until a message arrives.
+  ASSERT_EQ(server.post("__control/voting/rounds/lv-round-1/advance", "").status, 200u);
+  const auto before = refresh.value();
+  NotificationsService::deliverMessage(message(ParsedRemoteMessageTopic::chat, "lv-round-1"));
+  h->waitForFrame(10);
+  EXPECT_EQ(refresh.value(), before) << "another topic";
+  EXPECT_FALSE(card->openRounds().empty());
+  NotificationsService::deliverMessage(message(ParsedRemoteMessageTopic::presentationVote, std::nullopt));
+  EXPECT_EQ(refresh.value(), before + 1);
+  ASSERT_TRUE(h->waitUntil([&] { return card->openRounds().empty(); }));
+  EXPECT_FALSE(prompted()) << "a message without a round offers none";
+
+  // Named: the prompt; "Später" only closes it.
+  NotificationsService::deliverMessage(message(ParsedRemoteMessageTopic::presentationVote, "lv-round-1"));
+  EXPECT_EQ(refresh.value(), before + 2);
+  ASSERT_TRUE(prompted());
+  ASSERT_TRUE(shows(intl::intl("Live-Voting gestartet")));
+  h->waitForFrame(20);
+  h->screenshot("voting-prompt");
+  h->clickAt(buttonNamed(h->window(), intl::intl("Später")), 10, 10);
+  ASSERT_TRUE(h->waitUntil([&] { return !shows(intl::intl("Live-Voting gestartet"), 0); }));
+  settle();
+  EXPECT_EQ(TavikApp::navigator().depth(), 1u);
+  // "Jetzt abstimmen" opens the named round over the home page.
+  NotificationsService::deliverMessage(message(ParsedRemoteMessageTopic::presentationVote, "lv-round-1"));
+  ASSERT_TRUE(prompted());
+  h->waitForFrame(20);
+  h->clickAt(buttonNamed(h->window(), intl::intl("Jetzt abstimmen")), 10, 10);
+  ASSERT_TRUE(h->waitUntil([&] { return roundOnTop() != nullptr; }, 10000));
+  EXPECT_EQ(roundOnTop()->controller().round()->id, "lv-round-1");
+  settle();
+  h->screenshot("voting-round-from-the-prompt");
+
+  // Under the round's page the home page is hidden: the card is told, the student is not asked.
+  const auto depth = TavikApp::navigator().depth();
+  NotificationsService::deliverMessage(message(ParsedRemoteMessageTopic::presentationVote, "lv-round-1"));
+  EXPECT_EQ(refresh.value(), before + 4);
+  EXPECT_FALSE(prompted());
+  TavikApp::navigator().pop();
+  settle();
+
+  // A message that opened the program opens its round without asking.
+  NotificationsService::deliverMessageOpenedApp(message(ParsedRemoteMessageTopic::presentationVote, "lv-round-1"));
+  ASSERT_TRUE(h->waitUntil([&] { return roundOnTop() != nullptr; }, 10000));
+  EXPECT_EQ(TavikApp::navigator().depth(), depth);
+  EXPECT_FALSE(prompted());
+  EXPECT_EQ(refresh.value(), before + 4);
+  TavikApp::navigator().pop();
+  settle();
+
+  // Gone with the home page: later messages reach nobody.
+  h.reset();
+  NotificationsService::deliverMessage(message(ParsedRemoteMessageTopic::presentationVote, "lv-round-1"));
+  EXPECT_EQ(refresh.value(), before + 4);
+}
+
+// Lukas has unread chat messages: the count stands whole beside the end of the messages tab's
+// label, neither it nor its shadow over the letters, in the light and the dark theme and in a
+// narrow window.
+TEST_F(HomePage, theMessagesCountStandsBesideTheTabsLabel) {
+  for (auto [width, mode] : {std::pair{1280, frame::AppThemeMode::light}, std::pair{480, frame::AppThemeMode::dark}}) {
+    const std::string theme = mode == frame::AppThemeMode::light ? "light" : "dark";
+    SCOPED_TRACE(theme);
+    async::runUntilDone(frame::themePreferenceProvider().setPreference(mode));
+    openHome(width);
+    h->click(intl::intl("Ausbildung"));
+    ui::StreamableBadge* badge = nullptr;
+    ASSERT_TRUE(h->waitUntil(
+        [&] {
+          for (auto* widget : toolkit::descendants(h->window()))
+            if (auto* found = dynamic_cast<ui::StreamableBadge*>(widget);
+                found && found->get_mapped() && found->badgeShown() && found->entrance() >= 1.0)
+              badge = found;
+          return badge != nullptr;
+        },
+        15000));
+    settle();
+    auto* name = dynamic_cast<Gtk::Label*>(badge->get_child());
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->get_text(), intl::intl("Nachrichten"));
+    // Where the label's letters end and the red circle begins, in the badge's own coordinates.
+    int textX = 0, textY = 0;
+    name->get_layout_offsets(textX, textY);
+    int nameX = 0, nameY = 0;
+    ASSERT_TRUE(name->translate_coordinates(*badge, 0, 0, nameX, nameY));
+    Pango::Rectangle ink, logical;
+    name->get_layout()->get_pixel_extents(ink, logical);
+    const int textEnd = textX - name->get_allocation().get_x() + nameX + logical.get_x() + logical.get_width();
+    int circleX = 0, circleY = 0;
+    ASSERT_TRUE(badge->badge().translate_coordinates(*badge, 0, 0, circleX, circleY));
+    // The circle's shadow reaches 4 pixels beyond it.
+    EXPECT_LE(textEnd + 4, circleX) << "the count or its shadow covers the label's end";
+    EXPECT_LE(circleX + badge->badge().get_allocated_width(), badge->get_allocated_width());
+    EXPECT_GE(circleY, 0);
+    EXPECT_LE(circleY + badge->badge().get_allocated_height(), badge->get_allocated_height()) << "the row cuts the circle";
+    h->screenshot(theme + "-messages-tab-count");
+    h.reset();
+  }
+  async::runUntilDone(frame::themePreferenceProvider().setPreference(frame::AppThemeMode::system));
 }
 
 TEST_F(HomePage, theSettingsListOpensTheProfileAndSigningOutReturnsToTheSignIn) {

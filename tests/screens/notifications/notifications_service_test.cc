@@ -1,4 +1,5 @@
-// The push glue on a desktop without push messaging: the token, the topics and the chat id.
+// The push glue on a desktop without push messaging: the token, the topics, the chat id and the
+// hand-over of a message to its listeners.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -56,3 +57,41 @@ TEST(NotificationsService, onlyAChatWhoseSenderIsTheTextOfAWholeNumberHasAnId) {
 }
 
 }  // namespace
+
+// What a push service hands in reaches the listeners of the message's topic and kind only, in
+// the order they subscribed; a cancelled listener, also one cancelled by an earlier handler of
+// the same message, gets nothing.
+TEST(NotificationsService, aDeliveredMessageReachesTheListenersOfItsTopicAndKind) {
+  std::vector<std::string> got;
+  auto note = [&got](std::string who) { return [&got, who](const ParsedRemoteMessage& m) { got.push_back(who + ":" + m.round.value_or("-")); }; };
+  using T = ParsedRemoteMessageTopic;
+  auto votes = NotificationsService::listenOnMessage({T::presentationVote}, note("votes"));
+  auto chats = NotificationsService::listenOnMessage({T::chat, T::chatReadStatus}, note("chats"));
+  auto opened = NotificationsService::listenOnMessageOpenedApp({T::presentationVote}, note("opened"));
+  async::Subscription later;
+  auto canceller = NotificationsService::listenOnMessage({T::presentationVote}, [&](const ParsedRemoteMessage&) {
+    got.push_back("canceller");
+    later.cancel();
+  });
+  later = NotificationsService::listenOnMessage({T::presentationVote}, note("later"));
+  auto none = NotificationsService::listenOnMessage({}, note("none"));
+
+  ParsedRemoteMessage vote;
+  vote.type = T::presentationVote;
+  vote.round = "r-1";
+  NotificationsService::deliverMessage(vote);
+  EXPECT_EQ(got, (std::vector<std::string>{"votes:r-1", "canceller"}));
+
+  got.clear();
+  ParsedRemoteMessage read;
+  read.type = T::chatReadStatus;
+  NotificationsService::deliverMessage(read);
+  NotificationsService::deliverMessageOpenedApp(vote);
+  EXPECT_EQ(got, (std::vector<std::string>{"chats:-", "opened:r-1"}));
+
+  got.clear();
+  votes.cancel();
+  canceller.cancel();
+  NotificationsService::deliverMessage(vote);
+  EXPECT_TRUE(got.empty());
+}

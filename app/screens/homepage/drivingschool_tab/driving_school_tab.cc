@@ -251,10 +251,24 @@ void DrivingSchoolTab::_fillTabRow() {
     name->override_color(Gdk::RGBA(color.toCss()));
     if (_tabs[i].key == std::string(kMessagesTabKey) && chatCount > 0) {
       auto* badge = Gtk::manage(new ui::StreamableBadge(_provider, true, name, {"chat"}));
-      // Room for the count at the text's corner, so it never covers the last letters.
-      int minimum = 0, natural = 0;
-      badge->badge().get_preferred_width(minimum, natural);
-      name->set_margin_end(natural + 2);
+      // Room for the whole count beside the text: as wide as the circle and its shadow, so
+      // neither covers the last letters, and as tall as the circle, so the row does not cut it.
+      // The count is measured again once it sits in the row (fonts and padding come from there)
+      // and whenever its text changes.
+      auto* circle = &badge->badge();
+      auto reserve = [name, circle] {
+        constexpr int kShadowAndGap = 6;
+        int minimum = 0, width = 0, height = 0;
+        circle->get_preferred_width(minimum, width);
+        circle->get_preferred_height(minimum, height);
+        if (name->get_margin_end() != width + kShadowAndGap) name->set_margin_end(width + kShadowAndGap);
+        int requestedWidth = 0, requestedHeight = 0;
+        name->get_size_request(requestedWidth, requestedHeight);
+        if (requestedHeight != height) name->set_size_request(-1, height);
+      };
+      reserve();
+      circle->signal_style_updated().connect(reserve);
+      circle->property_label().signal_changed().connect(reserve);
       content->pack_start(*badge, false, false);
     } else {
       content->pack_start(*name, false, false);

@@ -17,6 +17,7 @@ class DrivingSchoolInfoScreen : public Gtk::Box {
  public:
   // `provider` must outlive the page; it is rebuilt whenever the provider changes.
   DrivingSchoolInfoScreen(provider::ApiProvider& provider, bool makerMode);
+  bool makerMode() const { return _makerMode; }
 
  private:
   Gtk::Widget* _build();

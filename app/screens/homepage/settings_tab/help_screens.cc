@@ -289,11 +289,15 @@ void ContactButton::showHelpTopicsDialog() {
   auto* host = toolkit::OverlayHost::of(*this);
   if (!host) return;
   auto& provider = _provider;
-  // The dialog goes before the contact page comes in: the host's dialogs lie over every page.
-  auto open = [host, &provider](bool makerMode) {
+  // The dialog goes before the contact page comes in (the host's dialogs lie over every page)
+  // and comes back when the student returns from it.
+  auto open = [this, host, &provider, alive = _liveness.guard()](bool makerMode) {
     host->closeDialog();
-    frame::AppNavigator::navigator().push(std::make_unique<ui::FadePageRoute>(
-        [&provider, makerMode] { return makeDrivingSchoolInfoScreen(provider, makerMode); }));
+    frame::AppNavigator::navigator().push(
+        std::make_unique<ui::FadePageRoute>([&provider, makerMode] { return makeDrivingSchoolInfoScreen(provider, makerMode); }),
+        [this, alive](std::any) {
+          if (alive && get_mapped()) showHelpTopicsDialog();
+        });
   };
   auto* buttons = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
   const bool school = provider.student != nullptr;

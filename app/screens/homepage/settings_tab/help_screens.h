@@ -69,6 +69,7 @@ class ContactButton : public Gtk::Button {
 
  private:
   provider::ApiProvider& _provider;
+  async::Liveness _liveness;
 };
 std::unique_ptr<toolkit::Route> helpArticleRoute(std::shared_ptr<const provider::HelpArticle> article);
 

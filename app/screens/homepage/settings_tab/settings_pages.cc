@@ -678,7 +678,8 @@ void VotingScreen::uploadAnswer() {
   async::spawn([](VotingScreen* self, async::LivenessGuard alive) -> async::Task<void> {
     bool sent = false;
     try {
-      co_await self->_provider.postV2StudentVote(votePost(self->_flags, records::now()));
+      auto post = votePost(self->_flags, records::now());
+      co_await self->_provider.postV2StudentVote(std::move(post));
       sent = true;
     } catch (const std::exception&) {
     }

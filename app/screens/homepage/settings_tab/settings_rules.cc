@@ -115,15 +115,21 @@ std::shared_ptr<Post> ratingPost(const FeedbackDialogResult& result) {
 async::Task<void> sendFeedback(ApiProvider& provider, FeedbackTarget target, FeedbackDialogResult result,
                                std::vector<std::string> options) {
   switch (target) {
-    case FeedbackTarget::drivingSchool:
-      co_await provider.postV2StudentFeedbackDrivingSchool(ratingPost<models::V2FeedbackDrivingSchoolPost>(result));
+    case FeedbackTarget::drivingSchool: {
+      auto post = ratingPost<models::V2FeedbackDrivingSchoolPost>(result);
+      co_await provider.postV2StudentFeedbackDrivingSchool(std::move(post));
       co_return;
-    case FeedbackTarget::lastDrivingLesson:
-      co_await provider.postV2StudentFeedbackLastDrivingLesson(ratingPost<models::V2FeedbackDrivingLessonPost>(result));
+    }
+    case FeedbackTarget::lastDrivingLesson: {
+      auto post = ratingPost<models::V2FeedbackDrivingLessonPost>(result);
+      co_await provider.postV2StudentFeedbackLastDrivingLesson(std::move(post));
       co_return;
-    case FeedbackTarget::lastCourseLesson:
-      co_await provider.postV2StudentFeedbackLastCourseLesson(ratingPost<models::V2FeedbackCourseLessonPost>(result));
+    }
+    case FeedbackTarget::lastCourseLesson: {
+      auto post = ratingPost<models::V2FeedbackCourseLessonPost>(result);
+      co_await provider.postV2StudentFeedbackLastCourseLesson(std::move(post));
       co_return;
+    }
     case FeedbackTarget::app: {
       auto post = std::make_shared<models::V2FeedbackPost>();
       post->rating = result.rating;

@@ -35,6 +35,7 @@
 #include "screens/homepage/desktop_navigator.h"
 #include "screens/homepage/home_page_screen.h"
 #include "screens/homepage/settings_tab/driving_school_info.h"
+#include "screens/homepage/settings_tab/driving_school_info_screen.h"
 #include "screens/homepage/settings_tab/feedback_pages.h"
 #include "screens/homepage/settings_tab/mail_actions.h"
 #include "screens/homepage/settings_tab/settings_options_list.h"
@@ -104,6 +105,7 @@ class SettingsPages : public ::testing::Test {
     linkOpener() = savedOpener;
     async::runUntilDone(frame::themePreferenceProvider().setPreference(frame::AppThemeMode::system));
     async::runUntilDone(frame::themeFontPreferenceProvider().setPreference(frame::AppFont::byDefault));
+    async::runUntilDone(frame::desktopLayoutOptionsProvider().setPreference(frame::DesktopLayoutOptions::ONLY_OFFICIAL_EXAM));
     std::filesystem::remove_all(dir);
   }
 
@@ -321,6 +323,38 @@ TEST_F(SettingsPages, theFeedbackRequestsCarryTheBodiesAsSentAndEachPromptIsLogg
   ASSERT_TRUE(waitForWrites("postV2StudentFeedbackDrivingSchool", 1));
   EXPECT_EQ(writesTo("postV2StudentFeedbackDrivingSchool")[0].at("body"), (json::object{{"rating", 5}, {"note", ""}}));
 
+  // The lesson dialogs: the stars and the note as given, each to its own route.
+  struct LessonCase {
+    const char* button;
+    const char* stars;
+    const char* note;
+    const char* route;
+    int rating;
+  };
+  for (const auto& c : {LessonCase{"Zur letzten Fahrstunde", "2 von 5 Sternen", "zu kurz",
+                                   "postV2StudentFeedbackLastDrivingLesson", 2},
+                        LessonCase{"Zur letzten Kursstunde", "1 von 5 Sternen", "", "postV2StudentFeedbackLastCourseLesson", 1}}) {
+    SCOPED_TRACE(c.button);
+    press(intl::intl("Feedback"));
+    ASSERT_TRUE(h->waitUntil([&] { return named(h->window(), intl::intl(intl::IntlText(std::string_view(c.button)))) != nullptr; }));
+    settle();
+    press(intl::intl(intl::IntlText(std::string_view(c.button))));
+    ASSERT_TRUE(h->waitUntil([&] { return !shown<FeedbackDialog>(h->window()).empty(); }));
+    settle();
+    press(c.stars);
+    if (*c.note) {
+      Gtk::Widget* field = named(h->window(), intl::intl("Was können wir verbessern? Hast du ein Anliegen?"));
+      ASSERT_NE(field, nullptr);
+      field->grab_focus();
+      h->waitForFrame(2);
+      h->type(c.note);
+      h->waitForFrame(5);
+    }
+    press(intl::intl("Absenden"));
+    ASSERT_TRUE(waitForWrites(c.route, 1));
+    EXPECT_EQ(writesTo(c.route)[0].at("body"), (json::object{{"rating", c.rating}, {"note", c.note}}));
+  }
+
   // The app dialog: four stars and a note with blanks, sent as typed.
   press(intl::intl("Feedback"));
   ASSERT_TRUE(h->waitUntil([&] { return named(h->window(), intl::intl("Zu unserer App")) != nullptr; }));
@@ -359,7 +393,7 @@ TEST_F(SettingsPages, theFeedbackRequestsCarryTheBodiesAsSentAndEachPromptIsLogg
             (json::object{{"rating", 5}, {"user_note", ""}, {"feedback_options", json::array{"too_few_questions"}}}));
 
   // Every dialog and the page said it appeared, whatever the student did then.
-  ASSERT_TRUE(waitForWrites("postV2StudentEventLogEntry", 3));
+  ASSERT_TRUE(waitForWrites("postV2StudentEventLogEntry", 5));
   for (const auto& write : writesTo("postV2StudentEventLogEntry"))
     EXPECT_EQ(write.at("body"), (json::object{{"type", "feedback_dialog_appeared"}}));
 }
@@ -443,6 +477,33 @@ TEST_F(SettingsPages, changedSettingsReachTheServerAfterAFailureAndSurviveAResta
   ASSERT_TRUE(h->waitUntil([&] { return nested().depth() == 1; }, 10000));
   settle();
 
+  // Course vote: a failed send says so and keeps the marks; the next one reaches the server
+  // with the flags in answer order and empties the form.
+  openPage(intl::intl("Kurs Abstimmung"));
+  auto* vote = shown<VotingScreen>(h->window()).front();
+  server.setFault({{"route", "postV2StudentVote"}, {"status", 503}, {"times", 1}});
+  press(intl::intl(intl::IntlText("Antwort {number} ist richtig"), {{"number", "2"}}));
+  press(intl::intl(intl::IntlText("Antwort {number} ist richtig"), {{"number", "4"}}));
+  ASSERT_TRUE(h->waitUntil([&] { return vote->flags() == std::vector<bool>{false, true, false, true}; }));
+  press(intl::intl("Absenden"));
+  ASSERT_TRUE(h->waitUntil([&] { return named(h->window(), "Konnte Antwort nicht senden") != nullptr; }, 10000));
+  EXPECT_EQ(vote->flags(), (std::vector<bool>{false, true, false, true}));
+  EXPECT_TRUE(writesTo("postV2StudentVote").empty());
+  EXPECT_EQ(host().openDialogs(), 0u) << "the snack bar alone tells of the failure";
+  settle();
+  h->screenshot("vote-failed");
+  press(intl::intl("Absenden"));
+  ASSERT_TRUE(waitForWrites("postV2StudentVote", 1));
+  const auto sent = writesTo("postV2StudentVote")[0].at("body").as_object();
+  EXPECT_EQ(sent.at("answers_selection"), (json::array{false, true, false, true}));
+  EXPECT_TRUE(std::string(sent.at("date").as_string()).ends_with("Z"));
+  ASSERT_TRUE(h->waitUntil([&] { return named(h->window(), "Deine Antwort wurde gesendet!") != nullptr; }, 10000));
+  EXPECT_EQ(vote->flags(), std::vector<bool>(4, false));
+  settle();
+  h->screenshot("vote-sent");
+  nested().pop();
+  settle();
+
   // Design: stored at once in the preferences.
   openPage(intl::intl("Design"));
   press(intl::intl("Dunkel"));
@@ -451,6 +512,13 @@ TEST_F(SettingsPages, changedSettingsReachTheServerAfterAFailureAndSurviveAResta
   ASSERT_NE(symbols, nullptr);
   const bool symbolsOn = !screens::question::questionScreenSymbolPreferenceProvider().state();
   symbols->set_active(symbolsOn);
+  auto* readAloud = dynamic_cast<Gtk::Switch*>(named(h->window(), intl::intl("Vorlesen"), true));
+  ASSERT_NE(readAloud, nullptr);
+  const bool readAloudOn = !screens::question::questionScreenTtsProvider().state();
+  readAloud->set_active(readAloudOn);
+  press("Nie");
+  ASSERT_TRUE(h->waitUntil([] { return frame::desktopLayoutOptionsProvider().state() == frame::DesktopLayoutOptions::NEVER; }));
+  ASSERT_TRUE(h->waitUntil([&] { return screens::question::questionScreenTtsProvider().state() == readAloudOn; }));
   ASSERT_TRUE(h->waitUntil([] { return frame::themeFontPreferenceProvider().state() == frame::AppFont::dyslexic; }));
   settle();
   h->screenshot("design-dark-dyslexic");
@@ -463,6 +531,8 @@ TEST_F(SettingsPages, changedSettingsReachTheServerAfterAFailureAndSurviveAResta
     EXPECT_EQ(stored.at("theme_mode"), 2);
     EXPECT_EQ(stored.at("theme_font_mode"), 2);
     EXPECT_EQ(stored.at("question_screen_symbols"), symbolsOn);
+    EXPECT_EQ(stored.at("question_screen_tts"), readAloudOn);
+    EXPECT_EQ(stored.at("desktop_layout_option"), static_cast<int>(frame::DesktopLayoutOptions::NEVER));
   }
   openPreferences();
   start();
@@ -474,6 +544,37 @@ TEST_F(SettingsPages, changedSettingsReachTheServerAfterAFailureAndSurviveAResta
   EXPECT_EQ(chosenCatalogVersionId(*provider->questionCatalogs[0]), 11);
   openPage(intl::intl("Design"));
   h->screenshot("design-after-restart");
+}
+
+// The help centre's contact button leads to the school's page and to the maker's; coming back
+// from either shows the contact dialog again.
+TEST_F(SettingsPages, theHelpCentresContactButtonOpensTheSchoolsAndTheMakersPage) {
+  start();
+  openPage(intl::intl("Hilfe"));
+  for (bool maker : {false, true}) {
+    SCOPED_TRACE(maker ? "maker" : "school");
+    if (host().openDialogs() == 0) press(intl::intl("Kontakt"));
+    ASSERT_TRUE(h->waitUntil([&] { return host().openDialogs() == 1; }));
+    settle();
+    if (!maker) h->screenshot("contact-dialog");
+    press(maker ? intl::intl("Entwickler der App") : intl::intl("Deine Fahrschule"));
+    DrivingSchoolInfoScreen* page = nullptr;
+    ASSERT_TRUE(h->waitUntil([&] {
+      auto pages = shown<DrivingSchoolInfoScreen>(*TavikApp::navigator().topPage());
+      page = pages.empty() ? nullptr : pages.front();
+      return page && host().openDialogs() == 0;
+    }));
+    EXPECT_EQ(page->makerMode(), maker);
+    settle();
+    h->screenshot(maker ? "maker-page" : "school-page");
+    TavikApp::navigator().pop();
+    ASSERT_TRUE(h->waitUntil([&] { return TavikApp::navigator().depth() == 1 && host().openDialogs() == 1; }))
+        << "the dialog is back";
+    EXPECT_NE(named(h->window(), intl::intl("Kontakt aufnehmen")), nullptr);
+  }
+  host().closeDialog();
+  settle();
+  EXPECT_EQ(nested().depth(), 2u) << "the help centre stays";
 }
 
 // The design page and the question screen's chips show the same stored mode: a choice on either
