@@ -1,6 +1,9 @@
 // The entry routine of the application library, run by the engine on the GTK main loop: the
 // start-up sequence, then the root view (or the error view of a start that failed).
-#include <gtkmm.h>
+#include <gdkmm/frameclock.h>
+#include <glibmm/variant.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
 
 #include <cstdlib>
 #include <memory>
