@@ -1,4 +1,4 @@
-// The real program in its own window, as a student meets it: read through the accessibility
+// The real program in its own window, as a student or an instructor meets it: read through the accessibility
 // tree, driven by real key presses and clicks, at the window's default size.
 #include <gtest/gtest.h>
 
@@ -118,6 +118,46 @@ TEST_F(ProgramWindow, theSignInReachesEveryControlByTabAndScrollsItIntoTheWindow
   ASSERT_TRUE(start);
   EXPECT_TRUE(start->inside(window)) << describe(*start);
   program_test::screenshotOfDisplay("confirmation-start-focused");
+}
+
+// An instructor's account has no student: signed in with its ticket through the program's own
+// start, it lands on the home page's calendar, not on a failure of the refused student loads.
+TEST_F(ProgramWindow, anEmployeeSignsInWithTheTicketAndStartsOnTheCalendar) {
+  server_test::ServerProcess server;
+  ProgramOptions options;
+  options.busAddress = AccessibilityBus::address();
+  options.environmentLines = {std::string("DEBUG_LICENSE=") + server_test::kEmployeeTicket};
+  RunningProgram program(server, {}, options);
+  AccessibilityProbe probe(program.pid());
+
+  // Clicked where it rests once its page's entrance is over.
+  const auto clickSettled = [&](const std::string& name) {
+    g_usleep(1500 * 1000);
+    auto control = probe.find(name);
+    if (control) AccessibilityProbe::click(*control);
+    return control.has_value();
+  };
+  ASSERT_TRUE(pastTheLockedNotice(probe, "splash_next")) << program.output();
+  ASSERT_TRUE(clickSettled("splash_next"));
+  ASSERT_TRUE(probe.waitFor("ticket_sign_in_next")) << program.output();
+  ASSERT_TRUE(clickSettled("ticket_sign_in_next"));  // the prefilled code was looked up meanwhile
+  ASSERT_TRUE(probe.waitFor("ticket_confirm")) << program.output();
+  g_usleep(1500 * 1000);
+  EXPECT_TRUE(probe.find("Hallo Maria!"));
+  program_test::screenshotOfDisplay("confirmation");
+  ASSERT_TRUE(clickSettled("ticket_confirm"));
+
+  // The home page on its calendar: the own appointments are read, nothing of a student.
+  ASSERT_TRUE(probe.waitFor("Wochenansicht")) << program.output();
+  EXPECT_TRUE(program_test::eventually([&] { return program_test::requestsOf(server, "getEmployeeColleagueAppointments") > 0; }))
+      << program.output();
+  g_usleep(1000 * 1000);
+  EXPECT_TRUE(probe.find("Kalender"));
+  EXPECT_TRUE(probe.find("Suchen"));
+  EXPECT_FALSE(probe.find("Empfohlenes Üben")) << "an account without a student has nothing to learn";
+  EXPECT_FALSE(probe.find("ticket_confirm"));
+  EXPECT_EQ(program_test::requestsOf(server, "postV2AuthAuthToken"), 1);
+  program_test::screenshotOfDisplay("calendar");
 }
 
 TEST_F(ProgramWindow, aRecommendedSessionFillsTheWindowAndItsResultLeadsBackHome) {

@@ -11,13 +11,17 @@ namespace {
 
 Reply appSettings(Exchange& ex) { return Reply::json(ex.world.doc("app_settings")); }
 
-// The lookup names the ticket's holder. An unknown code is answered with 500: that is how the
-// platform answers it, and the sign-in screen shows "Ticket nicht gefunden" for exactly that.
+// The lookup names the ticket's holder: the student, or for an instructor's account (which has
+// no student) the employee. An unknown code is answered with 500: that is how the platform
+// answers it, and the sign-in screen shows "Ticket nicht gefunden" for exactly that.
 Reply ticketLookup(Exchange& ex) {
   const json::object* account = ex.world.accountByTicket(ex.param("ticketCode"));
   if (!account || isDeleted(*account)) throw HttpError(500, "ticket not found");
-  const auto& student = account->at("student").as_object();
-  return Reply::json(json::object{{"firstname", student.at("firstname")}, {"surname", student.at("surname")}});
+  const json::value* holder = account->if_contains("student");
+  if (!holder || !holder->is_object()) holder = account->if_contains("employee");
+  if (!holder || !holder->is_object()) throw HttpError(500, "ticket not found");
+  const auto& person = holder->as_object();
+  return Reply::json(json::object{{"firstname", person.at("firstname")}, {"surname", person.at("surname")}});
 }
 
 // Exchanging a ticket activates it; an activated ticket cannot be exchanged again (409). An

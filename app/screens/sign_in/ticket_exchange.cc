@@ -27,6 +27,10 @@ TicketExchangeServices TicketExchangeServices::of(provider::ApiProvider& provide
   };
   services.preferredLanguage = [] { return intl::getPreferredLocale().languageCode; };
   services.loadStudent = [&provider]() -> async::Task<void> { co_await provider.getV2Student(); };
+  services.isEmployee = [&provider]() -> async::Task<bool> {
+    co_await provider.getUser();
+    co_return provider.isEmployee();
+  };
   services.patchLanguagePreferred = [&provider](std::string code) -> async::Task<void> {
     co_await provider.patchV2StudentLanguagePreferred(std::move(code));
   };
@@ -39,7 +43,21 @@ async::Task<AfterExchange> exchangeTicket(const TicketExchangeServices& services
   std::string language = services.preferredLanguage ? services.preferredLanguage() : std::string("de");
   if (language.empty()) language = "de";
   if (language == "de") co_return AfterExchange::fetcher;
-  co_await services.loadStudent();
+  std::exception_ptr refused;
+  try {
+    co_await services.loadStudent();
+  } catch (const std::exception&) {
+    refused = std::current_exception();
+  }
+  if (refused) {
+    bool employee = false;
+    if (failureStatus(refused) == 403 && services.isEmployee) {
+      auto asked = services.isEmployee();
+      employee = co_await std::move(asked);
+    }
+    if (employee) co_return AfterExchange::fetcher;
+    std::rethrow_exception(refused);
+  }
   co_await services.patchLanguagePreferred(language);
   co_return AfterExchange::languageChoice;
 }

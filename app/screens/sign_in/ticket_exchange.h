@@ -26,6 +26,8 @@ struct TicketExchangeServices {
   // The language code of the system's first preferred locale ("de" without one).
   std::function<std::string()> preferredLanguage;
   std::function<async::Task<void>()> loadStudent;
+  // Whether the signed-in user is an employee, read from the server.
+  std::function<async::Task<bool>()> isEmployee;
   std::function<async::Task<void>(std::string languageCode)> patchLanguagePreferred;
   // Runs when the holder has confirmed, before anything is sent: a sign-in link over a signed-in
   // student asks and signs that student out here. False stops the exchange.
@@ -36,7 +38,8 @@ struct TicketExchangeServices {
 
 enum class AfterExchange { fetcher, languageChoice };
 
-// Stores the token (also when a later step fails) and says where the road goes.
+// Stores the token (also when a later step fails) and says where the road goes. An instructor's
+// account has no student whose language could be set: it goes on to the fetcher.
 async::Task<AfterExchange> exchangeTicket(const TicketExchangeServices& services, std::string ticket);
 
 // "Jetzt starten" of the confirmation page: one exchange at a time, so a second press cannot

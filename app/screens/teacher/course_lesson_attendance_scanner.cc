@@ -134,14 +134,16 @@ void CourseLessonAttendanceScanner::_showRecognised() {
   _slide->forward();
 }
 
-void CourseLessonAttendanceScanner::scanPicture(const Glib::RefPtr<Gdk::Pixbuf>& picture) {
-  if (!picture) return;
+std::size_t CourseLessonAttendanceScanner::scanPicture(const Glib::RefPtr<Gdk::Pixbuf>& picture) {
+  if (!picture) return 0;
   // Shown at most 480 high, the whole picture.
   const double scale = std::min(1.0, 480.0 / std::max(1, picture->get_height()));
   _picture.set(scale < 1.0 ? picture->scale_simple(std::max(1, int(picture->get_width() * scale)),
                                                    std::max(1, int(picture->get_height() * scale)), Gdk::INTERP_BILINEAR)
                            : picture);
-  for (const auto& text : qr::decodeQrTexts(greyOf(picture))) scanText(text);
+  const auto texts = qr::decodeQrTexts(greyOf(picture));
+  for (const auto& text : texts) scanText(text);
+  return texts.size();
 }
 
 bool CourseLessonAttendanceScanner::scanFile(const std::string& path) {
@@ -150,9 +152,10 @@ bool CourseLessonAttendanceScanner::scanFile(const std::string& path) {
     picture = Gdk::Pixbuf::create_from_file(path);
   } catch (const Glib::Error& error) {
     kLog.debug("Not a picture: " + std::string(error.what()));
+    tavik::showTavikSnackbar(*this, intl::intl("Kein QR-Code im Bild gefunden."));
     return false;
   }
-  scanPicture(picture);
+  if (scanPicture(picture) == 0) tavik::showTavikSnackbar(*this, intl::intl("Kein QR-Code im Bild gefunden."));
   return true;
 }
 
@@ -180,7 +183,6 @@ void CourseLessonAttendanceScanner::chooseFile() {
   async::spawn([](CourseLessonAttendanceScanner* self, async::LivenessGuard alive) -> async::Task<void> {
     auto picker = self->_picker;
     auto file = co_await picker->pick(tavik::ImageSource::gallery, *self);
-    // A file that is no picture shows nothing new.
     if (alive && file) self->scanFile(*file);
   }(this, _liveness.guard()));
 }

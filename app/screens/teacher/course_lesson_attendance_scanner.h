@@ -9,6 +9,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/image.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,9 +34,11 @@ class CourseLessonAttendanceScanner : public Gtk::Box {
   CourseLessonAttendanceScanner(records::List<schemas::CourseLessonStudent> participants, Scan scan,
                                 std::shared_ptr<tavik::ImagePicker> picker = nullptr);
 
-  // Reads the QR codes of a picture (a frame of a feed, a picked file) and acts on each.
-  void scanPicture(const Glib::RefPtr<Gdk::Pixbuf>& picture);
-  // Reads the picture file at `path`; false when it is no picture.
+  // Reads the QR codes of a picture (a frame of a feed, a picked file) and acts on each; the
+  // number of codes read.
+  std::size_t scanPicture(const Glib::RefPtr<Gdk::Pixbuf>& picture);
+  // Reads the picture file at `path`; false when it is no picture. A file without a code (or no
+  // picture at all) gets a notice: unlike a frame of a feed, it was chosen to be read.
   bool scanFile(const std::string& path);
   // A recognised text: a card of the lesson's student marks the student present (once until
   // another code is read); any other text is refused with a notice.

@@ -3,6 +3,7 @@
 #include "models/models/communication.h"
 #include "provider/api/api_provider.h"
 #include "screens/teacher/lesson_signature_saving.h"
+#include "utils/network/websockets/signopad.h"
 #include "widgets/mydrivingschool/L17/signature_card.h"
 
 namespace teacher {
@@ -29,6 +30,7 @@ void SignatureSlot::_build() {
   options.signerID = _signer.signerID;
   options.active = _signer.active;
   options.select = _signer.select;
+  options.padAnswers = [] { return websockets::Signopad::serviceAnswers(); };
   options.save = [this, alive = _liveness.guard()](std::any, std::string png) {
     if (alive) async::spawn(_save(std::move(png)));
   };

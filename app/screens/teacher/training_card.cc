@@ -76,9 +76,16 @@ Gtk::Widget* buildCurrentValueWidget(const std::string& type, std::int64_t value
   if (type == "counter") {
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
     auto* label = Gtk::manage(new Gtk::Label(std::to_string(value)));
-    if (onChanged) row->pack_start(*iconButton("list-remove-symbolic", intl::intl("Weniger"), [onChanged, value] { onChanged(value - 1); }), false, false);
+    const auto step = [onChanged, value](int by) {
+      if (auto next = counterAmount(value, by)) onChanged(*next);
+    };
+    if (onChanged) {
+      auto* fewer = iconButton("list-remove-symbolic", intl::intl("Weniger"), [step] { step(-1); });
+      fewer->set_sensitive(counterAmount(value, -1).has_value());
+      row->pack_start(*fewer, false, false);
+    }
     row->pack_start(*label, false, false);
-    if (onChanged) row->pack_start(*iconButton("add", intl::intl("Mehr"), [onChanged, value] { onChanged(value + 1); }), false, false);
+    if (onChanged) row->pack_start(*iconButton("add", intl::intl("Mehr"), [step] { step(+1); }), false, false);
     return row;
   }
   if (type == "check") {

@@ -69,6 +69,12 @@ bool controlBesideDesignation(const std::string& designation) {
 
 std::int64_t sliderAmount(double position) { return static_cast<std::int64_t>(position); }
 
+std::optional<std::int64_t> counterAmount(std::int64_t value, int step) {
+  const std::int64_t next = value + step;
+  if (next < kCounterMinimum) return std::nullopt;
+  return next;
+}
+
 void applyTrainingCardAnswer(schemas::EducationPathStepTrainingCardTopic& topic,
                              std::shared_ptr<schemas::TrainingCardTopicStudent> answer) {
   auto& card = topic.edges.trainingCardTopic;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -38,6 +39,9 @@ std::string trainingCardType(const schemas::EducationPathStepTrainingCardTopic& 
 bool controlBesideDesignation(const std::string& designation);
 // A slider position as the amount sent: the fraction dropped.
 std::int64_t sliderAmount(double position);
+// A counter counts what was done, so it never goes below 0: a step down from 0 gives none.
+inline constexpr std::int64_t kCounterMinimum = 0;
+std::optional<std::int64_t> counterAmount(std::int64_t value, int step);
 // The server's answer replaces the recorded value of the same id, or goes in front.
 void applyTrainingCardAnswer(schemas::EducationPathStepTrainingCardTopic& topic,
                              std::shared_ptr<schemas::TrainingCardTopicStudent> answer);

@@ -184,6 +184,8 @@ struct ExchangeLog {
   std::vector<std::string> steps;
   std::string language = "de";
   std::exception_ptr postFailure;
+  std::exception_ptr studentFailure;
+  bool employee = false;
   std::shared_ptr<async::OneShot> hold;
 
   TicketExchangeServices services() {
@@ -201,7 +203,12 @@ struct ExchangeLog {
     s.preferredLanguage = [this] { return language; };
     s.loadStudent = [this]() -> async::Task<void> {
       steps.push_back("student");
+      if (studentFailure) std::rethrow_exception(studentFailure);
       co_return;
+    };
+    s.isEmployee = [this]() -> async::Task<bool> {
+      steps.push_back("user");
+      co_return employee;
     };
     s.patchLanguagePreferred = [this](std::string code) -> async::Task<void> {
       steps.push_back("language " + code);
@@ -218,19 +225,28 @@ struct ConfirmUi : LicenseConfirmController::Ui {
   void showFailure(std::exception_ptr failure) override { events.push_back("failure " + std::to_string(failureStatus(failure))); }
 };
 
+// An instructor's account has no student (its student load is refused with 403): there is no
+// student language to set, so it goes on to the fetcher; a student refused so stays on the page.
 TEST(LicenseConfirm, theTokenIsStoredThenGermanGoesToTheFetcherAndOtherLanguagesToTheChoice) {
   const struct {
     std::string language;
+    int studentStatus;  // 0: the student loads
+    bool employee;
     std::vector<std::string> steps;
     std::string next;
   } cases[] = {
-      {"de", {"post ABCD-1234-EFGH-5678", "store token-1"}, "fetcher"},
-      {"", {"post ABCD-1234-EFGH-5678", "store token-1"}, "fetcher"},
-      {"en", {"post ABCD-1234-EFGH-5678", "store token-1", "student", "language en"}, "language choice"},
+      {"de", 0, false, {"post ABCD-1234-EFGH-5678", "store token-1"}, "fetcher"},
+      {"", 0, false, {"post ABCD-1234-EFGH-5678", "store token-1"}, "fetcher"},
+      {"en", 0, false, {"post ABCD-1234-EFGH-5678", "store token-1", "student", "language en"}, "language choice"},
+      {"en", 403, true, {"post ABCD-1234-EFGH-5678", "store token-1", "student", "user"}, "fetcher"},
+      {"en", 403, false, {"post ABCD-1234-EFGH-5678", "store token-1", "student", "user"}, "failure 403"},
+      {"en", 500, true, {"post ABCD-1234-EFGH-5678", "store token-1", "student"}, "failure 500"},
   };
   for (const auto& c : cases) {
     ExchangeLog log;
     log.language = c.language;
+    if (c.studentStatus) log.studentFailure = statusFailure(c.studentStatus);
+    log.employee = c.employee;
     LicenseConfirmController controller({kCode, "anna", "huber"}, log.services());
     ConfirmUi ui;
     async::spawn(controller.submitLicense(ui));

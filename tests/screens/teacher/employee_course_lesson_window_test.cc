@@ -224,6 +224,26 @@ TEST_P(EmployeeCourseLesson, anInstructorMarksPresenceByHandAndByAScannedCard) {
   EXPECT_EQ(server.counters().at("requests").at("putEmployeeCourseLessonStudent").as_int64(), 3);
   shot("card-refused");
 
+  // A chosen picture without any code, or a file that is no picture, is not passed over in
+  // silence.
+  const auto blank = (state->dir() / "no-code.png").string();
+  GdkPixbuf* grey = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 320, 240);
+  gdk_pixbuf_fill(grey, 0x8A8F99FF);
+  ASSERT_TRUE(gdk_pixbuf_save(grey, blank.c_str(), "png", nullptr, nullptr));
+  g_object_unref(grey);
+  const auto text = (state->dir() / "notes.txt").string();
+  ASSERT_TRUE(g_file_set_contents(text.c_str(), "no picture", -1, nullptr));
+  const std::string noCode = intl::intl("Kein QR-Code im Bild gefunden.");
+  for (const auto& file : {blank, text}) {
+    host.hideCurrentSnackBar();
+    EXPECT_EQ(scanner->scanFile(file), file == blank);
+    EXPECT_TRUE(h->waitUntil([&] { return host.currentSnackBarText() == noCode; })) << file;
+  }
+  shot("no-code");
+  host.hideCurrentSnackBar();
+  EXPECT_EQ(scanner->recognised()->id, "stu-lukas");
+  EXPECT_EQ(server.counters().at("requests").at("putEmployeeCourseLessonStudent").as_int64(), 3);
+
   // Back on the lesson: Lukas is present, entered by QR code.
   navigator.pop();
   settle();

@@ -109,6 +109,17 @@ TEST(TrainingCardRules, controlsAndAmounts) {
   EXPECT_EQ(sliderAmount(100.0), 100);
 }
 
+// A counter counts what was practised: "Weniger" at 0 sends nothing, and it has no upper bound.
+TEST(TrainingCardRules, aCounterStepsByOneAndNeverBelowZero) {
+  struct Case {
+    std::int64_t value;
+    int step;
+    std::optional<std::int64_t> sent;
+  };
+  for (const Case& c : {Case{0, -1, std::nullopt}, Case{1, -1, 0}, Case{0, +1, 1}, Case{2, +1, 3}, Case{999, +1, 1000}})
+    EXPECT_EQ(counterAmount(c.value, c.step), c.sent) << c.value << " " << c.step;
+}
+
 TEST(TrainingCardRules, theFirstChangeGoesAtOnceAndABurstOfOneTopicSendsOnlyItsLast) {
   async::ManualClock clock;
   TrainingCardDebouncers debouncers(clock);

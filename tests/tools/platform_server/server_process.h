@@ -16,6 +16,7 @@ namespace server_test {
 inline constexpr const char* kFreshTicket = "WNLW-A7K3-Q9PX-2M4T";
 inline constexpr const char* kActivatedTicket = "WNLW-L5R8-ZT6C-9HDB";
 inline constexpr const char* kExpiredTicket = "WNLW-S2E4-XP7V-K8NQ";
+inline constexpr const char* kEmployeeTicket = "WNLW-M3B8-F6RT-4KWE";
 inline constexpr const char* kLukasToken = "wl-seed-lukas-3f9c2e71";
 inline constexpr const char* kSophieToken = "wl-seed-sophie-8b41d0a6";
 inline constexpr const char* kEmployeeToken = "wl-seed-maria-c27e5a90";

@@ -18,6 +18,7 @@ TEST(PlatformServerSignIn, ticketLookupNamesTheHolderAndUnknownCodesFailAsThePla
     unsigned status;
     const char* firstname;
   } cases[] = {{kFreshTicket, 200, "Anna"}, {kActivatedTicket, 200, "Lukas"}, {kExpiredTicket, 200, "sophie"},
+               {kEmployeeTicket, 200, "Maria"},
                {"AAAA-BBBB-CCCC-DDDD", 500, nullptr}};
   for (const auto& c : cases) {
     const Response r = server.get(std::string("v2/auth/ticket/") + c.code);
@@ -44,6 +45,22 @@ TEST(PlatformServerSignIn, freshTicketGivesATokenOnceAndActivatedOrUnknownOnesAr
   EXPECT_EQ(server.post("v2/auth/auth-token", ticketBody("AAAA-BBBB-CCCC-DDDD")).status, 404u);
   EXPECT_EQ(server.post("v2/auth/auth-token", "{\"ticket\": 4711}").status, 400u);
   EXPECT_EQ(server.post("v2/auth/auth-token", "{\"ticket\": ").status, 400u);
+}
+
+// An instructor's account has no student: its ticket gives a token all the same, with which the
+// user is an employee and every student route is refused.
+TEST(PlatformServerSignIn, anEmployeesTicketGivesATokenOfAnAccountWithoutAStudent) {
+  ServerProcess server;
+  const Response exchanged = server.post("v2/auth/auth-token", ticketBody(kEmployeeTicket));
+  ASSERT_EQ(exchanged.status, 200u) << exchanged.body;
+  const std::string token(exchanged.json().at("token").as_string());
+  const Response user = server.get("user", token);
+  ASSERT_EQ(user.status, 200u);
+  EXPECT_EQ(user.json().at("edges").at("employee").at("id").as_string(), "emp-maria");
+  EXPECT_EQ(server.get("employee/colleagues", token).status, 200u);
+  for (const char* path : {"v2/student", "v2/student/question/catalogs", "v2/student/notifications", "v2/chats"})
+    EXPECT_EQ(server.get(path, token).status, 403u) << path;
+  EXPECT_EQ(server.post("v2/auth/auth-token", ticketBody(kEmployeeTicket)).status, 409u);
 }
 
 TEST(PlatformServerSignIn, expiredTicketSignsInButTheStudentsRoutesAnswerGoneWithTheDate) {

@@ -1,5 +1,6 @@
 #include "utils/network/websockets/signopad.h"
 
+#include <gio/gio.h>
 #include <glib.h>
 
 #include <boost/json.hpp>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/async/one_shot.h"
 #include "platform/async/timer.h"
 #include "platform/json/json.h"
 #include "platform/websocket/web_socket_channel.h"
@@ -188,6 +190,41 @@ void onText(const std::string& text) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ServiceProbe {
+  std::shared_ptr<async::OneShot> done = std::make_shared<async::OneShot>();
+  bool answered = false;
+};
+
+void serviceProbed(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<std::shared_ptr<ServiceProbe>> probe(static_cast<std::shared_ptr<ServiceProbe>*>(data));
+  GError* error = nullptr;
+  GSocketConnection* connection = g_socket_client_connect_to_host_finish(G_SOCKET_CLIENT(source), result, &error);
+  if (error) g_error_free(error);
+  (*probe)->answered = connection != nullptr;
+  if (connection) {
+    g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+    g_object_unref(connection);
+  }
+  auto done = (*probe)->done;
+  done->fire();
+}
+
+}  // namespace
+
+async::Task<bool> Signopad::serviceAnswers() {
+  auto probe = std::make_shared<ServiceProbe>();
+  GSocketClient* client = g_socket_client_new();
+  g_socket_client_set_timeout(client, 1);
+  // The running connect holds the client.
+  g_socket_client_connect_to_host_async(client, "127.0.0.1", static_cast<guint16>(settings().port), nullptr, serviceProbed,
+                                        new std::shared_ptr<ServiceProbe>(probe));
+  g_object_unref(client);
+  co_await async::untilFired(probe->done);
+  co_return probe->answered;
+}
 
 SignopadSettings& Signopad::settings() {
   static SignopadSettings settings;

@@ -48,6 +48,10 @@ class Signopad {
 
   static SignopadSettings& settings();
 
+  // Whether the service answers on its port at all: a connection is opened and closed again at
+  // once, nothing is sent. False when nothing listens there or it does not answer within a
+  // second. It leaves the client's state alone.
+  static async::Task<bool> serviceAnswers();
   // Starts the connection unless one is started; returns before the handshake finished.
   static async::Task<void> connect();
   static async::Task<void> openPad();

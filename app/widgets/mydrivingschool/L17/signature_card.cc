@@ -58,7 +58,12 @@ SignatureCardWrapperLegacy::SignatureCardWrapperLegacy(SignatureCardOptions opti
   _column.set_border_width(16);
   add(_column);
   toolkit::setAccessibleName(*this, title);
-  signal_clicked().connect([this] { _openDrawingPage(); });
+  signal_clicked().connect([this] {
+    if (!_options.padAnswers) return _openDrawingPage();
+    if (_asking) return;
+    _asking = true;
+    async::spawn(_openPadOrDrawingPage());
+  });
   show_all();
   if (_options.signature && !_options.signature->url.empty()) async::spawn(_loadSignature(_options.signature->url));
 }
@@ -77,16 +82,50 @@ async::Task<void> SignatureCardWrapperLegacy::_loadSignature(std::string url) {
   _shown = true;
 }
 
-void SignatureCardWrapperLegacy::_openDrawingPage() {
-  auto* navigator = toolkit::Navigator::of(*this);
-  if (!navigator) return;
-  const std::string title = signatureTitle(_options.firstname, _options.surname);
-  auto save = _options.save;
-  auto holder = _options.stateHolder;
-  navigator->push(std::make_unique<ui::FadePageRoute>([title, save, holder] {
+namespace {
+
+using SaveSignature = std::function<void(std::any, std::string)>;
+
+void pushDrawingPage(toolkit::Navigator& navigator, std::string title, SaveSignature save, std::any holder) {
+  navigator.push(std::make_unique<ui::FadePageRoute>([title, save, holder] {
     return Gtk::make_managed<SignatureDrawingPage>(title, [save, holder](std::string png) {
       if (save) save(holder, std::move(png));
     });
+  }));
+}
+
+}  // namespace
+
+async::Task<void> SignatureCardWrapperLegacy::_openPadOrDrawingPage() {
+  const auto alive = _liveness.guard();
+  auto asked = _options.padAnswers;
+  const bool answers = co_await asked();
+  if (!alive) co_return;
+  _asking = false;
+  if (answers) _openPadPage();
+  else _openDrawingPage();
+}
+
+void SignatureCardWrapperLegacy::_openDrawingPage() {
+  auto* navigator = toolkit::Navigator::of(*this);
+  if (!navigator) return;
+  pushDrawingPage(*navigator, signatureTitle(_options.firstname, _options.surname), _options.save, _options.stateHolder);
+}
+
+void SignatureCardWrapperLegacy::_openPadPage() {
+  auto* navigator = toolkit::Navigator::of(*this);
+  if (!navigator) return;
+  const std::string firstname = _options.firstname, surname = _options.surname;
+  const std::string title = signatureTitle(firstname, surname);
+  auto save = _options.save;
+  auto holder = _options.stateHolder;
+  const PadAccess pad = _options.pad ? *_options.pad : PadAccess::signopad();
+  navigator->push(std::make_unique<ui::FadePageRoute>([=] {
+    auto onImage = [save, holder](std::vector<std::uint8_t> bytes) {
+      if (save) save(holder, std::string(bytes.begin(), bytes.end()));
+    };
+    auto drawInstead = [navigator, title, save, holder] { pushDrawingPage(*navigator, title, save, holder); };
+    return Gtk::make_managed<SignaturePadPage>(firstname, surname, onImage, drawInstead, pad);
   }));
 }
 

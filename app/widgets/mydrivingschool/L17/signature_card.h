@@ -1,6 +1,8 @@
 // The signature section of the lesson pages: a card "Unterschrift von {firstname} {surname}"
 // with the current signature's picture; a tap opens the full-screen drawing page of the same
-// title, whose "Speichern" hands the drawing as PNG to the save operation.
+// title, whose "Speichern" hands the drawing as PNG to the save operation. Where an external
+// signature pad's service answers, the tap opens the pad's page instead, which hands on the
+// pad's picture the same way and still offers the drawing page.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -17,6 +19,7 @@
 #include "platform/async/main_context.h"
 #include "platform/async/task.h"
 #include "platform/drawing/drawing_canvas.h"
+#include "widgets/mydrivingschool/L17/signature_pad.h"
 
 namespace mydrivingschool {
 
@@ -31,9 +34,14 @@ struct SignatureCardOptions {
   std::string firstname;
   std::string surname;
   std::string signerID;
-  // `active` and `select` serve an external signature pad, which this desktop never drives.
+  // `active` and `select` would keep one signer's pad active at a time; the pad's page, over
+  // the lesson until it closes, does that by itself.
   bool active = false;
   std::function<void(std::string)> select;
+  // Whether the pad's service answers, asked at each tap; without it the card only draws.
+  std::function<async::Task<bool>()> padAnswers;
+  // The pad the pad page drives; the pad client unless given.
+  std::optional<PadAccess> pad;
   // Called on the main loop with the state holder and the PNG bytes of the drawing.
   std::function<void(std::any, std::string)> save;
   // The bytes of a signature file by URL (none when it cannot be had); by default the
@@ -50,12 +58,15 @@ class SignatureCardWrapperLegacy : public Gtk::Button {
 
  private:
   async::Task<void> _loadSignature(std::string url);
+  async::Task<void> _openPadOrDrawingPage();
   void _openDrawingPage();
+  void _openPadPage();
 
   SignatureCardOptions _options;
   Gtk::Box _column{Gtk::ORIENTATION_VERTICAL, 8};
   Gtk::Image _picture;
   bool _shown = false;
+  bool _asking = false;
   async::Liveness _liveness;
 };
 

@@ -1,8 +1,13 @@
 #include "widgets/mydrivingschool/L17/signature_pad.h"
 
+#include <glibmm/main.h>
+#include <gtkmm/label.h>
+
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/navigator.h"
 #include "widgets/mydrivingschool/L17/signature_card.h"
+#include "widgets/tavik/simple_app_bar.h"
 
 namespace mydrivingschool {
 
@@ -132,6 +137,42 @@ SignaturePad::SignaturePad(std::string firstname, std::string surname,
 void SignaturePad::on_map() {
   Gtk::Box::on_map();
   _controller.start();
+}
+
+SignaturePadPage::SignaturePadPage(std::string firstname, std::string surname,
+                                   std::function<void(std::vector<std::uint8_t>)> onImage, std::function<void()> drawInstead,
+                                   PadAccess pad)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _drawInstead(intl::intl("Am Bildschirm unterschreiben")) {
+  tavik::SimpleAppBarOptions bar;
+  bar.title = Gtk::make_managed<Gtk::Label>(signatureTitle(firstname, surname));
+  bar.actions = {&_drawInstead};
+  pack_start(*Gtk::make_managed<tavik::SimpleAppBar>(bar), false, false);
+  // The pad reports its end a moment after its picture; the page goes with it, once the pad's
+  // own callback has returned.
+  auto closed = [this] { _leave({}); };
+  _pad = std::make_unique<SignaturePad>(std::move(firstname), std::move(surname), std::move(onImage), std::move(closed),
+                                        std::move(pad));
+  _pad->set_border_width(16);
+  pack_start(*_pad, true, true);
+  // Leaving the page cancels the signature on the pad (the view going away does).
+  _drawInstead.signal_clicked().connect([this, drawInstead = std::move(drawInstead)] { _leave(drawInstead); });
+  show_all();
+}
+
+void SignaturePadPage::_leave(std::function<void()> then) {
+  if (_leaving) return;
+  _leaving = true;
+  Glib::signal_idle().connect_once([this, alive = _liveness.guard(), then = std::move(then)] {
+    if (!alive) return;
+    // The pad's view goes now, not with the page at the end of its way out: going, it closes
+    // the pad, which must not meet the next signer's session.
+    if (_pad) {
+      remove(*_pad);
+      _pad.reset();
+    }
+    if (auto* navigator = toolkit::Navigator::of(*this)) navigator->pop();
+    if (then) then();
+  });
 }
 
 }  // namespace mydrivingschool

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -98,6 +99,26 @@ class SignaturePad : public Gtk::Box {
   SignaturePadController _controller;
   Gtk::DrawingArea _area;
   Gtk::Button _cancel, _confirm;
+};
+
+// The page of a signature written on the external pad: the title in the app bar with the way
+// to sign on the screen instead, and the pad's view. `onImage` receives the pad's picture; when
+// the pad is done (confirmed, cancelled or gone) the page closes itself. `drawInstead` runs once
+// the page has closed for the drawing page. Being a page of its own over the lesson, it is the
+// one pad in use until it closes.
+class SignaturePadPage : public Gtk::Box {
+ public:
+  SignaturePadPage(std::string firstname, std::string surname, std::function<void(std::vector<std::uint8_t>)> onImage,
+                   std::function<void()> drawInstead, PadAccess pad = PadAccess::signopad());
+
+ private:
+  // Closes the page on the next turn of the loop, then runs `then`.
+  void _leave(std::function<void()> then);
+
+  Gtk::Button _drawInstead;
+  std::unique_ptr<SignaturePad> _pad;  // until the page leaves
+  bool _leaving = false;
+  async::Liveness _liveness;
 };
 
 }  // namespace mydrivingschool

@@ -209,6 +209,15 @@ TEST_F(SignopadTest, aPointBeforeThePadReportedItsSizesIsDropped) {
   EXPECT_TRUE(Signopad::isConnected);
 }
 
+// The lesson pages offer the pad only where its service answers; asking sends it nothing.
+TEST_F(SignopadTest, theServiceAnswersOnlyWhereItListensAndIsToldNothing) {
+  EXPECT_TRUE(async::runUntilDone(Signopad::serviceAnswers()));
+  Signopad::settings().port = testing_http::closedLoopbackPort();
+  EXPECT_FALSE(async::runUntilDone(Signopad::serviceAnswers()));
+  EXPECT_FALSE(Signopad::isConnected);
+  EXPECT_EQ(pad.commands().size(), 0u);
+}
+
 TEST_F(SignopadTest, withoutATrustedServiceTheClientEndsDisconnected) {
   const socket_test::TestCertificate other = socket_test::TestCertificate::make("someone else");
   const struct {

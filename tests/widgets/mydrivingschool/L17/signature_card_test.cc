@@ -5,6 +5,7 @@
 
 #include "l17_fixture.h"
 #include "pointer_strokes.h"
+#include "widgets/mydrivingschool/L17/signature_pad.h"
 
 namespace mydrivingschool {
 namespace {
@@ -103,6 +104,98 @@ TEST_F(L17, clearingTheDrawingLeavesNothingToSave) {
   ui.click("Speichern");
   EXPECT_TRUE(saved.empty());
   EXPECT_EQ(navigator.depth(), 2u);
+}
+
+// A pad that is there as soon as it is connected, and answers nothing but what the test sets.
+struct StandInPad {
+  bool connected = false;
+  std::vector<std::string> calls;
+  std::optional<std::vector<std::uint8_t>> image;
+
+  static async::Task<void> note(std::vector<std::string>* calls, std::string name) {
+    calls->push_back(std::move(name));
+    co_return;
+  }
+  PadAccess access() {
+    PadAccess pad;
+    pad.connect = [this] {
+      connected = true;
+      return note(&calls, "connect");
+    };
+    pad.openPad = [this] { return note(&calls, "openPad"); };
+    pad.startSignature = [this](std::string caption) { return note(&calls, "start " + caption); };
+    pad.cancelSignature = [this] {
+      connected = false;
+      return note(&calls, "cancel");
+    };
+    pad.confirmSignature = [this] { return note(&calls, "confirm"); };
+    pad.isConnected = [this] { return connected; };
+    pad.paintedPoints = [] { return std::vector<websockets::PadPoint>{}; };
+    pad.signatureImage = [this] { return image; };
+    pad.dialogWidth = [] { return std::optional<double>(400); };
+    pad.dialogHeight = [] { return std::optional<double>(150); };
+    pad.xResolution = [] { return std::optional<double>(1000); };
+    return pad;
+  }
+};
+
+// Where the pad's service answers, the card opens the pad's page: the pad's picture is saved
+// like a drawing, and the drawing page is still one button away. Where it does not, the card
+// draws.
+TEST_F(L17, whereThePadAnswersTheCardSignsOnItAndTheScreenStaysOffered) {
+  StandInPad pad;
+  bool answers = true;
+  int asked = 0;
+  std::vector<Saved> saved;
+  SignatureCardOptions options;
+  options.stateHolder = std::string("lesson-7");
+  options.firstname = "Anna";
+  options.surname = "Huber";
+  options.signerID = "stu-anna";
+  options.save = [&](std::any holder, std::string png) { saved.push_back({holder, png}); };
+  options.padAnswers = [&]() -> async::Task<bool> {
+    ++asked;
+    co_return answers;
+  };
+  options.pad = pad.access();
+  auto* card = Gtk::make_managed<SignatureCardWrapperLegacy>(options);
+  showPage(card);
+  const auto pageOpen = [&] { return navigator.depth() == 2 && !navigator.isTransitioning(); };
+  const auto backOnCard = [&] { return navigator.depth() == 1 && !navigator.isTransitioning(); };
+
+  ui.click("Unterschrift von Anna Huber");
+  ASSERT_TRUE(ui.waitUntil(pageOpen));
+  ASSERT_NE(topPage<SignaturePadPage>(), nullptr);
+  ASSERT_TRUE(ui.waitUntil([&] { return pad.calls.size() == 3; }));
+  EXPECT_EQ(pad.calls, (std::vector<std::string>{"connect", "openPad", "start Unterschrift von Anna Huber"}));
+  ui.screenshot("pad-page");
+  // Confirmed on the pad: it hands its picture over and goes; the page goes with it.
+  const std::string picture = server_test::tinyPng();
+  pad.image = std::vector<std::uint8_t>(picture.begin(), picture.end());
+  pad.connected = false;
+  ASSERT_TRUE(ui.waitUntil(backOnCard));
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(std::any_cast<std::string>(saved[0].holder), "lesson-7");
+  EXPECT_EQ(saved[0].png, picture);
+
+  // Signing on the screen instead: the pad is told to cancel, the drawing page opens.
+  pad.image.reset();
+  ui.click("Unterschrift von Anna Huber");
+  ASSERT_TRUE(ui.waitUntil([&] { return pageOpen() && topPage<SignaturePadPage>(); }));
+  ui.click("Am Bildschirm unterschreiben");
+  ASSERT_TRUE(ui.waitUntil([&] { return pageOpen() && topPage<SignatureDrawingPage>(); }));
+  EXPECT_EQ(pad.calls.back(), "cancel");
+  EXPECT_EQ(saved.size(), 1u);
+  navigator.pop();
+  ASSERT_TRUE(ui.waitUntil(backOnCard));
+
+  // No service: straight to the drawing page.
+  answers = false;
+  pad.calls.clear();
+  ui.click("Unterschrift von Anna Huber");
+  ASSERT_TRUE(ui.waitUntil([&] { return pageOpen() && topPage<SignatureDrawingPage>(); }));
+  EXPECT_TRUE(pad.calls.empty());
+  EXPECT_EQ(asked, 3);
 }
 
 }  // namespace
