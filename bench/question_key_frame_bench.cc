@@ -1,7 +1,7 @@
 // Key press → first frame of the next question, through the real program's own window (run it
 // on a display, e.g. `xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/question_key_frame_bench`).
 // The real program (its launcher, window and application library, signed in against the local
-// platform server with its seed) opens the home page's recommended set of 30 questions; a probe
+// platform server with its seed) opens the home page's recommended set of 20 questions; a probe
 // module loaded into it (bench/key_frame/key_frame_probe.cc) answers every question by keys sent
 // through the display server and times, for each next question, the frame clock's after-paint of
 // the first frame drawn with the new page: from the key GTK dispatched to the window, and from
@@ -143,13 +143,16 @@ void BM_NextQuestionFrameThroughTheProgramWindow(benchmark::State& state) {
   fs::remove_all(root);
   fs::create_directories(root);
   bench::PlatformServer server;
-  const fs::path launcher = ui_test::makeProgramBundle(root, TAVIK_BUNDLE_DIR, server.url());
+  // TAVIK_KEY_FRAME_BUNDLE: another build's bundle to measure (a copy kept from before a change).
+  const char* bundle = g_getenv("TAVIK_KEY_FRAME_BUNDLE");
+  const fs::path launcher = ui_test::makeProgramBundle(root, bundle && *bundle ? bundle : TAVIK_BUNDLE_DIR, server.url());
   const fs::path peerQuestions = writePeerQuestions(root);
   for (auto _ : state) {
     Presses program, peer;
     for (int round = 0; round < rounds; ++round) {
       {
-        gchar** env = g_get_environ();
+        // No session bus for either, so neither has an accessibility bridge to feed.
+        gchar** env = g_environ_setenv(g_get_environ(), "DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (root / "no-bus").string()).c_str(), TRUE);
         peer.add(runProbed({TAVIK_PLAIN_PAGE_SWAP, peerQuestions.string()}, env, root / "peer.txt", root));
       }
       // A home of its own, signed in as the seed's student. Without a session bus it has no
@@ -188,6 +191,6 @@ void BM_NextQuestionFrameThroughTheProgramWindow(benchmark::State& state) {
   }
   fs::remove_all(root);
 }
-BENCHMARK(BM_NextQuestionFrameThroughTheProgramWindow)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NextQuestionFrameThroughTheProgramWindow)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The key-to-frame probe: a GTK module that a benchmark loads into the real program, and into
 // the plain GTK peer, with GTK_MODULES. Once a question page shows (in the program it first
-// opens the home page's recommended set of 30 questions), it answers every question by keys sent
+// opens the home page's recommended set of 20 questions), it answers every question by keys sent
 // through the display server (XTest): "1", Space for the solution, Space for the next question.
 // For each next question it notes when the key was sent, when GTK dispatched it to the window,
 // and the frame clock's after-paint of the first frame drawn with the new page (the page's focus
@@ -110,7 +110,7 @@ void takeKeyboard() {
 }
 
 // The program's road to a session: past the notice that a stored sign-in cannot be read, then
-// the recommended set of 30 questions. The peer shows its session at once.
+// the recommended set of 20 questions. The peer shows its session at once.
 bool reachSession(const audit::Driver& d) {
   const gint64 deadline = g_get_monotonic_time() + 90 * G_USEC_PER_SEC;
   bool asked = false;
@@ -122,7 +122,10 @@ bool reachSession(const audit::Driver& d) {
     }
     if (!asked && d.tryFind("Empfohlenes Üben")) {
       d.pause(1.0);
-      if (d.click("30 Fragen", 2) && d.click("Üben", 2)) asked = true;
+      // Every difficulty, so that the seed holds enough questions.
+      d.click("Leicht", 2);
+      d.click("Mittel", 2);
+      if (d.click("20 Fragen", 2) && d.click("Üben", 2)) asked = true;
     }
     d.pause(0.2);
   }
