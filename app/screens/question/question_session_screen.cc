@@ -1,6 +1,7 @@
 #include "screens/homepage/settings_tab/settings_pages.h"
 #include "screens/question/question_session_screen.h"
 
+#include <gdkmm/frameclock.h>
 #include <glibmm/main.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/drawingarea.h>
@@ -627,6 +628,7 @@ QuestionSessionScreen::QuestionSessionScreen(QuestionSessionInputs inputs, Optio
 
 QuestionSessionScreen::~QuestionSessionScreen() {
   _keys.disconnect();
+  _framePainted.disconnect();
   // The app bar (and the bookmark in it) may already be gone: a window that closes destroys its
   // children before the screen's own destructor runs. The bookmark is owned by its slot; only the
   // page view is ours.
@@ -1007,28 +1009,47 @@ void QuestionSessionScreen::_showCurrentPage() {
   _planAhead();
 }
 
+std::size_t QuestionSessionScreen::_aheadReach() const {
+  // An exam builds the page two ahead (the next one was built two pages ago); training builds the
+  // next page while the student reads this one, so that the key that turns to it only shows it.
+  return _controller->isExam() ? 2 : 1;
+}
+
 void QuestionSessionScreen::_planAhead() {
-  if (!_options.pagesAhead || !_controller->isExam() || _controller->resultShown()) {
+  if (!_options.pagesAhead || _controller->resultShown()) {
     _ahead.clear();
     return;
   }
   const std::size_t current = _controller->currentIndex();
+  const std::size_t reach = _aheadReach();
   const ViewKey key = _viewKey();
-  // The page after this one (built two pages ago) and the one after it stay; others go.
+  // The pages after this one up to the reach stay; others go.
   for (auto it = _ahead.begin(); it != _ahead.end();) {
-    if (it->first <= current || it->first > current + 2 || it->second->key != key) it = _ahead.erase(it);
+    if (it->first <= current || it->first > current + reach || it->second->key != key) it = _ahead.erase(it);
     else ++it;
   }
-  const std::size_t target = current + 2;
+  const std::size_t target = current + reach;
   if (target >= _controller->questions().size() || _ahead.count(target) || _aheadPlanned) return;
   _aheadPlanned = true;
-  // After the frame that shows the current page, so that page waits for nothing.
-  Glib::signal_idle().connect_once([this, alive = _liveness.guard()] {
+  auto build = [this, alive = _liveness.guard()] {
     if (!alive) return;
     _aheadPlanned = false;
     if (_controller->resultShown() || !_pageView) return;
-    const std::size_t wanted = _controller->currentIndex() + 2;
+    const std::size_t wanted = _controller->currentIndex() + _aheadReach();
     if (wanted < _controller->questions().size() && !_ahead.count(wanted)) _buildAhead(wanted);
+  };
+  // After the frame that shows the current page, so that page waits for nothing: an idle source
+  // alone may run while the frame clock still waits for the frame's time. One added while the
+  // frame paints runs once that frame is done.
+  auto clock = get_frame_clock();
+  if (!clock) {
+    Glib::signal_idle().connect_once(build);
+    return;
+  }
+  _framePainted.disconnect();
+  _framePainted = clock->signal_paint().connect([this, build] {
+    _framePainted.disconnect();
+    Glib::signal_idle().connect_once(build);
   });
 }
 

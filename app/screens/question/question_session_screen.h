@@ -1,9 +1,10 @@
 // The question session screen: the app bar with the page dots (the remaining time in exams) and
 // the settings menus, one question page at a time in the layout the window's size calls for, the
-// keyboard shortcuts, and the hand-over to the result. The page of the current question is built
-// when it becomes current; the next question's picture is fetched and decoded meanwhile. In exams
-// the page two ahead is built as well, out of sight, with its picture decoded and its layout
-// measured, and kept until it becomes current: then it only has to be shown.
+// keyboard shortcuts, and the hand-over to the result. A page is built ahead of its turn, out of
+// sight, with its picture decoded and its layout measured, and kept until it becomes current:
+// then it only has to be shown. Training builds the next page while the student reads the
+// current one, exams the page two ahead; a page reached otherwise is built when it becomes
+// current, its picture fetched and decoded meanwhile.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -54,7 +55,7 @@ struct QuestionSessionOptions {
   // Asks for the exam computer's password before an exam may be left (true: it was right);
   // default: the prompt installed with QuestionSessionScreen::setExamPasswordPrompt.
   ExamPasswordPrompt examPasswordPrompt;
-  // Off: no page is built ahead in exams (to measure what building ahead saves).
+  // Off: no page is built ahead (to measure what building ahead saves).
   bool pagesAhead = true;
 };
 
@@ -73,7 +74,7 @@ class QuestionSessionScreen : public Gtk::Box {
   // The page shown now (rebuilt on page changes and layout changes only).
   QuestionPageView* pageView() const { return _pageView; }
   Gtk::Widget* pageWidget() const;
-  // The views built ahead of their pages (in exams), out of sight.
+  // The views built ahead of their pages, out of sight.
   struct PageAhead {
     std::size_t index;
     Gtk::Widget* view;
@@ -143,6 +144,7 @@ class QuestionSessionScreen : public Gtk::Box {
   void _setFront(QuestionPageView* view, const QuestionPage& page);
   QuestionPageView* _newView(QuestionPage& page, std::unique_ptr<ui::SimpleNetworkImage> prefetched);
   void _buildFront();
+  std::size_t _aheadReach() const;
   void _planAhead();
   void _buildAhead(std::size_t index);
   void _refreshChrome();
@@ -186,7 +188,7 @@ class QuestionSessionScreen : public Gtk::Box {
   bool _menuOpen = false;
   Glib::RefPtr<Gtk::CssProvider> _fontScale;
   Gtk::Window* _toplevel = nullptr;
-  sigc::connection _keys;
+  sigc::connection _keys, _framePainted;
   async::Subscription _changes, _ticks, _fontSize, _tts, _symbols, _animation, _layoutOption, _focusMode;
   async::Liveness _liveness;
 };

@@ -43,8 +43,10 @@ class SessionScreen : public Session {
     options.random = &random;
     options.audioPlayers = [this] { return std::make_unique<FakePlayer>(audio); };
     options.onResult = [this](SessionResult result) { results.push_back(std::move(result)); };
+    options.pagesAhead = pagesAhead;
     return options;
   }
+  bool pagesAhead = true;
   QuestionSessionScreen& show(ui_test::UiHarness& h, QuestionSessionInputs inputs, async::Clock* sessionClock = nullptr,
                               ExamPasswordPrompt prompt = {}) {
     auto* host = Gtk::manage(new toolkit::OverlayHost());
@@ -179,7 +181,8 @@ TEST_F(SessionScreen, theWindowsSizeChoosesTheLayout) {
   EXPECT_FALSE(stackPictureAndQuestion(1280, 720));
 }
 
-TEST_F(SessionScreen, theNextPictureIsDecodedAheadAndTheNextPageShowsIt) {
+TEST_F(SessionScreen, withoutPagesBuiltAheadTheNextPictureIsDecodedAheadAndTheNextPageShowsIt) {
+  pagesAhead = false;
   ui_test::UiHarness h(1280, 720);
   QuestionSessionInputs inputs;
   inputs.questions = tagged(withPictures(3));
@@ -193,7 +196,7 @@ TEST_F(SessionScreen, theNextPictureIsDecodedAheadAndTheNextPageShowsIt) {
   EXPECT_EQ(screen.pageBuilds(), builds + 1) << "the page is built when it becomes current";
   EXPECT_EQ(screen.currentPicture(), ahead) << "the page took the picture decoded ahead";
   h.waitForFrame(2);
-  EXPECT_TRUE(screen.pagesAhead().empty()) << "outside exams no page is built ahead";
+  EXPECT_TRUE(screen.pagesAhead().empty()) << "no page is built ahead when that is off";
 }
 
 TEST_F(SessionScreen, showsTheRevealHintAndReadAloudStates) {
@@ -617,6 +620,51 @@ std::optional<QuestionSessionScreen::PageAhead> aheadAt(const std::vector<Questi
 
 std::int64_t postedAnswerId(const boost::json::object& post) {
   return post.at("answers").as_array().at(0).as_object().at("question_id").as_int64();
+}
+
+TEST_F(SessionScreen, trainingBuildsTheNextPageWhileTheStudentReadsAndTheKeyOnlyShowsIt) {
+  ui_test::UiHarness h(1280, 720);
+  QuestionSessionInputs inputs;
+  inputs.questions = tagged(withPictures(3));
+  auto& screen = show(h, inputs, &clock);
+
+  // After the first page's frame, the next page is built behind it with its picture decoded.
+  ASSERT_TRUE(h.waitUntil([&] {
+    const auto next = aheadAt(screen.pagesAhead(), 1);
+    return next && next->picture && next->picture->phase() != ui::SimpleNetworkImage::Phase::loading;
+  }));
+  EXPECT_NE(aheadAt(screen.pagesAhead(), 1)->picture->phase(), ui::SimpleNetworkImage::Phase::failed);
+  EXPECT_FALSE(aheadAt(screen.pagesAhead(), 2).has_value()) << "only the next page";
+  h.waitForFrame(2);
+  Gtk::Widget* next = aheadAt(screen.pagesAhead(), 1)->view;
+  EXPECT_FALSE(next->get_mapped());
+
+  // Answered, revealed and on: the page built ahead is shown, nothing is built for it, and it
+  // takes the keys.
+  const std::size_t builds = screen.pageBuilds();
+  h.pressKey(GDK_KEY_1);
+  h.pressKey(GDK_KEY_space);
+  clock.advance(std::chrono::seconds(4));
+  h.pressKey(GDK_KEY_space);
+  ASSERT_EQ(screen.controller().currentIndex(), 1u);
+  EXPECT_EQ(screen.pageWidget(), next);
+  EXPECT_EQ(screen.pageBuilds(), builds);
+  EXPECT_TRUE(next->get_mapped());
+  ASSERT_NE(h.focused(), nullptr);
+  EXPECT_TRUE(h.focused()->is_ancestor(*next));
+  EXPECT_FALSE(screen.controller().page().revealed());
+  h.pressKey(GDK_KEY_1);
+  EXPECT_TRUE(screen.controller().page().selection()[0]) << "the keys reach the page shown";
+  ASSERT_TRUE(h.waitUntil([&] { return aheadAt(screen.pagesAhead(), 2).has_value(); })) << "and the one after it is built";
+  h.waitForFrame(2);
+  h.screenshot("second-page-shown-from-ahead");
+
+  // Back to the first page: built anew; the page ahead is the next one.
+  h.pressKey(GDK_KEY_Left);
+  ASSERT_EQ(screen.controller().currentIndex(), 0u);
+  EXPECT_EQ(screen.pageBuilds(), builds + 1);
+  ASSERT_TRUE(h.waitUntil([&] { return aheadAt(screen.pagesAhead(), 1).has_value(); }));
+  EXPECT_FALSE(aheadAt(screen.pagesAhead(), 2).has_value());
 }
 
 TEST_F(SessionScreen, anExamBuildsThePageTwoAheadOutOfSightAndShowsItWhenItsTurnComes) {

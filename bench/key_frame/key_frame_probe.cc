@@ -1,0 +1,200 @@
+// The key-to-frame probe: a GTK module that a benchmark loads into the real program, and into
+// the plain GTK peer, with GTK_MODULES. Once a question page shows (in the program it first
+// opens the home page's recommended set of 20 questions), it answers every question by keys sent
+// through the display server (XTest): "1", Space for the solution, Space for the next question.
+// For each next question it notes when the key was sent, when GTK dispatched it to the window,
+// and the frame clock's after-paint of the first frame drawn with the new page (the page's focus
+// place, named "Frage k von n", has the focus and the window was drawn in that frame).
+//
+// TAVIK_KEY_FRAME_REPORT: the report file; one line per next question, "next <sent> <dispatched>
+// <painted> <handled> <frame start>" in microseconds of the monotonic clock (handled: the key's
+// handling returned; frame start: the before-paint of the frame that showed the page), then "done". Without it the module does
+// nothing. TAVIK_KEY_FRAME_PAUSE_MS: how long the student reads before each key (default 250).
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+#include <gmodule.h>
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "audit_driver.h"
+
+namespace {
+
+struct Probe {
+  GtkWidget* window = nullptr;
+  gint64 dispatched = 0;  // the last key press GTK dispatched
+  gint64 handled = 0;     // and when its handling returned
+  gint64 frameStart = 0, lastFrameStart = 0;  // before-paint of the frame under way, of the last drawn
+  bool drawn = false;     // the window was drawn since the last after-paint
+  // Set by the after-paint of a frame in which the window was drawn.
+  gint64 lastPaint = 0;
+  std::string paintedFocus;
+};
+
+Probe& probe() {
+  static Probe p;
+  return p;
+}
+
+GtkWidget* programWindow() {
+  GtkWidget* found = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item; item = item->next) {
+    auto* window = GTK_WIDGET(item->data);
+    if (gtk_window_get_window_type(GTK_WINDOW(window)) == GTK_WINDOW_TOPLEVEL && gtk_widget_get_mapped(window) &&
+        gtk_bin_get_child(GTK_BIN(window)))
+      found = window;
+  }
+  g_list_free(windows);
+  return found;
+}
+
+std::string focusName() {
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(probe().window));
+  if (!focus || !gtk_widget_is_drawable(focus)) return "";
+  return audit::accessibleName(focus);
+}
+
+bool onQuestionPage(const std::string& name) { return name.rfind("Frage ", 0) == 0 && name.find(" von ") != std::string::npos; }
+
+void onEvent(GdkEvent* event, gpointer) {
+  const bool press = event->type == GDK_KEY_PRESS;
+  if (press) probe().dispatched = g_get_monotonic_time();
+  gtk_main_do_event(event);
+  if (press) probe().handled = g_get_monotonic_time();
+}
+
+gboolean onDraw(GtkWidget*, cairo_t*, gpointer) {
+  probe().drawn = true;
+  return FALSE;
+}
+
+void onBeforePaint(GdkFrameClock*, gpointer) { probe().frameStart = g_get_monotonic_time(); }
+
+void onAfterPaint(GdkFrameClock*, gpointer) {
+  Probe& p = probe();
+  if (!p.drawn) return;
+  p.drawn = false;
+  p.lastFrameStart = p.frameStart;
+  p.lastPaint = g_get_monotonic_time();
+  p.paintedFocus = focusName();
+}
+
+// A press and release through the display server, to the window under the pointer; returns
+// when they were sent.
+gint64 sendKey(guint keyval) {
+  Display* display = gdk_x11_display_get_xdisplay(gtk_widget_get_display(probe().window));
+  const KeyCode code = XKeysymToKeycode(display, keyval);
+  const gint64 sent = g_get_monotonic_time();
+  XTestFakeKeyEvent(display, code, True, CurrentTime);
+  XTestFakeKeyEvent(display, code, False, CurrentTime);
+  XFlush(display);
+  return sent;
+}
+
+// The keyboard and the pointer to the window, as a student's hand on it (no window manager
+// gives the focus here).
+void takeKeyboard() {
+  GdkWindow* gdk = gtk_widget_get_window(probe().window);
+  Display* display = gdk_x11_display_get_xdisplay(gdk_window_get_display(gdk));
+  int x = 0, y = 0;
+  gdk_window_get_origin(gdk, &x, &y);
+  XTestFakeMotionEvent(display, -1, x + 4, y + gdk_window_get_height(gdk) - 4, CurrentTime);
+  XSetInputFocus(display, gdk_x11_window_get_xid(gdk), RevertToParent, CurrentTime);
+  XSync(display, False);
+}
+
+// The program's road to a session: past the notice that a stored sign-in cannot be read, then
+// the recommended set of 20 questions. The peer shows its session at once.
+bool reachSession(const audit::Driver& d) {
+  const gint64 deadline = g_get_monotonic_time() + 90 * G_USEC_PER_SEC;
+  bool asked = false;
+  while (g_get_monotonic_time() < deadline) {
+    if (onQuestionPage(focusName())) return true;
+    if (d.tryFind("Gesperrt")) {
+      d.pause(1.5);
+      if (GtkWidget* on = d.tryFind("Weiter")) d.clickWidget(on);
+    }
+    if (!asked && d.tryFind("Empfohlenes Üben")) {
+      d.pause(1.0);
+      // Every difficulty, so that the seed holds enough questions.
+      d.click("Leicht", 2);
+      d.click("Mittel", 2);
+      if (d.click("20 Fragen", 2) && d.click("Üben", 2)) asked = true;
+    }
+    d.pause(0.2);
+  }
+  return false;
+}
+
+void run(GtkWidget* window) {
+  Probe& p = probe();
+  p.window = window;
+  const char* pauseText = g_getenv("TAVIK_KEY_FRAME_PAUSE_MS");
+  const double pause = (pauseText && *pauseText ? std::atof(pauseText) : 250.0) / 1000.0;
+  FILE* report = std::fopen(g_getenv("TAVIK_KEY_FRAME_REPORT"), "w");
+  if (!report) std::_Exit(2);
+  const audit::Driver d(window);
+  if (!reachSession(d)) {
+    std::fprintf(report, "unreachable\n");
+    std::fclose(report);
+    std::_Exit(1);
+  }
+  // The session is created before its pages take keys; the first page's picture comes in.
+  d.pause(2.0);
+  gdk_event_handler_set(onEvent, nullptr, nullptr);
+  g_signal_connect(window, "draw", G_CALLBACK(onDraw), nullptr);
+  g_signal_connect(gtk_widget_get_frame_clock(window), "before-paint", G_CALLBACK(onBeforePaint), nullptr);
+  g_signal_connect(gtk_widget_get_frame_clock(window), "after-paint", G_CALLBACK(onAfterPaint), nullptr);
+  takeKeyboard();
+  d.pause(0.5);
+  int current = 0, total = 0;
+  std::sscanf(focusName().c_str(), "Frage %d von %d", &current, &total);
+  // Waits for the first frame drawn after `since` whose focus is `name`, or any other than
+  // `name` when `other`.
+  auto frameWith = [&](gint64 since, const std::string& name, bool other) {
+    return d.waitUntil(
+        [&] { return p.lastPaint > since && onQuestionPage(p.paintedFocus) && (p.paintedFocus == name) != other; }, 3.0);
+  };
+  for (int i = current; total > 0 && i < total; ++i) {
+    const std::string page = focusName();
+    d.pause(pause);
+    gint64 sent = sendKey(GDK_KEY_1);
+    frameWith(sent, page, false);
+    d.pause(pause);
+    sent = sendKey(GDK_KEY_space);
+    frameWith(sent, page, false);
+    d.pause(pause);
+    p.dispatched = 0;
+    sent = sendKey(GDK_KEY_space);
+    // The last page's Space opens the result.
+    if (i + 1 == total) break;
+    if (!frameWith(sent, page, true)) {
+      std::fprintf(report, "stuck %s\n", page.c_str());
+      break;
+    }
+    std::fprintf(report, "next %lld %lld %lld %lld %lld\n", static_cast<long long>(sent),
+                 static_cast<long long>(p.dispatched), static_cast<long long>(p.lastPaint),
+                 static_cast<long long>(p.handled), static_cast<long long>(p.lastFrameStart));
+  }
+  std::fprintf(report, "done\n");
+  std::fclose(report);
+  std::_Exit(0);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void gtk_module_init(gint*, gchar***) {
+  if (!g_getenv("TAVIK_KEY_FRAME_REPORT")) return;
+  g_timeout_add(100, [](gpointer) -> gboolean {
+    GtkWidget* window = programWindow();
+    if (!window) return G_SOURCE_CONTINUE;
+    run(window);
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+}

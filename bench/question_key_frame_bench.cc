@@ -1,0 +1,196 @@
+// Key press → first frame of the next question, through the real program's own window (run it
+// on a display, e.g. `xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/question_key_frame_bench`).
+// The real program (its launcher, window and application library, signed in against the local
+// platform server with its seed) opens the home page's recommended set of 20 questions; a probe
+// module loaded into it (bench/key_frame/key_frame_probe.cc) answers every question by keys sent
+// through the display server and times, for each next question, the frame clock's after-paint of
+// the first frame drawn with the new page: from the key GTK dispatched to the window, and from
+// the key sent. Next to it, in the same run and by the same probe, a plain GTK 3 program swaps
+// in a page of the same widgets over the same questions and pictures
+// (bench/key_frame/plain_page_swap.cc). The two take turns, so a shared machine's load falls on
+// both alike; both run with the allocator the program uses.
+#include <benchmark/benchmark.h>
+#include <glib.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <boost/json.hpp>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform_server_process.h"
+#include "program_bundle.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Presses {
+  std::vector<double> fromDispatch, fromSent;  // milliseconds to the frame
+  // Where the time went: the key's handling, the wait for the frame, and the frame itself
+  // (its layout and paint).
+  std::vector<double> handling, waiting, frame;
+  void add(const Presses& other) {
+    for (auto [into, from] : {std::pair{&fromDispatch, &other.fromDispatch}, {&fromSent, &other.fromSent},
+                              {&handling, &other.handling}, {&waiting, &other.waiting}, {&frame, &other.frame}})
+      into->insert(into->end(), from->begin(), from->end());
+  }
+};
+
+double percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t index = std::min(values.size() - 1, static_cast<std::size_t>(p * double(values.size() - 1) + 0.5));
+  return values[index];
+}
+
+// Runs `argv` with `env` until it ends (at most two minutes) and reads the probe's report.
+Presses runProbed(std::vector<std::string> argv, gchar** env, const fs::path& report, const fs::path& cwd) {
+  fs::remove(report);
+  env = g_environ_setenv(env, "GTK_MODULES", TAVIK_KEY_FRAME_PROBE, TRUE);
+  env = g_environ_setenv(env, "TAVIK_KEY_FRAME_REPORT", report.c_str(), TRUE);
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  GPid pid = 0;
+  GError* error = nullptr;
+  const bool started = g_spawn_async(cwd.c_str(), args.data(), env, GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+                                     nullptr, nullptr, &pid, &error);
+  g_strfreev(env);
+  if (!started) {
+    std::string message = error ? error->message : "?";
+    if (error) g_error_free(error);
+    throw std::runtime_error("cannot start " + argv[0] + ": " + message);
+  }
+  const gint64 deadline = g_get_monotonic_time() + 120 * G_USEC_PER_SEC;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (g_get_monotonic_time() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    g_usleep(50 * 1000);
+  }
+  g_spawn_close_pid(pid);
+  Presses presses;
+  std::ifstream in(report);
+  std::string line;
+  bool done = false;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string kind;
+    long long sent = 0, dispatched = 0, painted = 0, handled = 0, frameStart = 0;
+    fields >> kind;
+    if (kind == "done") done = true;
+    if (kind != "next" || !(fields >> sent >> dispatched >> painted >> handled >> frameStart)) continue;
+    presses.fromSent.push_back(double(painted - sent) / 1000.0);
+    if (dispatched <= 0) continue;
+    presses.fromDispatch.push_back(double(painted - dispatched) / 1000.0);
+    presses.handling.push_back(double(handled - dispatched) / 1000.0);
+    presses.waiting.push_back(double(frameStart - handled) / 1000.0);
+    presses.frame.push_back(double(painted - frameStart) / 1000.0);
+  }
+  if (!done || presses.fromSent.empty()) throw std::runtime_error(argv[0] + ": the probe reported no session (" + report.string() + ")");
+  return presses;
+}
+
+// The seed's questions for the peer, with their pictures as files.
+fs::path writePeerQuestions(const fs::path& root) {
+  std::ifstream in(fs::path(TAVIK_PLATFORM_SERVER_SEED) / "catalogs.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  const boost::json::value catalogues = boost::json::parse(text.str());
+  std::vector<const boost::json::object*> questions;
+  std::vector<const boost::json::value*> stack{&catalogues};
+  while (!stack.empty()) {
+    const boost::json::value* v = stack.back();
+    stack.pop_back();
+    if (const auto* o = v->if_object()) {
+      if (o->contains("question_contents") && o->contains("topic_id")) questions.push_back(o);
+      for (auto it = o->end(); it != o->begin();) stack.push_back(&(--it)->value());
+    } else if (const auto* a = v->if_array()) {
+      for (auto it = a->end(); it != a->begin();) stack.push_back(&*--it);
+    }
+  }
+  const fs::path file = root / "peer-questions.tsv";
+  std::ofstream out(file);
+  for (std::size_t i = 0; i < questions.size() && i < 30; ++i) {
+    const auto& q = *questions[i];
+    const auto& content = q.at("question_contents").as_array().at(0).as_object();
+    out << content.at("question").as_string().c_str();
+    int answers = 0;
+    for (const auto& answer : content.at("answers").as_array())
+      if (answers++ < 3) out << '\t' << answer.at("text").as_string().c_str();
+    std::string picture;
+    if (const auto* image = q.if_contains("image"); image && image->is_object()) {
+      const std::string url = image->at("url").as_string().c_str();
+      picture = (fs::path(TAVIK_PLATFORM_SERVER_SEED) / "files" / fs::path(url).filename()).string();
+    }
+    out << '\t' << picture << '\n';
+  }
+  return file;
+}
+
+void BM_NextQuestionFrameThroughTheProgramWindow(benchmark::State& state) {
+  const int rounds = static_cast<int>(state.range(0));
+  const fs::path root = fs::temp_directory_path() / ("key-frame-bench-" + std::to_string(getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  bench::PlatformServer server;
+  // TAVIK_KEY_FRAME_BUNDLE: another build's bundle to measure (a copy kept from before a change).
+  const char* bundle = g_getenv("TAVIK_KEY_FRAME_BUNDLE");
+  const fs::path launcher = ui_test::makeProgramBundle(root, bundle && *bundle ? bundle : TAVIK_BUNDLE_DIR, server.url());
+  const fs::path peerQuestions = writePeerQuestions(root);
+  for (auto _ : state) {
+    Presses program, peer;
+    for (int round = 0; round < rounds; ++round) {
+      {
+        // No session bus for either, so neither has an accessibility bridge to feed.
+        gchar** env = g_environ_setenv(g_get_environ(), "DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (root / "no-bus").string()).c_str(), TRUE);
+        peer.add(runProbed({TAVIK_PLAIN_PAGE_SWAP, peerQuestions.string()}, env, root / "peer.txt", root));
+      }
+      // A home of its own, signed in as the seed's student. Without a session bus it has no
+      // Secret Service: the probe goes past the notice that says so.
+      const fs::path home = root / ("home-" + std::to_string(round));
+      fs::create_directories(home / "data" / TAVIK_APPLICATION_ID);
+      std::ofstream(home / "data" / TAVIK_APPLICATION_ID / "preferences.json")
+          << "{\"auth_token\": \"wl-seed-lukas-3f9c2e71\"}";
+      gchar** env = g_get_environ();
+      for (auto [key, value] : {std::pair<std::string, std::string>{"HOME", home.string()},
+                                {"XDG_DATA_HOME", (home / "data").string()},
+                                {"XDG_CONFIG_HOME", (home / "config").string()},
+                                {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home / "no-bus").string()}})
+        env = g_environ_setenv(env, key.c_str(), value.c_str(), TRUE);
+      env = g_environ_unsetenv(env, "TAVIK_EXIT_AFTER_FIRST_ROUTE");
+      program.add(runProbed({launcher.string()}, env, root / "program.txt", home));
+    }
+    state.counters["presses"] = double(program.fromDispatch.size());
+    state.counters["program_median_ms"] = percentile(program.fromDispatch, 0.5);
+    state.counters["program_p95_ms"] = percentile(program.fromDispatch, 0.95);
+    state.counters["program_worst_ms"] = percentile(program.fromDispatch, 1.0);
+    state.counters["program_sent_p95_ms"] = percentile(program.fromSent, 0.95);
+    state.counters["program_handling_p95_ms"] = percentile(program.handling, 0.95);
+    state.counters["program_wait_p95_ms"] = percentile(program.waiting, 0.95);
+    state.counters["program_frame_p95_ms"] = percentile(program.frame, 0.95);
+    state.counters["peer_handling_p95_ms"] = percentile(peer.handling, 0.95);
+    state.counters["peer_frame_p95_ms"] = percentile(peer.frame, 0.95);
+    state.counters["peer_median_ms"] = percentile(peer.fromDispatch, 0.5);
+    state.counters["peer_p95_ms"] = percentile(peer.fromDispatch, 0.95);
+    state.counters["peer_sent_p95_ms"] = percentile(peer.fromSent, 0.95);
+    state.counters["ratio_median"] = percentile(program.fromDispatch, 0.5) / std::max(0.001, percentile(peer.fromDispatch, 0.5));
+    state.counters["ratio_p95"] = percentile(program.fromDispatch, 0.95) / std::max(0.001, percentile(peer.fromDispatch, 0.95));
+    state.counters["over_16.7ms"] = double(std::count_if(program.fromDispatch.begin(), program.fromDispatch.end(),
+                                                         [](double ms) { return ms > 16.7; }));
+    state.SetLabel("from the key dispatched to the window to the after-paint of the frame with the next question");
+  }
+  fs::remove_all(root);
+}
+BENCHMARK(BM_NextQuestionFrameThroughTheProgramWindow)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
