@@ -119,6 +119,15 @@ Color readableOn(Color background, Color preferred, Color other) {
              : other;
 }
 
+Color readableTint(Color color, Color background) {
+  const Color black(0xFF000000), white(0xFFFFFFFF);
+  const Color target = contrastRatio(black, background) >= contrastRatio(white, background) ? black : white;
+  Color shown = color.withAlpha(255);
+  for (int step = 0; step <= 20 && contrastRatio(shown, background) < 4.5; ++step)
+    shown = toolkit::lerpColor(color.withAlpha(255), target, step / 20.0);
+  return shown;
+}
+
 Color onFilledPrimary(const UiColorScheme& s) {
   if (contrastRatio(kNearWhite, s.primary) >= 4.5) return kNearWhite;
   return readableOn(s.primary, s.onPrimary, Color(0xFF000000));

@@ -55,6 +55,8 @@ Color surfaceTintedAt(const UiColorScheme& scheme, double elevation);
 double contrastRatio(Color a, Color b);
 // The preferred text colour where it reaches 4.5:1 on `background`, else the better of the two.
 Color readableOn(Color background, Color preferred, Color other);
+// `color` moved toward black or white, whichever reads on `background`, until it reaches 4.5:1.
+Color readableTint(Color color, Color background);
 // Text on a filled primary: white where it reads, else the scheme's on-primary, else black.
 Color onFilledPrimary(const UiColorScheme& scheme);
 

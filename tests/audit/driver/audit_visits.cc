@@ -140,7 +140,7 @@ const std::vector<Visit>& visits() {
       tab("payments", "Zahlungen", "Online-Zahlungen"),
       tab("todo", "Aufgaben", "Sehtest beim Optiker machen"),
       tab("practical", "Praxis", "Grundfahraufgaben"),
-      tab("theory", "Theorie", "Nächsten Termine"),
+      tab("theory", "Theorie", "B05 - Gefahrenlehre"),
       tab("trips", "Fahrten", "Fahrten"),
       tab("settings", "Einstellungen", "Abmelden"),
       tab("learning", "Lernen", "Prüfung simulieren"),

@@ -67,16 +67,19 @@ ShopBalanceCard::ShopBalanceCard(provider::ApiProvider& provider, std::shared_pt
   const auto theme = frame::themeInForce();
   const auto colors = schoolColorsOf(provider, theme);
   const Color color = shopOwes(*shop) ? colors.red : colors.green;
+  // The school's own colours can be light: the card's texts keep their white where it reads.
+  const Color onCard = frame::readableOn(color, kNearWhite, Color(0xFF1C1B1F));
+  const Color onButton = frame::readableTint(color, kNearWhite);
   std::vector<Gtk::Widget*> children;
   const auto row = shopBalanceRow(*shop);
   if (row) {
     auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     const std::string attributes = " weight=\"bold\" size=\"11250\"";  // 15 px
-    auto* label = coloredLabel(row->label, kNearWhite, attributes);
+    auto* label = coloredLabel(row->label, onCard, attributes);
     label->set_line_wrap(false);
     label->set_ellipsize(Pango::ELLIPSIZE_END);
     line->pack_start(*label, true, true);
-    auto* amount = coloredLabel(row->amount, kNearWhite, attributes);
+    auto* amount = coloredLabel(row->amount, onCard, attributes);
     amount->set_line_wrap(false);
     amount->set_xalign(1);
     line->pack_end(*amount, false, false);
@@ -88,8 +91,8 @@ ShopBalanceCard::ShopBalanceCard(provider::ApiProvider& provider, std::shared_pt
     auto* button = Gtk::manage(new Gtk::Button());
     auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     content->set_halign(Gtk::ALIGN_CENTER);
-    content->pack_start(*tavik::iconImage("add_card", 20, color), false, false);
-    content->pack_start(*coloredLabel(label, color, " weight=\"medium\""), false, false);
+    content->pack_start(*tavik::iconImage("add_card", 20, onButton), false, false);
+    content->pack_start(*coloredLabel(label, onButton, " weight=\"medium\""), false, false);
     button->add(*content);
     addStyle(*button, "button { background-image: none; background-color: " + css(kNearWhite) +
                           "; border: none; border-radius: 20px; min-height: 40px; box-shadow: none; }");

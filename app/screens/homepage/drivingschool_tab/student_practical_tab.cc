@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "frame/appearance.h"
+#include "frame/theme.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/cairo_shapes.h"
@@ -95,18 +96,21 @@ Gtk::Widget* makePracticalFeedbackGradeCard(provider::ApiProvider& provider, con
   const double mean = practicalMean(education.educationCardEntries);
   const std::string title = intl::intl("Praxis Lehrplan Gesamtbewertung");
   const std::string grade = practicalMeanText(mean);
-  auto* card = Gtk::manage(new CornerBox(Gtk::ORIENTATION_VERTICAL, 4, ratingColor(*algorithm, theme, mean),
+  const Color cardColor = ratingColor(*algorithm, theme, mean);
+  // The grade colours can be light: white stays where it reads.
+  const Color onCard = frame::readableOn(cardColor, kWhite, Color(0xFF1C1B1F));
+  auto* card = Gtk::manage(new CornerBox(Gtk::ORIENTATION_VERTICAL, 4, cardColor,
                                          toolkit::CornerRadii{12, 12, 12, 12}));
   auto* inner = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
   inner->set_margin_start(16);
   inner->set_margin_end(16);
   inner->set_margin_top(16);
   inner->set_margin_bottom(16);
-  inner->pack_start(*coloredLabel(title, kWhite, " weight=\"semibold\""), false, false);
+  inner->pack_start(*coloredLabel(title, onCard, " weight=\"semibold\""), false, false);
   auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
-  row->pack_start(*coloredLabel(grade, kWhite, " weight=\"bold\" size=\"xx-large\""), false, false);
+  row->pack_start(*coloredLabel(grade, onCard, " weight=\"bold\" size=\"xx-large\""), false, false);
   // The star as tall as the grade's text.
-  auto* star = Gtk::manage(new StarRating(1, kWhite, 28));
+  auto* star = Gtk::manage(new StarRating(1, onCard, 28));
   star->set_size_request(28, 28);
   row->pack_start(*star, false, false);
   inner->pack_start(*row, false, false);
@@ -147,7 +151,9 @@ Gtk::Widget* StudentPracticalTab::_build() {
       const auto& entry = *section.entries[i];
       const Color c = colorOf(static_cast<double>(entry.rating));
       const bool rated = entry.rating >= 1;
-      const Color foreground = rated ? kWhite : c;
+      // Rated rows are filled with their grade colour, the others tinted with it on the page.
+      const Color foreground = rated ? frame::readableOn(c, kWhite, Color(0xFF1C1B1F))
+                                     : frame::readableTint(c, toolkit::lerpColor(theme.scheme.surface, c.withAlpha(255), 0.2));
       auto* row = Gtk::manage(new CornerBox(Gtk::ORIENTATION_HORIZONTAL, 12, rated ? c : c.withAlpha(51),
                                             blockCorners(i, section.entries.size())));
       const std::string title = entry.designation.value_or(intl::intl("Unbenannt"));

@@ -53,15 +53,6 @@ Gtk::Button* flatButton(Gtk::Widget* content, const std::string& name, std::func
   return button;
 }
 
-double luminanceChannel(int value) {
-  const double v = value / 255.0;
-  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
-
-double luminance(Color c) {
-  return 0.2126 * luminanceChannel(c.red()) + 0.7152 * luminanceChannel(c.green()) + 0.0722 * luminanceChannel(c.blue());
-}
-
 }  // namespace
 
 Gtk::Label* chatLabel(const std::string& text, Color color, const std::string& attributes) {
@@ -89,13 +80,7 @@ ChatColors chatColorsOf(const frame::ThemeData& theme) {
   return c;
 }
 
-Color readableTint(Color color, Color background) {
-  const Color target = luminance(background) > 0.5 ? Color(0xFF000000) : Color(0xFFFFFFFF);
-  Color shown = color.withAlpha(255);
-  for (int step = 0; step <= 20 && frame::contrastRatio(shown, background) < 4.5; ++step)
-    shown = toolkit::lerpColor(color.withAlpha(255), target, step / 20.0);
-  return shown;
-}
+Color readableTint(Color color, Color background) { return frame::readableTint(color, background); }
 
 void applyChatLinkColours(const ChatColors& colors) {
   static const Glib::RefPtr<Gtk::CssProvider> links = [] {
