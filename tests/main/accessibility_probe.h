@@ -6,6 +6,8 @@
 // accessibility bus only when it finds one at its start.
 #pragma once
 
+#include <gio/gio.h>
+
 #include <atspi/atspi.h>
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -73,6 +75,12 @@ class AccessibilityBus {
   }
   ~AccessibilityBus() {
     if (_pid > 0) {
+      // The test process's own session connection runs over this bus; GLib ends a process whose
+      // session bus goes away (it raises SIGTERM), which would fail a test that already passed.
+      if (GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+        g_dbus_connection_set_exit_on_close(session, FALSE);
+        g_object_unref(session);
+      }
       kill(_pid, SIGTERM);
       waitpid(_pid, nullptr, 0);
     }
