@@ -69,15 +69,20 @@ Gtk::Widget* plainList(const models::V2BookingSlots& entry) {
   return scroller;
 }
 
-void switchListAndCalendar(benchmark::State& state) {
+bool startToolkit(benchmark::State& state) {
   if (!gtk_init_check(nullptr, nullptr)) {
     state.SkipWithError("needs a display");
-    return;
+    return false;
   }
   Gtk::Main::init_gtkmm_internals();
   intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
-  // The list asks for its slots once: the answer goes nowhere but a closed port on this machine.
+  // The pages ask for their slots: the answers go nowhere but a closed port on this machine.
   env::loadEnvironmentFromText("BASE_URL=http://127.0.0.1:9/\n");
+  return true;
+}
+
+void switchListAndCalendar(benchmark::State& state) {
+  if (!startToolkit(state)) return;
   provider::ApiProvider provider;
   auto service = std::make_shared<models::V2BookingService>();
   service->id = 51;
@@ -139,13 +144,7 @@ BENCHMARK(switchListAndCalendar)->Unit(benchmark::kMillisecond)->Iterations(3);
 // of one service (its slot list shows at once). The baseline is the plain list of one service's
 // month, built and painted. Target: the first frame within 100 ms of the press.
 void openBookingScreen(benchmark::State& state) {
-  if (!gtk_init_check(nullptr, nullptr)) {
-    state.SkipWithError("needs a display");
-    return;
-  }
-  Gtk::Main::init_gtkmm_internals();
-  intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
-  env::loadEnvironmentFromText("BASE_URL=http://127.0.0.1:9/\n");
+  if (!startToolkit(state)) return;
   provider::ApiProvider provider;
   records::List<models::V2BookingService> services;
   const char* names[] = {"Fahrstunde B", "Autobahnfahrt", "Nachtfahrt"};

@@ -41,19 +41,6 @@ Probe& probe() {
   return p;
 }
 
-GtkWidget* programWindow() {
-  GtkWidget* found = nullptr;
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* item = windows; item; item = item->next) {
-    auto* window = GTK_WIDGET(item->data);
-    if (gtk_window_get_window_type(GTK_WINDOW(window)) == GTK_WINDOW_TOPLEVEL && gtk_widget_get_mapped(window) &&
-        gtk_bin_get_child(GTK_BIN(window)))
-      found = window;
-  }
-  g_list_free(windows);
-  return found;
-}
-
 std::string focusName() {
   GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(probe().window));
   if (!focus || !gtk_widget_is_drawable(focus)) return "";
@@ -192,7 +179,7 @@ void run(GtkWidget* window) {
 extern "C" G_MODULE_EXPORT void gtk_module_init(gint*, gchar***) {
   if (!g_getenv("TAVIK_KEY_FRAME_REPORT")) return;
   g_timeout_add(100, [](gpointer) -> gboolean {
-    GtkWidget* window = programWindow();
+    GtkWidget* window = audit::programWindow();
     if (!window) return G_SOURCE_CONTINUE;
     run(window);
     return G_SOURCE_REMOVE;

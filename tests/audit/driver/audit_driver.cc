@@ -150,4 +150,17 @@ void Driver::drain() const {
   }
 }
 
+GtkWidget* programWindow() {
+  GtkWidget* found = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item; item = item->next) {
+    auto* window = GTK_WIDGET(item->data);
+    if (gtk_window_get_window_type(GTK_WINDOW(window)) == GTK_WINDOW_TOPLEVEL && gtk_widget_get_mapped(window) &&
+        gtk_bin_get_child(GTK_BIN(window)))
+      found = window;
+  }
+  g_list_free(windows);
+  return found;
+}
+
 }  // namespace audit

@@ -45,6 +45,8 @@ class Driver {
 };
 
 // The widget and its descendants in tree order, internal children included.
+// The program's main window: the last mapped top-level window with content.
+GtkWidget* programWindow();
 std::vector<GtkWidget*> descendants(GtkWidget* root);
 std::string accessibleName(GtkWidget* widget);
 // Shown: visible, mapped and not made transparent by itself or an ancestor.

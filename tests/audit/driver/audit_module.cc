@@ -39,19 +39,6 @@ std::vector<Size> sizes() {
   return out;
 }
 
-GtkWidget* programWindow() {
-  GtkWidget* found = nullptr;
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* item = windows; item; item = item->next) {
-    auto* window = GTK_WIDGET(item->data);
-    if (gtk_window_get_window_type(GTK_WINDOW(window)) == GTK_WINDOW_TOPLEVEL && gtk_widget_get_mapped(window) &&
-        gtk_bin_get_child(GTK_BIN(window)))
-      found = window;
-  }
-  g_list_free(windows);
-  return found;
-}
-
 void run(GtkWidget* window) {
   audit::Report report(g_getenv("TAVIK_SCREEN_AUDIT"));
   const char* shots = g_getenv("TAVIK_SCREEN_AUDIT_SHOTS");
@@ -86,7 +73,7 @@ void run(GtkWidget* window) {
 extern "C" G_MODULE_EXPORT void gtk_module_init(gint*, gchar***) {
   if (!g_getenv("TAVIK_SCREEN_AUDIT")) return;
   g_timeout_add(100, [](gpointer) -> gboolean {
-    GtkWidget* window = programWindow();
+    GtkWidget* window = audit::programWindow();
     if (!window) return G_SOURCE_CONTINUE;
     run(window);
     // The report is complete; the program's own teardown is not part of the audit.
