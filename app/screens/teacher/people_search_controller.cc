@@ -28,6 +28,7 @@ PeopleSearchController::~PeopleSearchController() = default;
 
 void PeopleSearchController::start() {
   _offset = 0;
+  _exhausted = false;
   _updateData();
 }
 
@@ -35,12 +36,13 @@ void PeopleSearchController::setQuery(std::string query) {
   _query = std::move(query);
   _offset = 0;
   _pageLoading = false;
+  _exhausted = false;
   _updateData();
 }
 
 void PeopleSearchController::scrolled(double position, double maxExtent) {
   // Not while a request runs: the next page follows the students of the answer awaited.
-  if (position <= maxExtent - kPrefetchExtent || _pageLoading || _loading) return;
+  if (position <= maxExtent - kPrefetchExtent || _pageLoading || _loading || _exhausted) return;
   _pageLoading = true;
   _offset = std::int64_t(_students.size());
   _updateData();
@@ -74,6 +76,7 @@ async::Task<void> PeopleSearchController::_load(std::int64_t request, std::int64
     co_return;
   }
   if (offset != 0) {
+    _exhausted = page.size() == 0;
     for (const auto& student : page) _students.push_back(student);
   } else {
     _students = std::move(page);

@@ -50,6 +50,8 @@ class PeopleSearchController : public async::ChangeNotifier {
   std::int64_t offset() const { return _offset; }
   bool loading() const { return _loading; }
   bool pageLoading() const { return _pageLoading; }
+  // An empty next page ended the list: scrolling asks for nothing more until the text changes.
+  bool exhausted() const { return _exhausted; }
   // Neither a colleague nor a student, and nothing loading.
   bool nothingFound() const { return _students.size() == 0 && !_loading && _colleagues.size() == 0; }
 
@@ -66,6 +68,7 @@ class PeopleSearchController : public async::ChangeNotifier {
   std::int64_t _offset = 0;
   bool _loading = false;
   bool _pageLoading = false;
+  bool _exhausted = false;
   // Raised by every request; an answer carrying an older number is dropped.
   std::int64_t _request = 0;
   async::Liveness _liveness;

@@ -167,6 +167,27 @@ TEST(PeopleSearch, scrollingNearTheEndAsksForTheNextPageOnceAtATime) {
   EXPECT_EQ(server.requests[2]->offset, 100);
 }
 
+TEST(PeopleSearch, anEmptyNextPageEndsThePagingUntilTheTextChanges) {
+  FakeServer server;
+  PeopleSearchController search({}, server.fetch(), server.report());
+  search.start();
+  server.answer(0, students("p1-", 50));
+  scrollToEnd(search);
+  server.answer(1, {});
+  EXPECT_TRUE(search.exhausted());
+  EXPECT_EQ(search.students().size(), 50u);
+  scrollToEnd(search);
+  scrollToEnd(search);
+  EXPECT_EQ(server.requests.size(), 2u) << "no request after the list ended";
+
+  search.setQuery("Schüler");
+  EXPECT_FALSE(search.exhausted());
+  server.answer(2, students("q-", 50));
+  scrollToEnd(search);
+  ASSERT_EQ(server.requests.size(), 4u);
+  EXPECT_EQ(server.requests[3]->offset, 50);
+}
+
 TEST(PeopleSearch, aFailedRequestIsReportedAndClearsLoadingSoTheNextScrollRetries) {
   FakeServer server;
   PeopleSearchController search({}, server.fetch(), server.report());
