@@ -1,6 +1,7 @@
 #include "widgets/tavik/material_icons.h"
 
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/spinner.h>
 
 #include <map>
 
@@ -112,6 +113,14 @@ Gtk::Image* iconImage(const std::string& icon, int size, toolkit::Color color) {
   }
   image->get_style_context()->add_provider(tint, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
   return image;
+}
+
+Gtk::Widget* busyOrIcon(bool busy, const std::string& icon, int size) {
+  if (!busy) return iconImage(icon, size);
+  auto* spinner = Gtk::manage(new Gtk::Spinner());
+  spinner->set_size_request(18, 18);
+  spinner->start();
+  return spinner;
 }
 
 }  // namespace tavik

@@ -17,5 +17,7 @@ std::string iconThemeName(const std::string& icon);
 Gtk::Image* iconImage(const std::string& icon, int size, toolkit::Color color);
 // The icon at `size` logical pixels in the text colour of where it stands.
 Gtk::Image* iconImage(const std::string& icon, int size);
+// A button's leading picture: a running 18-px spinner while its action is busy, else the icon.
+Gtk::Widget* busyOrIcon(bool busy, const std::string& icon, int size);
 
 }  // namespace tavik

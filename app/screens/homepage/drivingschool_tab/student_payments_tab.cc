@@ -225,14 +225,7 @@ void PaymentConfirmationSheet::_showBusy() {
   if (auto* child = _button.get_child()) _button.remove(), delete child;
   auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
   content->set_halign(Gtk::ALIGN_CENTER);
-  if (_busy) {
-    auto* spinner = Gtk::manage(new Gtk::Spinner());
-    spinner->set_size_request(18, 18);
-    spinner->start();
-    content->pack_start(*spinner, false, false);
-  } else {
-    content->pack_start(*tavik::iconImage("mail", 20), false, false);
-  }
+  content->pack_start(*tavik::busyOrIcon(_busy, "mail", 20), false, false);
   content->pack_start(*Gtk::manage(new Gtk::Label(intl::intl("Bestätigung per Mail senden"))), false, false);
   _button.add(*content);
   _button.show_all();

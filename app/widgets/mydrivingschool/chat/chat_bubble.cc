@@ -377,14 +377,7 @@ void ChatDrivingLessonActions::_show() {
   const std::string confirmText = intl::intl("Bestätigen");
   auto* confirmButton = Gtk::manage(new Gtk::Button());
   auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
-  if (_busy) {
-    auto* spinner = Gtk::manage(new Gtk::Spinner());
-    spinner->set_size_request(18, 18);
-    spinner->start();
-    content->pack_start(*spinner, false, false);
-  } else {
-    content->pack_start(*tavik::iconImage("check", 18), false, false);
-  }
+  content->pack_start(*tavik::busyOrIcon(_busy, "check", 18), false, false);
   content->pack_start(*Gtk::manage(new Gtk::Label(confirmText)), false, false);
   confirmButton->add(*content);
   confirmButton->get_style_context()->add_class("suggested-action");
