@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -243,17 +245,41 @@ double opacityOf(GtkWidget* widget) {
   return opacity;
 }
 
-bool hasColourAttributes(PangoLayout* layout) {
+// The text's colour when its markup gives one colour to the whole text (a span's foreground and
+// alpha): that colour is what anti-aliasing blends toward. Several colours, or a colour on a
+// part only, give none, and the pixels speak for the text.
+struct MarkupColour {
+  bool present = false;  // the markup colours some of the text
+  std::optional<GdkRGBA> whole;
+};
+
+MarkupColour markupColourOf(PangoLayout* layout) {
+  MarkupColour out;
   PangoAttrList* list = layout ? pango_layout_get_attributes(layout) : nullptr;
-  if (!list) return false;
-  bool found = false;
+  if (!list) return out;
+  const int length = static_cast<int>(std::strlen(pango_layout_get_text(layout)));
+  std::optional<GdkRGBA> colour;
+  bool uniform = true;
   PangoAttrIterator* iterator = pango_attr_list_get_iterator(list);
   do {
-    if (pango_attr_iterator_get(iterator, PANGO_ATTR_FOREGROUND) || pango_attr_iterator_get(iterator, PANGO_ATTR_FOREGROUND_ALPHA))
-      found = true;
-  } while (!found && pango_attr_iterator_next(iterator));
+    int start = 0, end = 0;
+    pango_attr_iterator_range(iterator, &start, &end);
+    if (start >= length) break;
+    auto* foreground = reinterpret_cast<PangoAttrColor*>(pango_attr_iterator_get(iterator, PANGO_ATTR_FOREGROUND));
+    auto* alpha = reinterpret_cast<PangoAttrInt*>(pango_attr_iterator_get(iterator, PANGO_ATTR_FOREGROUND_ALPHA));
+    if (foreground || alpha) out.present = true;
+    if (!foreground) {
+      uniform = false;
+      continue;
+    }
+    const GdkRGBA here{foreground->color.red / 65535.0, foreground->color.green / 65535.0, foreground->color.blue / 65535.0,
+                       alpha ? alpha->value / 65535.0 : 1.0};
+    if (colour && !gdk_rgba_equal(&*colour, &here)) uniform = false;
+    colour = here;
+  } while (pango_attr_iterator_next(iterator));
   pango_attr_iterator_destroy(iterator);
-  return found;
+  if (out.present && uniform) out.whole = colour;
+  return out;
 }
 
 // Large text by WCAG: 18 pt (24 px), or 14 pt (18.66 px) bold.
@@ -287,9 +313,9 @@ struct TextContrast {
   Rgb text, background;
 };
 
-// The text's colour from its style, over the background its pixels show; where the text's own
-// markup colours it, or its pixels show nothing of the style's colour, the pixel farthest from
-// the background stands for the text.
+// The text's colour from its style (or from its markup, when that colours the whole text), over
+// the background its pixels show; where the markup colours only parts, or its pixels show
+// nothing of that colour, the pixel farthest from the background stands for the text.
 TextContrast measureText(GtkWidget* widget, const Rect& visible, const Picture& picture, PangoLayout* layout) {
   const auto pixels = picture.pixels(visible);
   TextContrast out{1, {}, {}};
@@ -307,6 +333,8 @@ TextContrast measureText(GtkWidget* widget, const Rect& visible, const Picture& 
   GdkRGBA colour;
   GtkStyleContext* style = gtk_widget_get_style_context(widget);
   gtk_style_context_get_color(style, gtk_style_context_get_state(style), &colour);
+  const MarkupColour markup = markupColourOf(layout);
+  if (markup.whole) colour = *markup.whole;
   const double alpha = colour.alpha * opacityOf(widget);
   const Rgb styled = ui_test::blend({colour.red, colour.green, colour.blue}, alpha, out.background);
   const double styledContrast = contrast(styled, out.background);
@@ -322,7 +350,7 @@ TextContrast measureText(GtkWidget* widget, const Rect& visible, const Picture& 
     const double ex = out.background.r + t * dx - p.r, ey = out.background.g + t * dy - p.g, ez = out.background.b + t * dz - p.b;
     return std::sqrt(ex * ex + ey * ey + ez * ez);
   };
-  if (!hasColourAttributes(layout) && offLine(farthest) < 0.12) {
+  if ((!markup.present || markup.whole) && offLine(farthest) < 0.12) {
     out.value = styledContrast;
     out.text = styled;
   } else {

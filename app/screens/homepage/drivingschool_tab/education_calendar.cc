@@ -303,7 +303,7 @@ Gtk::Widget* EducationCalendar::_appointmentRow(const CalendarRow& row) {
   line->set_margin_end(16);
 
   // The day column keeps its width on the later rows of a day, drawn fully transparent.
-  const bool today = isToday(appointment.start, _now);
+  const bool today = isViennaToday(appointment.start, _now);
   auto* day = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
   day->set_size_request(32, -1);
   day->set_valign(Gtk::ALIGN_CENTER);

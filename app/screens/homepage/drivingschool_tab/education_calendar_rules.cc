@@ -78,12 +78,6 @@ std::string shortLessonDescription(const std::string& description) {
   return out;
 }
 
-bool isToday(const Glib::DateTime& start, std::int64_t nowUtcMicros) {
-  const records::CivilDate today = records::civilDateOfMicros(records::utcToLocalMicros(nowUtcMicros));
-  return start.get_year() == today.year && unsigned(start.get_month()) == today.month &&
-         unsigned(start.get_day_of_month()) == today.day;
-}
-
 CalendarLayout layoutCalendar(const AppointmentGroups& groups, std::size_t openLessonRows,
                               const CalendarLayoutOptions& options) {
   CalendarLayout layout;
@@ -131,7 +125,7 @@ int todayOffset(const AppointmentGroups& groups, bool compactHeaders, std::int64
   int sum = 0;
   for (const auto& [title, entries] : groups) {
     for (std::size_t i = 0; i < entries.size(); ++i)
-      if (isToday(entries[i].start, nowUtcMicros)) return sum + heading + kSectionTopGap + static_cast<int>(i) * kAppointmentRowHeight;
+      if (isViennaToday(entries[i].start, nowUtcMicros)) return sum + heading + kSectionTopGap + static_cast<int>(i) * kAppointmentRowHeight;
     sum += heading + kSectionTopGap + static_cast<int>(entries.size()) * kAppointmentRowHeight + kSectionBottomGap;
   }
   return 0;

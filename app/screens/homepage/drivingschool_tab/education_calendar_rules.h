@@ -75,10 +75,7 @@ CalendarLayout layoutCalendar(const AppointmentGroups& groups, std::size_t openL
 // The rows that overlap [top, bottom) as a half-open index range.
 std::pair<std::size_t, std::size_t> rowsInView(const CalendarLayout& layout, int top, int bottom);
 
-// The start falls on the local date of `nowUtcMicros`.
-bool isToday(const Glib::DateTime& start, std::int64_t nowUtcMicros);
-
-// The offset of the first appointment today (0 when none is).
+// The offset of the first appointment on Vienna's today (0 when none is).
 int todayOffset(const AppointmentGroups& groups, bool compactHeaders, std::int64_t nowUtcMicros);
 // Where the first jump goes: today's offset less a tenth of the view, within the range, plus 8.
 double initialJumpOffset(int todayOffset, double viewHeight, double maxScroll);

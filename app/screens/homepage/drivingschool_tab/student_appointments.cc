@@ -155,6 +155,12 @@ Glib::DateTime timeToAustria(const records::Instant& instant) { return fromUtcMi
 
 Glib::DateTime timeToAustria(const Glib::DateTime& zoned) { return fromUtcMicros(utcMicrosOf(zoned), viennaZone()); }
 
+bool isViennaToday(const Glib::DateTime& start, std::int64_t nowUtcMicros) {
+  const Glib::DateTime today = timeToAustria(records::Instant::utc(nowUtcMicros));
+  return start.get_year() == today.get_year() && start.get_month() == today.get_month() &&
+         start.get_day_of_month() == today.get_day_of_month();
+}
+
 bool isTheoretical(const models::V2StudentExam& exam) {
   std::string type = exam.type;
   const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
@@ -306,11 +312,8 @@ std::vector<Appointment> applyCourseLessonVisibility(std::vector<Appointment> ap
 
 AppointmentGroups groupAppointments(const std::string& languageCode, std::vector<Appointment> appointments,
                                     std::int64_t nowUtcMicros) {
-  const records::CivilDate today = records::civilDateOfMicros(records::utcToLocalMicros(nowUtcMicros));
-  const bool hasToday = std::any_of(appointments.begin(), appointments.end(), [&](const Appointment& entry) {
-    return entry.start.get_year() == today.year && unsigned(entry.start.get_month()) == today.month &&
-           unsigned(entry.start.get_day_of_month()) == today.day;
-  });
+  const bool hasToday = std::any_of(appointments.begin(), appointments.end(),
+                                    [&](const Appointment& entry) { return isViennaToday(entry.start, nowUtcMicros); });
   if (!hasToday) {
     Appointment placeholder;
     placeholder.type = AppointmentType::todayNothing;

@@ -34,6 +34,10 @@ namespace homepage::drivingschool_tab {
 Glib::DateTime timeToAustria(const records::Instant& instant);
 // An instant that already carries a zone: its underlying instant, expressed in Vienna.
 Glib::DateTime timeToAustria(const Glib::DateTime& zoned);
+// The start (a Vienna wall time) falls on the current date in Vienna. Starts are shown in
+// Vienna time, so "today" is Vienna's too: a device in another zone, or one that has passed
+// Vienna's midnight before its own, still finds today's row.
+bool isViennaToday(const Glib::DateTime& start, std::int64_t nowUtcMicros);
 
 // The exam's type, trimmed and lower-cased, is "theorie" or "moped".
 bool isTheoretical(const models::V2StudentExam& exam);

@@ -368,6 +368,15 @@ TEST(StudentAppointments, groupsRunByMonthWithTodaysPlaceholderWhenTodayIsEmpty)
   const auto withPlaceholder = groupAppointments("de", parseAppointments(contextAt(kNow), *tomorrow, false), at(kNow));
   ASSERT_EQ(withPlaceholder.at(0).second.size(), 2u);
   EXPECT_EQ(withPlaceholder[0].second[0].type, AppointmentType::todayNothing);
+
+  // Half past midnight in Vienna is still the evening before on a device in New York: today is
+  // Vienna's, so the morning lesson is today's row and the placeholder is not added beside it.
+  const std::int64_t afterViennaMidnight = at("2026-03-10T23:30:00Z");
+  const auto nextMorning = groupAppointments("de", parseAppointments(contextAt("2026-03-10T23:30:00Z"), *tomorrow, false),
+                                             afterViennaMidnight);
+  ASSERT_EQ(nextMorning.at(0).second.size(), 1u);
+  EXPECT_EQ(nextMorning[0].second[0].type, AppointmentType::drivingLesson);
+  EXPECT_TRUE(isViennaToday(nextMorning[0].second[0].start, afterViennaMidnight));
 }
 
 }  // namespace
