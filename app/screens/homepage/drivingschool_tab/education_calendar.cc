@@ -14,6 +14,7 @@
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/auto_shrink_label.h"
 #include "platform/toolkit/curves.h"
+#include "platform/toolkit/overlay_focus.h"
 #include "provider/api/api_provider.h"
 #include "screens/homepage/drivingschool_tab/appointment_icon_row.h"
 #include "screens/homepage/drivingschool_tab/booking_entry.h"
@@ -132,6 +133,7 @@ EducationCalendar::EducationCalendar(provider::ApiProvider& provider,
     _jumpDownRevealer.set_margin_end(16);
     _jumpDownRevealer.set_margin_bottom(16);
     add_overlay(_jumpDownRevealer);
+    toolkit::tabInPlaceOrder(*this);
     _jumpDownButton.set_can_focus(false);  // until it is shown
     _scrollAnimation.signalValue().connect([this] {
       const double t = toolkit::curves::easeOutCubic().transform(_scrollAnimation.value());
