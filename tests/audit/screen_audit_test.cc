@@ -59,7 +59,6 @@ const Known kKnown[] = {
     {"*", "exam-models", "outside", "", "the exam-model page keeps a landscape width in a portrait window"},
     {"light", "home", "contrast", "1", "the notification badge's white on its red reaches 3.7:1"},
     {"light", "education", "contrast", "2", "the notification badge's white on its red reaches 3.7:1"},
-    {"*", "education", "overlap", "", "the booking button and the list's jump-down button share the page's bottom-right corner"},
     {"light", "learning", "contrast", "1", "the notification badge's white on its red reaches 3.7:1"},
 };
 

@@ -208,6 +208,9 @@ void EducationCalendar::_rebuild() {
   };
   _openLessons = _education ? openDrivingLessonRows(*_education, services, hasSlots) : std::vector<OpenDrivingLessonRow>{};
   _layout = layoutCalendar(_groups, _openLessons.size(), {_options.compactHeaders, _bookingServices, bookingFeature});
+  // The page's floating booking button takes the bottom corner, in the space kept free at the
+  // list's end: the jump-down button stands above that space.
+  if (_options.scrollable) _jumpDownRevealer.set_margin_bottom(16 + (bookingFeature ? kBookingButtonSpace : 0));
 
   _dropRows();
   _pinnedSection = static_cast<std::size_t>(-1);
