@@ -81,6 +81,11 @@ class ExamModelSelection : public Gtk::Box {
   std::vector<ExamModelSelectionCard*> cards() const { return _cards; }
 
  protected:
+  // The tiles follow the width the grid is given and ask for no least width: a grid sized for a
+  // wide window would otherwise hold the page at that width after the window narrows.
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
   void on_size_allocate(Gtk::Allocation& allocation) override;
 
  private:
