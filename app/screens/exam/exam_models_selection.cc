@@ -137,8 +137,7 @@ ExamModelSelection::ExamModelSelection(ExamModelList examModels, ExamModelChoice
                                        std::function<void(const ExamModelChoice&)> onChanged,
                                        std::optional<toolkit::Color> color, bool examComputer,
                                        const toolkit::ColorScheme& scheme)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
-      _examModels(std::move(examModels)),
+    : _examModels(std::move(examModels)),
       _selected(selected),
       _onChanged(std::move(onChanged)),
       _color(color),
@@ -158,7 +157,7 @@ ExamModelSelection::ExamModelSelection(ExamModelList examModels, ExamModelChoice
     return true;
   }();
   (void)styled;
-  pack_start(_flow, false, false);
+  add(_flow);
   _build();
 }
 

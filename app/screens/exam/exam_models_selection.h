@@ -3,6 +3,7 @@
 // model and hands the joined list on.
 #pragma once
 
+#include <gtkmm/bin.h>
 #include <gtkmm/box.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/radiobutton.h>
@@ -71,7 +72,7 @@ class ExamModelSelectionCard : public ui::SelectableIconCard {
 };
 
 // The tile grid: sizes its tiles from the width it is given.
-class ExamModelSelection : public Gtk::Box {
+class ExamModelSelection : public Gtk::Bin {
  public:
   ExamModelSelection(ExamModelList examModels, ExamModelChoice& selected,
                      std::function<void(const ExamModelChoice&)> onChanged, std::optional<toolkit::Color> color,
