@@ -6,6 +6,7 @@
 #include <gtkmm/label.h>
 
 #include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/overlay_focus.h"
 
 namespace toolkit {
 
@@ -43,6 +44,7 @@ void OverlayHost::setContent(Gtk::Widget& content) {
 bool OverlayHost::on_focus(Gtk::DirectionType direction) {
   // While a dialog is open, focus moves only within it; the window wraps around.
   if (!_dialogs.empty()) return _dialogs.back()->scrim->child_focus(direction);
+  if (auto moved = focusInPlaceOrder(*this, direction)) return *moved;
   return Gtk::Overlay::on_focus(direction);
 }
 

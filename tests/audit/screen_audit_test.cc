@@ -53,17 +53,9 @@ const Known kKnown[] = {
     {"*", "todo", "contrast", "", "done to-dos are drawn at 30 % opacity"},
     {"*", "theory", "contrast", "", "done units are drawn at 30 % opacity, as done to-dos are"},
     {"*", "practical", "tab", "GtkScrolledWindow", "the training card's rows are no controls: the list itself takes the focus to scroll by keys"},
-    {"*", "topic", "tab", "", "the floating \"Üben\" button comes before the list's rows"},
-    {"*", "saved", "tab", "", "the floating \"Üben\" button comes before the list's rows"},
-    {"*", "search", "tab", "", "the floating \"Üben\" button comes before the list's rows"},
-    {"*", "education", "tab", "", "the floating booking button comes before the list's rows"},
     {"*", "messages", "tab", "", "the chat builds its rows around what shows: a Tab walk that scrolls it meets rows built anew, not the ones the page held when it began"},
-    {"*", "exam-models", "name", "GtkFlowBoxChild", "the cells of the exam-model tiles carry no name"},
-    {"*", "exam-models", "cut", "", "the exam-model page keeps a landscape width in a portrait window"},
-    {"*", "exam-models", "outside", "", "the exam-model page keeps a landscape width in a portrait window"},
     {"light", "home", "contrast", "1", "the notification badge's white on its red reaches 3.7:1"},
     {"light", "education", "contrast", "2", "the notification badge's white on its red reaches 3.7:1"},
-    {"*", "education", "overlap", "", "the booking button and the list's jump-down button share the page's bottom-right corner"},
     {"light", "learning", "contrast", "1", "the notification badge's white on its red reaches 3.7:1"},
 };
 

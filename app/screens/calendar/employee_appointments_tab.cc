@@ -7,6 +7,7 @@
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/navigator.h"
+#include "platform/toolkit/overlay_focus.h"
 #include "provider/api/api_provider.h"
 #include "screens/homepage/destination_provider.h"
 #include "screens/teacher/teacher_appointment_search.h"
@@ -106,6 +107,7 @@ void EmployeeAppointmentsTab::_build() {
           [&provider = _provider] { return Gtk::manage(new teacher::TeacherAppointmentSearch(provider)); }));
   });
   overlay->add_overlay(*search);
+  toolkit::tabInPlaceOrder(*overlay);
   pack_start(*overlay, true, true);
   show_all();
   if (get_mapped()) _applyTitle();

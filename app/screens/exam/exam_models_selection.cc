@@ -137,8 +137,7 @@ ExamModelSelection::ExamModelSelection(ExamModelList examModels, ExamModelChoice
                                        std::function<void(const ExamModelChoice&)> onChanged,
                                        std::optional<toolkit::Color> color, bool examComputer,
                                        const toolkit::ColorScheme& scheme)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
-      _examModels(std::move(examModels)),
+    : _examModels(std::move(examModels)),
       _selected(selected),
       _onChanged(std::move(onChanged)),
       _color(color),
@@ -158,7 +157,7 @@ ExamModelSelection::ExamModelSelection(ExamModelList examModels, ExamModelChoice
     return true;
   }();
   (void)styled;
-  pack_start(_flow, false, false);
+  add(_flow);
   _build();
 }
 
@@ -177,6 +176,8 @@ void ExamModelSelection::_build() {
         _color, _scheme));
     _cards.push_back(card);
     _flow.add(*card);
+    // The grid's cell takes the focus before its tile does: a screen reader names it the same.
+    if (auto* cell = card->get_parent()) toolkit::setAccessibleName(*cell, home::additionalInfo(*model).label);
   }
   _applySizes();
   _flow.show_all();
@@ -185,10 +186,28 @@ void ExamModelSelection::_build() {
 void ExamModelSelection::_applySizes() {
   if (_width <= 0) return;
   _grid = tileGridFor(_width, _examComputer);
-  _flow.set_min_children_per_line(static_cast<guint>(_grid.columns));
+  // Fewer tiles than columns make one row only as wide as they are, so that it can be centred.
+  const auto perLine = std::clamp<std::size_t>(_cards.size(), 1, static_cast<std::size_t>(_grid.columns));
+  _flow.set_min_children_per_line(static_cast<guint>(perLine));
   _flow.set_max_children_per_line(static_cast<guint>(_grid.columns));
   for (auto* card : _cards)
     card->set_size_request(static_cast<int>(_grid.tileWidth), static_cast<int>(_grid.tileHeight));
+}
+
+Gtk::SizeRequestMode ExamModelSelection::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+
+void ExamModelSelection::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  // Nothing at least; at best the tiles as they are (a card that sizes to its content keeps them).
+  int flowMinimum = 0;
+  _flow.get_preferred_width(flowMinimum, natural);
+  minimum = 0;
+}
+
+void ExamModelSelection::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+  // Until the tiles follow a narrower width, the grid is as high as at its present tile size.
+  int flowMinimum = 0, flowNatural = 0;
+  _flow.get_preferred_width(flowMinimum, flowNatural);
+  _flow.get_preferred_height_for_width(std::max(width, flowMinimum), minimum, natural);
 }
 
 void ExamModelSelection::on_size_allocate(Gtk::Allocation& allocation) {
@@ -201,7 +220,22 @@ void ExamModelSelection::on_size_allocate(Gtk::Allocation& allocation) {
       queue_resize();
     });
   }
-  Gtk::Box::on_size_allocate(allocation);
+  set_allocation(allocation);
+  // The tiles' widest row, centred. Until the tiles follow a new width they keep their size,
+  // for one frame wider than the grid.
+  int flowMinimum = 0, flowNatural = 0;
+  _flow.get_preferred_width(flowMinimum, flowNatural);
+  const auto perLine = static_cast<int>(std::min<std::size_t>(_cards.size(), static_cast<std::size_t>(_grid.columns)));
+  const int row = perLine * static_cast<int>(_grid.tileWidth) + std::max(perLine - 1, 0) * static_cast<int>(kTileGap);
+  const int flowWidth = std::max({std::min(row, allocation.get_width()), flowMinimum, 1});
+  Gtk::Allocation flow = allocation;
+  flow.set_x(allocation.get_x() + std::max(0, (allocation.get_width() - flowWidth) / 2));
+  flow.set_width(flowWidth);
+  // At the top, as high as its rows; the page spreads its groups over the height.
+  int rowsMinimum = 0, rowsNatural = 0;
+  _flow.get_preferred_height_for_width(flowWidth, rowsMinimum, rowsNatural);
+  flow.set_height(std::max(rowsMinimum, std::min(rowsNatural, allocation.get_height())));
+  _flow.size_allocate(flow);
 }
 
 // ---------------------------------------------------------------- the page

@@ -3,6 +3,7 @@
 // model and hands the joined list on.
 #pragma once
 
+#include <gtkmm/bin.h>
 #include <gtkmm/box.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/radiobutton.h>
@@ -71,7 +72,7 @@ class ExamModelSelectionCard : public ui::SelectableIconCard {
 };
 
 // The tile grid: sizes its tiles from the width it is given.
-class ExamModelSelection : public Gtk::Box {
+class ExamModelSelection : public Gtk::Bin {
  public:
   ExamModelSelection(ExamModelList examModels, ExamModelChoice& selected,
                      std::function<void(const ExamModelChoice&)> onChanged, std::optional<toolkit::Color> color,
@@ -81,6 +82,11 @@ class ExamModelSelection : public Gtk::Box {
   std::vector<ExamModelSelectionCard*> cards() const { return _cards; }
 
  protected:
+  // The tiles follow the width the grid is given and ask for no least width: a grid sized for a
+  // wide window would otherwise hold the page at that width after the window narrows.
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
   void on_size_allocate(Gtk::Allocation& allocation) override;
 
  private:

@@ -11,6 +11,7 @@
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/curves.h"
+#include "platform/toolkit/overlay_focus.h"
 #include "provider/api/api_provider.h"
 #include "screens/exam/exam_assembly.h"
 #include "screens/question/question_session_screen.h"
@@ -143,6 +144,7 @@ Gtk::Widget* plainResultList(ResultListInputs given) {
   given.floatingButton->set_margin_end(16);
   given.floatingButton->set_margin_bottom(16);
   overlay->add_overlay(*given.floatingButton);
+  toolkit::tabInPlaceOrder(*overlay);
   return overlay;
 }
 
@@ -257,6 +259,7 @@ QuestionResultScreen::QuestionResultScreen(QuestionResultInputs inputs, Options 
     toolkit::setAccessibleName(*_practice, _controller->practiceButtonLabel());
     _practice->signal_clicked().connect([this] { _controller->retryWrongQuestions(); });
     add_overlay(*_practice);
+    toolkit::tabInPlaceOrder(*this);
     _slide = std::make_unique<toolkit::AnimationController>(std::chrono::milliseconds(800),
                                                             std::make_unique<toolkit::FrameTicker>(*_practice));
     _slide->signalValue().connect([this] { _placePracticeButton(); });

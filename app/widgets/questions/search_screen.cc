@@ -14,6 +14,7 @@
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/keyed_list.h"
 #include "platform/toolkit/navigator.h"
+#include "platform/toolkit/overlay_focus.h"
 #include "provider/api/api_provider.h"
 #include "ui/widgets/search_bar.h"
 #include "ui/widgets/simple_page_transition_switcher.h"
@@ -95,6 +96,7 @@ SearchScreen::SearchScreen(SearchScreenOptions options)
     _options.floatingButton->set_margin_end(16);
     _options.floatingButton->set_margin_bottom(16);
     _overlay.add_overlay(*_options.floatingButton);
+    toolkit::tabInPlaceOrder(_overlay);
   }
   pack_start(_overlay, true, true);
 

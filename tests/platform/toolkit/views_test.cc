@@ -6,13 +6,16 @@
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <algorithm>
 #include <any>
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/async/change_notifier.h"
 #include "platform/async/clock.h"
@@ -20,6 +23,7 @@
 #include "platform/toolkit/auto_shrink_label.h"
 #include "platform/toolkit/cairo_group.h"
 #include "platform/toolkit/navigator.h"
+#include "platform/toolkit/overlay_focus.h"
 #include "platform/toolkit/overlay_host.h"
 #include "platform/toolkit/provider_scope.h"
 #include "platform/toolkit/snapshot.h"
@@ -281,6 +285,64 @@ TEST_F(SampleApp, keyboardKeepsWorkingAfterAnotherWindowTookTheDisplaysFocus) {
   EXPECT_EQ(ui.focusedName(), "Nachricht zeigen");
   ui.pressKey(GDK_KEY_Return);
   EXPECT_EQ(host.currentSnackBarText(), "Gespeichert");
+}
+
+// A button floating over the bottom corner of a list, between a control above and one below:
+// Tab reads the page top to bottom, the list's rows before the button; Shift+Tab the other way.
+// A snack bar's action comes after the page it stands over.
+TEST(OverlayFocus, tabReachesAFloatingButtonAfterTheRowsItFloatsOver) {
+  ui_test::UiHarness ui(320, 400);
+  auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+  page->pack_start(*button("Oben", [] {}), false, false);
+  auto* overlay = Gtk::manage(new Gtk::Overlay());
+  auto* rows = column();
+  for (const char* name : {"Zeile 1", "Zeile 2", "Zeile 3"}) rows->pack_start(*button(name, [] {}), false, false);
+  overlay->add(*rows);
+  auto* floating = button("Schweben", [] {});
+  floating->set_halign(Gtk::ALIGN_END);
+  floating->set_valign(Gtk::ALIGN_END);
+  floating->set_margin_end(16);
+  floating->set_margin_bottom(16);
+  overlay->add_overlay(*floating);
+  tabInPlaceOrder(*overlay);
+  page->pack_start(*overlay, true, true);
+  page->pack_start(*button("Unten", [] {}), false, false);
+  ui.show(*page);
+
+  const std::vector<std::string> order{"Oben", "Zeile 1", "Zeile 2", "Zeile 3", "Schweben", "Unten"};
+  auto walk = [&](GdkModifierType modifiers) {
+    std::vector<std::string> met;
+    ui.window().unset_focus();
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      ui.pressKey(GDK_KEY_Tab, modifiers);
+      met.push_back(ui.focusedName());
+    }
+    // Round again to where the walk began.
+    ui.pressKey(GDK_KEY_Tab, modifiers);
+    met.push_back(ui.focusedName());
+    return met;
+  };
+  auto forward = order;
+  forward.push_back(order.front());
+  EXPECT_EQ(walk(GdkModifierType(0)), forward);
+  std::vector<std::string> backward(order.rbegin(), order.rend());
+  backward.push_back(order.back());
+  EXPECT_EQ(walk(GDK_SHIFT_MASK), backward);
+  ui.screenshot("floating-button");
+}
+
+TEST_F(SampleApp, aSnackBarsActionComesAfterThePageItStandsOver) {
+  ui.tabTo("Nachricht zeigen");
+  ui.pressKey(GDK_KEY_Return);
+  ui.waitForFrame();
+  ui.window().unset_focus();
+  std::vector<std::string> met;
+  for (int i = 0; i < 6 && (met.empty() || met.back() != "Rückgängig"); ++i) {
+    ui.pressKey(GDK_KEY_Tab);
+    met.push_back(ui.focusedName());
+  }
+  ASSERT_EQ(met.back(), "Rückgängig");
+  EXPECT_NE(std::find(met.begin(), met.end(), "Nachricht zeigen"), met.end()) << "the page's controls come first";
 }
 
 class Counter : public async::ChangeNotifier {

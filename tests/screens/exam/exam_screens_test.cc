@@ -8,6 +8,7 @@
 #include <gtkmm/radiobutton.h>
 
 #include "exam_fixture.h"
+#include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/overlay_host.h"
 #include "screens/exam/exam_models_selection.h"
 #include "screens/exam/exam_timeout_notice.h"
@@ -118,6 +119,40 @@ TEST_F(ExamScreens, theTilesAreSizedByTheWidthTheyAreGiven) {
     }
     h.screenshot("width-" + std::to_string(c.width) + (c.examComputer ? "-exam-computer" : ""));
   }
+}
+
+// A window made narrow after a wide one: the page follows it (the tiles do not hold it at the
+// wide width), and each tile's grid cell, a focus stop of its own, bears the tile's name.
+TEST_F(ExamScreens, thePageNarrowsWithItsWindowAndEachCellIsNamed) {
+  const auto models = activeModels();
+  ui_test::UiHarness h(1920, 1080);
+  ExamModelsSelectionOptions options;
+  options.provider = &provider;
+  options.random = &random;
+  options.examComputer = false;
+  auto* page = Gtk::manage(new ExamModelsSelection({}, models, true, options));
+  h.show(*page);
+  ASSERT_TRUE(h.waitUntil([&] { return page->selection()->grid().tileWidth > 0; }));
+  h.waitForFrame(2);
+  EXPECT_EQ(page->selection()->grid().columns, 3);
+  h.window().resize(800, 1280);
+  // Half of the column between 16-pixel margins: under 450, so two columns.
+  ASSERT_TRUE(h.waitUntil([&] { return page->selection()->grid().columns == 2; }));
+  h.waitForFrame(3);
+  EXPECT_EQ(page->get_allocated_width(), 800);
+  EXPECT_EQ(page->selection()->get_allocated_width(), (800 - 32) / 2);
+  auto within = [&](Gtk::Widget& control) {
+    int x = 0, y = 0;
+    EXPECT_TRUE(control.translate_coordinates(*page, 0, 0, x, y));
+    return x >= 0 && y >= 0 && x + control.get_allocated_width() <= 800 && y + control.get_allocated_height() <= 1280;
+  };
+  EXPECT_TRUE(within(h.find(intl::intl("Prüfung starten"))));
+  for (auto* card : page->selection()->cards()) {
+    EXPECT_TRUE(within(*card));
+    ASSERT_NE(card->get_parent(), nullptr);
+    EXPECT_EQ(toolkit::accessibleName(*card->get_parent()), home::additionalInfo(*card->examModel()).label);
+  }
+  h.screenshot("portrait-after-landscape");
 }
 
 TEST_F(ExamScreens, aStudentChoosesModelsAndTheGateDecidesBeforeAnyExamOpens) {

@@ -4,6 +4,7 @@
 // the sign-out back to the sign-in. Screenshots of each tab go to the test output.
 #include "screens/homepage/home_page_screen.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 #include <gtkmm/label.h>
 
@@ -720,9 +721,9 @@ class BookingRoad : public HomePage {
       if (lesson.at("start") == boost::json::value(start)) ++count;
     return count;
   }
-  void openProgram() {
+  void openProgram(int width = 1280, int height = 720) {
     ui::setNetworkPictureSource(provider::cachedPictureSource());
-    openHome(1280, 720, [this] {
+    openHome(width, height, [this] {
       homepage::HomePageServices services;
       services.pages.learning = [] { return standIn("Lernseite"); };
       services.links = &links;
@@ -739,6 +740,36 @@ class BookingRoad : public HomePage {
     HomePage::TearDown();
   }
 };
+
+// In a portrait window the appointment list is as wide as the page: its jump-down button stands
+// above the floating booking button, and Tab meets the list's rows before the booking button.
+TEST_F(BookingRoad, inAPortraitWindowTheListsButtonsStandApartAndTabReadsTheRowsFirst) {
+  openProgram(800, 1280);
+  Gtk::Widget* jump = nullptr;
+  ASSERT_TRUE(h->waitUntil([&] { return (jump = h->tryFind(intl::intl("Nach unten springen"))) != nullptr; }, 8000));
+  settle();
+  auto& booking = h->find(intl::intl("Fahrlektion buchen"));
+  auto rect = [&](Gtk::Widget& widget) {
+    int x = 0, y = 0;
+    widget.translate_coordinates(h->window(), 0, 0, x, y);
+    return Gdk::Rectangle(x, y, widget.get_allocated_width(), widget.get_allocated_height());
+  };
+  const auto jumpRect = rect(*jump), bookingRect = rect(booking);
+  EXPECT_LE(jumpRect.get_y() + jumpRect.get_height(), bookingRect.get_y()) << "the jump-down button stands above";
+  EXPECT_EQ(jumpRect.get_x() + jumpRect.get_width(), bookingRect.get_x() + bookingRect.get_width()) << "at the same edge";
+  h->screenshot("portrait-appointments");
+
+  auto* list = shown<homepage::drivingschool_tab::EducationCalendar>();
+  ASSERT_TRUE(list);
+  h->window().unset_focus();
+  bool rowMet = false;
+  for (int i = 0; i < 80 && h->focused() != &booking; ++i) {
+    h->pressKey(GDK_KEY_Tab);
+    if (auto* focus = h->focused(); focus && focus != jump && focus->is_ancestor(*list)) rowMet = true;
+  }
+  ASSERT_EQ(h->focused(), &booking);
+  EXPECT_TRUE(rowMet) << "Tab reached the booking button before any of the list's rows";
+}
 
 TEST_F(BookingRoad, aStudentBooksASlotSeesItPendingAndCancelsItFreeOfCharge) {
   openProgram();

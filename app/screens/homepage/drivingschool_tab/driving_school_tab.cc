@@ -11,6 +11,7 @@
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/navigator.h"
+#include "platform/toolkit/overlay_focus.h"
 #include "provider/api/api_provider.h"
 #include "provider/live_voting/live_voting_api.h"
 #include "screens/homepage/drivingschool_tab/booking_entry.h"
@@ -114,6 +115,7 @@ DrivingSchoolTab::DrivingSchoolTab(provider::ApiProvider& provider, frame::Theme
   _bookingButton.signal_clicked().connect([this] { openBookingScreen(*this, _provider); });
   bookRow->show_all();
   _body.add_overlay(_bookingButton);
+  toolkit::tabInPlaceOrder(_body);
 
   _subscriptions.add(_provider.addListener([this] { _update(); }));
   _subscriptions.add(_whitelabel.addListener([this] { _fillAppBar(); }));

@@ -14,6 +14,7 @@
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/auto_shrink_label.h"
 #include "platform/toolkit/curves.h"
+#include "platform/toolkit/overlay_focus.h"
 #include "provider/api/api_provider.h"
 #include "screens/homepage/drivingschool_tab/appointment_icon_row.h"
 #include "screens/homepage/drivingschool_tab/booking_entry.h"
@@ -132,6 +133,7 @@ EducationCalendar::EducationCalendar(provider::ApiProvider& provider,
     _jumpDownRevealer.set_margin_end(16);
     _jumpDownRevealer.set_margin_bottom(16);
     add_overlay(_jumpDownRevealer);
+    toolkit::tabInPlaceOrder(*this);
     _jumpDownButton.set_can_focus(false);  // until it is shown
     _scrollAnimation.signalValue().connect([this] {
       const double t = toolkit::curves::easeOutCubic().transform(_scrollAnimation.value());
@@ -206,6 +208,9 @@ void EducationCalendar::_rebuild() {
   };
   _openLessons = _education ? openDrivingLessonRows(*_education, services, hasSlots) : std::vector<OpenDrivingLessonRow>{};
   _layout = layoutCalendar(_groups, _openLessons.size(), {_options.compactHeaders, _bookingServices, bookingFeature});
+  // The page's floating booking button takes the bottom corner, in the space kept free at the
+  // list's end: the jump-down button stands above that space.
+  if (_options.scrollable) _jumpDownRevealer.set_margin_bottom(16 + (bookingFeature ? kBookingButtonSpace : 0));
 
   _dropRows();
   _pinnedSection = static_cast<std::size_t>(-1);

@@ -13,6 +13,7 @@
 #include <gtkmm/overlay.h>
 
 #include "frame/routes.h"
+#include "platform/toolkit/overlay_focus.h"
 #include "platform/toolkit/overlay_host.h"
 #include "screens/homepage/settings_tab/driving_school_info_screen.h"
 #include "ui/widgets/page_routes.h"
@@ -213,6 +214,7 @@ HelpScreen::HelpScreen(HelpArticleViewType viewType, provider::HelpNotifier& hel
   contact->set_margin_end(16);
   contact->set_margin_bottom(16);
   layers->add_overlay(*contact);
+  toolkit::tabInPlaceOrder(*layers);
   pack_start(*layers, true, true);
   _rebuildList();
   show_all();
