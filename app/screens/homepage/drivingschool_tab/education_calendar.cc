@@ -1,12 +1,15 @@
 #include "screens/homepage/drivingschool_tab/education_calendar.h"
 
 #include <glibmm/markup.h>
+#include <gdkmm/general.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/icontheme.h>
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
 
 #include <cmath>
 #include <cstdio>
+#include <tuple>
 
 #include "frame/appearance.h"
 #include "intl/intl_localizations.h"
@@ -14,6 +17,7 @@
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/auto_shrink_label.h"
 #include "platform/toolkit/curves.h"
+#include "platform/toolkit/drawn_parts.h"
 #include "provider/api/api_provider.h"
 #include "screens/homepage/drivingschool_tab/appointment_icon_row.h"
 #include "screens/homepage/drivingschool_tab/booking_entry.h"
@@ -53,36 +57,295 @@ void style(Gtk::Widget& widget, const std::string& css) {
   widget.get_style_context()->add_provider(sheets[css], GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 3);
 }
 
-// A box that paints its own rounded fill and border: rows come and go while scrolling, and a
-// style sheet per box would make every new row's style be computed on its own.
-class PaintedBox : public Gtk::Box {
+// A list row of many child widgets costs more to build, lay out and draw than a scroll step can
+// afford: the row's parts draw their texts and icons themselves, and publish them as drawn parts
+// so that whoever reads a window's texts and contrasts still finds them.
+class DrawnView : public Gtk::Widget {
  public:
-  PaintedBox(Gtk::Orientation orientation, int spacing, Color fill, std::optional<Color> border, double radius)
-      : Gtk::Box(orientation, spacing), _fill(fill), _border(border), _radius(radius) {
-    set_app_paintable(true);
+  DrawnView() { set_has_window(false); }
+
+ protected:
+  struct Text {
+    Glib::RefPtr<Pango::Layout> layout;
+    int x = 0, y = 0;
+  };
+  struct Icon {
+    std::string name;
+    Color color;
+    int size = 0, x = 0, y = 0;
+  };
+
+  // The text with the same markup a label of the kit would carry. Laid out in the list's
+  // context: a context of each row's own would look up its style anew.
+  static Glib::RefPtr<Pango::Layout> text(const Glib::RefPtr<Pango::Context>& context, const std::string& text, Color color,
+                                          const std::string& attributes = {}) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "#%02X%02X%02X", color.red(), color.green(), color.blue());
+    auto layout = Pango::Layout::create(context);
+    layout->set_markup("<span foreground=\"" + std::string(hex) + "\"" +
+                       (color.alpha() < 255 ? " alpha=\"" + std::to_string(color.alpha() * 100 / 255) + "%\"" : "") +
+                       attributes + ">" + Glib::Markup::escape_text(text) + "</span>");
+    return layout;
+  }
+  static int heightOf(const Glib::RefPtr<Pango::Layout>& layout) {
+    int w = 0, h = 0;
+    layout->get_pixel_size(w, h);
+    return h;
+  }
+  static int widthOf(const Glib::RefPtr<Pango::Layout>& layout) {
+    int w = 0, h = 0;
+    layout->get_pixel_size(w, h);
+    return w;
+  }
+
+  // Places `_texts` and `_icons` for the allocated size.
+  virtual void place(int width, int height) = 0;
+  virtual void drawBehind(const Cairo::RefPtr<Cairo::Context>&) {}
+
+  void on_size_allocate(Gtk::Allocation& allocation) override {
+    Gtk::Widget::on_size_allocate(allocation);
+    if (allocation.get_width() == _placedWidth && allocation.get_height() == _placedHeight) return;
+    _placedWidth = allocation.get_width();
+    _placedHeight = allocation.get_height();
+    place(_placedWidth, _placedHeight);
+    toolkit::DrawnParts parts;
+    for (const auto& text : _texts) {
+      int w = 0, h = 0;
+      text.layout->get_pixel_size(w, h);
+      parts.push_back({GdkRectangle{text.x, text.y, w, h}, text.layout->gobj(), {}, {}});
+    }
+    for (const auto& icon : _icons)
+      parts.push_back({GdkRectangle{icon.x, icon.y, icon.size, icon.size}, nullptr,
+                       GdkRGBA{icon.color.red() / 255.0, icon.color.green() / 255.0, icon.color.blue() / 255.0,
+                               icon.color.alpha() / 255.0},
+                       tavik::iconThemeName(icon.name)});
+    toolkit::setDrawnParts(gobj(), std::move(parts));
+  }
+
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+    drawBehind(cr);
+    for (const auto& text : _texts) {
+      cr->move_to(text.x, text.y);
+      text.layout->show_in_cairo_context(cr);
+    }
+    for (const auto& icon : _icons)
+      if (auto pixbuf = iconPixbuf(icon.name, icon.size, icon.color)) {
+        Gdk::Cairo::set_source_pixbuf(cr, pixbuf, icon.x, icon.y);
+        cr->paint();
+      }
+    return true;
+  }
+
+  std::vector<Text> _texts;
+  std::vector<Icon> _icons;
+
+ private:
+  // The theme's icon in one colour, loaded once for all rows.
+  static Glib::RefPtr<Gdk::Pixbuf> iconPixbuf(const std::string& name, int size, Color color) {
+    static std::map<std::tuple<std::string, int, std::uint32_t>, Glib::RefPtr<Gdk::Pixbuf>> cache;
+    const auto key = std::make_tuple(name, size, color.argb);
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    if (cache.size() > 256) cache.clear();
+    Glib::RefPtr<Gdk::Pixbuf> pixbuf;
+    auto info = Gtk::IconTheme::get_default()->lookup_icon(tavik::iconThemeName(name), size, Gtk::ICON_LOOKUP_FORCE_SIZE);
+    if (info) {
+      Gdk::RGBA rgba;
+      rgba.set_rgba(color.red() / 255.0, color.green() / 255.0, color.blue() / 255.0, color.alpha() / 255.0);
+      bool symbolic = false;
+      try {
+        pixbuf = info.load_symbolic(rgba, rgba, rgba, rgba, symbolic);
+      } catch (const Glib::Error&) {
+      }
+    }
+    cache[key] = pixbuf;
+    return pixbuf;
+  }
+
+  int _placedWidth = -1, _placedHeight = -1;
+};
+
+// The day column: the weekday above the day's number, today's in a filled circle; the later
+// rows of a day keep its width and draw nothing.
+class DayView : public DrawnView {
+ public:
+  DayView(const Glib::RefPtr<Pango::Context>& context, const std::string& weekday, const std::string& number, bool today,
+          bool shown, const CardTheme& theme)
+      : _today(today), _primary(theme.primary) {
+    set_size_request(32, -1);
+    if (!shown) return;
+    _texts.push_back({text(context, weekday, today ? theme.primary : theme.onSurface, " size=\"7500\"")});
+    _texts.push_back({text(context, number, today ? kNearWhite : theme.onSurface, " size=\"12000\" weight=\"medium\"")});
   }
 
  protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
-    const double w = get_allocated_width(), h = get_allocated_height();
-    const double inset = _border ? 0.75 : 0;
-    toolkit::roundedRectangle(cr, inset, inset, w - 2 * inset, h - 2 * inset, _radius);
-    toolkit::setSourceColor(cr, _fill);
-    if (_border) {
-      cr->fill_preserve();
-      cr->set_line_width(1.5);
-      toolkit::setSourceColor(cr, *_border);
-      cr->stroke();
-    } else {
-      cr->fill();
-    }
-    return Gtk::Box::on_draw(cr);
+  void place(int width, int height) override {
+    if (_texts.empty()) return;
+    auto& weekday = _texts[0];
+    auto& number = _texts[1];
+    const int numberBox = _today ? 32 : heightOf(number.layout);
+    const int top = (height - heightOf(weekday.layout) - numberBox) / 2;
+    weekday.x = (width - widthOf(weekday.layout)) / 2;
+    weekday.y = top;
+    _circleTop = top + heightOf(weekday.layout);
+    number.x = (width - widthOf(number.layout)) / 2;
+    number.y = _circleTop + (numberBox - heightOf(number.layout)) / 2;
+  }
+  void drawBehind(const Cairo::RefPtr<Cairo::Context>& cr) override {
+    if (!_today || _texts.empty()) return;
+    toolkit::roundedRectangle(cr, (get_allocated_width() - 32) / 2.0, _circleTop, 32, 32, 16);
+    toolkit::setSourceColor(cr, _primary);
+    cr->fill();
   }
 
  private:
-  Color _fill;
-  std::optional<Color> _border;
-  double _radius;
+  bool _today;
+  Color _primary;
+  int _circleTop = 0;
+};
+
+// An appointment's card: its fill and border, the icon, the title, and below it the second
+// line and the chip.
+class CardView : public DrawnView {
+ public:
+  struct Chip {
+    std::string text;
+    Color fill, color;
+  };
+  CardView(std::optional<Color> fill, std::optional<Color> border) : _fill(fill), _border(border) {
+    set_size_request(-1, kCardHeight);
+  }
+  void setIcon(const std::string& icon, Color color) { _icons.push_back({icon, color, 22}); }
+  void setTitle(Glib::RefPtr<Pango::Layout> title) {
+    title->set_ellipsize(Pango::ELLIPSIZE_END);
+    _title = _texts.size();
+    _texts.push_back({std::move(title)});
+  }
+  void setSecond(Glib::RefPtr<Pango::Layout> second) {
+    second->set_ellipsize(Pango::ELLIPSIZE_END);
+    _second = _texts.size();
+    _texts.push_back({std::move(second)});
+  }
+  void setChip(Glib::RefPtr<Pango::Layout> chip, Color fill) {
+    _chip = _texts.size();
+    _chipFill = fill;
+    _texts.push_back({std::move(chip)});
+  }
+  // A single muted text in place of title and second line.
+  void setNote(Glib::RefPtr<Pango::Layout> note) {
+    _note = true;
+    _texts.push_back({std::move(note)});
+  }
+  using DrawnView::text;
+  // A card that opens a page: a control of its own, opened by keyboard here and by pointer
+  // through the list, which takes the clicks on its rows.
+  void setActivation(std::function<void()> activate) {
+    _activate = std::move(activate);
+    set_can_focus(true);
+  }
+  bool activatable() const { return static_cast<bool>(_activate); }
+  void activate() {
+    if (_activate) _activate();
+  }
+
+ protected:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  bool on_key_press_event(GdkEventKey* event) override {
+    switch (event->keyval) {
+      case GDK_KEY_Return:
+      case GDK_KEY_KP_Enter:
+      case GDK_KEY_ISO_Enter:
+      case GDK_KEY_space:
+      case GDK_KEY_KP_Space:
+        if (!_activate) break;
+        activate();
+        return true;
+      default: break;
+    }
+    return DrawnView::on_key_press_event(event);
+  }
+
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+    DrawnView::on_draw(cr);
+    if (has_visible_focus())
+      get_style_context()->render_focus(cr, 1, 1, get_allocated_width() - 2, get_allocated_height() - 2);
+    return true;
+  }
+
+  void place(int width, int height) override {
+    if (_note) {
+      _texts[0].x = 12;
+      _texts[0].y = (height - heightOf(_texts[0].layout)) / 2;
+      return;
+    }
+    int x = 12;
+    if (!_icons.empty()) {
+      _icons[0].x = x;
+      _icons[0].y = (height - 22) / 2;
+      x += 22 + 12;
+    }
+    const int textWidth = std::max(width - x - 12, 1);
+    int titleHeight = 0, belowHeight = 0, chipWidth = 0;
+    if (_title != kNone) {
+      _texts[_title].layout->set_width(textWidth * PANGO_SCALE);
+      titleHeight = heightOf(_texts[_title].layout);
+    }
+    if (_chip != kNone) {
+      chipWidth = widthOf(_texts[_chip].layout) + 12;
+      belowHeight = heightOf(_texts[_chip].layout);
+    }
+    if (_second != kNone) {
+      auto& second = _texts[_second].layout;
+      second->set_width(-1);
+      const int room = std::max(textWidth - (chipWidth ? chipWidth + 6 : 0), 1);
+      if (widthOf(second) > room) second->set_width(room * PANGO_SCALE);
+      belowHeight = std::max(belowHeight, heightOf(second));
+    }
+    const int top = (height - titleHeight - belowHeight) / 2;
+    if (_title != kNone) _texts[_title].x = x, _texts[_title].y = top;
+    int belowX = x;
+    if (_second != kNone) {
+      auto& second = _texts[_second];
+      second.x = x;
+      second.y = top + titleHeight + (belowHeight - heightOf(second.layout)) / 2;
+      belowX += widthOf(second.layout) + 6;
+    }
+    if (_chip != kNone) {
+      _chipBox = {belowX, top + titleHeight, chipWidth, belowHeight};
+      _texts[_chip].x = belowX + 6;
+      _texts[_chip].y = top + titleHeight + (belowHeight - heightOf(_texts[_chip].layout)) / 2;
+    }
+  }
+
+  void drawBehind(const Cairo::RefPtr<Cairo::Context>& cr) override {
+    if (_fill) {
+      const double w = get_allocated_width(), h = get_allocated_height();
+      const double inset = _border ? 0.75 : 0;
+      toolkit::roundedRectangle(cr, inset, inset, w - 2 * inset, h - 2 * inset, 8);
+      toolkit::setSourceColor(cr, *_fill);
+      if (_border) {
+        cr->fill_preserve();
+        cr->set_line_width(1.5);
+        toolkit::setSourceColor(cr, *_border);
+        cr->stroke();
+      } else {
+        cr->fill();
+      }
+    }
+    if (_chip != kNone) {
+      toolkit::roundedRectangle(cr, _chipBox.x, _chipBox.y, _chipBox.width, _chipBox.height, 8);
+      toolkit::setSourceColor(cr, _chipFill);
+      cr->fill();
+    }
+  }
+
+ private:
+  std::optional<Color> _fill, _border;
+  std::size_t _title = kNone, _second = kNone, _chip = kNone;
+  bool _note = false;
+  std::function<void()> _activate;
+  Color _chipFill;
+  GdkRectangle _chipBox{};
 };
 
 // A row fills the list's width: its margins are part of that width, not added to it (a row
@@ -194,6 +457,7 @@ void EducationCalendar::_rebuild() {
                                                 _options.collapseSuggestions, _now);
   }
   _groups = groupAppointments(_language, _appointments, _now);
+  _weekdays.clear();
 
   const bool bookingFeature = _provider.isFeatureEnabled(provider::features::drivingLessonBooking);
   std::vector<std::shared_ptr<models::V2BookingService>> services;
@@ -232,6 +496,8 @@ void EducationCalendar::on_size_allocate(Gtk::Allocation& allocation) {
 }
 
 void EducationCalendar::_dropRows() {
+  _openingRow.reset();
+  _pressedRow.reset();
   for (auto& [index, widget] : _built) {
     _canvas.remove(*widget);
     delete widget;
@@ -251,6 +517,7 @@ void EducationCalendar::_fillView() {
   const auto [first, last] = rowsInView(_layout, top, bottom);
   for (auto it = _built.begin(); it != _built.end();) {
     if (it->first < first || it->first >= last) {
+      if (_openingRow == it->first) _openingRow.reset();
       _canvas.remove(*it->second);
       delete it->second;
       it = _built.erase(it);
@@ -302,76 +569,49 @@ Gtk::Widget* EducationCalendar::_appointmentRow(const CalendarRow& row) {
   line->set_margin_start(static_cast<int>(_options.horizontalPadding));
   line->set_margin_end(16);
 
-  // The day column keeps its width on the later rows of a day, drawn fully transparent.
   const bool today = isViennaToday(appointment.start, _now);
-  auto* day = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-  day->set_size_request(32, -1);
-  day->set_valign(Gtk::ALIGN_CENTER);
-  static const ui::DatePattern weekdayPattern("E");
-  const std::string weekday = weekdayPattern.format(appointment.start, _language);
-  auto* weekdayLabel = markupLabel(weekday, today ? _theme.primary : _theme.onSurface, " size=\"7500\"");
-  weekdayLabel->set_xalign(0.5);
-  day->pack_start(*weekdayLabel, false, false);
-  const std::string number = std::to_string(appointment.start.get_day_of_month());
-  auto* numberLabel = markupLabel(number, today ? kNearWhite : _theme.onSurface, " size=\"12000\" weight=\"medium\"");
-  numberLabel->set_xalign(0.5);
-  if (today) {
-    auto* circle = Gtk::manage(new PaintedBox(Gtk::ORIENTATION_HORIZONTAL, 0, _theme.primary, std::nullopt, 16));
-    circle->set_size_request(32, 32);
-    circle->pack_start(*numberLabel, true, true);
-    day->pack_start(*circle, false, false);
-  } else {
-    day->pack_start(*numberLabel, false, false);
+  // One weekday name per day of the week: formatting builds a formatter each time.
+  auto& weekday = _weekdays[appointment.start.get_day_of_week()];
+  if (weekday.empty()) {
+    static const ui::DatePattern weekdayPattern("E");
+    weekday = weekdayPattern.format(appointment.start, _language);
   }
-  if (!row.firstOfDay) day->set_opacity(0);
-  line->pack_start(*day, false, false);
+  line->pack_start(*Gtk::manage(new DayView(get_pango_context(), weekday, std::to_string(appointment.start.get_day_of_month()),
+                                            today, row.firstOfDay, _theme)),
+                   false, false);
+  auto* card = static_cast<CardView*>(_appointmentCard(appointment));
+  line->pack_start(*card, true, true);
+  // A card with a page of its own opens it, by pointer or keyboard, growing into it. The
+  // transform's container is made only then: built for every row it costs more than the row.
+  if (appointmentPage(_provider, appointment)) {
+    const std::size_t index = static_cast<std::size_t>(&row - _layout.rows.data());
+    card->setActivation([this, index] { _openAppointment(index); });
+    toolkit::setAccessible(*card, toolkit::accessibleName(*card), ATK_ROLE_PUSH_BUTTON);
+  }
+  return line;
+}
 
+Gtk::Widget* EducationCalendar::_appointmentCard(const Appointment& appointment) {
+  const auto context = get_pango_context();
   if (appointment.type == AppointmentType::todayNothing) {
-    auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
-    card->set_size_request(-1, kCardHeight);
+    auto* card = Gtk::manage(new CardView(std::nullopt, std::nullopt));
     card->set_valign(Gtk::ALIGN_START);
-    line->pack_start(*card, true, true);
-    auto* nothing = markupLabel(intl::intl("Keine Termine"), mutedText(_theme));
-    nothing->set_margin_start(12);
-    card->pack_start(*nothing, false, false);
+    card->setNote(CardView::text(context, intl::intl("Keine Termine"), mutedText(_theme)));
     toolkit::setAccessibleName(*card, intl::intl("Keine Termine"));
-    return line;
+    return card;
   }
   const AppointmentDisplayColors colors = displayColors(appointment, _theme, _schoolColors, _colorScheme.get());
-  auto* card = Gtk::manage(new PaintedBox(Gtk::ORIENTATION_HORIZONTAL, 12, colors.background, colors.border, 8));
-  card->set_size_request(-1, kCardHeight);
+  auto* card = Gtk::manage(new CardView(colors.background, colors.border));
   card->set_valign(Gtk::ALIGN_START);
-  card->set_border_width(0);
-  // A card with a page of its own opens it, by pointer or keyboard, growing into it.
-  const auto page = appointmentPage(_provider, appointment);
-  ui::AnimatedHeroContainer* hero = nullptr;
-  if (page) {
-    ui::AnimatedHeroContainerOptions options;
-    options.openPage = page;
-    options.closedRadius = 8;
-    options.closedColor = Color(0x00000000);
-    hero = Gtk::manage(new ui::AnimatedHeroContainer(card, options));
-    hero->set_valign(Gtk::ALIGN_START);
-    line->pack_start(*hero, true, true);
-  } else {
-    line->pack_start(*card, true, true);
-  }
-  auto* padded = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
-  padded->set_margin_start(12);
-  padded->set_margin_end(12);
-  card->pack_start(*padded, true, true);
-  if (appointment.state != AppointmentState::info) {
-    const std::string icon = isPendingBooking(appointment) ? "hourglass" : appointment.icon.value_or("add");
-    padded->pack_start(*tavik::iconImage(icon, 22, iconColorOf(colors)), false, false);
-  }
-  auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-  texts->set_valign(Gtk::ALIGN_CENTER);
+  if (appointment.state != AppointmentState::info)
+    card->setIcon(isPendingBooking(appointment) ? "hourglass" : appointment.icon.value_or("add"), iconColorOf(colors));
   // The title shrinks from 14 to 11 before it is cut. The size is chosen once here, for the
-  // card's known width: a label that measured itself on every layout would do it for every
-  // row each time the list places a new one.
+  // card's known width: measuring it on every layout would do it for every row each time the
+  // list places a new one.
   const int iconWidth = appointment.state != AppointmentState::info ? 22 + 12 : 0;
   const int textWidth = _width - static_cast<int>(_options.horizontalPadding) - 32 - 16 - 16 - 24 - iconWidth;
-  auto measure = create_pango_layout(appointment.title);
+  auto measure = Pango::Layout::create(context);
+  measure->set_text(appointment.title);
   Pango::FontDescription font = get_style_context()->get_font();
   font.set_weight(Pango::WEIGHT_BOLD);
   measure->set_wrap(Pango::WRAP_WORD_CHAR);
@@ -383,34 +623,62 @@ Gtk::Widget* EducationCalendar::_appointmentRow(const CalendarRow& row) {
         return measure->get_line_count();
       },
       1, 14, 11);
-  auto* title = markupLabel(appointment.title, colors.foreground,
-                            " weight=\"bold\" size=\"" + std::to_string(static_cast<int>(choice.fontSize * 1024 * 0.75)) + "\"");
-  title->set_ellipsize(Pango::ELLIPSIZE_END);
-  texts->pack_start(*title, false, false);
+  card->setTitle(CardView::text(context, appointment.title, colors.foreground,
+                                " weight=\"bold\" size=\"" + std::to_string(static_cast<int>(choice.fontSize * 1024 * 0.75)) + "\""));
   const auto second = appointmentSecondLine(appointment);
-  auto* below = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
-  if (second) {
-    auto* secondLabel = markupLabel(*second, colors.foreground, " size=\"small\"");
-    secondLabel->set_ellipsize(Pango::ELLIPSIZE_END);
-    below->pack_start(*secondLabel, false, false);
-  }
+  if (second) card->setSecond(CardView::text(context, *second, colors.foreground, " size=\"small\""));
   if (const auto chip = appointmentChip(appointment, _options.showAllCourseLessons)) {
     Color fill = chip->missed ? _schoolColors.red : (colors.border ? *colors.border : kNearWhite);
     Color text = chip->missed || colors.border ? kNearWhite : Color(0xDE000000);
     const std::string shown = chip->text == "Vorschlag" ? chip->text : intl::intl(intl::IntlText(std::string_view(chip->text)));
-    auto* plate = Gtk::manage(new PaintedBox(Gtk::ORIENTATION_HORIZONTAL, 0, fill, std::nullopt, 8));
-    auto* chipLabel = markupLabel(shown, text, " size=\"small\"");
-    chipLabel->set_margin_start(6);
-    chipLabel->set_margin_end(6);
-    plate->pack_start(*chipLabel, false, false);
-    below->pack_start(*plate, false, false);
+    card->setChip(CardView::text(context, shown, text, " size=\"small\""), fill);
   }
-  texts->pack_start(*below, false, false);
-  padded->pack_start(*texts, true, true);
-  const std::string name = appointment.title + (second ? ", " + *second : std::string());
-  toolkit::setAccessibleName(*card, name);
-  if (hero && hero->inkWell()) toolkit::setAccessible(*hero->inkWell(), name, ATK_ROLE_PUSH_BUTTON);
-  return line;
+  toolkit::setAccessibleName(*card, appointment.title + (second ? ", " + *second : std::string()));
+  return card;
+}
+
+void EducationCalendar::_openAppointment(std::size_t index) {
+  auto built = _built.find(index);
+  if (built == _built.end() || _openingRow) return;
+  auto* line = dynamic_cast<Gtk::Box*>(built->second);
+  const CalendarRow& row = _layout.rows[index];
+  const Appointment& appointment = _groups[row.section].second[row.index];
+  const auto page = appointmentPage(_provider, appointment);
+  if (!line || !page) return;
+  auto children = line->get_children();
+  auto* closed = dynamic_cast<CardView*>(children.back());
+  if (!closed) return;
+  // The same card inside the transform's container, in the closed card's place; it opens once
+  // it has been drawn, as the transform starts from its picture.
+  auto* card = _appointmentCard(appointment);
+  ui::AnimatedHeroContainerOptions options;
+  options.openPage = page;
+  options.closedRadius = 8;
+  options.closedColor = Color(0x00000000);
+  auto* hero = Gtk::manage(new ui::AnimatedHeroContainer(card, options));
+  hero->set_valign(Gtk::ALIGN_START);
+  const std::string name = toolkit::accessibleName(*card);
+  if (hero->inkWell()) toolkit::setAccessible(*hero->inkWell(), name, ATK_ROLE_PUSH_BUTTON);
+  const bool focused = closed->has_focus();
+  // The closed card may be the one whose key press got here: hidden now, it goes with its row.
+  closed->hide();
+  line->pack_start(*hero, true, true);
+  hero->show_all();
+  if (focused && hero->inkWell()) hero->inkWell()->grab_focus();
+  _openingRow = index;
+  hero->signal_draw().connect(
+      [this, index](const Cairo::RefPtr<Cairo::Context>&) {
+        if (_openingRow == index)
+          _pendingOpen.schedule([this, index] {
+            _openingRow.reset();
+            auto at = _built.find(index);
+            if (at == _built.end()) return;
+            for (auto* child : dynamic_cast<Gtk::Box&>(*at->second).get_children())
+              if (auto* open = dynamic_cast<ui::AnimatedHeroContainer*>(child)) open->container().openContainer();
+          });
+        return false;
+      },
+      true);
 }
 
 Gtk::Widget* EducationCalendar::_openLessonRow(const OpenDrivingLessonRow& lesson) {
@@ -448,6 +716,43 @@ Gtk::Widget* EducationCalendar::_openLessonRow(const OpenDrivingLessonRow& lesso
   toolkit::setAccessibleName(*line, accessible);
   outer->pack_start(*line, true, true);
   return outer;
+}
+
+bool EducationCalendar::Canvas::on_button_press_event(GdkEventButton* event) {
+  if (event->button == 1 && event->type == GDK_BUTTON_PRESS && event->window == get_bin_window()->gobj())
+    _list._clickRow(event->x, event->y, false);
+  return Gtk::Layout::on_button_press_event(event);
+}
+
+bool EducationCalendar::Canvas::on_button_release_event(GdkEventButton* event) {
+  if (event->button == 1 && event->window == get_bin_window()->gobj()) _list._clickRow(event->x, event->y, true);
+  return Gtk::Layout::on_button_release_event(event);
+}
+
+// A press and a release on the same card open it; (x, y) is in the list's own coordinates.
+void EducationCalendar::_clickRow(double x, double y, bool release) {
+  std::optional<std::size_t> hit;
+  const auto [first, last] = rowsInView(_layout, static_cast<int>(y), static_cast<int>(y) + 1);
+  for (std::size_t i = first; i < last && !hit; ++i) {
+    auto built = _built.find(i);
+    if (built == _built.end()) continue;
+    auto* line = dynamic_cast<Gtk::Box*>(built->second);
+    if (!line) continue;
+    for (auto* child : line->get_children()) {
+      auto* card = dynamic_cast<CardView*>(child);
+      if (!card || !card->activatable() || !card->get_visible()) continue;
+      const auto box = card->get_allocation();
+      if (x >= box.get_x() && x < box.get_x() + box.get_width() && y >= box.get_y() && y < box.get_y() + box.get_height())
+        hit = i;
+    }
+  }
+  if (!release) {
+    _pressedRow = hit;
+    return;
+  }
+  const bool same = hit && _pressedRow == hit;
+  _pressedRow.reset();
+  if (same) _openAppointment(*hit);
 }
 
 std::string EducationCalendar::pinnedHeading() const {

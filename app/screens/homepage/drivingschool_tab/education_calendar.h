@@ -12,6 +12,8 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/async/main_context.h"
@@ -65,6 +67,9 @@ class EducationCalendar : public Gtk::Overlay {
   void _dropRows();
   Gtk::Widget* _buildRow(const CalendarRow& row);
   Gtk::Widget* _appointmentRow(const CalendarRow& row);
+  Gtk::Widget* _appointmentCard(const Appointment& appointment);
+  void _openAppointment(std::size_t row);
+  void _clickRow(double x, double y, bool release);
   Gtk::Widget* _openLessonRow(const OpenDrivingLessonRow& lesson);
   Gtk::Widget* _heading(std::size_t section, bool pinned);
   void _updatePinned();
@@ -87,7 +92,23 @@ class EducationCalendar : public Gtk::Overlay {
   std::int64_t _now = 0;
 
   Gtk::ScrolledWindow _scroller;
-  Gtk::Layout _canvas;
+  // Takes the clicks on rows whose parts have no window of their own.
+  class Canvas : public Gtk::Layout {
+   public:
+    explicit Canvas(EducationCalendar& list) : _list(list) { add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK); }
+
+   protected:
+    bool on_button_press_event(GdkEventButton* event) override;
+    bool on_button_release_event(GdkEventButton* event) override;
+
+   private:
+    EducationCalendar& _list;
+  };
+  Canvas _canvas{*this};
+  std::optional<std::size_t> _pressedRow;
+  std::map<int, std::string> _weekdays;
+  std::optional<std::size_t> _openingRow;
+  async::PendingCall _pendingOpen;
   std::map<std::size_t, Gtk::Widget*> _built;
   std::size_t _rowsBuiltInAll = 0;
   int _width = 0;
