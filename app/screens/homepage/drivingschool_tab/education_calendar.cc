@@ -68,11 +68,13 @@ class DrawnView : public Gtk::Widget {
   struct Text {
     Glib::RefPtr<Pango::Layout> layout;
     int x = 0, y = 0;
+    bool onCard = true;
   };
   struct Icon {
     std::string name;
     Color color;
     int size = 0, x = 0, y = 0;
+    bool onCard = true;
   };
 
   // The text with the same markup a label of the kit would carry. Laid out in the list's
@@ -100,6 +102,14 @@ class DrawnView : public Gtk::Widget {
 
   // Places `_texts` and `_icons` for the allocated size.
   virtual void place(int width, int height) = 0;
+  // After the parts changed: placed again at the size the view has.
+  void refresh() {
+    if (_placedWidth > 0) {
+      place(_placedWidth, _placedHeight);
+      republish();
+    }
+    queue_draw();
+  }
   virtual void drawBehind(const Cairo::RefPtr<Cairo::Context>&) {}
 
   void on_size_allocate(Gtk::Allocation& allocation) override {
@@ -108,14 +118,23 @@ class DrawnView : public Gtk::Widget {
     _placedWidth = allocation.get_width();
     _placedHeight = allocation.get_height();
     place(_placedWidth, _placedHeight);
+    republish();
+  }
+
+  // Which parts are drawn now.
+  virtual bool partShown(bool /*onCard*/) const { return true; }
+
+  void republish() {
     toolkit::DrawnParts parts;
     for (const auto& text : _texts) {
+      if (!partShown(text.onCard)) continue;
       int w = 0, h = 0;
       text.layout->get_pixel_size(w, h);
       parts.push_back({GdkRectangle{text.x, text.y, w, h}, text.layout->gobj(), {}, {}});
     }
     for (const auto& icon : _icons)
-      parts.push_back({GdkRectangle{icon.x, icon.y, icon.size, icon.size}, nullptr,
+      if (partShown(icon.onCard))
+        parts.push_back({GdkRectangle{icon.x, icon.y, icon.size, icon.size}, nullptr,
                        GdkRGBA{icon.color.red() / 255.0, icon.color.green() / 255.0, icon.color.blue() / 255.0,
                                icon.color.alpha() / 255.0},
                        tavik::iconThemeName(icon.name)});
@@ -125,12 +144,14 @@ class DrawnView : public Gtk::Widget {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
     drawBehind(cr);
     for (const auto& text : _texts) {
+      if (!partShown(text.onCard)) continue;
       cr->move_to(text.x, text.y);
       text.layout->show_in_cairo_context(cr);
     }
     for (const auto& icon : _icons)
-      if (auto pixbuf = iconPixbuf(icon.name, icon.size, icon.color)) {
-        Gdk::Cairo::set_source_pixbuf(cr, pixbuf, icon.x, icon.y);
+      if (!partShown(icon.onCard)) continue;
+      else if (auto picture = iconPicture(icon.name, icon.size, icon.color)) {
+        cr->set_source(picture, icon.x, icon.y);
         cr->paint();
       }
     return true;
@@ -140,9 +161,9 @@ class DrawnView : public Gtk::Widget {
   std::vector<Icon> _icons;
 
  private:
-  // The theme's icon in one colour, loaded once for all rows.
-  static Glib::RefPtr<Gdk::Pixbuf> iconPixbuf(const std::string& name, int size, Color color) {
-    static std::map<std::tuple<std::string, int, std::uint32_t>, Glib::RefPtr<Gdk::Pixbuf>> cache;
+  // The theme's icon in one colour, loaded once for all rows and kept as a surface to paint.
+  static Cairo::RefPtr<Cairo::Surface> iconPicture(const std::string& name, int size, Color color) {
+    static std::map<std::tuple<std::string, int, std::uint32_t>, Cairo::RefPtr<Cairo::Surface>> cache;
     const auto key = std::make_tuple(name, size, color.argb);
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     if (cache.size() > 256) cache.clear();
@@ -157,131 +178,117 @@ class DrawnView : public Gtk::Widget {
       } catch (const Glib::Error&) {
       }
     }
-    cache[key] = pixbuf;
-    return pixbuf;
+    Cairo::RefPtr<Cairo::Surface> picture;
+    if (pixbuf) picture = Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(gdk_cairo_surface_create_from_pixbuf(pixbuf->gobj(), 1, nullptr), true));
+    cache[key] = picture;
+    return picture;
   }
 
   int _placedWidth = -1, _placedHeight = -1;
 };
 
-// The day column: the weekday above the day's number, today's in a filled circle; the later
-// rows of a day keep its width and draw nothing.
-class DayView : public DrawnView {
+// An appointment's row: the day column (the weekday above the day's number, today's in a
+// filled circle; the later rows of a day keep its width and draw nothing), then the card with
+// its fill and border, the icon, the title, and below it the second line and the chip. Alone
+// (`cardOnly`) it is the card without the day, as the opening container holds it.
+class RowView : public DrawnView {
  public:
-  DayView(const Glib::RefPtr<Pango::Context>& context, const std::string& weekday, const std::string& number, bool today,
-          bool shown, const CardTheme& theme)
-      : _today(today), _primary(theme.primary) {
-    set_size_request(32, -1);
-    if (!shown) return;
-    _texts.push_back({text(context, weekday, today ? theme.primary : theme.onSurface, " size=\"7500\"")});
-    _texts.push_back({text(context, number, today ? kNearWhite : theme.onSurface, " size=\"12000\" weight=\"medium\"")});
-  }
+  static constexpr int kDayWidth = 32, kCardX = kDayWidth + 16;
 
- protected:
-  void place(int width, int height) override {
-    if (_texts.empty()) return;
-    auto& weekday = _texts[0];
-    auto& number = _texts[1];
-    const int numberBox = _today ? 32 : heightOf(number.layout);
-    const int top = (height - heightOf(weekday.layout) - numberBox) / 2;
-    weekday.x = (width - widthOf(weekday.layout)) / 2;
-    weekday.y = top;
-    _circleTop = top + heightOf(weekday.layout);
-    number.x = (width - widthOf(number.layout)) / 2;
-    number.y = _circleTop + (numberBox - heightOf(number.layout)) / 2;
+  RowView(const Glib::RefPtr<Pango::Context>& context, bool cardOnly, std::optional<Color> fill,
+          std::optional<Color> border)
+      : _context(context), _cardX(cardOnly ? 0 : kCardX), _fill(fill), _border(border),
+        _plainRole(toolkit::accessibleRole(*this)) {
+    if (cardOnly) set_size_request(-1, kCardHeight);
   }
-  void drawBehind(const Cairo::RefPtr<Cairo::Context>& cr) override {
-    if (!_today || _texts.empty()) return;
-    toolkit::roundedRectangle(cr, (get_allocated_width() - 32) / 2.0, _circleTop, 32, 32, 16);
-    toolkit::setSourceColor(cr, _primary);
-    cr->fill();
+  // Emptied for another appointment: a row that scrolled away is used again for one that comes
+  // into view, as a new widget's style costs more than the whole row.
+  void reset(std::optional<Color> fill, std::optional<Color> border) {
+    _texts.clear();
+    _icons.clear();
+    _fill = fill;
+    _border = border;
+    _today = false;
+    _weekday = _number = _title = _second = _chip = _note = kNone;
+    _activate = nullptr;
+    _cardShown = true;
+    set_can_focus(false);
+    atk_object_set_role(gtk_widget_get_accessible(GTK_WIDGET(gobj())), _plainRole);
   }
-
- private:
-  bool _today;
-  Color _primary;
-  int _circleTop = 0;
-};
-
-// An appointment's card: its fill and border, the icon, the title, and below it the second
-// line and the chip.
-class CardView : public DrawnView {
- public:
-  struct Chip {
-    std::string text;
-    Color fill, color;
-  };
-  CardView(std::optional<Color> fill, std::optional<Color> border) : _fill(fill), _border(border) {
-    set_size_request(-1, kCardHeight);
+  using DrawnView::refresh;
+  void setDay(const std::string& weekday, const std::string& number, bool today, const CardTheme& theme) {
+    _today = today;
+    _primary = theme.primary;
+    _weekday = add(weekday, today ? theme.primary : theme.onSurface, " size=\"7500\"", false);
+    _number = add(number, today ? kNearWhite : theme.onSurface, " size=\"12000\" weight=\"medium\"", false);
   }
   void setIcon(const std::string& icon, Color color) { _icons.push_back({icon, color, 22}); }
-  void setTitle(Glib::RefPtr<Pango::Layout> title) {
-    title->set_ellipsize(Pango::ELLIPSIZE_END);
-    _title = _texts.size();
-    _texts.push_back({std::move(title)});
+  void setTitle(const std::string& title, Color color, const std::string& attributes) {
+    _title = add(title, color, attributes, true);
+    _texts[_title].layout->set_ellipsize(Pango::ELLIPSIZE_END);
   }
-  void setSecond(Glib::RefPtr<Pango::Layout> second) {
-    second->set_ellipsize(Pango::ELLIPSIZE_END);
-    _second = _texts.size();
-    _texts.push_back({std::move(second)});
+  void setSecond(const std::string& second, Color color) {
+    _second = add(second, color, " size=\"small\"", true);
+    _texts[_second].layout->set_ellipsize(Pango::ELLIPSIZE_END);
   }
-  void setChip(Glib::RefPtr<Pango::Layout> chip, Color fill) {
-    _chip = _texts.size();
+  void setChip(const std::string& chip, Color color, Color fill) {
+    _chip = add(chip, color, " size=\"small\"", true);
     _chipFill = fill;
-    _texts.push_back({std::move(chip)});
   }
-  // A single muted text in place of title and second line.
-  void setNote(Glib::RefPtr<Pango::Layout> note) {
-    _note = true;
-    _texts.push_back({std::move(note)});
-  }
-  using DrawnView::text;
+  // A single muted text in place of title and second line, on no fill.
+  void setNote(const std::string& note, Color color) { _note = add(note, color, {}, true); }
+
   // A card that opens a page: a control of its own, opened by keyboard here and by pointer
   // through the list, which takes the clicks on its rows.
   void setActivation(std::function<void()> activate) {
     _activate = std::move(activate);
     set_can_focus(true);
   }
-  bool activatable() const { return static_cast<bool>(_activate); }
+  bool activatable() const { return static_cast<bool>(_activate) && _cardShown; }
   void activate() {
     if (_activate) _activate();
+  }
+  // The card's box in the row's coordinates.
+  Gdk::Rectangle cardBox() const { return {_cardX, 0, std::max(get_allocated_width() - _cardX, 1), kCardHeight}; }
+  // While the opening container stands over the card, the row draws only its day.
+  void setCardShown(bool shown) {
+    if (shown == _cardShown) return;
+    _cardShown = shown;
+    if (!shown) set_can_focus(false);
+    republish();
+    queue_draw();
   }
 
  protected:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-  bool on_key_press_event(GdkEventKey* event) override {
-    switch (event->keyval) {
-      case GDK_KEY_Return:
-      case GDK_KEY_KP_Enter:
-      case GDK_KEY_ISO_Enter:
-      case GDK_KEY_space:
-      case GDK_KEY_KP_Space:
-        if (!_activate) break;
-        activate();
-        return true;
-      default: break;
-    }
-    return DrawnView::on_key_press_event(event);
+  std::size_t add(const std::string& text, Color color, const std::string& attributes, bool onCard) {
+    _texts.push_back({DrawnView::text(_context, text, color, attributes), 0, 0, onCard});
+    return _texts.size() - 1;
   }
-
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
-    DrawnView::on_draw(cr);
-    if (has_visible_focus())
-      get_style_context()->render_focus(cr, 1, 1, get_allocated_width() - 2, get_allocated_height() - 2);
-    return true;
-  }
+  bool partShown(bool onCard) const override { return _cardShown || !onCard; }
 
   void place(int width, int height) override {
-    if (_note) {
-      _texts[0].x = 12;
-      _texts[0].y = (height - heightOf(_texts[0].layout)) / 2;
+    if (_weekday != kNone) {
+      auto& weekday = _texts[_weekday];
+      auto& number = _texts[_number];
+      const int numberBox = _today ? 32 : heightOf(number.layout);
+      const int top = (height - heightOf(weekday.layout) - numberBox) / 2;
+      weekday.x = (kDayWidth - widthOf(weekday.layout)) / 2;
+      weekday.y = top;
+      _circleTop = top + heightOf(weekday.layout);
+      number.x = (kDayWidth - widthOf(number.layout)) / 2;
+      number.y = _circleTop + (numberBox - heightOf(number.layout)) / 2;
+    }
+    if (_note != kNone) {
+      _texts[_note].x = _cardX + 12;
+      _texts[_note].y = (kCardHeight - heightOf(_texts[_note].layout)) / 2;
       return;
     }
-    int x = 12;
+    int x = _cardX + 12;
     if (!_icons.empty()) {
       _icons[0].x = x;
-      _icons[0].y = (height - 22) / 2;
+      _icons[0].y = (kCardHeight - 22) / 2;
       x += 22 + 12;
     }
     const int textWidth = std::max(width - x - 12, 1);
@@ -301,7 +308,7 @@ class CardView : public DrawnView {
       if (widthOf(second) > room) second->set_width(room * PANGO_SCALE);
       belowHeight = std::max(belowHeight, heightOf(second));
     }
-    const int top = (height - titleHeight - belowHeight) / 2;
+    const int top = (kCardHeight - titleHeight - belowHeight) / 2;
     if (_title != kNone) _texts[_title].x = x, _texts[_title].y = top;
     int belowX = x;
     if (_second != kNone) {
@@ -318,10 +325,16 @@ class CardView : public DrawnView {
   }
 
   void drawBehind(const Cairo::RefPtr<Cairo::Context>& cr) override {
+    if (_today && _weekday != kNone) {
+      toolkit::roundedRectangle(cr, (kDayWidth - 32) / 2.0, _circleTop, 32, 32, 16);
+      toolkit::setSourceColor(cr, _primary);
+      cr->fill();
+    }
+    if (!_cardShown) return;
     if (_fill) {
-      const double w = get_allocated_width(), h = get_allocated_height();
+      const double w = get_allocated_width() - _cardX, h = kCardHeight;
       const double inset = _border ? 0.75 : 0;
-      toolkit::roundedRectangle(cr, inset, inset, w - 2 * inset, h - 2 * inset, 8);
+      toolkit::roundedRectangle(cr, _cardX + inset, inset, w - 2 * inset, h - 2 * inset, 8);
       toolkit::setSourceColor(cr, *_fill);
       if (_border) {
         cr->fill_preserve();
@@ -339,11 +352,41 @@ class CardView : public DrawnView {
     }
   }
 
+  bool on_key_press_event(GdkEventKey* event) override {
+    switch (event->keyval) {
+      case GDK_KEY_Return:
+      case GDK_KEY_KP_Enter:
+      case GDK_KEY_ISO_Enter:
+      case GDK_KEY_space:
+      case GDK_KEY_KP_Space:
+        if (!activatable()) break;
+        activate();
+        return true;
+      default: break;
+    }
+    return DrawnView::on_key_press_event(event);
+  }
+
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+    DrawnView::on_draw(cr);
+    if (has_visible_focus() && _cardShown) {
+      const auto box = cardBox();
+      get_style_context()->render_focus(cr, box.get_x() + 1, 1, box.get_width() - 2, kCardHeight - 2);
+    }
+    return true;
+  }
+
  private:
+  Glib::RefPtr<Pango::Context> _context;
+  int _cardX;
   std::optional<Color> _fill, _border;
-  std::size_t _title = kNone, _second = kNone, _chip = kNone;
-  bool _note = false;
+  bool _today = false;
+  Color _primary;
+  int _circleTop = 0;
+  std::size_t _weekday = kNone, _number = kNone, _title = kNone, _second = kNone, _chip = kNone, _note = kNone;
   std::function<void()> _activate;
+  AtkRole _plainRole;
+  bool _cardShown = true;
   Color _chipFill;
   GdkRectangle _chipBox{};
 };
@@ -458,6 +501,8 @@ void EducationCalendar::_rebuild() {
   }
   _groups = groupAppointments(_language, _appointments, _now);
   _weekdays.clear();
+  _titleSizes.clear();
+  _titleFont.reset();
 
   const bool bookingFeature = _provider.isFeatureEnabled(provider::features::drivingLessonBooking);
   std::vector<std::shared_ptr<models::V2BookingService>> services;
@@ -488,6 +533,7 @@ void EducationCalendar::on_size_allocate(Gtk::Allocation& allocation) {
   _width = allocation.get_width();
   _canvas.set_size(std::max(_width, 1), _layout.height);
   for (auto& [index, widget] : _built) sizeRow(*widget, _width, _layout.rows[index].height);
+  for (auto& [index, hero] : _heroes) _placeHero(index);
   _pendingJump.schedule([this] {
     _fillView();
     _updatePinned();
@@ -498,6 +544,12 @@ void EducationCalendar::on_size_allocate(Gtk::Allocation& allocation) {
 void EducationCalendar::_dropRows() {
   _openingRow.reset();
   _pressedRow.reset();
+  while (!_heroes.empty()) _dropHero(_heroes.begin()->first);
+  for (auto* widget : _spareRows) {
+    _canvas.remove(*widget);
+    delete widget;
+  }
+  _spareRows.clear();
   for (auto& [index, widget] : _built) {
     _canvas.remove(*widget);
     delete widget;
@@ -515,11 +567,19 @@ void EducationCalendar::_fillView() {
     bottom = static_cast<int>(adjustment->get_value()) + view + kBuildAhead;
   }
   const auto [first, last] = rowsInView(_layout, top, bottom);
+  // Appointment rows that leave are kept for those that come; one with the focus is not, so
+  // that the focus never moves to another appointment.
+  std::vector<Gtk::Widget*> leaving;
   for (auto it = _built.begin(); it != _built.end();) {
     if (it->first < first || it->first >= last) {
       if (_openingRow == it->first) _openingRow.reset();
-      _canvas.remove(*it->second);
-      delete it->second;
+      _dropHero(it->first);
+      if (dynamic_cast<RowView*>(it->second) && !it->second->has_focus()) {
+        leaving.push_back(it->second);
+      } else {
+        _canvas.remove(*it->second);
+        delete it->second;
+      }
       it = _built.erase(it);
     } else {
       ++it;
@@ -528,12 +588,26 @@ void EducationCalendar::_fillView() {
   for (std::size_t i = first; i < last; ++i) {
     if (_built.count(i)) continue;
     const CalendarRow& row = _layout.rows[i];
-    Gtk::Widget* widget = _buildRow(row);
-    sizeRow(*widget, _width, row.height);
-    _canvas.put(*widget, 0, row.y);
-    widget->show_all();
+    Gtk::Widget* widget = nullptr;
+    if (row.kind == CalendarRow::Kind::appointment && (!leaving.empty() || !_spareRows.empty())) {
+      auto& from = leaving.empty() ? _spareRows : leaving;
+      widget = _appointmentRow(row, from.back());
+      from.pop_back();
+      sizeRow(*widget, _width, row.height);
+      _canvas.move(*widget, 0, row.y);
+      widget->show();
+    } else {
+      widget = _buildRow(row);
+      sizeRow(*widget, _width, row.height);
+      _canvas.put(*widget, 0, row.y);
+      widget->show_all();
+    }
     _built[i] = widget;
     ++_rowsBuiltInAll;
+  }
+  for (auto* widget : leaving) {
+    widget->hide();
+    _spareRows.push_back(widget);
   }
 }
 
@@ -563,46 +637,47 @@ Gtk::Widget* EducationCalendar::_heading(std::size_t section, bool pinned) {
   return box;
 }
 
-Gtk::Widget* EducationCalendar::_appointmentRow(const CalendarRow& row) {
+Gtk::Widget* EducationCalendar::_appointmentRow(const CalendarRow& row, Gtk::Widget* reuse) {
   const Appointment& appointment = _groups[row.section].second[row.index];
-  auto* line = new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16);
-  line->set_margin_start(static_cast<int>(_options.horizontalPadding));
-  line->set_margin_end(16);
-
-  const bool today = isViennaToday(appointment.start, _now);
-  // One weekday name per day of the week: formatting builds a formatter each time.
-  auto& weekday = _weekdays[appointment.start.get_day_of_week()];
-  if (weekday.empty()) {
-    static const ui::DatePattern weekdayPattern("E");
-    weekday = weekdayPattern.format(appointment.start, _language);
+  auto* view = static_cast<RowView*>(_appointmentCard(appointment, false, reuse));
+  view->set_margin_start(static_cast<int>(_options.horizontalPadding));
+  view->set_margin_end(16);
+  if (row.firstOfDay) {
+    // One weekday name per day of the week: formatting builds a formatter each time.
+    auto& weekday = _weekdays[appointment.start.get_day_of_week()];
+    if (weekday.empty()) {
+      static const ui::DatePattern weekdayPattern("E");
+      weekday = weekdayPattern.format(appointment.start, _language);
+    }
+    view->setDay(weekday, std::to_string(appointment.start.get_day_of_month()), isViennaToday(appointment.start, _now), _theme);
   }
-  line->pack_start(*Gtk::manage(new DayView(get_pango_context(), weekday, std::to_string(appointment.start.get_day_of_month()),
-                                            today, row.firstOfDay, _theme)),
-                   false, false);
-  auto* card = static_cast<CardView*>(_appointmentCard(appointment));
-  line->pack_start(*card, true, true);
   // A card with a page of its own opens it, by pointer or keyboard, growing into it. The
   // transform's container is made only then: built for every row it costs more than the row.
-  if (appointmentPage(_provider, appointment)) {
+  if (appointment.type != AppointmentType::todayNothing && appointmentPage(_provider, appointment)) {
     const std::size_t index = static_cast<std::size_t>(&row - _layout.rows.data());
-    card->setActivation([this, index] { _openAppointment(index); });
-    toolkit::setAccessible(*card, toolkit::accessibleName(*card), ATK_ROLE_PUSH_BUTTON);
+    view->setActivation([this, index] { _openAppointment(index); });
+    toolkit::setAccessible(*view, toolkit::accessibleName(*view), ATK_ROLE_PUSH_BUTTON);
   }
-  return line;
+  if (reuse) view->refresh();
+  return view;
 }
 
-Gtk::Widget* EducationCalendar::_appointmentCard(const Appointment& appointment) {
+Gtk::Widget* EducationCalendar::_appointmentCard(const Appointment& appointment, bool cardOnly, Gtk::Widget* reuse) {
   const auto context = get_pango_context();
+  auto make = [&](std::optional<Color> fill, std::optional<Color> border) {
+    if (!reuse) return new RowView(context, cardOnly, fill, border);
+    auto* view = static_cast<RowView*>(reuse);
+    view->reset(fill, border);
+    return view;
+  };
   if (appointment.type == AppointmentType::todayNothing) {
-    auto* card = Gtk::manage(new CardView(std::nullopt, std::nullopt));
-    card->set_valign(Gtk::ALIGN_START);
-    card->setNote(CardView::text(context, intl::intl("Keine Termine"), mutedText(_theme)));
+    auto* card = make(std::nullopt, std::nullopt);
+    card->setNote(intl::intl("Keine Termine"), mutedText(_theme));
     toolkit::setAccessibleName(*card, intl::intl("Keine Termine"));
     return card;
   }
   const AppointmentDisplayColors colors = displayColors(appointment, _theme, _schoolColors, _colorScheme.get());
-  auto* card = Gtk::manage(new CardView(colors.background, colors.border));
-  card->set_valign(Gtk::ALIGN_START);
+  auto* card = make(colors.background, colors.border);
   if (appointment.state != AppointmentState::info)
     card->setIcon(isPendingBooking(appointment) ? "hourglass" : appointment.icon.value_or("add"), iconColorOf(colors));
   // The title shrinks from 14 to 11 before it is cut. The size is chosen once here, for the
@@ -610,28 +685,35 @@ Gtk::Widget* EducationCalendar::_appointmentCard(const Appointment& appointment)
   // list places a new one.
   const int iconWidth = appointment.state != AppointmentState::info ? 22 + 12 : 0;
   const int textWidth = _width - static_cast<int>(_options.horizontalPadding) - 32 - 16 - 16 - 24 - iconWidth;
-  auto measure = Pango::Layout::create(context);
-  measure->set_text(appointment.title);
-  Pango::FontDescription font = get_style_context()->get_font();
-  font.set_weight(Pango::WEIGHT_BOLD);
-  measure->set_wrap(Pango::WRAP_WORD_CHAR);
-  measure->set_width(std::max(textWidth, 1) * PANGO_SCALE);
-  const auto choice = toolkit::chooseFontSize(
-      [&](double size) {
-        font.set_absolute_size(size * PANGO_SCALE);
-        measure->set_font_description(font);
-        return measure->get_line_count();
-      },
-      1, 14, 11);
-  card->setTitle(CardView::text(context, appointment.title, colors.foreground,
-                                " weight=\"bold\" size=\"" + std::to_string(static_cast<int>(choice.fontSize * 1024 * 0.75)) + "\""));
+  auto& titleSize = _titleSizes[{appointment.title, textWidth}];
+  if (titleSize == 0) {
+    if (!_titleFont) {
+      _titleFont = get_style_context()->get_font();
+      _titleFont->set_weight(Pango::WEIGHT_BOLD);
+    }
+    auto measure = Pango::Layout::create(context);
+    measure->set_text(appointment.title);
+    Pango::FontDescription font = *_titleFont;
+    measure->set_wrap(Pango::WRAP_WORD_CHAR);
+    measure->set_width(std::max(textWidth, 1) * PANGO_SCALE);
+    titleSize = toolkit::chooseFontSize(
+                    [&](double size) {
+                      font.set_absolute_size(size * PANGO_SCALE);
+                      measure->set_font_description(font);
+                      return measure->get_line_count();
+                    },
+                    1, 14, 11)
+                    .fontSize;
+  }
+  card->setTitle(appointment.title, colors.foreground,
+                 " weight=\"bold\" size=\"" + std::to_string(static_cast<int>(titleSize * 1024 * 0.75)) + "\"");
   const auto second = appointmentSecondLine(appointment);
-  if (second) card->setSecond(CardView::text(context, *second, colors.foreground, " size=\"small\""));
+  if (second) card->setSecond(*second, colors.foreground);
   if (const auto chip = appointmentChip(appointment, _options.showAllCourseLessons)) {
     Color fill = chip->missed ? _schoolColors.red : (colors.border ? *colors.border : kNearWhite);
     Color text = chip->missed || colors.border ? kNearWhite : Color(0xDE000000);
     const std::string shown = chip->text == "Vorschlag" ? chip->text : intl::intl(intl::IntlText(std::string_view(chip->text)));
-    card->setChip(CardView::text(context, shown, text, " size=\"small\""), fill);
+    card->setChip(shown, text, fill);
   }
   toolkit::setAccessibleName(*card, appointment.title + (second ? ", " + *second : std::string()));
   return card;
@@ -639,31 +721,27 @@ Gtk::Widget* EducationCalendar::_appointmentCard(const Appointment& appointment)
 
 void EducationCalendar::_openAppointment(std::size_t index) {
   auto built = _built.find(index);
-  if (built == _built.end() || _openingRow) return;
-  auto* line = dynamic_cast<Gtk::Box*>(built->second);
-  const CalendarRow& row = _layout.rows[index];
-  const Appointment& appointment = _groups[row.section].second[row.index];
+  if (built == _built.end() || _openingRow || _heroes.count(index)) return;
+  auto* row = dynamic_cast<RowView*>(built->second);
+  const CalendarRow& place = _layout.rows[index];
+  const Appointment& appointment = _groups[place.section].second[place.index];
   const auto page = appointmentPage(_provider, appointment);
-  if (!line || !page) return;
-  auto children = line->get_children();
-  auto* closed = dynamic_cast<CardView*>(children.back());
-  if (!closed) return;
-  // The same card inside the transform's container, in the closed card's place; it opens once
-  // it has been drawn, as the transform starts from its picture.
-  auto* card = _appointmentCard(appointment);
+  if (!row || !page) return;
+  // The same card inside the transform's container, over the row's own card; it opens once it
+  // has been drawn, as the transform starts from its picture.
+  auto* card = Gtk::manage(_appointmentCard(appointment, true));
   ui::AnimatedHeroContainerOptions options;
   options.openPage = page;
   options.closedRadius = 8;
   options.closedColor = Color(0x00000000);
-  auto* hero = Gtk::manage(new ui::AnimatedHeroContainer(card, options));
-  hero->set_valign(Gtk::ALIGN_START);
+  auto* hero = new ui::AnimatedHeroContainer(card, options);
   const std::string name = toolkit::accessibleName(*card);
   if (hero->inkWell()) toolkit::setAccessible(*hero->inkWell(), name, ATK_ROLE_PUSH_BUTTON);
-  const bool focused = closed->has_focus();
-  // The closed card may be the one whose key press got here: hidden now, it goes with its row.
-  closed->hide();
-  line->pack_start(*hero, true, true);
+  const bool focused = row->has_focus();
+  _heroes[index] = hero;
+  _placeHero(index);
   hero->show_all();
+  row->setCardShown(false);
   if (focused && hero->inkWell()) hero->inkWell()->grab_focus();
   _openingRow = index;
   hero->signal_draw().connect(
@@ -671,14 +749,29 @@ void EducationCalendar::_openAppointment(std::size_t index) {
         if (_openingRow == index)
           _pendingOpen.schedule([this, index] {
             _openingRow.reset();
-            auto at = _built.find(index);
-            if (at == _built.end()) return;
-            for (auto* child : dynamic_cast<Gtk::Box&>(*at->second).get_children())
-              if (auto* open = dynamic_cast<ui::AnimatedHeroContainer*>(child)) open->container().openContainer();
+            if (auto at = _heroes.find(index); at != _heroes.end())
+              static_cast<ui::AnimatedHeroContainer*>(at->second)->container().openContainer();
           });
         return false;
       },
       true);
+}
+
+void EducationCalendar::_placeHero(std::size_t index) {
+  auto it = _heroes.find(index);
+  if (it == _heroes.end()) return;
+  const int x = static_cast<int>(_options.horizontalPadding) + RowView::kCardX;
+  it->second->set_size_request(std::max(_width - x - 16, 1), kCardHeight);
+  if (it->second->get_parent()) _canvas.move(*it->second, x, _layout.rows[index].y);
+  else _canvas.put(*it->second, x, _layout.rows[index].y);
+}
+
+void EducationCalendar::_dropHero(std::size_t index) {
+  auto it = _heroes.find(index);
+  if (it == _heroes.end()) return;
+  _canvas.remove(*it->second);
+  delete it->second;
+  _heroes.erase(it);
 }
 
 Gtk::Widget* EducationCalendar::_openLessonRow(const OpenDrivingLessonRow& lesson) {
@@ -735,16 +828,12 @@ void EducationCalendar::_clickRow(double x, double y, bool release) {
   const auto [first, last] = rowsInView(_layout, static_cast<int>(y), static_cast<int>(y) + 1);
   for (std::size_t i = first; i < last && !hit; ++i) {
     auto built = _built.find(i);
-    if (built == _built.end()) continue;
-    auto* line = dynamic_cast<Gtk::Box*>(built->second);
-    if (!line) continue;
-    for (auto* child : line->get_children()) {
-      auto* card = dynamic_cast<CardView*>(child);
-      if (!card || !card->activatable() || !card->get_visible()) continue;
-      const auto box = card->get_allocation();
-      if (x >= box.get_x() && x < box.get_x() + box.get_width() && y >= box.get_y() && y < box.get_y() + box.get_height())
-        hit = i;
-    }
+    auto* row = built == _built.end() ? nullptr : dynamic_cast<RowView*>(built->second);
+    if (!row || !row->activatable()) continue;
+    const auto box = row->cardBox();
+    const auto at = row->get_allocation();
+    const double cx = x - at.get_x() - box.get_x(), cy = y - at.get_y() - box.get_y();
+    if (cx >= 0 && cx < box.get_width() && cy >= 0 && cy < box.get_height()) hit = i;
   }
   if (!release) {
     _pressedRow = hit;
