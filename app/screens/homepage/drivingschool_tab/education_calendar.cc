@@ -69,6 +69,8 @@ class DrawnView : public Gtk::Widget {
     Glib::RefPtr<Pango::Layout> layout;
     int x = 0, y = 0;
     bool onCard = true;
+    // The box the text stands in, when more than its own (a text centred in a shape).
+    std::optional<GdkRectangle> box;
   };
   struct Icon {
     std::string name;
@@ -130,7 +132,7 @@ class DrawnView : public Gtk::Widget {
       if (!partShown(text.onCard)) continue;
       int w = 0, h = 0;
       text.layout->get_pixel_size(w, h);
-      parts.push_back({GdkRectangle{text.x, text.y, w, h}, text.layout->gobj(), {}, {}});
+      parts.push_back({text.box.value_or(GdkRectangle{text.x, text.y, w, h}), text.layout->gobj(), {}, {}});
     }
     for (const auto& icon : _icons)
       if (partShown(icon.onCard))
@@ -279,6 +281,7 @@ class RowView : public DrawnView {
       _circleTop = top + heightOf(weekday.layout);
       number.x = (kDayWidth - widthOf(number.layout)) / 2;
       number.y = _circleTop + (numberBox - heightOf(number.layout)) / 2;
+      if (_today) number.box = GdkRectangle{(kDayWidth - 32) / 2, _circleTop, 32, 32};
     }
     if (_note != kNone) {
       _texts[_note].x = _cardX + 12;
