@@ -70,7 +70,7 @@ class DrawnView : public Gtk::Widget {
     int x = 0, y = 0;
     bool onCard = true;
     // The box the text stands in, when more than its own (a text centred in a shape).
-    std::optional<GdkRectangle> box;
+    std::optional<GdkRectangle> box = std::nullopt;
   };
   struct Icon {
     std::string name;
@@ -394,6 +394,34 @@ class RowView : public DrawnView {
   GdkRectangle _chipBox{};
 };
 
+// A month's heading (or the open lessons'): the icon and the title on the card colour, drawn as
+// the rows are.
+class HeadingView : public DrawnView {
+ public:
+  HeadingView(const Glib::RefPtr<Pango::Context>& context, const std::string& icon, const std::string& title, int inset,
+              const CardTheme& theme)
+      : _fill(theme.cardColor), _inset(inset) {
+    _icons.push_back({icon, theme.primary, 20});
+    _texts.push_back({text(context, title, theme.primary, " size=\"14250\" weight=\"medium\"")});
+  }
+
+ protected:
+  void place(int, int height) override {
+    _icons[0].x = _inset;
+    _icons[0].y = (height - 20) / 2;
+    _texts[0].x = _inset + 20 + 8;
+    _texts[0].y = (height - heightOf(_texts[0].layout)) / 2;
+  }
+  void drawBehind(const Cairo::RefPtr<Cairo::Context>& cr) override {
+    toolkit::setSourceColor(cr, _fill);
+    cr->paint();
+  }
+
+ private:
+  Color _fill;
+  int _inset;
+};
+
 // A row fills the list's width: its margins are part of that width, not added to it (a row
 // as wide as the list plus its margins ran past the list's right edge).
 void sizeRow(Gtk::Widget& row, int width, int height) {
@@ -626,18 +654,12 @@ Gtk::Widget* EducationCalendar::_buildRow(const CalendarRow& row) {
 
 Gtk::Widget* EducationCalendar::_heading(std::size_t section, bool pinned) {
   const bool open = section >= _groups.size();
-  auto* box = new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8);
-  box->set_size_request(-1, headingHeight(_options.compactHeaders));
-  style(*box, "box { background-color: " + _theme.cardColor.toCss() + "; }");
-  auto* inner = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-  inner->set_margin_start(static_cast<int>(_options.horizontalPadding) + 8);
-  inner->pack_start(*tavik::iconImage(open ? "radio_button_unchecked" : "calendar_today", 20, _theme.primary), false, false);
   const std::string title = open ? intl::intl("Offene Fahrlektionen") : _groups[section].first;
-  inner->pack_start(*markupLabel(title, _theme.primary, " size=\"14250\" weight=\"medium\""), false, false);
-  inner->set_valign(Gtk::ALIGN_CENTER);
-  box->pack_start(*inner, true, true);
-  toolkit::setAccessible(*box, title, pinned ? ATK_ROLE_HEADER : ATK_ROLE_HEADING);
-  return box;
+  auto* heading = new HeadingView(get_pango_context(), open ? "radio_button_unchecked" : "calendar_today", title,
+                                  static_cast<int>(_options.horizontalPadding) + 8, _theme);
+  heading->set_size_request(-1, headingHeight(_options.compactHeaders));
+  toolkit::setAccessible(*heading, title, pinned ? ATK_ROLE_HEADER : ATK_ROLE_HEADING);
+  return heading;
 }
 
 Gtk::Widget* EducationCalendar::_appointmentRow(const CalendarRow& row, Gtk::Widget* reuse) {
