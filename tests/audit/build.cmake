@@ -6,7 +6,7 @@ add_library(tavik_screen_audit MODULE
   ${CMAKE_CURRENT_LIST_DIR}/driver/audit_checks.cc
   ${CMAKE_CURRENT_LIST_DIR}/driver/audit_visits.cc
   ${CMAKE_SOURCE_DIR}/tests/support/synthetic_input.cc)
-target_include_directories(tavik_screen_audit PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+target_include_directories(tavik_screen_audit PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_SOURCE_DIR})
 target_link_libraries(tavik_screen_audit PRIVATE PkgConfig::GTK3)
 set_target_properties(tavik_screen_audit PROPERTIES CXX_VISIBILITY_PRESET hidden)
 

@@ -1,6 +1,7 @@
 #include "audit_checks.h"
 
 #include "contrast.h"
+#include "platform/toolkit/drawn_parts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,11 +134,10 @@ Placement place(GtkWidget* widget, GtkWidget* top, const Rect& windowRect) {
   return p;
 }
 
-// A later child of an overlay over the widget's centre: one that takes the input, or, for what
-// the eye sees, also one that lets the input through (a pinned heading over a list).
-GtkWidget* coverOf(GtkWidget* widget, GtkWidget* top, bool passThroughCovers = false) {
-  const Rect r = rectOf(widget, top);
-  const int cx = r.x + r.w / 2, cy = r.y + r.h / 2;
+// A later child of an overlay over (cx, cy), a point of the widget in the window's coordinates:
+// one that takes the input, or, for what the eye sees, also one that lets the input through (a
+// pinned heading over a list).
+GtkWidget* coverAt(GtkWidget* widget, GtkWidget* top, int cx, int cy, bool passThroughCovers) {
   GtkWidget* child = widget;
   for (GtkWidget* at = gtk_widget_get_parent(widget); at && at != top; child = at, at = gtk_widget_get_parent(at)) {
     if (!GTK_IS_OVERLAY(at)) continue;
@@ -158,6 +158,12 @@ GtkWidget* coverOf(GtkWidget* widget, GtkWidget* top, bool passThroughCovers = f
     if (cover) return cover;
   }
   return nullptr;
+}
+
+// The same over the widget's centre.
+GtkWidget* coverOf(GtkWidget* widget, GtkWidget* top, bool passThroughCovers = false) {
+  const Rect r = rectOf(widget, top);
+  return coverAt(widget, top, r.x + r.w / 2, r.y + r.h / 2, passThroughCovers);
 }
 
 using ui_test::contrast;
@@ -316,7 +322,8 @@ struct TextContrast {
 // The text's colour from its style (or from its markup, when that colours the whole text), over
 // the background its pixels show; where the markup colours only parts, or its pixels show
 // nothing of that colour, the pixel farthest from the background stands for the text.
-TextContrast measureText(GtkWidget* widget, const Rect& visible, const Picture& picture, PangoLayout* layout) {
+TextContrast measureText(GtkWidget* widget, const Rect& visible, const Picture& picture, PangoLayout* layout,
+                         const GdkRGBA* drawnColour = nullptr) {
   const auto pixels = picture.pixels(visible);
   TextContrast out{1, {}, {}};
   if (pixels.empty()) return out;
@@ -333,6 +340,7 @@ TextContrast measureText(GtkWidget* widget, const Rect& visible, const Picture& 
   GdkRGBA colour;
   GtkStyleContext* style = gtk_widget_get_style_context(widget);
   gtk_style_context_get_color(style, gtk_style_context_get_state(style), &colour);
+  if (drawnColour) colour = *drawnColour;
   const MarkupColour markup = markupColourOf(layout);
   if (markup.whole) colour = *markup.whole;
   const double alpha = colour.alpha * opacityOf(widget);
@@ -364,6 +372,10 @@ std::string textOf(GtkWidget* widget) {
   std::string text;
   if (GTK_IS_LABEL(widget)) text = gtk_label_get_text(GTK_LABEL(widget));
   if (GTK_IS_ENTRY(widget)) text = gtk_entry_get_text(GTK_ENTRY(widget));
+  // A widget that draws its texts itself: they read as one.
+  if (const auto* parts = toolkit::drawnParts(widget))
+    for (const auto& part : *parts)
+      if (part.layout) text += (text.empty() ? "" : " ") + std::string(pango_layout_get_text(part.layout));
   const auto first = text.find_first_not_of(" \t\n\u00a0");
   if (first == std::string::npos) return {};
   std::string line = text.substr(first, text.find('\n', first) - first);
@@ -542,6 +554,28 @@ void auditScreen(const Driver& driver, const std::string& visit, const std::stri
       finding("contrast", icon ? "<icon " + label(widget) + ">" : textOf(widget),
               ratio(measured.value) + " (" + hex(measured.text) + " on " + hex(measured.background) + ", needs " +
                   ratio(limit) + ")");
+  }
+
+  // The texts and icons a widget draws itself, each against what lies behind it.
+  for (GtkWidget* widget : all) {
+    const auto* parts = toolkit::drawnParts(widget);
+    if (!parts || parts->empty() || !isShown(widget) || !gtk_widget_is_sensitive(widget)) continue;
+    const Placement p = place(widget, top, windowRect);
+    if (p.kind == Placement::hidden || p.kind == Placement::outside || p.kind == Placement::scrolledAway) continue;
+    for (const auto& part : *parts) {
+      const Rect box{p.rect.x + part.box.x, p.rect.y + part.box.y, part.box.width, part.box.height};
+      const std::string text = part.layout ? pango_layout_get_text(part.layout) : "";
+      if (part.layout && (text.empty() || onlyPictographs(text))) continue;
+      if (!part.layout && !g_str_has_suffix(part.icon.c_str(), "-symbolic")) continue;
+      const Rect visible = box.intersect(p.rect).intersect(windowRect);
+      if (visible.empty() || coverAt(widget, top, visible.x + visible.w / 2, visible.y + visible.h / 2, true)) continue;
+      const auto measured = measureText(widget, visible, picture, part.layout, part.layout ? nullptr : &part.color);
+      const double limit = !part.layout ? 3.0 : (isLargeText(widget, part.layout) ? 3.0 : 4.5);
+      if (measured.value + 1e-6 < limit)
+        finding("contrast", !part.layout ? "<icon " + label(widget) + ">" : text,
+                ratio(measured.value) + " (" + hex(measured.text) + " on " + hex(measured.background) + ", needs " +
+                    ratio(limit) + ")");
+    }
   }
 
   // Tab, from no focus, through every control and round again.

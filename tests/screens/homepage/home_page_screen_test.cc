@@ -617,6 +617,37 @@ TEST_F(HomePage, aNewStudentSeesTheAppointmentsAtTodayTheContactPageAndTheExport
   // The classroom round that is open is announced above the sub-tabs.
   EXPECT_TRUE(shows(intl::intl("Live-Voting läuft")));
   h->screenshot("appointments-light");
+  // Rows that scroll away are used again for those that come: each shows, and is named by, the
+  // appointment of the place it stands at, down and back up.
+  {
+    using homepage::drivingschool_tab::CalendarRow;
+    std::map<int, std::string> expected;  // by the row's offset
+    for (const auto& row : list->layout().rows) {
+      if (row.kind != CalendarRow::Kind::appointment) continue;
+      const auto& entry = list->groups()[row.section].second[row.index];
+      const auto second = homepage::drivingschool_tab::appointmentSecondLine(entry);
+      expected[row.y] = entry.type == homepage::drivingschool_tab::AppointmentType::todayNothing
+                            ? intl::intl("Keine Termine")
+                            : entry.title + (second ? ", " + *second : std::string());
+    }
+    auto* canvas = list->scroller().get_child();
+    const double start = adjustment->get_value();
+    int checked = 0;
+    for (const double offset : {700.0, 1400.0, 2100.0, 1400.0, 0.0, -700.0}) {
+      adjustment->set_value(std::max(0.0, start + offset));
+      h->waitForFrame(2);
+      for (auto* widget : toolkit::descendants(*canvas)) {
+        if (widget->get_parent() != canvas || !widget->get_mapped()) continue;
+        auto it = expected.find(widget->get_allocation().get_y());
+        if (it == expected.end() || toolkit::accessibleName(*widget).empty()) continue;
+        EXPECT_EQ(toolkit::accessibleName(*widget), it->second) << "row at " << it->first;
+        ++checked;
+      }
+    }
+    EXPECT_GT(checked, 30);
+    adjustment->set_value(start);
+    h->waitForFrame(2);
+  }
 
   h->click(intl::intl("Kalender exportieren"));
   ASSERT_TRUE(shows(intl::intl("Anleitung für Outlook")));

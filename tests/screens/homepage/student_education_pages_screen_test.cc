@@ -36,7 +36,6 @@
 #include "server_process.h"
 #include "ui/preferences/preference.h"
 #include "ui/preferences/secret_store.h"
-#include "ui/widgets/open_container.h"
 #include "ui_harness.h"
 #include "utils/env/environment.h"
 #include "utils/network/dio.h"
@@ -146,10 +145,10 @@ class StudentEducationPages : public ::testing::Test {
       h->waitForFrame(10);
       const auto second = ds::appointmentSecondLine(appointment);
       const std::string name = appointment.title + (second ? ", " + *second : std::string());
+      // The card's control: a button named as the card.
       for (auto* widget : toolkit::descendants(*list))
-        if (auto* hero = dynamic_cast<ui::AnimatedHeroContainer*>(widget); hero && hero->get_mapped() && hero->inkWell() &&
-                                                                           toolkit::accessibleName(*hero->inkWell()) == name)
-          return hero->inkWell();
+        if (widget->get_mapped() && toolkit::accessibleRole(*widget) == ATK_ROLE_PUSH_BUTTON && toolkit::accessibleName(*widget) == name)
+          return widget;
       return nullptr;
     }
     return nullptr;

@@ -1,12 +1,15 @@
 #include "screens/homepage/drivingschool_tab/education_calendar.h"
 
 #include <glibmm/markup.h>
+#include <gdkmm/general.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/icontheme.h>
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
 
 #include <cmath>
 #include <cstdio>
+#include <tuple>
 
 #include "frame/appearance.h"
 #include "intl/intl_localizations.h"
@@ -14,6 +17,7 @@
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/auto_shrink_label.h"
 #include "platform/toolkit/curves.h"
+#include "platform/toolkit/drawn_parts.h"
 #include "platform/toolkit/overlay_focus.h"
 #include "provider/api/api_provider.h"
 #include "screens/homepage/drivingschool_tab/appointment_icon_row.h"
@@ -54,36 +58,369 @@ void style(Gtk::Widget& widget, const std::string& css) {
   widget.get_style_context()->add_provider(sheets[css], GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 3);
 }
 
-// A box that paints its own rounded fill and border: rows come and go while scrolling, and a
-// style sheet per box would make every new row's style be computed on its own.
-class PaintedBox : public Gtk::Box {
+// A list row of many child widgets costs more to build, lay out and draw than a scroll step can
+// afford: the row's parts draw their texts and icons themselves, and publish them as drawn parts
+// so that whoever reads a window's texts and contrasts still finds them.
+class DrawnView : public Gtk::Widget {
  public:
-  PaintedBox(Gtk::Orientation orientation, int spacing, Color fill, std::optional<Color> border, double radius)
-      : Gtk::Box(orientation, spacing), _fill(fill), _border(border), _radius(radius) {
-    set_app_paintable(true);
+  DrawnView() { set_has_window(false); }
+
+ protected:
+  struct Text {
+    Glib::RefPtr<Pango::Layout> layout;
+    int x = 0, y = 0;
+    bool onCard = true;
+    // The box the text stands in, when more than its own (a text centred in a shape).
+    std::optional<GdkRectangle> box = std::nullopt;
+  };
+  struct Icon {
+    std::string name;
+    Color color;
+    int size = 0, x = 0, y = 0;
+    bool onCard = true;
+  };
+
+  // The text with the same markup a label of the kit would carry. Laid out in the list's
+  // context: a context of each row's own would look up its style anew.
+  static Glib::RefPtr<Pango::Layout> text(const Glib::RefPtr<Pango::Context>& context, const std::string& text, Color color,
+                                          const std::string& attributes = {}) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "#%02X%02X%02X", color.red(), color.green(), color.blue());
+    auto layout = Pango::Layout::create(context);
+    layout->set_markup("<span foreground=\"" + std::string(hex) + "\"" +
+                       (color.alpha() < 255 ? " alpha=\"" + std::to_string(color.alpha() * 100 / 255) + "%\"" : "") +
+                       attributes + ">" + Glib::Markup::escape_text(text) + "</span>");
+    return layout;
+  }
+  static int heightOf(const Glib::RefPtr<Pango::Layout>& layout) {
+    int w = 0, h = 0;
+    layout->get_pixel_size(w, h);
+    return h;
+  }
+  static int widthOf(const Glib::RefPtr<Pango::Layout>& layout) {
+    int w = 0, h = 0;
+    layout->get_pixel_size(w, h);
+    return w;
+  }
+
+  // Places `_texts` and `_icons` for the allocated size.
+  virtual void place(int width, int height) = 0;
+  // After the parts changed: placed again at the size the view has.
+  void refresh() {
+    if (_placedWidth > 0) {
+      place(_placedWidth, _placedHeight);
+      republish();
+    }
+    queue_draw();
+  }
+  virtual void drawBehind(const Cairo::RefPtr<Cairo::Context>&) {}
+
+  void on_size_allocate(Gtk::Allocation& allocation) override {
+    Gtk::Widget::on_size_allocate(allocation);
+    if (allocation.get_width() == _placedWidth && allocation.get_height() == _placedHeight) return;
+    _placedWidth = allocation.get_width();
+    _placedHeight = allocation.get_height();
+    place(_placedWidth, _placedHeight);
+    republish();
+  }
+
+  // Which parts are drawn now.
+  virtual bool partShown(bool /*onCard*/) const { return true; }
+
+  void republish() {
+    toolkit::DrawnParts parts;
+    for (const auto& text : _texts) {
+      if (!partShown(text.onCard)) continue;
+      int w = 0, h = 0;
+      text.layout->get_pixel_size(w, h);
+      parts.push_back({text.box.value_or(GdkRectangle{text.x, text.y, w, h}), text.layout->gobj(), {}, {}});
+    }
+    for (const auto& icon : _icons)
+      if (partShown(icon.onCard))
+        parts.push_back({GdkRectangle{icon.x, icon.y, icon.size, icon.size}, nullptr,
+                       GdkRGBA{icon.color.red() / 255.0, icon.color.green() / 255.0, icon.color.blue() / 255.0,
+                               icon.color.alpha() / 255.0},
+                       tavik::iconThemeName(icon.name)});
+    toolkit::setDrawnParts(gobj(), std::move(parts));
+  }
+
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+    drawBehind(cr);
+    for (const auto& text : _texts) {
+      if (!partShown(text.onCard)) continue;
+      cr->move_to(text.x, text.y);
+      text.layout->show_in_cairo_context(cr);
+    }
+    for (const auto& icon : _icons)
+      if (!partShown(icon.onCard)) continue;
+      else if (auto picture = iconPicture(icon.name, icon.size, icon.color)) {
+        cr->set_source(picture, icon.x, icon.y);
+        cr->paint();
+      }
+    return true;
+  }
+
+  std::vector<Text> _texts;
+  std::vector<Icon> _icons;
+
+ private:
+  // The theme's icon in one colour, loaded once for all rows and kept as a surface to paint.
+  static Cairo::RefPtr<Cairo::Surface> iconPicture(const std::string& name, int size, Color color) {
+    static std::map<std::tuple<std::string, int, std::uint32_t>, Cairo::RefPtr<Cairo::Surface>> cache;
+    const auto key = std::make_tuple(name, size, color.argb);
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    if (cache.size() > 256) cache.clear();
+    Glib::RefPtr<Gdk::Pixbuf> pixbuf;
+    auto info = Gtk::IconTheme::get_default()->lookup_icon(tavik::iconThemeName(name), size, Gtk::ICON_LOOKUP_FORCE_SIZE);
+    if (info) {
+      Gdk::RGBA rgba;
+      rgba.set_rgba(color.red() / 255.0, color.green() / 255.0, color.blue() / 255.0, color.alpha() / 255.0);
+      bool symbolic = false;
+      try {
+        pixbuf = info.load_symbolic(rgba, rgba, rgba, rgba, symbolic);
+      } catch (const Glib::Error&) {
+      }
+    }
+    Cairo::RefPtr<Cairo::Surface> picture;
+    if (pixbuf) picture = Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(gdk_cairo_surface_create_from_pixbuf(pixbuf->gobj(), 1, nullptr), true));
+    cache[key] = picture;
+    return picture;
+  }
+
+  int _placedWidth = -1, _placedHeight = -1;
+};
+
+// An appointment's row: the day column (the weekday above the day's number, today's in a
+// filled circle; the later rows of a day keep its width and draw nothing), then the card with
+// its fill and border, the icon, the title, and below it the second line and the chip. Alone
+// (`cardOnly`) it is the card without the day, as the opening container holds it.
+class RowView : public DrawnView {
+ public:
+  static constexpr int kDayWidth = 32, kCardX = kDayWidth + 16;
+
+  RowView(const Glib::RefPtr<Pango::Context>& context, bool cardOnly, std::optional<Color> fill,
+          std::optional<Color> border)
+      : _context(context), _cardX(cardOnly ? 0 : kCardX), _fill(fill), _border(border),
+        _plainRole(toolkit::accessibleRole(*this)) {
+    if (cardOnly) set_size_request(-1, kCardHeight);
+  }
+  // Emptied for another appointment: a row that scrolled away is used again for one that comes
+  // into view, as a new widget's style costs more than the whole row.
+  void reset(std::optional<Color> fill, std::optional<Color> border) {
+    _texts.clear();
+    _icons.clear();
+    _fill = fill;
+    _border = border;
+    _today = false;
+    _weekday = _number = _title = _second = _chip = _note = kNone;
+    _activate = nullptr;
+    _cardShown = true;
+    set_can_focus(false);
+    atk_object_set_role(gtk_widget_get_accessible(GTK_WIDGET(gobj())), _plainRole);
+  }
+  using DrawnView::refresh;
+  void setDay(const std::string& weekday, const std::string& number, bool today, const CardTheme& theme) {
+    _today = today;
+    _primary = theme.primary;
+    _weekday = add(weekday, today ? theme.primary : theme.onSurface, " size=\"7500\"", false);
+    _number = add(number, today ? kNearWhite : theme.onSurface, " size=\"12000\" weight=\"medium\"", false);
+  }
+  void setIcon(const std::string& icon, Color color) { _icons.push_back({icon, color, 22}); }
+  void setTitle(const std::string& title, Color color, const std::string& attributes) {
+    _title = add(title, color, attributes, true);
+    _texts[_title].layout->set_ellipsize(Pango::ELLIPSIZE_END);
+  }
+  void setSecond(const std::string& second, Color color) {
+    _second = add(second, color, " size=\"small\"", true);
+    _texts[_second].layout->set_ellipsize(Pango::ELLIPSIZE_END);
+  }
+  void setChip(const std::string& chip, Color color, Color fill) {
+    _chip = add(chip, color, " size=\"small\"", true);
+    _chipFill = fill;
+  }
+  // A single muted text in place of title and second line, on no fill.
+  void setNote(const std::string& note, Color color) { _note = add(note, color, {}, true); }
+
+  // A card that opens a page: a control of its own, opened by keyboard here and by pointer
+  // through the list, which takes the clicks on its rows.
+  void setActivation(std::function<void()> activate) {
+    _activate = std::move(activate);
+    set_can_focus(true);
+  }
+  bool activatable() const { return static_cast<bool>(_activate) && _cardShown; }
+  void activate() {
+    if (_activate) _activate();
+  }
+  // The card's box in the row's coordinates.
+  Gdk::Rectangle cardBox() const { return {_cardX, 0, std::max(get_allocated_width() - _cardX, 1), kCardHeight}; }
+  // While the opening container stands over the card, the row draws only its day.
+  void setCardShown(bool shown) {
+    if (shown == _cardShown) return;
+    _cardShown = shown;
+    if (!shown) set_can_focus(false);
+    republish();
+    queue_draw();
   }
 
  protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
-    const double w = get_allocated_width(), h = get_allocated_height();
-    const double inset = _border ? 0.75 : 0;
-    toolkit::roundedRectangle(cr, inset, inset, w - 2 * inset, h - 2 * inset, _radius);
-    toolkit::setSourceColor(cr, _fill);
-    if (_border) {
-      cr->fill_preserve();
-      cr->set_line_width(1.5);
-      toolkit::setSourceColor(cr, *_border);
-      cr->stroke();
-    } else {
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  std::size_t add(const std::string& text, Color color, const std::string& attributes, bool onCard) {
+    _texts.push_back({DrawnView::text(_context, text, color, attributes), 0, 0, onCard});
+    return _texts.size() - 1;
+  }
+  bool partShown(bool onCard) const override { return _cardShown || !onCard; }
+
+  void place(int width, int height) override {
+    if (_weekday != kNone) {
+      auto& weekday = _texts[_weekday];
+      auto& number = _texts[_number];
+      const int numberBox = _today ? 32 : heightOf(number.layout);
+      const int top = (height - heightOf(weekday.layout) - numberBox) / 2;
+      weekday.x = (kDayWidth - widthOf(weekday.layout)) / 2;
+      weekday.y = top;
+      _circleTop = top + heightOf(weekday.layout);
+      number.x = (kDayWidth - widthOf(number.layout)) / 2;
+      number.y = _circleTop + (numberBox - heightOf(number.layout)) / 2;
+      if (_today) number.box = GdkRectangle{(kDayWidth - 32) / 2, _circleTop, 32, 32};
+    }
+    if (_note != kNone) {
+      _texts[_note].x = _cardX + 12;
+      _texts[_note].y = (kCardHeight - heightOf(_texts[_note].layout)) / 2;
+      return;
+    }
+    int x = _cardX + 12;
+    if (!_icons.empty()) {
+      _icons[0].x = x;
+      _icons[0].y = (kCardHeight - 22) / 2;
+      x += 22 + 12;
+    }
+    const int textWidth = std::max(width - x - 12, 1);
+    int titleHeight = 0, belowHeight = 0, chipWidth = 0;
+    if (_title != kNone) {
+      _texts[_title].layout->set_width(textWidth * PANGO_SCALE);
+      titleHeight = heightOf(_texts[_title].layout);
+    }
+    if (_chip != kNone) {
+      chipWidth = widthOf(_texts[_chip].layout) + 12;
+      belowHeight = heightOf(_texts[_chip].layout);
+    }
+    if (_second != kNone) {
+      auto& second = _texts[_second].layout;
+      second->set_width(-1);
+      const int room = std::max(textWidth - (chipWidth ? chipWidth + 6 : 0), 1);
+      if (widthOf(second) > room) second->set_width(room * PANGO_SCALE);
+      belowHeight = std::max(belowHeight, heightOf(second));
+    }
+    const int top = (kCardHeight - titleHeight - belowHeight) / 2;
+    if (_title != kNone) _texts[_title].x = x, _texts[_title].y = top;
+    int belowX = x;
+    if (_second != kNone) {
+      auto& second = _texts[_second];
+      second.x = x;
+      second.y = top + titleHeight + (belowHeight - heightOf(second.layout)) / 2;
+      belowX += widthOf(second.layout) + 6;
+    }
+    if (_chip != kNone) {
+      _chipBox = {belowX, top + titleHeight, chipWidth, belowHeight};
+      _texts[_chip].x = belowX + 6;
+      _texts[_chip].y = top + titleHeight + (belowHeight - heightOf(_texts[_chip].layout)) / 2;
+    }
+  }
+
+  void drawBehind(const Cairo::RefPtr<Cairo::Context>& cr) override {
+    if (_today && _weekday != kNone) {
+      toolkit::roundedRectangle(cr, (kDayWidth - 32) / 2.0, _circleTop, 32, 32, 16);
+      toolkit::setSourceColor(cr, _primary);
       cr->fill();
     }
-    return Gtk::Box::on_draw(cr);
+    if (!_cardShown) return;
+    if (_fill) {
+      const double w = get_allocated_width() - _cardX, h = kCardHeight;
+      const double inset = _border ? 0.75 : 0;
+      toolkit::roundedRectangle(cr, _cardX + inset, inset, w - 2 * inset, h - 2 * inset, 8);
+      toolkit::setSourceColor(cr, *_fill);
+      if (_border) {
+        cr->fill_preserve();
+        cr->set_line_width(1.5);
+        toolkit::setSourceColor(cr, *_border);
+        cr->stroke();
+      } else {
+        cr->fill();
+      }
+    }
+    if (_chip != kNone) {
+      toolkit::roundedRectangle(cr, _chipBox.x, _chipBox.y, _chipBox.width, _chipBox.height, 8);
+      toolkit::setSourceColor(cr, _chipFill);
+      cr->fill();
+    }
+  }
+
+  bool on_key_press_event(GdkEventKey* event) override {
+    switch (event->keyval) {
+      case GDK_KEY_Return:
+      case GDK_KEY_KP_Enter:
+      case GDK_KEY_ISO_Enter:
+      case GDK_KEY_space:
+      case GDK_KEY_KP_Space:
+        if (!activatable()) break;
+        activate();
+        return true;
+      default: break;
+    }
+    return DrawnView::on_key_press_event(event);
+  }
+
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+    DrawnView::on_draw(cr);
+    if (has_visible_focus() && _cardShown) {
+      const auto box = cardBox();
+      get_style_context()->render_focus(cr, box.get_x() + 1, 1, box.get_width() - 2, kCardHeight - 2);
+    }
+    return true;
+  }
+
+ private:
+  Glib::RefPtr<Pango::Context> _context;
+  int _cardX;
+  std::optional<Color> _fill, _border;
+  bool _today = false;
+  Color _primary;
+  int _circleTop = 0;
+  std::size_t _weekday = kNone, _number = kNone, _title = kNone, _second = kNone, _chip = kNone, _note = kNone;
+  std::function<void()> _activate;
+  AtkRole _plainRole;
+  bool _cardShown = true;
+  Color _chipFill;
+  GdkRectangle _chipBox{};
+};
+
+// A month's heading (or the open lessons'): the icon and the title on the card colour, drawn as
+// the rows are.
+class HeadingView : public DrawnView {
+ public:
+  HeadingView(const Glib::RefPtr<Pango::Context>& context, const std::string& icon, const std::string& title, int inset,
+              const CardTheme& theme)
+      : _fill(theme.cardColor), _inset(inset) {
+    _icons.push_back({icon, theme.primary, 20});
+    _texts.push_back({text(context, title, theme.primary, " size=\"14250\" weight=\"medium\"")});
+  }
+
+ protected:
+  void place(int, int height) override {
+    _icons[0].x = _inset;
+    _icons[0].y = (height - 20) / 2;
+    _texts[0].x = _inset + 20 + 8;
+    _texts[0].y = (height - heightOf(_texts[0].layout)) / 2;
+  }
+  void drawBehind(const Cairo::RefPtr<Cairo::Context>& cr) override {
+    toolkit::setSourceColor(cr, _fill);
+    cr->paint();
   }
 
  private:
   Color _fill;
-  std::optional<Color> _border;
-  double _radius;
+  int _inset;
 };
 
 // A row fills the list's width: its margins are part of that width, not added to it (a row
@@ -196,6 +533,9 @@ void EducationCalendar::_rebuild() {
                                                 _options.collapseSuggestions, _now);
   }
   _groups = groupAppointments(_language, _appointments, _now);
+  _weekdays.clear();
+  _titleSizes.clear();
+  _titleFont.reset();
 
   const bool bookingFeature = _provider.isFeatureEnabled(provider::features::drivingLessonBooking);
   std::vector<std::shared_ptr<models::V2BookingService>> services;
@@ -229,6 +569,7 @@ void EducationCalendar::on_size_allocate(Gtk::Allocation& allocation) {
   _width = allocation.get_width();
   _canvas.set_size(std::max(_width, 1), _layout.height);
   for (auto& [index, widget] : _built) sizeRow(*widget, _width, _layout.rows[index].height);
+  for (auto& [index, hero] : _heroes) _placeHero(index);
   _pendingJump.schedule([this] {
     _fillView();
     _updatePinned();
@@ -237,6 +578,14 @@ void EducationCalendar::on_size_allocate(Gtk::Allocation& allocation) {
 }
 
 void EducationCalendar::_dropRows() {
+  _openingRow.reset();
+  _pressedRow.reset();
+  while (!_heroes.empty()) _dropHero(_heroes.begin()->first);
+  for (auto* widget : _spareRows) {
+    _canvas.remove(*widget);
+    delete widget;
+  }
+  _spareRows.clear();
   for (auto& [index, widget] : _built) {
     _canvas.remove(*widget);
     delete widget;
@@ -254,10 +603,19 @@ void EducationCalendar::_fillView() {
     bottom = static_cast<int>(adjustment->get_value()) + view + kBuildAhead;
   }
   const auto [first, last] = rowsInView(_layout, top, bottom);
+  // Appointment rows that leave are kept for those that come; one with the focus is not, so
+  // that the focus never moves to another appointment.
+  std::vector<Gtk::Widget*> leaving;
   for (auto it = _built.begin(); it != _built.end();) {
     if (it->first < first || it->first >= last) {
-      _canvas.remove(*it->second);
-      delete it->second;
+      if (_openingRow == it->first) _openingRow.reset();
+      _dropHero(it->first);
+      if (dynamic_cast<RowView*>(it->second) && !it->second->has_focus()) {
+        leaving.push_back(it->second);
+      } else {
+        _canvas.remove(*it->second);
+        delete it->second;
+      }
       it = _built.erase(it);
     } else {
       ++it;
@@ -266,12 +624,26 @@ void EducationCalendar::_fillView() {
   for (std::size_t i = first; i < last; ++i) {
     if (_built.count(i)) continue;
     const CalendarRow& row = _layout.rows[i];
-    Gtk::Widget* widget = _buildRow(row);
-    sizeRow(*widget, _width, row.height);
-    _canvas.put(*widget, 0, row.y);
-    widget->show_all();
+    Gtk::Widget* widget = nullptr;
+    if (row.kind == CalendarRow::Kind::appointment && (!leaving.empty() || !_spareRows.empty())) {
+      auto& from = leaving.empty() ? _spareRows : leaving;
+      widget = _appointmentRow(row, from.back());
+      from.pop_back();
+      sizeRow(*widget, _width, row.height);
+      _canvas.move(*widget, 0, row.y);
+      widget->show();
+    } else {
+      widget = _buildRow(row);
+      sizeRow(*widget, _width, row.height);
+      _canvas.put(*widget, 0, row.y);
+      widget->show_all();
+    }
     _built[i] = widget;
     ++_rowsBuiltInAll;
+  }
+  for (auto* widget : leaving) {
+    widget->hide();
+    _spareRows.push_back(widget);
   }
 }
 
@@ -287,135 +659,149 @@ Gtk::Widget* EducationCalendar::_buildRow(const CalendarRow& row) {
 
 Gtk::Widget* EducationCalendar::_heading(std::size_t section, bool pinned) {
   const bool open = section >= _groups.size();
-  auto* box = new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8);
-  box->set_size_request(-1, headingHeight(_options.compactHeaders));
-  style(*box, "box { background-color: " + _theme.cardColor.toCss() + "; }");
-  auto* inner = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-  inner->set_margin_start(static_cast<int>(_options.horizontalPadding) + 8);
-  inner->pack_start(*tavik::iconImage(open ? "radio_button_unchecked" : "calendar_today", 20, _theme.primary), false, false);
   const std::string title = open ? intl::intl("Offene Fahrlektionen") : _groups[section].first;
-  inner->pack_start(*markupLabel(title, _theme.primary, " size=\"14250\" weight=\"medium\""), false, false);
-  inner->set_valign(Gtk::ALIGN_CENTER);
-  box->pack_start(*inner, true, true);
-  toolkit::setAccessible(*box, title, pinned ? ATK_ROLE_HEADER : ATK_ROLE_HEADING);
-  return box;
+  auto* heading = new HeadingView(get_pango_context(), open ? "radio_button_unchecked" : "calendar_today", title,
+                                  static_cast<int>(_options.horizontalPadding) + 8, _theme);
+  heading->set_size_request(-1, headingHeight(_options.compactHeaders));
+  toolkit::setAccessible(*heading, title, pinned ? ATK_ROLE_HEADER : ATK_ROLE_HEADING);
+  return heading;
 }
 
-Gtk::Widget* EducationCalendar::_appointmentRow(const CalendarRow& row) {
+Gtk::Widget* EducationCalendar::_appointmentRow(const CalendarRow& row, Gtk::Widget* reuse) {
   const Appointment& appointment = _groups[row.section].second[row.index];
-  auto* line = new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16);
-  line->set_margin_start(static_cast<int>(_options.horizontalPadding));
-  line->set_margin_end(16);
-
-  // The day column keeps its width on the later rows of a day, drawn fully transparent.
-  const bool today = isViennaToday(appointment.start, _now);
-  auto* day = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-  day->set_size_request(32, -1);
-  day->set_valign(Gtk::ALIGN_CENTER);
-  static const ui::DatePattern weekdayPattern("E");
-  const std::string weekday = weekdayPattern.format(appointment.start, _language);
-  auto* weekdayLabel = markupLabel(weekday, today ? _theme.primary : _theme.onSurface, " size=\"7500\"");
-  weekdayLabel->set_xalign(0.5);
-  day->pack_start(*weekdayLabel, false, false);
-  const std::string number = std::to_string(appointment.start.get_day_of_month());
-  auto* numberLabel = markupLabel(number, today ? kNearWhite : _theme.onSurface, " size=\"12000\" weight=\"medium\"");
-  numberLabel->set_xalign(0.5);
-  if (today) {
-    auto* circle = Gtk::manage(new PaintedBox(Gtk::ORIENTATION_HORIZONTAL, 0, _theme.primary, std::nullopt, 16));
-    circle->set_size_request(32, 32);
-    circle->pack_start(*numberLabel, true, true);
-    day->pack_start(*circle, false, false);
-  } else {
-    day->pack_start(*numberLabel, false, false);
+  auto* view = static_cast<RowView*>(_appointmentCard(appointment, false, reuse));
+  view->set_margin_start(static_cast<int>(_options.horizontalPadding));
+  view->set_margin_end(16);
+  if (row.firstOfDay) {
+    // One weekday name per day of the week: formatting builds a formatter each time.
+    auto& weekday = _weekdays[appointment.start.get_day_of_week()];
+    if (weekday.empty()) {
+      static const ui::DatePattern weekdayPattern("E");
+      weekday = weekdayPattern.format(appointment.start, _language);
+    }
+    view->setDay(weekday, std::to_string(appointment.start.get_day_of_month()), isViennaToday(appointment.start, _now), _theme);
   }
-  if (!row.firstOfDay) day->set_opacity(0);
-  line->pack_start(*day, false, false);
+  // A card with a page of its own opens it, by pointer or keyboard, growing into it. The
+  // transform's container is made only then: built for every row it costs more than the row.
+  if (appointment.type != AppointmentType::todayNothing && appointmentPage(_provider, appointment)) {
+    const std::size_t index = static_cast<std::size_t>(&row - _layout.rows.data());
+    view->setActivation([this, index] { _openAppointment(index); });
+    toolkit::setAccessible(*view, toolkit::accessibleName(*view), ATK_ROLE_PUSH_BUTTON);
+  }
+  if (reuse) view->refresh();
+  return view;
+}
 
+Gtk::Widget* EducationCalendar::_appointmentCard(const Appointment& appointment, bool cardOnly, Gtk::Widget* reuse) {
+  const auto context = get_pango_context();
+  auto make = [&](std::optional<Color> fill, std::optional<Color> border) {
+    if (!reuse) return new RowView(context, cardOnly, fill, border);
+    auto* view = static_cast<RowView*>(reuse);
+    view->reset(fill, border);
+    return view;
+  };
   if (appointment.type == AppointmentType::todayNothing) {
-    auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
-    card->set_size_request(-1, kCardHeight);
-    card->set_valign(Gtk::ALIGN_START);
-    line->pack_start(*card, true, true);
-    auto* nothing = markupLabel(intl::intl("Keine Termine"), mutedText(_theme));
-    nothing->set_margin_start(12);
-    card->pack_start(*nothing, false, false);
+    auto* card = make(std::nullopt, std::nullopt);
+    card->setNote(intl::intl("Keine Termine"), mutedText(_theme));
     toolkit::setAccessibleName(*card, intl::intl("Keine Termine"));
-    return line;
+    return card;
   }
   const AppointmentDisplayColors colors = displayColors(appointment, _theme, _schoolColors, _colorScheme.get());
-  auto* card = Gtk::manage(new PaintedBox(Gtk::ORIENTATION_HORIZONTAL, 12, colors.background, colors.border, 8));
-  card->set_size_request(-1, kCardHeight);
-  card->set_valign(Gtk::ALIGN_START);
-  card->set_border_width(0);
-  // A card with a page of its own opens it, by pointer or keyboard, growing into it.
-  const auto page = appointmentPage(_provider, appointment);
-  ui::AnimatedHeroContainer* hero = nullptr;
-  if (page) {
-    ui::AnimatedHeroContainerOptions options;
-    options.openPage = page;
-    options.closedRadius = 8;
-    options.closedColor = Color(0x00000000);
-    hero = Gtk::manage(new ui::AnimatedHeroContainer(card, options));
-    hero->set_valign(Gtk::ALIGN_START);
-    line->pack_start(*hero, true, true);
-  } else {
-    line->pack_start(*card, true, true);
-  }
-  auto* padded = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
-  padded->set_margin_start(12);
-  padded->set_margin_end(12);
-  card->pack_start(*padded, true, true);
-  if (appointment.state != AppointmentState::info) {
-    const std::string icon = isPendingBooking(appointment) ? "hourglass" : appointment.icon.value_or("add");
-    padded->pack_start(*tavik::iconImage(icon, 22, iconColorOf(colors)), false, false);
-  }
-  auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-  texts->set_valign(Gtk::ALIGN_CENTER);
+  auto* card = make(colors.background, colors.border);
+  if (appointment.state != AppointmentState::info)
+    card->setIcon(isPendingBooking(appointment) ? "hourglass" : appointment.icon.value_or("add"), iconColorOf(colors));
   // The title shrinks from 14 to 11 before it is cut. The size is chosen once here, for the
-  // card's known width: a label that measured itself on every layout would do it for every
-  // row each time the list places a new one.
+  // card's known width: measuring it on every layout would do it for every row each time the
+  // list places a new one.
   const int iconWidth = appointment.state != AppointmentState::info ? 22 + 12 : 0;
   const int textWidth = _width - static_cast<int>(_options.horizontalPadding) - 32 - 16 - 16 - 24 - iconWidth;
-  auto measure = create_pango_layout(appointment.title);
-  Pango::FontDescription font = get_style_context()->get_font();
-  font.set_weight(Pango::WEIGHT_BOLD);
-  measure->set_wrap(Pango::WRAP_WORD_CHAR);
-  measure->set_width(std::max(textWidth, 1) * PANGO_SCALE);
-  const auto choice = toolkit::chooseFontSize(
-      [&](double size) {
-        font.set_absolute_size(size * PANGO_SCALE);
-        measure->set_font_description(font);
-        return measure->get_line_count();
-      },
-      1, 14, 11);
-  auto* title = markupLabel(appointment.title, colors.foreground,
-                            " weight=\"bold\" size=\"" + std::to_string(static_cast<int>(choice.fontSize * 1024 * 0.75)) + "\"");
-  title->set_ellipsize(Pango::ELLIPSIZE_END);
-  texts->pack_start(*title, false, false);
-  const auto second = appointmentSecondLine(appointment);
-  auto* below = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
-  if (second) {
-    auto* secondLabel = markupLabel(*second, colors.foreground, " size=\"small\"");
-    secondLabel->set_ellipsize(Pango::ELLIPSIZE_END);
-    below->pack_start(*secondLabel, false, false);
+  auto& titleSize = _titleSizes[{appointment.title, textWidth}];
+  if (titleSize == 0) {
+    if (!_titleFont) {
+      _titleFont = get_style_context()->get_font();
+      _titleFont->set_weight(Pango::WEIGHT_BOLD);
+    }
+    auto measure = Pango::Layout::create(context);
+    measure->set_text(appointment.title);
+    Pango::FontDescription font = *_titleFont;
+    measure->set_wrap(Pango::WRAP_WORD_CHAR);
+    measure->set_width(std::max(textWidth, 1) * PANGO_SCALE);
+    titleSize = toolkit::chooseFontSize(
+                    [&](double size) {
+                      font.set_absolute_size(size * PANGO_SCALE);
+                      measure->set_font_description(font);
+                      return measure->get_line_count();
+                    },
+                    1, 14, 11)
+                    .fontSize;
   }
+  card->setTitle(appointment.title, colors.foreground,
+                 " weight=\"bold\" size=\"" + std::to_string(static_cast<int>(titleSize * 1024 * 0.75)) + "\"");
+  const auto second = appointmentSecondLine(appointment);
+  if (second) card->setSecond(*second, colors.foreground);
   if (const auto chip = appointmentChip(appointment, _options.showAllCourseLessons)) {
     Color fill = chip->missed ? _schoolColors.red : (colors.border ? *colors.border : kNearWhite);
     Color text = chip->missed || colors.border ? kNearWhite : Color(0xDE000000);
     const std::string shown = chip->text == "Vorschlag" ? chip->text : intl::intl(intl::IntlText(std::string_view(chip->text)));
-    auto* plate = Gtk::manage(new PaintedBox(Gtk::ORIENTATION_HORIZONTAL, 0, fill, std::nullopt, 8));
-    auto* chipLabel = markupLabel(shown, text, " size=\"small\"");
-    chipLabel->set_margin_start(6);
-    chipLabel->set_margin_end(6);
-    plate->pack_start(*chipLabel, false, false);
-    below->pack_start(*plate, false, false);
+    card->setChip(shown, text, fill);
   }
-  texts->pack_start(*below, false, false);
-  padded->pack_start(*texts, true, true);
-  const std::string name = appointment.title + (second ? ", " + *second : std::string());
-  toolkit::setAccessibleName(*card, name);
-  if (hero && hero->inkWell()) toolkit::setAccessible(*hero->inkWell(), name, ATK_ROLE_PUSH_BUTTON);
-  return line;
+  toolkit::setAccessibleName(*card, appointment.title + (second ? ", " + *second : std::string()));
+  return card;
+}
+
+void EducationCalendar::_openAppointment(std::size_t index) {
+  auto built = _built.find(index);
+  if (built == _built.end() || _openingRow || _heroes.count(index)) return;
+  auto* row = dynamic_cast<RowView*>(built->second);
+  const CalendarRow& place = _layout.rows[index];
+  const Appointment& appointment = _groups[place.section].second[place.index];
+  const auto page = appointmentPage(_provider, appointment);
+  if (!row || !page) return;
+  // The same card inside the transform's container, over the row's own card; it opens once it
+  // has been drawn, as the transform starts from its picture.
+  auto* card = Gtk::manage(_appointmentCard(appointment, true));
+  ui::AnimatedHeroContainerOptions options;
+  options.openPage = page;
+  options.closedRadius = 8;
+  options.closedColor = Color(0x00000000);
+  auto* hero = new ui::AnimatedHeroContainer(card, options);
+  const std::string name = toolkit::accessibleName(*card);
+  if (hero->inkWell()) toolkit::setAccessible(*hero->inkWell(), name, ATK_ROLE_PUSH_BUTTON);
+  const bool focused = row->has_focus();
+  _heroes[index] = hero;
+  _placeHero(index);
+  hero->show_all();
+  row->setCardShown(false);
+  if (focused && hero->inkWell()) hero->inkWell()->grab_focus();
+  _openingRow = index;
+  hero->signal_draw().connect(
+      [this, index](const Cairo::RefPtr<Cairo::Context>&) {
+        if (_openingRow == index)
+          _pendingOpen.schedule([this, index] {
+            _openingRow.reset();
+            if (auto at = _heroes.find(index); at != _heroes.end())
+              static_cast<ui::AnimatedHeroContainer*>(at->second)->container().openContainer();
+          });
+        return false;
+      },
+      true);
+}
+
+void EducationCalendar::_placeHero(std::size_t index) {
+  auto it = _heroes.find(index);
+  if (it == _heroes.end()) return;
+  const int x = static_cast<int>(_options.horizontalPadding) + RowView::kCardX;
+  it->second->set_size_request(std::max(_width - x - 16, 1), kCardHeight);
+  if (it->second->get_parent()) _canvas.move(*it->second, x, _layout.rows[index].y);
+  else _canvas.put(*it->second, x, _layout.rows[index].y);
+}
+
+void EducationCalendar::_dropHero(std::size_t index) {
+  auto it = _heroes.find(index);
+  if (it == _heroes.end()) return;
+  _canvas.remove(*it->second);
+  delete it->second;
+  _heroes.erase(it);
 }
 
 Gtk::Widget* EducationCalendar::_openLessonRow(const OpenDrivingLessonRow& lesson) {
@@ -453,6 +839,39 @@ Gtk::Widget* EducationCalendar::_openLessonRow(const OpenDrivingLessonRow& lesso
   toolkit::setAccessibleName(*line, accessible);
   outer->pack_start(*line, true, true);
   return outer;
+}
+
+bool EducationCalendar::Canvas::on_button_press_event(GdkEventButton* event) {
+  if (event->button == 1 && event->type == GDK_BUTTON_PRESS && event->window == get_bin_window()->gobj())
+    _list._clickRow(event->x, event->y, false);
+  return Gtk::Layout::on_button_press_event(event);
+}
+
+bool EducationCalendar::Canvas::on_button_release_event(GdkEventButton* event) {
+  if (event->button == 1 && event->window == get_bin_window()->gobj()) _list._clickRow(event->x, event->y, true);
+  return Gtk::Layout::on_button_release_event(event);
+}
+
+// A press and a release on the same card open it; (x, y) is in the list's own coordinates.
+void EducationCalendar::_clickRow(double x, double y, bool release) {
+  std::optional<std::size_t> hit;
+  const auto [first, last] = rowsInView(_layout, static_cast<int>(y), static_cast<int>(y) + 1);
+  for (std::size_t i = first; i < last && !hit; ++i) {
+    auto built = _built.find(i);
+    auto* row = built == _built.end() ? nullptr : dynamic_cast<RowView*>(built->second);
+    if (!row || !row->activatable()) continue;
+    const auto box = row->cardBox();
+    const auto at = row->get_allocation();
+    const double cx = x - at.get_x() - box.get_x(), cy = y - at.get_y() - box.get_y();
+    if (cx >= 0 && cx < box.get_width() && cy >= 0 && cy < box.get_height()) hit = i;
+  }
+  if (!release) {
+    _pressedRow = hit;
+    return;
+  }
+  const bool same = hit && _pressedRow == hit;
+  _pressedRow.reset();
+  if (same) _openAppointment(*hit);
 }
 
 std::string EducationCalendar::pinnedHeading() const {

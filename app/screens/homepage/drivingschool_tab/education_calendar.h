@@ -12,6 +12,8 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/async/main_context.h"
@@ -64,7 +66,14 @@ class EducationCalendar : public Gtk::Overlay {
   void _fillView();
   void _dropRows();
   Gtk::Widget* _buildRow(const CalendarRow& row);
-  Gtk::Widget* _appointmentRow(const CalendarRow& row);
+  // `reuse`: a row view kept from a row that left the view.
+  Gtk::Widget* _appointmentRow(const CalendarRow& row, Gtk::Widget* reuse = nullptr);
+  // A `RowView`: the whole row, or only its card.
+  Gtk::Widget* _appointmentCard(const Appointment& appointment, bool cardOnly, Gtk::Widget* reuse = nullptr);
+  void _openAppointment(std::size_t row);
+  void _placeHero(std::size_t row);
+  void _dropHero(std::size_t row);
+  void _clickRow(double x, double y, bool release);
   Gtk::Widget* _openLessonRow(const OpenDrivingLessonRow& lesson);
   Gtk::Widget* _heading(std::size_t section, bool pinned);
   void _updatePinned();
@@ -87,8 +96,31 @@ class EducationCalendar : public Gtk::Overlay {
   std::int64_t _now = 0;
 
   Gtk::ScrolledWindow _scroller;
-  Gtk::Layout _canvas;
+  // Takes the clicks on rows whose parts have no window of their own.
+  class Canvas : public Gtk::Layout {
+   public:
+    explicit Canvas(EducationCalendar& list) : _list(list) { add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK); }
+
+   protected:
+    bool on_button_press_event(GdkEventButton* event) override;
+    bool on_button_release_event(GdkEventButton* event) override;
+
+   private:
+    EducationCalendar& _list;
+  };
+  Canvas _canvas{*this};
+  std::optional<std::size_t> _pressedRow;
+  std::map<int, std::string> _weekdays;
+  // The title sizes chosen, by title and width, and the font they are chosen in.
+  std::map<std::pair<std::string, int>, double> _titleSizes;
+  std::optional<Pango::FontDescription> _titleFont;
+  std::optional<std::size_t> _openingRow;
+  // The opening containers standing over the cards of rows opened since they were built.
+  std::map<std::size_t, Gtk::Widget*> _heroes;
+  async::PendingCall _pendingOpen;
   std::map<std::size_t, Gtk::Widget*> _built;
+  // Appointment rows out of use, hidden until a row comes into view.
+  std::vector<Gtk::Widget*> _spareRows;
   std::size_t _rowsBuiltInAll = 0;
   int _width = 0;
   Gtk::Box _pinned{Gtk::ORIENTATION_VERTICAL, 0};
