@@ -93,6 +93,9 @@ class CalendarView : public Gtk::DrawingArea {
   bool loading() const { return _loads > 0; }
   // The regions of the last layout, in widget coordinates (grid regions before scrolling).
   const std::vector<Region>& regions() const { return _regions; }
+  // Where a region of the last layout is shown now, in widget coordinates: below the header
+  // and moved by the scrolling (it may lie outside the widget).
+  Rect shownRect(const Region& region) const;
 
   // Lays out (when anything changed) and paints at the given size; the widget's draw calls it.
   void render(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height);

@@ -27,9 +27,9 @@ CardColors cardColorsOf(Gtk::Widget& widget);
 // The colour of the calendars' toolbar icons in the theme `widget` sees.
 toolkit::Color iconColorOf(Gtk::Widget& widget);
 
-// Pushes the lesson page of a course lesson or a driving lesson on the navigator of `context`;
-// exam lists and time entries open nothing.
-void openAppointmentDetails(Gtk::Widget& context, const std::shared_ptr<TavikAppointment>& appointment);
+// Pushes the lesson page of a course lesson or a driving lesson on the navigator of `context`,
+// over the calendar's own data provider; exam lists and time entries open nothing.
+void openAppointmentDetails(Gtk::Widget& context, provider::ApiProvider& provider, const std::shared_ptr<TavikAppointment>& appointment);
 
 // The entry of a region the view drew: its first one.
 std::shared_ptr<TavikAppointment> firstAppointment(const TavikCalendarDataSource& source, const calendar_view::Region& region);
