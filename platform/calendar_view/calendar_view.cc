@@ -465,6 +465,7 @@ bool CalendarView::on_button_release_event(GdkEventButton* event) {
   if (y < _options.headerHeight) {
     if (x >= width - kArrowWidth) forward();
     else if (x >= width - 2 * kArrowWidth) backward();
+    else if (_titleTapped) _titleTapped();
     return true;
   }
   if (_view == ViewKind::month) {

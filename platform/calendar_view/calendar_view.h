@@ -84,6 +84,8 @@ class CalendarView : public Gtk::DrawingArea {
   // A tap on a date in the week header or on a month cell.
   void setDayTapped(std::function<void(const Date&)> tapped) { _dayTapped = std::move(tapped); }
   void setRegionTapped(std::function<void(const Region&)> tapped) { _regionTapped = std::move(tapped); }
+  // A tap on the header's month title (the view's date-picker button).
+  void setTitleTapped(std::function<void()> tapped) { _titleTapped = std::move(tapped); }
 
   // The source's change notification: the entries are read again and drawn.
   void entriesChanged();
@@ -132,6 +134,7 @@ class CalendarView : public Gtk::DrawingArea {
   RangeListener _rangeListener;
   std::function<void(const Date&)> _dayTapped;
   std::function<void(const Region&)> _regionTapped;
+  std::function<void()> _titleTapped;
   std::vector<Region> _regions;
   std::vector<ScheduleRow> _rows;
   bool _dirty = true;

@@ -173,6 +173,7 @@ TavikCalendar::TavikCalendar(provider::ApiProvider& provider, std::shared_ptr<Ta
     _view->setView(ViewKind::day);
     _updateToolbar();
   });
+  _view->setTitleTapped([this] { showMonthPicker(); });
   _view->setRangeListener([this](std::int64_t, std::int64_t) { _updateToolbar(); });
   _source->setChangeListener([guard = _liveness.guard(), this](TavikCalendarDataSource::ChangeKind, const Appointments&) {
     if (guard) _view->entriesChanged();

@@ -61,7 +61,8 @@ class TavikCalendar : public Gtk::Box {
   void goToNow();
   // Empties the source and loads now ± 30 days; the counter rises when the load ends.
   async::Task<void> refresh();
-  // The month picker: a date picker from 2000 to 2100 that moves the calendar to the day picked.
+  // The month picker of the month button and of the view's title: a date picker from 2000 to
+  // 2100 that moves the calendar to the day picked.
   void showMonthPicker();
   void moveTo(const calendar_view::Date& date);
   void toggleView();
