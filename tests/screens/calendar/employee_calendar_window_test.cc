@@ -40,6 +40,7 @@
 #include "ui_harness.h"
 #include "utils/env/environment.h"
 #include "widgets/calendar/tavik_calendar.h"
+#include "widgets/calendar/tavik_calendar_rules.h"
 #include "widgets/calendar/tavik_simple_day_calendar.h"
 
 namespace {
@@ -160,7 +161,8 @@ TEST_P(EmployeeCalendar, anEmployeeSeesTheOwnWeekReloadsSearchesAStudentOverPage
   ASSERT_NE(tab->calendar(), nullptr);
   calendar::TavikCalendar& own = *tab->calendar();
   ASSERT_TRUE(h->waitUntil([&] { return own.refreshCounter() >= 1 && !own.view().loading(); }, 20000));
-  const auto today = calendar_view::localDateOf(g_get_real_time());
+  // Today, or the day before in the two hours after midnight.
+  const auto today = calendar::nowTwoHoursAgo(g_get_real_time()).date;
   EXPECT_EQ(own.view().displayDate(), today);
   EXPECT_FALSE(own.source()->entries().empty());
   EXPECT_TRUE(h->tryFind(intl::intl("Kalender")));
