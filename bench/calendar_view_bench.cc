@@ -2,7 +2,8 @@
 // fit) laid out and painted into a 1280×800 picture, as one frame of the view after its entries
 // changed. Each iteration times the view and a bare baseline in turn: cairo filling the same
 // rectangles and Pango writing the same subjects into them, so the "ratio" counter compares the
-// two on the same machine at the same moment. Target: within one frame (16.7 ms).
+// two on the same machine at the same moment. Target: within one frame (16.7 ms). The week
+// scrolled is timed alone.
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
@@ -96,6 +97,41 @@ void weekOf300(benchmark::State& state) {
   state.counters["regions"] = double(view.regions().size());
 }
 
+// The same week scrolled through the day a slot at a time, as a wheel does: each frame paints at
+// the new offset from the layout already made. Target: every frame within one frame (16.7 ms).
+void weekOf300Scrolled(benchmark::State& state) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    state.SkipWithError("needs a display");
+    return;
+  }
+  Gtk::Main::init_gtkmm_internals();
+  const WeekSource source;
+  CalendarOptions options;
+  options.moreText = "Mehr...";
+  CalendarView view(source, options);
+  view.setDisplayDate({2026, 3, 10});
+  view.setView(ViewKind::week);
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, kWidth, kHeight);
+  auto cr = Cairo::Context::create(surface);
+  view.render(cr, kWidth, kHeight);
+
+  Clock::duration ours{}, worst{};
+  int minutes = 0;
+  for (auto _ : state) {
+    minutes = (minutes + 30) % (16 * 60);
+    const auto start = Clock::now();
+    view.scrollToMinutes(minutes);
+    view.render(cr, kWidth, kHeight);
+    surface->flush();
+    const auto took = Clock::now() - start;
+    ours += took;
+    worst = std::max(worst, took);
+  }
+  state.counters["ms"] = millis(ours) / double(state.iterations());
+  state.counters["worst_ms"] = millis(worst);
+}
+
 BENCHMARK(weekOf300)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(weekOf300Scrolled)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace

@@ -199,6 +199,13 @@ async::Task<void> CalendarView::_awaitLoad(std::shared_ptr<bool> alive, Calendar
   if (failure) std::rethrow_exception(failure);
 }
 
+Rect CalendarView::shownRect(const Region& region) const {
+  const bool grid = _view == ViewKind::day || _view == ViewKind::week;
+  Rect shown = region.rect;
+  shown.y += _options.headerHeight + (grid ? kDayRowHeight : 0) - _scroll;
+  return shown;
+}
+
 double CalendarView::_bodyHeight(int height) const {
   const double top = _options.headerHeight + (_view == ViewKind::day || _view == ViewKind::week ? kDayRowHeight : 0);
   return std::max(0.0, height - top);
@@ -458,6 +465,7 @@ bool CalendarView::on_button_release_event(GdkEventButton* event) {
   if (y < _options.headerHeight) {
     if (x >= width - kArrowWidth) forward();
     else if (x >= width - 2 * kArrowWidth) backward();
+    else if (_titleTapped) _titleTapped();
     return true;
   }
   if (_view == ViewKind::month) {

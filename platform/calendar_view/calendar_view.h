@@ -84,6 +84,8 @@ class CalendarView : public Gtk::DrawingArea {
   // A tap on a date in the week header or on a month cell.
   void setDayTapped(std::function<void(const Date&)> tapped) { _dayTapped = std::move(tapped); }
   void setRegionTapped(std::function<void(const Region&)> tapped) { _regionTapped = std::move(tapped); }
+  // A tap on the header's month title (the view's date-picker button).
+  void setTitleTapped(std::function<void()> tapped) { _titleTapped = std::move(tapped); }
 
   // The source's change notification: the entries are read again and drawn.
   void entriesChanged();
@@ -93,6 +95,9 @@ class CalendarView : public Gtk::DrawingArea {
   bool loading() const { return _loads > 0; }
   // The regions of the last layout, in widget coordinates (grid regions before scrolling).
   const std::vector<Region>& regions() const { return _regions; }
+  // Where a region of the last layout is shown now, in widget coordinates: below the header
+  // and moved by the scrolling (it may lie outside the widget).
+  Rect shownRect(const Region& region) const;
 
   // Lays out (when anything changed) and paints at the given size; the widget's draw calls it.
   void render(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height);
@@ -129,6 +134,7 @@ class CalendarView : public Gtk::DrawingArea {
   RangeListener _rangeListener;
   std::function<void(const Date&)> _dayTapped;
   std::function<void(const Region&)> _regionTapped;
+  std::function<void()> _titleTapped;
   std::vector<Region> _regions;
   std::vector<ScheduleRow> _rows;
   bool _dirty = true;

@@ -140,17 +140,19 @@ TeacherAppointmentSearch::~TeacherAppointmentSearch() {
 }
 
 void TeacherAppointmentSearch::_rebuild() {
-  // The field keeps its text and focus: it is taken out and put back, not rebuilt.
+  // The field keeps its text and its keyboard focus: it stays where it is, first in the column
+  // (taking it out would drop the focus, and the next key would go nowhere).
   for (auto* child : _column.get_children()) {
+    if (child == _searchField) continue;
     _column.remove(*child);
-    if (child != _searchField) delete child;
+    delete child;
   }
   const auto& c = *_controller;
   auto tile = [this](Person person) -> Gtk::Widget* {
     return Gtk::manage(new PeopleSearchTileForSections(person, [this, person] { _open(person); }));
   };
   for (Gtk::Widget* widget : buildListTilesForSections(c.colleagues(), *_searchField, c.students(), tile))
-    _column.pack_start(*widget, false, false);
+    if (widget->get_parent() != &_column) _column.pack_start(*widget, false, false);
   if (c.students().size() == 0 && c.loading()) _column.pack_start(*space(200), false, false);
   if (c.nothingFound()) {
     _column.pack_start(*space(200), false, false);

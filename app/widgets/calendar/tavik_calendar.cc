@@ -114,19 +114,19 @@ calendar_view::CalendarView::LoadMore loadMoreOf(const std::shared_ptr<TavikCale
   };
 }
 
-void openAppointmentDetails(Gtk::Widget& context, const std::shared_ptr<TavikAppointment>& appointment) {
+void openAppointmentDetails(Gtk::Widget& context, provider::ApiProvider& provider, const std::shared_ptr<TavikAppointment>& appointment) {
   if (!appointment) return;
   auto* navigator = toolkit::Navigator::of(context);
   if (!navigator) return;
   switch (appointmentTarget(*appointment)) {
     case AppointmentTarget::courseLesson:
-      navigator->push(std::make_unique<ui::FadePageRoute>([appointment] {
-        return Gtk::manage(new teacher::LegacyCourseLessonScreen(appointment->courseLesson, appointment));
+      navigator->push(std::make_unique<ui::FadePageRoute>([appointment, &provider] {
+        return Gtk::manage(new teacher::LegacyCourseLessonScreen(appointment->courseLesson, appointment, &provider));
       }));
       break;
     case AppointmentTarget::drivingLesson:
-      navigator->push(std::make_unique<ui::FadePageRoute>([appointment] {
-        return Gtk::manage(new teacher::LegacyDrivingLessonScreen(appointment->drivingLesson, appointment));
+      navigator->push(std::make_unique<ui::FadePageRoute>([appointment, &provider] {
+        return Gtk::manage(new teacher::LegacyDrivingLessonScreen(appointment->drivingLesson, appointment, &provider));
       }));
       break;
     case AppointmentTarget::none: break;
@@ -166,13 +166,14 @@ TavikCalendar::TavikCalendar(provider::ApiProvider& provider, std::shared_ptr<Ta
 
   _view->setAppointmentBuilder([this](const Cairo::RefPtr<Cairo::Context>& cr, const calendar_view::Region& region) { _build(cr, region); });
   _view->setRegionTapped([this](const calendar_view::Region& region) {
-    if (!region.more) openAppointmentDetails(*this, firstAppointment(*_source, region));
+    if (!region.more) openAppointmentDetails(*this, _provider, firstAppointment(*_source, region));
   });
   _view->setDayTapped([this](const Date& day) {
     _view->setDisplayDate(day);
     _view->setView(ViewKind::day);
     _updateToolbar();
   });
+  _view->setTitleTapped([this] { showMonthPicker(); });
   _view->setRangeListener([this](std::int64_t, std::int64_t) { _updateToolbar(); });
   _source->setChangeListener([guard = _liveness.guard(), this](TavikCalendarDataSource::ChangeKind, const Appointments&) {
     if (guard) _view->entriesChanged();

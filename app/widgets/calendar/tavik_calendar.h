@@ -27,9 +27,9 @@ CardColors cardColorsOf(Gtk::Widget& widget);
 // The colour of the calendars' toolbar icons in the theme `widget` sees.
 toolkit::Color iconColorOf(Gtk::Widget& widget);
 
-// Pushes the lesson page of a course lesson or a driving lesson on the navigator of `context`;
-// exam lists and time entries open nothing.
-void openAppointmentDetails(Gtk::Widget& context, const std::shared_ptr<TavikAppointment>& appointment);
+// Pushes the lesson page of a course lesson or a driving lesson on the navigator of `context`,
+// over the calendar's own data provider; exam lists and time entries open nothing.
+void openAppointmentDetails(Gtk::Widget& context, provider::ApiProvider& provider, const std::shared_ptr<TavikAppointment>& appointment);
 
 // The entry of a region the view drew: its first one.
 std::shared_ptr<TavikAppointment> firstAppointment(const TavikCalendarDataSource& source, const calendar_view::Region& region);
@@ -61,7 +61,8 @@ class TavikCalendar : public Gtk::Box {
   void goToNow();
   // Empties the source and loads now ± 30 days; the counter rises when the load ends.
   async::Task<void> refresh();
-  // The month picker: a date picker from 2000 to 2100 that moves the calendar to the day picked.
+  // The month picker of the month button and of the view's title: a date picker from 2000 to
+  // 2100 that moves the calendar to the day picked.
   void showMonthPicker();
   void moveTo(const calendar_view::Date& date);
   void toggleView();

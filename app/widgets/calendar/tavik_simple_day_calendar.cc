@@ -85,7 +85,7 @@ TavikSimpleDayCalendar::TavikSimpleDayCalendar(provider::ApiProvider& provider, 
       paintTavikAppointmentCardWeek(cr, region.rect, *appointment);
   });
   _view->setRegionTapped([this](const calendar_view::Region& region) {
-    if (!region.more) openAppointmentDetails(*this, firstAppointment(*_source, region));
+    if (!region.more) openAppointmentDetails(*this, _provider, firstAppointment(*_source, region));
   });
   _view->setDayTapped([this](const calendar_view::Date& day) {
     _view->setDisplayDate(day);

@@ -1,15 +1,20 @@
 // The seeded employee Maria against the real platform server in a real 1280×720 window, in the
 // light and the dark theme: the own week with today, day and week, a reload, the people search
-// over several pages of students and a student's calendar in its schedule, week and month views.
-// Screenshots of every view go to the test output.
+// over several pages of students and a student's calendar in its schedule, week and month views;
+// the road from the people search through a student's calendar and lesson to the student's page,
+// by keyboard and by pointer; a course lesson tapped in the own week. Screenshots of every view
+// go to the test output.
 #include "screens/calendar/employee_appointments_tab.h"
 
 #include <gtest/gtest.h>
+#include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "brand_support.h"
 #include "frame/theme.h"
@@ -22,6 +27,9 @@
 #include "provider/api/api_provider.h"
 #include "screens/app_links/app_link_navigation.h"
 #include "screens/homepage/home_page_screen.h"
+#include "screens/teacher/course_lesson_screen.h"
+#include "screens/teacher/legacy_lesson_screens.h"
+#include "screens/teacher/student_view.h"
 #include "screens/teacher/teacher_appointment_search.h"
 #include "screens/teacher/teacher_appointment_view.h"
 #include "program_state.h"
@@ -105,6 +113,35 @@ class EmployeeCalendar : public ::testing::TestWithParam<const char*> {
   }
   void shot(const std::string& name) { h->screenshot(std::string(GetParam()) + "-" + name); }
 
+  // Taps by pointer, at its centre, the first entry that `wanted` picks among those `view` shows
+  // whole; the entry tapped, or null when none is shown.
+  std::shared_ptr<calendar::TavikAppointment> tapEntry(calendar_view::CalendarView& view, const calendar::TavikCalendarDataSource& source,
+                                                       const std::function<bool(const calendar::TavikAppointment&)>& wanted) {
+    for (const auto& region : view.regions()) {
+      auto entry = region.more ? nullptr : calendar::firstAppointment(source, region);
+      if (!entry || !wanted(*entry)) continue;
+      const auto shown = view.shownRect(region);
+      const double bodyTop = view.shownRect({}).y + view.scrollOffset();
+      if (shown.y < bodyTop || shown.y + shown.height > view.get_allocated_height()) continue;
+      h->clickAt(view, int(shown.x + shown.width / 2), int(shown.y + shown.height / 2));
+      return entry;
+    }
+    return nullptr;
+  }
+  // The shown button of that accessible name (a label may carry the same name).
+  Gtk::Button* button(const std::string& name) {
+    for (auto* widget : toolkit::descendants(h->window()))
+      if (auto* found = dynamic_cast<Gtk::Button*>(widget); found && found->get_mapped() && toolkit::accessibleName(*found) == name)
+        return found;
+    return nullptr;
+  }
+  void clickButton(const std::string& name) {
+    auto* found = button(name);
+    ASSERT_NE(found, nullptr) << name;
+    h->clickAt(*found, found->get_allocated_width() / 2, found->get_allocated_height() / 2);
+    settle();
+  }
+
   server_test::ServerProcess server;
   std::unique_ptr<ui_test::ProgramState> state;
   frame::ThemeInstaller app;
@@ -124,7 +161,7 @@ TEST_P(EmployeeCalendar, anEmployeeSeesTheOwnWeekReloadsSearchesAStudentOverPage
   ASSERT_NE(tab->calendar(), nullptr);
   calendar::TavikCalendar& own = *tab->calendar();
   ASSERT_TRUE(h->waitUntil([&] { return own.refreshCounter() >= 1 && !own.view().loading(); }, 20000));
-  // It opens on the day of two hours ago: before 2:00 that is still yesterday.
+  // Today, or the day before in the two hours after midnight.
   const auto today = calendar::nowTwoHoursAgo(g_get_real_time()).date;
   EXPECT_EQ(own.view().displayDate(), today);
   EXPECT_FALSE(own.source()->entries().empty());
@@ -217,6 +254,100 @@ TEST_P(EmployeeCalendar, anEmployeeSeesTheOwnWeekReloadsSearchesAStudentOverPage
                            20000));
   settle();
   shot("colleague-schedule");
+}
+
+// The road an employee takes to a student's page, first by keyboard (only the calendar's entries
+// take the pointer alone), then back by the pages' back buttons and along it again by pointer.
+TEST_P(EmployeeCalendar, anEmployeeWalksFromThePeopleSearchThroughAStudentsLessonToTheStudentsPage) {
+  signInAndOpenHome();
+  auto* tab = find<screens::calendar::EmployeeAppointmentsTab>(h->window());
+  ASSERT_NE(tab, nullptr);
+  ASSERT_TRUE(h->waitUntil([&] { return tab->calendar()->refreshCounter() >= 1; }, 20000));
+
+  h->tabTo(intl::intl("Suchen"));
+  h->pressKey(GDK_KEY_Return);
+  settle();
+  auto* search = find<teacher::TeacherAppointmentSearch>(h->window());
+  ASSERT_NE(search, nullptr);
+  auto& people = search->controller();
+  ASSERT_TRUE(h->waitUntil([&] { return !people.loading() && people.students().size() == 50; }, 20000));
+  h->tabTo(intl::intl("Person suchen"));
+  h->type("Lena Gruber");
+  ASSERT_TRUE(h->waitUntil([&] { return !people.loading() && people.query() == "Lena Gruber" && people.students().size() == 1; }, 20000))
+      << people.query() << " " << people.students().size() << " " << h->focusedName();
+  EXPECT_TRUE(people.colleagues().empty());
+  settle();
+  shot("road-search");
+  h->tabTo("Lena Gruber");
+  h->pressKey(GDK_KEY_Return);
+  settle();
+
+  // Her calendar: four driving lessons and an exam; a lesson is tapped.
+  const auto walkOnFromTheCalendar = [&](const std::string& way, bool byKeyboard) {
+    auto* page = find<teacher::TeacherStudentAppointmentView>(h->window());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(h->waitUntil([&] { return page->calendar() != nullptr; }, 20000));
+    settle();
+    EXPECT_EQ(page->calendar()->source()->entries().size(), 5u);
+    shot(way + "-student-calendar");
+    auto& calendar = *page->calendar();
+    const auto tapped = tapEntry(calendar.view(), *calendar.source(), [](const calendar::TavikAppointment& a) { return a.drivingLesson != nullptr; });
+    ASSERT_TRUE(tapped);
+    settle();
+    auto* lesson = find<teacher::LegacyDrivingLessonScreen>(h->window());
+    ASSERT_NE(lesson, nullptr);
+    EXPECT_EQ(lesson->lesson(), tapped->drivingLesson);
+    // The student card appears once the lesson page has read the student's details.
+    ASSERT_TRUE(h->waitUntil([&] { return button("Lena Gruber") != nullptr; }, 20000));
+    settle();
+    shot(way + "-lesson");
+    if (byKeyboard) {
+      h->tabTo("Lena Gruber");
+      h->pressKey(GDK_KEY_Return);
+      settle();
+    } else {
+      // The card lies below the fold: the page is scrolled to its end, as the wheel would.
+      for (auto* widget : toolkit::descendants(*lesson))
+        if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(widget); scroller && scroller->get_mapped()) {
+          auto adjustment = scroller->get_vadjustment();
+          adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+        }
+      settle();
+      clickButton("Lena Gruber");
+    }
+    ASSERT_NE(find<teacher::StudentView>(h->window()), nullptr) << way;
+    EXPECT_TRUE(h->tryFind("14.05.2008"));
+    EXPECT_TRUE(h->tryFind("+43 660 2000000"));
+    shot(way + "-student-view");
+  };
+  walkOnFromTheCalendar("keyboard", true);
+
+  // Back to the search, which kept its list, and the same road by pointer.
+  for (int page = 0; page < 3; ++page) clickButton(intl::intl("Zurück"));
+  ASSERT_EQ(find<teacher::TeacherAppointmentSearch>(h->window()), search);
+  clickButton("Lena Gruber");
+  walkOnFromTheCalendar("pointer", false);
+}
+
+// A course lesson tapped in the own week opens its lesson page with that lesson.
+TEST_P(EmployeeCalendar, aCourseLessonTappedInTheOwnWeekOpensItsPage) {
+  signInAndOpenHome();
+  auto* tab = find<screens::calendar::EmployeeAppointmentsTab>(h->window());
+  ASSERT_NE(tab, nullptr);
+  calendar::TavikCalendar& own = *tab->calendar();
+  ASSERT_TRUE(h->waitUntil([&] { return own.refreshCounter() >= 1 && !own.view().loading(); }, 20000));
+  clickButton(intl::intl("Wochenansicht"));
+  own.view().scrollToMinutes(17 * 60);  // the evening course starts at 18:00
+  settle();
+  const auto tapped = tapEntry(own.view(), *own.source(), [](const calendar::TavikAppointment& a) { return a.courseLesson != nullptr; });
+  ASSERT_TRUE(tapped);
+  settle();
+  auto* page = find<teacher::LegacyCourseLessonScreen>(h->window());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->lesson(), tapped->courseLesson);
+  ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("Anna Huber") != nullptr; }, 20000));
+  settle();
+  shot("course-lesson-from-week");
 }
 
 // An instructor's account has no student: its home has no learning tab, and its settings keep

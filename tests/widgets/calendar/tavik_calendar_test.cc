@@ -102,8 +102,8 @@ class TavikCalendarWindow : public ::testing::Test {
   void tapEntry(calendar_view::CalendarView& view, const std::string& id) {
     for (const auto& region : view.regions()) {
       if (region.more || source->entries()[region.indices.front()]->id() != id) continue;
-      const double top = 56 + 32 - view.scrollOffset();
-      ui.clickAt(view, int(region.rect.x + region.rect.width / 2), int(top + region.rect.y + region.rect.height / 2));
+      const auto shown = view.shownRect(region);
+      ui.clickAt(view, int(shown.x + shown.width / 2), int(shown.y + shown.height / 2));
       settle();
       return;
     }
@@ -184,6 +184,17 @@ TEST_F(TavikCalendarWindow, theMonthButtonsPickerMovesTheCalendarToThePickedDay)
   EXPECT_EQ(host.openDialogs(), 0u);
   EXPECT_EQ(c.view().displayDate(), (Date{2031, 3, 15}));
   EXPECT_TRUE(ui.tryFind("März 2031"));
+
+  // The view's own title opens the same picker; its arrows page without one.
+  ui.clickAt(c.view(), 100, 28);
+  settle();
+  EXPECT_EQ(host.openDialogs(), 1u);
+  host.closeDialog({});
+  settle();
+  ui.clickAt(c.view(), c.view().get_allocated_width() - 10, 28);
+  settle();
+  EXPECT_EQ(host.openDialogs(), 0u);
+  EXPECT_EQ(c.view().displayDate(), (Date{2031, 3, 16}));
 }
 
 TEST_F(TavikCalendarWindow, aDrivingLessonOpensItsLessonPageAndAnExamListOpensNothing) {
