@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <future>
 #include <stdexcept>
 #include <utility>
 
@@ -47,7 +46,7 @@ const ui::Logger kLog("main");
 // registered there as well: the paths that could not be registered.
 struct PreparedFonts {
   std::string directory;
-  std::shared_future<std::vector<std::string>> failed;
+  async::WorkerResult<std::vector<std::string>> failed;
 };
 
 PreparedFonts& fontConfiguration() {
@@ -171,7 +170,7 @@ void prepareFontConfiguration(std::string directory) {
       if (!addFont(path)) failed.push_back(path);
     return failed;
   };
-  prepared.failed = std::async(std::launch::async, std::move(work)).share();
+  prepared.failed = async::startOnWorker(std::move(work));
 }
 
 std::string bundledFontDirectory() { return executableDirectory() + "/data/fonts"; }
@@ -181,10 +180,7 @@ async::Task<void> loadBundledLinuxFonts(std::string directory) {
   if (!std::filesystem::is_directory(directory, error)) co_return;
   auto fonts = selectBundledFonts(directory, listFontDirectory(directory));
   auto prepared = fontConfiguration();
-  if (prepared.failed.valid() && prepared.failed.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-    auto wait = [prepared] { prepared.failed.wait(); };
-    co_await async::runOnWorker(std::move(wait));
-  }
+  if (prepared.failed.valid() && !prepared.failed.ready()) co_await prepared.failed.finished();
   if (prepared.failed.valid() && prepared.directory == directory) {
     // Registered on the worker already.
     if (const auto& failed = prepared.failed.get(); !failed.empty())

@@ -3,12 +3,18 @@
 
 #include <gio/gio.h>
 
+#include <condition_variable>
 #include <coroutine>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
+
+#include "platform/async/one_shot.h"
 
 namespace async {
 
@@ -180,6 +186,100 @@ template <typename F>
 auto runOnWorker(F work) -> detail::WorkerAwaiter<std::invoke_result_t<F>> {
   using T = std::invoke_result_t<F>;
   return detail::WorkerAwaiter<T>(std::function<T()>(std::move(work)));
+}
+
+// Work started on a worker thread at once and its result taken later: awaited on the main
+// context (`co_await result.finished()`, then `get()`), or taken where the caller cannot wait
+// (`get()` blocks until the worker is done). A copy shares the one result; a default-made one
+// holds no work.
+template <typename T>
+class WorkerResult {
+ public:
+  WorkerResult() = default;
+
+  bool valid() const { return static_cast<bool>(_state); }
+  // Whether the worker is done (its result is then there for `get`).
+  bool ready() const {
+    std::lock_guard lock(_state->mutex);
+    return _state->done;
+  }
+  // Resumes the awaiting task on the main context once the worker is done.
+  OneShot::Awaiter finished() const {
+    auto shot = std::make_shared<OneShot>();
+    if (_state->delivered) shot->fire();
+    else _state->waiting.push_back(shot);
+    return untilFired(std::move(shot));
+  }
+  // The result (or the worker's exception), waiting for the worker if it is not done.
+  const T& get() const {
+    std::unique_lock lock(_state->mutex);
+    _state->doneChanged.wait(lock, [this] { return _state->done; });
+    if (_state->error) std::rethrow_exception(_state->error);
+    return *_state->value;
+  }
+
+ private:
+  template <typename F>
+  friend auto startOnWorker(F work) -> WorkerResult<std::invoke_result_t<F>>;
+
+  struct State {
+    std::function<T()> work;
+    std::mutex mutex;
+    std::condition_variable doneChanged;
+    bool done = false;
+    std::optional<T> value;
+    std::exception_ptr error;
+    // On the main context only: the completion arrived; the tasks that wait for it.
+    bool delivered = false;
+    std::vector<std::shared_ptr<OneShot>> waiting;
+  };
+
+  static WorkerResult start(std::function<T()> work) {
+    WorkerResult result;
+    result._state = std::make_shared<State>();
+    result._state->work = std::move(work);
+    GTask* task = g_task_new(nullptr, nullptr, &WorkerResult::completed, nullptr);
+    g_task_set_task_data(task, new std::shared_ptr<State>(result._state),
+                         [](gpointer data) { delete static_cast<std::shared_ptr<State>*>(data); });
+    g_task_run_in_thread(task, [](GTask* running, gpointer, gpointer data, GCancellable*) {
+      State& state = **static_cast<std::shared_ptr<State>*>(data);
+      std::optional<T> value;
+      std::exception_ptr error;
+      try {
+        value.emplace(state.work());
+      } catch (...) {
+        error = std::current_exception();
+      }
+      {
+        std::lock_guard lock(state.mutex);
+        state.value = std::move(value);
+        state.error = error;
+        state.done = true;
+      }
+      state.doneChanged.notify_all();
+      g_task_return_boolean(running, TRUE);  // delivers the completion on the main context
+    });
+    g_object_unref(task);
+    return result;
+  }
+
+  static void completed(GObject*, GAsyncResult* result, gpointer) {
+    auto& state = *static_cast<std::shared_ptr<State>*>(g_task_get_task_data(G_TASK(result)));
+    state->work = nullptr;  // what it captured goes on the thread that made it
+    state->delivered = true;
+    for (auto& shot : std::exchange(state->waiting, {})) shot->fire();
+  }
+
+  std::shared_ptr<State> _state;
+};
+
+// Starts `work` on a worker thread of GIO's pool now; see WorkerResult. `work` must touch
+// nothing the main thread uses: give it copies.
+template <typename F>
+auto startOnWorker(F work) -> WorkerResult<std::invoke_result_t<F>> {
+  using T = std::invoke_result_t<F>;
+  static_assert(!std::is_void_v<T>, "a result taken later has a value");
+  return WorkerResult<T>::start(std::function<T()>(std::move(work)));
 }
 
 }  // namespace async

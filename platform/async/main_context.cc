@@ -14,10 +14,22 @@ struct Posted {
   std::function<void()> work;
 };
 
-GSource* attachIdle(GSourceFunc fn, void* data, GDestroyNotify destroy) {
+int glibPriority(PostPriority priority) {
+  switch (priority) {
+    case PostPriority::idle:
+      return G_PRIORITY_DEFAULT_IDLE;
+    case PostPriority::low:
+      return G_PRIORITY_LOW;
+    case PostPriority::prompt:
+      break;
+  }
+  return G_PRIORITY_DEFAULT;
+}
+
+GSource* attachIdle(GSourceFunc fn, void* data, GDestroyNotify destroy, int priority = G_PRIORITY_DEFAULT) {
   // Default priority: delivery is prompt and sources of equal priority run in the order attached.
   GSource* source = g_idle_source_new();
-  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_priority(source, priority);
   g_source_set_callback(source, fn, data, destroy);
   GMainContext* context = g_main_context_ref_thread_default();
   g_source_attach(source, context);
@@ -27,7 +39,7 @@ GSource* attachIdle(GSourceFunc fn, void* data, GDestroyNotify destroy) {
 
 }  // namespace
 
-void post(LivenessGuard guard, std::function<void()> work) {
+void post(LivenessGuard guard, std::function<void()> work, PostPriority priority) {
   auto* posted = new Posted{std::move(guard), std::move(work)};
   GSource* source = attachIdle(
       [](gpointer data) -> gboolean {
@@ -40,7 +52,7 @@ void post(LivenessGuard guard, std::function<void()> work) {
         }
         return G_SOURCE_REMOVE;
       },
-      posted, [](gpointer data) { delete static_cast<Posted*>(data); });
+      posted, [](gpointer data) { delete static_cast<Posted*>(data); }, glibPriority(priority));
   g_source_unref(source);
 }
 

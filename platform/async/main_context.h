@@ -41,9 +41,14 @@ class LivenessGuard {
 
 inline LivenessGuard Liveness::guard() const { return LivenessGuard(_token); }
 
-// Runs `work` on a later turn of the thread-default main context, in the order posted, unless
-// the guard's owner has died by then.
-void post(LivenessGuard guard, std::function<void()> work);
+// How soon posted work runs, in GLib's terms. `prompt`: the default priority, ahead of the
+// toolkit's pending layout and drawing. `idle`: the default idle priority, once pending input,
+// layout and drawing are done. `low`: after everything else that is ready.
+enum class PostPriority { prompt, idle, low };
+
+// Runs `work` on a later turn of the thread-default main context, in the order posted among
+// work of its priority, unless the guard's owner has died by then.
+void post(LivenessGuard guard, std::function<void()> work, PostPriority priority = PostPriority::prompt);
 
 // One pending call owned by an object (a member): scheduling it twice before it runs is one
 // call; destroying the owner drops it. Used to coalesce work to one call per main-loop turn.

@@ -93,7 +93,7 @@ CalendarView::CalendarView(const CalendarSource& source, CalendarOptions options
   set_can_focus(true);
 }
 
-CalendarView::~CalendarView() { *_alive = false; }
+CalendarView::~CalendarView() = default;
 
 void CalendarView::setView(ViewKind view) {
   if (view == _view ||
@@ -182,17 +182,17 @@ void CalendarView::_rangeChanged() {
   if (!_loadMore) return;
   ++_loads;
   queue_draw();
-  async::spawn(_awaitLoad(_alive, this, _loadMore(start, end)));
+  async::spawn(_awaitLoad(_liveness.guard(), this, _loadMore(start, end)));
 }
 
-async::Task<void> CalendarView::_awaitLoad(std::shared_ptr<bool> alive, CalendarView* view, async::Task<void> load) {
+async::Task<void> CalendarView::_awaitLoad(async::LivenessGuard alive, CalendarView* view, async::Task<void> load) {
   std::exception_ptr failure;
   try {
     co_await std::move(load);
   } catch (...) {
     failure = std::current_exception();
   }
-  if (*alive) {
+  if (alive) {
     --view->_loads;
     view->entriesChanged();
   }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/async/clock.h"
+#include "platform/async/main_context.h"
 #include "platform/async/task.h"
 #include "platform/calendar_view/calendar_layout.h"
 #include "platform/calendar_view/calendar_source.h"
@@ -121,7 +122,7 @@ class CalendarView : public Gtk::DrawingArea {
   double _bodyHeight(int height) const;
   double _contentHeight() const;
   void _clampScroll();
-  static async::Task<void> _awaitLoad(std::shared_ptr<bool> alive, CalendarView* view, async::Task<void> load);
+  static async::Task<void> _awaitLoad(async::LivenessGuard alive, CalendarView* view, async::Task<void> load);
 
   const CalendarSource& _source;
   async::Clock& _clock;
@@ -141,7 +142,7 @@ class CalendarView : public Gtk::DrawingArea {
   int _laidOutWidth = -1;
   int _laidOutHeight = -1;
   int _loads = 0;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  async::Liveness _liveness;
 };
 
 }  // namespace calendar_view

@@ -40,7 +40,7 @@ async::Task<void> ImageCacheFiller::run(std::vector<std::shared_ptr<models::V2Qu
   if (!_unmeteredConnection()) co_return;
   if (_running) co_return;
   _running = true;
-  std::shared_ptr<bool> alive = _alive;
+  const auto alive = _liveness.guard();
   const std::size_t total = questions.size();
   std::size_t count = 0;
   try {
@@ -51,7 +51,7 @@ async::Task<void> ImageCacheFiller::run(std::vector<std::shared_ptr<models::V2Qu
         } catch (const std::exception& error) {
           ui::Logger().debug(std::string("Image cache failed: ") + error.what());
         }
-        if (!*alive) co_return;
+        if (!alive) co_return;
       }
       ++count;
       if (count % 1000 == 0) {

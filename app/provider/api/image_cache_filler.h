@@ -13,6 +13,7 @@
 
 #include "models/models/catalog.h"
 #include "platform/async/clock.h"
+#include "platform/async/main_context.h"
 #include "platform/async/task.h"
 #include "platform/async/timer.h"
 
@@ -31,7 +32,6 @@ class ImageCacheFiller {
   explicit ImageCacheFiller(async::Clock& clock = async::defaultClock());
   ImageCacheFiller(const ImageCacheFiller&) = delete;
   ImageCacheFiller& operator=(const ImageCacheFiller&) = delete;
-  ~ImageCacheFiller() { *_alive = false; }
 
   // Restarts the 15 s timer; when it fires the worker runs over `questions`.
   void cacheQuestionImages(std::vector<std::shared_ptr<models::V2Question>> questions);
@@ -51,7 +51,7 @@ class ImageCacheFiller {
   async::Timer _timer;
   bool _pending = false;
   bool _running = false;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  async::Liveness _liveness;  // last: gone before the members a running worker uses
 };
 
 // Whether the desktop's network is up and not metered (GNetworkMonitor).

@@ -1,15 +1,9 @@
-#include "screens/homepage/settings_tab/settings_pages.h"
 #include "screens/question/question_session_screen.h"
 
 #include <gdkmm/frameclock.h>
 #include <glibmm/main.h>
 #include <gtkmm/cssprovider.h>
-#include <gtkmm/drawingarea.h>
-#include <gtkmm/radiobutton.h>
-#include <gtkmm/scale.h>
-#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stylecontext.h>
-#include <gtkmm/switch.h>
 
 #include <cmath>
 
@@ -27,6 +21,7 @@
 #include "screens/homepage/home_page_screen.h"
 #include "screens/question/official_exam_layout.h"
 #include "screens/question/progress_indicators.h"
+#include "screens/question/question_page_view.h"
 #include "screens/question/question_panel_layout.h"
 #include "screens/question/question_answers.h"
 #include "screens/question/question_screen_preferences.h"
@@ -42,11 +37,8 @@
 #include "platform/toolkit/navigator.h"
 #include "widgets/tavik/basic_layout.h"
 #include "widgets/tavik/dialogs.h"
-#include "widgets/tavik/error_card.h"
-#include "widgets/tavik/hint_icon_button.h"
 #include "widgets/tavik/image_views.h"
 #include "widgets/tavik/simple_app_bar.h"
-#include "widgets/tavik/tavik_empty_view.h"
 
 namespace screens::question {
 
@@ -105,472 +97,7 @@ PageDots::Color answerColor(AnswerState state) {
   return 0xFF9E9E9E;
 }
 
-Gtk::Label* wrappedLabel(const std::string& text, const char* styleClass) {
-  auto* label = Gtk::manage(new Gtk::Label(text));
-  label->set_line_wrap(true);
-  label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-  label->set_xalign(0);
-  label->get_style_context()->add_class(styleClass);
-  return label;
-}
-
-// A picture view sized by its frame, never by the picture it loads.
-Gtk::Widget* framed(Gtk::Widget* content, int width, int height) {
-  auto* frame = Gtk::manage(new Gtk::ScrolledWindow());
-  frame->set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_EXTERNAL);
-  frame->set_size_request(width, height);
-  frame->set_halign(Gtk::ALIGN_CENTER);
-  frame->get_style_context()->add_class("qs-picture-card");
-  frame->add(*content);
-  return frame;
-}
-
-ui::SimpleNetworkImageOptions pictureOptions(const models::V2Question& question, async::Clock&) {
-  ui::SimpleNetworkImageOptions options;
-  if (question.imageAlternating) options.alternativeAddress = question.imageAlternating->url;
-  if (question.image) options.blurHash = question.image->blurHash;
-  options.fit = ui::ImageFit::contain;
-  options.fadeDuration = std::chrono::milliseconds(400);
-  return options;
-}
-
 }  // namespace
-
-// ---------------------------------------------------------------- the page
-
-// The view of the current page: built once for its page and layout, refreshed in place when its
-// state changes (a toggled option, the reveal, read-aloud).
-class QuestionPageView : public Gtk::Box {
- public:
-  struct Context {
-    QuestionSessionController& session;
-    QuestionPage& page;
-    QuestionLayout layout;
-    bool stacked;
-    int width, height;
-    std::unique_ptr<ui::SimpleNetworkImage> prefetched;
-    bool ttsOn;
-    bool symbols;
-    bool animations;
-    // The picture opened large: a page over the screen, and the official layout's dialog.
-    std::function<void(const models::V2Question&)> onFullscreenPicture;
-    std::function<void(const models::V2Question&)> onPictureDialog;
-    // The official layout's exit button; null: none.
-    std::function<void()> onOfficialExit;
-  };
-
-  explicit QuestionPageView(Context context)
-      : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
-        _session(context.session),
-        _page(&context.page),
-        _symbols(context.symbols),
-        _animations(context.animations),
-        _ttsOn(context.ttsOn) {
-    get_style_context()->add_class("qs-page");
-    // The page's own focus place: the shortcuts hold there, and Tab goes on to its controls.
-    _anchor.set_can_focus(true);
-    _anchor.set_size_request(1, 1);
-    pack_start(_anchor, false, false);
-    toolkit::setAccessibleName(_anchor, intl::intl("Frage {current} von {total}",
-                                                 {{"current", std::to_string(_page->index() + 1)},
-                                                  {"total", std::to_string(_session.questions().size())}}));
-    auto language = _session.language();
-    if (!language) {
-      pack_start(*Gtk::manage(new tavik::ErrorCard("language is null")), true, true);
-      return;
-    }
-    if (!_page->content()) {
-      auto* empty = Gtk::manage(new tavik::TavikEmptyView(
-          "dialog-question-symbolic", intl::intl("Konnte keine passenden Inhalte zur aktuellen Sprache laden."),
-          frame::schemeInForce().primary));
-      empty->set_valign(Gtk::ALIGN_CENTER);
-      pack_start(*empty, true, true);
-      return;
-    }
-    _build(context, *language);
-    refresh();
-  }
-
-  void refresh() {
-    if (!_page->content()) return;
-    if (_official) _official->refresh();
-    const auto& selection = _page->selection();
-    const auto& answers = _page->content()->answers;
-    const bool showReveal = _page->revealed() && !_session.isExam();
-    for (std::size_t i = 0; i < _boxes.size(); ++i) {
-      const std::size_t option = _optionIndex[i];
-      QuestionAnswerBox::Looks looks;
-      looks.selected = option < selection.size() && selection[option];
-      looks.correct = answers.ptr(option)->correct;
-      looks.revealed = showReveal;
-      looks.symbols = _symbols;
-      _boxes[i]->setLooks(looks);
-      if (_session.isExam() && _page->revealed()) _boxes[i]->card().set_sensitive(false);
-    }
-    if (_reveal) {
-      std::string label = intl::intl(_page->revealLabel());
-      if (_symbols && _page->revealed() && !_session.isExam()) label = std::string(_page->isCorrect() ? "✓  " : "✗  ") + label;
-      _revealLabel->set_text(label);
-      toolkit::setAccessibleName(*_reveal, intl::intl(_page->revealLabel()));
-      auto style = _reveal->get_style_context();
-      style->remove_class("green");
-      style->remove_class("red");
-      if (_page->buttonColor() == QuestionPage::ButtonColor::green) style->add_class("green");
-      if (_page->buttonColor() == QuestionPage::ButtonColor::red) style->add_class("red");
-    }
-    if (_explanation) {
-      const bool visible = _page->revealed();
-      if (visible && !_explanationShown) _fadeInExplanation();
-      if (!visible) _explanation->set_opacity(0);
-      _explanationShown = visible;
-    }
-    for (auto& [text, button] : _ttsButtons)
-      button->setPlaying(!_page->playingText().empty() && _page->playingText() == text, _page->playingDurationMs());
-  }
-
-  // Hands the view to the live state of its question: a view built ahead of its page becomes
-  // the page's view when the page becomes current.
-  void attach(QuestionPage& page) {
-    _page = &page;
-    if (_official) _official->attach(page);
-  }
-
-  Gtk::Button* revealButton() const { return _reveal; }
-  Gtk::Widget& focusAnchor() { return _anchor; }
-  QuestionPanelLayout* panel() const { return _panel; }
-  const std::vector<QuestionAnswerBox*>& boxes() const { return _boxes; }
-  ui::SimpleNetworkImage* picture() const { return _image; }
-  Gtk::Widget* pictureButton() const { return _pictureButton; }
-  OfficialExamView* official() const { return _official; }
-  std::vector<PlayAudioIconButton*> readAloudButtons() const {
-    std::vector<PlayAudioIconButton*> buttons;
-    for (const auto& [text, button] : _ttsButtons) buttons.push_back(button);
-    return buttons;
-  }
-  bool explanationVisible() const { return _explanation && _explanation->get_opacity() > 0.99; }
-
- private:
-  void _fadeInExplanation() {
-    if (!_animations) {
-      _explanation->set_opacity(1);
-      return;
-    }
-    // 200 ms of fade while it moves up from 30 pixels below.
-    _fadeStart = _session.clock().now();
-    _explanation->set_margin_top(30);
-    _explanation->set_opacity(0);
-    if (_fadeTick) return;
-    _fadeTick = _explanation->add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-      const double t = std::clamp(
-          double(std::chrono::duration_cast<std::chrono::milliseconds>(_session.clock().now() - _fadeStart).count()) / 200.0,
-          0.0, 1.0);
-      _explanation->set_opacity(t);
-      _explanation->set_margin_top(static_cast<int>(std::lround(30 * (1 - t))));
-      if (t < 1) return true;
-      _fadeTick = 0;
-      return false;
-    });
-  }
-
-  Gtk::Widget* _ttsButton(const std::string& text) {
-    auto* button = Gtk::manage(new PlayAudioIconButton(
-        [this, text] { async::spawn(_page->playTts(text)); }, [this] { _page->stopTts(); }));
-    _ttsButtons.emplace_back(text, button);
-    return button;
-  }
-
-  Gtk::Widget* _previousButton() {
-    auto* button = Gtk::manage(new Gtk::Button());
-    button->set_relief(Gtk::RELIEF_NONE);
-    const std::size_t before = _page->index();
-    if (before != 0) button->set_label("← " + std::to_string(before));
-    // By the view's own page: a view may be built before its page is current.
-    button->set_sensitive(before != 0 && !_session.isExam());
-    toolkit::setAccessibleName(*button, intl::intl("Vorherige Frage, noch {count}", {{"count", std::to_string(before)}}));
-    button->signal_clicked().connect([this] { _session.previous(); });
-    return button;
-  }
-
-  Gtk::Widget* _nextButton() {
-    auto* button = Gtk::manage(new Gtk::Button());
-    button->set_relief(Gtk::RELIEF_NONE);
-    const std::size_t after = _session.questions().size() - _page->index() - 1;
-    if (after != 0) button->set_label(std::to_string(after) + " →");
-    button->set_sensitive(after != 0);
-    toolkit::setAccessibleName(*button, intl::intl("Nächste Frage, noch {count}", {{"count", std::to_string(after)}}));
-    button->signal_clicked().connect([this] { _page->goToNextQuestion(); });
-    return button;
-  }
-
-  Gtk::Widget* _header(const models::V2Language& language) {
-    auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-    if (_width > 1000) {
-      auto* arrows = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
-      arrows->pack_start(*_previousButton(), false, false);
-      arrows->pack_end(*_nextButton(), false, false);
-      header->pack_start(*arrows, false, false);
-    }
-    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-    column->set_hexpand(true);
-    auto* text = wrappedLabel(_page->content()->question, "qs-question");
-    toolkit::setAccessibleName(*text, _page->content()->question);
-    column->pack_start(*text, false, false);
-    if (_page->translation()) {
-      auto* translated = wrappedLabel(_page->translation()->question, "qs-translation");
-      translated->set_opacity(0.8);
-      column->pack_start(*translated, false, false);
-    }
-    const auto& question = *_page->question().question;
-    auto& api = _session.provider();
-    std::shared_ptr<models::V2Language> secondary;
-    if (api.student && api.student->secondaryLanguageID)
-      for (const auto& candidate : api.languages)
-        if (candidate->id == *api.student->secondaryLanguageID) secondary = candidate;
-    if (isOnlyGerman(question, language, secondary.get())) column->pack_start(*makeOnlyGermanQuestionHint(), false, false);
-    if (_session.mode() != QuestionScreenMode::tavikExam) {
-      auto model = _page->question().examModel ? _page->question().examModel
-                                              : api.questionCalculator.getQuestionExamModel(question);
-      auto* number = Gtk::manage(new Gtk::Label(getQuestionNumber(
-          question, api.questionCalculator, model.get(),
-          [&api](const records::OrderedMap<std::string, std::string>& values) { return api.localize(values); })));
-      number->set_xalign(0);
-      number->set_margin_top(4);
-      number->set_ellipsize(Pango::ELLIPSIZE_END);
-      number->get_style_context()->add_class("qs-number");
-      column->pack_start(*number, false, false);
-    }
-    row->pack_start(*column, true, true);
-    auto* side = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-    if (_page->content()->hint && !_session.isExam() && api.isFeatureEnabled(provider::features::hints))
-      side->pack_start(*Gtk::manage(new tavik::HintIconButton(*_page->content()->hint)), false, false);
-    if (_ttsOn) side->pack_start(*_ttsButton(_page->content()->question), false, false);
-    row->pack_start(*side, false, false);
-    header->pack_start(*row, false, false);
-    return header;
-  }
-
-  Gtk::Widget* _body(const models::V2Language& language, bool withHeader) {
-    auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-    const int sideMargin = _ttsOn ? 5 : 20;
-    if (withHeader) {
-      auto* header = _header(language);
-      header->set_margin_start(20);
-      header->set_margin_end(sideMargin);
-      header->set_margin_bottom(10);
-      body->pack_start(*header, false, false);
-    }
-    auto* options = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-    options->set_margin_start(20);
-    options->set_margin_end(sideMargin);
-    const auto& answers = _page->content()->answers;
-    const auto translation = _page->translation();
-    const bool preview = _session.mode() == QuestionScreenMode::tavikCorrectPreview;
-    for (std::size_t i = 0; i < answers.size(); ++i) {
-      const auto& option = *answers.ptr(i);
-      if (preview && !option.correct) continue;
-      std::optional<std::string> translated;
-      if (translation && i < translation->answers.size()) translated = translation->answers.ptr(i)->text;
-      auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
-      row->set_margin_top(2);
-      row->set_margin_bottom(2);
-      auto* box = Gtk::manage(new QuestionAnswerBox(option.text, translated, _ttsOn ? 40 : 36,
-                                                    [this, i] { _page->clickedAnswer(i); }, _session.clock()));
-      _boxes.push_back(box);
-      _optionIndex.push_back(i);
-      row->pack_start(*box, true, true);
-      if (_ttsOn) row->pack_start(*_ttsButton(option.text), false, false);
-      options->pack_start(*row, false, false);
-    }
-    body->pack_start(*options, false, false);
-    const bool phoneLandscape = isPhoneSized(_width, _height) && _width > _height;
-    auto* buttonRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
-    buttonRow->set_margin_top(phoneLandscape ? 10 : 18);
-    buttonRow->set_margin_start(20);
-    buttonRow->set_margin_end(20);
-    _reveal = Gtk::manage(new Gtk::Button());
-    _reveal->get_style_context()->add_class("qs-reveal");
-    _revealLabel = Gtk::manage(new Gtk::Label());
-    _reveal->add(*_revealLabel);
-    _reveal->set_hexpand(true);
-    _reveal->signal_clicked().connect([this] { _page->revealClicked(); });
-    if (phoneLandscape) buttonRow->pack_start(*_previousButton(), false, false);
-    buttonRow->pack_start(*_reveal, true, true);
-    if (phoneLandscape) buttonRow->pack_start(*_nextButton(), false, false);
-    body->pack_start(*buttonRow, false, false);
-    auto* gap = Gtk::manage(new Gtk::Box());
-    gap->set_size_request(-1, 14 + 18);
-    body->pack_start(*gap, false, false);
-    const auto& hint = _page->content()->hint;
-    if (hint && !preview && _session.provider().isFeatureEnabled(provider::features::explanations)) {
-      _explanation = Gtk::manage(new InfoBox(*hint));
-      _explanation->set_margin_start(20);
-      _explanation->set_margin_end(20);
-      _explanation->set_opacity(0);
-      body->pack_start(*_explanation, false, false);
-    }
-    auto* tail = Gtk::manage(new Gtk::Box());
-    tail->set_size_request(-1, 16);
-    body->pack_start(*tail, false, false);
-    return body;
-  }
-
-  // The question's picture: the one decoded ahead when it is this one, else a new one.
-  ui::SimpleNetworkImage* _pictureImage(Context& context) {
-    const auto& question = *_page->question().question;
-    ui::SimpleNetworkImage* image = nullptr;
-    if (context.prefetched && context.prefetched->currentAddress().size() &&
-        (context.prefetched->currentAddress() == question.image->url ||
-         (question.imageAlternating && context.prefetched->currentAddress() == question.imageAlternating->url))) {
-      image = Gtk::manage(context.prefetched.release());
-    } else {
-      image = Gtk::manage(new ui::SimpleNetworkImage(question.image->url, pictureOptions(question, _session.clock())));
-    }
-    _image = image;
-    return image;
-  }
-
-  Gtk::Widget* _picture(Context& context, int width, int height) {
-    const auto& question = *_page->question().question;
-    if (!question.image) {
-      auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-      card->get_style_context()->add_class("qs-picture-card");
-      card->set_size_request(width, height);
-      card->set_halign(Gtk::ALIGN_CENTER);
-      card->pack_start(*makeQuestionNoPictureIndicator(), true, false);
-      return card;
-    }
-    auto* frame = framed(_pictureImage(context), width, height);
-    if (!context.onFullscreenPicture) return frame;
-    auto open = context.onFullscreenPicture;
-    auto* well = Gtk::manage(new ui::SemanticInkWell(
-        frame, ui::InkWell{[this, open] {
-                             if (open) open(*_page->question().question);
-                           },
-                           {}, 16},
-        intl::intl("Bild vergrößern"), std::nullopt, _session.clock()));
-    well->set_halign(Gtk::ALIGN_CENTER);
-    _pictureButton = well;
-    return well;
-  }
-
-  void _build(Context& context, const models::V2Language& language) {
-    _width = context.width;
-    _height = context.height;
-    const double aspect = 945.0 / 630.0;
-    const int w = std::max(context.width, 320);
-    const int h = std::max(context.height - tavik::SimpleAppBar::kHeight, 240);
-    // The two picture layouts scroll their question.
-    Gtk::ScrolledWindow* scroller = nullptr;
-    if (context.layout == QuestionLayout::pictureAndQuestion || context.layout == QuestionLayout::twoColumn) {
-      scroller = Gtk::manage(new Gtk::ScrolledWindow());
-      scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-      scroller->set_vexpand(true);
-    }
-    switch (context.layout) {
-      case QuestionLayout::official: {
-        _official = Gtk::manage(new OfficialExamView(OfficialExamViewInputs{_session, *_page, context.width, context.height,
-                                                                            context.onOfficialExit, context.onPictureDialog,
-                                                                            std::move(context.prefetched)}));
-        pack_start(*_official, true, true);
-        break;
-      }
-      case QuestionLayout::panel: {
-        // The picture behind a panel that slides up and holds the question.
-        const auto& image = _page->question().question->image;
-        auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-        auto* grip = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
-        // In exams empty places stand where the buttons are.
-        if (!_session.isExam()) {
-          grip->pack_start(*_previousButton(), false, false);
-          grip->pack_end(*_nextButton(), false, false);
-        }
-        grip->set_center_widget(*Gtk::manage(new ScrollUpSheetSlider()));
-        content->pack_start(*grip, false, false);
-        content->pack_start(*_body(language, true), false, false);
-        QuestionPanelLayout::Parts parts;
-        parts.aspect = panelPictureAspect(image.get());
-        parts.content = content;
-        if (image) parts.picture = _pictureImage(context);
-        else parts.placeholder = makeQuestionNoPictureIndicator();
-        _panel = Gtk::manage(new QuestionPanelLayout(parts, context.animations, _session.clock()));
-        _pictureButton = _panel->pictureButton();
-        pack_start(*_panel, true, true);
-        break;
-      }
-      case QuestionLayout::twoColumn: {
-        auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
-        auto* left = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
-        const int pictureWidth = w * 2 / 5 - 24;
-        left->set_margin_start(8);
-        left->set_margin_top(8);
-        left->pack_start(*_picture(context, pictureWidth, static_cast<int>(pictureWidth / aspect)), false, false);
-        left->pack_start(*_header(language), false, false);
-        auto* leftScroll = Gtk::manage(new Gtk::ScrolledWindow());
-        leftScroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-        leftScroll->set_size_request(w * 2 / 5, -1);
-        leftScroll->add(*left);
-        row->pack_start(*leftScroll, false, true);
-        auto* right = _body(language, false);
-        right->set_margin_top(16);
-        scroller->add(*right);
-        scroller->set_hexpand(true);
-        row->pack_start(*scroller, true, true);
-        pack_start(*row, true, true);
-        break;
-      }
-      case QuestionLayout::pictureAndQuestion: {
-        const int bodyWidth = std::min(700, context.stacked ? w - 32 : w / 2);
-        int pictureWidth, pictureHeight;
-        if (context.stacked) {
-          pictureWidth = std::min(w - 32, static_cast<int>(h * 0.42 * aspect));
-        } else {
-          pictureWidth = std::min(w - bodyWidth - 64, static_cast<int>((h - 32) * aspect));
-        }
-        pictureHeight = static_cast<int>(pictureWidth / aspect);
-        auto* arrangement = Gtk::manage(new Gtk::Box(context.stacked ? Gtk::ORIENTATION_VERTICAL : Gtk::ORIENTATION_HORIZONTAL, 0));
-        arrangement->set_halign(Gtk::ALIGN_CENTER);
-        auto* picture = _picture(context, pictureWidth, pictureHeight);
-        picture->set_margin_top(16);
-        picture->set_margin_bottom(16);
-        picture->set_margin_start(16);
-        picture->set_margin_end(16);
-        picture->set_valign(Gtk::ALIGN_START);
-        arrangement->pack_start(*picture, false, false);
-        const double f = std::clamp(w / 1024.0, 0.5, 2.0);
-        auto* gap = Gtk::manage(new Gtk::Box());
-        gap->set_size_request(static_cast<int>(16 * f), static_cast<int>(16 * f));
-        arrangement->pack_start(*gap, false, false);
-        auto* body = _body(language, true);
-        body->set_size_request(bodyWidth, -1);
-        body->set_margin_top(16);
-        arrangement->pack_start(*body, false, false);
-        scroller->add(*arrangement);
-        pack_start(*scroller, true, true);
-        break;
-      }
-    }
-  }
-
-  QuestionSessionController& _session;
-  QuestionPage* _page;
-  Gtk::DrawingArea _anchor;
-  bool _symbols, _animations, _ttsOn;
-  int _width = 0, _height = 0;
-  std::vector<QuestionAnswerBox*> _boxes;
-  std::vector<std::size_t> _optionIndex;
-  std::vector<std::pair<std::string, PlayAudioIconButton*>> _ttsButtons;
-  Gtk::Button* _reveal = nullptr;
-  Gtk::Label* _revealLabel = nullptr;
-  Gtk::Widget* _explanation = nullptr;
-  bool _explanationShown = false;
-  ui::SimpleNetworkImage* _image = nullptr;
-  Gtk::Widget* _pictureButton = nullptr;
-  OfficialExamView* _official = nullptr;
-  QuestionPanelLayout* _panel = nullptr;
-  async::MonotonicTime _fadeStart{};
-  guint _fadeTick = 0;
-};
 
 // ---------------------------------------------------------------- the screen
 
@@ -798,11 +325,13 @@ void QuestionSessionScreen::on_size_allocate(Gtk::Allocation& allocation) {
   _layout = layout;
   _stacked = stacked;
   if (changed) {
-    Glib::signal_idle().connect_once([this, alive = _liveness.guard()] {
-      if (!alive) return;
-      _applyFontScale();
-      _rebuildPage();
-    });
+    async::post(
+        _liveness.guard(),
+        [this] {
+          _applyFontScale();
+          _rebuildPage();
+        },
+        async::PostPriority::idle);
   }
 }
 
@@ -1031,8 +560,7 @@ void QuestionSessionScreen::_planAhead() {
   const std::size_t target = current + reach;
   if (target >= _controller->questions().size() || _ahead.count(target) || _aheadPlanned) return;
   _aheadPlanned = true;
-  auto build = [this, alive = _liveness.guard()] {
-    if (!alive) return;
+  auto build = [this] {
     _aheadPlanned = false;
     if (_controller->resultShown() || !_pageView) return;
     const std::size_t wanted = _controller->currentIndex() + _aheadReach();
@@ -1043,13 +571,13 @@ void QuestionSessionScreen::_planAhead() {
   // frame paints runs once that frame is done.
   auto clock = get_frame_clock();
   if (!clock) {
-    Glib::signal_idle().connect_once(build);
+    async::post(_liveness.guard(), build, async::PostPriority::idle);
     return;
   }
   _framePainted.disconnect();
   _framePainted = clock->signal_paint().connect([this, build] {
     _framePainted.disconnect();
-    Glib::signal_idle().connect_once(build);
+    async::post(_liveness.guard(), build, async::PostPriority::idle);
   });
 }
 
@@ -1194,160 +722,6 @@ void QuestionSessionScreen::_showTimeExpired() {
     return;
   }
   showTimeExpiredDialog(*this);
-}
-
-// ---------------------------------------------------------------- menus
-
-void QuestionSessionScreen::_openMenu(Gtk::Widget* content, const std::string& name) {
-  auto* host = toolkit::OverlayHost::of(*this);
-  if (!host) {
-    delete content;
-    return;
-  }
-  content->get_style_context()->add_class("qs-menu");
-  content->set_halign(Gtk::ALIGN_END);
-  content->set_valign(Gtk::ALIGN_START);
-  content->set_margin_end(8);
-  content->set_margin_top(tavik::SimpleAppBar::kHeight + 8);
-  _menuOpen = true;
-  auto alive = _liveness.guard();
-  host->showDialog(Gtk::manage(content), {true, name}, [this, alive](std::any) {
-    if (alive) _menuOpen = false;
-  });
-}
-
-void QuestionSessionScreen::_closeMenu() {
-  if (!_menuOpen) return;
-  if (auto* host = toolkit::OverlayHost::of(*this)) host->closeDialog();
-  _menuOpen = false;
-}
-
-void QuestionSessionScreen::openThemeMenu() {
-  auto* column = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8);
-  for (auto mode : {frame::AppThemeMode::system, frame::AppThemeMode::light, frame::AppThemeMode::dark,
-                    frame::AppThemeMode::darkOled})
-    column->pack_start(*Gtk::manage(new homepage::settings_tab::ThemeToggle(mode)), false, false);
-  column->show_all();
-  _openMenu(column, intl::intl("Farbschema"));
-}
-
-void QuestionSessionScreen::openLayoutMenu() {
-  auto* column = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8);
-  Gtk::RadioButton::Group group;
-  const auto current = frame::desktopLayoutOptionsProvider().state();
-  for (auto [option, label] : {std::pair{frame::DesktopLayoutOptions::ONLY_OFFICIAL_EXAM, intl::intl("Prüfungsansicht")},
-                               std::pair{frame::DesktopLayoutOptions::NEVER, intl::intl("Normale Ansicht")}}) {
-    auto* choice = Gtk::manage(new Gtk::RadioButton(group, label));
-    choice->set_active(option == current);
-    choice->get_style_context()->add_class("qs-menu-title");
-    choice->signal_toggled().connect([choice, option = option] {
-      if (choice->get_active()) async::spawn(frame::desktopLayoutOptionsProvider().setPreference(option));
-    });
-    column->pack_start(*choice, false, false);
-  }
-  column->show_all();
-  _openMenu(column, intl::intl("Layout"));
-}
-
-Gtk::Widget* QuestionSessionScreen::_ttsSwitchRow() {
-  auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-  auto* label = Gtk::manage(new Gtk::Label(intl::intl("Vorlesen")));
-  label->get_style_context()->add_class("qs-menu-title");
-  auto* toggle = Gtk::manage(new Gtk::Switch());
-  toolkit::setAccessibleName(*toggle, intl::intl("Vorlesen"));
-  const bool locked = ttsLocked(_controller->mode() == QuestionScreenMode::tavikExam,
-                                _controller->provider().student && _controller->provider().student->examWithVoiceAssistant);
-  toggle->set_active(locked ? false : questionScreenTtsProvider().state());
-  auto alive = _liveness.guard();
-  toggle->property_active().signal_changed().connect([this, alive, toggle, locked] {
-    if (!alive) return;
-    if (!locked) {
-      async::spawn(questionScreenTtsProvider().set(toggle->get_active()));
-      return;
-    }
-    // The real exam has no read-aloud: explain instead of switching it on.
-    Glib::signal_idle().connect_once([this, alive] {
-      if (!alive) return;
-      _closeMenu();
-      showReadAloudLockedDialog(*this);
-    });
-  });
-  row->pack_start(*label, false, false);
-  row->pack_end(*toggle, false, false);
-  return row;
-}
-
-namespace {
-Gtk::Widget* sliderRow(const std::string& low, const std::string& high, double min, double max, double value,
-                       std::function<std::string(double)> label, std::function<void(double)> changed,
-                       const std::string& name) {
-  auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
-  auto* left = Gtk::manage(new Gtk::Label(low));
-  left->set_margin_start(12);
-  left->get_style_context()->add_class("qs-menu-title");
-  auto* right = Gtk::manage(new Gtk::Label(high));
-  right->set_margin_end(12);
-  right->get_style_context()->add_class("qs-menu-title");
-  auto* scale = Gtk::manage(new Gtk::Scale(Gtk::ORIENTATION_HORIZONTAL));
-  scale->set_range(min, max);
-  scale->set_increments((max - min) / kSliderSteps, (max - min) / kSliderSteps);
-  scale->set_round_digits(-1);
-  scale->set_size_request(220, -1);
-  for (int step = 0; step <= kSliderSteps; ++step) scale->add_mark(sliderStep(min, max, step), Gtk::POS_BOTTOM, "");
-  scale->set_value(value);
-  scale->set_draw_value(true);
-  scale->set_value_pos(Gtk::POS_TOP);
-  if (!name.empty()) toolkit::setAccessibleName(*scale, name);
-  scale->signal_format_value().connect([label](double v) { return Glib::ustring(label(v)); });
-  scale->signal_change_value().connect(
-      [scale, min, max, changed](Gtk::ScrollType, double v) {
-        // Snap to the six steps.
-        const int step = static_cast<int>(std::lround((v - min) / (max - min) * kSliderSteps));
-        const double snapped = sliderStep(min, max, std::clamp(step, 0, kSliderSteps));
-        scale->set_value(snapped);
-        changed(snapped);
-        return true;
-      },
-      false);
-  row->pack_start(*left, false, false);
-  row->pack_start(*scale, true, true);
-  row->pack_start(*right, false, false);
-  return row;
-}
-}  // namespace
-
-void QuestionSessionScreen::openReadAloudMenu() {
-  auto* column = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8);
-  column->pack_start(*_ttsSwitchRow(), false, false);
-  column->pack_start(*sliderRow("0,5x", "2x", kTtsSpeedMin, kTtsSpeedMax, questionScreenTtsSpeedProvider().state(),
-                                &ttsSpeedLabel,
-                                [](double v) { async::spawn(questionScreenTtsSpeedProvider().set(v)); }, ""),
-                     false, false);
-  column->show_all();
-  _openMenu(column, intl::intl("Vorlesen"));
-}
-
-void QuestionSessionScreen::openFontSizeMenu() {
-  auto* column = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8);
-  column->pack_start(*sliderRow("a", "A", kFontSizeMin, kFontSizeMax, questionScreenFontSizeProvider().state(),
-                                &fontSizeLabel, [](double v) { async::spawn(questionScreenFontSizeProvider().set(v)); },
-                                intl::intl("Schriftgröße")),
-                     false, false);
-  auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-  auto* label = Gtk::manage(new Gtk::Label(intl::intl("Animationen")));
-  label->set_margin_start(8);
-  label->set_margin_end(8);
-  label->get_style_context()->add_class("qs-menu-title");
-  auto* toggle = Gtk::manage(new Gtk::Switch());
-  toggle->set_active(questionScreenAnimationProvider().state());
-  toolkit::setAccessibleName(*toggle, intl::intl("Animationen"));
-  toggle->property_active().signal_changed().connect(
-      [toggle] { async::spawn(questionScreenAnimationProvider().set(toggle->get_active())); });
-  row->pack_start(*label, false, false);
-  row->pack_end(*toggle, false, false);
-  column->pack_start(*row, false, false);
-  column->show_all();
-  _openMenu(column, intl::intl("Schriftgröße"));
 }
 
 // ---------------------------------------------------------------- the route

@@ -1,6 +1,5 @@
 #include "screens/teacher/course_lesson_screen.h"
 
-#include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
@@ -164,9 +163,7 @@ void CourseLessonSignCard::_build() {
     if (!alive) return;
     selectSigner(_selection, signerID);
     // The sections are built anew with their flags, once the caller is done.
-    Glib::signal_idle().connect_once([this, alive] {
-      if (alive) _build();
-    });
+    async::post(alive, [this] { _build(); }, async::PostPriority::idle);
   };
   for (const auto& participant : _signers) {
     if (!participant) continue;

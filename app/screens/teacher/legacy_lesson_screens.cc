@@ -1,7 +1,6 @@
 #include "screens/teacher/legacy_lesson_screens.h"
 
 #include <glibmm/datetime.h>
-#include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
@@ -190,9 +189,7 @@ void DrivingLessonStudentSection::changeValue(const std::shared_ptr<schemas::Edu
                                                studentID = _participant->studentID, lessonID = _participant->drivingLessonID] {
     async::spawn(sendTrainingCardValue(provider, studentID, lessonID, topic, value, [this, alive] {
       // Rebuilt on the next turn: the card whose control sent the value may be the caller.
-      if (alive) Glib::signal_idle().connect_once([this, alive] {
-        if (alive) _buildCards();
-      });
+      async::post(alive, [this] { _buildCards(); }, async::PostPriority::idle);
     }));
   });
 }
@@ -273,9 +270,7 @@ void LegacyDrivingLessonScreen::_build() {
       if (!alive) return;
       selectSigner(_selection, signerID);
       // The sections are built anew with their flags, once the caller is done.
-      Glib::signal_idle().connect_once([this, alive] {
-        if (alive) _build();
-      });
+      async::post(alive, [this] { _build(); }, async::PostPriority::idle);
     };
     if (_lesson->edges.drivingLessonEmployees)
       for (const auto& entry : *_lesson->edges.drivingLessonEmployees) {

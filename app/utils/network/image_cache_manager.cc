@@ -61,7 +61,6 @@ ImageCacheManager::ImageCacheManager(Options options, std::shared_ptr<http::Tran
 }
 
 ImageCacheManager::~ImageCacheManager() {
-  *_alive = false;
   if (_saveSource) {
     g_source_remove(_saveSource);
     _saveIndex();
@@ -160,7 +159,7 @@ async::Task<std::shared_ptr<ImageCacheManager::Download>> ImageCacheManager::_fe
 }
 
 async::Task<void> ImageCacheManager::_download(std::string url, std::shared_ptr<Download> shared) {
-  auto alive = _alive;
+  const auto alive = _liveness.guard();
   std::exception_ptr failure;
   try {
     co_await _takeSlot();
@@ -171,10 +170,10 @@ async::Task<void> ImageCacheManager::_download(std::string url, std::shared_ptr<
     try {
       response = co_await _client.send(request);
     } catch (...) {
-      if (*alive) _releaseSlot();
+      if (alive) _releaseSlot();
       throw;
     }
-    if (!*alive) throw std::runtime_error("Image cache closed");
+    if (!alive) throw std::runtime_error("Image cache closed");
     _releaseSlot();
     if (_memoryOnly) {
       auto bytes = std::make_shared<const std::string>(std::move(response.body));
@@ -199,7 +198,7 @@ async::Task<void> ImageCacheManager::_download(std::string url, std::shared_ptr<
   } catch (...) {
     failure = std::current_exception();
   }
-  if (*alive) _downloads.erase(url);
+  if (alive) _downloads.erase(url);
   shared->error = failure;
   // Resumed here, after the bookkeeping: each waiter reads the shared result.
   while (!shared->waiters.empty()) {

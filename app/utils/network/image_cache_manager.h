@@ -17,6 +17,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/async/main_context.h"
 #include "platform/async/one_shot.h"
 #include "platform/async/task.h"
 #include "platform/http/http_client.h"
@@ -96,7 +97,7 @@ class ImageCacheManager {
   bool _memoryOnly = false;
   std::size_t _memoryBytes = 0;
   unsigned _saveSource = 0;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  async::Liveness _liveness;
 };
 
 }  // namespace network

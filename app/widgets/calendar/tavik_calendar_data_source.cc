@@ -115,7 +115,7 @@ records::Instant remapEndToStartDay(const records::Instant& start, const records
 
 TavikCalendarDataSource::TavikCalendarDataSource(intl::TextLookup lookup) : _lookup(lookup) {}
 
-TavikCalendarDataSource::~TavikCalendarDataSource() { *_alive = false; }
+TavikCalendarDataSource::~TavikCalendarDataSource() = default;
 
 calendar_view::CalendarItem TavikCalendarDataSource::item(std::size_t index) const {
   const TavikAppointment& entry = *_entries.at(index);
@@ -133,7 +133,7 @@ void TavikCalendarDataSource::notify(ChangeKind kind, const Appointments& appoin
 }
 
 async::Task<void> TavikCalendarDataSource::handleLoadMore(records::Instant start, records::Instant end) {
-  const std::shared_ptr<bool> alive = _alive;
+  const auto alive = _liveness.guard();
   std::vector<DateRange> known = _loadedRanges;
   for (const auto& loading : _loading) known.push_back(loading->range);
   const std::vector<DateRange> missing = missingRanges({start, end}, mergeRanges(std::move(known)));
@@ -148,13 +148,13 @@ async::Task<void> TavikCalendarDataSource::handleLoadMore(records::Instant start
   }
   const std::int64_t generation = _generation;
   for (const auto& part : parts) {
-    if (!*alive || generation != _generation) co_return;
+    if (!alive || generation != _generation) co_return;
     co_await loadRange(part, generation);
   }
 }
 
 async::Task<void> TavikCalendarDataSource::loadRange(std::shared_ptr<Loading> loading, std::int64_t generation) {
-  const std::shared_ptr<bool> alive = _alive;
+  const auto alive = _liveness.guard();
   std::exception_ptr failure;
   Appointments fetched;
   try {
@@ -162,7 +162,7 @@ async::Task<void> TavikCalendarDataSource::loadRange(std::shared_ptr<Loading> lo
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!*alive || generation != _generation) co_return;
+  if (!alive || generation != _generation) co_return;
   std::erase(_loading, loading);
   if (failure) {
     std::string reason = "unknown error";

@@ -21,6 +21,7 @@
 #include "models/schemas/core.h"
 #include "models/schemas/staff.h"
 #include "models/schemas/students.h"
+#include "platform/async/main_context.h"
 #include "platform/async/task.h"
 #include "platform/calendar_view/calendar_source.h"
 #include "platform/toolkit/color.h"
@@ -137,7 +138,7 @@ class TavikCalendarDataSource : public calendar_view::CalendarSource {
   // Raised by clear: an answer to an earlier request is dropped.
   std::int64_t _generation = 0;
   // Expires with the source, so a fetch that ends later touches nothing.
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  async::Liveness _liveness;
 };
 
 // One employee's appointments, fetched from the server range by range.

@@ -5,10 +5,10 @@
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
 
-#include <future>
 #include <optional>
 
 #include "intl/intl_localizations.h"
+#include "platform/async/gio_async.h"
 #include "platform/toolkit/accessibility.h"
 #include "utils/assets/asset_bundle.h"
 
@@ -40,7 +40,7 @@ namespace {
 
 struct Prefetch {
   std::string path;
-  std::future<GdkPixbuf*> picture;  // null when it did not decode
+  async::WorkerResult<GdkPixbuf*> picture;  // null when it did not decode
 };
 
 std::optional<Prefetch>& prefetched() {
@@ -158,7 +158,7 @@ void AppBanner::prefetchPicture() {
   auto decode = [path]() -> GdkPixbuf* {
     return gdk_pixbuf_new_from_file_at_scale(path.c_str(), AppBanner::kPictureWidth, -1, TRUE, nullptr);
   };
-  prefetched() = Prefetch{path, std::async(std::launch::async, std::move(decode))};
+  prefetched() = Prefetch{path, async::startOnWorker(std::move(decode))};
 }
 
 // A hero, so the banner flies between the screens that show it.

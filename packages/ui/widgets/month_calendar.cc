@@ -1,6 +1,5 @@
 #include "ui/widgets/month_calendar.h"
 
-#include <glibmm/main.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 #include <handy.h>
@@ -133,9 +132,7 @@ void MonthCalendar::on_size_allocate(Gtk::Allocation& allocation) {
   if (allocation.get_width() == _width) return;
   _width = allocation.get_width();
   // A new height request from inside an allocation is taken on the next turn.
-  Glib::signal_idle().connect_once([this, alive = std::weak_ptr<bool>(_alive)] {
-    if (!alive.expired()) _updateHeight();
-  });
+  async::post(_liveness.guard(), [this] { _updateHeight(); }, async::PostPriority::idle);
 }
 
 void MonthCalendar::_onPosition() {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/async/main_context.h"
 #include "ui/widgets/month_calendar_rules.h"
 
 namespace ui {
@@ -68,7 +69,7 @@ class MonthCalendar : public Gtk::Box {
   std::vector<bool> _filled;
   int _width = 0;
   int _sizedFor = 0;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  async::Liveness _liveness;
 };
 
 }  // namespace ui

@@ -122,7 +122,7 @@ OpenContainer::OpenContainer(OpenContainerOptions options) : _options(std::move(
   add(*_hideable);
 }
 
-OpenContainer::~OpenContainer() { *_alive = false; }
+OpenContainer::~OpenContainer() = default;
 
 bool OpenContainer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const Rect area{0, 0, double(get_allocated_width()), double(get_allocated_height())};
@@ -161,8 +161,8 @@ void OpenContainer::openContainer(std::function<void(std::any)> onClosed) {
   auto route = std::make_unique<OpenContainerRoute>(resolved, _hideable->link());
   _route = route.get();
   navigator->push(std::move(route),
-                  [this, alive = _alive, onClosed = std::move(onClosed)](std::any result) {
-                    if (*alive) {
+                  [this, alive = _liveness.guard(), onClosed = std::move(onClosed)](std::any result) {
+                    if (alive) {
                       _open = false;
                       _route = nullptr;
                     }

@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "platform/async/clock.h"
+#include "platform/async/main_context.h"
 #include "platform/toolkit/animation_controller.h"
 #include "platform/toolkit/color.h"
 #include "platform/toolkit/navigator.h"
@@ -123,7 +124,7 @@ class OpenContainer : public Gtk::EventBox {
   Hideable* _hideable;
   bool _open = false;
   OpenContainerRoute* _route = nullptr;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  async::Liveness _liveness;
 };
 
 // The route of an open container: draws the transform over the navigator while it runs and

@@ -237,4 +237,52 @@ TEST(MainContext, postedWorkIsSkippedOnceItsOwnerDied) {
   EXPECT_EQ(ran, std::vector<int>{2});
 }
 
+TEST(MainContext, postedWorkRunsByPriorityThenInOrder) {
+  std::vector<std::string> ran;
+  async::Liveness owner;
+  async::post(owner.guard(), [&] { ran.push_back("low"); }, async::PostPriority::low);
+  async::post(owner.guard(), [&] { ran.push_back("idle 1"); }, async::PostPriority::idle);
+  async::post(owner.guard(), [&] { ran.push_back("prompt"); });
+  async::post(owner.guard(), [&] { ran.push_back("idle 2"); }, async::PostPriority::idle);
+  auto dying = std::make_unique<async::Liveness>();
+  async::post(dying->guard(), [&] { ran.push_back("dead"); }, async::PostPriority::idle);
+  dying.reset();
+  async::runPending();
+  EXPECT_EQ(ran, (std::vector<std::string>{"prompt", "idle 1", "idle 2", "low"}));
+}
+
+TEST(WorkerResult, startsAtOnceAndIsAwaitedOrTakenOnTheMainThread) {
+  GThread* mainThread = g_thread_self();
+  auto started = async::startOnWorker([mainThread] {
+    EXPECT_NE(g_thread_self(), mainThread);
+    return std::string("gelesen");
+  });
+  // Taken without the loop: the caller waits for the worker.
+  EXPECT_EQ(started.get(), "gelesen");
+  EXPECT_TRUE(started.ready());
+  auto body = [](async::WorkerResult<std::string> result) -> async::Task<std::string> {
+    co_await result.finished();
+    co_return result.get();
+  };
+  // Two tasks wait for one result; both go on once it arrived.
+  auto later = async::startOnWorker([] { return 7; });
+  auto awaited = [](async::WorkerResult<int> result) -> async::Task<int> {
+    co_await result.finished();
+    co_return result.get() * 6;
+  };
+  auto first = awaited(later);
+  first.start();
+  EXPECT_EQ(async::runUntilDone(awaited(later)), 42);
+  ASSERT_TRUE(first.done());
+  EXPECT_EQ(first.result(), 42);
+  EXPECT_EQ(async::runUntilDone(body(started)), "gelesen");
+  auto failing = async::startOnWorker([]() -> int { throw std::runtime_error("worker"); });
+  auto rethrown = [](async::WorkerResult<int> result) -> async::Task<void> {
+    co_await result.finished();
+    EXPECT_THROW(result.get(), std::runtime_error);
+  };
+  async::runUntilDone(rethrown(failing));
+  EXPECT_FALSE(async::WorkerResult<int>().valid());
+}
+
 }  // namespace

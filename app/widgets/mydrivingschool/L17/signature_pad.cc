@@ -1,6 +1,5 @@
 #include "widgets/mydrivingschool/L17/signature_pad.h"
 
-#include <glibmm/main.h>
 #include <gtkmm/label.h>
 
 #include "intl/intl_localizations.h"
@@ -162,8 +161,7 @@ SignaturePadPage::SignaturePadPage(std::string firstname, std::string surname,
 void SignaturePadPage::_leave(std::function<void()> then) {
   if (_leaving) return;
   _leaving = true;
-  Glib::signal_idle().connect_once([this, alive = _liveness.guard(), then = std::move(then)] {
-    if (!alive) return;
+  auto leave = [this, then = std::move(then)] {
     // The pad's view goes now, not with the page at the end of its way out: going, it closes
     // the pad, which must not meet the next signer's session.
     if (_pad) {
@@ -172,7 +170,8 @@ void SignaturePadPage::_leave(std::function<void()> then) {
     }
     if (auto* navigator = toolkit::Navigator::of(*this)) navigator->pop();
     if (then) then();
-  });
+  };
+  async::post(_liveness.guard(), std::move(leave), async::PostPriority::idle);
 }
 
 }  // namespace mydrivingschool

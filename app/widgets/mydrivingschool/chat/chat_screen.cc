@@ -7,7 +7,6 @@
 #include <gtkmm/separator.h>
 #include <gtkmm/window.h>
 
-#include <glibmm/main.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -454,8 +453,7 @@ void ChatScreen::_growIfNeeded() {
   const bool down = upper - page - value < page && _lo > 0;
   if (!up && !down) return;
   _growScheduled = true;
-  Glib::signal_idle().connect_once([this, alive = _liveness.guard(), up] {
-    if (!alive) return;
+  auto grow = [this, up] {
     _growScheduled = false;
     if (!_timeline) return;
     const int n = static_cast<int>(_timeline->size());
@@ -468,7 +466,8 @@ void ChatScreen::_growIfNeeded() {
       _hi = std::min(_hi, _lo + kMaxRows - 1);
     }
     _syncRowsOnly();
-  });
+  };
+  async::post(_liveness.guard(), std::move(grow), async::PostPriority::idle);
 }
 
 Gtk::Widget* ChatScreen::rowOf(const std::string& messageId) const {
