@@ -2,6 +2,7 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/window.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -133,12 +134,15 @@ bool Navigator::pop(std::any result) {
   auto shared = std::make_shared<std::any>(std::move(result));
   top->controller->signalStatus().connect([this, top, shared](AnimationStatus status) {
     if (status != AnimationStatus::dismissed) return;
-    // Leave the signal emission before the controller that emits it is destroyed.
-    Glib::signal_idle().connect_once([this, top, shared] {
-      _remove(top, std::move(*shared));
-      _showOnlyTop();
-      if (!_entries.empty()) _entries.back()->page->child_focus(Gtk::DIR_TAB_FORWARD);
-    });
+    // Leave the signal emission before the controller that emits it is destroyed; the idle call
+    // goes with the navigator if that is destroyed first.
+    Glib::signal_idle().connect_once(sigc::track_obj(
+        [this, top, shared] {
+          _remove(top, std::move(*shared));
+          _showOnlyTop();
+          if (!_entries.empty()) _entries.back()->page->child_focus(Gtk::DIR_TAB_FORWARD);
+        },
+        *this));
   });
   top->route->willPop(*this);
   // Popped while still coming in: its flights turn round with the transition.

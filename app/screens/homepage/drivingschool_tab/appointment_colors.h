@@ -36,6 +36,7 @@ struct CardTheme {
   toolkit::Color onSurface{0xFF1D1B20};
   toolkit::Color cardColor{0xFFFFFFFF};
   toolkit::Color primary{0xFF6750A4};
+  toolkit::Color onPrimary{0xFFFFFBFF};  // text on a primary fill: the near-white where it reads
 };
 
 struct AppointmentDisplayColors {

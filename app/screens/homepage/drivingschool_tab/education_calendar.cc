@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "frame/appearance.h"
+#include "frame/theme.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/cairo_shapes.h"
 #include "platform/toolkit/accessibility.h"
@@ -223,7 +224,7 @@ class RowView : public DrawnView {
     _today = today;
     _primary = theme.primary;
     _weekday = add(weekday, today ? theme.primary : theme.onSurface, " size=\"7500\"", false);
-    _number = add(number, today ? kNearWhite : theme.onSurface, " size=\"12000\" weight=\"medium\"", false);
+    _number = add(number, today ? theme.onPrimary : theme.onSurface, " size=\"12000\" weight=\"medium\"", false);
   }
   void setIcon(const std::string& icon, Color color) { _icons.push_back({icon, color, 22}); }
   void setTitle(const std::string& title, Color color, const std::string& attributes) {
@@ -513,7 +514,10 @@ void EducationCalendar::setEducation(std::shared_ptr<const models::V2StudentEduc
 
 void EducationCalendar::_rebuild() {
   const auto theme = home::themeAround(*this);
-  _theme = CardTheme{theme.scheme.onSurface, theme.cardColor, theme.primaryColor};
+  // Today's number in the near-white on the primary circle, unless a dark theme's light primary
+  // would swallow it.
+  _theme = CardTheme{theme.scheme.onSurface, theme.cardColor, theme.primaryColor,
+                     frame::readableOn(theme.primaryColor, kNearWhite, theme.scheme.onPrimary)};
   const auto& student = _provider.student;
   const auto* school = student && student->drivingSchool ? student->drivingSchool.get() : nullptr;
   std::vector<Color> worstFirst;
