@@ -43,18 +43,34 @@ class WeekSource : public CalendarSource {
 
 double millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-void weekOf300(benchmark::State& state) {
+// The toolkit started; false (and the benchmark skipped) without a display.
+bool startToolkit(benchmark::State& state) {
   if (!gtk_init_check(nullptr, nullptr)) {
     state.SkipWithError("needs a display");
-    return;
+    return false;
   }
   Gtk::Main::init_gtkmm_internals();
-  const WeekSource source;
+  return true;
+}
+
+CalendarOptions weekOptions() {
   CalendarOptions options;
   options.moreText = "Mehr...";
-  CalendarView view(source, options);
+  return options;
+}
+
+// The week of 10 March 2026 in the week view.
+void showWeek(CalendarView& view) {
   view.setDisplayDate({2026, 3, 10});
   view.setView(ViewKind::week);
+}
+
+void weekOf300(benchmark::State& state) {
+  if (!startToolkit(state)) return;
+  const WeekSource source;
+  const CalendarOptions options = weekOptions();
+  CalendarView view(source, options);
+  showWeek(view);
   view.scrollToMinutes(7 * 60);
   auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, kWidth, kHeight);
   auto cr = Cairo::Context::create(surface);
@@ -100,17 +116,11 @@ void weekOf300(benchmark::State& state) {
 // The same week scrolled through the day a slot at a time, as a wheel does: each frame paints at
 // the new offset from the layout already made. Target: every frame within one frame (16.7 ms).
 void weekOf300Scrolled(benchmark::State& state) {
-  if (!gtk_init_check(nullptr, nullptr)) {
-    state.SkipWithError("needs a display");
-    return;
-  }
-  Gtk::Main::init_gtkmm_internals();
+  if (!startToolkit(state)) return;
   const WeekSource source;
-  CalendarOptions options;
-  options.moreText = "Mehr...";
+  const CalendarOptions options = weekOptions();
   CalendarView view(source, options);
-  view.setDisplayDate({2026, 3, 10});
-  view.setView(ViewKind::week);
+  showWeek(view);
   auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, kWidth, kHeight);
   auto cr = Cairo::Context::create(surface);
   view.render(cr, kWidth, kHeight);
