@@ -83,11 +83,13 @@ class SignInScreens : public ::testing::Test {
     h->show(*Gtk::manage(new TavikApp()));
   }
 
-  bool reaches(NavigationRoute route, int timeoutMs = 10000) {
+  // Waits are generous: the suite starts these programs and their servers side by side, and on
+  // a loaded machine the first route has taken over 10 s.
+  bool reaches(NavigationRoute route, int timeoutMs = 30000) {
     return h->waitUntil([&] { return topRoute() == frame::routeName(route) && !TavikApp::navigator().isTransitioning(); },
                         timeoutMs);
   }
-  bool shows(const std::string& text, int timeoutMs = 8000) {
+  bool shows(const std::string& text, int timeoutMs = 20000) {
     return h->waitUntil([&] { return showsText(h->window(), text); }, timeoutMs);
   }
   // The code field, by its element key (its accessible name is in the chosen language).
@@ -167,7 +169,7 @@ TEST_F(SignInScreens, aTypedTicketCodeIsConfirmedAndOpensTheHomeRoute) {
   h->waitForFrame(20);
 
   h->click("ticket_confirm");
-  ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000)) << routesText();
+  ASSERT_TRUE(reaches(NavigationRoute::homepage)) << routesText();
   settle();
   h->screenshot("06-home");
   EXPECT_FALSE(kAuthToken.value().value_or("").empty());
@@ -276,7 +278,7 @@ TEST_F(SignInScreens, theServersSignalsOnTheStartRoad) {
   h->waitForFrame(20);
   h->screenshot("02-no-exam-models");
   h->click("Neuladen");
-  ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000)) << routesText();
+  ASSERT_TRUE(reaches(NavigationRoute::homepage)) << routesText();
 
   // One of the joined loads fails: the error dialog, no home page; confirming restarts.
   server.setFault({{"route", "getV2Chats"}, {"status", 500}, {"body", {{"error", "broken"}}}, {"times", 1}});
@@ -292,7 +294,7 @@ TEST_F(SignInScreens, theServersSignalsOnTheStartRoad) {
 TEST_F(SignInScreens, aSignInLinkFillsTheTicketInAndAsksBeforeItSignsAnyoneOut) {
   async::runUntilDone(kAuthToken.set(server_test::kLukasToken));
   openProgram();
-  ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000)) << routesText();
+  ASSERT_TRUE(reaches(NavigationRoute::homepage)) << routesText();
   auto exchanges = [&] {
     const auto counters = server.counters();
     const auto* n = counters.at("requests").as_object().if_contains("postV2AuthAuthToken");
@@ -314,7 +316,7 @@ TEST_F(SignInScreens, aSignInLinkFillsTheTicketInAndAsksBeforeItSignsAnyoneOut) 
   settle();
   h->waitForFrame(60);
   h->click("ticket_sign_in_next");
-  ASSERT_TRUE(shows("Hallo Anna!", 20000));
+  ASSERT_TRUE(shows("Hallo Anna!"));
   settle();
   h->screenshot("02-link-confirmation");
   EXPECT_EQ(exchanges(), 0);
@@ -336,7 +338,7 @@ TEST_F(SignInScreens, aSignInLinkFillsTheTicketInAndAsksBeforeItSignsAnyoneOut) 
   settle();
   h->click("Abmelden");
   ASSERT_TRUE(h->waitUntil([&] { return kAuthToken.value() != std::optional<std::string>(server_test::kLukasToken); }, 30000));
-  ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000)) << routesText();
+  ASSERT_TRUE(reaches(NavigationRoute::homepage)) << routesText();
   ASSERT_TRUE(provider.student);
   EXPECT_EQ(provider.student->firstname, "Anna");
   EXPECT_EQ(exchanges(), 1);
@@ -380,7 +382,7 @@ TEST_F(SignInScreens, theQrHandOffSignsInFromSocketMessages) {
   h->waitForFrame(20);
   EXPECT_EQ(topRoute(), frame::routeName(NavigationRoute::introLicenseSignIn));
   push(server, {{"type", "login_confirmed"}, {"payload", {{"auth_token", server_test::kLukasToken}}}});
-  ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000)) << routesText();
+  ASSERT_TRUE(reaches(NavigationRoute::homepage)) << routesText();
   EXPECT_EQ(kAuthToken.value(), std::optional<std::string>(server_test::kLukasToken));
   ASSERT_TRUE(provider.student);
   EXPECT_EQ(provider.student->firstname, "Lukas");
@@ -428,7 +430,7 @@ TEST_F(SignInScreens, onAnEnglishSystemTheLanguageChoiceComesFirstAndChangesTheT
   h->screenshot("03-language-choice-in-croatian");
 
   h->click("different_language_confirm");
-  ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000)) << routesText();
+  ASSERT_TRUE(reaches(NavigationRoute::homepage)) << routesText();
 }
 
 }  // namespace
@@ -479,7 +481,7 @@ namespace {
 TEST_F(SignInScreens, aSignInLinkAsksBeforeItDropsDataNotYetOnTheServer) {
   async::runUntilDone(kAuthToken.set(server_test::kLukasToken));
   openProgram();
-  ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000));
+  ASSERT_TRUE(reaches(NavigationRoute::homepage));
   auto linkFetcher = [this](std::string ticket) {
     auto services = fetcher::FetcherServices::standard(provider);
     services.hasUnsyncedData = []() -> async::Task<bool> { co_return true; };
@@ -495,13 +497,13 @@ TEST_F(SignInScreens, aSignInLinkAsksBeforeItDropsDataNotYetOnTheServer) {
   settle();
   h->waitForFrame(60);
   h->click("ticket_sign_in_next");
-  ASSERT_TRUE(shows("Hallo Anna!", 20000));
+  ASSERT_TRUE(shows("Hallo Anna!"));
   auto agreeToSwitch = [&] {
     h->click("ticket_confirm");
     ASSERT_TRUE(shows("Als Anna Huber anmelden"));
     settle();
     h->click("Abmelden");
-    ASSERT_TRUE(shows("Nicht übertragene Daten", 20000));
+    ASSERT_TRUE(shows("Nicht übertragene Daten"));
     h->waitForFrame(20);
   };
   ASSERT_NO_FATAL_FAILURE(agreeToSwitch());
@@ -515,7 +517,7 @@ TEST_F(SignInScreens, aSignInLinkAsksBeforeItDropsDataNotYetOnTheServer) {
   ASSERT_NO_FATAL_FAILURE(agreeToSwitch());
   h->click("Trotzdem anmelden");
   ASSERT_TRUE(h->waitUntil([&] { return kAuthToken.value() != std::optional<std::string>(server_test::kLukasToken); }, 10000));
-  ASSERT_TRUE(reaches(NavigationRoute::homepage, 20000));
+  ASSERT_TRUE(reaches(NavigationRoute::homepage));
   ASSERT_TRUE(provider.student);
   EXPECT_EQ(provider.student->firstname, "Anna");
 }
