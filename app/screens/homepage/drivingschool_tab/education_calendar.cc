@@ -228,6 +228,7 @@ class RowView : public DrawnView {
   }
   void setIcon(const std::string& icon, Color color) { _icons.push_back({icon, color, 22}); }
   void setTitle(const std::string& title, Color color, const std::string& attributes) {
+    _focusRing = color;
     _title = add(title, color, attributes, true);
     _texts[_title].layout->set_ellipsize(Pango::ELLIPSIZE_END);
   }
@@ -375,8 +376,13 @@ class RowView : public DrawnView {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
     DrawnView::on_draw(cr);
     if (has_visible_focus() && _cardShown) {
+      // In the title's colour, which the card's colours are chosen to read against: the theme's
+      // thin focus line vanishes on a coloured card.
       const auto box = cardBox();
-      get_style_context()->render_focus(cr, box.get_x() + 1, 1, box.get_width() - 2, kCardHeight - 2);
+      toolkit::roundedRectangle(cr, box.get_x() + 2.5, 2.5, box.get_width() - 5, kCardHeight - 5, 6);
+      toolkit::setSourceColor(cr, _focusRing);
+      cr->set_line_width(2);
+      cr->stroke();
     }
     return true;
   }
@@ -387,6 +393,7 @@ class RowView : public DrawnView {
   std::optional<Color> _fill, _border;
   bool _today = false;
   Color _primary;
+  Color _focusRing{0xFF1D1B20};
   int _circleTop = 0;
   std::size_t _weekday = kNone, _number = kNone, _title = kNone, _second = kNone, _chip = kNone, _note = kNone;
   std::function<void()> _activate;
