@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/json/json.h"
 #include "platform_server_process.h"
 #include "program_bundle.h"
 
@@ -105,7 +106,7 @@ fs::path writePeerQuestions(const fs::path& root) {
   std::ifstream in(fs::path(TAVIK_PLATFORM_SERVER_SEED) / "catalogs.json");
   std::stringstream text;
   text << in.rdbuf();
-  const boost::json::value catalogues = boost::json::parse(text.str());
+  const boost::json::value catalogues = json::parse(text.str());
   std::vector<const boost::json::object*> questions;
   std::vector<const boost::json::value*> stack{&catalogues};
   while (!stack.empty()) {

@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/json/json.h"
 #include "private_display.h"
 #include "program_bundle.h"
 #include "server_process.h"
@@ -96,7 +97,7 @@ Texts loadTexts(const std::string& language) {
   std::stringstream text;
   text << in.rdbuf();
   Texts out;
-  const boost::json::value table = boost::json::parse(text.str());
+  const boost::json::value table = json::parse(text.str());
   for (const auto& row : table.as_array()) {
     const auto& object = row.as_object();
     auto german = object.if_contains("de");

@@ -203,7 +203,7 @@ TEST_F(Student, aTicketExchangeWithoutATokenFailsAndALostAnswerIsAskedForAgain) 
   request->ticket = server_test::kFreshTicket;
   for (const char* body : {"{}", R"({"token": null})", R"({"token": ""})"}) {
     SCOPED_TRACE(body);
-    server.setFault({{"route", "postV2AuthAuthToken"}, {"status", 200}, {"body", boost::json::parse(body)}, {"times", 1}});
+    server.setFault({{"route", "postV2AuthAuthToken"}, {"status", 200}, {"body", json::parse(body)}, {"times", 1}});
     EXPECT_ANY_THROW(run(provider.postV2AuthAuthToken(request)));
     EXPECT_EQ(secrets->items().count("auth_token"), 0u);
   }
