@@ -21,7 +21,7 @@ namespace frame {
 
 namespace {
 
-const ui::Logger kLog("TavikApp");
+const ui::Logger kTavikAppLog("TavikApp");
 const ui::StringPreference kWhitelabelColorSchemeLight("white_label_color_scheme_light");
 const ui::StringPreference kWhitelabelColorSchemeDark("white_label_color_scheme_dark");
 
@@ -174,7 +174,7 @@ async::Task<void> TavikApp::_connectivityWatch(FirstBuildServices services) {
   try {
     co_await services.connectivity->checkConnectivity();
   } catch (const std::exception& error) {
-    kLog.debug(std::string("Connectivity not available: ") + error.what());
+    kTavikAppLog.debug(std::string("Connectivity not available: ") + error.what());
     co_return;
   }
   auto flush = services.flushOfflineQueue;
@@ -196,7 +196,7 @@ async::Task<void> TavikApp::_restoreColours(FirstBuildServices services) {
       services.restoreWhitelabelScheme(Brightness::dark, dark);
     if (services.whitelabelSchemesRestored) services.whitelabelSchemesRestored();
   } catch (const std::exception& error) {
-    kLog.debug(std::string("White-label colours not restored: ") + error.what());
+    kTavikAppLog.debug(std::string("White-label colours not restored: ") + error.what());
   }
   co_return;
 }
@@ -207,7 +207,7 @@ async::Task<void> TavikApp::_delayedReplay(FirstBuildServices services) {
     if (services.flushOfflineQueue) co_await services.flushOfflineQueue();
     if (services.syncPass) co_await services.syncPass();
   } catch (const std::exception& error) {
-    kLog.warning(std::string("Delayed replay failed: ") + error.what());
+    kTavikAppLog.warning(std::string("Delayed replay failed: ") + error.what());
   }
 }
 

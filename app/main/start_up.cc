@@ -40,7 +40,7 @@ namespace startup {
 
 namespace {
 
-const ui::Logger kLog("main");
+const ui::Logger kStartUpLog("main");
 
 // Fontconfig's configuration read on a worker, with the Roboto faces of one font directory
 // registered there as well: the paths that could not be registered.
@@ -133,7 +133,7 @@ async::Task<StartOutcome> runStartSequence(std::vector<StartStep> steps,
     // For the start-up benchmark's profile (G_MESSAGES_DEBUG=tavik).
     g_debug("start step \"%s\": %.1f ms", each.name.c_str(), (g_get_monotonic_time() - began) / 1000.0);
     if (failure.empty()) continue;
-    kLog.error("Start failed", failure);
+    kStartUpLog.error("Start failed", failure);
     outcome.ok = false;
     outcome.failedStep = each.name;
     outcome.error = failure;
@@ -199,7 +199,7 @@ async::Task<void> loadBundledLinuxFonts(std::string directory) {
       bool added = false;
       for (const auto& path : later) {
         if (addFont(path)) added = true;
-        else kLog.warning("Unable to load font: " + path);
+        else kStartUpLog.warning("Unable to load font: " + path);
       }
       if (added) fontsChanged();
     });

@@ -5,6 +5,12 @@
 
 namespace toolkit {
 
+void addCss(Gtk::Widget& widget, const std::string& css) {
+  auto provider = Gtk::CssProvider::create();
+  provider->load_from_data(css);
+  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
 const std::vector<ColorScheme::Role>& ColorScheme::roles() {
   using S = ColorScheme;
   static const std::vector<Role> table = {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/widget.h>
 
 #include <map>
 #include <string>
@@ -43,6 +44,9 @@ struct ColorScheme {
 // The style sheet of the scheme: one @define-color per role and the base colours of GTK's
 // widgets, plus the toolkit's own classes (pages, scrims, dialogs, snack bars).
 std::string themeCss(const ColorScheme& scheme);
+
+// Gives one widget rules of its own (a provider of its style context at application priority).
+void addCss(Gtk::Widget& widget, const std::string& css);
 
 // Applies schemes to the default screen. Only one of its providers is installed at a time.
 class ThemeProvider {

@@ -9,18 +9,13 @@
 #include <iterator>
 
 #include "provider/api/api_provider.h"
+#include "provider/api/read_apply.h"
 #include "ui/log/logger.h"
 #include "utils/network/dio.h"
 
 namespace provider {
 
 namespace {
-
-template <typename T>
-async::Task<void> assign(T* field, T value) {
-  *field = std::move(value);
-  co_return;
-}
 
 async::Task<void> nothing() { co_return; }
 

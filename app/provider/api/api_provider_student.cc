@@ -10,6 +10,7 @@
 #include "platform/http/uuid.h"
 #include "intl/intl_localizations.h"
 #include "provider/api/api_provider.h"
+#include "provider/api/read_apply.h"
 #include "provider/auth/auth_token.h"
 #include "ui/log/logger.h"
 #include "ui/preferences/preference.h"
@@ -108,13 +109,6 @@ bool matchesRead(const models::V2Notification& notification, const offlinedb::Lo
     if (!found || *found != value) return false;
   }
   return true;
-}
-
-// The apply step of a read that only stores its result.
-template <typename T>
-async::Task<void> assign(T* field, T value) {
-  *field = std::move(value);
-  co_return;
 }
 
 async::Task<bool> storeGoalChange(std::shared_ptr<models::V2StudentGoalPatch> request) {

@@ -15,7 +15,7 @@ namespace app_links {
 
 namespace {
 
-const ui::Logger kLog("app_links");
+const ui::Logger kAppLinkNavigationLog("app_links");
 
 struct ServiceState {
   bool initialHandled = false;
@@ -87,10 +87,10 @@ async::Task<void> AppLinkNavigationService::handleInitialUri(std::function<Gtk::
   try {
     link = co_await facility.initialLink();
   } catch (const std::exception& error) {
-    kLog.info(std::string("Failed to get initial uri: ") + error.what());
+    kAppLinkNavigationLog.info(std::string("Failed to get initial uri: ") + error.what());
     co_return;
   }
-  kLog.info("Initial uri received: " + link.value_or("null"));
+  kAppLinkNavigationLog.info("Initial uri received: " + link.value_or("null"));
   if (!link) co_return;
   if (Gtk::Widget* widget = context()) navigate(*widget, provider, *link);
 }
@@ -100,10 +100,10 @@ async::Subscription AppLinkNavigationService::handleIncomingLinks(std::function<
                                                                   AppLinkFacility& facility) {
   return facility.listen(
       [context, &provider](const std::string& link) {
-        kLog.info("Received uri: " + link);
+        kAppLinkNavigationLog.info("Received uri: " + link);
         if (Gtk::Widget* widget = context()) navigate(*widget, provider, link);
       },
-      [](const std::string& error) { kLog.info("Error received: " + error); });
+      [](const std::string& error) { kAppLinkNavigationLog.info("Error received: " + error); });
 }
 
 Gtk::Widget* AppLinkNavigationService::parseRouteToWidget(provider::ApiProvider& provider, const std::string& link) {
@@ -118,7 +118,7 @@ Gtk::Widget* AppLinkNavigationService::parseRouteToWidget(provider::ApiProvider&
   if (linked.questions.empty()) return nullptr;
   std::string opened;
   for (const auto& question : linked.questions) opened += (opened.empty() ? "" : ",") + std::to_string(question->number);
-  kLog.info("Link opens the questions " + opened);
+  kAppLinkNavigationLog.info("Link opens the questions " + opened);
   linked.reorder = parsed->reorder;
   linked.correctPreview = parsed->correctPreview;
   return state().screen ? state().screen(std::move(linked)) : sessionScreen(std::move(linked));

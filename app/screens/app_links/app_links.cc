@@ -13,7 +13,7 @@ namespace app_links {
 
 namespace {
 
-const ui::Logger kLog("app_links");
+const ui::Logger kAppLinksLog("app_links");
 
 constexpr std::array<QuickActionInfo, 7> kActions{{
     {"action_practice", "ic_qa_practice", "Fragen üben", "Für dein Lernziel"},
@@ -118,7 +118,7 @@ std::vector<std::size_t> selectLinkedQuestions(const std::vector<std::string>& c
       }
     }
   }
-  kLog.debug("Filtered questions amount: " + std::to_string(found.size()));
+  kAppLinksLog.debug("Filtered questions amount: " + std::to_string(found.size()));
   std::stable_sort(found.begin(), found.end(), [](auto a, auto b) { return a.first < b.first; });
   std::vector<std::size_t> out;
   for (auto [link, catalogue] : found) out.push_back(catalogue);

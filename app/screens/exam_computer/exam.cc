@@ -22,7 +22,7 @@ namespace exam_computer {
 
 namespace {
 
-const ui::Logger kLog("exam_computer");
+const ui::Logger kExamLog("exam_computer");
 const ui::BoolPreference kActivated("exam_activated");
 const ui::StringPreference kPassword("exam_password");
 const ui::StringPreference kCode("exam_code");
@@ -54,7 +54,7 @@ std::optional<T> readPreference(const ui::TypedPreference<T>& preference) {
   try {
     return preference.value();
   } catch (const std::exception& error) {
-    kLog.debug(std::string("Reading ") + preference.key() + " failed: " + error.what());
+    kExamLog.debug(std::string("Reading ") + preference.key() + " failed: " + error.what());
     return std::nullopt;
   }
 }
@@ -106,11 +106,11 @@ async::Task<void> Exam::initialize(std::string supportDirectory) {
     try {
       co_await provider::setAuthToken(std::nullopt);
     } catch (const std::exception& error) {
-      kLog.debug(std::string("Forgetting the student's sign-in failed: ") + error.what());
+      kExamLog.debug(std::string("Forgetting the student's sign-in failed: ") + error.what());
     }
   }
   if (!s.passwordDigest.empty() && !isPasswordDigest(s.passwordDigest)) {
-    kLog.info("Replacing the stored exam password by its digest");
+    kExamLog.info("Replacing the stored exam password by its digest");
     co_await takeOverPassword(s.passwordDigest);
   }
 }
@@ -137,7 +137,7 @@ std::string Exam::examMarkerPath() {
 async::Task<void> Exam::saveActivated() {
   std::error_code error;
   std::filesystem::remove(examMarkerPath(), error);
-  if (error) kLog.debug("Deleting the exam marker failed: " + error.message());
+  if (error) kExamLog.debug("Deleting the exam marker failed: " + error.message());
   co_await kActivated.set(false);
 }
 

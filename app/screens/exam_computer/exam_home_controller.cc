@@ -17,7 +17,7 @@ namespace exam_computer {
 
 namespace {
 
-const ui::Logger kLog("exam_home");
+const ui::Logger kExamHomeControllerLog("exam_home");
 
 }  // namespace
 
@@ -26,7 +26,7 @@ ExamHomeServices ExamHomeServices::standard() {
   try {
     services.apiBase = env::apiEndpoint();
   } catch (const std::exception& error) {
-    kLog.debug(std::string("No API address for the exam-computer socket: ") + error.what());
+    kExamHomeControllerLog.debug(std::string("No API address for the exam-computer socket: ") + error.what());
   }
   services.keepScreenOn = [] {};
   services.exitProgram = [](int status) {
@@ -60,7 +60,7 @@ void ExamHomeController::firstBuild() {
     try {
       co_await self->_provider.deleteV2ExamComputerCurrentLearningSession(Exam::code());
     } catch (const std::exception& error) {
-      kLog.debug(std::string("Dropping the current session failed: ") + error.what());
+      kExamHomeControllerLog.debug(std::string("Dropping the current session failed: ") + error.what());
     }
   }(self));
   std::weak_ptr<ExamHomeController> weak = self;

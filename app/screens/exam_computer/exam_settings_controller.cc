@@ -10,7 +10,7 @@ namespace exam_computer {
 
 namespace {
 
-const ui::Logger kLog("exam_settings");
+const ui::Logger kExamSettingsControllerLog("exam_settings");
 
 // A write already under way, so that the exit can wait for it later.
 async::Task<void> started(async::Task<void> write) {
@@ -18,7 +18,7 @@ async::Task<void> started(async::Task<void> write) {
     try {
       co_await std::move(inner);
     } catch (const std::exception& error) {
-      kLog.warning(std::string("A preference write failed before the exit: ") + error.what());
+      kExamSettingsControllerLog.warning(std::string("A preference write failed before the exit: ") + error.what());
     }
   }(std::move(write));
   settled.start();

@@ -30,7 +30,7 @@ namespace fetcher {
 
 namespace {
 
-const ui::Logger kLog("data_fetcher");
+const ui::Logger kDataFetcherControllerLog("data_fetcher");
 // The home page waits no longer than this for the topic preview pictures.
 constexpr async::Duration kTopicPreviewLimit = std::chrono::milliseconds(400);
 
@@ -41,9 +41,9 @@ async::Task<void> claimOfflineRows(provider::ApiProvider& provider) {
     const auto student = provider.student;
     if (!student || student->id.empty() || !offline::OfflineStore::isAvailable()) co_return;
     if (!co_await offline::OfflineStore::instance().claimOwner(student->id))
-      kLog.warning("The offline rows belong to another student and stay unsent");
+      kDataFetcherControllerLog.warning("The offline rows belong to another student and stay unsent");
   } catch (const std::exception& error) {
-    kLog.debug(std::string("Claiming the offline rows failed: ") + error.what());
+    kDataFetcherControllerLog.debug(std::string("Claiming the offline rows failed: ") + error.what());
   }
 }
 
@@ -155,7 +155,7 @@ async::Task<void> DataFetcherController::versionCheck() {
       _ui.openUpdateApp();
     }
   } catch (const std::exception& error) {
-    kLog.debug(std::string("Version check failed: ") + error.what());
+    kDataFetcherControllerLog.debug(std::string("Version check failed: ") + error.what());
   }
 }
 
@@ -201,9 +201,9 @@ async::Task<void> DataFetcherController::road() {
     auto languages = running(_provider.getV2Languages());
     std::vector<async::Task<std::exception_ptr>*> loads{&computer, &sessions, &catalogs, &languages};
     for (auto* each : loads)
-      if (auto failure = co_await std::move(*each)) kLog.debug("Exam computer load failed");
+      if (auto failure = co_await std::move(*each)) kDataFetcherControllerLog.debug("Exam computer load failed");
     if (auto failure = co_await settle(_provider.questionCalculator.updateQuestionAnswers()))
-      kLog.debug("Exam computer learning state failed");
+      kDataFetcherControllerLog.debug("Exam computer learning state failed");
     if (_updateRequired) co_return;
     if (_services.examMode() && _services.examCode().empty()) _ui.openExamSetup();
     else _ui.openExamHome();
@@ -280,7 +280,7 @@ async::Task<void> DataFetcherController::road() {
     try {
       co_await p.getV2StudentEducation();
     } catch (const std::exception& error) {
-      kLog.debug(std::string("Education failed: ") + error.what());
+      kDataFetcherControllerLog.debug(std::string("Education failed: ") + error.what());
     }
   }(_provider));
   if (_provider.isFeatureEnabled(provider::features::drivingLessonBooking)) async::spawn(_provider.preloadBooking());
@@ -383,7 +383,7 @@ async::Task<bool> DataFetcherController::_signOutForLink(sign_in::AuthTokenResul
     if (!_provider.student) co_await _provider.getV2Student();
     if (const auto& student = _provider.student) current = student->firstname + " " + student->surname;
   } catch (const std::exception& error) {
-    kLog.debug(std::string("The signed-in student could not be read: ") + error.what());
+    kDataFetcherControllerLog.debug(std::string("The signed-in student could not be read: ") + error.what());
   }
   if (!co_await _ui.confirmSwitchStudent(current, holder)) co_return false;
   if (co_await _services.hasUnsyncedData()) {
@@ -396,7 +396,7 @@ async::Task<bool> DataFetcherController::_signOutForLink(sign_in::AuthTokenResul
       co_await _provider.deleteV2StudentFcmToken(body);
     }
   } catch (const std::exception& error) {
-    kLog.debug(std::string("Push token unregistration failed: ") + error.what());
+    kDataFetcherControllerLog.debug(std::string("Push token unregistration failed: ") + error.what());
   }
   co_await _services.clearLocalData();
   co_return true;

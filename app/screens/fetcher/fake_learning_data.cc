@@ -14,7 +14,7 @@ namespace fetcher {
 
 namespace {
 
-const ui::Logger kLog("fake_learning_data");
+const ui::Logger kFakeLearningDataLog("fake_learning_data");
 
 constexpr std::int64_t kMicrosPerSecond = 1'000'000;
 constexpr std::int64_t kMicrosPerMinute = 60 * kMicrosPerSecond;
@@ -250,7 +250,7 @@ async::Task<std::vector<std::string>> FakeLearningData::apply() {
       if (percentage < 60 || percentage > 80) offTarget.push_back(id);
     }
     std::string line = "fake learning data round " + std::to_string(round) + ": " + entries;
-    kLog.debug(line);
+    kFakeLearningDataLog.debug(line);
     lines.push_back(std::move(line));
     if (offTarget.empty() || round == kRounds - 1) break;
     for (std::int64_t id : offTarget) _shiftModule(id, percentages[id]);

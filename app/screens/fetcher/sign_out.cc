@@ -15,19 +15,19 @@ namespace fetcher {
 
 namespace {
 
-const ui::Logger kLog("sign_out");
+const ui::Logger kSignOutLog("sign_out");
 
 async::Task<void> emptyCaches() {
   provider::ApiProvider::raiseDataGeneration();
   try {
     co_await network::CustomDioCacheInterceptor::clear();
   } catch (const std::exception& error) {
-    kLog.debug(std::string("Clearing the response cache failed: ") + error.what());
+    kSignOutLog.debug(std::string("Clearing the response cache failed: ") + error.what());
   }
   try {
     if (offline::OfflineStore::isAvailable()) co_await offline::OfflineStore::instance().clearAll();
   } catch (const std::exception& error) {
-    kLog.debug(std::string("Clearing the offline store failed: ") + error.what());
+    kSignOutLog.debug(std::string("Clearing the offline store failed: ") + error.what());
   }
 }
 
@@ -38,10 +38,10 @@ async::Task<void> finishSynchronisation() {
     if (auto* sync = offline::SyncService::instance()) co_await sync->finishForSignOut();
     if (offline::OfflineStore::isAvailable()) {
       const std::int64_t unsent = co_await offline::unsyncedRowCount();
-      if (unsent > 0) kLog.warning("Signing out with " + std::to_string(unsent) + " rows the server has not received yet");
+      if (unsent > 0) kSignOutLog.warning("Signing out with " + std::to_string(unsent) + " rows the server has not received yet");
     }
   } catch (const std::exception& error) {
-    kLog.debug(std::string("The last synchronisation before sign-out failed: ") + error.what());
+    kSignOutLog.debug(std::string("The last synchronisation before sign-out failed: ") + error.what());
   }
 }
 
@@ -61,7 +61,7 @@ async::Task<std::int64_t> unsentCount(provider::ApiProvider& provider) {
   try {
     if (offline::OfflineStore::isAvailable()) n += co_await offline::unsyncedRowCount();
   } catch (const std::exception& error) {
-    kLog.debug(std::string("Counting the rows not yet sent failed: ") + error.what());
+    kSignOutLog.debug(std::string("Counting the rows not yet sent failed: ") + error.what());
   }
   co_return n;
 }
@@ -74,7 +74,7 @@ async::Task<bool> logout(provider::ApiProvider& provider, std::function<void(std
     if (unsent > 0 && !co_await confirmDiscard(unsent)) {
       // Staying signed in: the rows go with the next pass.
       if (provider.scheduleSync) provider.scheduleSync(std::chrono::milliseconds(100));
-      kLog.info("Sign-out put off: " + std::to_string(unsent) + " rows are not on the server yet");
+      kSignOutLog.info("Sign-out put off: " + std::to_string(unsent) + " rows are not on the server yet");
       co_return false;
     }
   }

@@ -14,13 +14,13 @@ namespace fetcher {
 
 namespace {
 
-const ui::Logger kLog("topic_previews");
+const ui::Logger kTopicPreviewsLog("topic_previews");
 
 async::Task<void> loadOne(network::ImageCacheManager& cache, std::string address) {
   try {
     co_await cache.precache(address);
   } catch (const std::exception& error) {
-    kLog.debug("Topic preview not loaded: " + std::string(error.what()));
+    kTopicPreviewsLog.debug("Topic preview not loaded: " + std::string(error.what()));
   }
 }
 

@@ -16,7 +16,7 @@ namespace notifications {
 
 namespace {
 
-const ui::Logger kLog("notifications");
+const ui::Logger kNotificationsServiceLog("notifications");
 
 struct TopicNames {
   const char* name;
@@ -110,7 +110,7 @@ async::Task<std::optional<std::string>> NotificationsService::getDeviceId() {
   gchar* contents = nullptr;
   GError* error = nullptr;
   if (!g_file_get_contents(machineIdPath().c_str(), &contents, nullptr, &error)) {
-    kLog.debug(std::string("Reading the machine id failed: ") + (error ? error->message : ""));
+    kNotificationsServiceLog.debug(std::string("Reading the machine id failed: ") + (error ? error->message : ""));
     if (error) g_error_free(error);
     co_return std::nullopt;
   }

@@ -24,7 +24,7 @@ namespace public_learning {
 
 namespace {
 
-const ui::Logger kLog("publicLearning");
+const ui::Logger kPublicLearningLog("publicLearning");
 // The exam computer's own state: its link to the school, the administrator's password and the
 // mode flag. No student's data, and an exam computer must start linked again.
 const std::set<std::string> kExamComputerKeys = {"exam_activated", "exam_password", "exam_code"};
@@ -42,7 +42,7 @@ async::Task<void> defaultSignOut() {
     try {
       if (error) std::rethrow_exception(error);
     } catch (const std::exception& e) {
-      kLog.debug(std::string("Sign-out after idle time: ") + e.what());
+      kPublicLearningLog.debug(std::string("Sign-out after idle time: ") + e.what());
     }
   };
   auto openFetcher = [] { frame::AppNavigator::clearAllAndNavigateNamed(frame::NavigationRoute::fetcher); };

@@ -16,6 +16,9 @@
 
 namespace sign_in {
 
+// The picture of the dialogs that tell a ticket was refused or not found.
+inline constexpr const char* kAccidentBanner = "assets/banner/Banner_14_accident.webp";
+
 // Large unless the shorter side of the window is at most 599.
 bool isLargeScreen(int width, int height);
 // The colour of texts and text buttons on the backdrop.

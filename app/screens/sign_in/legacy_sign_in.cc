@@ -21,7 +21,7 @@ namespace sign_in {
 
 namespace {
 
-const ui::Logger kLog("legacy_sign_in");
+const ui::Logger kLegacySignInLog("legacy_sign_in");
 
 class UnreachableGoogle : public GoogleDesktopSignIn {
  public:
@@ -105,7 +105,7 @@ async::Task<void> loginAuthHandler(std::function<async::Task<void>()> way, Login
   } catch (const std::logic_error&) {
     // A programming error of the way (Apple on Linux): not shown.
   } catch (const std::exception& error) {
-    kLog.debug(error.what());
+    kLegacySignInLog.debug(error.what());
     shown = std::current_exception();
   } catch (const LocalizedMessage&) {
     shown = std::current_exception();

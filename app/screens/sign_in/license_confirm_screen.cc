@@ -21,8 +21,6 @@ namespace sign_in {
 
 namespace {
 
-constexpr const char* kAccidentBanner = "assets/banner/Banner_14_accident.webp";
-
 Gtk::Label* centred(const std::string& text, const char* style) {
   auto* l = Gtk::manage(new Gtk::Label(text));
   if (style) l->get_style_context()->add_class(style);
@@ -48,14 +46,6 @@ void enterAfter(Gtk::Widget& widget, int delayMs) {
     widget.set_margin_top(base + static_cast<int>(12 * (1 - eased)));
     return t < 1;
   });
-}
-
-// A dialog button; without an action it closes the dialog.
-tavik::BannerDialogButton dialogButton(std::string label, std::function<void()> action = {}) {
-  tavik::BannerDialogButton button;
-  button.label = std::move(label);
-  if (action) button.action = std::move(action);
-  return button;
 }
 
 }  // namespace
@@ -126,12 +116,12 @@ LicenseConfirmScreen::LicenseConfirmScreen(provider::ApiProvider& provider, Auth
         intl::intl("Wenn das nicht dein Name ist, dann wende dich bitte an das Büro deiner Fahrschule, weil es sich dann um "
                    "eine Verwechslung handelt. Das zu klären ist wichtig, weil an das Ticket persönliche Daten gebunden sind."),
         std::string("assets/banner/banner_4_stop_police.webp"),
-        dialogButton(intl::intl("Anderes Ticket eingeben"),
+        tavik::BannerDialogButton(intl::intl("Anderes Ticket eingeben"),
                                   [this] {
                                     tavik::BannerDialog::defaultHandler(*this);
                                     frame::AppNavigator::navigator().pop();
                                   }),
-        dialogButton(intl::intl("Mit diesem Ticket fortfahren")));
+        tavik::BannerDialogButton(intl::intl("Mit diesem Ticket fortfahren")));
   });
   column->pack_start(*notMe, false, false);
   enterAfter(*notMe, 970);

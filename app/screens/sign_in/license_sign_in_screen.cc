@@ -28,8 +28,6 @@ namespace sign_in {
 
 namespace {
 
-constexpr const char* kAccidentBanner = "assets/banner/Banner_14_accident.webp";
-
 Gtk::Label* label(const std::string& text, const char* style, bool wrap = true) {
   auto* l = Gtk::manage(new Gtk::Label(text));
   if (style) l->get_style_context()->add_class(style);
@@ -50,14 +48,6 @@ Gtk::Button* textButton(const std::string& text, std::function<void()> action) {
 }
 
 Gtk::Widget& dialogContext() { return frame::AppNavigator::navigator(); }
-
-// A dialog button; without an action it closes the dialog.
-tavik::BannerDialogButton dialogButton(std::string label, std::function<void()> action = {}) {
-  tavik::BannerDialogButton button;
-  button.label = std::move(label);
-  if (action) button.action = std::move(action);
-  return button;
-}
 
 }  // namespace
 
@@ -327,7 +317,7 @@ void LicenseSignInScreen::_build() {
                                        "direkt von deiner Fahrschule erhältst. Solltest du noch keinen Code besitzen, wende "
                                        "dich bitte an deine Fahrschule, um ein Ticket zu erhalten."),
                             std::string("assets/banner/banner_3_tavik_license.webp"),
-                            dialogButton(intl::intl("Verstanden")));
+                            tavik::BannerDialogButton(intl::intl("Verstanden")));
   }));
   if (flavors::F::appFlavor() == flavors::Flavor::tavik) {
     children.push_back(textButton(intl::intl("Mit Zugangsdaten anmelden (veraltet)"), [] {

@@ -8,7 +8,7 @@ namespace sign_in {
 
 namespace {
 
-const ui::Logger kLog("qr_handoff");
+const ui::Logger kQrHandoffControllerLog("qr_handoff");
 
 // A text field of the payload; absent (or not a text) reads as empty.
 std::string textOf(const boost::json::object& payload, const char* key) {
@@ -35,7 +35,7 @@ QrHandoffController::Look QrHandoffController::look() const {
 }
 
 void QrHandoffController::handle(const websockets::WebsocketMessage& message) {
-  kLog.debug(message.type);
+  kQrHandoffControllerLog.debug(message.type);
   const auto& payload = message.payload;
   if (message.type == "hello") {
     _qrText = QrCodeCodec::handoff().encode(textOf(payload, "token"));
@@ -53,7 +53,7 @@ void QrHandoffController::handle(const websockets::WebsocketMessage& message) {
     std::string token = textOf(payload, "auth_token");
     // An empty token is no sign-in: storing it would only lead the fetcher into a refused start.
     if (token.empty()) {
-      kLog.warning("login_confirmed without an auth_token ignored");
+      kQrHandoffControllerLog.warning("login_confirmed without an auth_token ignored");
       return;
     }
     if (_signedIn) _signedIn(std::move(token));

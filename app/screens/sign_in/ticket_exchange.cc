@@ -11,7 +11,7 @@
 namespace sign_in {
 
 namespace {
-const ui::Logger kLog("sign_in");
+const ui::Logger kTicketExchangeLog("sign_in");
 }
 
 TicketExchangeServices TicketExchangeServices::of(provider::ApiProvider& provider) {
@@ -94,7 +94,7 @@ async::Task<void> LicenseConfirmController::submitLicense(Ui& ui) {
   } catch (const std::exception& error) {
     failure = std::current_exception();
     const int status = failureStatus(failure);
-    kLog.debug(status >= 0 ? "Ticket activation failed with status " + std::to_string(status)
+    kTicketExchangeLog.debug(status >= 0 ? "Ticket activation failed with status " + std::to_string(status)
                            : std::string("Ticket activation failed: ") + error.what());
   }
   if (!guard) co_return;

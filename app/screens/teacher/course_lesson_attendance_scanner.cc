@@ -27,7 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const ui::Logger kLog("attendance_scanner");
+const ui::Logger kCourseLessonAttendanceScannerLog("attendance_scanner");
 
 // The page's texts, as the school's other apps write them (not looked up).
 constexpr const char* kTitle = "Anwesenheit scannen";
@@ -151,7 +151,7 @@ bool CourseLessonAttendanceScanner::scanFile(const std::string& path) {
   try {
     picture = Gdk::Pixbuf::create_from_file(path);
   } catch (const Glib::Error& error) {
-    kLog.debug("Not a picture: " + std::string(error.what()));
+    kCourseLessonAttendanceScannerLog.debug("Not a picture: " + std::string(error.what()));
     tavik::showTavikSnackbar(*this, intl::intl("Kein QR-Code im Bild gefunden."));
     return false;
   }

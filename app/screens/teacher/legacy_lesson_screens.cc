@@ -35,7 +35,7 @@ namespace teacher {
 
 namespace {
 
-const ui::Logger kLog("lesson_screens");
+const ui::Logger kLegacyLessonScreensLog("lesson_screens");
 
 Gtk::Label* sectionHeading(const std::string& text) {
   auto* label = Gtk::manage(new Gtk::Label(text));
@@ -169,7 +169,7 @@ async::Task<void> DrivingLessonStudentSection::_loadData() {
     if (definition) _topics = mappedEducationPath(*definition);
     _buildCards();
   } catch (const std::exception& error) {
-    kLog.debug(std::string("Loading the student's training cards failed: ") + error.what());
+    kLegacyLessonScreensLog.debug(std::string("Loading the student's training cards failed: ") + error.what());
   }
 }
 

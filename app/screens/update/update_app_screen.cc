@@ -25,13 +25,13 @@ namespace update {
 
 namespace {
 
-const ui::Logger kLog("update");
+const ui::Logger kUpdateAppScreenLog("update");
 
 UrlLauncher& launcher() {
   static UrlLauncher value = [](const std::string& url) {
     GError* error = nullptr;
     if (!gtk_show_uri_on_window(nullptr, url.c_str(), GDK_CURRENT_TIME, &error)) {
-      kLog.debug("Could not launch " + url + (error ? std::string(": ") + error->message : std::string()));
+      kUpdateAppScreenLog.debug("Could not launch " + url + (error ? std::string(": ") + error->message : std::string()));
       g_clear_error(&error);
     }
   };
@@ -43,7 +43,7 @@ void openDownloadPage() {
     launcher()(downloadPageUrl());
   } catch (const std::exception& failure) {
     // The screen stays as it is; nobody is told.
-    kLog.debug(std::string("Could not launch the download page: ") + failure.what());
+    kUpdateAppScreenLog.debug(std::string("Could not launch the download page: ") + failure.what());
   }
 }
 

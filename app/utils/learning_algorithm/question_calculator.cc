@@ -11,7 +11,6 @@ namespace learning_algorithm {
 
 namespace {
 
-constexpr std::int64_t kMicrosPerDay = 86'400'000'000;
 // A full update yields to the main loop after this many computed questions, and after this many
 // answers sorted into the maps or walked by the computation, whichever comes first.
 constexpr std::size_t kQuestionsPerSlice = 500;

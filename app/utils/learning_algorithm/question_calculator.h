@@ -27,6 +27,8 @@
 
 namespace learning_algorithm {
 
+inline constexpr std::int64_t kMicrosPerDay = 86'400'000'000;
+
 class SliceBudget;
 
 using ExamModelPtr = std::shared_ptr<models::V2ExamModel>;

@@ -10,7 +10,6 @@ namespace learning_algorithm {
 
 namespace {
 
-constexpr std::int64_t kMicrosPerDay = 86'400'000'000;
 
 std::string decimalText(double value) {
   char buffer[64];

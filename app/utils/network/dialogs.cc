@@ -9,7 +9,7 @@ namespace network {
 
 namespace {
 
-const ui::Logger kLog("dialogs");
+const ui::Logger kDialogsLog("dialogs");
 
 std::shared_ptr<FailurePresenter>& presenter() {
   static std::shared_ptr<FailurePresenter> installed;
@@ -168,7 +168,7 @@ async::Task<void> apiErrorDialog(std::function<void()> confirm, std::exception_p
     std::rethrow_exception(failure);
   } catch (const http::RequestFailure& request) {
     // The failure carries no URL, so its query (which can hold a token) never reaches the log.
-    kLog.debug(std::string(http::failureKindName(request.kind())) + " resulted in " + std::to_string(statusOf(request)) +
+    kDialogsLog.debug(std::string(http::failureKindName(request.kind())) + " resulted in " + std::to_string(statusOf(request)) +
                ": " + request.innerText() + " ");
     if (request.request()) secrets = secretsOf(*request.request());
   } catch (...) {
@@ -192,7 +192,7 @@ async::Task<void> apiErrorDialog(std::function<void()> confirm, std::exception_p
     }
     fillBanner(content, choice);
   } catch (const std::exception& error) {
-    kLog.debug(error.what());
+    kDialogsLog.debug(error.what());
   }
   showBanner(std::move(content), true);
   co_return;

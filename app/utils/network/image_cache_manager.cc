@@ -19,7 +19,7 @@ namespace network {
 
 namespace {
 
-const ui::Logger kLog("imageCache");
+const ui::Logger kImageCacheManagerLog("imageCache");
 constexpr const char* kIndexName = "imageCache.json";
 
 bool isWebAddress(const std::string& url) {
@@ -269,7 +269,7 @@ void ImageCacheManager::_loadIndex() {
       _entries[std::string(row.at("url").as_string())] = std::move(entry);
     }
   } catch (const std::exception& error) {
-    kLog.warning(std::string("Image cache index unreadable, starting empty: ") + error.what());
+    kImageCacheManagerLog.warning(std::string("Image cache index unreadable, starting empty: ") + error.what());
     _entries.clear();
   }
 }
@@ -284,7 +284,7 @@ void ImageCacheManager::_saveIndex() const {
     writeFile(std::filesystem::path(_options.directory) / kIndexName,
               json::write(boost::json::object{{"entries", std::move(rows)}}));
   } catch (const std::exception& error) {
-    kLog.warning(error.what());
+    kImageCacheManagerLog.warning(error.what());
   }
 }
 

@@ -12,7 +12,7 @@ namespace network {
 
 namespace {
 
-const ui::Logger kLog("pdf");
+const ui::Logger kSavePdfLog("pdf");
 
 std::string pathOfUri(const std::string& uri) {
   g_autoptr(GFile) file = g_file_new_for_uri(uri.c_str());
@@ -33,15 +33,15 @@ async::Task<void> downloadAndSavePdf(std::string bytes, std::string name) {
       if (path->rfind("file://", 0) == 0) *path = pathOfUri(*path);
       auto opening = ui::openFile(*path);
       const ui::OpenResult opened = co_await std::move(opening);
-      kLog.info("OpenFile: " + std::string(ui::openResultTypeName(opened.type)) + " – " + opened.message);
+      kSavePdfLog.info("OpenFile: " + std::string(ui::openResultTypeName(opened.type)) + " – " + opened.message);
     }
-    kLog.info("Saved file to path " + (path ? *path : std::string("null")));
+    kSavePdfLog.info("Saved file to path " + (path ? *path : std::string("null")));
   } catch (const std::exception& error) {
     failure = error.what();
   } catch (...) {
     failure = "unknown error";
   }
-  if (failure) kLog.error("Save failed: " + *failure, *failure);
+  if (failure) kSavePdfLog.error("Save failed: " + *failure, *failure);
 }
 
 }  // namespace network

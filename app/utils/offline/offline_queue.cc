@@ -118,7 +118,7 @@ bool& busy() {
   return flag;
 }
 
-void log(const std::string& text) { ui::Logger().debug("FlushOfflineQueue: " + text); }
+void queueLog(const std::string& text) { ui::Logger().debug("FlushOfflineQueue: " + text); }
 
 async::Task<void> replay(QueueReplaySettings settings) {
   if (!OfflineStore::isAvailable()) co_return;
@@ -168,13 +168,13 @@ async::Task<void> replay(QueueReplaySettings settings) {
     }
     if (reason) {
       co_await store.recordOfflineRequestAttempt(row.requestId, text);
-      log("Retry #" + n + ": Failed " + row.requestId + " " + row.path + " because of " + *reason);
+      queueLog("Retry #" + n + ": Failed " + row.requestId + " " + row.path + " because of " + *reason);
       continue;
     }
     co_await store.deleteOfflineRequest(row.requestId);
     co_await async::sleepFor(std::chrono::milliseconds(200), clock);
-    if (refused) log("Retry #" + n + ": Dropped " + row.requestId + " " + row.path + " (" + std::to_string(*refused) + ")");
-    else log("Retry #" + n + ": Success " + row.requestId + " " + row.path);
+    if (refused) queueLog("Retry #" + n + ": Dropped " + row.requestId + " " + row.path + " (" + std::to_string(*refused) + ")");
+    else queueLog("Retry #" + n + ": Success " + row.requestId + " " + row.path);
   }
 }
 

@@ -28,6 +28,7 @@
 #include "widgets/tavik/banner_dialog.h"
 #include "widgets/tavik/base_wave_screen.h"
 #include "widgets/tavik/clamped.h"
+#include "platform/toolkit/theme.h"
 
 namespace homepage::settings_tab {
 
@@ -37,19 +38,13 @@ using intl::intl;
 
 constexpr auto kReviewPause = std::chrono::milliseconds(400);
 
-std::string t(std::string_view german) { return intl::intl(intl::IntlText(german)); }
-
-void paint(Gtk::Widget& widget, const std::string& css) {
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(css);
-  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
+std::string localized(std::string_view german) { return intl::intl(intl::IntlText(german)); }
 
 Gtk::Label* centred(const std::string& text, const std::string& css) {
   auto* label = Gtk::manage(new Gtk::Label(text));
   label->set_line_wrap(true);
   label->set_justify(Gtk::JUSTIFY_CENTER);
-  paint(*label, "label { " + css + " }");
+  toolkit::addCss(*label, "label { " + css + " }");
   return label;
 }
 
@@ -88,7 +83,7 @@ FeedbackDialog::FeedbackDialog(provider::ApiProvider& provider, std::string titl
   auto* heading = Gtk::manage(new Gtk::Label(title));
   heading->get_style_context()->add_class("tavik-dialog-title");
   heading->set_line_wrap(true);
-  paint(*heading, "label { font-size: 22px; }");
+  toolkit::addCss(*heading, "label { font-size: 22px; }");
   pack_start(*heading, false, false);
   _stars.set_halign(Gtk::ALIGN_CENTER);
   pack_start(_stars, false, false);
@@ -182,7 +177,7 @@ void startFeedback(Gtk::Widget& context, provider::ApiProvider& provider) {
           return;
         }
         const FeedbackTarget target = choice.target;
-        showFeedbackDialog(*anchor, provider, t(choice.dialogTitle), [&provider, target](FeedbackDialogResult result) {
+        showFeedbackDialog(*anchor, provider, localized(choice.dialogTitle), [&provider, target](FeedbackDialogResult result) {
           async::spawn([](provider::ApiProvider& provider, FeedbackTarget target,
                           FeedbackDialogResult result) -> async::Task<void> {
             // Sent after the dialog has gone: a failure is not shown.
@@ -195,8 +190,8 @@ void startFeedback(Gtk::Widget& context, provider::ApiProvider& provider) {
         });
       };
     }
-    auto* button = Gtk::manage(new ui::SimpleTonalButton(t(choice.label), press, tonalType(choice.position)));
-    toolkit::setAccessibleName(*button, t(choice.label));
+    auto* button = Gtk::manage(new ui::SimpleTonalButton(localized(choice.label), press, tonalType(choice.position)));
+    toolkit::setAccessibleName(*button, localized(choice.label));
     buttons->pack_start(*button, false, false);
   }
   tavik::BannerDialogOptions options;
@@ -221,7 +216,7 @@ FeedbackScreen::FeedbackScreen(provider::ApiProvider& provider)
   _body.set_margin_end(16);
   _body.set_margin_top(24);
   _body.set_margin_bottom(24);
-  _body.pack_start(*centred(t(tavikFlavor ? "Wie gefällt dir Tavik?" : "Wie gefällt dir unsere App?"),
+  _body.pack_start(*centred(localized(tavikFlavor ? "Wie gefällt dir Tavik?" : "Wie gefällt dir unsere App?"),
                             "font-size: 26px; font-weight: 600; color: @tk_on_primary;"),
                    false, false);
   // Both stand over the wave, which is drawn in the primary colour.

@@ -34,6 +34,7 @@
 #include "widgets/tavik/material_icons.h"
 #include "widgets/tavik/simple_app_bar.h"
 #include "widgets/tavik/tavik_empty_view.h"
+#include "platform/toolkit/theme.h"
 
 namespace homepage::settings_tab {
 
@@ -45,12 +46,6 @@ using provider::HelpConfig;
 
 // On the dark scheme a lighter grey: the light theme's falls under 3:1 there.
 toolkit::Color iconGrey() { return toolkit::Color(frame::isLightMode() ? 0xFF5F6368 : 0xFFAAAFB4); }
-
-void paint(Gtk::Widget& widget, const std::string& css) {
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(css);
-  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
 
 std::string lowered(const std::string& text) {
   g_autofree char* out = g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
@@ -101,7 +96,7 @@ Gtk::Widget* articleRow(const std::shared_ptr<const HelpArticle>& article, provi
   row->pack_start(*image, false, false);
   row->pack_start(*articleLines(*article, false), true, true);
   button->add(*row);
-  paint(*button, "button { padding: 4px 0; }");
+  toolkit::addCss(*button, "button { padding: 4px 0; }");
   toolkit::setAccessible(*button, article->title, ATK_ROLE_PUSH_BUTTON);
   button->signal_clicked().connect([button, article] {
     if (auto* navigator = toolkit::Navigator::of(*button)) navigator->push(helpArticleRoute(article));
@@ -113,7 +108,7 @@ Gtk::Widget* articleRow(const std::shared_ptr<const HelpArticle>& article, provi
 Gtk::Widget* refusedCard(const std::string& text) {
   auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
   card->get_style_context()->add_class("tavik-help-link-refused");
-  paint(*card, "box { background-color: rgba(244, 67, 54, 0.1); border-radius: 8px; padding: 16px; }");
+  toolkit::addCss(*card, "box { background-color: rgba(244, 67, 54, 0.1); border-radius: 8px; padding: 16px; }");
   auto* label = Gtk::manage(new Gtk::Label(text));
   label->set_xalign(0);
   label->set_line_wrap(true);
@@ -125,7 +120,7 @@ Gtk::Widget* refusedCard(const std::string& text) {
 Gtk::Widget* linkCard(const std::shared_ptr<const HelpArticle>& article) {
   auto* button = Gtk::manage(new Gtk::Button());
   button->get_style_context()->add_class("tavik-help-link");
-  paint(*button, "button { background-image: none; background-color: @theme_base_color; border-radius: 8px; "
+  toolkit::addCss(*button, "button { background-image: none; background-color: @theme_base_color; border-radius: 8px; "
                  "margin: 0; padding: 12px 16px; }");
   auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
   row->pack_start(*articleLines(*article, true), true, true);
@@ -282,7 +277,7 @@ ContactButton::ContactButton(provider::ApiProvider& provider) : _provider(provid
   row->set_margin_top(6);
   row->set_margin_bottom(6);
   add(*row);
-  paint(*this, "button { border-radius: 16px; box-shadow: 0 3px 6px alpha(black, 0.3); }");
+  toolkit::addCss(*this, "button { border-radius: 16px; box-shadow: 0 3px 6px alpha(black, 0.3); }");
   toolkit::setAccessibleName(*this, intl::intl("Kontakt"));
   signal_clicked().connect([this] { showHelpTopicsDialog(); });
 }

@@ -37,6 +37,7 @@
 #include "widgets/tavik/error_screen.h"
 #include "widgets/tavik/material_icons.h"
 #include "widgets/tavik/simple_app_bar.h"
+#include "platform/toolkit/theme.h"
 
 #ifndef TAVIK_VERSION
 #define TAVIK_VERSION "0.0.0"
@@ -54,12 +55,6 @@ using frame::NavigationRoute;
 // The system red of the sign-out entry.
 // The system red, deepened in light where it is a text on white.
 const char* red() { return frame::isLightMode() ? "#D70015" : "#FF453A"; }
-
-void paint(Gtk::Widget& widget, const std::string& css) {
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(css);
-  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
 
 std::string rgba(toolkit::Color color) {
   char text[48];
@@ -80,7 +75,7 @@ Gtk::Button* entryRow(const std::string& label, const std::string& icon, const s
   row->pack_start(*tavik::iconImage(icon, 24, colour.empty() ? entryIconGrey() : toolkit::Color(0xFFFF3B30)), false, false);
   auto* text = Gtk::manage(new Gtk::Label(label));
   text->set_xalign(0);
-  if (!colour.empty()) paint(*text, "label { color: " + colour + "; }");
+  if (!colour.empty()) toolkit::addCss(*text, "label { color: " + colour + "; }");
   row->pack_start(*text, true, true);
   button->add(*row);
   toolkit::setAccessible(*button, label, ATK_ROLE_PUSH_BUTTON);
@@ -264,7 +259,7 @@ void SettingsOptionsList::_rebuild() {
 
   auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
   card->get_style_context()->add_class("tavik-settings-card");
-  paint(*card, "box { background-color: " + rgba(_cardColor) + "; border-radius: 12px; }");
+  toolkit::addCss(*card, "box { background-color: " + rgba(_cardColor) + "; border-radius: 12px; }");
 
   const auto& employee = _provider.user ? _provider.user->edges.employee : nullptr;
   const std::string name = student ? profile::capitalizeWords(student->firstname) + " " + profile::capitalizeWords(student->surname)
@@ -280,7 +275,7 @@ void SettingsOptionsList::_rebuild() {
   nameLabel->set_lines(2);
   nameLabel->set_line_wrap(true);
   nameLabel->set_ellipsize(Pango::ELLIPSIZE_END);
-  paint(*nameLabel, "label { font-size: 24pt; }");
+  toolkit::addCss(*nameLabel, "label { font-size: 24pt; }");
   headerRow->pack_start(*nameLabel, true, true);
   header->add(*headerRow);
   toolkit::setAccessible(*header, name, ATK_ROLE_PUSH_BUTTON);
@@ -288,7 +283,7 @@ void SettingsOptionsList::_rebuild() {
   card->pack_start(*header, false, false);
 
   auto* divider = Gtk::manage(new Gtk::Separator());
-  paint(*divider, "separator { min-height: 2px; background-color: " + rgba(_dividerColor) + "; }");
+  toolkit::addCss(*divider, "separator { min-height: 2px; background-color: " + rgba(_dividerColor) + "; }");
   card->pack_start(*divider, false, false);
   if (_provider.isFeatureEnabled(provider::features::studentAppointments))
     card->pack_start(*Gtk::manage(new QrCodeExpandableTile(_provider, _dividerColor)), false, false);
@@ -315,7 +310,7 @@ void SettingsOptionsList::_rebuild() {
   // Dimmed, yet readable: at half opacity the grey fell to 2.5:1.
   _versionLabel->set_opacity(0.8);
   _versionLabel->set_justify(Gtk::JUSTIFY_CENTER);
-  paint(*_versionLabel, "label { color: @tk_on_surface_variant; }");
+  toolkit::addCss(*_versionLabel, "label { color: @tk_on_surface_variant; }");
   pack_start(*_versionLabel, false, false);
   show_all_children();
 }

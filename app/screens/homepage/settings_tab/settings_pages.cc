@@ -36,6 +36,7 @@
 #include "widgets/tavik/qr_code_view.h"
 #include "widgets/tavik/simple_app_bar.h"
 #include "widgets/tavik/tavik_snack_bar.h"
+#include "platform/toolkit/theme.h"
 
 namespace homepage::settings_tab {
 
@@ -45,18 +46,12 @@ using intl::intl;
 
 std::string t(std::string_view german) { return intl::intl(intl::IntlText(german)); }
 
-void paint(Gtk::Widget& widget, const std::string& css) {
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(css);
-  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
-
 Gtk::Label* text(const std::string& value, const std::string& css = {}) {
   auto* label = Gtk::manage(new Gtk::Label(value));
   label->set_xalign(0);
   label->set_line_wrap(true);
   label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-  if (!css.empty()) paint(*label, "label { " + css + " }");
+  if (!css.empty()) toolkit::addCss(*label, "label { " + css + " }");
   return label;
 }
 
@@ -72,7 +67,7 @@ Gtk::Label* heading(const std::string& value) {
 
 Gtk::Widget* divider() {
   auto* line = Gtk::manage(new Gtk::Separator());
-  paint(*line, "separator { min-height: 1px; background-color: alpha(@tk_outline_variant, 0.8); }");
+  toolkit::addCss(*line, "separator { min-height: 1px; background-color: alpha(@tk_outline_variant, 0.8); }");
   return line;
 }
 
@@ -99,7 +94,7 @@ Gtk::Widget* radioGroup(const std::vector<RadioRow>& rows, bool dividers, int si
     auto* button = Gtk::manage(new Gtk::RadioButton(group));
     auto* labels = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
     auto* title = text(row.title);
-    if (row.fontFamily) paint(*title, "label { font-family: \"" + *row.fontFamily + "\"; }");
+    if (row.fontFamily) toolkit::addCss(*title, "label { font-family: \"" + *row.fontFamily + "\"; }");
     labels->pack_start(*title, false, false);
     if (row.subtitle) labels->pack_start(*text(*row.subtitle, "color: @tk_on_surface_variant; font-size: 13px;"), false, false);
     labels->set_margin_start(12);
@@ -158,7 +153,7 @@ Gtk::Widget* bannerPicture(const std::string& asset) {
   auto* image = Gtk::manage(new Gtk::Image());
   image->set_from_icon_name("dialog-question-symbolic", Gtk::ICON_SIZE_DIALOG);
   image->set_pixel_size(96);
-  paint(*image, "image { color: @tk_primary; }");
+  toolkit::addCss(*image, "image { color: @tk_primary; }");
   return image;
 }
 
@@ -542,7 +537,7 @@ Gtk::Widget* ThemeSettingsContent::_build() {
       inner->pack_start(*text(subtitle, ink), false, false);
       auto* box = Gtk::manage(new Gtk::EventBox());
       box->add(*inner);
-      paint(*box, "* { background-color: " + theme.scheme.surface.toCss() + "; border-radius: 12px; }");
+      toolkit::addCss(*box, "* { background-color: " + theme.scheme.surface.toCss() + "; border-radius: 12px; }");
       auto* selectable = Gtk::manage(new ui::SelectableCard(*box, on == whitelabel, [whitelabel] {
         async::spawn(frame::themeUseWhitelabelPreferenceProvider().setThemePreference(whitelabel));
       }));
@@ -564,7 +559,7 @@ ThemeToggle::ThemeToggle(frame::AppThemeMode mode) : _mode(mode), _view([this] {
   add(_view);
   _view.show();
   get_style_context()->add_class("tavik-theme-toggle");
-  paint(*this, "eventbox.tavik-theme-toggle { background-color: @tk_surface_container_high; border-radius: 32px;"
+  toolkit::addCss(*this, "eventbox.tavik-theme-toggle { background-color: @tk_surface_container_high; border-radius: 32px;"
                " box-shadow: 0 2px 4px alpha(black, 0.3); }");
   set_above_child(true);
   toolkit::setAccessible(*this, t(frame::localizedKey(mode)), ATK_ROLE_RADIO_BUTTON);
@@ -632,7 +627,7 @@ void VotingScreen::_rebuild() {
   _form.pack_start(*banner, false, false);
   auto* title = Gtk::manage(new Gtk::Label(intl("Wähle eine Antwort aus")));
   title->get_style_context()->add_class("tavik-title-medium");
-  paint(*title, "label { font-size: 16px; font-weight: 500; }");
+  toolkit::addCss(*title, "label { font-size: 16px; font-weight: 500; }");
   _form.pack_start(*title, false, false);
   auto* subtitle = Gtk::manage(new Gtk::Label(intl("Für die aktuelle Frage im Kurs")));
   subtitle->get_style_context()->add_class("tavik-title-small");
@@ -751,7 +746,7 @@ Gtk::Widget* MyQrCodeTab::_build() {
   hint->set_margin_start(32);
   hint->set_margin_end(32);
   hint->set_margin_top(16);
-  paint(*hint, "label { font-size: 16px; }");
+  toolkit::addCss(*hint, "label { font-size: 16px; }");
   content->pack_start(*hint, false, false);
   return makeSettingsPage("Mein QR-Code", content);
 }
@@ -783,10 +778,10 @@ QrCodeExpandableTile::QrCodeExpandableTile(provider::ApiProvider& provider, tool
     body->pack_start(*code, false, false);
     auto* hint = Gtk::manage(new Gtk::Label(intl("Bei Aufforderung bitte kurz herzeigen")));
     hint->set_justify(Gtk::JUSTIFY_CENTER);
-    paint(*hint, "label { font-size: 12pt; }");
+    toolkit::addCss(*hint, "label { font-size: 12pt; }");
     body->pack_start(*hint, false, false);
     auto* line = Gtk::manage(new Gtk::Separator());
-    paint(*line, "separator { min-height: 2px; background-color: " + dividerColor.toCss() + "; }");
+    toolkit::addCss(*line, "separator { min-height: 2px; background-color: " + dividerColor.toCss() + "; }");
     body->pack_start(*line, false, false);
   }
   pack_start(*body, false, false);

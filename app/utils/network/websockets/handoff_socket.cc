@@ -40,21 +40,21 @@ class Handoff final : public ReconnectingSocket {
   std::vector<async::Task<void>> _hellos;
 };
 
-std::unique_ptr<Handoff>& slot() {
+std::unique_ptr<Handoff>& handoffSlot() {
   static std::unique_ptr<Handoff> socket;
   return socket;
 }
 
-Handoff& socket() {
-  if (!slot()) slot() = std::make_unique<Handoff>();
-  return *slot();
+Handoff& handoffSocket() {
+  if (!handoffSlot()) handoffSlot() = std::make_unique<Handoff>();
+  return *handoffSlot();
 }
 
 }  // namespace
 
-void HandoffSocket::enable(std::string base) { socket().enable(std::move(base)); }
+void HandoffSocket::enable(std::string base) { handoffSocket().enable(std::move(base)); }
 
-async::Task<void> HandoffSocket::disable() { co_await socket().disable(); }
+async::Task<void> HandoffSocket::disable() { co_await handoffSocket().disable(); }
 
 async::Task<void> HandoffSocket::hello() {
   const std::string version = co_await network::getAppVersion();
@@ -64,7 +64,7 @@ async::Task<void> HandoffSocket::hello() {
 }
 
 async::Task<void> HandoffSocket::sendMessage(boost::json::object payload) {
-  socket().send("hello", payload);
+  handoffSocket().send("hello", payload);
   co_return;
 }
 
@@ -73,6 +73,6 @@ async::BroadcastStream<WebsocketMessage>& HandoffSocket::messageStream() {
   return stream;
 }
 
-void HandoffSocket::resetForTesting() { slot().reset(); }
+void HandoffSocket::resetForTesting() { handoffSlot().reset(); }
 
 }  // namespace websockets

@@ -15,7 +15,7 @@ namespace {
 
 using namespace homepage::drivingschool_tab;
 
-[[maybe_unused]] const bool kZoneSet = new_york_zone::kNewYorkZone;
+[[maybe_unused]] const bool kBookingRulesZone = new_york_zone::kNewYorkZone;
 constexpr intl::TextLookup kAsWritten = intl::kTextsAsWritten;
 
 using record_from_json::read;

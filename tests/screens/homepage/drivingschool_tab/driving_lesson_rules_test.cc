@@ -14,7 +14,7 @@ namespace {
 
 using namespace homepage::drivingschool_tab;
 
-[[maybe_unused]] const bool kZoneSet = new_york_zone::kNewYorkZone;
+[[maybe_unused]] const bool kDrivingLessonRulesZone = new_york_zone::kNewYorkZone;
 
 using record_from_json::read;
 

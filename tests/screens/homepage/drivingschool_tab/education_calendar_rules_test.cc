@@ -19,7 +19,7 @@ namespace {
 using namespace homepage::drivingschool_tab;
 
 using new_york_zone::at;
-[[maybe_unused]] const bool kZoneSet = new_york_zone::kNewYorkZone;
+[[maybe_unused]] const bool kEducationCalendarRulesZone = new_york_zone::kNewYorkZone;
 
 Appointment entryAt(const char* iso) {
   Appointment entry;

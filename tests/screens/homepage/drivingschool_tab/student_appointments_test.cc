@@ -20,7 +20,7 @@ namespace {
 using namespace homepage::drivingschool_tab;
 
 using new_york_zone::at;
-[[maybe_unused]] const bool kZoneSet = new_york_zone::kNewYorkZone;
+[[maybe_unused]] const bool kStudentAppointmentsZone = new_york_zone::kNewYorkZone;
 
 // 2026-03-10 11:00 in New York, 16:00 in Vienna.
 constexpr const char* kNow = "2026-03-10T15:00:00Z";

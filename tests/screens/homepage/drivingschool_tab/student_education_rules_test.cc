@@ -16,7 +16,7 @@ namespace {
 using namespace homepage::drivingschool_tab;
 
 using new_york_zone::at;
-[[maybe_unused]] const bool kZoneSet = new_york_zone::kNewYorkZone;
+[[maybe_unused]] const bool kStudentEducationRulesZone = new_york_zone::kNewYorkZone;
 
 std::shared_ptr<models::V2StudentEducation> education(const char* json) {
   return models::V2StudentEducation::fromJson(records::parseJson(json).as_object());

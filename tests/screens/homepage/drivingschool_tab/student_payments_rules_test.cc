@@ -12,7 +12,7 @@ namespace {
 using namespace homepage::drivingschool_tab;
 using record_from_json::read;
 
-[[maybe_unused]] const bool kZoneSet = new_york_zone::kNewYorkZone;
+[[maybe_unused]] const bool kStudentPaymentsRulesZone = new_york_zone::kNewYorkZone;
 
 TEST(StudentPayments, theBalanceCardShowsOwingAndCreditAndStandsOnlyForABalanceOrTopUps) {
   const struct {
