@@ -1,6 +1,5 @@
 #include "ui/widgets/month_calendar.h"
 
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 #include <handy.h>
 
@@ -10,6 +9,7 @@
 
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/shared_css.h"
 
 namespace ui {
 namespace {
@@ -21,11 +21,8 @@ std::string css(std::uint32_t argb) {
   return buffer;
 }
 
-void style(Gtk::Widget& widget, const std::string& rule) {
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data("* { " + rule + " }");
-  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
+// The cells' rules repeat (a few tints, the selected day): each is parsed once.
+void style(Gtk::Widget& widget, const std::string& rule) { toolkit::addSharedCss(widget, "* { " + rule + " }"); }
 
 void grid(Gtk::Grid& g) {
   g.set_column_spacing(2);
@@ -97,7 +94,13 @@ MonthCalendar::MonthCalendar(CalendarDate firstDate, CalendarDate lastDate, Cale
                      static_cast<MonthCalendar*>(self)->_carousel = nullptr;
                    }),
                    this);
-  for (int i = _index - 1; i <= _index + 1; ++i) _fill(i);
+  // The shown month at once; its neighbours, which a swipe or a step shows first, right after
+  // (the carousel fills further as it moves).
+  _fill(_index);
+  async::post(_liveness.guard(), [this] {
+    _fill(_index - 1);
+    _fill(_index + 1);
+  }, async::PostPriority::idle);
   hdy_carousel_scroll_to_full(HDY_CAROUSEL(_carousel), GTK_WIDGET(_pages[static_cast<std::size_t>(_index)]->gobj()), 0);
   _updateHeader();
   if (footer) {
@@ -202,7 +205,7 @@ void MonthCalendar::_fill(int index) {
       if (!day.active) rule += " color: alpha(currentColor, 0.38);";
     }
     style(*cell, rule);
-    style(*number, selected ? "color: @tk_on_primary;" : "");
+    if (selected) style(*number, "color: @tk_on_primary;");
     toolkit::setAccessible(*cell, std::to_string(date.day) + "." + std::to_string(date.month) + "." + std::to_string(date.year),
                            ATK_ROLE_PUSH_BUTTON);
     // An inactive day, also a selected one, does not react.
