@@ -143,6 +143,9 @@ class SlotRowView : public DrawnView {
     _fill.reset();
     _button.reset();
     _rule.reset();
+    _hover.reset();
+    _hovered = false;
+    _first = _last = true;
     set_can_focus(false);
   }
   void addText(const std::string& text, Color color, const std::string& attributes, bool ellipsize = false) {
@@ -157,6 +160,13 @@ class SlotRowView : public DrawnView {
     _last = last;
   }
   void setRule(Color rule) { _rule = rule; }
+  // The tint under the pointer, as a flat button of the kit takes it.
+  void setHover(Color hover) { _hover = hover; }
+  void setHovered(bool hovered) {
+    if (hovered == _hovered) return;
+    _hovered = hovered;
+    queue_draw();
+  }
   // The card's "Buchen": drawn as the kit's suggested button is, by its style.
   void setButton(Glib::RefPtr<Gtk::StyleContext> style, int width, int height) {
     _button = std::move(style);
@@ -235,6 +245,17 @@ class SlotRowView : public DrawnView {
       cr->fill();
       cr->restore();
     }
+    if (_hover && _hovered) {
+      cr->save();
+      cr->rectangle(0, 0, w, h);
+      cr->clip();
+      const double top = _kind == SlotRow::Kind::toggle ? kToggleTop : 0;
+      const double above = _first ? 0 : 8, below = _last ? 0 : 8;
+      toolkit::roundedRectangle(cr, 0, top - above, w, h - top + above + below, 8);
+      toolkit::setSourceColor(cr, *_hover);
+      cr->fill();
+      cr->restore();
+    }
     if (_rule && !_first) {
       toolkit::setSourceColor(cr, *_rule);
       cr->rectangle(16, 0, std::max(w - 32, 0.0), kRuleHeight);
@@ -270,7 +291,8 @@ class SlotRowView : public DrawnView {
   Glib::RefPtr<Pango::Context> _context;
   SlotRow::Kind _kind = SlotRow::Kind::heading;
   std::function<void()> _activate;
-  std::optional<Color> _fill, _rule;
+  std::optional<Color> _fill, _rule, _hover;
+  bool _hovered = false;
   bool _first = true, _last = true;
   Glib::RefPtr<Gtk::StyleContext> _button;
   int _buttonWidth = 0, _buttonHeight = 0, _buttonX = 0, _buttonY = 0;
@@ -286,7 +308,7 @@ class SlotRows : public Gtk::Layout {
 
   SlotRows(std::vector<SlotRow> rows, int height, Gtk::ScrolledWindow& scroller, Fill fill)
       : _rows(std::move(rows)), _height(height), _scroller(scroller), _fill(std::move(fill)) {
-    add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+    add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK | Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
     set_size_request(-1, _height);
     _scroller.get_vadjustment()->signal_value_changed().connect(sigc::mem_fun(*this, &SlotRows::fillView));
     // New bounds come while the scroller is laid out: the rows follow right after.
@@ -316,6 +338,19 @@ class SlotRows : public Gtk::Layout {
       _pressed = hit(event->x, event->y);
     return Gtk::Layout::on_button_press_event(event);
   }
+  bool on_motion_notify_event(GdkEventMotion* event) override {
+    if (event->window == get_bin_window()->gobj()) hover(hit(event->x, event->y));
+    return Gtk::Layout::on_motion_notify_event(event);
+  }
+  // Also when the list comes up under a pointer that stands still.
+  bool on_enter_notify_event(GdkEventCrossing* event) override {
+    if (event->window == get_bin_window()->gobj()) hover(hit(event->x, event->y));
+    return Gtk::Layout::on_enter_notify_event(event);
+  }
+  bool on_leave_notify_event(GdkEventCrossing* event) override {
+    hover(nullptr);
+    return Gtk::Layout::on_leave_notify_event(event);
+  }
   bool on_button_release_event(GdkEventButton* event) override {
     if (event->button == 1 && event->window == get_bin_window()->gobj()) {
       auto* view = hit(event->x, event->y);
@@ -327,6 +362,13 @@ class SlotRows : public Gtk::Layout {
   }
 
  private:
+  void hover(SlotRowView* view) {
+    if (view == _hovered) return;
+    if (_hovered) _hovered->setHovered(false);
+    _hovered = view;
+    if (_hovered) _hovered->setHovered(true);
+  }
+
   SlotRowView* hit(double x, double y) {
     for (auto& [index, view] : _built) {
       const auto at = view->get_allocation();
@@ -356,6 +398,7 @@ class SlotRows : public Gtk::Layout {
     // that the focus never moves to another slot.
     for (auto it = _built.begin(); it != _built.end();) {
       if ((it->first < first || it->first >= last) && !it->second->has_focus()) {
+        if (it->second == _hovered) hover(nullptr);
         it->second->hide();
         _spare.push_back(it->second);
         it = _built.erase(it);
@@ -392,6 +435,7 @@ class SlotRows : public Gtk::Layout {
   std::map<std::size_t, SlotRowView*> _built;
   std::vector<SlotRowView*> _spare;
   SlotRowView* _pressed = nullptr;
+  SlotRowView* _hovered = nullptr;
   async::PendingCall _pendingFill;
 };
 
@@ -522,6 +566,7 @@ void BookingSlotList::_fillRow(SlotRowView& view, const SlotRow& row) {
       const std::string time = timeToAustria(row.slot->start).format("%H:%M");
       const std::string details = slotDetails(*row.slot, _nameOf(*row.slot));
       view.setFill(theme.cardColor);
+      view.setHover(theme.scheme.onSurface.withAlpha(20));
       view.addText(time, theme.scheme.onSurface, " weight=\"bold\"");
       view.addText(details, theme.scheme.onSurfaceVariant, " size=\"small\"", true);
       const auto ink = _buttonLook->get_style_context()->get_color(Gtk::STATE_FLAG_NORMAL);
@@ -537,6 +582,7 @@ void BookingSlotList::_fillRow(SlotRowView& view, const SlotRow& row) {
       const std::string time = timeToAustria(row.slot->start).format("%H:%M");
       const std::string details = slotDetails(*row.slot, _nameOf(*row.slot));
       view.setFill(theme.cardColor, row.first, row.last);
+      view.setHover(theme.scheme.onSurface.withAlpha(20));
       view.setRule(theme.scheme.outlineVariant.withAlpha(theme.scheme.outlineVariant.alpha() / 2));
       view.addText(time, theme.scheme.onSurface, " weight=\"semibold\"");
       view.addText(details, theme.scheme.onSurfaceVariant, " size=\"small\"", true);
@@ -548,6 +594,7 @@ void BookingSlotList::_fillRow(SlotRowView& view, const SlotRow& row) {
     case SlotRow::Kind::toggle: {
       const std::string label = row.expanded ? intl::intl("Weniger anzeigen") : moreTimesLabel(row.rest);
       view.addIcon(row.expanded ? "expand_less" : "expand_more", 18, theme.primaryColor);
+      view.setHover(theme.scheme.onSurface.withAlpha(20));
       view.addText(label, theme.primaryColor, {});
       view.setActivation([this, key = row.day] {
         if (!_expanded.erase(key)) _expanded.insert(key);
