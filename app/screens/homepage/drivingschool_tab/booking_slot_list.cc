@@ -280,7 +280,7 @@ class SlotRowView : public DrawnView {
   }
 
   bool on_key_press_event(GdkEventKey* event) override {
-    if (_activate && activatesRow(event->keyval)) {
+    if (_activate && toolkit::activatesControl(event->keyval)) {
       activate();
       return true;
     }
@@ -322,6 +322,7 @@ class SlotRows : public Gtk::Layout {
     for (auto& [index, view] : _built) delete view;
   }
   std::size_t built() const { return _built.size(); }
+  std::size_t count() const { return _rows.size(); }
 
  protected:
   void on_size_allocate(Gtk::Allocation& allocation) override {
@@ -483,6 +484,7 @@ void BookingSlotList::setCalendarMode(bool calendarMode) {
   }
   _column->remove(*_modePart);  // managed: deleted here
   _modePart = nullptr;
+  _rows = nullptr;
   _addModePart();
 }
 
@@ -507,6 +509,7 @@ Gtk::Widget* BookingSlotList::_build() {
   _column = nullptr;
   _scroller = nullptr;
   _modePart = nullptr;
+  _rows = nullptr;
   _shownDays.clear();
   const auto it = _provider.bookingSlots.find({_inputs.service->id, _inputs.employeeFilter});
   const auto entry = it == _provider.bookingSlots.end() ? nullptr : it->second;
@@ -611,7 +614,11 @@ void BookingSlotList::_addRows(Gtk::Box& column, Gtk::ScrolledWindow& scroller, 
   auto* list = Gtk::manage(new SlotRows(std::move(rows), height, scroller,
                                         [this](SlotRowView& view, const SlotRow& row) { _fillRow(view, row); }));
   column.pack_start(*list, false, false);
+  _rows = list;
 }
+
+std::size_t BookingSlotList::builtRows() const { return _rows ? static_cast<const SlotRows*>(_rows)->built() : 0; }
+std::size_t BookingSlotList::rowCount() const { return _rows ? static_cast<const SlotRows*>(_rows)->count() : 0; }
 
 void BookingSlotList::_days(Gtk::Box& column, Gtk::ScrolledWindow& scroller, const std::vector<SlotDay>& days) {
   if (days.empty()) {

@@ -61,6 +61,9 @@ class BookingSlotList : public Gtk::Box {
   std::optional<DayKey> selectedDay() const { return _selectedDay; }
   const std::set<DayKey>& expandedDays() const { return _expanded; }
   int buildCount() const { return _view.buildCount(); }
+  // How many rows are built now, and how many the shown mode has in all.
+  std::size_t builtRows() const;
+  std::size_t rowCount() const;
 
  private:
   Gtk::Widget* _build();
@@ -85,6 +88,7 @@ class BookingSlotList : public Gtk::Box {
   Gtk::Box* _column = nullptr;
   Gtk::ScrolledWindow* _scroller = nullptr;
   Gtk::Widget* _modePart = nullptr;
+  Gtk::Widget* _rows = nullptr;
   std::vector<SlotDay> _shownDays;
   int _buttonWidth = 0, _buttonHeight = 0;
   toolkit::StateView _view;

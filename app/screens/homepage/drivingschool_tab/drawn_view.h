@@ -17,23 +17,12 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/toolkit/activation_keys.h"
 #include "platform/toolkit/color.h"
 #include "platform/toolkit/drawn_parts.h"
 #include "widgets/tavik/material_icons.h"
 
 namespace homepage::drivingschool_tab {
-
-// The keys that activate a focused row, as they do a button.
-inline bool activatesRow(guint keyval) {
-  switch (keyval) {
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-    case GDK_KEY_ISO_Enter:
-    case GDK_KEY_space:
-    case GDK_KEY_KP_Space: return true;
-    default: return false;
-  }
-}
 
 // A list row of many child widgets costs more to build, lay out and draw than a scroll step can
 // afford: the row's parts draw their texts and icons themselves, and publish them as drawn parts

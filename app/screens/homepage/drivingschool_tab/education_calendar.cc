@@ -221,7 +221,7 @@ class RowView : public DrawnView {
   }
 
   bool on_key_press_event(GdkEventKey* event) override {
-    if (activatesRow(event->keyval) && activatable()) {
+    if (toolkit::activatesControl(event->keyval) && activatable()) {
       activate();
       return true;
     }
