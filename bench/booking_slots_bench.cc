@@ -140,7 +140,9 @@ void switchListAndCalendar(benchmark::State& state) {
     auto* list = Gtk::manage(new BookingSlotList(provider, inputs));
     window.add(*list);
     window.show_all();
-    idle();
+    // The list's own fetch fails at the closed port and builds it again: that lands before the
+    // switches are timed.
+    for (const auto until = Clock::now() + std::chrono::milliseconds(300); Clock::now() < until;) idle();
     const int builds = list->buildCount();
     for (int i = 0; i < kSwitches; ++i) {
       const auto start = Clock::now();
