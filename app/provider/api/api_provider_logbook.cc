@@ -541,9 +541,13 @@ async::Task<Entry> storeEntryCreate(ApiProvider* self, std::shared_ptr<models::V
   extras.signatureStudent = toBytes(studentSig);
   extras.signatureCompanion = toBytes(companionSig);
   co_await store.saveLogbookRow(LogbookTable::entry, clientId, OfflineOperation::create, offlinedb::JsonObjectText::ofText(put->toJsonText()), extras);
-  boost::json::array points;
-  for (const auto& point : put->dataPoints) points.push_back(point->toJson());
-  co_await store.saveEntryTrack(clientId, std::move(points));
+  std::string points = "[";
+  for (std::size_t i = 0; i < put->dataPoints.size(); ++i) {
+    if (i) points += ',';
+    records::appendText(points, *put->dataPoints.ptr(i));
+  }
+  points += ']';
+  co_await store.saveEntryTrackText(clientId, std::move(points));
   Entry entry = entryFromPut(clientId, clientId, *put, carID, companionID, offlineSignatureImage(companionSig.has_value()),
                              offlineSignatureImage(studentSig.has_value()));
   if (self->logbook) {

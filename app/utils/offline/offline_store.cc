@@ -753,7 +753,11 @@ async::Task<void> OfflineStore::deleteLogbookSignature(std::string kind) {
 }
 
 async::Task<void> OfflineStore::saveEntryTrack(std::string entryId, boost::json::array points) {
-  auto write = OfflineLogbookEntryTracksCompanion::insert(_nowInstant(), compactJson(points), std::move(entryId));
+  co_await saveEntryTrackText(std::move(entryId), compactJson(points));
+}
+
+async::Task<void> OfflineStore::saveEntryTrackText(std::string entryId, std::string pointsText) {
+  auto write = OfflineLogbookEntryTracksCompanion::insert(_nowInstant(), std::move(pointsText), std::move(entryId));
   auto db = co_await _db();
   auto job = [write](Session& session) { insertRow(session, write, true); };
   co_await offlinedb::runChecked(db, std::move(job));

@@ -152,6 +152,8 @@ class OfflineStore {
   async::Task<void> markLogbookSignatureSynced(std::string kind, std::int64_t version);
   async::Task<void> deleteLogbookSignature(std::string kind);
   async::Task<void> saveEntryTrack(std::string entryId, boost::json::array points);
+  // The same from the points' JSON list text, as the records write it (toJsonText), stored as it is.
+  async::Task<void> saveEntryTrackText(std::string entryId, std::string pointsText);
   async::Task<std::optional<std::vector<boost::json::object>>> entryTrack(std::string entryId);
   async::Task<std::set<std::string>> entryTrackIDs();
   async::Task<void> deleteEntryTrack(std::string entryId);
