@@ -4,7 +4,8 @@
 // is a plain list of the same rows (a box in a scrolled window with a heading per day and a
 // row of labels per slot) built and shown from scratch, as a view that is rebuilt whole on a
 // change would be. "ratio" compares the mean switch with the baseline's mean build;
-// "worst_switch_ms" is the longest a switch held the main loop. Target: no switch over one
+// "worst_switch_ms" is the longest a switch held the main loop, "worst_to_list_ms" and
+// "worst_to_calendar_ms" the longest each way. Target: no switch over one
 // frame (16.7 ms).
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -16,10 +17,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 #include "frame_pump.h"
 #include "intl/intl_config.h"
 #include "intl/intl_localizations.h"
+#include "platform/toolkit/accessibility.h"
 #include "provider/api/api_provider.h"
 #include "screens/homepage/drivingschool_tab/booking_screen.h"
 #include "screens/homepage/drivingschool_tab/booking_slot_list.h"
@@ -69,6 +72,42 @@ Gtk::Widget* plainList(const models::V2BookingSlots& entry) {
   return scroller;
 }
 
+// Runs the main loop as the program's would, painting the frames the window's frame clock asks
+// for, until `shown()` holds after a painted frame; returns that frame's number (1: the first
+// frame painted after the call), or 0 when it did not hold within `limit` frames.
+int paintUntil(Gtk::Window& window, const std::function<bool()>& shown, int limit = 120) {
+  struct Count {
+    int frames = 0;
+    bool painted = false;
+  } count;
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+  const gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                                            auto* count = static_cast<Count*>(data);
+                                            ++count->frames;
+                                            count->painted = true;
+                                          }),
+                                          &count);
+  int stopped = 0;
+  while (count.frames < limit) {
+    gtk_main_iteration_do(TRUE);
+    if (!count.painted) continue;
+    count.painted = false;
+    if (shown()) {
+      stopped = count.frames;
+      break;
+    }
+  }
+  g_signal_handler_disconnect(clock, handler);
+  return stopped;
+}
+
+// Whether a slot's "Buchen" is on the screen.
+bool slotShown(Gtk::Widget& root) {
+  for (auto* widget : toolkit::descendants(root))
+    if (widget->get_mapped() && toolkit::accessibleName(*widget).rfind(intl::intl("Buchen") + " ", 0) == 0) return true;
+  return false;
+}
+
 bool startToolkit(benchmark::State& state) {
   if (!gtk_init_check(nullptr, nullptr)) {
     state.SkipWithError("needs a display");
@@ -92,8 +131,8 @@ void switchListAndCalendar(benchmark::State& state) {
   Gtk::Window window;
   window.set_default_size(1280, 720);
 
-  Clock::duration switches{}, worst{}, plain{};
-  int switchCount = 0, plainCount = 0;
+  Clock::duration switches{}, worst{}, plain{}, worstToList{}, worstToCalendar{};
+  int switchCount = 0, plainCount = 0, wholeBuilds = 0;
   for (auto _ : state) {
     BookingSlotListInputs inputs;
     inputs.service = service;
@@ -101,17 +140,22 @@ void switchListAndCalendar(benchmark::State& state) {
     auto* list = Gtk::manage(new BookingSlotList(provider, inputs));
     window.add(*list);
     window.show_all();
-    idle();
+    // The list's own fetch fails at the closed port and builds it again: that lands before the
+    // switches are timed.
+    for (const auto until = Clock::now() + std::chrono::milliseconds(300); Clock::now() < until;) idle();
+    const int builds = list->buildCount();
     for (int i = 0; i < kSwitches; ++i) {
       const auto start = Clock::now();
       list->setCalendarMode(!list->calendarMode());
-      list->rebuildNow();
       idle();
       const auto took = Clock::now() - start;
       switches += took;
       worst = std::max(worst, took);
+      auto& direction = list->calendarMode() ? worstToCalendar : worstToList;
+      direction = std::max(direction, took);
       ++switchCount;
     }
+    wholeBuilds += list->buildCount() - builds;
     window.remove();
     delete list;
     idle();
@@ -134,15 +178,22 @@ void switchListAndCalendar(benchmark::State& state) {
   state.counters["baseline_build_ms"] = baseline;
   state.counters["ratio"] = mean / std::max(baseline, 1e-6);
   state.counters["worst_switch_ms"] = millis(worst);
+  state.counters["worst_to_list_ms"] = millis(worstToList);
+  state.counters["worst_to_calendar_ms"] = millis(worstToCalendar);
   state.counters["slots"] = double(entry->slots.size());
+  // How often a switch built the whole list again, chips and scroller with it (0: never).
+  state.counters["whole_builds"] = wholeBuilds;
 }
 
 BENCHMARK(switchListAndCalendar)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Opening the booking page with a month of slots for each of three services, until its first
-// frame is painted: with no choice made (the service step shows) and opened from an open lesson
-// of one service (its slot list shows at once). The baseline is the plain list of one service's
-// month, built and painted. Target: the first frame within 100 ms of the press.
+// Opening the booking page with a month of slots for each of three services, from the press
+// until the first frame that shows what it opened is painted: with no choice made (the service
+// step shows) and opened from an open lesson of one service (its slot list shows at once). The
+// main loop runs as the program's does, painting the frames the frame clock asks for;
+// "slots_frame" is the frame (1: the first after the press) at which the slots were first seen.
+// The baseline is the plain list of one service's month, built until its first frame. Target:
+// the first frame within 100 ms of the press, and the slots in that frame.
 void openBookingScreen(benchmark::State& state) {
   if (!startToolkit(state)) return;
   provider::ApiProvider provider;
@@ -163,14 +214,16 @@ void openBookingScreen(benchmark::State& state) {
   idle();
 
   Clock::duration chooser{}, preselected{}, plain{}, worst{};
-  int rounds = 0;
+  int rounds = 0, slotsFrame = 0;
   const auto openAndPaint = [&](std::optional<std::string> preselection) {
+    const bool slots = preselection.has_value();
     const auto start = Clock::now();
     auto* screen = Gtk::manage(new BookingScreen(provider, std::move(preselection)));
     window.add(*screen);
     window.show_all();
-    idle();
+    const int frame = paintUntil(window, [&] { return !slots || slotShown(*screen); });
     const auto took = Clock::now() - start;
+    if (slots) slotsFrame = std::max(slotsFrame, frame);
     worst = std::max(worst, took);
     window.remove();
     delete screen;
@@ -184,7 +237,7 @@ void openBookingScreen(benchmark::State& state) {
     Gtk::Widget* baseline = plainList(*provider.bookingSlots[{52, std::nullopt}]);
     window.add(*baseline);
     window.show_all();
-    idle();
+    paintUntil(window, [] { return true; });
     plain += Clock::now() - start;
     window.remove();
     delete baseline;
@@ -197,6 +250,8 @@ void openBookingScreen(benchmark::State& state) {
   state.counters["baseline_build_ms"] = baseline;
   state.counters["ratio"] = millis(preselected) / std::max(rounds, 1) / std::max(baseline, 1e-6);
   state.counters["worst_open_ms"] = millis(worst);
+  // The latest frame of any round at which the slots were first seen (0: never).
+  state.counters["slots_frame"] = slotsFrame;
 }
 
 BENCHMARK(openBookingScreen)->Unit(benchmark::kMillisecond)->Iterations(5);

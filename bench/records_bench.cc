@@ -214,18 +214,59 @@ void catalogueWriter(benchmark::State& state) {
 }
 BENCHMARK(catalogueWriter)->Unit(benchmark::kMillisecond);
 
-// Records to text: the records' JSON values, then the writer.
-void usersRecordsToText(benchmark::State& state) {
-  const auto list = records::listFromText<schemas::User>(users());
-  std::size_t size = 0;
+// Records to text against boost::json::serialize of a value holding the same JSON (target: within
+// 2x), so both write the same bytes: straight from the records (toJsonText), and through their
+// JSON values (toJson, then the writer) for comparison.
+template <class T>
+void recordsToText(benchmark::State& state, const std::string& text) {
+  const auto list = records::listFromText<T>(text);
+  const auto direct = [&] {
+    std::string out = "[";
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (i) out += ',';
+      records::appendText(out, *list.ptr(i));
+    }
+    out += ']';
+    return out;
+  };
+  const auto throughValues = [&] {
+    std::string out = "[";
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (i) out += ',';
+      records::appendJson(out, list.ptr(i)->toJson());
+    }
+    out += ']';
+    return out;
+  };
+  const std::string expected = throughValues();
+  if (direct() != expected) state.SkipWithError("the two writers differ");
+  const bj::value same = records::parseJson(expected);
+  Clock::duration ours{}, values{}, boost{};
   for (auto _ : state) {
-    std::string out;
-    for (const auto& user : list) records::appendJson(out, user->toJson());
-    size = out.size();
-    benchmark::DoNotOptimize(out);
+    auto start = Clock::now();
+    benchmark::DoNotOptimize(direct());
+    auto end = Clock::now();
+    ours += end - start;
+
+    start = Clock::now();
+    benchmark::DoNotOptimize(throughValues());
+    end = Clock::now();
+    values += end - start;
+
+    start = Clock::now();
+    benchmark::DoNotOptimize(bj::serialize(same));
+    boost += Clock::now() - start;
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  state.counters["xBoostSerialize"] = secondsOf(ours) / secondsOf(boost);
+  state.counters["xBoostSerializeViaValues"] = secondsOf(values) / secondsOf(boost);
+  state.counters["msPerRun"] = 1000 * secondsOf(ours) / static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * expected.size()));
 }
+
+void catalogueRecordsToText(benchmark::State& state) { recordsToText<models::V2QuestionCatalog>(state, catalogue()); }
+BENCHMARK(catalogueRecordsToText)->Unit(benchmark::kMillisecond);
+
+void usersRecordsToText(benchmark::State& state) { recordsToText<schemas::User>(state, users()); }
 BENCHMARK(usersRecordsToText)->Unit(benchmark::kMillisecond);
 
 }  // namespace

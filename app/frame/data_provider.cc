@@ -16,7 +16,7 @@ std::optional<UiColorScheme> uiScheme(const provider::ApiProvider& provider, Bri
 }
 
 std::string keyOf(const std::shared_ptr<models::V2ColorScheme>& scheme) {
-  return scheme ? boost::json::serialize(scheme->toJson()) : std::string("none");
+  return scheme ? scheme->toJsonText() : std::string("none");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ sqlite::Value storedForm(const std::string& value) { return value; }
 sqlite::Value storedForm(const Instant& value) { return instantToText(value); }
 sqlite::Value storedForm(const Bytes& value) { return value; }
 sqlite::Value storedForm(const boost::json::object& value) { return JsonMapConverter::toSql(value); }
+sqlite::Value storedForm(const JsonObjectText& value) { return value.text(); }
 sqlite::Value storedForm(const std::vector<std::int64_t>& value) { return IntListConverter::toSql(value); }
 sqlite::Value storedForm(const std::vector<std::string>& value) { return StringListConverter::toSql(value); }
 sqlite::Value storedForm(const StringMap& value) { return StringMapConverter::toSql(value); }
@@ -45,6 +46,7 @@ std::string valueText(const Bytes& value) {
   return listText(value, [](std::uint8_t byte) { return std::to_string(byte); });
 }
 std::string valueText(const boost::json::object& value) { return json::write(value); }
+std::string valueText(const JsonObjectText& value) { return value.text(); }
 std::string valueText(const std::vector<std::int64_t>& value) {
   return listText(value, [](std::int64_t number) { return std::to_string(number); });
 }
@@ -94,7 +96,7 @@ std::size_t hashColumns(const ColumnMap& columns) {
 }  // namespace detail
 
 OfflineLearningSessionsCompanion OfflineLearningSessionsCompanion::insert(std::string clientId, Instant createdAt,
-                                                                          boost::json::object payload) {
+                                                                          JsonObjectText payload) {
   OfflineLearningSessionsCompanion write;
   write.clientId = std::move(clientId);
   write.createdAt = createdAt;
@@ -103,7 +105,7 @@ OfflineLearningSessionsCompanion OfflineLearningSessionsCompanion::insert(std::s
 }
 
 OfflineQuestionAnswersCompanion OfflineQuestionAnswersCompanion::insert(std::string clientId, Instant createdAt,
-                                                                        boost::json::object payload) {
+                                                                        JsonObjectText payload) {
   OfflineQuestionAnswersCompanion write;
   write.clientId = std::move(clientId);
   write.createdAt = createdAt;
@@ -113,7 +115,7 @@ OfflineQuestionAnswersCompanion OfflineQuestionAnswersCompanion::insert(std::str
 
 namespace {
 template <typename Write>
-Write logbookInsert(std::string clientId, Instant createdAt, OfflineOperation operation, boost::json::object payload,
+Write logbookInsert(std::string clientId, Instant createdAt, OfflineOperation operation, JsonObjectText payload,
                     Instant updatedAt) {
   Write write;
   write.clientId = std::move(clientId);
@@ -127,14 +129,14 @@ Write logbookInsert(std::string clientId, Instant createdAt, OfflineOperation op
 
 OfflineLogbookCarsCompanion OfflineLogbookCarsCompanion::insert(std::string clientId, Instant createdAt,
                                                                 OfflineOperation operation,
-                                                                boost::json::object payload, Instant updatedAt) {
+                                                                JsonObjectText payload, Instant updatedAt) {
   return logbookInsert<OfflineLogbookCarsCompanion>(std::move(clientId), createdAt, operation, std::move(payload),
                                                     updatedAt);
 }
 
 OfflineLogbookCompanionsCompanion OfflineLogbookCompanionsCompanion::insert(std::string clientId, Instant createdAt,
                                                                             OfflineOperation operation,
-                                                                            boost::json::object payload,
+                                                                            JsonObjectText payload,
                                                                             Instant updatedAt) {
   return logbookInsert<OfflineLogbookCompanionsCompanion>(std::move(clientId), createdAt, operation,
                                                           std::move(payload), updatedAt);
@@ -142,7 +144,7 @@ OfflineLogbookCompanionsCompanion OfflineLogbookCompanionsCompanion::insert(std:
 
 OfflineLogbookEntriesCompanion OfflineLogbookEntriesCompanion::insert(std::string clientId, Instant createdAt,
                                                                       OfflineOperation operation,
-                                                                      boost::json::object payload, Instant updatedAt) {
+                                                                      JsonObjectText payload, Instant updatedAt) {
   return logbookInsert<OfflineLogbookEntriesCompanion>(std::move(clientId), createdAt, operation, std::move(payload),
                                                        updatedAt);
 }

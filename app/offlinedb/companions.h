@@ -45,6 +45,7 @@ sqlite::Value storedForm(const std::string& value);
 sqlite::Value storedForm(const Instant& value);
 sqlite::Value storedForm(const Bytes& value);
 sqlite::Value storedForm(const boost::json::object& value);
+sqlite::Value storedForm(const JsonObjectText& value);
 sqlite::Value storedForm(const std::vector<std::int64_t>& value);
 sqlite::Value storedForm(const std::vector<std::string>& value);
 sqlite::Value storedForm(const StringMap& value);
@@ -61,6 +62,7 @@ std::string valueText(const std::string& value);
 std::string valueText(const Instant& value);
 std::string valueText(const Bytes& value);
 std::string valueText(const boost::json::object& value);
+std::string valueText(const JsonObjectText& value);
 std::string valueText(const std::vector<std::int64_t>& value);
 std::string valueText(const std::vector<std::string>& value);
 std::string valueText(const StringMap& value);
@@ -146,7 +148,7 @@ struct LogbookWriteColumns : SyncWriteColumns {
   WriteValue<std::string> clientId;
   WriteValue<std::optional<std::string>> serverId;
   WriteValue<OfflineOperation> operation;
-  WriteValue<boost::json::object> payload;
+  WriteValue<JsonObjectText> payload;
   WriteValue<Instant> updatedAt;
 
   template <typename F>
@@ -165,12 +167,12 @@ struct OfflineLearningSessionsCompanion : SyncWriteColumns, WriteRecord<OfflineL
   static const TableDescriptor& table() { return tables::learningSession; }
   WriteValue<std::string> clientId;
   WriteValue<std::optional<std::string>> serverId;
-  WriteValue<boost::json::object> payload;
+  WriteValue<JsonObjectText> payload;
   WriteValue<std::optional<Instant>> finishedAt;
   WriteValue<bool> finishSynced;
   WriteValue<std::int64_t> rowid;
 
-  static OfflineLearningSessionsCompanion insert(std::string clientId, Instant createdAt, boost::json::object payload);
+  static OfflineLearningSessionsCompanion insert(std::string clientId, Instant createdAt, JsonObjectText payload);
   template <typename F>
   void visit(F f) const {
     visitSync(f);
@@ -183,10 +185,10 @@ struct OfflineQuestionAnswersCompanion : SyncWriteColumns, WriteRecord<OfflineQu
   static const TableDescriptor& table() { return tables::questionAnswer; }
   WriteValue<std::string> clientId;
   WriteValue<std::optional<std::string>> learningSessionClientId;
-  WriteValue<boost::json::object> payload;
+  WriteValue<JsonObjectText> payload;
   WriteValue<std::int64_t> rowid;
 
-  static OfflineQuestionAnswersCompanion insert(std::string clientId, Instant createdAt, boost::json::object payload);
+  static OfflineQuestionAnswersCompanion insert(std::string clientId, Instant createdAt, JsonObjectText payload);
   template <typename F>
   void visit(F f) const {
     visitSync(f);
@@ -200,7 +202,7 @@ struct OfflineLogbookCarsCompanion : LogbookWriteColumns, WriteRecord<OfflineLog
   WriteValue<std::int64_t> rowid;
 
   static OfflineLogbookCarsCompanion insert(std::string clientId, Instant createdAt, OfflineOperation operation,
-                                            boost::json::object payload, Instant updatedAt);
+                                            JsonObjectText payload, Instant updatedAt);
   template <typename F>
   void visit(F f) const {
     visitLogbook(f);
@@ -215,7 +217,7 @@ struct OfflineLogbookCompanionsCompanion : LogbookWriteColumns, WriteRecord<Offl
   WriteValue<std::int64_t> rowid;
 
   static OfflineLogbookCompanionsCompanion insert(std::string clientId, Instant createdAt, OfflineOperation operation,
-                                                  boost::json::object payload, Instant updatedAt);
+                                                  JsonObjectText payload, Instant updatedAt);
   template <typename F>
   void visit(F f) const {
     visitLogbook(f);
@@ -233,7 +235,7 @@ struct OfflineLogbookEntriesCompanion : LogbookWriteColumns, WriteRecord<Offline
   WriteValue<std::int64_t> rowid;
 
   static OfflineLogbookEntriesCompanion insert(std::string clientId, Instant createdAt, OfflineOperation operation,
-                                               boost::json::object payload, Instant updatedAt);
+                                               JsonObjectText payload, Instant updatedAt);
   template <typename F>
   void visit(F f) const {
     visitLogbook(f);

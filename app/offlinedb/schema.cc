@@ -112,6 +112,10 @@ OfflineOperation operationFromName(const std::string& name) {
 
 std::string compactJson(const boost::json::value& value) { return json::write(value); }
 
+JsonObjectText::JsonObjectText(const boost::json::object& object) : _text(json::write(object)) {}
+JsonObjectText::JsonObjectText(std::initializer_list<std::pair<boost::json::string_view, boost::json::value_ref>> entries)
+    : _text(json::write(boost::json::object(entries))) {}
+
 namespace {
 
 boost::json::value parseJson(const std::string& text) {

@@ -6,6 +6,7 @@
 #include <boost/json.hpp>
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -67,6 +68,25 @@ struct StringMapConverter {
 
 // Compact JSON text: no white space, keys in the object's order.
 std::string compactJson(const boost::json::value& value);
+
+// The value of a JSON object column as it is stored: its compact text, written once. Made from an
+// object, or from a text that already is one (a record's toJsonText()), which is stored as it is.
+class JsonObjectText {
+ public:
+  JsonObjectText() : _text("{}") {}
+  JsonObjectText(const boost::json::object& object);  // NOLINT(google-explicit-constructor)
+  // As an object is written in place: {{"key", value}, …}.
+  JsonObjectText(std::initializer_list<std::pair<boost::json::string_view, boost::json::value_ref>> entries);
+  static JsonObjectText ofText(std::string text) {
+    JsonObjectText out;
+    out._text = std::move(text);
+    return out;
+  }
+  const std::string& text() const { return _text; }
+
+ private:
+  std::string _text;
+};
 
 enum class ValueKind { text, integer, real, boolean, instant, bytes, converted };
 

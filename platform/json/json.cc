@@ -137,7 +137,7 @@ char* appendRaw(std::string& out, std::size_t n) {
 }
 
 template <class Int>
-void appendInt(std::string& out, Int value) {
+void appendWhole(std::string& out, Int value) {
   char buffer[24];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
@@ -228,36 +228,40 @@ void append(std::string& out, const bj::value& value) {
   switch (value.kind()) {
     case bj::kind::null: out += "null"; break;
     case bj::kind::bool_: out += value.get_bool() ? "true" : "false"; break;
-    case bj::kind::int64: appendInt(out, value.get_int64()); break;
-    case bj::kind::uint64: appendInt(out, value.get_uint64()); break;
+    case bj::kind::int64: appendWhole(out, value.get_int64()); break;
+    case bj::kind::uint64: appendWhole(out, value.get_uint64()); break;
     case bj::kind::double_: appendReal(out, value.get_double()); break;
     case bj::kind::string: appendString(out, value.get_string()); break;
-    case bj::kind::array: {
-      out.push_back('[');
-      bool first = true;
-      for (const auto& item : value.get_array()) {
-        if (!first) out.push_back(',');
-        first = false;
-        append(out, item);
-      }
-      out.push_back(']');
-      break;
-    }
-    case bj::kind::object: {
-      out.push_back('{');
-      bool first = true;
-      for (const auto& entry : value.get_object()) {
-        if (!first) out.push_back(',');
-        first = false;
-        appendString(out, entry.key());
-        out.push_back(':');
-        append(out, entry.value());
-      }
-      out.push_back('}');
-      break;
-    }
+    case bj::kind::array: append(out, value.get_array()); break;
+    case bj::kind::object: append(out, value.get_object()); break;
   }
 }
+
+void append(std::string& out, const bj::array& array) {
+  out.push_back('[');
+  bool first = true;
+  for (const auto& item : array) {
+    if (!first) out.push_back(',');
+    first = false;
+    append(out, item);
+  }
+  out.push_back(']');
+}
+
+void append(std::string& out, const bj::object& object) {
+  out.push_back('{');
+  bool first = true;
+  for (const auto& entry : object) {
+    if (!first) out.push_back(',');
+    first = false;
+    appendString(out, entry.key());
+    out.push_back(':');
+    append(out, entry.value());
+  }
+  out.push_back('}');
+}
+
+void appendInt(std::string& out, std::int64_t value) { appendWhole(out, value); }
 
 std::string write(const bj::value& value) {
   std::string out;

@@ -6,6 +6,7 @@
 #include <boost/json/fwd.hpp>
 #include <boost/json/kind.hpp>
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -38,10 +39,14 @@ boost::json::value parse(std::string_view text, HugeReals hugeReals = HugeReals:
 // back exactly; non-finite reals have no JSON form and are written as null.
 std::string write(const boost::json::value& value);
 void append(std::string& out, const boost::json::value& value);
+void append(std::string& out, const boost::json::object& object);
+void append(std::string& out, const boost::json::array& array);
 // A text as a quoted JSON string.
 void appendString(std::string& out, std::string_view text);
 // A real as write() gives it ("null" for a non-finite one).
 void appendReal(std::string& out, double value);
+// An integer as write() gives it.
+void appendInt(std::string& out, std::int64_t value);
 
 // The name of a value's kind in messages: null, bool, int, real, text, list, object.
 const char* kindName(boost::json::kind kind);

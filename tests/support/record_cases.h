@@ -88,13 +88,18 @@ inline void expectRoundTrips(const boost::json::object& cases) {
     const records::TypeInfo* type = caseType(typeName);
     if (!type) continue;
     boost::json::object written;
+    std::string direct;
     try {
-      written = records::writeRecord(*type, records::readRecord(*type, c.at("in").as_object()).get());
+      const auto record = records::readRecord(*type, c.at("in").as_object());
+      written = records::writeRecord(*type, record.get());
+      direct = records::writeRecordText(*type, record.get());
     } catch (const std::exception& error) {
       ADD_FAILURE() << typeName << ": " << error.what();
       continue;
     }
     const std::string text = records::writeJson(written);
+    // The text written straight from the record is that of its JSON value, byte for byte.
+    EXPECT_EQ(direct, text) << "written straight";
     if (const auto* out = c.if_contains("out")) {
       EXPECT_EQ(text, records::writeJson(*out));
     }

@@ -192,6 +192,7 @@ def emit_struct(schema, decl):
         lines.append("  ~%sEdges();" % decl.name)
         lines.append("  static %sEdges fromJson(const boost::json::object& object);" % decl.name)
         lines.append("  boost::json::object toJson() const;")
+        lines.append("  std::string toJsonText() const;")
         lines.append("};")
         lines.append("const records::TypeInfo& recordTypeOf(const %sEdges*);" % decl.name)
         lines.append("")
@@ -222,6 +223,8 @@ def emit_struct(schema, decl):
     lines.append("  static std::shared_ptr<%s> fromJson(const boost::json::object& object);" % decl.name)
     lines.append("  static records::List<%s> parseList(const boost::json::array& list);" % decl.name)
     lines.append("  boost::json::object toJson() const;")
+    lines.append("  // The text of toJson()'s value, written without building it.")
+    lines.append("  std::string toJsonText() const;")
     lines.append("};")
     lines.append("const records::TypeInfo& recordTypeOf(const %s*);" % decl.name)
     return lines
@@ -303,6 +306,7 @@ def emit_source(schema, decls, source_name, header):
             lines.append("%s::~%sEdges() = default;" % (ecls, decl.name))
             lines.append("%s %s::fromJson(const boost::json::object& object) { return records::readEdgesTyped<%s>(object); }" % (ecls, ecls, ecls))
             lines.append("boost::json::object %s::toJson() const { return records::writeRecord(records::info::%s, this); }" % (ecls, einame))
+            lines.append("std::string %s::toJsonText() const { return records::writeRecordText(records::info::%s, this); }" % (ecls, einame))
             lines.append("")
             edges_ref, edges_off = "&records::info::" + einame, "offsetof(%s, edges)" % cls
         lines.append("namespace {")
@@ -329,6 +333,7 @@ def emit_source(schema, decls, source_name, header):
         lines.append("std::shared_ptr<%s> %s::fromJson(const boost::json::object& object) { return records::readTyped<%s>(object); }" % (cls, cls, cls))
         lines.append("records::List<%s> %s::parseList(const boost::json::array& list) { return records::readListTyped<%s>(list); }" % (cls, cls, cls))
         lines.append("boost::json::object %s::toJson() const { return records::writeRecord(records::info::%s, this); }" % (cls, iname))
+        lines.append("std::string %s::toJsonText() const { return records::writeRecordText(records::info::%s, this); }" % (cls, iname))
         lines.append("")
         if not decl.stub:
             registers.append("  %s.add<%s>();" % ("entities" if decl.what == "entity" else "models", cls))

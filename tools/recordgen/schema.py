@@ -367,7 +367,7 @@ def _check_decl(schema, decl):
             keys.setdefault(row.key, row.where)
             names.setdefault(row.name, row.where)
     for row in list(own) + list(decl.edges):
-        if row.name in ("fromJson", "toJson", "parseList"):
+        if row.name in ("fromJson", "toJson", "toJsonText", "parseList"):
             schema.error(row.where, "field name %s clashes with the record's operations" % row.name)
     edge_names = {e.name for e in decl.edges}
     for e in decl.edges:

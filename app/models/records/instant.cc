@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -307,6 +306,26 @@ CivilDate civilDateOfMicros(std::int64_t micros) {
 }
 
 std::string CustomDateTimeConverter::toJson(const Instant& instant) {
+  std::string out;
+  append(out, instant);
+  return out;
+}
+
+namespace {
+
+char* putDigits(char* p, std::int64_t value, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    p[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return p + width;
+}
+
+}  // namespace
+
+// Written digit by digit: records write many instants, and a formatted print cost more than the rest
+// of a record's text.
+void CustomDateTimeConverter::append(std::string& out, const Instant& instant) {
   const std::int64_t days = floorDiv(instant.micros, kMicrosPerDay);
   // Not micros - days * day: the first day of the range starts before it.
   std::int64_t ofDay = instant.micros % kMicrosPerDay;
@@ -316,22 +335,31 @@ std::string CustomDateTimeConverter::toJson(const Instant& instant) {
   civilFromDays(days, year, month, day);
   const std::int64_t seconds = ofDay / kMicrosPerSecond;
   const std::int64_t fraction = ofDay % kMicrosPerSecond;
-  char yearText[24];
+  char text[48];
+  char* p = text;
+  const std::int64_t magnitude = year < 0 ? -year : year;
   if (year >= -9999 && year <= 9999) {
-    std::snprintf(yearText, sizeof yearText, "%s%04lld", year < 0 ? "-" : "", static_cast<long long>(year < 0 ? -year : year));
+    if (year < 0) *p++ = '-';
+    p = putDigits(p, magnitude, 4);
   } else {
-    std::snprintf(yearText, sizeof yearText, "%c%06lld", year < 0 ? '-' : '+', static_cast<long long>(year < 0 ? -year : year));
+    *p++ = year < 0 ? '-' : '+';
+    // Six digits: the microsecond range ends near year 292278.
+    p = putDigits(p, magnitude, 6);
   }
-  char text[80];
-  const int hh = static_cast<int>(seconds / 3600), mm = static_cast<int>(seconds / 60 % 60), ss = static_cast<int>(seconds % 60);
-  if (fraction % 1000 == 0) {
-    std::snprintf(text, sizeof text, "%s-%02u-%02uT%02d:%02d:%02d.%03dZ", yearText, month, day, hh, mm, ss,
-                  static_cast<int>(fraction / 1000));
-  } else {
-    std::snprintf(text, sizeof text, "%s-%02u-%02uT%02d:%02d:%02d.%06dZ", yearText, month, day, hh, mm, ss,
-                  static_cast<int>(fraction));
-  }
-  return text;
+  *p++ = '-';
+  p = putDigits(p, month, 2);
+  *p++ = '-';
+  p = putDigits(p, day, 2);
+  *p++ = 'T';
+  p = putDigits(p, seconds / 3600, 2);
+  *p++ = ':';
+  p = putDigits(p, seconds / 60 % 60, 2);
+  *p++ = ':';
+  p = putDigits(p, seconds % 60, 2);
+  *p++ = '.';
+  p = fraction % 1000 == 0 ? putDigits(p, fraction / 1000, 3) : putDigits(p, fraction, 6);
+  *p++ = 'Z';
+  out.append(text, static_cast<std::size_t>(p - text));
 }
 
 }  // namespace records

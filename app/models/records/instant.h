@@ -50,6 +50,8 @@ struct CustomDateTimeConverter {
   // UTC text: YYYY-MM-DDTHH:MM:SS.mmm[uuu]Z, microseconds only when not zero; years outside
   // -9999..9999 as a sign and six digits.
   static std::string toJson(const Instant& instant);
+  // The same text, appended.
+  static void append(std::string& out, const Instant& instant);
 };
 
 }  // namespace records

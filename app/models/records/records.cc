@@ -620,6 +620,177 @@ bj::value writeValue(const TypeInfo& type, const void* record, WriteContext& ctx
   return out;
 }
 
+// The same text as writing writeValue's value, without building it: every slot writes what its
+// JSON value would have been written as.
+struct TextContext {
+  TextContext(std::string& text, bool redactSecrets) : out(text), redact(redactSecrets) {}
+  std::string& out;
+  bool redact;
+  std::vector<const void*> open;
+};
+
+void writeRecordText(const TypeInfo& type, const void* record, TextContext& ctx);
+
+void writeQuoted(std::string& out, std::string_view text) { json::appendString(out, text); }
+
+void writeTime(std::string& out, const Instant& instant) {
+  out.push_back('"');
+  CustomDateTimeConverter::append(out, instant);  // digits and separators only: nothing to escape
+  out.push_back('"');
+}
+
+template <class Items, class Write>
+void writeListText(std::string& out, const Items& items, Write write) {
+  out.push_back('[');
+  bool first = true;
+  for (const auto& item : items) {
+    if (!first) out.push_back(',');
+    first = false;
+    write(item);
+  }
+  out.push_back(']');
+}
+
+void writeFieldText(const FieldInfo& f, const void* r, TextContext& ctx) {
+  std::string& out = ctx.out;
+  switch (f.slot) {
+    case Slot::Text: writeQuoted(out, at<std::string>(r, f)); break;
+    case Slot::OptText:
+      if (const auto& v = at<std::optional<std::string>>(r, f)) writeQuoted(out, *v);
+      else out += "null";
+      break;
+    case Slot::Int:
+    case Slot::Id: json::appendInt(out, at<std::int64_t>(r, f)); break;
+    case Slot::OptInt:
+      if (const auto& v = at<std::optional<std::int64_t>>(r, f)) json::appendInt(out, *v);
+      else out += "null";
+      break;
+    case Slot::Real: json::appendReal(out, at<double>(r, f)); break;
+    case Slot::OptReal:
+      if (const auto& v = at<std::optional<double>>(r, f)) json::appendReal(out, *v);
+      else out += "null";
+      break;
+    case Slot::Bool: out += at<bool>(r, f) ? "true" : "false"; break;
+    case Slot::OptBool:
+      if (const auto& v = at<std::optional<bool>>(r, f)) out += *v ? "true" : "false";
+      else out += "null";
+      break;
+    case Slot::Time: writeTime(out, at<Instant>(r, f)); break;
+    case Slot::OptTime:
+      if (const auto& v = at<std::optional<Instant>>(r, f)) writeTime(out, *v);
+      else out += "null";
+      break;
+    case Slot::Json: json::append(out, at<bj::value>(r, f)); break;
+    case Slot::TextList:
+      writeListText(out, at<std::vector<std::string>>(r, f), [&](const std::string& item) { writeQuoted(out, item); });
+      break;
+    case Slot::IntList:
+      writeListText(out, at<std::vector<std::int64_t>>(r, f), [&](std::int64_t item) { json::appendInt(out, item); });
+      break;
+    case Slot::RealList:
+      writeListText(out, at<std::vector<double>>(r, f), [&](double item) { json::appendReal(out, item); });
+      break;
+    case Slot::BoolList:
+      writeListText(out, at<std::vector<bool>>(r, f), [&](bool item) { out += item ? "true" : "false"; });
+      break;
+    case Slot::TimeList:
+      writeListText(out, at<std::vector<Instant>>(r, f), [&](const Instant& item) { writeTime(out, item); });
+      break;
+    case Slot::EnumList: {
+      const void* list = static_cast<const char*>(r) + f.offset;
+      out.push_back('[');
+      for (std::size_t j = 0, n = f.enumType->size(list); j < n; ++j) {
+        if (j) out.push_back(',');
+        writeQuoted(out, f.enumType->keys[f.enumType->at(list, j)]);
+      }
+      out.push_back(']');
+      break;
+    }
+    case Slot::RecordList:
+      writeListText(out, listAt(r, f).raw(), [&](const std::shared_ptr<void>& item) { writeRecordText(*f.type, item.get(), ctx); });
+      break;
+    case Slot::EdgeMany:
+      if (!presentOf(r, f)) {
+        out += "null";
+        break;
+      }
+      writeListText(out, edgeListAt(r, f).raw(), [&](const std::shared_ptr<void>& item) { writeRecordText(*f.type, item.get(), ctx); });
+      break;
+    case Slot::TextMap: {
+      out.push_back('{');
+      bool first = true;
+      for (const auto& [key, value] : at<OrderedMap<std::string, std::string>>(r, f)) {
+        if (!first) out.push_back(',');
+        first = false;
+        writeQuoted(out, key);
+        out.push_back(':');
+        writeQuoted(out, value);
+      }
+      out.push_back('}');
+      break;
+    }
+    case Slot::IntMap: {
+      out.push_back('{');
+      bool first = true;
+      for (const auto& [key, value] : at<OrderedMap<std::int64_t, std::int64_t>>(r, f)) {
+        if (!first) out.push_back(',');
+        first = false;
+        out.push_back('"');
+        json::appendInt(out, key);  // digits and a sign: nothing to escape
+        out += "\":";
+        json::appendInt(out, value);
+      }
+      out.push_back('}');
+      break;
+    }
+    case Slot::JsonMap: json::append(out, at<bj::object>(r, f)); break;
+    case Slot::Record:
+    case Slot::EdgeOne: writeRecordText(*f.type, f.type->ops->getOne(static_cast<const char*>(r) + f.offset, nullptr), ctx); break;
+    case Slot::EdgeWeak: {
+      std::shared_ptr<void> keep = at<AnyBackLink>(r, f).getUntyped();
+      writeRecordText(*f.type, keep.get(), ctx);
+      break;
+    }
+    case Slot::EdgeSparse: writeRecordText(*f.type, at<SparseEdges>(r, f).peek(f.sparseIndex), ctx); break;
+    case Slot::Enum: {
+      std::int32_t value;
+      std::memcpy(&value, static_cast<const char*>(r) + f.offset, sizeof value);
+      writeQuoted(out, f.enumType->keys[value]);
+      break;
+    }
+  }
+}
+
+void writeFieldsText(const TypeInfo& type, const void* r, TextContext& ctx) {
+  std::string& out = ctx.out;
+  out.push_back('{');
+  bool first = true;
+  for (std::uint32_t i = 0; i < type.fieldCount; ++i) {
+    const FieldInfo& f = type.fields[i];
+    if (ctx.redact && (f.flags & kSecret)) continue;
+    if (!first) out.push_back(',');
+    first = false;
+    writeQuoted(out, std::string_view(f.key, f.keySize));
+    out.push_back(':');
+    writeFieldText(f, r, ctx);
+  }
+  if (type.edges) {
+    out += first ? "\"edges\":" : ",\"edges\":";
+    writeFieldsText(*type.edges, static_cast<const char*>(r) + type.edgesOffset, ctx);
+  }
+  out.push_back('}');
+}
+
+void writeRecordText(const TypeInfo& type, const void* record, TextContext& ctx) {
+  if (!record || std::find(ctx.open.begin(), ctx.open.end(), record) != ctx.open.end()) {
+    ctx.out += "null";
+    return;
+  }
+  ctx.open.push_back(record);
+  writeFieldsText(type, record, ctx);
+  ctx.open.pop_back();
+}
+
 const FieldInfo* edgeField(const TypeInfo& edges, std::string_view name) {
   for (std::uint32_t i = 0; i < edges.fieldCount; ++i)
     if (name == edges.fields[i].name) return &edges.fields[i];
@@ -688,11 +859,24 @@ bj::object writeRecord(const TypeInfo& type, const void* record) {
   return writeFields(type, record, ctx);
 }
 
-std::string logText(const TypeInfo& type, const void* record) {
-  WriteContext ctx;
-  ctx.redact = true;
+void appendRecordText(std::string& out, const TypeInfo& type, const void* record) {
+  TextContext ctx(out, false);
   ctx.open.push_back(record);
-  return writeJson(writeFields(type, record, ctx));
+  writeFieldsText(type, record, ctx);
+}
+
+std::string writeRecordText(const TypeInfo& type, const void* record) {
+  std::string out;
+  appendRecordText(out, type, record);
+  return out;
+}
+
+std::string logText(const TypeInfo& type, const void* record) {
+  std::string out;
+  TextContext ctx(out, true);
+  ctx.open.push_back(record);
+  writeFieldsText(type, record, ctx);
+  return out;
 }
 
 bj::value Ref::field(std::string_view fieldName) const {
@@ -710,6 +894,8 @@ bj::value Ref::field(std::string_view fieldName) const {
 }
 
 bj::object Ref::toJson() const { return _record ? writeRecord(*_type, _record.get()) : bj::object(); }
+
+std::string Ref::toJsonText() const { return _record ? writeRecordText(*_type, _record.get()) : std::string("{}"); }
 
 bj::value Ref::id() const {
   if (!_record || _type->fieldCount == 0 || std::string_view(_type->fields[0].key) != "id") return nullptr;

@@ -301,12 +301,22 @@ AnyList readList(const TypeInfo& type, const boost::json::array& array);
 std::shared_ptr<void> readRecordText(const TypeInfo& type, std::string_view text);
 AnyList readListText(const TypeInfo& type, std::string_view text);
 boost::json::object writeRecord(const TypeInfo& type, const void* record);
+// The record as JSON text, byte for byte what writing writeRecord's value gives, without building
+// that value: the fast way to a request body or a stored row.
+std::string writeRecordText(const TypeInfo& type, const void* record);
+void appendRecordText(std::string& out, const TypeInfo& type, const void* record);
 // The record as JSON text for logs and diagnostics: secret fields are left out.
 std::string logText(const TypeInfo& type, const void* record);
 
 template <class T>
 const TypeInfo& typeOf() {
   return recordTypeOf(static_cast<const T*>(nullptr));
+}
+
+// A record's text appended, as its toJsonText() gives it.
+template <class T>
+void appendText(std::string& out, const T& record) {
+  appendRecordText(out, typeOf<T>(), &record);
 }
 
 template <class T>
@@ -351,6 +361,7 @@ class Ref {
   const void* get() const { return _record.get(); }
 
   boost::json::object toJson() const;
+  std::string toJsonText() const;
   // The id as JSON: a text or an integer; null for a type without an id.
   boost::json::value id() const;
   // A column (or, on an edges record, an edge) by its field name, as its JSON value; null when the

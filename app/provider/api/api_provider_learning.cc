@@ -43,7 +43,7 @@ async::Task<std::shared_ptr<models::V2LearningSession>> ApiProvider::postV2Stude
 async::Task<std::shared_ptr<models::V2LearningSession>> ApiProvider::_storeLearningSession(
     std::shared_ptr<models::V2StudentLearningSessionPut> request) {
   if (!request->clientID) request->clientID = newClientId();
-  co_await OfflineStore::instance().insertLearningSession(*request->clientID, request->toJson());
+  co_await OfflineStore::instance().insertLearningSession(*request->clientID, offlinedb::JsonObjectText::ofText(request->toJsonText()));
   auto session = std::make_shared<models::V2LearningSession>();
   session->id = *request->clientID;
   session->clientID = request->clientID;
@@ -118,7 +118,8 @@ async::Task<bool> ApiProvider::_linkAnswersToSessions(std::shared_ptr<models::V2
 async::Task<std::int64_t> ApiProvider::_storeAnswers(std::shared_ptr<models::V2QuestionAnswersPost> request) {
   auto& store = OfflineStore::instance();
   for (const auto& answer : request->answers) {
-    co_await store.insertQuestionAnswer(*answer->clientID, answer->learningSessionClientID, answer->toJson());
+    co_await store.insertQuestionAnswer(*answer->clientID, answer->learningSessionClientID,
+                                     offlinedb::JsonObjectText::ofText(answer->toJsonText()));
   }
   co_return co_await store.unsyncedQuestionAnswerCount();
 }

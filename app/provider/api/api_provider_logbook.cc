@@ -443,7 +443,7 @@ async::Task<void> resolveEntryReferencesOffline(std::shared_ptr<models::V2Logboo
 async::Task<Car> storeCarCreate(ApiProvider* self, std::shared_ptr<models::V2LogbookCarPut> put) {
   if (!put->clientID) put->clientID = newClientId();
   const std::string clientId = *put->clientID;
-  co_await OfflineStore::instance().saveLogbookRow(LogbookTable::car, clientId, OfflineOperation::create, put->toJson());
+  co_await OfflineStore::instance().saveLogbookRow(LogbookTable::car, clientId, OfflineOperation::create, offlinedb::JsonObjectText::ofText(put->toJsonText()));
   Car car = carFromPut(clientId, clientId, *put);
   if (self->logbook) self->logbook->cars.push_back(car);
   co_return car;
@@ -458,7 +458,7 @@ async::Task<Car> storeCarUpdate(ApiProvider* self, std::string id, std::shared_p
   extras.serverId = plan.serverId;
   auto stored = co_await store.saveLogbookRow(LogbookTable::car, plan.clientId,
                                               plan.pendingCreate ? OfflineOperation::create : OfflineOperation::update,
-                                              put->toJson(), extras);
+                                              offlinedb::JsonObjectText::ofText(put->toJsonText()), extras);
   Car car = carFromPut(stored.serverId.value_or(stored.clientId), stored.clientId, *put);
   if (self->logbook) putAt(self->logbook->cars, logbookIndexOf(self->logbook->cars, id, std::optional(stored)), car);
   co_return car;
@@ -476,7 +476,7 @@ async::Task<Companion> storeCompanionCreate(ApiProvider* self, std::shared_ptr<m
   const std::string clientId = *put->clientID;
   LogbookRowExtras extras;
   extras.signatureApplication = toBytes(signature);
-  co_await OfflineStore::instance().saveLogbookRow(LogbookTable::companion, clientId, OfflineOperation::create, put->toJson(),
+  co_await OfflineStore::instance().saveLogbookRow(LogbookTable::companion, clientId, OfflineOperation::create, offlinedb::JsonObjectText::ofText(put->toJsonText()),
                                                    extras);
   Companion companion = companionFromPut(clientId, clientId, *put, offlineSignatureImage(signature.has_value()));
   if (self->logbook) {
@@ -497,7 +497,7 @@ async::Task<Companion> storeCompanionUpdate(ApiProvider* self, std::string id, s
   extras.signatureApplication = signature ? toBytes(signature) : found ? found->signatureApplication : std::nullopt;
   auto stored = co_await store.saveLogbookRow(LogbookTable::companion, plan.clientId,
                                               plan.pendingCreate ? OfflineOperation::create : OfflineOperation::update,
-                                              put->toJson(), extras);
+                                              offlinedb::JsonObjectText::ofText(put->toJsonText()), extras);
   int index = self->logbook ? logbookIndexOf(self->logbook->companions, id, std::optional(stored)) : -1;
   Image image = signature ? offlineSignatureImage(true) : index >= 0 ? self->logbook->companions.ptr(index)->signatureApplication : nullptr;
   Companion companion = companionFromPut(stored.serverId.value_or(stored.clientId), stored.clientId, *put, image);
@@ -540,10 +540,14 @@ async::Task<Entry> storeEntryCreate(ApiProvider* self, std::shared_ptr<models::V
   extras.companionClientId = put->companionClientID;
   extras.signatureStudent = toBytes(studentSig);
   extras.signatureCompanion = toBytes(companionSig);
-  co_await store.saveLogbookRow(LogbookTable::entry, clientId, OfflineOperation::create, put->toJson(), extras);
-  boost::json::array points;
-  for (const auto& point : put->dataPoints) points.push_back(point->toJson());
-  co_await store.saveEntryTrack(clientId, std::move(points));
+  co_await store.saveLogbookRow(LogbookTable::entry, clientId, OfflineOperation::create, offlinedb::JsonObjectText::ofText(put->toJsonText()), extras);
+  std::string points = "[";
+  for (std::size_t i = 0; i < put->dataPoints.size(); ++i) {
+    if (i) points += ',';
+    records::appendText(points, *put->dataPoints.ptr(i));
+  }
+  points += ']';
+  co_await store.saveEntryTrackText(clientId, std::move(points));
   Entry entry = entryFromPut(clientId, clientId, *put, carID, companionID, offlineSignatureImage(companionSig.has_value()),
                              offlineSignatureImage(studentSig.has_value()));
   if (self->logbook) {
@@ -571,7 +575,7 @@ async::Task<Entry> storeEntryUpdate(ApiProvider* self, std::string id, std::shar
   extras.signatureCompanion = companionSig ? toBytes(companionSig) : found ? found->signatureCompanion : std::nullopt;
   auto stored = co_await store.saveLogbookRow(LogbookTable::entry, plan.clientId,
                                               plan.pendingCreate ? OfflineOperation::create : OfflineOperation::update,
-                                              put->toJson(), extras);
+                                              offlinedb::JsonObjectText::ofText(put->toJsonText()), extras);
   const int index = self->logbook ? logbookIndexOf(self->logbook->entries, id, std::optional(stored)) : -1;
   const models::V2LogbookEntry* old = index >= 0 ? self->logbook->entries.ptr(static_cast<std::size_t>(index)) : nullptr;
   Entry entry = entryFromPut(stored.serverId.value_or(stored.clientId), stored.clientId, *put, carID, companionID,
@@ -679,7 +683,7 @@ async::Task<std::shared_ptr<models::V2LogbookCompanion>> ApiProvider::postV2Stud
   };
   auto local = co_await _offlineFirst<Companion>(write, after);
   if (local) co_return *local;
-  auto form = logbookForm(json::write(put->toJson()), {{"signature_application", signatureApplication}});
+  auto form = logbookForm(put->toJsonText(), {{"signature_application", signatureApplication}});
   auto fetch = [this, form]() -> async::Task<Companion> { return ApiProviderBase::postV2StudentLogbookCompanion(form); };
   std::function<async::Task<void>(Companion)> apply = [this](Companion companion) {
     std::function<void(models::V2Logbook&, const Companion&)> change = [](models::V2Logbook& l, const Companion& c) {
@@ -700,7 +704,7 @@ async::Task<std::shared_ptr<models::V2LogbookCompanion>> ApiProvider::patchV2Stu
   };
   auto local = co_await _offlineFirst<Companion>(write, after);
   if (local) co_return *local;
-  auto form = logbookForm(json::write(put->toJson()), {{"signature_application", signatureApplication}});
+  auto form = logbookForm(put->toJsonText(), {{"signature_application", signatureApplication}});
   auto fetch = [this, id, form]() -> async::Task<Companion> { return ApiProviderBase::patchV2StudentLogbookCompanion(id, form); };
   std::function<async::Task<void>(Companion)> apply = [this](Companion companion) {
     std::function<void(models::V2Logbook&, const Companion&)> change = [](models::V2Logbook& l, const Companion& c) {
@@ -744,7 +748,7 @@ async::Task<std::shared_ptr<models::V2LogbookEntry>> ApiProvider::postV2StudentL
   };
   auto local = co_await _offlineFirst<Entry>(write, after);
   if (local) co_return *local;
-  auto form = logbookForm(json::write(put->toJson()), {{"signature_student", signatureStudent}, {"signature_companion", signatureCompanion}});
+  auto form = logbookForm(put->toJsonText(), {{"signature_student", signatureStudent}, {"signature_companion", signatureCompanion}});
   auto fetch = [this, form]() -> async::Task<Entry> { return ApiProviderBase::postV2StudentLogbookEntry(form); };
   std::function<async::Task<void>(Entry)> apply = [this](Entry entry) {
     std::function<void(models::V2Logbook&, const Entry&)> change = [](models::V2Logbook& l, const Entry& e) {
@@ -769,7 +773,7 @@ async::Task<std::shared_ptr<models::V2LogbookEntry>> ApiProvider::patchV2Student
   };
   auto local = co_await _offlineFirst<Entry>(write, after);
   if (local) co_return *local;
-  auto form = logbookForm(json::write(put->toJson()), {{"signature_student", signatureStudent}, {"signature_companion", signatureCompanion}});
+  auto form = logbookForm(put->toJsonText(), {{"signature_student", signatureStudent}, {"signature_companion", signatureCompanion}});
   auto fetch = [this, id, form]() -> async::Task<Entry> { return ApiProviderBase::patchV2StudentLogbookEntry(id, form); };
   std::function<async::Task<void>(Entry)> apply = [this](Entry entry) {
     std::function<void(models::V2Logbook&, const Entry&)> change = [](models::V2Logbook& l, const Entry& e) {

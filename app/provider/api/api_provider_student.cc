@@ -61,7 +61,7 @@ async::Task<void> storeScheme(const ui::StringPreference& preference, std::optio
 
 void mirrorScheme(const ui::StringPreference& preference, const std::shared_ptr<models::V2ColorScheme>& scheme) {
   std::optional<std::string> text;
-  if (scheme) text = boost::json::serialize(scheme->toJson());
+  if (scheme) text = scheme->toJsonText();
   async::spawn(storeScheme(preference, std::move(text)));
 }
 

@@ -69,11 +69,11 @@ class ApiBaseCore : public async::ChangeNotifier {
   }
   async::Task<std::optional<std::string>> requestBytes(std::string path, network::Query query);
 
-  // A record body as the JSON its writer produces.
+  // A record body as the JSON its writer produces, written straight from the record.
   template <class R>
   static network::Body jsonBody(const std::shared_ptr<R>& record) {
     if (!record) return network::Body{};
-    return network::Body{boost::json::value(record->toJson())};
+    return network::Body{network::JsonText{record->toJsonText()}};
   }
 
  private:

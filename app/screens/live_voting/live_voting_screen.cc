@@ -138,7 +138,7 @@ std::string LiveVotingScreen::_signature() const {
   const auto& c = *_controller;
   std::string s = std::to_string(static_cast<int>(c.body())) + "|" + std::to_string(c.questionIndex()) + "|" +
                   (c.submitting() ? "s" : "-") + "|" + (c.loadError() ? c.loadError()->message() : "");
-  if (c.round()) s += boost::json::serialize(c.round()->toJson());
+  if (c.round()) s += c.round()->toJsonText();
   for (const auto& [id, flags] : c.selections()) {
     s += "|" + std::to_string(id) + ":";
     for (bool f : flags) s += f ? '1' : '0';

@@ -128,7 +128,10 @@ async::Task<http::Response> DioParser::_executeRequest(std::string method, std::
     // then, must not hold a writer (the environment file's setting).
     request->receiveTimeout = std::chrono::seconds(env::backgroundReceiveTimeoutSeconds());
     if (const auto* json = std::get_if<boost::json::value>(&data)) {
-      request->body = boost::json::serialize(*json);
+      request->body = json::write(*json);
+      request->bodyContentType = "application/json";
+    } else if (const auto* text = std::get_if<JsonText>(&data)) {
+      request->body = text->text;
       request->bodyContentType = "application/json";
     } else if (const auto* form = std::get_if<Multipart>(&data)) {
       request->body = form->body;

@@ -52,12 +52,16 @@ struct RequestOptions {
   AnswerSize size = AnswerSize::Standard;
 };
 
-// The body of a request: JSON, a ready multipart body with its content type, or nothing.
+// The body of a request: JSON, JSON already written (a record's text), a ready multipart body
+// with its content type, or nothing.
 struct Multipart {
   std::string contentType;
   std::string body;
 };
-using Body = std::variant<std::monostate, boost::json::value, Multipart>;
+struct JsonText {
+  std::string text;
+};
+using Body = std::variant<std::monostate, boost::json::value, Multipart, JsonText>;
 
 // Removes the entries without a value, in place.
 void removeNullValues(Query& query);

@@ -141,7 +141,7 @@ std::optional<LogbookRowData> selectLogbookRow(Session& session, LogbookTable ta
 }
 
 LogbookRowData saveLogbookRowIn(Session& session, LogbookTable table, const std::string& clientId,
-                                OfflineOperation operation, const boost::json::object& payload,
+                                OfflineOperation operation, const JsonObjectText& payload,
                                 const LogbookRowExtras& extras, const std::string& nowText) {
   const Instant now = instantFromText(nowText);
   auto existing = selectLogbookRow(session, table, clientId, false);
@@ -319,7 +319,7 @@ async::Task<bool> OfflineStore::claimOwner(std::string studentId) {
 
 // ---- learning sessions and answers
 
-async::Task<void> OfflineStore::insertLearningSession(std::string clientId, boost::json::object payload) {
+async::Task<void> OfflineStore::insertLearningSession(std::string clientId, offlinedb::JsonObjectText payload) {
   auto write = OfflineLearningSessionsCompanion::insert(std::move(clientId), _nowInstant(), std::move(payload));
   write.serverId = std::nullopt;
   write.finishedAt = std::nullopt;
@@ -387,7 +387,7 @@ async::Task<void> OfflineStore::markLearningSessionFinishSynced(std::string clie
 }
 
 async::Task<void> OfflineStore::insertQuestionAnswer(std::string clientId, std::optional<std::string> sessionClientId,
-                                                     boost::json::object payload) {
+                                                     offlinedb::JsonObjectText payload) {
   auto write = OfflineQuestionAnswersCompanion::insert(std::move(clientId), _nowInstant(), std::move(payload));
   write.learningSessionClientId = std::move(sessionClientId);
   auto db = co_await _db();
@@ -654,7 +654,7 @@ async::Task<void> OfflineStore::deleteNotificationTopicChange(std::string topic)
 // ---- logbook rows
 
 async::Task<LogbookRowData> OfflineStore::saveLogbookRow(LogbookTable table, std::string clientId,
-                                                         OfflineOperation operation, boost::json::object payload,
+                                                         OfflineOperation operation, offlinedb::JsonObjectText payload,
                                                          LogbookRowExtras extras) {
   std::string now = _now();
   auto db = co_await _db();
@@ -753,7 +753,11 @@ async::Task<void> OfflineStore::deleteLogbookSignature(std::string kind) {
 }
 
 async::Task<void> OfflineStore::saveEntryTrack(std::string entryId, boost::json::array points) {
-  auto write = OfflineLogbookEntryTracksCompanion::insert(_nowInstant(), compactJson(points), std::move(entryId));
+  co_await saveEntryTrackText(std::move(entryId), compactJson(points));
+}
+
+async::Task<void> OfflineStore::saveEntryTrackText(std::string entryId, std::string pointsText) {
+  auto write = OfflineLogbookEntryTracksCompanion::insert(_nowInstant(), std::move(pointsText), std::move(entryId));
   auto db = co_await _db();
   auto job = [write](Session& session) { insertRow(session, write, true); };
   co_await offlinedb::runChecked(db, std::move(job));

@@ -99,7 +99,8 @@ class OfflineStore {
   async::Task<bool> claimOwner(std::string studentId);
 
   // Learning sessions and answers.
-  async::Task<void> insertLearningSession(std::string clientId, boost::json::object payload);
+  // Payloads: a record's JSON object, as toJsonText() writes it (offlinedb::JsonObjectText::ofText) or as a value.
+  async::Task<void> insertLearningSession(std::string clientId, offlinedb::JsonObjectText payload);
   async::Task<std::vector<offlinedb::LocalLearningSession>> unsyncedLearningSessions();
   async::Task<void> markLearningSessionSynced(std::string clientId, std::string serverId);
   async::Task<std::optional<offlinedb::LocalLearningSession>> learningSessionByAnyID(std::string id);
@@ -107,7 +108,7 @@ class OfflineStore {
   async::Task<std::vector<offlinedb::LocalLearningSession>> unsyncedLearningSessionFinishes();
   async::Task<void> markLearningSessionFinishSynced(std::string clientId);
   async::Task<void> insertQuestionAnswer(std::string clientId, std::optional<std::string> sessionClientId,
-                                         boost::json::object payload);
+                                         offlinedb::JsonObjectText payload);
   async::Task<std::vector<offlinedb::LocalQuestionAnswer>> unsyncedQuestionAnswers();
   async::Task<std::vector<offlinedb::LocalQuestionAnswer>> allQuestionAnswers();
   async::Task<std::int64_t> unsyncedQuestionAnswerCount();
@@ -140,7 +141,7 @@ class OfflineStore {
 
   // Logbook rows.
   async::Task<LogbookRowData> saveLogbookRow(LogbookTable table, std::string clientId, OfflineOperation operation,
-                                             boost::json::object payload, LogbookRowExtras extras = {});
+                                             offlinedb::JsonObjectText payload, LogbookRowExtras extras = {});
   async::Task<std::vector<LogbookRowData>> logbookRows(LogbookTable table, bool onlyUnsynced = false);
   async::Task<std::optional<LogbookRowData>> logbookRowByAnyID(LogbookTable table, std::string id);
   async::Task<void> markLogbookRowSynced(LogbookTable table, std::string clientId, std::int64_t version,
@@ -151,6 +152,8 @@ class OfflineStore {
   async::Task<void> markLogbookSignatureSynced(std::string kind, std::int64_t version);
   async::Task<void> deleteLogbookSignature(std::string kind);
   async::Task<void> saveEntryTrack(std::string entryId, boost::json::array points);
+  // The same from the points' JSON list text, as the records write it (toJsonText), stored as it is.
+  async::Task<void> saveEntryTrackText(std::string entryId, std::string pointsText);
   async::Task<std::optional<std::vector<boost::json::object>>> entryTrack(std::string entryId);
   async::Task<std::set<std::string>> entryTrackIDs();
   async::Task<void> deleteEntryTrack(std::string entryId);

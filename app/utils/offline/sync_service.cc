@@ -863,9 +863,13 @@ async::Task<void> SyncService::_downloadMissingEntryTracks() {
     try {
       auto points = co_await _api->getV2StudentLogbookEntryDataPoints(id);
       _ensureAlive();
-      boost::json::array list;
-      for (const auto& point : points) list.push_back(point->toJson());
-      co_await _offlineStore.saveEntryTrack(id, std::move(list));
+      std::string list = "[";
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i) list += ',';
+        records::appendText(list, *points.ptr(i));
+      }
+      list += ']';
+      co_await _offlineStore.saveEntryTrackText(id, std::move(list));
     } catch (const SyncAborted&) {
       throw;
     } catch (...) {

@@ -1,6 +1,6 @@
 #include "ui/widgets/month_calendar.h"
 
-#include <gtkmm/cssprovider.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/stylecontext.h>
 #include <handy.h>
 
@@ -10,21 +10,98 @@
 
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/activation_keys.h"
+#include "platform/toolkit/drawn_parts.h"
+#include "platform/toolkit/shared_css.h"
 
 namespace ui {
 namespace {
 
-std::string css(std::uint32_t argb) {
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "rgba(%u,%u,%u,%.3f)", (argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF,
-                ((argb >> 24) & 0xFF) / 255.0);
+// The cells' rules repeat (a few tints, the selected day): each is parsed once.
+void style(Gtk::Widget& widget, const std::string& rule) { toolkit::addSharedCss(widget, "* { " + rule + " }"); }
+
+// A day: its circle and number drawn by one widget. A button, a label and style sheets for each
+// day made a month cost more than a frame to build.
+class DayCell : public Gtk::Widget {
+ public:
+  DayCell(const std::string& markup, std::optional<Gdk::RGBA> fill, std::function<void()> select)
+      : _number(create_pango_layout("")), _fill(std::move(fill)), _select(std::move(select)) {
+    set_has_window(false);
+    _number->set_markup(markup);
+    _number->set_alignment(Pango::ALIGN_CENTER);
+    set_can_focus(static_cast<bool>(_select));
+  }
+  void select() {
+    if (_select) _select();
+  }
+
+ protected:
+  // Made before it stands in a window, the number takes the window's font once it does.
+  void on_style_updated() override {
+    Gtk::Widget::on_style_updated();
+    _number->context_changed();
+    queue_resize();
+  }
+  void on_size_allocate(Gtk::Allocation& allocation) override {
+    Gtk::Widget::on_size_allocate(allocation);
+    int w = 0, h = 0;
+    _number->get_pixel_size(w, h);
+    _x = (allocation.get_width() - w) / 2;
+    _y = (allocation.get_height() - h) / 2;
+    toolkit::setDrawnParts(gobj(), {{GdkRectangle{_x, _y, w, h}, _number->gobj(), {}, {}}});
+  }
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+    const double w = get_allocated_width(), h = get_allocated_height();
+    if (_fill) {
+      cr->arc(w / 2, h / 2, std::min(w, h) / 2, 0, 2 * G_PI);
+      cr->set_source_rgba(_fill->get_red(), _fill->get_green(), _fill->get_blue(), _fill->get_alpha());
+      cr->fill();
+    }
+    cr->move_to(_x, _y);
+    _number->show_in_cairo_context(cr);
+    if (has_visible_focus()) get_style_context()->render_focus(cr, 0, 0, w, h);
+    return true;
+  }
+  bool on_key_press_event(GdkEventKey* event) override {
+    if (_select && toolkit::activatesControl(event->keyval)) {
+      select();
+      return true;
+    }
+    return Gtk::Widget::on_key_press_event(event);
+  }
+
+ private:
+  Glib::RefPtr<Pango::Layout> _number;
+  std::optional<Gdk::RGBA> _fill;
+  std::function<void()> _select;
+  int _x = 0, _y = 0;
+};
+
+// The day under (x, y) of `events`, the box around a month's days.
+DayCell* dayAt(Gtk::EventBox& events, double x, double y) {
+  auto* days = dynamic_cast<Gtk::Grid*>(events.get_child());
+  if (!days) return nullptr;
+  for (auto* child : days->get_children()) {
+    auto* cell = dynamic_cast<DayCell*>(child);
+    if (!cell || !cell->get_mapped()) continue;
+    int cx = 0, cy = 0;
+    if (!events.translate_coordinates(*cell, static_cast<int>(x), static_cast<int>(y), cx, cy)) continue;
+    if (cx >= 0 && cy >= 0 && cx < cell->get_allocated_width() && cy < cell->get_allocated_height()) return cell;
+  }
+  return nullptr;
+}
+
+std::string hexOf(const Gdk::RGBA& color) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, " foreground=\"#%02X%02X%02X\" alpha=\"%d%%\"", int(color.get_red() * 255 + 0.5),
+                int(color.get_green() * 255 + 0.5), int(color.get_blue() * 255 + 0.5), std::max(1, int(color.get_alpha() * 100 + 0.5)));
   return buffer;
 }
 
-void style(Gtk::Widget& widget, const std::string& rule) {
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data("* { " + rule + " }");
-  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+Gdk::RGBA rgbaOf(std::uint32_t argb) {
+  Gdk::RGBA color;
+  color.set_rgba(((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0, ((argb >> 24) & 0xFF) / 255.0);
+  return color;
 }
 
 void grid(Gtk::Grid& g) {
@@ -45,6 +122,8 @@ MonthCalendar::MonthCalendar(CalendarDate firstDate, CalendarDate lastDate, Cale
       _dayStyle(std::move(dayStyle)),
       _onSelect(std::move(onSelect)),
       _index(initialPage(_months, selectedDate)) {
+  // Lends the days the colours of a flat button; never shown.
+  _cellLook.set_relief(Gtk::RELIEF_NONE);
   _previous.set_image_from_icon_name("go-previous-symbolic");
   _previous.set_relief(Gtk::RELIEF_NONE);
   _previous.set_tooltip_text(intl::intl("Vorheriger Monat"));
@@ -97,7 +176,13 @@ MonthCalendar::MonthCalendar(CalendarDate firstDate, CalendarDate lastDate, Cale
                      static_cast<MonthCalendar*>(self)->_carousel = nullptr;
                    }),
                    this);
-  for (int i = _index - 1; i <= _index + 1; ++i) _fill(i);
+  // The shown month at once; its neighbours, which a swipe or a step shows first, right after
+  // (the carousel fills further as it moves).
+  _fill(_index);
+  async::post(_liveness.guard(), [this] {
+    _fill(_index - 1);
+    _fill(_index + 1);
+  }, async::PostPriority::idle);
   hdy_carousel_scroll_to_full(HDY_CAROUSEL(_carousel), GTK_WIDGET(_pages[static_cast<std::size_t>(_index)]->gobj()), 0);
   _updateHeader();
   if (footer) {
@@ -167,6 +252,11 @@ void MonthCalendar::_fill(int index) {
   if (index < 0 || index >= static_cast<int>(_months.size()) || _filled[static_cast<std::size_t>(index)]) return;
   _filled[static_cast<std::size_t>(index)] = true;
   const CalendarDate month = _months[static_cast<std::size_t>(index)];
+  const auto look = _cellLook.get_style_context();
+  const Gdk::RGBA plain = look->get_color(Gtk::STATE_FLAG_NORMAL);
+  Gdk::RGBA primary, onPrimary;
+  if (!look->lookup_color("tk_primary", primary)) primary = look->get_color(Gtk::STATE_FLAG_SELECTED);
+  if (!look->lookup_color("tk_on_primary", onPrimary)) onPrimary = plain;
   auto* days = Gtk::manage(new Gtk::Grid());
   grid(*days);
   const auto cells = cellsOf(month);
@@ -180,43 +270,53 @@ void MonthCalendar::_fill(int index) {
     const CalendarDate date = *cells[i];
     const MonthCalendarDay day = _dayStyle ? _dayStyle(date) : MonthCalendarDay{};
     const bool selected = date == _selected;
-    auto* cell = Gtk::manage(new Gtk::Button());
-    auto* number = Gtk::manage(new Gtk::Label());
+    // The colours a flat button of the kit would take; the selected day in the primary colour.
+    std::optional<Gdk::RGBA> fill;
+    Gdk::RGBA ink = plain;
+    if (selected) {
+      fill = primary;
+      ink = onPrimary;
+    } else {
+      if (day.background) fill = rgbaOf(*day.background);
+      if (day.active && day.foreground) ink = rgbaOf(*day.foreground);
+      if (!day.active) ink.set_alpha(ink.get_alpha() * 0.38);
+    }
     const char* weight = selected ? "700" : day.active ? "500" : "400";
     std::string text = std::to_string(date.day);
     if (day.marked) text += "\n<span size=\"4000\">●</span>";
-    number->set_markup("<span weight=\"" + std::string(weight) + "\">" + text + "</span>");
-    number->set_justify(Gtk::JUSTIFY_CENTER);
-    cell->add(*number);
-    cell->set_relief(Gtk::RELIEF_NONE);
+    const std::string number = "<span weight=\"" + std::string(weight) + "\"" + hexOf(ink) + ">" + text + "</span>";
+    // An inactive day, also a selected one, does not react.
+    std::function<void()> select;
+    if (day.active)
+      select = [this, date] {
+        if (_onSelect) _onSelect(date);
+      };
+    auto* cell = Gtk::manage(new DayCell(number, fill, std::move(select)));
     // A circle in the middle of its cell; its size follows the row height (see _sizeCells).
     cell->set_halign(Gtk::ALIGN_CENTER);
     cell->set_valign(Gtk::ALIGN_CENTER);
     cell->get_style_context()->add_class("month-day");
-    std::string rule = "border-radius: 999px; padding: 0; border: none; background-image: none; min-width: 0; min-height: 0;";
-    if (selected) {
-      rule += " background-color: @tk_primary; color: @tk_on_primary;";
-    } else {
-      if (day.background) rule += " background-color: " + css(*day.background) + ";";
-      if (day.active && day.foreground) rule += " color: " + css(*day.foreground) + ";";
-      if (!day.active) rule += " color: alpha(currentColor, 0.38);";
-    }
-    style(*cell, rule);
-    style(*number, selected ? "color: @tk_on_primary;" : "");
     toolkit::setAccessible(*cell, std::to_string(date.day) + "." + std::to_string(date.month) + "." + std::to_string(date.year),
                            ATK_ROLE_PUSH_BUTTON);
-    // An inactive day, also a selected one, does not react.
-    if (day.active) {
-      cell->signal_clicked().connect([this, date] {
-        if (_onSelect) _onSelect(date);
-      });
-    } else {
-      cell->set_can_focus(false);
-    }
     days->attach(*cell, column, row);
   }
-  _pages[static_cast<std::size_t>(index)]->pack_start(*days, false, false);
-  days->show_all();
+  // The days take clicks through the box around them: a press and a release on the same day.
+  auto* events = Gtk::manage(new Gtk::EventBox());
+  events->set_visible_window(false);
+  events->add(*days);
+  events->signal_button_press_event().connect([this, events](GdkEventButton* event) {
+    _pressedDay = event->button == 1 ? dayAt(*events, event->x, event->y) : nullptr;
+    return false;
+  });
+  events->signal_button_release_event().connect([this, events](GdkEventButton* event) {
+    auto* day = event->button == 1 ? dayAt(*events, event->x, event->y) : nullptr;
+    const bool same = day && day == _pressedDay;
+    _pressedDay = nullptr;
+    if (same) static_cast<DayCell*>(day)->select();  // may build the calendar again: nothing here is used after
+    return false;
+  });
+  _pages[static_cast<std::size_t>(index)]->pack_start(*events, false, false);
+  events->show_all();
   _sizeCells(index);
 }
 
@@ -225,7 +325,8 @@ void MonthCalendar::_sizeCells(int index) {
   if (_width <= 0 || !_filled[static_cast<std::size_t>(index)]) return;
   const int side = std::max(16, static_cast<int>(std::floor(cellHeight(_width))));
   for (auto* child : _pages[static_cast<std::size_t>(index)]->get_children()) {
-    auto* days = dynamic_cast<Gtk::Grid*>(child);
+    auto* events = dynamic_cast<Gtk::EventBox*>(child);
+    auto* days = events ? dynamic_cast<Gtk::Grid*>(events->get_child()) : nullptr;
     if (!days) continue;
     for (auto* cell : days->get_children()) {
       if (cell->get_style_context()->has_class("month-day"))

@@ -62,6 +62,8 @@ class MonthCalendar : public Gtk::Box {
   Gtk::Button _previous;
   Gtk::Label _title;
   Gtk::Button _next;
+  Gtk::Button _cellLook;
+  Gtk::Widget* _pressedDay = nullptr;
   Gtk::Grid _weekdays;
   GtkWidget* _carousel = nullptr;
   // One box per month; a box holds its day grid while its page is within one of the shown one.

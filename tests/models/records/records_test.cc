@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "fixed_clock.h"
 #include "models/records/json.h"
@@ -329,6 +331,154 @@ TEST(RecordWriter, aCycleLinkedInPlaceIsWrittenOnceThenNull) {
   const auto& written = json.at("edges").at("auth_tokens").at(0).at("edges");
   EXPECT_TRUE(written.at("user").is_null());
   token->edges.user = nullptr;  // break the cycle for the leak checker
+}
+
+// A JSON object that sets every field of a type, records nested `depth` levels deep, texts that
+// need escapes and reals that must stay reals: read into a record, it exercises every slot of the
+// direct writer.
+boost::json::value fullObject(const records::TypeInfo& type, int depth, int& salt);
+
+boost::json::value fullValue(const records::FieldInfo& f, int depth, int& salt) {
+  namespace bj = boost::json;
+  using records::Slot;
+  ++salt;
+  // A required record is given at any depth; there are no cycles of required ones.
+  const auto nested = [&]() -> bj::value {
+    return depth > 0 || (f.flags & records::kRequired) ? fullObject(*f.type, depth - 1, salt) : bj::value(nullptr);
+  };
+  const auto nestedList = [&]() -> bj::value {
+    bj::array out;
+    if (depth > 0) out.push_back(fullObject(*f.type, depth - 1, salt));
+    return out;
+  };
+  const auto lastKey = [&] { return f.enumType->keys[f.enumType->count - 1]; };
+  const bj::value text = salt % 2 ? bj::value("Zeile \"1\"\\\n\t\x01 Stra\xc3\x9f" "e \xe2\x82\xac") : bj::value("");
+  const bj::value real = salt % 2 ? 2.0 : 8.988465674311579e307;
+  switch (f.slot) {
+    case Slot::Text:
+    case Slot::OptText: return text;
+    case Slot::Int:
+    case Slot::OptInt:
+    case Slot::Id: return salt % 2 ? -salt : salt;
+    case Slot::Real:
+    case Slot::OptReal: return real;
+    case Slot::Bool:
+    case Slot::OptBool: return salt % 2 == 0;
+    case Slot::Time:
+    case Slot::OptTime: return salt % 2 ? "2024-03-01T08:00:00.123456+01:00" : "1999-12-31T23:59:59Z";
+    case Slot::Json: return bj::array{1, 2.0, nullptr, "\xe2\x82\xac", bj::object{{"k", bj::array{}}}};
+    case Slot::TextList: return bj::array{text, "b"};
+    case Slot::IntList: return bj::array{1, -2};
+    case Slot::RealList: return bj::array{real, 0.1};
+    case Slot::BoolList: return bj::array{true, false};
+    case Slot::TimeList: return bj::array{"2024-03-01T08:00:00Z", "2024-03-01T08:00:00.5Z"};
+    case Slot::EnumList: return bj::array{lastKey()};
+    case Slot::TextMap: return bj::object{{"de", text}, {"\xc3\xa9n", "y"}};
+    case Slot::IntMap: return bj::object{{"1", 2}, {"-3", 4}};
+    case Slot::JsonMap: return bj::object{{"k", bj::object{{"v", real}}}, {"n", nullptr}};
+    case Slot::RecordList:
+    case Slot::EdgeMany: return nestedList();
+    case Slot::Record:
+    case Slot::EdgeOne:
+    case Slot::EdgeWeak:
+    case Slot::EdgeSparse: return nested();
+    case Slot::Enum: return lastKey();
+  }
+  return nullptr;
+}
+
+boost::json::value fullObject(const records::TypeInfo& type, int depth, int& salt) {
+  boost::json::object out;
+  for (std::uint32_t i = 0; i < type.fieldCount; ++i) out[type.fields[i].key] = fullValue(type.fields[i], depth, salt);
+  if (type.edges) out["edges"] = fullObject(*type.edges, depth, salt);
+  return out;
+}
+
+// The value written through toJson with the secret fields taken out, nested records too: what
+// the log text must be. Built anew, as erasing from an object moves its last key.
+boost::json::value withoutSecrets(const records::TypeInfo& type, const boost::json::value& v) {
+  if (v.is_array()) {
+    boost::json::array out;
+    for (const auto& item : v.as_array()) out.push_back(withoutSecrets(type, item));
+    return out;
+  }
+  if (!v.is_object()) return v;
+  boost::json::object out;
+  for (std::uint32_t i = 0; i < type.fieldCount; ++i) {
+    const records::FieldInfo& f = type.fields[i];
+    if (f.flags & records::kSecret) continue;
+    const boost::json::value& field = v.as_object().at(f.key);
+    out[f.key] = f.type ? withoutSecrets(*f.type, field) : field;
+  }
+  if (type.edges) out["edges"] = withoutSecrets(*type.edges, v.as_object().at("edges"));
+  return out;
+}
+
+// Every record type of both registries, filled in every field, two levels deep: the direct text
+// is that of the JSON value, and the log text that value without its secrets.
+TEST(RecordText, everyTypeWritesTheBytesOfItsJsonValue) {
+  std::size_t types = 0;
+  for (const auto* registry : {&records::schemaTypes(), &records::modelTypes()}) {
+    for (const auto& [index, reader] : registry->entries()) {
+      if (reader.kind != records::Reader::Kind::Object) continue;
+      const records::TypeInfo& type = *reader.type;
+      SCOPED_TRACE(type.name);
+      ++types;
+      int salt = 0;
+      // Empty (defaults, absent edges) unless a required field forbids it, and full.
+      const bool required = std::any_of(type.fields, type.fields + type.fieldCount,
+                                        [](const records::FieldInfo& f) { return (f.flags & records::kRequired) != 0; });
+      std::vector<boost::json::value> inputs{fullObject(type, 2, salt)};
+      if (!required) inputs.emplace_back(boost::json::object{});
+      for (const auto& in : inputs) {
+        const auto record = records::readRecord(type, in.as_object());
+        const boost::json::value value = records::writeRecord(type, record.get());
+        EXPECT_EQ(records::writeRecordText(type, record.get()), records::writeJson(value));
+        EXPECT_EQ(records::logText(type, record.get()), records::writeJson(withoutSecrets(type, value)));
+      }
+    }
+  }
+  EXPECT_GT(types, 100u);
+}
+
+TEST(RecordText, edgeCasesWriteTheBytesOfTheJsonValue) {
+  struct Case {
+    const char* name;
+    const char* in;
+  };
+  const Case cases[] = {
+      {"absent list edge", R"({"id":"u","edges":{}})"},
+      {"null list edge", R"({"id":"u","edges":{"auth_tokens":null}})"},
+      {"empty list edge", R"({"id":"u","edges":{"auth_tokens":[]}})"},
+      {"null single edge and columns", R"({"id":null,"mail":null,"edges":{"language":null}})"},
+      {"secret kept in the text", R"({"id":"u","edges":{"auth_tokens":[{"id":"t","token":"s3cr3t"}]}})"},
+      {"reals", R"({"id":"u","goal_percentage":2.0})"},
+      {"largest reals", R"({"id":"u","goal_percentage":8.988465674311579e307})"},
+      {"escapes and unicode", R"({"id":"a\"\\\/\b\f\n\r\t\u0001\u001f\u00e9\u20ac\ud83d\ude97"})"},
+  };
+  for (const Case& c : cases) {
+    const auto user = schemas::User::fromJson(object(c.in));
+    EXPECT_EQ(user->toJsonText(), written(user->toJson())) << c.name;
+  }
+  const auto user = schemas::User::fromJson(object(R"({"edges":{"auth_tokens":[{"token":"s3cr3t"}]}})"));
+  EXPECT_NE(user->toJsonText().find("s3cr3t"), std::string::npos);  // carried to the server
+  EXPECT_NE(user->toJsonText().find(R"("auth_tokens":[)"), std::string::npos);
+  EXPECT_NE(schemas::User::fromJson(object(R"({"edges":{}})"))->toJsonText().find(R"("auth_tokens":null)"), std::string::npos);
+  EXPECT_NE(schemas::User::fromJson(object(R"({"goal_percentage":2})"))->toJsonText().find(R"("goal_percentage":2.0)"),
+            std::string::npos);
+
+  // A weak back-link linked in place: the repeat is written as null, once, as the value has it.
+  auto course = schemas::Course::fromJson(object(R"({"id":"c","edges":{"course_lessons":[{"id":"l"}]}})"));
+  auto lesson = (*course->edges.courseLessons)[0];
+  lesson->edges.course.link(course);
+  EXPECT_EQ(course->toJsonText(), written(course->toJson()));
+  EXPECT_NE(course->toJsonText().find(R"("course":null)"), std::string::npos);
+  // From the lesson up, the course is written and its list stops at the lesson.
+  EXPECT_EQ(lesson->toJsonText(), written(lesson->toJson()));
+  EXPECT_EQ(records::Ref(lesson).toJsonText(), lesson->toJsonText());
+  std::string appended = "[";
+  records::appendText(appended, *lesson);
+  EXPECT_EQ(appended, "[" + lesson->toJsonText());
 }
 
 TEST(RecordRef, reachesIdEdgesAndNamedEdgesWithoutTheType) {

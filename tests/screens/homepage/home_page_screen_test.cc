@@ -7,6 +7,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "screens/homepage/desktop_navigator.h"
 #include "screens/homepage/destination_provider.h"
 #include "screens/homepage/drivingschool_tab/booking_screen.h"
+#include "screens/homepage/drivingschool_tab/booking_slot_list.h"
 #include "screens/homepage/drivingschool_tab/booking_sheet.h"
 #include "screens/homepage/drivingschool_tab/driving_school_tab.h"
 #include "screens/homepage/drivingschool_tab/student_driving_lesson_screen.h"
@@ -903,6 +905,42 @@ TEST_F(BookingRoad, aStudentBooksASlotSeesItPendingAndCancelsItFreeOfCharge) {
   ASSERT_TRUE(h->waitUntil([&] { return shown<homepage::drivingschool_tab::BookingSheet>() != nullptr; }));
   settle();
   h->screenshot("sheet-dark");
+}
+
+// A month of slots: only the rows near the view are built, scrolling builds the rows it reaches,
+// and a card is a control of its own that Tab reaches and Return books.
+TEST_F(BookingRoad, theSlotCardsAreBuiltNearTheViewAndBookByKeyboard) {
+  openProgram();
+  openBooking();
+  chooseLessons();
+  auto* list = shown<homepage::drivingschool_tab::BookingScreen>()->slotList();
+  ASSERT_TRUE(list);
+  const std::size_t all = list->rowCount();
+  EXPECT_GT(all, list->builtRows() * 2) << "more than the view's rows were built";
+  Gtk::ScrolledWindow* scroller = nullptr;
+  for (auto* widget : toolkit::descendants(*list))
+    if (!scroller) scroller = dynamic_cast<Gtk::ScrolledWindow*>(widget);
+  ASSERT_TRUE(scroller);
+  const std::string first = intl::intl("Buchen") + " 07:00";
+  Gtk::Widget* card = h->tryFind(first);
+  ASSERT_TRUE(card);
+  const int top = card->get_allocation().get_y();
+  auto adjustment = scroller->get_vadjustment();
+  adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+  settle();
+  // The first day's card went to a row of the last days (or waits unshown), and no more rows
+  // than the view's are built.
+  EXPECT_TRUE(!card->get_visible() || card->get_allocation().get_y() != top);
+  EXPECT_GT(list->builtRows(), 0u);
+  EXPECT_LT(list->builtRows(), all / 2);
+  adjustment->set_value(0);
+  settle();
+  ASSERT_TRUE(h->tryFind(first));
+
+  h->tabTo(intl::intl("Buchen") + " 08:00");
+  ASSERT_EQ(h->focusedName(), intl::intl("Buchen") + " 08:00");
+  h->pressKey(GDK_KEY_Return);
+  ASSERT_TRUE(h->waitUntil([&] { return shown<homepage::drivingschool_tab::BookingSheet>() != nullptr; }));
 }
 
 TEST_F(BookingRoad, aHeldBackSlotAndARefusedServiceAreToldAndNothingIsBooked) {

@@ -177,10 +177,8 @@ void BookingScreen::back() {
 
 void BookingScreen::toggleCalendarMode() {
   _state.calendarMode = !_state.calendarMode;
-  if (_slotList) {
-    _slotList->setCalendarMode(_state.calendarMode);
-    _slotList->refresh();
-  }
+  // The chip shows its state already: the list changes only its part below the chips.
+  if (_slotList) _slotList->setCalendarMode(_state.calendarMode);
 }
 
 Gtk::Widget* BookingScreen::_emptyView(const std::string& text) {

@@ -2,9 +2,12 @@
 // list is made, shown from the data provider's slot cache (so a preloaded answer shows at once),
 // per Vienna day as a list of days or as a month calendar with the chosen day's slots. On each
 // day the best ranked slots are cards with "Buchen", the rest compact rows behind a button.
+// Each card, heading and row is one widget drawing itself, built only while in or near the view.
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <cstdint>
 #include <functional>
@@ -26,6 +29,9 @@ class ApiProvider;
 
 namespace homepage::drivingschool_tab {
 
+class SlotRowView;
+struct SlotRow;
+
 struct BookingSlotListInputs {
   std::shared_ptr<models::V2BookingService> service;
   std::optional<std::int64_t> employeeFilter;
@@ -45,7 +51,8 @@ class BookingSlotList : public Gtk::Box {
   BookingSlotList(provider::ApiProvider& provider, BookingSlotListInputs inputs);
   ~BookingSlotList() override;
 
-  // Switches between the list of days and the month calendar; the chosen day survives.
+  // Switches between the list of days and the month calendar; the chosen day survives. Only
+  // the part under the chips is made again, at once.
   void setCalendarMode(bool calendarMode);
   bool calendarMode() const { return _inputs.calendarMode; }
   // Builds again (the chips changed).
@@ -54,16 +61,19 @@ class BookingSlotList : public Gtk::Box {
   std::optional<DayKey> selectedDay() const { return _selectedDay; }
   const std::set<DayKey>& expandedDays() const { return _expanded; }
   int buildCount() const { return _view.buildCount(); }
-  // Builds now, for benchmarks.
-  void rebuildNow() { _view.rebuild(); }
+  // How many rows are built now, and how many the shown mode has in all.
+  std::size_t builtRows() const;
+  std::size_t rowCount() const;
 
  private:
   Gtk::Widget* _build();
-  Gtk::Widget* _days(const std::vector<SlotDay>& days, const models::V2BookingSlots& entry);
-  Gtk::Widget* _calendar(const std::vector<SlotDay>& days);
-  Gtk::Widget* _card(const SlotPtr& slot);
-  Gtk::Widget* _moreList(const std::vector<SlotPtr>& slots);
-  Gtk::Widget* _dayHeader(const DayKey& day);
+  void _days(Gtk::Box& column, Gtk::ScrolledWindow& scroller, const std::vector<SlotDay>& days);
+  void _calendar(Gtk::Box& column, Gtk::ScrolledWindow& scroller, const std::vector<SlotDay>& days);
+  void _addRows(Gtk::Box& column, Gtk::ScrolledWindow& scroller, std::vector<SlotRow> rows, int height);
+  void _fillRow(SlotRowView& view, const SlotRow& row);
+  void _prepareButtonLook();
+  // Builds the part below the chips for the mode in force, into `_column`.
+  void _addModePart();
   std::optional<std::string> _nameOf(const models::V2BookingSlot& slot) const;
   async::Task<void> _fetch(async::LivenessGuard alive);
 
@@ -73,6 +83,14 @@ class BookingSlotList : public Gtk::Box {
   std::set<DayKey> _expanded;
   std::optional<std::string> _fetchError;
   std::string _language = "de";
+  std::unique_ptr<Gtk::Button> _buttonLook;
+  // Of the shown build (null while it shows no days): its column, scroller and mode's part.
+  Gtk::Box* _column = nullptr;
+  Gtk::ScrolledWindow* _scroller = nullptr;
+  Gtk::Widget* _modePart = nullptr;
+  Gtk::Widget* _rows = nullptr;
+  std::vector<SlotDay> _shownDays;
+  int _buttonWidth = 0, _buttonHeight = 0;
   toolkit::StateView _view;
   async::Liveness _liveness;
 };
