@@ -116,12 +116,12 @@ LicenseConfirmScreen::LicenseConfirmScreen(provider::ApiProvider& provider, Auth
         intl::intl("Wenn das nicht dein Name ist, dann wende dich bitte an das Büro deiner Fahrschule, weil es sich dann um "
                    "eine Verwechslung handelt. Das zu klären ist wichtig, weil an das Ticket persönliche Daten gebunden sind."),
         std::string("assets/banner/banner_4_stop_police.webp"),
-        tavik::BannerDialogButton(intl::intl("Anderes Ticket eingeben"),
+        tavik::bannerButton(intl::intl("Anderes Ticket eingeben"),
                                   [this] {
                                     tavik::BannerDialog::defaultHandler(*this);
                                     frame::AppNavigator::navigator().pop();
                                   }),
-        tavik::BannerDialogButton(intl::intl("Mit diesem Ticket fortfahren")));
+        tavik::bannerButton(intl::intl("Mit diesem Ticket fortfahren")));
   });
   column->pack_start(*notMe, false, false);
   enterAfter(*notMe, 970);

@@ -317,7 +317,7 @@ void LicenseSignInScreen::_build() {
                                        "direkt von deiner Fahrschule erhältst. Solltest du noch keinen Code besitzen, wende "
                                        "dich bitte an deine Fahrschule, um ein Ticket zu erhalten."),
                             std::string("assets/banner/banner_3_tavik_license.webp"),
-                            tavik::BannerDialogButton(intl::intl("Verstanden")));
+                            tavik::bannerButton(intl::intl("Verstanden")));
   }));
   if (flavors::F::appFlavor() == flavors::Flavor::tavik) {
     children.push_back(textButton(intl::intl("Mit Zugangsdaten anmelden (veraltet)"), [] {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/toolkit/color.h"
 
@@ -21,6 +22,14 @@ struct BannerDialogButton {
   // Shown, but with neither action.
   bool disabled = false;
 };
+
+// A button that runs `action`, or closes the dialog without one.
+inline BannerDialogButton bannerButton(std::string label, std::function<void()> action = {}) {
+  BannerDialogButton button;
+  button.label = std::move(label);
+  button.action = std::move(action);
+  return button;
+}
 
 struct BannerDialogOptions {
   std::optional<std::string> message;

@@ -440,7 +440,7 @@ class SlotRows : public Gtk::Layout {
   async::PendingCall _pendingFill;
 };
 
-Gtk::Widget* centred(Gtk::Widget* child) {
+Gtk::Widget* centredNotice(Gtk::Widget* child) {
   child->set_halign(Gtk::ALIGN_CENTER);
   child->set_valign(Gtk::ALIGN_CENTER);
   child->set_margin_top(32);
@@ -517,9 +517,9 @@ Gtk::Widget* BookingSlotList::_build() {
     if (_fetchError) return Gtk::manage(new tavik::ErrorScreen(*_fetchError));
     auto* spinner = Gtk::manage(new Gtk::Spinner());
     spinner->start();
-    return centred(spinner);
+    return centredNotice(spinner);
   }
-  if (!entry->available) return _inputs.refusedView ? _inputs.refusedView(entry->message) : centred(Gtk::manage(new Gtk::Box()));
+  if (!entry->available) return _inputs.refusedView ? _inputs.refusedView(entry->message) : centredNotice(Gtk::manage(new Gtk::Box()));
 
   _shownDays = groupSlotsByDay(entry->slots);
   auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
@@ -627,7 +627,7 @@ void BookingSlotList::_days(Gtk::Box& column, Gtk::ScrolledWindow& scroller, con
       const auto it = _inputs.instructorNames.find(*_inputs.employeeFilter);
       if (it != _inputs.instructorNames.end()) text = intl::intl("Bei {name} sind gerade keine Termine frei", {{"name", it->second}});
     }
-    column.pack_start(*centred(Gtk::manage(new tavik::TavikEmptyView("event_busy", text, frame::themeInForce().primaryColor))), false, false);
+    column.pack_start(*centredNotice(Gtk::manage(new tavik::TavikEmptyView("event_busy", text, frame::themeInForce().primaryColor))), false, false);
     return;
   }
   std::vector<SlotRow> rows;

@@ -34,7 +34,7 @@ namespace {
 constexpr const char* kTimeBanner = "assets/banner/banner_9_time.webp";
 constexpr auto kCountdownPeriod = std::chrono::seconds(15);
 
-std::string languageOf(const provider::ApiProvider& provider) {
+std::string lessonLanguage(const provider::ApiProvider& provider) {
   const auto language = provider.language();
   return language ? language->id : std::string("de");
 }
@@ -93,7 +93,7 @@ async::Task<bool> confirmDrivingLessonBooking(Gtk::Widget& context, async::Liven
   if (!lesson || !lesson->planningID) co_return false;
   const auto start = timeToAustria(lesson->start);
   const std::string message =
-      lessonDateText(lesson->start, languageOf(provider)) + ", " + start.format("%H:%M") + " - " + timeToAustria(lesson->end).format("%H:%M");
+      lessonDateText(lesson->start, lessonLanguage(provider)) + ", " + start.format("%H:%M") + " - " + timeToAustria(lesson->end).format("%H:%M");
   const bool yes = co_await askBanner(context, intl::intl("Termin bestätigen?"), message, intl::intl("Bestätigen"));
   const auto shown = [&] { return contextAlive.alive(); };
   if (!yes || !shown()) co_return false;
@@ -178,7 +178,7 @@ Gtk::Widget* StudentDrivingLessonScreen::_build() {
   const auto lesson = currentLesson(_provider.education.get(), _opened);
   const auto theme = frame::themeInForce();
   const toolkit::Color error = theme.scheme.error;
-  const std::string language = languageOf(_provider);
+  const std::string language = lessonLanguage(_provider);
   _armTimer(lesson->cancelableUntil);
 
   auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));

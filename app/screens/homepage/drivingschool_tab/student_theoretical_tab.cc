@@ -20,7 +20,7 @@ namespace homepage::drivingschool_tab {
 
 namespace {
 
-std::string languageOf(const provider::ApiProvider& provider) {
+std::string tabLanguage(const provider::ApiProvider& provider) {
   const auto language = provider.language();
   return language ? language->id : "de";
 }
@@ -58,7 +58,7 @@ Gtk::Widget* StudentTheoreticalTab::_build() {
   const auto education = _provider.education;
   if (!education) return Gtk::manage(new tavik::ErrorScreen("education is null"));
   const bool alternatives = alternativesMode(_provider, *education);
-  const std::string language = languageOf(_provider);
+  const std::string language = tabLanguage(_provider);
   const std::int64_t now = records::now().micros;
 
   std::vector<EducationListViewEntry> entries;
