@@ -419,11 +419,20 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
   std::unordered_set<std::int64_t> answered;
   current.reserve(_catalogQuestions.size());
   startOfDay.reserve(_catalogQuestions.size());
+  // The time budget runs on from the pass above: restarted here without a yield, one turn would
+  // hold the end of that pass and a whole slice of this one.
   SliceBudget questionBudget(kQuestionsPerSlice);
-  budget.restart();
   // The loop walks a copy: the catalogue may be replaced while the update yields.
   const QuestionList questions = _catalogQuestions;
+  // Set by each question's work, spent or skipped; the yield comes before the next one.
+  bool yieldDue = false;
   for (const auto& question : questions) {
+    if (yieldDue) {
+      co_await async::nextTurn();
+      budget.restart();
+      questionBudget.restart();
+      yieldDue = false;
+    }
     const std::int64_t id = question->id;
     const AnswerList& answers = all[id];
     const AnswerList& before = beforeToday[id];
@@ -433,6 +442,7 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
       if (answers.empty()) {
         current[id] = 0;
         startOfDay[id] = 0;
+        yieldDue = budget.spend();
         continue;
       }
       const double _now = _calculateQuestionPercentageAt(answers, id, now);
@@ -442,13 +452,17 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
                                                       : _calculateQuestionPercentageAt(before, id, now);
     } else {
       // An additional question is computed with its main question.
-      if (_additionalQuestionIDs.count(id)) continue;
+      if (_additionalQuestionIDs.count(id)) {
+        yieldDue = budget.spend();
+        continue;
+      }
       const std::int64_t additionalID = partner->second;
       const AnswerList& additional = all[additionalID];
       const AnswerList& additionalBefore = beforeToday[additionalID];
       if (answers.empty() && additional.empty()) {
         current[id] = current[additionalID] = 0;
         startOfDay[id] = startOfDay[additionalID] = 0;
+        yieldDue = budget.spend();
         continue;
       }
       const double pair = _calculatePairPercentageAt(id, answers, additional, now);
@@ -462,13 +476,11 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
     }
     // Questions with long histories end a slice early.
     const bool answersSpent = budget.spend(answers.size() + before.size());
-    if (questionBudget.spend() || answersSpent) {
-      co_await async::nextTurn();
-      budget.restart();
-      questionBudget.restart();
-    }
+    yieldDue = questionBudget.spend() || answersSpent;
   }
 
+  // The cap walks the whole catalogue: a turn of its own.
+  co_await async::nextTurn();
   if (!linked) {
     _applyCapToMainQuestion(current);
     _applyCapToMainQuestion(startOfDay);
