@@ -115,6 +115,7 @@ void QuestionCalculator::setDrivingSchool(std::shared_ptr<models::V2DrivingSchoo
 void QuestionCalculator::setQuestionProgress(std::shared_ptr<models::V2QuestionProgress> progress) {
   _questionProgress = progress ? std::move(progress) : std::make_shared<models::V2QuestionProgress>();
   _answeredProgress.reset();
+  _timeline.reset();
   ++_structureGeneration;
 }
 
@@ -398,6 +399,9 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
   }
   // Every answered id, whatever the date or catalogue, for the unanswered lists.
   std::unordered_set<std::int64_t> answeredAnywhere;
+  TimelineOf timeline{progress.get(), {}};
+  timeline.timeline.micros.reserve(seen);
+  timeline.timeline.questionIDs.reserve(seen);
   for (std::size_t i = 0; i < seen; ++i) {
     if (budget.spend()) {
       co_await async::nextTurn();
@@ -405,6 +409,8 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
     }
     const auto& answer = progress->questionAnswers[i];
     answeredAnywhere.insert(answer->questionID);
+    timeline.timeline.micros.push_back(answer->date.micros);
+    timeline.timeline.questionIDs.push_back(answer->questionID);
     // The maps hold exactly the catalogue ids the update started with (answers are collected
     // under their own id), so a catalogue replaced while this pass yields changes nothing here.
     const auto list = all.find(answer->questionID);
@@ -417,6 +423,7 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
   std::unordered_map<std::int64_t, double> current;
   std::unordered_map<std::int64_t, double> startOfDay;
   std::unordered_set<std::int64_t> answered;
+  std::unordered_map<std::int64_t, std::int64_t> newest;
   current.reserve(_catalogQuestions.size());
   startOfDay.reserve(_catalogQuestions.size());
   // The time budget runs on from the pass above: restarted here without a yield, one turn would
@@ -436,7 +443,12 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
     const std::int64_t id = question->id;
     const AnswerList& answers = all[id];
     const AnswerList& before = beforeToday[id];
-    if (!answers.empty()) answered.insert(id);
+    if (!answers.empty()) {
+      answered.insert(id);
+      std::int64_t latest = answers.front()->date.micros;
+      for (const auto& answer : answers) latest = std::max(latest, answer->date.micros);
+      newest.emplace(id, latest);
+    }
     const auto partner = linked ? _linkedQuestionIDs.find(id) : _linkedQuestionIDs.end();
     if (partner == _linkedQuestionIDs.end()) {
       if (answers.empty()) {
@@ -504,6 +516,8 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
     // slices, since freeing a million answer references at once would stall the main loop.
     _answeredQuestionIDs.swap(answered);
     _answersByQuestion.swap(all);
+    _newestAnswerMicros.swap(newest);
+    _timeline.emplace(std::move(timeline));
     _answersBeforeToday.swap(beforeToday);
     _questionPercentages.swap(current);
     _questionPercentagesStartOfDay.swap(startOfDay);
@@ -563,6 +577,8 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
   co_await async::nextTurn();
   { const auto released = std::move(answered); }
   co_await async::nextTurn();
+  { const auto released = std::move(newest); }
+  co_await async::nextTurn();
   { const auto released = std::move(previousAnswered); }
 }
 
@@ -588,6 +604,17 @@ void QuestionCalculator::_foldAnswers(const AnswerList& answers) {
   _skillFactorCache.reset();
   _timeRankCache.reset();
   _answeredDaysCache.reset();
+  // Taken into the timeline now, while they are its last entries: the owner may reorder the
+  // progress list afterwards (it sorts it by date after a replay).
+  if (_timeline && _timeline->progress == _questionProgress.get() &&
+      _timeline->timeline.micros.size() + answers.size() == _questionProgress->questionAnswers.size()) {
+    for (const auto& answer : answers) {
+      _timeline->timeline.micros.push_back(answer->date.micros);
+      _timeline->timeline.questionIDs.push_back(answer->questionID);
+    }
+  } else {
+    _timeline.reset();
+  }
 
   std::vector<std::int64_t> touched;
   std::unordered_set<std::int64_t> touchedSet;
@@ -599,6 +626,8 @@ void QuestionCalculator::_foldAnswers(const AnswerList& answers) {
     const auto key = _answerQuestionIDs.find(answer->questionID);
     if (key == _answerQuestionIDs.end()) continue;
     _answersByQuestion[key->second].push_back(answer);
+    const auto [latest, fresh] = _newestAnswerMicros.try_emplace(key->second, answer->date.micros);
+    if (!fresh) latest->second = std::max(latest->second, answer->date.micros);
     touch(key->second);
     const auto question = _questionsByID.find(key->second);
     if (question == _questionsByID.end()) continue;
@@ -665,6 +694,19 @@ std::vector<ExamModelPtr> QuestionCalculator::examModels() const {
 
 const records::List<models::V2QuestionAnswer>& QuestionCalculator::questionAnswers() const {
   return _questionProgress->questionAnswers;
+}
+
+const QuestionCalculator::AnswerTimeline& QuestionCalculator::answerTimeline() {
+  const auto& answers = _questionProgress->questionAnswers;
+  if (!_timeline || _timeline->progress != _questionProgress.get() || _timeline->timeline.micros.size() > answers.size())
+    _timeline.emplace(TimelineOf{_questionProgress.get(), {}});
+  auto& timeline = _timeline->timeline;
+  // Answers the owner appended since without a post: taken in their listed order.
+  for (std::size_t i = timeline.micros.size(); i < answers.size(); ++i) {
+    timeline.micros.push_back(answers[i]->date.micros);
+    timeline.questionIDs.push_back(answers[i]->questionID);
+  }
+  return timeline;
 }
 
 std::size_t QuestionCalculator::questionAnswersAmount() const { return _questionProgress->questionAnswers.size(); }
