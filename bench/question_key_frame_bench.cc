@@ -36,9 +36,14 @@ struct Presses {
   // Where the time went: the key's handling, the wait for the frame, and the frame itself
   // (its layout and paint).
   std::vector<double> handling, waiting, frame;
+  // The wait split into the main loop's sleep and its work (other sources before the frame), and
+  // the frame into its ticks, its layout and its paint.
+  std::vector<double> waitAsleep, waitBusy, ticks, layout, paint;
   void add(const Presses& other) {
     for (auto [into, from] : {std::pair{&fromDispatch, &other.fromDispatch}, {&fromSent, &other.fromSent},
-                              {&handling, &other.handling}, {&waiting, &other.waiting}, {&frame, &other.frame}})
+                              {&handling, &other.handling}, {&waiting, &other.waiting}, {&frame, &other.frame},
+                              {&waitAsleep, &other.waitAsleep}, {&waitBusy, &other.waitBusy}, {&ticks, &other.ticks},
+                              {&layout, &other.layout}, {&paint, &other.paint}})
       into->insert(into->end(), from->begin(), from->end());
   }
 };
@@ -96,6 +101,24 @@ Presses runProbed(std::vector<std::string> argv, gchar** env, const fs::path& re
     presses.handling.push_back(double(handled - dispatched) / 1000.0);
     presses.waiting.push_back(double(frameStart - handled) / 1000.0);
     presses.frame.push_back(double(painted - frameStart) / 1000.0);
+    long long ticksDone = 0, layoutDone = 0, paintDone = 0, asleep = 0;
+    if (!(fields >> ticksDone >> layoutDone >> paintDone >> asleep)) continue;
+    presses.waitAsleep.push_back(double(asleep) / 1000.0);
+    presses.waitBusy.push_back(double(frameStart - handled - asleep) / 1000.0);
+    // A phase with nothing to do leaves no mark; it then took no time.
+    if (ticksDone < frameStart) ticksDone = frameStart;
+    if (layoutDone < ticksDone) layoutDone = ticksDone;
+    if (paintDone < layoutDone) paintDone = layoutDone;
+    presses.ticks.push_back(double(ticksDone - frameStart) / 1000.0);
+    presses.layout.push_back(double(layoutDone - ticksDone) / 1000.0);
+    presses.paint.push_back(double(paintDone - layoutDone) / 1000.0);
+  }
+  // TAVIK_KEY_FRAME_RAW: a folder that keeps every report, for a look at single presses.
+  if (const char* raw = g_getenv("TAVIK_KEY_FRAME_RAW"); raw && *raw) {
+    static int kept = 0;
+    fs::create_directories(raw);
+    fs::copy_file(report, fs::path(raw) / (std::to_string(getpid()) + "-" + std::to_string(kept++) + "-" + report.filename().string()),
+                  fs::copy_options::overwrite_existing);
   }
   if (!done || presses.fromSent.empty()) throw std::runtime_error(argv[0] + ": the probe reported no session (" + report.string() + ")");
   return presses;
@@ -179,6 +202,10 @@ void BM_NextQuestionFrameThroughTheProgramWindow(benchmark::State& state) {
     state.counters["program_handling_p95_ms"] = percentile(program.handling, 0.95);
     state.counters["program_wait_p95_ms"] = percentile(program.waiting, 0.95);
     state.counters["program_frame_p95_ms"] = percentile(program.frame, 0.95);
+    state.counters["program_wait_busy_p95_ms"] = percentile(program.waitBusy, 0.95);
+    state.counters["program_ticks_p95_ms"] = percentile(program.ticks, 0.95);
+    state.counters["program_layout_p95_ms"] = percentile(program.layout, 0.95);
+    state.counters["program_paint_p95_ms"] = percentile(program.paint, 0.95);
     state.counters["peer_handling_p95_ms"] = percentile(peer.handling, 0.95);
     state.counters["peer_frame_p95_ms"] = percentile(peer.frame, 0.95);
     state.counters["peer_median_ms"] = percentile(peer.fromDispatch, 0.5);
