@@ -602,9 +602,11 @@ void QuestionSessionScreen::_buildAhead(std::size_t index) {
                                                _controller->mode() == QuestionScreenMode::tavikCorrectPreview);
   ahead->view.reset(_newView(*ahead->page, nullptr));
   ahead->key = _viewKey();
-  // Behind the current page: laid out at its size, never drawn, never given input or the focus.
+  // Behind the current page: laid out at its size and given its windows, never drawn, never
+  // given input or the focus.
   _pages.addBehind(*ahead->view);
   ahead->view->show_all();
+  _pages.realizeBehind(*ahead->view);
   _ahead.emplace(index, std::move(ahead));
 }
 
