@@ -286,7 +286,7 @@ void QuestionSessionScreen::_buildAppBar(Gtk::Box& column) {
         intl::intl("Info")));
   });
   options.actions.push_back(_limitWarning);
-  // The bookmark of the current question; refilled when the page changes.
+  // The bookmark of the current question; it follows the page changes.
   _savedSlot = Gtk::manage(new Gtk::Box());
   options.actions.push_back(_savedSlot);
   auto action = [this](const char* icon, const std::string& tooltip, std::function<void()> open) {
@@ -432,9 +432,11 @@ void QuestionSessionScreen::_refreshChrome() {
   }
   if (_savedSlot) {
     const auto& question = _controller->page().question().question;
-    if (!_savedButton || _savedButton->shownQuestion()->id != question->id) {
-      // Removing a managed child destroys it.
-      if (_savedButton) _savedSlot->remove(*_savedButton);
+    if (_savedButton) {
+      // The same button shows the new page's mark: a new one would be built and styled in the
+      // frame that shows the page.
+      _savedButton->showQuestion(question);
+    } else {
       _savedButton = Gtk::manage(new SavedQuestionIconButton(question, _controller->provider(), _controller->clock()));
       _savedSlot->pack_start(*_savedButton, false, false);
       _savedButton->show_all();
