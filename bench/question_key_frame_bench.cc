@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <boost/json.hpp>
 #include <filesystem>
 #include <fstream>
@@ -36,9 +37,14 @@ struct Presses {
   // Where the time went: the key's handling, the wait for the frame, and the frame itself
   // (its layout and paint).
   std::vector<double> handling, waiting, frame;
+  // The wait split into the main loop's sleep and its work (other sources before the frame), and
+  // the frame into its ticks, its layout and its paint.
+  std::vector<double> waitAsleep, waitBusy, ticks, layout, paint;
   void add(const Presses& other) {
     for (auto [into, from] : {std::pair{&fromDispatch, &other.fromDispatch}, {&fromSent, &other.fromSent},
-                              {&handling, &other.handling}, {&waiting, &other.waiting}, {&frame, &other.frame}})
+                              {&handling, &other.handling}, {&waiting, &other.waiting}, {&frame, &other.frame},
+                              {&waitAsleep, &other.waitAsleep}, {&waitBusy, &other.waitBusy}, {&ticks, &other.ticks},
+                              {&layout, &other.layout}, {&paint, &other.paint}})
       into->insert(into->end(), from->begin(), from->end());
   }
 };
@@ -96,6 +102,24 @@ Presses runProbed(std::vector<std::string> argv, gchar** env, const fs::path& re
     presses.handling.push_back(double(handled - dispatched) / 1000.0);
     presses.waiting.push_back(double(frameStart - handled) / 1000.0);
     presses.frame.push_back(double(painted - frameStart) / 1000.0);
+    long long ticksDone = 0, layoutDone = 0, paintDone = 0, asleep = 0;
+    if (!(fields >> ticksDone >> layoutDone >> paintDone >> asleep)) continue;
+    presses.waitAsleep.push_back(double(asleep) / 1000.0);
+    presses.waitBusy.push_back(double(frameStart - handled - asleep) / 1000.0);
+    // A phase with nothing to do leaves no mark; it then took no time.
+    if (ticksDone < frameStart) ticksDone = frameStart;
+    if (layoutDone < ticksDone) layoutDone = ticksDone;
+    if (paintDone < layoutDone) paintDone = layoutDone;
+    presses.ticks.push_back(double(ticksDone - frameStart) / 1000.0);
+    presses.layout.push_back(double(layoutDone - ticksDone) / 1000.0);
+    presses.paint.push_back(double(paintDone - layoutDone) / 1000.0);
+  }
+  // TAVIK_KEY_FRAME_RAW: a folder that keeps every report, for a look at single presses.
+  if (const char* raw = g_getenv("TAVIK_KEY_FRAME_RAW"); raw && *raw) {
+    static int kept = 0;
+    fs::create_directories(raw);
+    fs::copy_file(report, fs::path(raw) / (std::to_string(getpid()) + "-" + std::to_string(kept++) + "-" + report.filename().string()),
+                  fs::copy_options::overwrite_existing);
   }
   if (!done || presses.fromSent.empty()) throw std::runtime_error(argv[0] + ": the probe reported no session (" + report.string() + ")");
   return presses;
@@ -139,37 +163,52 @@ fs::path writePeerQuestions(const fs::path& root) {
 }
 
 void BM_NextQuestionFrameThroughTheProgramWindow(benchmark::State& state) {
-  const int rounds = static_cast<int>(state.range(0));
+  int rounds = static_cast<int>(state.range(0));
+  // TAVIK_KEY_FRAME_ROUNDS: more rounds than the default, for a steadier tail.
+  if (const char* text = g_getenv("TAVIK_KEY_FRAME_ROUNDS"); text && std::atoi(text) > 0) rounds = std::atoi(text);
   const fs::path root = fs::temp_directory_path() / ("key-frame-bench-" + std::to_string(getpid()));
   fs::remove_all(root);
   fs::create_directories(root);
   bench::PlatformServer server;
   // TAVIK_KEY_FRAME_BUNDLE: another build's bundle to measure (a copy kept from before a change).
+  // TAVIK_KEY_FRAME_CANDIDATE: a second bundle measured in turns with the first, to compare two
+  // builds in one run.
   const char* bundle = g_getenv("TAVIK_KEY_FRAME_BUNDLE");
   const fs::path launcher = ui_test::makeProgramBundle(root, bundle && *bundle ? bundle : TAVIK_BUNDLE_DIR, server.url());
+  const char* candidateBundle = g_getenv("TAVIK_KEY_FRAME_CANDIDATE");
+  const bool withCandidate = candidateBundle && *candidateBundle;
+  const fs::path candidateLauncher =
+      withCandidate ? ui_test::makeProgramBundle(root / "candidate", candidateBundle, server.url()) : fs::path();
   const fs::path peerQuestions = writePeerQuestions(root);
+  int homes = 0;
+  auto runProgram = [&](const fs::path& programLauncher, const char* report) {
+    // A home of its own, signed in as the seed's student. Without a session bus it has no
+    // Secret Service: the probe goes past the notice that says so.
+    const fs::path home = root / ("home-" + std::to_string(homes++));
+    fs::create_directories(home / "data" / TAVIK_APPLICATION_ID);
+    std::ofstream(home / "data" / TAVIK_APPLICATION_ID / "preferences.json")
+        << "{\"auth_token\": \"wl-seed-lukas-3f9c2e71\"}";
+    gchar** env = g_get_environ();
+    for (auto [key, value] : {std::pair<std::string, std::string>{"HOME", home.string()},
+                              {"XDG_DATA_HOME", (home / "data").string()},
+                              {"XDG_CONFIG_HOME", (home / "config").string()},
+                              {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home / "no-bus").string()}})
+      env = g_environ_setenv(env, key.c_str(), value.c_str(), TRUE);
+    env = g_environ_unsetenv(env, "TAVIK_EXIT_AFTER_FIRST_ROUTE");
+    return runProbed({programLauncher.string()}, env, root / report, home);
+  };
   for (auto _ : state) {
-    Presses program, peer;
+    Presses program, peer, candidate;
     for (int round = 0; round < rounds; ++round) {
       {
         // No session bus for either, so neither has an accessibility bridge to feed.
         gchar** env = g_environ_setenv(g_get_environ(), "DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (root / "no-bus").string()).c_str(), TRUE);
         peer.add(runProbed({TAVIK_PLAIN_PAGE_SWAP, peerQuestions.string()}, env, root / "peer.txt", root));
       }
-      // A home of its own, signed in as the seed's student. Without a session bus it has no
-      // Secret Service: the probe goes past the notice that says so.
-      const fs::path home = root / ("home-" + std::to_string(round));
-      fs::create_directories(home / "data" / TAVIK_APPLICATION_ID);
-      std::ofstream(home / "data" / TAVIK_APPLICATION_ID / "preferences.json")
-          << "{\"auth_token\": \"wl-seed-lukas-3f9c2e71\"}";
-      gchar** env = g_get_environ();
-      for (auto [key, value] : {std::pair<std::string, std::string>{"HOME", home.string()},
-                                {"XDG_DATA_HOME", (home / "data").string()},
-                                {"XDG_CONFIG_HOME", (home / "config").string()},
-                                {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home / "no-bus").string()}})
-        env = g_environ_setenv(env, key.c_str(), value.c_str(), TRUE);
-      env = g_environ_unsetenv(env, "TAVIK_EXIT_AFTER_FIRST_ROUTE");
-      program.add(runProbed({launcher.string()}, env, root / "program.txt", home));
+      // The two builds take turns going first.
+      if (withCandidate && round % 2 == 1) candidate.add(runProgram(candidateLauncher, "candidate.txt"));
+      program.add(runProgram(launcher, "program.txt"));
+      if (withCandidate && round % 2 == 0) candidate.add(runProgram(candidateLauncher, "candidate.txt"));
     }
     state.counters["presses"] = double(program.fromDispatch.size());
     state.counters["program_median_ms"] = percentile(program.fromDispatch, 0.5);
@@ -179,6 +218,10 @@ void BM_NextQuestionFrameThroughTheProgramWindow(benchmark::State& state) {
     state.counters["program_handling_p95_ms"] = percentile(program.handling, 0.95);
     state.counters["program_wait_p95_ms"] = percentile(program.waiting, 0.95);
     state.counters["program_frame_p95_ms"] = percentile(program.frame, 0.95);
+    state.counters["program_wait_busy_p95_ms"] = percentile(program.waitBusy, 0.95);
+    state.counters["program_ticks_p95_ms"] = percentile(program.ticks, 0.95);
+    state.counters["program_layout_p95_ms"] = percentile(program.layout, 0.95);
+    state.counters["program_paint_p95_ms"] = percentile(program.paint, 0.95);
     state.counters["peer_handling_p95_ms"] = percentile(peer.handling, 0.95);
     state.counters["peer_frame_p95_ms"] = percentile(peer.frame, 0.95);
     state.counters["peer_median_ms"] = percentile(peer.fromDispatch, 0.5);
@@ -188,6 +231,19 @@ void BM_NextQuestionFrameThroughTheProgramWindow(benchmark::State& state) {
     state.counters["ratio_p95"] = percentile(program.fromDispatch, 0.95) / std::max(0.001, percentile(peer.fromDispatch, 0.95));
     state.counters["over_16.7ms"] = double(std::count_if(program.fromDispatch.begin(), program.fromDispatch.end(),
                                                          [](double ms) { return ms > 16.7; }));
+    if (withCandidate) {
+      state.counters["candidate_median_ms"] = percentile(candidate.fromDispatch, 0.5);
+      state.counters["candidate_p95_ms"] = percentile(candidate.fromDispatch, 0.95);
+      state.counters["candidate_handling_p95_ms"] = percentile(candidate.handling, 0.95);
+      state.counters["candidate_wait_busy_p95_ms"] = percentile(candidate.waitBusy, 0.95);
+      state.counters["candidate_frame_p95_ms"] = percentile(candidate.frame, 0.95);
+      state.counters["candidate_over_16.7ms"] = double(std::count_if(
+          candidate.fromDispatch.begin(), candidate.fromDispatch.end(), [](double ms) { return ms > 16.7; }));
+      state.counters["candidate_vs_program_median"] =
+          percentile(candidate.fromDispatch, 0.5) / std::max(0.001, percentile(program.fromDispatch, 0.5));
+      state.counters["candidate_vs_program_p95"] =
+          percentile(candidate.fromDispatch, 0.95) / std::max(0.001, percentile(program.fromDispatch, 0.95));
+    }
     state.SetLabel("from the key dispatched to the window to the after-paint of the frame with the next question");
   }
   fs::remove_all(root);

@@ -7,9 +7,12 @@
 // place, named "Frage k von n", has the focus and the window was drawn in that frame).
 //
 // TAVIK_KEY_FRAME_REPORT: the report file; one line per next question, "next <sent> <dispatched>
-// <painted> <handled> <frame start>" in microseconds of the monotonic clock (handled: the key's
-// handling returned; frame start: the before-paint of the frame that showed the page), then "done". Without it the module does
-// nothing. TAVIK_KEY_FRAME_PAUSE_MS: how long the student reads before each key (default 250).
+// <painted> <handled> <frame start> <ticks done> <layout done> <paint done> <idle> <last frame>" in
+// microseconds of the monotonic clock (handled: the key's handling returned; frame start: the
+// before-paint of the frame that showed the page; ticks, layout and paint done: the ends of those
+// phases of that frame; idle: how long the main loop slept in poll between the handling and the
+// frame start; last frame: the after-paint of the last frame before the key, drawn or not), then
+// "done". Without it the module does nothing. TAVIK_KEY_FRAME_PAUSE_MS: how long the student reads before each key (default 250).
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
@@ -30,6 +33,14 @@ struct Probe {
   gint64 dispatched = 0;  // the last key press GTK dispatched
   gint64 handled = 0;     // and when its handling returned
   gint64 frameStart = 0, lastFrameStart = 0;  // before-paint of the frame under way, of the last drawn
+  // Ends of the phases of the frame under way, and of the last drawn.
+  gint64 ticksDone = 0, layoutDone = 0, paintDone = 0;
+  gint64 lastTicksDone = 0, lastLayoutDone = 0, lastPaintDone = 0;
+  gint64 anyFrameEnd = 0;     // after-paint of the last frame, drawn or not
+  gint64 frameBeforeKey = 0;  // that, as the last key press was dispatched
+  // Time the main loop spent asleep in poll, in all; as the key's handling returned, and as the
+  // frame under way (the last drawn) began.
+  gint64 slept = 0, sleptAtHandled = 0, sleptAtFrameStart = 0, lastSleptAtFrameStart = 0;
   bool drawn = false;     // the window was drawn since the last after-paint
   // Set by the after-paint of a frame in which the window was drawn.
   gint64 lastPaint = 0;
@@ -51,9 +62,27 @@ bool onQuestionPage(const std::string& name) { return name.rfind("Frage ", 0) ==
 
 void onEvent(GdkEvent* event, gpointer) {
   const bool press = event->type == GDK_KEY_PRESS;
-  if (press) probe().dispatched = g_get_monotonic_time();
+  if (press) {
+    probe().dispatched = g_get_monotonic_time();
+    probe().frameBeforeKey = probe().anyFrameEnd;
+  }
   gtk_main_do_event(event);
-  if (press) probe().handled = g_get_monotonic_time();
+  if (press) {
+    probe().handled = g_get_monotonic_time();
+    probe().sleptAtHandled = probe().slept;
+  }
+}
+
+GPollFunc& defaultPoll() {
+  static GPollFunc poll = nullptr;
+  return poll;
+}
+
+gint timedPoll(GPollFD* fds, guint count, gint timeout) {
+  const gint64 start = g_get_monotonic_time();
+  const gint result = defaultPoll()(fds, count, timeout);
+  probe().slept += g_get_monotonic_time() - start;
+  return result;
 }
 
 gboolean onDraw(GtkWidget*, cairo_t*, gpointer) {
@@ -61,13 +90,25 @@ gboolean onDraw(GtkWidget*, cairo_t*, gpointer) {
   return FALSE;
 }
 
-void onBeforePaint(GdkFrameClock*, gpointer) { probe().frameStart = g_get_monotonic_time(); }
+void onBeforePaint(GdkFrameClock*, gpointer) {
+  probe().frameStart = g_get_monotonic_time();
+  probe().sleptAtFrameStart = probe().slept;
+  probe().ticksDone = probe().layoutDone = probe().paintDone = 0;
+}
+void onUpdateDone(GdkFrameClock*, gpointer) { probe().ticksDone = g_get_monotonic_time(); }
+void onLayoutDone(GdkFrameClock*, gpointer) { probe().layoutDone = g_get_monotonic_time(); }
+void onPaintDone(GdkFrameClock*, gpointer) { probe().paintDone = g_get_monotonic_time(); }
 
 void onAfterPaint(GdkFrameClock*, gpointer) {
   Probe& p = probe();
+  p.anyFrameEnd = g_get_monotonic_time();
   if (!p.drawn) return;
   p.drawn = false;
   p.lastFrameStart = p.frameStart;
+  p.lastSleptAtFrameStart = p.sleptAtFrameStart;
+  p.lastTicksDone = p.ticksDone;
+  p.lastLayoutDone = p.layoutDone;
+  p.lastPaintDone = p.paintDone;
   p.lastPaint = g_get_monotonic_time();
   p.paintedFocus = focusName();
 }
@@ -138,6 +179,12 @@ void run(GtkWidget* window) {
   g_signal_connect(window, "draw", G_CALLBACK(onDraw), nullptr);
   g_signal_connect(gtk_widget_get_frame_clock(window), "before-paint", G_CALLBACK(onBeforePaint), nullptr);
   g_signal_connect(gtk_widget_get_frame_clock(window), "after-paint", G_CALLBACK(onAfterPaint), nullptr);
+  // After GTK's own handlers of these phases.
+  g_signal_connect_after(gtk_widget_get_frame_clock(window), "update", G_CALLBACK(onUpdateDone), nullptr);
+  g_signal_connect_after(gtk_widget_get_frame_clock(window), "layout", G_CALLBACK(onLayoutDone), nullptr);
+  g_signal_connect_after(gtk_widget_get_frame_clock(window), "paint", G_CALLBACK(onPaintDone), nullptr);
+  defaultPoll() = g_main_context_get_poll_func(nullptr);
+  g_main_context_set_poll_func(nullptr, timedPoll);
   takeKeyboard();
   d.pause(0.5);
   int current = 0, total = 0;
@@ -165,9 +212,13 @@ void run(GtkWidget* window) {
       std::fprintf(report, "stuck %s\n", page.c_str());
       break;
     }
-    std::fprintf(report, "next %lld %lld %lld %lld %lld\n", static_cast<long long>(sent),
+    std::fprintf(report, "next %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld\n", static_cast<long long>(sent),
                  static_cast<long long>(p.dispatched), static_cast<long long>(p.lastPaint),
-                 static_cast<long long>(p.handled), static_cast<long long>(p.lastFrameStart));
+                 static_cast<long long>(p.handled), static_cast<long long>(p.lastFrameStart),
+                 static_cast<long long>(p.lastTicksDone), static_cast<long long>(p.lastLayoutDone),
+                 static_cast<long long>(p.lastPaintDone),
+                 static_cast<long long>(p.lastSleptAtFrameStart - p.sleptAtHandled),
+                 static_cast<long long>(p.frameBeforeKey));
   }
   std::fprintf(report, "done\n");
   std::fclose(report);

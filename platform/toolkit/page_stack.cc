@@ -11,7 +11,23 @@ PageStack::PageStack() {
 
 PageStack::~PageStack() = default;
 
+namespace {
+
+void realizeTree(GtkWidget* widget, gpointer) {
+  // A hidden part is not mapped with its page either.
+  if (!gtk_widget_get_visible(widget)) return;
+  gtk_widget_realize(widget);
+  if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), &realizeTree, nullptr);
+}
+
+}  // namespace
+
 void PageStack::addBehind(Gtk::Widget& page) { add(page); }
+
+void PageStack::realizeBehind(Gtk::Widget& page) {
+  if (!get_realized() || !contains(page) || _front == &page) return;
+  realizeTree(page.gobj(), nullptr);
+}
 
 void PageStack::setFront(Gtk::Widget& page) {
   if (!contains(page) || _front == &page) return;

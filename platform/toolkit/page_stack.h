@@ -16,6 +16,9 @@ class PageStack : public Gtk::Container {
 
   // Adds a page behind the front one (hidden).
   void addBehind(Gtk::Widget& page);
+  // Gives a page behind (already added) and everything in it their windows now, while it waits,
+  // so that its first frame in front only maps them. Nothing when the stack has no window yet.
+  void realizeBehind(Gtk::Widget& page);
   // Makes `page` (already added) the front page; the former front page goes behind.
   void setFront(Gtk::Widget& page);
   Gtk::Widget* front() const { return _front; }

@@ -108,13 +108,18 @@ void QuestionPageView::refresh() {
   if (_reveal) {
     std::string label = intl::intl(_page->revealLabel());
     if (_symbols && _page->revealed() && !_session.isExam()) label = std::string(_page->isCorrect() ? "✓  " : "✗  ") + label;
-    _revealLabel->set_text(label);
-    toolkit::setAccessibleName(*_reveal, intl::intl(_page->revealLabel()));
+    // Unchanged looks are left alone: a label given its text again is measured anew, and a class
+    // taken off and put back restyles the button, both in the frame that shows the page.
+    if (_revealLabel->get_text() != label) _revealLabel->set_text(label);
+    const std::string name = intl::intl(_page->revealLabel());
+    if (toolkit::accessibleName(*_reveal) != name) toolkit::setAccessibleName(*_reveal, name);
     auto style = _reveal->get_style_context();
-    style->remove_class("green");
-    style->remove_class("red");
-    if (_page->buttonColor() == QuestionPage::ButtonColor::green) style->add_class("green");
-    if (_page->buttonColor() == QuestionPage::ButtonColor::red) style->add_class("red");
+    for (auto [color, styleClass] : {std::pair{QuestionPage::ButtonColor::green, "green"}, {QuestionPage::ButtonColor::red, "red"}}) {
+      const bool on = _page->buttonColor() == color;
+      if (style->has_class(styleClass) == on) continue;
+      if (on) style->add_class(styleClass);
+      else style->remove_class(styleClass);
+    }
   }
   if (_explanation) {
     const bool visible = _page->revealed();

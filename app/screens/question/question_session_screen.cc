@@ -160,6 +160,7 @@ QuestionSessionScreen::~QuestionSessionScreen() {
   // children before the screen's own destructor runs. The bookmark is owned by its slot; only the
   // page view is ours.
   delete _pageView;
+  _leaving.clear();
   _ahead.clear();
   // Normally already done when the screen left its window.
   if (_madeFullscreen && _fullscreenWindow) _fullscreenWindow->unfullscreen();
@@ -285,7 +286,7 @@ void QuestionSessionScreen::_buildAppBar(Gtk::Box& column) {
         intl::intl("Info")));
   });
   options.actions.push_back(_limitWarning);
-  // The bookmark of the current question; refilled when the page changes.
+  // The bookmark of the current question; it follows the page changes.
   _savedSlot = Gtk::manage(new Gtk::Box());
   options.actions.push_back(_savedSlot);
   auto action = [this](const char* icon, const std::string& tooltip, std::function<void()> open) {
@@ -431,9 +432,11 @@ void QuestionSessionScreen::_refreshChrome() {
   }
   if (_savedSlot) {
     const auto& question = _controller->page().question().question;
-    if (!_savedButton || _savedButton->shownQuestion()->id != question->id) {
-      // Removing a managed child destroys it.
-      if (_savedButton) _savedSlot->remove(*_savedButton);
+    if (_savedButton) {
+      // The same button shows the new page's mark: a new one would be built and styled in the
+      // frame that shows the page.
+      _savedButton->showQuestion(question);
+    } else {
       _savedButton = Gtk::manage(new SavedQuestionIconButton(question, _controller->provider(), _controller->clock()));
       _savedSlot->pack_start(*_savedButton, false, false);
       _savedButton->show_all();
@@ -486,8 +489,12 @@ void QuestionSessionScreen::_setFront(QuestionPageView* view, const QuestionPage
     view->show_all();
   }
   _pages.setFront(*view);
-  // The page before goes once the new one is in front, so no frame shows an empty place.
-  if (_pageView && _pageView != view) delete _pageView;
+  // The page before goes after the frame that shows the new one: the key's frame waits for no
+  // destruction, and no frame shows an empty place.
+  if (_pageView && _pageView != view) {
+    _leaving.emplace_back(_pageView);
+    _afterNextFrame([this] { _leaving.clear(); });
+  }
   _pageView = view;
   _shownPage = &page;
   view->focusAnchor().grab_focus();
@@ -560,24 +567,33 @@ void QuestionSessionScreen::_planAhead() {
   const std::size_t target = current + reach;
   if (target >= _controller->questions().size() || _ahead.count(target) || _aheadPlanned) return;
   _aheadPlanned = true;
-  auto build = [this] {
+  // After the frame that shows the current page, so that page waits for nothing.
+  _afterNextFrame([this] {
     _aheadPlanned = false;
     if (_controller->resultShown() || !_pageView) return;
     const std::size_t wanted = _controller->currentIndex() + _aheadReach();
     if (wanted < _controller->questions().size() && !_ahead.count(wanted)) _buildAhead(wanted);
+  });
+}
+
+void QuestionSessionScreen::_afterNextFrame(std::function<void()> step) {
+  _afterFrame.push_back(std::move(step));
+  if (_framePainted.connected()) return;
+  auto run = [this] {
+    auto steps = std::move(_afterFrame);
+    _afterFrame.clear();
+    for (auto& step : steps) step();
   };
-  // After the frame that shows the current page, so that page waits for nothing: an idle source
-  // alone may run while the frame clock still waits for the frame's time. One added while the
-  // frame paints runs once that frame is done.
+  // An idle source alone may run while the frame clock still waits for the frame's time; one
+  // added while the frame paints runs once that frame is done.
   auto clock = get_frame_clock();
   if (!clock) {
-    async::post(_liveness.guard(), build, async::PostPriority::idle);
+    async::post(_liveness.guard(), run, async::PostPriority::idle);
     return;
   }
-  _framePainted.disconnect();
-  _framePainted = clock->signal_paint().connect([this, build] {
+  _framePainted = clock->signal_paint().connect([this, run] {
     _framePainted.disconnect();
-    async::post(_liveness.guard(), build, async::PostPriority::idle);
+    async::post(_liveness.guard(), run, async::PostPriority::idle);
   });
 }
 
@@ -588,9 +604,11 @@ void QuestionSessionScreen::_buildAhead(std::size_t index) {
                                                _controller->mode() == QuestionScreenMode::tavikCorrectPreview);
   ahead->view.reset(_newView(*ahead->page, nullptr));
   ahead->key = _viewKey();
-  // Behind the current page: laid out at its size, never drawn, never given input or the focus.
+  // Behind the current page: laid out at its size and given its windows, never drawn, never
+  // given input or the focus.
   _pages.addBehind(*ahead->view);
   ahead->view->show_all();
+  _pages.realizeBehind(*ahead->view);
   _ahead.emplace(index, std::move(ahead));
 }
 

@@ -147,6 +147,8 @@ class QuestionSessionScreen : public Gtk::Box {
   std::size_t _aheadReach() const;
   void _planAhead();
   void _buildAhead(std::size_t index);
+  // Runs `step` on an idle turn after the next frame is painted (at once without a frame clock).
+  void _afterNextFrame(std::function<void()> step);
   void _refreshChrome();
   void _prefetchNext();
   bool _onKey(GdkEventKey* event);
@@ -188,6 +190,9 @@ class QuestionSessionScreen : public Gtk::Box {
   bool _menuOpen = false;
   Glib::RefPtr<Gtk::CssProvider> _fontScale;
   Gtk::Window* _toplevel = nullptr;
+  // Pages that left the front, destroyed after the frame that shows the new one.
+  std::vector<std::unique_ptr<QuestionPageView>> _leaving;
+  std::vector<std::function<void()>> _afterFrame;
   sigc::connection _keys, _framePainted;
   async::Subscription _changes, _ticks, _fontSize, _tts, _symbols, _animation, _layoutOption, _focusMode;
   async::Liveness _liveness;

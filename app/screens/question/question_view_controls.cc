@@ -90,30 +90,42 @@ void QuestionAnswerBox::handlePress() {
   if (_onPressed) _onPressed();
 }
 
+namespace {
+
+// Only a change touches the style: removing and adding back a class restyles the card all the
+// same, in the frame that shows it.
+void setClass(const Glib::RefPtr<Gtk::StyleContext>& style, const char* name, bool on) {
+  if (style->has_class(name) == on) return;
+  if (on) style->add_class(name);
+  else style->remove_class(name);
+}
+
+}  // namespace
+
 void QuestionAnswerBox::setLooks(const Looks& looks) {
   _looks = looks;
   auto style = _card.get_style_context();
-  for (const char* name : {"selected", "revealed", "correct", "wrong"}) style->remove_class(name);
-  if (looks.selected) style->add_class("selected");
-  if (looks.revealed) {
-    style->add_class("revealed");
-    style->add_class(looks.correct ? "correct" : "wrong");
+  setClass(style, "selected", looks.selected);
+  setClass(style, "revealed", looks.revealed);
+  setClass(style, "correct", looks.revealed && looks.correct);
+  setClass(style, "wrong", looks.revealed && !looks.correct);
+  if (_translation) {
+    auto translationStyle = _translation->get_style_context();
+    setClass(translationStyle, "correct", looks.revealed && looks.correct);
+    setClass(translationStyle, "wrong", looks.revealed && !looks.correct);
+    setClass(translationStyle, "selected", !looks.revealed && looks.selected);
   }
-  auto translationStyle = _translation ? _translation->get_style_context() : Glib::RefPtr<Gtk::StyleContext>();
-  if (translationStyle) {
-    for (const char* name : {"selected", "correct", "wrong"}) translationStyle->remove_class(name);
-    if (looks.revealed) translationStyle->add_class(looks.correct ? "correct" : "wrong");
-    else if (looks.selected) translationStyle->add_class("selected");
-  }
+  // A label given its own text again is measured anew.
   const char* glyph = looks.revealed ? (looks.correct ? "✓" : "✗") : "−";
-  _symbol.set_text(glyph);
+  if (_symbol.get_text() != glyph) _symbol.set_text(glyph);
   _symbol.set_visible(looks.symbols);
   _symbol.set_no_show_all(!looks.symbols);
   _card.set_sensitive(true);
   if (AtkObject* accessible = _card.get_accessible() ? _card.get_accessible()->gobj() : nullptr) {
-    atk_object_set_description(accessible, looks.revealed ? (looks.correct ? intl::intl("Richtige Antwort").c_str()
-                                                                          : intl::intl("Falsche Antwort").c_str())
-                                                          : "");
+    const std::string description =
+        looks.revealed ? (looks.correct ? intl::intl("Richtige Antwort") : intl::intl("Falsche Antwort")) : "";
+    const char* now = atk_object_get_description(accessible);
+    if (description != (now ? now : "")) atk_object_set_description(accessible, description.c_str());
   }
 }
 

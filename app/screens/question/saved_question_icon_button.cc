@@ -24,6 +24,14 @@ SavedQuestionIconButton::SavedQuestionIconButton(QuestionPtr question, provider:
 
 SavedQuestionIconButton::~SavedQuestionIconButton() = default;
 
+void SavedQuestionIconButton::showQuestion(QuestionPtr question) {
+  if (!question || question->id == _question->id) return;
+  _question = std::move(question);
+  _animationEnd.cancel();
+  if (_animating) _setAnimating(false);
+  else _refresh();
+}
+
 QuestionPtr SavedQuestionIconButton::shownQuestion() const {
   const auto& byId = _api.questionCalculator.questionsByID();
   if (auto found = byId.find(_question->id); found != byId.end()) return found->second;

@@ -25,6 +25,9 @@ class SavedQuestionIconButton : public Gtk::Button {
   SavedQuestionIconButton(QuestionPtr question, provider::ApiProvider& api, async::Clock& clock = async::defaultClock());
   ~SavedQuestionIconButton() override;
 
+  // Shows another question's mark (a page change keeps the button); a save animation under way
+  // ends.
+  void showQuestion(QuestionPtr question);
   // The learning state's record of the question (the given one when the state has none).
   QuestionPtr shownQuestion() const;
   bool saved() const;

@@ -114,6 +114,7 @@ void QuestionCalculator::setDrivingSchool(std::shared_ptr<models::V2DrivingSchoo
 void QuestionCalculator::setQuestionProgress(std::shared_ptr<models::V2QuestionProgress> progress) {
   _questionProgress = progress ? std::move(progress) : std::make_shared<models::V2QuestionProgress>();
   _answeredProgress.reset();
+  _timeline.reset();
   ++_structureGeneration;
 }
 
@@ -397,6 +398,9 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
   }
   // Every answered id, whatever the date or catalogue, for the unanswered lists.
   std::unordered_set<std::int64_t> answeredAnywhere;
+  TimelineOf timeline{progress.get(), {}};
+  timeline.timeline.micros.reserve(seen);
+  timeline.timeline.questionIDs.reserve(seen);
   for (std::size_t i = 0; i < seen; ++i) {
     if (budget.spend()) {
       co_await async::nextTurn();
@@ -404,6 +408,8 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
     }
     const auto& answer = progress->questionAnswers[i];
     answeredAnywhere.insert(answer->questionID);
+    timeline.timeline.micros.push_back(answer->date.micros);
+    timeline.timeline.questionIDs.push_back(answer->questionID);
     // The maps hold exactly the catalogue ids the update started with (answers are collected
     // under their own id), so a catalogue replaced while this pass yields changes nothing here.
     const auto list = all.find(answer->questionID);
@@ -416,22 +422,38 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
   std::unordered_map<std::int64_t, double> current;
   std::unordered_map<std::int64_t, double> startOfDay;
   std::unordered_set<std::int64_t> answered;
+  std::unordered_map<std::int64_t, std::int64_t> newest;
   current.reserve(_catalogQuestions.size());
   startOfDay.reserve(_catalogQuestions.size());
+  // The time budget runs on from the pass above: restarted here without a yield, one turn would
+  // hold the end of that pass and a whole slice of this one.
   SliceBudget questionBudget(kQuestionsPerSlice);
-  budget.restart();
   // The loop walks a copy: the catalogue may be replaced while the update yields.
   const QuestionList questions = _catalogQuestions;
+  // Set by each question's work, spent or skipped; the yield comes before the next one.
+  bool yieldDue = false;
   for (const auto& question : questions) {
+    if (yieldDue) {
+      co_await async::nextTurn();
+      budget.restart();
+      questionBudget.restart();
+      yieldDue = false;
+    }
     const std::int64_t id = question->id;
     const AnswerList& answers = all[id];
     const AnswerList& before = beforeToday[id];
-    if (!answers.empty()) answered.insert(id);
+    if (!answers.empty()) {
+      answered.insert(id);
+      std::int64_t latest = answers.front()->date.micros;
+      for (const auto& answer : answers) latest = std::max(latest, answer->date.micros);
+      newest.emplace(id, latest);
+    }
     const auto partner = linked ? _linkedQuestionIDs.find(id) : _linkedQuestionIDs.end();
     if (partner == _linkedQuestionIDs.end()) {
       if (answers.empty()) {
         current[id] = 0;
         startOfDay[id] = 0;
+        yieldDue = budget.spend();
         continue;
       }
       const double _now = _calculateQuestionPercentageAt(answers, id, now);
@@ -441,13 +463,17 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
                                                       : _calculateQuestionPercentageAt(before, id, now);
     } else {
       // An additional question is computed with its main question.
-      if (_additionalQuestionIDs.count(id)) continue;
+      if (_additionalQuestionIDs.count(id)) {
+        yieldDue = budget.spend();
+        continue;
+      }
       const std::int64_t additionalID = partner->second;
       const AnswerList& additional = all[additionalID];
       const AnswerList& additionalBefore = beforeToday[additionalID];
       if (answers.empty() && additional.empty()) {
         current[id] = current[additionalID] = 0;
         startOfDay[id] = startOfDay[additionalID] = 0;
+        yieldDue = budget.spend();
         continue;
       }
       const double pair = _calculatePairPercentageAt(id, answers, additional, now);
@@ -461,13 +487,11 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
     }
     // Questions with long histories end a slice early.
     const bool answersSpent = budget.spend(answers.size() + before.size());
-    if (questionBudget.spend() || answersSpent) {
-      co_await async::nextTurn();
-      budget.restart();
-      questionBudget.restart();
-    }
+    yieldDue = questionBudget.spend() || answersSpent;
   }
 
+  // The cap walks the whole catalogue: a turn of its own.
+  co_await async::nextTurn();
   if (!linked) {
     _applyCapToMainQuestion(current);
     _applyCapToMainQuestion(startOfDay);
@@ -491,6 +515,8 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
     // slices, since freeing a million answer references at once would stall the main loop.
     _answeredQuestionIDs.swap(answered);
     _answersByQuestion.swap(all);
+    _newestAnswerMicros.swap(newest);
+    _timeline.emplace(std::move(timeline));
     _answersBeforeToday.swap(beforeToday);
     _questionPercentages.swap(current);
     _questionPercentagesStartOfDay.swap(startOfDay);
@@ -550,6 +576,8 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
   co_await async::nextTurn();
   { const auto released = std::move(answered); }
   co_await async::nextTurn();
+  { const auto released = std::move(newest); }
+  co_await async::nextTurn();
   { const auto released = std::move(previousAnswered); }
 }
 
@@ -575,6 +603,17 @@ void QuestionCalculator::_foldAnswers(const AnswerList& answers) {
   _skillFactorCache.reset();
   _timeRankCache.reset();
   _answeredDaysCache.reset();
+  // Taken into the timeline now, while they are its last entries: the owner may reorder the
+  // progress list afterwards (it sorts it by date after a replay).
+  if (_timeline && _timeline->progress == _questionProgress.get() &&
+      _timeline->timeline.micros.size() + answers.size() == _questionProgress->questionAnswers.size()) {
+    for (const auto& answer : answers) {
+      _timeline->timeline.micros.push_back(answer->date.micros);
+      _timeline->timeline.questionIDs.push_back(answer->questionID);
+    }
+  } else {
+    _timeline.reset();
+  }
 
   std::vector<std::int64_t> touched;
   std::unordered_set<std::int64_t> touchedSet;
@@ -586,6 +625,8 @@ void QuestionCalculator::_foldAnswers(const AnswerList& answers) {
     const auto key = _answerQuestionIDs.find(answer->questionID);
     if (key == _answerQuestionIDs.end()) continue;
     _answersByQuestion[key->second].push_back(answer);
+    const auto [latest, fresh] = _newestAnswerMicros.try_emplace(key->second, answer->date.micros);
+    if (!fresh) latest->second = std::max(latest->second, answer->date.micros);
     touch(key->second);
     const auto question = _questionsByID.find(key->second);
     if (question == _questionsByID.end()) continue;
@@ -652,6 +693,19 @@ std::vector<ExamModelPtr> QuestionCalculator::examModels() const {
 
 const records::List<models::V2QuestionAnswer>& QuestionCalculator::questionAnswers() const {
   return _questionProgress->questionAnswers;
+}
+
+const QuestionCalculator::AnswerTimeline& QuestionCalculator::answerTimeline() {
+  const auto& answers = _questionProgress->questionAnswers;
+  if (!_timeline || _timeline->progress != _questionProgress.get() || _timeline->timeline.micros.size() > answers.size())
+    _timeline.emplace(TimelineOf{_questionProgress.get(), {}});
+  auto& timeline = _timeline->timeline;
+  // Answers the owner appended since without a post: taken in their listed order.
+  for (std::size_t i = timeline.micros.size(); i < answers.size(); ++i) {
+    timeline.micros.push_back(answers[i]->date.micros);
+    timeline.questionIDs.push_back(answers[i]->questionID);
+  }
+  return timeline;
 }
 
 std::size_t QuestionCalculator::questionAnswersAmount() const { return _questionProgress->questionAnswers.size(); }

@@ -79,6 +79,20 @@ class QuestionCalculator : public async::ChangeNotifier {
   const std::unordered_map<std::int64_t, AnswerList>& answersByQuestion() const { return _answersByQuestion; }
   const std::unordered_map<std::int64_t, AnswerList>& answersBeforeToday() const { return _answersBeforeToday; }
   const std::unordered_set<std::int64_t>& answeredQuestionIDs() const { return _answeredQuestionIDs; }
+  // The date of each catalogue question's newest answer in answersByQuestion, in microseconds.
+  std::optional<std::int64_t> newestAnswerMicros(std::int64_t questionID) const {
+    const auto it = _newestAnswerMicros.find(questionID);
+    return it == _newestAnswerMicros.end() ? std::nullopt : std::optional<std::int64_t>(it->second);
+  }
+  // Every answer of questionProgress as its date and question id, in the order the answers were
+  // listed: read in one sweep where a walk of a million answer records would miss the cache at
+  // each one. Built by a full update and extended by posts; rebuilt here when it no longer
+  // matches the progress record.
+  struct AnswerTimeline {
+    std::vector<std::int64_t> micros;
+    std::vector<std::int64_t> questionIDs;
+  };
+  const AnswerTimeline& answerTimeline();
   const std::unordered_map<std::int64_t, std::shared_ptr<models::V2QuestionStatistic>>& questionStatistics() const {
     return _questionStatistics;
   }
@@ -253,6 +267,12 @@ class QuestionCalculator : public async::ChangeNotifier {
     std::unordered_set<std::int64_t> ids;
   };
   std::optional<AnsweredProgress> _answeredProgress;
+  std::unordered_map<std::int64_t, std::int64_t> _newestAnswerMicros;
+  struct TimelineOf {
+    const models::V2QuestionProgress* progress = nullptr;
+    AnswerTimeline timeline;
+  };
+  std::optional<TimelineOf> _timeline;
 
   // Raised whenever the catalogue, the school or the progress record is replaced: the indexes
   // below are only trusted for the generation they were built in.

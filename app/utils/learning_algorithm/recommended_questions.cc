@@ -42,27 +42,28 @@ CandidatePool buildCandidatePool(const std::shared_ptr<models::V2Student>& stude
 
 std::int64_t minutesSinceNewestAnswer(const QuestionCalculator& calculator, const models::V2Question& question,
                                       records::Instant now) {
-  auto age = answersAge(calculator.answersByQuestion(), question);
-  if (!age) return kNeverAnsweredMinutes;
-  return (now.micros - age->micros) / 60'000'000;
+  const auto newest = calculator.newestAnswerMicros(question.id);
+  if (!newest) return kNeverAnsweredMinutes;
+  return (now.micros - *newest) / 60'000'000;
 }
 
 namespace {
 
+// A question of the pool by its position there.
 struct Weighted {
-  QuestionPtr item;
+  std::size_t position;
   double weight;
 };
 
-QuestionPtr weightedPick(const std::vector<Weighted>& entries, randomness::RandomSource& random) {
+std::size_t weightedPick(const std::vector<Weighted>& entries, randomness::RandomSource& random) {
   double sum = 0;
   for (const auto& entry : entries) sum += entry.weight;
   double r = random.unit() * sum;
   for (const auto& entry : entries) {
     r -= entry.weight;
-    if (r <= 0) return entry.item;
+    if (r <= 0) return entry.position;
   }
-  return entries.back().item;
+  return entries.back().position;
 }
 
 class VersionOne {
@@ -71,18 +72,20 @@ class VersionOne {
       : _calculator(calculator), _pool(std::move(pool)), _count(count), _now(now), _random(static_cast<std::uint64_t>(now.micros)) {
     // The newest answers, newest first and the earlier listed first among equal dates: only the
     // newest 30 matter, so they are selected in one pass instead of sorting the whole history.
-    const auto& answers = calculator.questionAnswers();
-    const auto newer = [&answers](std::size_t a, std::size_t b) {
-      const auto da = answers.ptr(a)->date.micros, db = answers.ptr(b)->date.micros;
-      return da > db || (da == db && a < b);
+    // The pass reads the calculator's timeline of dates, not the answer records.
+    const auto& timeline = calculator.answerTimeline();
+    const auto& dates = timeline.micros;
+    const auto newer = [&dates](std::size_t a, std::size_t b) {
+      return dates[a] > dates[b] || (dates[a] == dates[b] && a < b);
     };
     std::vector<std::size_t> newest;  // a heap whose front is the oldest of the kept ones
     newest.reserve(kNewestBlocked + 1);
-    for (std::size_t i = 0; i < answers.size(); ++i) {
-      const auto& answer = *answers.ptr(i);
-      if (answer.date.micros >= now.micros - kRecentMicros) {
-        _answeredJustNow.insert(answer.questionID);
-        _recent.insert(answer.questionID);
+    // From the end: histories come oldest first, so once the heap is full hardly an earlier
+    // answer enters it. The order of the walk does not change what it selects.
+    for (std::size_t i = dates.size(); i-- > 0;) {
+      if (dates[i] >= now.micros - kRecentMicros) {
+        _answeredJustNow.insert(timeline.questionIDs[i]);
+        _recent.insert(timeline.questionIDs[i]);
       }
       if (newest.size() < kNewestBlocked) {
         newest.push_back(i);
@@ -93,13 +96,17 @@ class VersionOne {
         std::push_heap(newest.begin(), newest.end(), newer);
       }
     }
-    for (const std::size_t i : newest) _recent.insert(answers.ptr(i)->questionID);
-    if (!newest.empty()) _lastQuestion = answers.ptr(*std::min_element(newest.begin(), newest.end(), newer))->questionID;
+    for (const std::size_t i : newest) _recent.insert(timeline.questionIDs[i]);
+    if (!newest.empty()) _lastQuestion = timeline.questionIDs[*std::min_element(newest.begin(), newest.end(), newer)];
     for (const auto& question : _pool.questions)
       if (question->additionalQuestionID) {
         _partners[question->id] = *question->additionalQuestionID;
         _partners[*question->additionalQuestionID] = question->id;
       }
+    _costs.reserve(_pool.questions.size());
+    for (const auto& question : _pool.questions) _costs.push_back(cost(*question));
+    _bases.assign(_pool.questions.size(), 0.0);
+    _basesKnown.assign(_pool.questions.size(), 0);
   }
 
   records::List<models::V2Question> run() {
@@ -150,36 +157,53 @@ class VersionOne {
     return blocked;
   }
 
-  double weightFor(const models::V2Question& question, int pass) {
+  // What a question weighs before the pass and the jitter: the same for every pick of one call.
+  double baseWeight(const models::V2Question& question) const {
     auto percentage = _calculator.questionPercentages().find(question.id);
     double m = std::clamp(percentage == _calculator.questionPercentages().end() ? 0.0 : percentage->second, 0.0, 100.0) / 100.0;
-    // Each pick weighs the whole pool again; a question's newest answer is looked up once.
-    auto [known, fresh] = _minutesSinceNewest.try_emplace(question.id, 0);
-    if (fresh) known->second = minutesSinceNewestAnswer(_calculator, question, _now);
-    std::int64_t minutes = known->second;
+    std::int64_t minutes = minutesSinceNewestAnswer(_calculator, question, _now);
     bool neverAnswered = minutes == kNeverAnsweredMinutes;
     double d = static_cast<double>(std::clamp<std::int64_t>(question.difficultyID, 1, 5));
     double interval = std::pow(2.0, 10.0 * m) * 30.0 / (1.0 + 0.25 * (d - 1.0));
     double overdue = std::clamp(static_cast<double>(minutes) / interval, 0.0, 2.5);
-    double lastFactor = question.id == _lastQuestion ? std::max(0.35, 0.35 + 0.2 * pass) : 1.0;
+    return 1.2 * overdue + 0.15 + 0.8 * (1.0 - m) + 0.8 * (neverAnswered ? 1.0 : 0.0);
+  }
+
+  // Each pick weighs the whole pool again; a question's base weight is worked out once.
+  double weightFor(std::size_t position, int pass) {
+    if (!_basesKnown[position]) {
+      _bases[position] = baseWeight(*_pool.questions[position]);
+      _basesKnown[position] = 1;
+    }
+    double lastFactor = _pool.questions[position]->id == _lastQuestion ? std::max(0.35, 0.35 + 0.2 * pass) : 1.0;
     double jitter = 0.9 + 0.2 * _random.unit();
-    double weight = (1.2 * overdue + 0.15 + 0.8 * (1.0 - m) + 0.8 * (neverAnswered ? 1.0 : 0.0)) * lastFactor * jitter;
+    double weight = _bases[position] * lastFactor * jitter;
     return std::max(weight, 0.001);
   }
 
-  std::vector<QuestionPtr> pickUnique(std::unordered_set<std::int64_t> used, int pass) {
+  std::vector<QuestionPtr> pickUnique(const std::unordered_set<std::int64_t>& blocked, int pass) {
+    // Blocked and picked questions by pool position; the ids outside the pool never come up.
+    std::vector<char> used(_pool.questions.size(), 0);
+    const auto block = [&](std::int64_t id) {
+      const auto at = _pool.index.find(id);
+      if (at != _pool.index.end()) used[at->second] = 1;
+    };
+    for (const std::int64_t id : blocked) block(id);
     std::vector<QuestionPtr> picked;
+    std::vector<Weighted> entries;
+    entries.reserve(_pool.questions.size());
     std::int64_t sum = 0;
     while (sum < _count) {
-      std::vector<Weighted> entries;
-      for (const auto& question : _pool.questions)
-        if (!used.count(question->id) && cost(*question) <= _count - sum) entries.push_back({question, weightFor(*question, pass)});
+      entries.clear();
+      for (std::size_t i = 0; i < _pool.questions.size(); ++i)
+        if (!used[i] && _costs[i] <= _count - sum) entries.push_back({i, weightFor(i, pass)});
       if (entries.empty()) break;
-      auto choice = weightedPick(entries, _random);
-      picked.push_back(choice);
-      used.insert(choice->id);
-      if (auto partner = partnerOf(choice->id)) used.insert(*partner);
-      sum += cost(*choice);
+      const std::size_t choice = weightedPick(entries, _random);
+      const auto& question = _pool.questions[choice];
+      picked.push_back(question);
+      used[choice] = 1;
+      if (auto partner = partnerOf(question->id)) block(*partner);
+      sum += _costs[choice];
     }
     return picked;
   }
@@ -190,17 +214,18 @@ class VersionOne {
     std::int64_t y = yield(list);
     while (y < _count) {
       std::vector<Weighted> entries;
-      for (const auto& question : _pool.questions) {
-        if (cost(*question) > _count - y) continue;
-        double weight = weightFor(*question, pass);
+      for (std::size_t i = 0; i < _pool.questions.size(); ++i) {
+        const auto& question = _pool.questions[i];
+        if (_costs[i] > _count - y) continue;
+        double weight = weightFor(i, pass);
         if (_recent.count(question->id)) weight *= 0.15;
         if (!list.empty() && list.back()->id == question->id) weight *= 0.05;
         if (int t = times[question->id]; t > 0) weight /= 2.5 * t * t + 1;
         if (!list.empty() && partnerOf(list.back()->id) == question->id) weight *= 0.2;
-        entries.push_back({question, std::max(weight, 0.001)});
+        entries.push_back({i, std::max(weight, 0.001)});
       }
       if (entries.empty()) break;
-      auto choice = weightedPick(entries, _random);
+      const auto& choice = _pool.questions[weightedPick(entries, _random)];
       list.push_back(choice);
       ++times[choice->id];
       y += cost(*choice);
@@ -222,7 +247,10 @@ class VersionOne {
   std::unordered_set<std::int64_t> _answeredJustNow;
   std::optional<std::int64_t> _lastQuestion;
   std::unordered_map<std::int64_t, std::int64_t> _partners;
-  std::unordered_map<std::int64_t, std::int64_t> _minutesSinceNewest;
+  // By pool position.
+  std::vector<std::int64_t> _costs;
+  std::vector<double> _bases;
+  std::vector<char> _basesKnown;
 };
 
 }  // namespace

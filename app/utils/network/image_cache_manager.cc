@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
+#include "platform/async/gio_async.h"
 #include "platform/files/private_files.h"
 #include "platform/http/uuid.h"
 #include <boost/json.hpp>
@@ -48,6 +50,20 @@ std::shared_ptr<const std::string> readFile(const std::string& path) {
 
 }  // namespace
 
+// The index writes of one cache, from the main thread and from workers: numbered as they are
+// asked for, and a write older than the last one written is dropped.
+struct ImageCacheManager::IndexWrites {
+  std::mutex mutex;
+  std::uint64_t asked = 0;    // main thread only
+  std::uint64_t written = 0;  // under the mutex
+  void write(std::uint64_t number, const std::filesystem::path& path, const std::string& text) {
+    std::lock_guard lock(mutex);
+    if (number <= written) return;
+    writeFile(path, text);
+    written = number;
+  }
+};
+
 ImageCacheManager& ImageCacheManager::instance() {
   static auto* shared = new ImageCacheManager(
       Options{(std::filesystem::path(ui::applicationSupportDirectory()) / "imageCache").string()});
@@ -55,7 +71,9 @@ ImageCacheManager& ImageCacheManager::instance() {
 }
 
 ImageCacheManager::ImageCacheManager(Options options, std::shared_ptr<http::Transport> transport)
-    : _options(std::move(options)), _client(transport ? std::move(transport) : std::make_shared<http::Transport>()) {
+    : _options(std::move(options)),
+      _client(transport ? std::move(transport) : std::make_shared<http::Transport>()),
+      _indexWrites(std::make_shared<IndexWrites>()) {
   // The folder is made with the first file: in memory-only mode it never is.
   _loadIndex();
 }
@@ -75,7 +93,7 @@ void ImageCacheManager::_scheduleSave() {
       +[](gpointer data) -> gboolean {
         auto* self = static_cast<ImageCacheManager*>(data);
         self->_saveSource = 0;
-        self->_saveIndex();
+        async::spawn(self->_saveIndexOnWorker());
         return G_SOURCE_REMOVE;
       },
       this);
@@ -186,14 +204,28 @@ async::Task<void> ImageCacheManager::_download(std::string url, std::shared_ptr<
       shared->bytes = std::move(bytes);
     } else {
       const std::string name = http::uuidV5(http::kUrlNamespace, url);
-      files::makePrivateDirectory(_options.directory);
-      writeFile(std::filesystem::path(_options.directory) / name, response.body);
-      Entry entry{name};
-      _touch(entry);
-      _entries[url] = entry;
-      _evict();
-      _scheduleSave();
-      shared->file = (std::filesystem::path(_options.directory) / name).string();
+      const auto path = std::filesystem::path(_options.directory) / name;
+      auto body = std::make_shared<const std::string>(std::move(response.body));
+      // On a worker: the write waits for the disk, and a session's frames must not.
+      auto write = [directory = _options.directory, path, body] {
+        files::makePrivateDirectory(directory);
+        writeFile(path, *body);
+      };
+      co_await async::runOnWorker(std::move(write));
+      if (!alive) throw std::runtime_error("Image cache closed");
+      if (_memoryOnly) {
+        // Switched meanwhile: the folder is left alone, and this caller gets the bytes.
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        shared->bytes = std::move(body);
+      } else {
+        Entry entry{name};
+        _touch(entry);
+        _entries[url] = entry;
+        _evict();
+        _scheduleSave();
+        shared->file = path.string();
+      }
     }
   } catch (...) {
     failure = std::current_exception();
@@ -274,15 +306,31 @@ void ImageCacheManager::_loadIndex() {
   }
 }
 
-void ImageCacheManager::_saveIndex() const {
+async::Task<void> ImageCacheManager::_saveIndexOnWorker() {
+  if (_memoryOnly) co_return;
+  boost::json::array rows;
+  rows.reserve(_entries.size());
+  for (const auto& [url, entry] : _entries)
+    rows.push_back(boost::json::object{{"url", url}, {"file", entry.file}, {"lastUsed", entry.lastUsed}});
+  auto write = [writes = _indexWrites, number = ++_indexWrites->asked,
+                path = std::filesystem::path(_options.directory) / kIndexName,
+                text = json::write(boost::json::object{{"entries", std::move(rows)}})] { writes->write(number, path, text); };
+  try {
+    co_await async::runOnWorker(std::move(write));
+  } catch (const std::exception& error) {
+    kLog.warning(error.what());
+  }
+}
+
+void ImageCacheManager::_saveIndex() {
   if (_memoryOnly) return;
   boost::json::array rows;
   rows.reserve(_entries.size());
   for (const auto& [url, entry] : _entries)
     rows.push_back(boost::json::object{{"url", url}, {"file", entry.file}, {"lastUsed", entry.lastUsed}});
   try {
-    writeFile(std::filesystem::path(_options.directory) / kIndexName,
-              json::write(boost::json::object{{"entries", std::move(rows)}}));
+    _indexWrites->write(++_indexWrites->asked, std::filesystem::path(_options.directory) / kIndexName,
+                        json::write(boost::json::object{{"entries", std::move(rows)}}));
   } catch (const std::exception& error) {
     kImageCacheManagerLog.warning(error.what());
   }

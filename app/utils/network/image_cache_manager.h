@@ -84,8 +84,12 @@ class ImageCacheManager {
   void _touch(Entry& entry) { entry.lastUsed = ++_clock; }
   void _evict();
   void _loadIndex();
-  void _saveIndex() const;
+  // Writes the index now; the timed saves write it on a worker thread, so that no frame waits for
+  // the disk. Whichever write is newer wins, in whatever order the two end.
+  void _saveIndex();
+  async::Task<void> _saveIndexOnWorker();
   void _scheduleSave();
+  struct IndexWrites;
 
   Options _options;
   http::HttpClient _client;
@@ -97,6 +101,7 @@ class ImageCacheManager {
   bool _memoryOnly = false;
   std::size_t _memoryBytes = 0;
   unsigned _saveSource = 0;
+  std::shared_ptr<IndexWrites> _indexWrites;
   async::Liveness _liveness;
 };
 

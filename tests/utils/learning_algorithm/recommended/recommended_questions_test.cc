@@ -194,6 +194,47 @@ TEST(RecommendedQuestionsV1, linkedQuestionsOnlyFallOneShortOfAnOddCountButServe
   EXPECT_TRUE(pairsStandTogether(ui.pushed[0]));
 }
 
+// Answers that reach the calculator after its full update count among the newest as well:
+// posted ones also once the owner has sorted the history by date (a replay of older answers
+// lands in the middle of it), appended ones on their own.
+TEST(RecommendedQuestionsV1, answersAfterTheFullUpdateCountAmongTheNewest) {
+  struct Case {
+    const char* name;
+    bool posted;
+    std::int64_t minutesAgo;  // of the late answers, to questions 1 to 10
+    std::int64_t firstBlocked, lastBlocked;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"a replay posted, then sorted", true, 180, 11, 40},
+           {"appended just now", false, 1, 1, 30},
+       }) {
+    SCOPED_TRACE(c.name);
+    Learner learner(plain(1, 60));
+    for (std::int64_t k = 1; k <= 50; ++k) learner.answer(10 + k, k);  // question 10 + k, k minutes ago
+    learner.update();
+    if (c.posted) {
+      models::V2QuestionAnswersPost post;
+      for (std::int64_t id = 1; id <= 10; ++id) {
+        auto item = std::make_shared<models::V2QuestionAnswerPost>();
+        item->questionID = id;
+        item->correct = true;
+        item->date = records::Instant::utc(kNow.micros - c.minutesAgo * kMinute);
+        post.answers.push_back(item);
+      }
+      learner.calculator.updateQuestionAnswersPost(post);
+      learner.calculator.questionProgress()->questionAnswers.sort(
+          [](const models::V2QuestionAnswer& a, const models::V2QuestionAnswer& b) { return a.date.micros < b.date.micros; });
+    } else {
+      for (std::int64_t id = 1; id <= 10; ++id) learner.answer(id, c.minutesAgo);
+    }
+    for (int call = 0; call < 10; ++call) {
+      const auto ids = learner.recommend(20, {}, records::Instant::utc(kNow.micros + call));
+      ASSERT_EQ(ids.size(), 20u);
+      for (auto id : ids) EXPECT_FALSE(id >= c.firstBlocked && id <= c.lastBlocked) << id << " in call " << call;
+    }
+  }
+}
+
 TEST(RecommendedQuestionsV1, theSameMicrosecondDrawsTheSameSet) {
   Learner learner(plain(1, 50));
   learner.update();
