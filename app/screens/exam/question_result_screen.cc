@@ -329,7 +329,7 @@ Gtk::Widget* QuestionResultScreen::_header() {
   column->pack_start(*centred(intl::intl(headline.title), "font-size: 26px; font-weight: 700; color: " + color + ";"),
                      false, false);
   if (isExam) {
-    column->pack_start(*centred(examResultText(result, [&provider](const models::V2ExamModel& m) {
+    column->pack_start(*centred(getExamResultText(result, [&provider](const models::V2ExamModel& m) {
       return modelLabel(provider, m);
     })),
                        false, false);
