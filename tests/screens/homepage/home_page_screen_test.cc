@@ -271,7 +271,7 @@ TEST_F(HomePage, theProgramsLearningTabOpensTheQuestionSearchAndTheLogbookTabLis
   });
   ASSERT_TRUE(h->waitUntil([&] {
     for (auto* widget : toolkit::descendants(h->window()))
-      if (dynamic_cast<screens::homepage::LearningTab*>(widget) && widget->get_mapped()) return true;
+      if (dynamic_cast<homepage::learning_tab::LearningTab*>(widget) && widget->get_mapped()) return true;
     return false;
   }));
   settle();
