@@ -576,7 +576,7 @@ void QuestionScreen::_planAhead() {
   });
 }
 
-void QuestionSessionScreen::_afterNextFrame(std::function<void()> step) {
+void QuestionScreen::_afterNextFrame(std::function<void()> step) {
   _afterFrame.push_back(std::move(step));
   if (_framePainted.connected()) return;
   auto run = [this] {
