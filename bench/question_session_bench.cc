@@ -26,7 +26,7 @@
 #include "platform/toolkit/overlay_host.h"
 #include "provider/api/api_provider.h"
 #include "provider/api/question_pictures.h"
-#include "screens/question/question_session_screen.h"
+#include "screens/question/question_screen.h"
 #include "ui/preferences/preference.h"
 #include "ui/widgets/simple_network_image.h"
 #include "utils/network/dio.h"
@@ -160,7 +160,7 @@ void BM_AnswerThroughTheScreen(benchmark::State& state) {
     options.pagesAhead = state.range(1) != 0;
     bool finished = false;
     options.onResult = [&](screens::question::SessionResult) { finished = true; };
-    auto* screen = Gtk::manage(new screens::question::QuestionSessionScreen(std::move(inputs), options));
+    auto* screen = Gtk::manage(new screens::question::QuestionScreen(std::move(inputs), options));
     host->setContent(*screen);
     window.add(*host);
     Loop loop;

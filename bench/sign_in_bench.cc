@@ -92,7 +92,7 @@ void BM_JetztStartenToHome(benchmark::State& state) {
     auto ui = std::make_shared<HeadlessUi>();
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
-    async::runUntilDone(sign_in::exchangeTicket(services.exchange, server_test::kFreshTicket));
+    async::runUntilDone(sign_in::signInWithTicket(services.exchange, server_test::kFreshTicket));
     auto controller = std::make_shared<fetcher::DataFetcherController>(provider, services, ui);
     controller->start();
     while (!ui->home && ui->failure.empty()) iterate();

@@ -2,8 +2,8 @@
 
 namespace frame {
 
-ForegroundNotifier& foregroundProvider() {
-  static ForegroundNotifier notifier;
+ForegroundProvider& foregroundProvider() {
+  static ForegroundProvider notifier;
   return notifier;
 }
 

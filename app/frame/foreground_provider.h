@@ -6,12 +6,12 @@
 
 namespace frame {
 
-class ForegroundNotifier : public async::ChangeNotifier {
+class ForegroundProvider : public async::ChangeNotifier {
  public:
   void tellForeground() { notifyListeners(); }
 };
 
 // The program's one notifier, for the life of the program.
-ForegroundNotifier& foregroundProvider();
+ForegroundProvider& foregroundProvider();
 
 }  // namespace frame

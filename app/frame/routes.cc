@@ -12,7 +12,7 @@
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/curves.h"
 #include "screens/exam/question_result_screen.h"
-#include "screens/question/question_session_screen.h"
+#include "screens/question/question_screen.h"
 
 namespace frame {
 

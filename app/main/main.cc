@@ -169,7 +169,7 @@ async::Task<void> run(engine::AppHost* host) {
     homepage::registerHomePage(provider::ApiProvider::instance(),
                                [] { return homepage::homePageServices(provider::ApiProvider::instance()); });
     exam_computer::connectExamComputer();
-    screens::homepage::registerGoalPages(provider::ApiProvider::instance());
+    homepage::goal_tab::registerGoalPages(provider::ApiProvider::instance());
     // A sign-in link the program was started with opens the data fetcher with its ticket.
     root = Gtk::manage(
         new frame::TavikApp(std::move(services), app_links::ProgramAppLinks::instance().takeSignInLink().value_or("")));

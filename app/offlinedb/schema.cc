@@ -404,7 +404,7 @@ class Reader {
     if (isNull(column)) return std::nullopt;
     return bytes(column);
   }
-  void sync(SyncColumns& out) const {
+  void sync(SyncableRow& out) const {
     out.synced = boolean("synced");
     out.version = integer("version");
     out.attempts = integer("attempts");

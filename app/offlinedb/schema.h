@@ -130,7 +130,7 @@ const std::vector<const TableDescriptor*>& allTables();
 const std::vector<const TableDescriptor*>& syncableTables();
 
 // The common sync columns.
-struct SyncColumns {
+struct SyncableRow {
   bool synced = false;
   std::int64_t version = 0;
   std::int64_t attempts = 0;
@@ -138,7 +138,7 @@ struct SyncColumns {
   Instant createdAt;
 };
 
-struct LocalLearningSession : SyncColumns {
+struct LocalLearningSession : SyncableRow {
   std::string clientId;
   std::optional<std::string> serverId;
   boost::json::object payload;
@@ -146,25 +146,25 @@ struct LocalLearningSession : SyncColumns {
   bool finishSynced = false;
   bool operator==(const LocalLearningSession& other) const;
 };
-struct LocalQuestionAnswer : SyncColumns {
+struct LocalQuestionAnswer : SyncableRow {
   std::string clientId;
   std::optional<std::string> learningSessionClientId;
   boost::json::object payload;
   bool operator==(const LocalQuestionAnswer& other) const;
 };
-struct LocalSavedQuestion : SyncColumns {
+struct LocalSavedQuestion : SyncableRow {
   std::int64_t questionId = 0;
   std::optional<Instant> savedAt;
   bool operator==(const LocalSavedQuestion& other) const;
 };
-struct LocalResourceView : SyncColumns {
+struct LocalResourceView : SyncableRow {
   std::string clientId;
   std::string resourceId;
   std::string languageId;
   double viewSeconds = 0;
   bool operator==(const LocalResourceView& other) const;
 };
-struct LocalGoalChange : SyncColumns {
+struct LocalGoalChange : SyncableRow {
   std::string id;
   double percentage = 0;
   Instant targetDate;
@@ -172,18 +172,18 @@ struct LocalGoalChange : SyncColumns {
   std::vector<std::int64_t> examModelIds;
   bool operator==(const LocalGoalChange& other) const;
 };
-struct LocalNotificationRead : SyncColumns {
+struct LocalNotificationRead : SyncableRow {
   std::string clientId;
   std::string topic;
   StringMap data;
   bool operator==(const LocalNotificationRead& other) const;
 };
-struct LocalNotificationTopic : SyncColumns {
+struct LocalNotificationTopic : SyncableRow {
   std::string topic;
   bool subscribed = false;
   bool operator==(const LocalNotificationTopic& other) const;
 };
-struct LocalLogbookRowColumns : SyncColumns {
+struct LocalLogbookRowColumns : SyncableRow {
   std::string clientId;
   std::optional<std::string> serverId;
   OfflineOperation operation = OfflineOperation::create;
@@ -204,7 +204,7 @@ struct LocalLogbookEntry : LocalLogbookRowColumns {
   std::optional<Bytes> signatureCompanion;
   bool operator==(const LocalLogbookEntry& other) const;
 };
-struct LocalLogbookSignature : SyncColumns {
+struct LocalLogbookSignature : SyncableRow {
   std::string kind;
   Bytes signature;
   bool operator==(const LocalLogbookSignature& other) const;

@@ -112,6 +112,11 @@ void ApiProvider::tellListeners(Part parts) {
   if (has(parts, Part::chats)) chatsState.markChanged();
 }
 
+std::optional<std::string> ApiProvider::syncOwnerId() const {
+  if (!student) return std::nullopt;
+  return student->id;
+}
+
 void ApiProvider::_schedule(std::chrono::milliseconds delay) {
   if (!scheduleSync) throw std::logic_error("no synchronisation service");
   scheduleSync(delay);

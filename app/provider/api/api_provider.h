@@ -36,6 +36,7 @@
 #include "provider/api/image_cache_filler.h"
 #include "utils/learning_algorithm/question_calculator.h"
 #include "utils/offline/offline_store.h"
+#include "utils/offline/sync_host.h"
 
 namespace provider {
 
@@ -116,10 +117,9 @@ std::shared_ptr<models::V2ExamComputer> placeholderExamComputer();
 // A version-4 UUID in its 36-character form.
 std::string newClientId();
 
-class ApiProvider : public api_base::ApiProviderBase {
+class ApiProvider : public api_base::ApiProviderBase, public offline::SyncHost {
  public:
   using Clock = async::Clock;
-  using Schedule = std::function<void(std::chrono::milliseconds delay)>;
   static constexpr std::chrono::milliseconds kDefaultSyncDelay{2000};
   static constexpr std::chrono::milliseconds kFinishSyncDelay{100};
 
@@ -140,8 +140,9 @@ class ApiProvider : public api_base::ApiProviderBase {
   // provider, so the next person on this computer never sees them; listeners are told.
   static void raiseDataGeneration();
 
-  // The synchronisation service installs its scheduler here when it is created.
-  Schedule scheduleSync;
+  // What the synchronisation service reads; its scheduler is `scheduleSync` (SyncHost).
+  std::optional<std::string> syncOwnerId() const override;
+  std::shared_ptr<models::V2Logbook> cachedLogbook() const override { return logbook; }
 
   // --- state, in declaration order ---
   ImageCacheFiller imageCacheFiller;

@@ -9,7 +9,6 @@
 #include "provider/api/logbook_forms.h"
 #include "provider/api/signature_image_cache.h"
 #include "ui/log/logger.h"
-#include "utils/offline/sync_service.h"
 
 namespace provider {
 
@@ -317,7 +316,7 @@ async::Task<void> applyFetchedLogbook(ApiProvider* self, Logbook fetched) {
     ui::Logger().debug(std::string("offline merge failed: ") + error.what());
   }
   self->tellListeners();
-  offline::SyncService::scheduleIfRunning();
+  if (self->scheduleSync) self->scheduleSync(ApiProvider::kDefaultSyncDelay);
 }
 
 }  // namespace

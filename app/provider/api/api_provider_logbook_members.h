@@ -7,10 +7,11 @@
   async::Task<std::shared_ptr<models::V2Logbook>> getV2StudentLogbook() override;
   // Called by the synchronisation service once it created a row's item on the server: the
   // cached item takes the server's identity (and content, unless a newer local edit waits).
-  async::Task<void> applyOfflineLogbookEntrySynced(std::string clientId, std::shared_ptr<models::V2LogbookEntry> entry);
+  async::Task<void> applyOfflineLogbookEntrySynced(std::string clientId,
+                                                   std::shared_ptr<models::V2LogbookEntry> entry) override;
   async::Task<void> applyOfflineLogbookCompanionSynced(std::string clientId,
-                                                       std::shared_ptr<models::V2LogbookCompanion> companion);
-  async::Task<void> applyOfflineLogbookCarSynced(std::string clientId, std::shared_ptr<models::V2LogbookCar> car);
+                                                       std::shared_ptr<models::V2LogbookCompanion> companion) override;
+  async::Task<void> applyOfflineLogbookCarSynced(std::string clientId, std::shared_ptr<models::V2LogbookCar> car) override;
 
   async::Task<std::shared_ptr<models::V2LogbookCar>> postV2StudentLogbookCar(std::shared_ptr<models::V2LogbookCarPut> put) override;
   async::Task<std::shared_ptr<models::V2LogbookCar>> patchV2StudentLogbookCar(std::string id,

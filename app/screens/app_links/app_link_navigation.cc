@@ -7,7 +7,7 @@
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/navigator.h"
 #include "provider/api/api_provider.h"
-#include "screens/question/question_session_screen.h"
+#include "screens/question/question_screen.h"
 #include "ui/log/logger.h"
 #include "widgets/tavik/tavik_snack_bar.h"
 
@@ -35,7 +35,7 @@ Gtk::Widget* sessionScreen(LinkedQuestions linked) {
   inputs.withAdditionalQuestions = linked.reorder;
   inputs.currentTry = 0;
   for (const auto& question : linked.questions) inputs.questions.push_back({question, nullptr});
-  return Gtk::manage(new screens::question::QuestionSessionScreen(std::move(inputs)));
+  return Gtk::manage(new screens::question::QuestionScreen(std::move(inputs)));
 }
 
 // The session screen comes in as a full-window page over the one that showed the link.

@@ -9,7 +9,7 @@
 #include "frame/native_dialog.h"
 #include "frame/routes.h"
 #include "intl/intl_localizations.h"
-#include "screens/question/question_session_screen.h"
+#include "screens/question/question_screen.h"
 #include "ui/widgets/page_routes.h"
 #include "utils/learning_algorithm/grades.h"
 #include "utils/learning_algorithm/question_calculator.h"
@@ -167,7 +167,7 @@ void ExamStartDialogs::choiceDialog(const std::string& title, std::vector<std::s
 void ExamStartDialogs::pushQuestionScreen(question::QuestionSessionInputs inputs) {
   auto shared = std::make_shared<question::QuestionSessionInputs>(std::move(inputs));
   frame::AppNavigator::navigator().push(std::make_unique<ui::FadePageRoute>(
-      [shared] { return Gtk::manage(new question::QuestionSessionScreen(std::move(*shared))); }));
+      [shared] { return Gtk::manage(new question::QuestionScreen(std::move(*shared))); }));
 }
 
 }  // namespace screens::exam

@@ -53,7 +53,7 @@ std::string joined(const std::vector<std::string>& labels) {
 }
 }  // namespace
 
-std::string examResultText(const ExamResult& result,
+std::string getExamResultText(const ExamResult& result,
                            const std::function<std::string(const models::V2ExamModel&)>& labelOf) {
   std::vector<std::string> passed, failed;
   bool anyPassed = false, anyFailed = false;

@@ -14,7 +14,7 @@
 #include "platform/toolkit/overlay_focus.h"
 #include "provider/api/api_provider.h"
 #include "screens/exam/exam_assembly.h"
-#include "screens/question/question_session_screen.h"
+#include "screens/question/question_screen.h"
 #include "ui/log/logger.h"
 #include "ui/widgets/page_routes.h"
 #include "widgets/questions/search_screen.h"
@@ -62,7 +62,7 @@ class WindowResultUi : public QuestionResultUi {
   void restartSession(question::QuestionSessionInputs inputs) override {
     auto shared = std::make_shared<question::QuestionSessionInputs>(std::move(inputs));
     frame::AppNavigator::clearUntilFirstAndNavigate(std::make_unique<ui::FadePageRoute>(
-        [shared] { return Gtk::manage(new question::QuestionSessionScreen(std::move(*shared))); }));
+        [shared] { return Gtk::manage(new question::QuestionScreen(std::move(*shared))); }));
   }
   void showLimitReached() override {
     tavik::showBannerDialog(*_context, intl::intl("Limit erreicht"), intl::intl("Du hast alle Versuche aufgebraucht"),
@@ -329,7 +329,7 @@ Gtk::Widget* QuestionResultScreen::_header() {
   column->pack_start(*centred(intl::intl(headline.title), "font-size: 26px; font-weight: 700; color: " + color + ";"),
                      false, false);
   if (isExam) {
-    column->pack_start(*centred(examResultText(result, [&provider](const models::V2ExamModel& m) {
+    column->pack_start(*centred(getExamResultText(result, [&provider](const models::V2ExamModel& m) {
       return modelLabel(provider, m);
     })),
                        false, false);

@@ -13,7 +13,7 @@
 #include "provider/api/api_provider.h"
 #include "provider/auth/auth_token.h"
 #include "screens/exam_computer/password_dialog.h"
-#include "screens/question/question_session_screen.h"
+#include "screens/question/question_screen.h"
 #include "ui/log/logger.h"
 #include "ui/platform/app_directories.h"
 #include "ui/preferences/preference.h"
@@ -188,7 +188,7 @@ void Exam::connect(provider::ApiProvider& provider) {
     // (the exam-cancel prompt or the exit prompt). Without the record (it could not be fetched)
     // a stored password still guards the way out.
     auto* top = frame::AppNavigator::navigator().topContent();
-    const bool examRunning = dynamic_cast<screens::question::QuestionSessionScreen*>(top) != nullptr;
+    const bool examRunning = dynamic_cast<screens::question::QuestionScreen*>(top) != nullptr;
     bool ask = false;
     if (!computer) ask = !state().passwordDigest.empty();
     else ask = computer->passwordPromptOnExitApp || (examRunning && computer->passwordPromptOnExamCancel);

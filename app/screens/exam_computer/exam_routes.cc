@@ -9,7 +9,7 @@
 #include "screens/exam/exam_start.h"
 #include "screens/exam_computer/exam_computer_screens.h"
 #include "screens/exam_computer/password_dialog.h"
-#include "screens/question/question_session_screen.h"
+#include "screens/question/question_screen.h"
 
 namespace exam_computer {
 
@@ -22,7 +22,7 @@ void pushPage(std::function<Gtk::Widget*()> build) {
 }  // namespace
 
 void connectExamComputer() {
-  screens::question::QuestionSessionScreen::setExamPasswordPrompt(
+  screens::question::QuestionScreen::setExamPasswordPrompt(
       [](Gtk::Widget& over) -> async::Task<bool> { co_return co_await askPassword(over); });
 
   ExamHomeRoutes routes;
@@ -44,7 +44,7 @@ void connectExamComputer() {
     // The server holds the session open already: the exam starts it instead of creating one.
     inputs.openLearningSession = start.openLearningSession;
     frame::AppNavigator::navigator().replace(std::make_unique<toolkit::FadeRoute>([inputs]() -> Gtk::Widget* {
-      return Gtk::manage(new screens::question::QuestionSessionScreen(inputs));
+      return Gtk::manage(new screens::question::QuestionScreen(inputs));
     }));
   };
   setExamHomeRoutes(std::move(routes));

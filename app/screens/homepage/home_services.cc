@@ -80,9 +80,9 @@ home::LearningTabLinks learningTabLinks(provider::ApiProvider& provider) {
 HomePageServices homePageServices(provider::ApiProvider& provider) {
   HomePageServices services;
   services.pages.learning = [&provider]() -> Gtk::Widget* {
-    return Gtk::manage(new screens::homepage::LearningTab(provider, learningTabLinks(provider)));
+    return Gtk::manage(new homepage::learning_tab::LearningTab(provider, learningTabLinks(provider)));
   };
-  services.pages.logbook = [&provider]() -> Gtk::Widget* { return homepage::makeLogbookTab(provider); };
+  services.pages.logbook = [&provider]() -> Gtk::Widget* { return homepage::logbook_tab::makeLogbookTab(provider); };
   return services;
 }
 

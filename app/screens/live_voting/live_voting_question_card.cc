@@ -9,7 +9,7 @@
 #include "provider/api/api_provider.h"
 #include "screens/question/question_answers.h"
 #include "screens/question/question_screen_preferences.h"
-#include "screens/question/question_session_screen.h"
+#include "screens/question/question_screen.h"
 #include "screens/question/question_view_controls.h"
 #include "ui/widgets/simple_network_image.h"
 

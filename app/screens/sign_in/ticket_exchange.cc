@@ -37,7 +37,7 @@ TicketExchangeServices TicketExchangeServices::of(provider::ApiProvider& provide
   return services;
 }
 
-async::Task<AfterExchange> exchangeTicket(const TicketExchangeServices& services, std::string ticket) {
+async::Task<AfterExchange> signInWithTicket(const TicketExchangeServices& services, std::string ticket) {
   const std::string token = co_await services.postAuthToken(std::move(ticket));
   co_await services.storeToken(token);
   std::string language = services.preferredLanguage ? services.preferredLanguage() : std::string("de");
@@ -90,7 +90,7 @@ async::Task<void> LicenseConfirmController::submitLicense(Ui& ui) {
       notifyListeners();
       co_return;
     }
-    next = co_await exchangeTicket(_services, _result.ticketCode);
+    next = co_await signInWithTicket(_services, _result.ticketCode);
   } catch (const std::exception& error) {
     failure = std::current_exception();
     const int status = failureStatus(failure);

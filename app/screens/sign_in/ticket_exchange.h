@@ -40,7 +40,7 @@ enum class AfterExchange { fetcher, languageChoice };
 
 // Stores the token (also when a later step fails) and says where the road goes. An instructor's
 // account has no student whose language could be set: it goes on to the fetcher.
-async::Task<AfterExchange> exchangeTicket(const TicketExchangeServices& services, std::string ticket);
+async::Task<AfterExchange> signInWithTicket(const TicketExchangeServices& services, std::string ticket);
 
 // "Jetzt starten" of the confirmation page: one exchange at a time, so a second press cannot
 // send the ticket again while the first is under way.

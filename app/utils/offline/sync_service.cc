@@ -9,7 +9,7 @@
 #include "models/models/account.h"
 #include "platform/http/uuid.h"
 #include "platform/json/json.h"
-#include "provider/api/api_provider.h"
+#include "provider/api/api_provider.h"  // multipartFilePngFromBytes only: the provider is reached through SyncHost
 #include "provider/api/logbook_forms.h"
 #include "provider/api/signature_image_cache.h"
 #include "ui/log/logger.h"
@@ -30,27 +30,6 @@ std::unique_ptr<SyncService>& slot() {
 
 void log(const std::string& text) { ui::Logger().debug("SyncService: " + text); }
 
-std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
-
-// Whether the error is an HTTP failure with this status.
-bool hasStatus(const std::exception_ptr& error, int status) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const http::RequestFailure& failure) {
-    return failure.status() == status;
-  } catch (...) {
-    return false;
-  }
-}
-
 // A create is done only when the server named the record it made: an answer without an id
 // (an empty object, a proxy's "{}") leaves the row pending, so nothing later refers to "".
 template <typename Record>
@@ -61,19 +40,6 @@ const std::string& createdId(const std::shared_ptr<Record>& record) {
 }
 
 bool hasServerId(const std::optional<std::string>& id) { return id && !id->empty(); }
-
-// Whether the server itself refused the request (a status below 500), so it will not apply it
-// later: without an answer, or with a gateway's 5xx, it may have applied it, and the next try
-// must be the same request.
-bool refusedByServer(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const http::RequestFailure& failure) {
-    return failure.status() && *failure.status() < 500;
-  } catch (...) {
-    return false;
-  }
-}
 
 // The request id of one try of a row: the same for every send of the row's content until the
 // server answered it with an error recorded on the row (its attempts grow), so a send whose answer
@@ -110,6 +76,43 @@ network::Multipart entryFormData(const LogbookRowData& row) {
 
 network::Multipart companionFormData(const LogbookRowData& row) {
   return provider::logbookForm(json::write(row.payload), {{"signature_application", asText(row.signatureApplication)}});
+}
+
+}  // namespace
+
+SyncFailure describeSyncFailure(const std::exception_ptr& error) {
+  SyncFailure out;
+  try {
+    std::rethrow_exception(error);
+  } catch (const http::RequestFailure& failure) {
+    out.text = failure.what();
+    out.requestFailure = true;
+    out.status = failure.status();
+    out.abortsRun = abortsRun(failure);
+    out.reason = std::string(http::failureKindName(failure.kind()));
+    if (out.status) out.reason += " " + std::to_string(*out.status);
+    out.transport = !out.status && isTransportKind(failure.kind());
+  } catch (const std::exception& e) {
+    out.text = e.what();
+  } catch (...) {
+    out.text = "unknown error";
+  }
+  return out;
+}
+
+namespace {
+
+// A finish, a delete or a withdrawal whose target the server no longer knows has nothing left to
+// do: its 404 counts as done.
+template <typename T>
+async::Task<void> unlessGone(async::Task<T> send) {
+  std::exception_ptr sent;
+  try {
+    co_await std::move(send);
+  } catch (...) {
+    sent = std::current_exception();
+  }
+  if (sent && !describeSyncFailure(sent).hasStatus(404)) std::rethrow_exception(sent);
 }
 
 }  // namespace
@@ -155,18 +158,18 @@ std::shared_ptr<models::V2StudentGoalPatch> LocalGoalChangePatch::toPatch(const 
 
 // ---- life
 
-SyncService::SyncService(provider::ApiProvider& provider, SyncSettings settings, async::Clock& clock)
-    : _provider(provider),
+SyncService::SyncService(SyncHost& host, SyncSettings settings, async::Clock& clock)
+    : _host(host),
       _api(std::make_unique<SyncApi>(settings)),
       _offlineStore(OfflineStore::instance()),
       _clock(clock),
       _settings(std::move(settings)),
       _timer(clock) {}
 
-void SyncService::initialize(provider::ApiProvider& provider, SyncSettings settings, async::Clock& clock) {
+void SyncService::initialize(SyncHost& host, SyncSettings settings, async::Clock& clock) {
   if (slot()) return;
-  slot() = std::make_unique<SyncService>(provider, std::move(settings), clock);
-  provider.scheduleSync = [](std::chrono::milliseconds delay) {
+  slot() = std::make_unique<SyncService>(host, std::move(settings), clock);
+  host.scheduleSync = [](std::chrono::milliseconds delay) {
     if (auto* service = instance()) service->schedule(delay);
   };
 }
@@ -285,7 +288,7 @@ async::Task<void> SyncService::_pass() {
   // sign-in of another (nor while it is unknown who is signed in).
   const auto owner = co_await _offlineStore.ownerStudentId();
   _ensureAlive();
-  if (owner && (!_provider.student || _provider.student->id != *owner)) throw SyncAborted("another owner", kServerRetry);
+  if (owner && _host.syncOwnerId() != *owner) throw SyncAborted("another owner", kServerRetry);
   co_await _step("learning sessions", _syncLearningSessions());
   co_await _step("answers", _syncAnswers());
   co_await _step("finishes", _syncFinishes());
@@ -319,54 +322,52 @@ async::Task<void> SyncService::_step(const char* name, async::Task<void> step) {
   // others from going; the pass counts as one with errors and is tried again later.
   _ensureAlive();
   _hadRowErrors = true;
-  log(std::string(name) + " failed: " + describe(failure));
+  log(std::string(name) + " failed: " + describeSyncFailure(failure).text);
+}
+
+async::Task<void> SyncService::_pushRow(SyncEntity entity, std::string key, std::int64_t attempts, async::Task<void> push) {
+  _ensureAlive();
+  std::exception_ptr failure;
+  try {
+    co_await std::move(push);
+  } catch (const SyncAborted&) {
+    throw;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) co_await _handleRowError(entity, std::move(key), failure, attempts);
 }
 
 async::Task<void> SyncService::_handleRowError(SyncEntity entity, std::string key, std::exception_ptr error,
                                                std::int64_t attempts) {
   // A request cut off by a stop is no error of the row.
   _ensureAlive();
-  try {
-    std::rethrow_exception(error);
-  } catch (const http::RequestFailure& failure) {
-    const auto status = failure.status();
-    if (abortsRun(failure) && (!status || *status < 500 || attempts < kServerErrorAttempts)) {
-      std::string reason(http::failureKindName(failure.kind()));
-      if (status) reason += " " + std::to_string(*status);
-      const async::Duration retry = !status && isTransportKind(failure.kind()) ? _nextTransportRetry() : kServerRetry;
-      throw SyncAborted(reason, retry);
-    }
-  } catch (...) {
+  const SyncFailure failure = describeSyncFailure(error);
+  // A server error goes on the row only once it persisted through kServerErrorAttempts passes.
+  if (failure.abortsRun && (!failure.status || *failure.status < 500 || attempts < kServerErrorAttempts)) {
+    throw SyncAborted(failure.reason, failure.transport ? _nextTransportRetry() : kServerRetry);
   }
-  const std::string text = describe(error);
-  log(std::string(syncEntityName(entity)) + " " + key + " failed: " + text);
+  log(std::string(syncEntityName(entity)) + " " + key + " failed: " + failure.text);
   _hadRowErrors = true;
-  co_await _offlineStore.recordError(entity, key, text);
+  co_await _offlineStore.recordError(entity, key, failure.text);
 }
 
 // ---- learning
 
 async::Task<void> SyncService::_syncLearningSessions() {
   auto rows = co_await _offlineStore.unsyncedLearningSessions();
-  for (const auto& row : rows) {
-    _ensureAlive();
-    std::exception_ptr failure;
-    try {
-      auto put = models::V2StudentLearningSessionPut::fromJson(row.payload);
-      std::function<async::Task<std::shared_ptr<models::V2LearningSession>>()> call = [this, put] {
-        return _api->postV2StudentLearningSession(put);
-      };
-      const std::string requestId = tryId(SyncEntity::learningSession, row.clientId, row.version, row.attempts);
-      auto session = co_await _api->send(std::move(call), row.attempts, requestId);
-      _ensureAlive();
-      co_await _offlineStore.markLearningSessionSynced(row.clientId, createdId(session));
-    } catch (const SyncAborted&) {
-      throw;
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (failure) co_await _handleRowError(SyncEntity::learningSession, row.clientId, failure, row.attempts);
-  }
+  for (const auto& row : rows) co_await _pushRow(SyncEntity::learningSession, row.clientId, row.attempts, _pushLearningSession(row));
+}
+
+async::Task<void> SyncService::_pushLearningSession(offlinedb::LocalLearningSession row) {
+  auto put = models::V2StudentLearningSessionPut::fromJson(row.payload);
+  std::function<async::Task<std::shared_ptr<models::V2LearningSession>>()> call = [this, put] {
+    return _api->postV2StudentLearningSession(put);
+  };
+  const std::string requestId = tryId(SyncEntity::learningSession, row.clientId, row.version, row.attempts);
+  auto session = co_await _api->send(std::move(call), row.attempts, requestId);
+  _ensureAlive();
+  co_await _offlineStore.markLearningSessionSynced(row.clientId, createdId(session));
 }
 
 async::Task<void> SyncService::_syncAnswers() {
@@ -466,76 +467,53 @@ async::Task<void> SyncService::_sendAnswerBatch(std::vector<PendingAnswer> batch
   if (!failure) co_return;
   // Refused by the server, the batch is settled and its answers go in a new request; otherwise it
   // stays recorded and goes again as it is.
-  if (!sent && refusedByServer(failure)) co_await endAnswerBatch();
+  // Without an answer, or with a gateway's 5xx, the server may have applied it: the next try must
+  // be the same request.
+  if (!sent && describeSyncFailure(failure).refusedByServer()) co_await endAnswerBatch();
   for (const auto& id : ids) co_await _handleRowError(SyncEntity::questionAnswer, id, failure, attempts);
 }
 
 async::Task<void> SyncService::_syncFinishes() {
   auto rows = co_await _offlineStore.unsyncedLearningSessionFinishes();
-  for (const auto& row : rows) {
-    _ensureAlive();
-    std::exception_ptr failure;
-    try {
-      // Without the server's id there is nothing to address: a 404 there would be no success.
-      if (!hasServerId(row.serverId) || !row.finishedAt) continue;
-      auto patch = std::make_shared<models::V2StudentLearningSessionPatchEnd>();
-      patch->finishedAt = *row.finishedAt;
-      const std::string serverId = *row.serverId;
-      std::function<async::Task<void>()> call = [this, serverId, patch] {
-        return _api->patchV2StudentLearningSessionFinish(serverId, patch);
-      };
-      std::exception_ptr sent;
-      try {
-        const std::string requestId = tryId(SyncEntity::learningSession, row.clientId + " finish", row.version, row.attempts);
-        co_await _api->send(std::move(call), row.attempts, requestId);
-      } catch (...) {
-        sent = std::current_exception();
-      }
-      // The server no longer knows the session: nothing is left to finish.
-      if (sent && !hasStatus(sent, 404)) std::rethrow_exception(sent);
-      _ensureAlive();
-      co_await _offlineStore.markLearningSessionFinishSynced(row.clientId);
-    } catch (const SyncAborted&) {
-      throw;
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (failure) co_await _handleRowError(SyncEntity::learningSession, row.clientId, failure, row.attempts);
-  }
+  for (const auto& row : rows) co_await _pushRow(SyncEntity::learningSession, row.clientId, row.attempts, _pushFinish(row));
+}
+
+async::Task<void> SyncService::_pushFinish(offlinedb::LocalLearningSession row) {
+  // Without the server's id there is nothing to address: a 404 there would be no success.
+  if (!hasServerId(row.serverId) || !row.finishedAt) co_return;
+  auto patch = std::make_shared<models::V2StudentLearningSessionPatchEnd>();
+  patch->finishedAt = *row.finishedAt;
+  const std::string serverId = *row.serverId;
+  std::function<async::Task<void>()> call = [this, serverId, patch] {
+    return _api->patchV2StudentLearningSessionFinish(serverId, patch);
+  };
+  const std::string requestId = tryId(SyncEntity::learningSession, row.clientId + " finish", row.version, row.attempts);
+  // The server no longer knows the session: nothing is left to finish.
+  co_await unlessGone(_api->send(std::move(call), row.attempts, requestId));
+  _ensureAlive();
+  co_await _offlineStore.markLearningSessionFinishSynced(row.clientId);
 }
 
 // ---- logbook rows
 
 async::Task<void> SyncService::_syncLogbookTable(LogbookTable table) {
   auto rows = co_await _offlineStore.logbookRows(table, true);
-  for (const auto& row : rows) {
-    _ensureAlive();
-    std::exception_ptr failure;
-    try {
-      switch (row.operation) {
-        case OfflineOperation::create:
-          if (co_await _dependenciesSynced(row)) {
-            _ensureAlive();
-            co_await _syncLogbookCreate(table, row);
-          }
-          break;
-        case OfflineOperation::update:
-          if (hasServerId(row.serverId) && co_await _dependenciesSynced(row)) {
-            _ensureAlive();
-            co_await _syncLogbookUpdate(table, row);
-          }
-          break;
-        case OfflineOperation::remove:
-          if (hasServerId(row.serverId)) co_await _syncLogbookDelete(table, row);
-          break;
-      }
-    } catch (const SyncAborted&) {
-      throw;
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (failure) co_await _handleRowError(entityOf(table), row.clientId, failure, row.attempts);
+  for (const auto& row : rows) co_await _pushRow(entityOf(table), row.clientId, row.attempts, _pushLogbookRow(table, row));
+}
+
+async::Task<void> SyncService::_pushLogbookRow(LogbookTable table, LogbookRowData row) {
+  // No switch here: with its awaits in the cases of a switch this coroutine crashed under GCC 12.
+  // An update or a delete without the server's id has nothing to address yet.
+  if (row.operation != OfflineOperation::create && !hasServerId(row.serverId)) co_return;
+  if (row.operation == OfflineOperation::remove) {
+    co_await _syncLogbookDelete(table, row);
+    co_return;
   }
+  const bool ready = co_await _dependenciesSynced(row);
+  if (!ready) co_return;
+  _ensureAlive();
+  if (row.operation == OfflineOperation::create) co_await _syncLogbookCreate(table, row);
+  else co_await _syncLogbookUpdate(table, row);
 }
 
 async::Task<bool> SyncService::_dependenciesSynced(LogbookRowData row) {
@@ -562,7 +540,7 @@ async::Task<void> SyncService::_syncLogbookCreate(LogbookTable table, LogbookRow
       _ensureAlive();
       co_await _offlineStore.markLogbookRowSynced(table, clientId, row.version, createdId(entry));
       _ensureAlive();
-      co_await _provider.applyOfflineLogbookEntrySynced(clientId, entry);
+      co_await _host.applyOfflineLogbookEntrySynced(clientId, entry);
       break;
     }
     case LogbookTable::companion: {
@@ -575,7 +553,7 @@ async::Task<void> SyncService::_syncLogbookCreate(LogbookTable table, LogbookRow
       _ensureAlive();
       co_await _offlineStore.markLogbookRowSynced(table, clientId, row.version, createdId(companion));
       _ensureAlive();
-      co_await _provider.applyOfflineLogbookCompanionSynced(clientId, companion);
+      co_await _host.applyOfflineLogbookCompanionSynced(clientId, companion);
       break;
     }
     case LogbookTable::car: {
@@ -588,7 +566,7 @@ async::Task<void> SyncService::_syncLogbookCreate(LogbookTable table, LogbookRow
       _ensureAlive();
       co_await _offlineStore.markLogbookRowSynced(table, clientId, row.version, createdId(car));
       _ensureAlive();
-      co_await _provider.applyOfflineLogbookCarSynced(clientId, car);
+      co_await _host.applyOfflineLogbookCarSynced(clientId, car);
       break;
     }
   }
@@ -628,77 +606,60 @@ async::Task<void> SyncService::_sendLogbookUpdate(LogbookTable table, LogbookRow
 }
 
 async::Task<void> SyncService::_syncLogbookUpdate(LogbookTable table, LogbookRowData row) {
-  std::exception_ptr sent;
-  try {
-    co_await _sendLogbookUpdate(table, row);
-  } catch (...) {
-    sent = std::current_exception();
-  }
-  if (sent && !hasStatus(sent, 404)) std::rethrow_exception(sent);
+  co_await unlessGone(_sendLogbookUpdate(table, row));
   _ensureAlive();
   co_await _offlineStore.markLogbookRowSynced(table, row.clientId, row.version);
 }
 
-async::Task<void> SyncService::_syncLogbookDelete(LogbookTable table, LogbookRowData row) {
+async::Task<void> SyncService::_sendLogbookDelete(LogbookTable table, LogbookRowData row) {
   const std::string serverId = *row.serverId;
-  std::exception_ptr sent;
-  try {
-    switch (table) {
-      case LogbookTable::entry: {
-        std::function<async::Task<std::shared_ptr<models::V2LogbookEntry>>()> call = [this, serverId] {
-          return _api->deleteV2StudentLogbookEntry(serverId);
-        };
-        const std::string requestId = tryId(entityOf(table), row.clientId + " delete", row.version, row.attempts);
-        co_await _api->send(std::move(call), row.attempts, requestId);
-        break;
-      }
-      case LogbookTable::companion: {
-        std::function<async::Task<std::shared_ptr<models::V2LogbookCompanion>>()> call = [this, serverId] {
-          return _api->deleteV2StudentLogbookCompanion(serverId);
-        };
-        const std::string requestId = tryId(entityOf(table), row.clientId + " delete", row.version, row.attempts);
-        co_await _api->send(std::move(call), row.attempts, requestId);
-        break;
-      }
-      case LogbookTable::car: {
-        std::function<async::Task<void>()> call = [this, serverId] { return _api->deleteV2StudentLogbookCar(serverId); };
-        const std::string requestId = tryId(entityOf(table), row.clientId + " delete", row.version, row.attempts);
-        co_await _api->send(std::move(call), row.attempts, requestId);
-        break;
-      }
+  const std::string requestId = tryId(entityOf(table), row.clientId + " delete", row.version, row.attempts);
+  switch (table) {
+    case LogbookTable::entry: {
+      std::function<async::Task<std::shared_ptr<models::V2LogbookEntry>>()> call = [this, serverId] {
+        return _api->deleteV2StudentLogbookEntry(serverId);
+      };
+      co_await _api->send(std::move(call), row.attempts, requestId);
+      break;
     }
-  } catch (...) {
-    sent = std::current_exception();
+    case LogbookTable::companion: {
+      std::function<async::Task<std::shared_ptr<models::V2LogbookCompanion>>()> call = [this, serverId] {
+        return _api->deleteV2StudentLogbookCompanion(serverId);
+      };
+      co_await _api->send(std::move(call), row.attempts, requestId);
+      break;
+    }
+    case LogbookTable::car: {
+      std::function<async::Task<void>()> call = [this, serverId] { return _api->deleteV2StudentLogbookCar(serverId); };
+      co_await _api->send(std::move(call), row.attempts, requestId);
+      break;
+    }
   }
-  if (sent && !hasStatus(sent, 404)) std::rethrow_exception(sent);
+}
+
+async::Task<void> SyncService::_syncLogbookDelete(LogbookTable table, LogbookRowData row) {
+  co_await unlessGone(_sendLogbookDelete(table, row));
   _ensureAlive();
   co_await _offlineStore.deleteLogbookRow(table, row.clientId);
 }
 
 async::Task<void> SyncService::_syncLogbookSignatures() {
   auto rows = co_await _offlineStore.logbookSignatures(true);
-  for (const auto& row : rows) {
-    _ensureAlive();
-    std::exception_ptr failure;
-    try {
-      auto form = provider::multipartForm({}, {{"signature", provider::multipartFilePngFromBytes(
-                                                            std::string(row.signature.begin(), row.signature.end()))}});
-      const bool applicant = row.kind == "applicant";
-      std::function<async::Task<std::shared_ptr<models::V2Logbook>>()> call = [this, form, applicant] {
-        return applicant ? _api->patchV2StudentLogbookApplicantSignature(form)
-                         : _api->patchV2StudentLogbookParentSignature(form);
-      };
-      const std::string requestId = tryId(SyncEntity::logbookSignature, row.kind, row.version, row.attempts, row.createdAt.micros);
-      co_await _api->send(std::move(call), row.attempts, requestId);
-      _ensureAlive();
-      co_await _offlineStore.markLogbookSignatureSynced(row.kind, row.version);
-    } catch (const SyncAborted&) {
-      throw;
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (failure) co_await _handleRowError(SyncEntity::logbookSignature, row.kind, failure, row.attempts);
-  }
+  for (const auto& row : rows) co_await _pushRow(SyncEntity::logbookSignature, row.kind, row.attempts, _pushLogbookSignature(row));
+}
+
+async::Task<void> SyncService::_pushLogbookSignature(offlinedb::LocalLogbookSignature row) {
+  auto form = provider::multipartForm({}, {{"signature", provider::multipartFilePngFromBytes(
+                                                        std::string(row.signature.begin(), row.signature.end()))}});
+  const bool applicant = row.kind == "applicant";
+  std::function<async::Task<std::shared_ptr<models::V2Logbook>>()> call = [this, form, applicant] {
+    return applicant ? _api->patchV2StudentLogbookApplicantSignature(form)
+                     : _api->patchV2StudentLogbookParentSignature(form);
+  };
+  const std::string requestId = tryId(SyncEntity::logbookSignature, row.kind, row.version, row.attempts, row.createdAt.micros);
+  co_await _api->send(std::move(call), row.attempts, requestId);
+  _ensureAlive();
+  co_await _offlineStore.markLogbookSignatureSynced(row.kind, row.version);
 }
 
 // ---- saved questions, views, goal, notifications
@@ -706,152 +667,107 @@ async::Task<void> SyncService::_syncLogbookSignatures() {
 async::Task<void> SyncService::_syncSavedQuestions() {
   auto rows = co_await _offlineStore.savedQuestionChanges(true);
   for (const auto& row : rows) {
-    _ensureAlive();
-    std::exception_ptr failure;
-    try {
-      const std::int64_t questionId = row.questionId;
-      if (row.savedAt) {
-        auto put = std::make_shared<models::V2SavedQuestionPut>();
-        put->savedAt = *row.savedAt;
-        std::function<async::Task<void>()> call = [this, questionId, put] { return _api->putV2StudentQuestionSave(questionId, put); };
-        const std::string requestId = tryId(SyncEntity::savedQuestion, std::to_string(questionId), row.version, row.attempts, row.createdAt.micros);
-        co_await _api->send(std::move(call), row.attempts, requestId);
-      } else {
-        std::exception_ptr sent;
-        try {
-          std::function<async::Task<void>()> call = [this, questionId] { return _api->deleteV2StudentQuestionSave(questionId); };
-          const std::string requestId = tryId(SyncEntity::savedQuestion, std::to_string(questionId), row.version, row.attempts, row.createdAt.micros);
-          co_await _api->send(std::move(call), row.attempts, requestId);
-        } catch (...) {
-          sent = std::current_exception();
-        }
-        if (sent && !hasStatus(sent, 404)) std::rethrow_exception(sent);
-      }
-      _ensureAlive();
-      co_await _offlineStore.markQuestionSaveSynced(questionId, row.version);
-    } catch (const SyncAborted&) {
-      throw;
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (failure) co_await _handleRowError(SyncEntity::savedQuestion, std::to_string(row.questionId), failure, row.attempts);
+    const std::string key = std::to_string(row.questionId);
+    co_await _pushRow(SyncEntity::savedQuestion, key, row.attempts, _pushSavedQuestion(row));
   }
+}
+
+async::Task<void> SyncService::_pushSavedQuestion(offlinedb::LocalSavedQuestion row) {
+  const std::int64_t questionId = row.questionId;
+  const std::string requestId = tryId(SyncEntity::savedQuestion, std::to_string(questionId), row.version, row.attempts, row.createdAt.micros);
+  if (row.savedAt) {
+    auto put = std::make_shared<models::V2SavedQuestionPut>();
+    put->savedAt = *row.savedAt;
+    std::function<async::Task<void>()> call = [this, questionId, put] { return _api->putV2StudentQuestionSave(questionId, put); };
+    co_await _api->send(std::move(call), row.attempts, requestId);
+  } else {
+    std::function<async::Task<void>()> call = [this, questionId] { return _api->deleteV2StudentQuestionSave(questionId); };
+    co_await unlessGone(_api->send(std::move(call), row.attempts, requestId));
+  }
+  _ensureAlive();
+  co_await _offlineStore.markQuestionSaveSynced(questionId, row.version);
 }
 
 async::Task<void> SyncService::_syncResourceViews() {
   auto rows = co_await _offlineStore.resourceViews(true);
-  for (const auto& row : rows) {
-    _ensureAlive();
-    std::exception_ptr failure;
-    try {
-      auto post = std::make_shared<models::V2LearningResourceViewPost>();
-      post->time = row.viewSeconds;
-      post->languageID = row.languageId;
-      const std::string resourceId = row.resourceId;
-      std::function<async::Task<void>()> call = [this, resourceId, post] {
-        return _api->postV2StudentLearningResourcesView(resourceId, post);
-      };
-      // The view's own id: the server recognises a view it has already counted.
-      co_await _api->send(std::move(call), row.attempts, row.clientId);
-      _ensureAlive();
-      co_await _offlineStore.markResourceViewSynced(row.clientId);
-    } catch (const SyncAborted&) {
-      throw;
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (failure) co_await _handleRowError(SyncEntity::resourceView, row.clientId, failure, row.attempts);
-  }
+  for (const auto& row : rows) co_await _pushRow(SyncEntity::resourceView, row.clientId, row.attempts, _pushResourceView(row));
+}
+
+async::Task<void> SyncService::_pushResourceView(offlinedb::LocalResourceView row) {
+  auto post = std::make_shared<models::V2LearningResourceViewPost>();
+  post->time = row.viewSeconds;
+  post->languageID = row.languageId;
+  const std::string resourceId = row.resourceId;
+  std::function<async::Task<void>()> call = [this, resourceId, post] {
+    return _api->postV2StudentLearningResourcesView(resourceId, post);
+  };
+  // The view's own id: the server recognises a view it has already counted.
+  co_await _api->send(std::move(call), row.attempts, row.clientId);
+  _ensureAlive();
+  co_await _offlineStore.markResourceViewSynced(row.clientId);
 }
 
 async::Task<void> SyncService::_syncGoalChange() {
   auto row = co_await _offlineStore.goalChange(true);
-  if (!row) co_return;
+  if (row) co_await _pushRow(SyncEntity::goalChange, "goal", row->attempts, _pushGoalChange(*row));
+}
+
+async::Task<void> SyncService::_pushGoalChange(offlinedb::LocalGoalChange row) {
+  auto patch = LocalGoalChangePatch::toPatch(row);
+  std::function<async::Task<std::shared_ptr<models::V2Student>>()> call = [this, patch] {
+    return _api->patchV2StudentGoal(patch);
+  };
+  const std::string requestId = tryId(SyncEntity::goalChange, "goal", row.version, row.attempts, row.createdAt.micros);
+  co_await _api->send(std::move(call), row.attempts, requestId);
   _ensureAlive();
-  std::exception_ptr failure;
-  try {
-    auto patch = LocalGoalChangePatch::toPatch(*row);
-    std::function<async::Task<std::shared_ptr<models::V2Student>>()> call = [this, patch] {
-      return _api->patchV2StudentGoal(patch);
-    };
-    const std::string requestId = tryId(SyncEntity::goalChange, "goal", row->version, row->attempts, row->createdAt.micros);
-    co_await _api->send(std::move(call), row->attempts, requestId);
-    _ensureAlive();
-    co_await _offlineStore.markGoalChangeSynced(row->version);
-  } catch (const SyncAborted&) {
-    throw;
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) co_await _handleRowError(SyncEntity::goalChange, "goal", failure, row->attempts);
+  co_await _offlineStore.markGoalChangeSynced(row.version);
 }
 
 async::Task<void> SyncService::_syncNotificationReads() {
   auto rows = co_await _offlineStore.notificationReads(true);
-  for (const auto& row : rows) {
-    _ensureAlive();
-    std::exception_ptr failure;
-    try {
-      auto patch = std::make_shared<models::V2NotificationReadPatch>();
-      for (const auto& [key, value] : row.data) patch->data.set(key, value);
-      const std::string topic = row.topic;
-      std::function<async::Task<records::List<models::V2Notification>>()> call = [this, topic, patch] {
-        return _api->patchV2StudentNotificationsRead(topic, patch);
-      };
-      const std::string requestId = tryId(SyncEntity::notificationRead, row.clientId, row.version, row.attempts);
-      co_await _api->send(std::move(call), row.attempts, requestId);
-      _ensureAlive();
-      co_await _offlineStore.markNotificationReadSynced(row.clientId);
-    } catch (const SyncAborted&) {
-      throw;
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (failure) co_await _handleRowError(SyncEntity::notificationRead, row.clientId, failure, row.attempts);
-  }
+  for (const auto& row : rows) co_await _pushRow(SyncEntity::notificationRead, row.clientId, row.attempts, _pushNotificationRead(row));
+}
+
+async::Task<void> SyncService::_pushNotificationRead(offlinedb::LocalNotificationRead row) {
+  auto patch = std::make_shared<models::V2NotificationReadPatch>();
+  for (const auto& [key, value] : row.data) patch->data.set(key, value);
+  const std::string topic = row.topic;
+  std::function<async::Task<records::List<models::V2Notification>>()> call = [this, topic, patch] {
+    return _api->patchV2StudentNotificationsRead(topic, patch);
+  };
+  const std::string requestId = tryId(SyncEntity::notificationRead, row.clientId, row.version, row.attempts);
+  co_await _api->send(std::move(call), row.attempts, requestId);
+  _ensureAlive();
+  co_await _offlineStore.markNotificationReadSynced(row.clientId);
 }
 
 async::Task<void> SyncService::_syncNotificationTopics() {
   auto rows = co_await _offlineStore.notificationTopicChanges(true);
-  for (const auto& row : rows) {
-    _ensureAlive();
-    std::exception_ptr failure;
-    try {
-      const std::string topic = row.topic;
-      if (row.subscribed) {
-        std::function<async::Task<std::shared_ptr<models::V2NotificationTopic>>()> call = [this, topic] {
-          return _api->putV2StudentNotificationTopicSubscription(topic);
-        };
-        const std::string requestId = tryId(SyncEntity::notificationTopic, topic, row.version, row.attempts, row.createdAt.micros);
-        co_await _api->send(std::move(call), row.attempts, requestId);
-      } else {
-        std::exception_ptr sent;
-        try {
-          std::function<async::Task<std::shared_ptr<models::V2NotificationTopic>>()> call = [this, topic] {
-            return _api->deleteV2StudentNotificationTopicSubscription(topic);
-          };
-          const std::string requestId = tryId(SyncEntity::notificationTopic, topic, row.version, row.attempts, row.createdAt.micros);
-          co_await _api->send(std::move(call), row.attempts, requestId);
-        } catch (...) {
-          sent = std::current_exception();
-        }
-        if (sent && !hasStatus(sent, 404)) std::rethrow_exception(sent);
-      }
-      _ensureAlive();
-      co_await _offlineStore.markNotificationTopicSynced(topic, row.version);
-    } catch (const SyncAborted&) {
-      throw;
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (failure) co_await _handleRowError(SyncEntity::notificationTopic, row.topic, failure, row.attempts);
+  for (const auto& row : rows) co_await _pushRow(SyncEntity::notificationTopic, row.topic, row.attempts, _pushNotificationTopic(row));
+}
+
+async::Task<void> SyncService::_pushNotificationTopic(offlinedb::LocalNotificationTopic row) {
+  const std::string topic = row.topic;
+  const std::string requestId = tryId(SyncEntity::notificationTopic, topic, row.version, row.attempts, row.createdAt.micros);
+  if (row.subscribed) {
+    std::function<async::Task<std::shared_ptr<models::V2NotificationTopic>>()> call = [this, topic] {
+      return _api->putV2StudentNotificationTopicSubscription(topic);
+    };
+    co_await _api->send(std::move(call), row.attempts, requestId);
+  } else {
+    std::function<async::Task<std::shared_ptr<models::V2NotificationTopic>>()> call = [this, topic] {
+      return _api->deleteV2StudentNotificationTopicSubscription(topic);
+    };
+    co_await unlessGone(_api->send(std::move(call), row.attempts, requestId));
   }
+  _ensureAlive();
+  co_await _offlineStore.markNotificationTopicSynced(topic, row.version);
 }
 
 // ---- downloads for the offline logbook
 
 async::Task<void> SyncService::_downloadMissingEntryTracks() {
-  auto logbook = _provider.logbook;
+  auto logbook = _host.cachedLogbook();
   if (!logbook || logbook->entries.empty()) co_return;
   auto stored = co_await _offlineStore.entryTrackIDs();
   const auto entries = logbook->entries.toVector();
@@ -877,19 +793,15 @@ async::Task<void> SyncService::_downloadMissingEntryTracks() {
     }
     if (!failure) continue;
     _ensureAlive();
-    try {
-      std::rethrow_exception(failure);
-    } catch (const http::RequestFailure& requestFailure) {
-      // Without network or a usable server the rest would fail alike.
-      if (abortsRun(requestFailure)) co_return;
-    } catch (...) {
-    }
-    log("track download for entry " + id + " failed: " + describe(failure));
+    const SyncFailure described = describeSyncFailure(failure);
+    // Without network or a usable server the rest would fail alike.
+    if (described.abortsRun) co_return;
+    log("track download for entry " + id + " failed: " + described.text);
   }
 }
 
 async::Task<void> SyncService::_downloadMissingSignatureImages() {
-  auto logbook = _provider.logbook;
+  auto logbook = _host.cachedLogbook();
   if (!logbook) co_return;
   // A stop during the downloads ends the pass as stopped.
   co_await provider::SignatureImageCache::instance().prefetch(provider::signatureImageUrls(*logbook), [this] { _ensureAlive(); });

@@ -27,10 +27,7 @@
 #include "platform/http/http_client.h"
 #include "provider/api_base/api_provider_base.h"
 #include "utils/offline/offline_store.h"
-
-namespace provider {
-class ApiProvider;
-}
+#include "utils/offline/sync_host.h"
 
 namespace offline {
 
@@ -112,9 +109,9 @@ class SyncService {
   static constexpr std::int64_t kServerErrorAttempts = 5;
   static constexpr std::size_t kAnswerBatch = 100;
 
-  // Creates the one service for the provider unless it exists; installs itself as the
-  // provider's scheduler.
-  static void initialize(provider::ApiProvider& provider, SyncSettings settings = defaultSettings(),
+  // Creates the one service for the host (the data provider) unless it exists; installs itself
+  // as the host's scheduler.
+  static void initialize(SyncHost& host, SyncSettings settings = defaultSettings(),
                          async::Clock& clock = async::defaultClock());
   static SyncService* instance();
   // The settings of the program: the configured addresses and receive time-out.
@@ -143,7 +140,7 @@ class SyncService {
   // Destroys the one service; no pass may run (tests).
   static void resetForTesting();
 
-  SyncService(provider::ApiProvider& provider, SyncSettings settings, async::Clock& clock);
+  SyncService(SyncHost& host, SyncSettings settings, async::Clock& clock);
   SyncService(const SyncService&) = delete;
   SyncService& operator=(const SyncService&) = delete;
 
@@ -154,6 +151,9 @@ class SyncService {
   async::Task<void> _step(const char* name, async::Task<void> step);
   void _ensureAlive() const;
   bool _alive() const { return _runGeneration == _generation; }
+  // The one frame of every row's push: `push` (not started yet) sends the row and marks it
+  // synchronised. An abort ends the pass; any other failure goes to _handleRowError.
+  async::Task<void> _pushRow(SyncEntity entity, std::string key, std::int64_t attempts, async::Task<void> push);
   // Either throws SyncAborted, or records the error on the row and returns.
   async::Task<void> _handleRowError(SyncEntity entity, std::string key, std::exception_ptr error, std::int64_t attempts);
   async::Duration _nextTransportRetry();
@@ -173,16 +173,27 @@ class SyncService {
   async::Task<void> _syncLogbookUpdate(LogbookTable table, LogbookRowData row);
   async::Task<void> _sendLogbookUpdate(LogbookTable table, LogbookRowData row);
   async::Task<void> _syncLogbookDelete(LogbookTable table, LogbookRowData row);
+  async::Task<void> _sendLogbookDelete(LogbookTable table, LogbookRowData row);
   async::Task<void> _syncLogbookSignatures();
   async::Task<void> _syncSavedQuestions();
   async::Task<void> _syncResourceViews();
   async::Task<void> _syncGoalChange();
   async::Task<void> _syncNotificationReads();
   async::Task<void> _syncNotificationTopics();
+  // One row each, run inside _pushRow.
+  async::Task<void> _pushLearningSession(offlinedb::LocalLearningSession row);
+  async::Task<void> _pushFinish(offlinedb::LocalLearningSession row);
+  async::Task<void> _pushLogbookRow(LogbookTable table, LogbookRowData row);
+  async::Task<void> _pushLogbookSignature(offlinedb::LocalLogbookSignature row);
+  async::Task<void> _pushSavedQuestion(offlinedb::LocalSavedQuestion row);
+  async::Task<void> _pushResourceView(offlinedb::LocalResourceView row);
+  async::Task<void> _pushGoalChange(offlinedb::LocalGoalChange row);
+  async::Task<void> _pushNotificationRead(offlinedb::LocalNotificationRead row);
+  async::Task<void> _pushNotificationTopic(offlinedb::LocalNotificationTopic row);
   async::Task<void> _downloadMissingEntryTracks();
   async::Task<void> _downloadMissingSignatureImages();
 
-  provider::ApiProvider& _provider;
+  SyncHost& _host;
   std::unique_ptr<SyncApi> _api;
   async::AsyncLock _lock;
   OfflineStore& _offlineStore;
@@ -200,5 +211,23 @@ class SyncService {
 // Whether a failure of the HTTP client stops a pass: the transport kinds, 401, 403 and 5xx.
 bool abortsRun(const http::RequestFailure& failure);
 bool isTransportKind(http::FailureKind kind);
+
+// What a failed push says, read once from the exception: the text logged and recorded on the
+// row, and for a failure of the HTTP client its status and whether it stops the pass.
+struct SyncFailure {
+  std::string text;
+  bool requestFailure = false;
+  std::optional<int> status;
+  // abortsRun; `reason` is then the kind's name and the status ("badResponse 503").
+  bool abortsRun = false;
+  std::string reason;
+  // No answer came, for a transport reason: the pass backs off longer each time.
+  bool transport = false;
+
+  bool hasStatus(int wanted) const { return status == wanted; }
+  // The server itself refused (a status below 500), so it will not apply the request later.
+  bool refusedByServer() const { return status && *status < 500; }
+};
+SyncFailure describeSyncFailure(const std::exception_ptr& error);
 
 }  // namespace offline

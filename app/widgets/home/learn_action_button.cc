@@ -12,7 +12,7 @@
 #include "platform/async/task.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/navigator.h"
-#include "screens/question/question_session_screen.h"
+#include "screens/question/question_screen.h"
 #include "widgets/tavik/material_icons.h"
 
 namespace home {
@@ -65,7 +65,7 @@ void openSessionOverWindow(QuestionList questions) {
     screens::question::QuestionSessionInputs inputs;
     inputs.mode = frame::QuestionScreenMode::tavik;
     for (const auto& question : questions) inputs.questions.push_back({question, nullptr});
-    return Gtk::manage(new screens::question::QuestionSessionScreen(std::move(inputs)));
+    return Gtk::manage(new screens::question::QuestionScreen(std::move(inputs)));
   };
   frame::AppNavigator::navigator().push(std::make_unique<toolkit::FadeRoute>(build));
 }

@@ -7,7 +7,7 @@
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "provider/api/api_provider.h"
-#include "screens/question/question_session_screen.h"
+#include "screens/question/question_screen.h"
 #include "ui/widgets/simple_card.h"
 #include "ui/widgets/streamable_badge.h"
 #include "widgets/tavik/banner_dialog.h"
@@ -46,7 +46,7 @@ void GtkRecommendedQuestionsUi::pushQuestionScreen(records::List<models::V2Quest
   }
   if (!navigator) navigator = &frame::AppNavigator::navigator();
   navigator->push(std::make_unique<toolkit::FadeRoute>(
-      [inputs, options] { return Gtk::manage(new screens::question::QuestionSessionScreen(inputs, options)); }));
+      [inputs, options] { return Gtk::manage(new screens::question::QuestionScreen(inputs, options)); }));
 }
 
 LearnRecommendedCard::LearnRecommendedCard(provider::ApiProvider& provider, double percentage,

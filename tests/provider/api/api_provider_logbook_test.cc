@@ -86,7 +86,8 @@ TEST_F(Logbook, theFetchOverlaysTheRowsNotYetOnTheServer) {
   // An update of an item the server does not list is left for later.
   EXPECT_TRUE(run(store().logbookRowByAnyID(LogbookTable::car, "stale")));
   EXPECT_EQ(logbook->cars.size(), 2u);
-  EXPECT_EQ(scheduled.size(), 0u);  // the service is asked through scheduleIfRunning only
+  // The fetch asks for a pass in 2 s, through scheduleSync like every other request of a pass.
+  EXPECT_EQ(scheduled, std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(2000)});
 }
 
 TEST_F(Logbook, aSynchronisedCreateThatTheServerListsLeavesTheStore) {
@@ -175,7 +176,11 @@ TEST_F(Logbook, carsCreatedHereKeepOneCreateRowAndServerCarsGetAnUpdateRow) {
   EXPECT_EQ(serverCar->id, "lbc-1");
   EXPECT_EQ(serverCar->clientID, std::optional<std::string>(updateRow->clientId));
   EXPECT_EQ(provider.logbook->cars.size(), 2u);
-  EXPECT_EQ(scheduled, std::vector<std::chrono::milliseconds>(4, std::chrono::milliseconds(100)));
+  // The fetch before the writes asks for a pass in 2 s, each of the four writes in 100 ms.
+  const std::vector<std::chrono::milliseconds> expected = {std::chrono::milliseconds(2000), std::chrono::milliseconds(100),
+                                                           std::chrono::milliseconds(100), std::chrono::milliseconds(100),
+                                                           std::chrono::milliseconds(100)};
+  EXPECT_EQ(scheduled, expected);
   EXPECT_EQ(writes(), 0u);
 }
 

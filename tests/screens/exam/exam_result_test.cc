@@ -143,7 +143,7 @@ TEST_F(ResultCalculation, modelCardsAndTheSummarySentenceUseTheirOwnMarks) {
   EXPECT_EQ(modelCardPoints(rb), "3 von 4 Punkten erreicht");
 
   auto label = [](const models::V2ExamModel& m) { return m.id == 3 ? std::string() : m.abbreviations.begin()->second; };
-  EXPECT_EQ(examResultText(result, label),
+  EXPECT_EQ(getExamResultText(result, label),
             "Bei einer echten Prüfung hättest du 8 von 9 Punkten erreicht. Mit 88% hast du A bestanden und B nicht "
             "bestanden 📊");
 }
@@ -168,7 +168,7 @@ TEST(ExamSummary, theSentenceNamesAllNoneOrSomeOfTheModels) {
     result.percent = percentOf(result.points, 20);
     const std::string start = "Bei einer echten Prüfung hättest du " + std::to_string(result.points) +
                               " von 20 Punkten erreicht. Mit " + std::to_string(result.percent);
-    EXPECT_EQ(examResultText(result, label), start + c.ending);
+    EXPECT_EQ(getExamResultText(result, label), start + c.ending);
   }
 }
 

@@ -359,7 +359,7 @@ TEST_F(ExamScreens, theResultOfAnExamShowsItsBadgeSentenceAndModelCards) {
   EXPECT_EQ(screen->modelCards()[0]->passed(), modelCardPassed(result.examModelResults[0], 80));
   for (auto* card : screen->modelCards()) EXPECT_NE(h.tryFind(card->titleText()), nullptr) << card->titleText();
   EXPECT_NE(h.tryFind(intl::intl(screen->controller().headline().title)), nullptr);
-  const std::string sentence = examResultText(result, [&](const models::V2ExamModel& m) {
+  const std::string sentence = getExamResultText(result, [&](const models::V2ExamModel& m) {
     return provider.localize(m.abbreviations).value_or("");
   });
   EXPECT_NE(h.tryFind(sentence), nullptr) << sentence;

@@ -10,22 +10,22 @@
 
 #include "exam_computer_fixture.h"
 #include "screens/question/official_exam_layout.h"
-#include "screens/question/question_session_screen.h"
+#include "screens/question/question_screen.h"
 
 namespace {
 
 using namespace exam_computer_test;
-using screens::question::QuestionSessionScreen;
+using screens::question::QuestionScreen;
 
 class ExamLifecycle : public ExamComputerScreens {
  protected:
   ExamLifecycle() : ExamComputerScreens(true) {}
 
   // The session screen on top (during a transition the one coming in).
-  QuestionSessionScreen* session() {
-    QuestionSessionScreen* found = nullptr;
+  QuestionScreen* session() {
+    QuestionScreen* found = nullptr;
     for (auto* widget : toolkit::descendants(h->window()))
-      if (auto* screen = dynamic_cast<QuestionSessionScreen*>(widget); screen && !screen->controller().left())
+      if (auto* screen = dynamic_cast<QuestionScreen*>(widget); screen && !screen->controller().left())
         found = screen;
     return found;
   }
@@ -54,7 +54,7 @@ class ExamLifecycle : public ExamComputerScreens {
 
   // Answers the current question right: by its number keys and Enter, or by pointer on its
   // rows and the ">" button. Returns once the next page (or the end) is there.
-  void answerRight(QuestionSessionScreen& screen, bool byKeyboard) {
+  void answerRight(QuestionScreen& screen, bool byKeyboard) {
     auto& controller = screen.controller();
     const std::size_t index = controller.currentIndex();
     const std::size_t answeredBefore = writes("postV2ExamComputerQuestionAnswer").size();
@@ -122,7 +122,7 @@ TEST_F(ExamLifecycle, aLinkedComputerRunsAnExamToItsResultAndACancelledRepeatLea
   // The scheduled session is started, not created.
   ASSERT_TRUE(h->waitUntil([&] { return session() && session()->controller().learningSession(); }, 10000));
   settle();
-  QuestionSessionScreen* exam = session();
+  QuestionScreen* exam = session();
   ASSERT_TRUE(exam->officialLayout());
   EXPECT_EQ(exam->controller().learningSession()->id, "ls-exam-open-1");
   EXPECT_EQ(exam->officialView()->footer().candidate, "Lukas Gruber");
@@ -177,7 +177,7 @@ TEST_F(ExamLifecycle, aLinkedComputerRunsAnExamToItsResultAndACancelledRepeatLea
   ASSERT_TRUE(h->waitUntil(
       [&] { return session() && session() != exam && session()->controller().learningSession(); }, 10000));
   settle();
-  QuestionSessionScreen* repeat = session();
+  QuestionScreen* repeat = session();
   const std::string repeatId = repeat->controller().learningSession()->id;
   EXPECT_NE(repeatId, "ls-exam-open-1");
   EXPECT_EQ(repeat->controller().inputs().currentTry, 1);

@@ -55,7 +55,7 @@
 #include "provider/live_voting/live_voting_api.h"
 #include <gtkmm/button.h>
 #include "screens/profile/profile_screen.h"
-#include "screens/question/question_session_screen.h"
+#include "screens/question/question_screen.h"
 #include "widgets/tavik/rive_tab_icon.h"
 #include "program_state.h"
 #include "server_process.h"
@@ -273,7 +273,7 @@ TEST_F(HomePage, theProgramsLearningTabOpensTheQuestionSearchAndTheLogbookTabLis
   });
   ASSERT_TRUE(h->waitUntil([&] {
     for (auto* widget : toolkit::descendants(h->window()))
-      if (dynamic_cast<screens::homepage::LearningTab*>(widget) && widget->get_mapped()) return true;
+      if (dynamic_cast<homepage::learning_tab::LearningTab*>(widget) && widget->get_mapped()) return true;
     return false;
   }));
   settle();
@@ -317,7 +317,7 @@ TEST_F(HomePage, aQuestionLinkOpensTheSessionScreenAndTheStartingLinkIsHandledOn
   const std::int64_t first = catalogue[0]->number, second = catalogue[1]->number;
   links.initial = "tavik://fragen/" + std::to_string(second) + "," + std::to_string(first) + "/ohneZusatz";
   openHome(900);
-  auto session = [] { return onTop<screens::question::QuestionSessionScreen>(TavikApp::navigator()); };
+  auto session = [] { return onTop<screens::question::QuestionScreen>(TavikApp::navigator()); };
   auto numbers = [&] {
     std::vector<std::int64_t> out;
     for (const auto& question : session()->controller().questions()) out.push_back(question.question->number);

@@ -2,7 +2,7 @@
 // keyboard only, the layouts by window size, the next picture decoded ahead, the exam's page two
 // ahead built out of sight, the sliding panel of portrait windows, and the reveal, hint and
 // read-aloud states (screenshots under build/screenshots/).
-#include "screens/question/question_session_screen.h"
+#include "screens/question/question_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -47,19 +47,19 @@ class SessionScreen : public Session {
     return options;
   }
   bool pagesAhead = true;
-  QuestionSessionScreen& show(ui_test::UiHarness& h, QuestionSessionInputs inputs, async::Clock* sessionClock = nullptr,
+  QuestionScreen& show(ui_test::UiHarness& h, QuestionSessionInputs inputs, async::Clock* sessionClock = nullptr,
                               ExamPasswordPrompt prompt = {}) {
     auto* host = Gtk::manage(new toolkit::OverlayHost());
     auto settings = options(sessionClock);
     settings.examPasswordPrompt = std::move(prompt);
-    auto* screen = Gtk::manage(new QuestionSessionScreen(std::move(inputs), settings));
+    auto* screen = Gtk::manage(new QuestionScreen(std::move(inputs), settings));
     host->setContent(*screen);
     h.show(*host);
     EXPECT_TRUE(h.waitUntil([&] { return screen->controller().learningSession() && screen->pageView(); }));
     return *screen;
   }
   // Until the current page's picture has arrived (or failed) and faded in.
-  static bool pictureShown(ui_test::UiHarness& h, QuestionSessionScreen& screen) {
+  static bool pictureShown(ui_test::UiHarness& h, QuestionScreen& screen) {
     return h.waitUntil([&] {
       auto* picture = screen.currentPicture();
       return !picture || picture->phase() == ui::SimpleNetworkImage::Phase::shown ||
@@ -463,7 +463,7 @@ TEST_F(OfficialExam, theFooterNamesTheExamModelsOnceTheSessionRecordArrives) {
   server.setFault({{"route", "postV2StudentLearningSession"}, {"delayMs", 1500 * test_timing::kSlowdown}});
   ui_test::UiHarness h(1920, 1080);
   auto* host = Gtk::manage(new toolkit::OverlayHost());
-  auto* screen = Gtk::manage(new QuestionSessionScreen(exam(QuestionScreenMode::officialExam), options()));
+  auto* screen = Gtk::manage(new QuestionScreen(exam(QuestionScreenMode::officialExam), options()));
   host->setContent(*screen);
   h.show(*host);
   ASSERT_TRUE(h.waitUntil([&] { return screen->officialView() != nullptr; }));
@@ -563,9 +563,9 @@ TEST_F(SessionScreen, thePictureOpensFullScreenAndATapClosesIt) {
   auto* host = Gtk::manage(new toolkit::OverlayHost());
   auto* navigator = Gtk::manage(new toolkit::Navigator());
   host->setContent(*navigator);
-  QuestionSessionScreen* screen = nullptr;
+  QuestionScreen* screen = nullptr;
   navigator->push(std::make_unique<toolkit::FadeRoute>([&] {
-    screen = Gtk::manage(new QuestionSessionScreen(inputs, options()));
+    screen = Gtk::manage(new QuestionScreen(inputs, options()));
     return screen;
   }));
   h.show(*host);
@@ -611,7 +611,7 @@ TEST_F(SessionScreen, focusModeShowsOnlyTheSessionWhileItIsOn) {
 namespace question_test {
 namespace {
 
-std::optional<QuestionSessionScreen::PageAhead> aheadAt(const std::vector<QuestionSessionScreen::PageAhead>& pages,
+std::optional<QuestionScreen::PageAhead> aheadAt(const std::vector<QuestionScreen::PageAhead>& pages,
                                                         std::size_t index) {
   for (const auto& page : pages)
     if (page.index == index) return page;

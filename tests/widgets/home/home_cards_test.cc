@@ -10,7 +10,7 @@
 #include "style_colours.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/navigator.h"
-#include "screens/question/question_session_screen.h"
+#include "screens/question/question_screen.h"
 #include "widgets/home/driving_school_colors.h"
 #include "widgets/home/grade_cards.h"
 #include "widgets/home/learn_recommended_card.h"
@@ -172,9 +172,9 @@ TEST_F(LearnRecommendedCardShown, aCountChosenReplacesTheOthers) {
   EXPECT_FALSE(dynamic_cast<Gtk::ToggleButton&>(display().find("10 Fragen")).get_active());
 }
 
-screens::question::QuestionSessionScreen* findSession(Gtk::Widget* widget) {
+screens::question::QuestionScreen* findSession(Gtk::Widget* widget) {
   if (!widget) return nullptr;
-  if (auto* session = dynamic_cast<screens::question::QuestionSessionScreen*>(widget)) return session;
+  if (auto* session = dynamic_cast<screens::question::QuestionScreen*>(widget)) return session;
   if (auto* container = dynamic_cast<Gtk::Container*>(widget))
     for (auto* child : container->get_children())
       if (auto* found = findSession(child)) return found;

@@ -15,7 +15,7 @@
 #include "widgets/home/learn_recommended_card.h"
 #include "widgets/tavik/simple_app_bar.h"
 
-namespace screens::homepage {
+namespace homepage::goal_tab {
 
 namespace {
 
@@ -75,7 +75,7 @@ Gtk::Widget* GoalTab::_build() {
   auto& calculator = _provider.questionCalculator;
   auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16));
   column->set_border_width(16);
-  const double percentage = goalPercentage(_provider);
+  const double percentage = learning_tab::goalPercentage(_provider);
   auto* summary = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16));
   auto* current = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
   current->pack_start(*line(intl::intl("Aktuelles Lernziel"), "heading"), false, false);
@@ -137,4 +137,4 @@ void registerGoalPages(provider::ApiProvider& provider, home::LearningTabLinks l
   });
 }
 
-}  // namespace screens::homepage
+}  // namespace homepage::goal_tab

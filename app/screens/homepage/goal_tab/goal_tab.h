@@ -18,7 +18,7 @@ namespace provider {
 class ApiProvider;
 }
 
-namespace screens::homepage {
+namespace homepage::goal_tab {
 
 // Dialogs shown once.
 inline const ui::SeenDialogPreference dialogHomescreen{"dialog_homescreen"};
@@ -59,4 +59,4 @@ class GoalSettingsTab : public Gtk::Box {
 // Puts the two pages behind their routes; `links` serve the overview's cards.
 void registerGoalPages(provider::ApiProvider& provider, home::LearningTabLinks links = {});
 
-}  // namespace screens::homepage
+}  // namespace homepage::goal_tab

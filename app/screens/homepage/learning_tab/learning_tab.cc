@@ -12,7 +12,7 @@
 #include "widgets/home/topics_card.h"
 #include "widgets/tavik/simple_app_bar.h"
 
-namespace screens::homepage {
+namespace homepage::learning_tab {
 
 std::vector<LearningTabPage> learningTabPages(const provider::ApiProvider& provider) {
   const bool saved = !provider.questionCalculator.savedCatalogQuestions().empty();
@@ -122,4 +122,4 @@ Gtk::Widget* LearningTab::_build() {
   return column;
 }
 
-}  // namespace screens::homepage
+}  // namespace homepage::learning_tab

@@ -19,7 +19,7 @@ namespace provider {
 class ApiProvider;
 }
 
-namespace screens::homepage {
+namespace homepage::learning_tab {
 
 // A page the learning tab leads to, by its id.
 struct LearningTabPage {
@@ -69,4 +69,4 @@ class LearningTab : public Gtk::Box {
   toolkit::StateView _view;
 };
 
-}  // namespace screens::homepage
+}  // namespace homepage::learning_tab

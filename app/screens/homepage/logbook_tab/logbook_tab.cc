@@ -11,7 +11,7 @@
 #include "provider/api/api_provider.h"
 #include "ui/log/logger.h"
 
-namespace homepage {
+namespace homepage::logbook_tab {
 
 namespace {
 
@@ -108,4 +108,4 @@ void LogbookTab::_rebuild() {
 
 Gtk::Widget* makeLogbookTab(provider::ApiProvider& provider) { return Gtk::make_managed<LogbookTab>(provider); }
 
-}  // namespace homepage
+}  // namespace homepage::logbook_tab

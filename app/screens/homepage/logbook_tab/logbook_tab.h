@@ -19,7 +19,7 @@ namespace provider {
 class ApiProvider;
 }
 
-namespace homepage {
+namespace homepage::logbook_tab {
 
 // One row of the list, without the toolkit: a section heading or an entry.
 struct LogbookRow {
@@ -54,4 +54,4 @@ class LogbookTab : public Gtk::Box {
 // The tab the home page shows for "logbook" (a managed widget).
 Gtk::Widget* makeLogbookTab(provider::ApiProvider& provider);
 
-}  // namespace homepage
+}  // namespace homepage::logbook_tab

@@ -12,7 +12,7 @@
 
 namespace {
 
-using screens::homepage::selectedQuestionCatalogKey;
+using homepage::goal_tab::selectedQuestionCatalogKey;
 
 std::shared_ptr<models::V2QuestionCatalog> catalog(std::string designation, std::vector<records::Instant> days) {
   auto c = std::make_shared<models::V2QuestionCatalog>();
@@ -42,11 +42,11 @@ TEST(SelectedQuestionCatalogKey, joinsEachDesignationWithItsVersionsDaysByBlanks
 }
 
 TEST(SeenDialogKeys, keepTheirStoredNames) {
-  EXPECT_EQ(screens::homepage::dialogHomescreen.key(), "dialog_homescreen");
-  EXPECT_EQ(screens::homepage::dialogNotificationPermission.key(), "dialog_notification_permission");
-  EXPECT_EQ(screens::homepage::dialogGoalSettings.key(), "dialog_goal_settings");
-  EXPECT_EQ(screens::homepage::dialogProgressScreen.key(), "dialog_progress_screen");
-  EXPECT_EQ(screens::homepage::dialogSelectedQuestionCatalog.key(), "dialog_selected_question_catalog");
+  EXPECT_EQ(homepage::goal_tab::dialogHomescreen.key(), "dialog_homescreen");
+  EXPECT_EQ(homepage::goal_tab::dialogNotificationPermission.key(), "dialog_notification_permission");
+  EXPECT_EQ(homepage::goal_tab::dialogGoalSettings.key(), "dialog_goal_settings");
+  EXPECT_EQ(homepage::goal_tab::dialogProgressScreen.key(), "dialog_progress_screen");
+  EXPECT_EQ(homepage::goal_tab::dialogSelectedQuestionCatalog.key(), "dialog_selected_question_catalog");
 }
 
 TEST(GoalRoutes, openTheGoalPageAndTheGoalSettings) {
@@ -58,7 +58,7 @@ TEST(GoalRoutes, openTheGoalPageAndTheGoalSettings) {
   provider::ApiProvider provider;
   provider.student = student;
   EXPECT_FALSE(frame::RouteGenerator::hasPage(frame::NavigationRoute::homepageOverview));
-  screens::homepage::registerGoalPages(provider);
+  homepage::goal_tab::registerGoalPages(provider);
   EXPECT_TRUE(frame::RouteGenerator::hasPage(frame::NavigationRoute::homepageOverview));
   EXPECT_TRUE(frame::RouteGenerator::hasPage(frame::NavigationRoute::goalSettingTab));
   struct Case {

@@ -9,13 +9,13 @@
 namespace home_test {
 namespace {
 
-using screens::homepage::LearningTab;
+using homepage::learning_tab::LearningTab;
 
 class LearningTabShown : public SignedIn {
  protected:
   LearningTabShown() { options.random = &random; options.clock = &clock; }
   randomness::SeededRandomSource random{11};
-  screens::homepage::LearningTabOptions options;
+  homepage::learning_tab::LearningTabOptions options;
 };
 
 TEST_F(LearningTabShown, itsPagesOpenTheSearchTheSavedQuestionsAndTheExamSelection) {
@@ -41,11 +41,11 @@ TEST_F(LearningTabShown, itsPagesOpenTheSearchTheSavedQuestionsAndTheExamSelecti
   ASSERT_EQ(recorded.selections[0].models.size(), active.size());
   for (std::size_t i = 0; i < active.size(); ++i) EXPECT_EQ(recorded.selections[0].models[i], active[i]);
 
-  EXPECT_FALSE(screens::homepage::openLearningTabPage("unknown", provider, recorded.links()));
+  EXPECT_FALSE(homepage::learning_tab::openLearningTabPage("unknown", provider, recorded.links()));
 }
 
 TEST_F(LearningTabShown, theSavedQuestionsIconIsFilledOnlyWithSavedQuestions) {
-  const auto pages = screens::homepage::learningTabPages(provider);
+  const auto pages = homepage::learning_tab::learningTabPages(provider);
   ASSERT_EQ(pages.size(), 3u);
   EXPECT_EQ(pages[0].id, "search_questions");
   EXPECT_EQ(pages[1].id, "marked_questions");

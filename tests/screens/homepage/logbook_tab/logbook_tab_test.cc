@@ -4,7 +4,7 @@
 
 #include "profile_fixture.h"
 
-namespace homepage {
+namespace homepage::logbook_tab {
 namespace {
 
 std::string describe(const std::vector<LogbookRow>& rows) {
@@ -61,4 +61,4 @@ TEST_F(LogbookTabPage, showsTheStudentsLogbookFromTheServer) {
 }
 
 }  // namespace
-}  // namespace homepage
+}  // namespace homepage::logbook_tab

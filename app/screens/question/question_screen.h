@@ -53,7 +53,7 @@ struct QuestionSessionOptions {
   // Where the result goes; default: the result route over the first route of the window.
   std::function<void(SessionResult)> onResult;
   // Asks for the exam computer's password before an exam may be left (true: it was right);
-  // default: the prompt installed with QuestionSessionScreen::setExamPasswordPrompt.
+  // default: the prompt installed with QuestionScreen::setExamPasswordPrompt.
   ExamPasswordPrompt examPasswordPrompt;
   // Off: no page is built ahead (to measure what building ahead saves).
   bool pagesAhead = true;
@@ -63,11 +63,11 @@ struct QuestionSessionOptions {
 // screen, installed once; every view that shows answer boxes calls it.
 void installQuestionPageStyle();
 
-class QuestionSessionScreen : public Gtk::Box {
+class QuestionScreen : public Gtk::Box {
  public:
   using Options = QuestionSessionOptions;
-  explicit QuestionSessionScreen(QuestionSessionInputs inputs, Options options = {});
-  ~QuestionSessionScreen() override;
+  explicit QuestionScreen(QuestionSessionInputs inputs, Options options = {});
+  ~QuestionScreen() override;
 
   QuestionSessionController& controller() { return *_controller; }
   QuestionLayout layout() const { return _layout; }

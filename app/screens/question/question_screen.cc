@@ -1,4 +1,4 @@
-#include "screens/question/question_session_screen.h"
+#include "screens/question/question_screen.h"
 
 #include <gdkmm/frameclock.h>
 #include <glibmm/main.h>
@@ -101,7 +101,7 @@ PageDots::Color answerColor(AnswerState state) {
 
 // ---------------------------------------------------------------- the screen
 
-QuestionSessionScreen::QuestionSessionScreen(QuestionSessionInputs inputs, Options options)
+QuestionScreen::QuestionScreen(QuestionSessionInputs inputs, Options options)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _options(std::move(options)) {
   installQuestionPageStyle();
   get_style_context()->add_class("tavik-scaffold");
@@ -153,7 +153,7 @@ QuestionSessionScreen::QuestionSessionScreen(QuestionSessionInputs inputs, Optio
   _controller->start();
 }
 
-QuestionSessionScreen::~QuestionSessionScreen() {
+QuestionScreen::~QuestionScreen() {
   _keys.disconnect();
   _framePainted.disconnect();
   // The app bar (and the bookmark in it) may already be gone: a window that closes destroys its
@@ -167,18 +167,18 @@ QuestionSessionScreen::~QuestionSessionScreen() {
   Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), _fontScale);
 }
 
-Gtk::Button* QuestionSessionScreen::revealButton() const { return _pageView ? _pageView->revealButton() : nullptr; }
-ui::SimpleNetworkImage* QuestionSessionScreen::currentPicture() const {
+Gtk::Button* QuestionScreen::revealButton() const { return _pageView ? _pageView->revealButton() : nullptr; }
+ui::SimpleNetworkImage* QuestionScreen::currentPicture() const {
   if (!_pageView) return nullptr;
   if (auto* official = _pageView->official()) return official->picture();
   return _pageView->picture();
 }
-std::vector<PlayAudioIconButton*> QuestionSessionScreen::readAloudButtons() const {
+std::vector<PlayAudioIconButton*> QuestionScreen::readAloudButtons() const {
   return _pageView ? _pageView->readAloudButtons() : std::vector<PlayAudioIconButton*>{};
 }
-bool QuestionSessionScreen::explanationVisible() const { return _pageView && _pageView->explanationVisible(); }
+bool QuestionScreen::explanationVisible() const { return _pageView && _pageView->explanationVisible(); }
 
-void QuestionSessionScreen::_applyFontScale() {
+void QuestionScreen::_applyFontScale() {
   const double f = questionScreenFontSizeProvider().state();
   const double w = std::clamp((_width > 0 ? _width : 1024) / 1024.0, 1.0, 1.4);
   char css[512];
@@ -200,11 +200,11 @@ ExamPasswordPrompt& installedPasswordPrompt() {
 }
 }  // namespace
 
-void QuestionSessionScreen::setExamPasswordPrompt(ExamPasswordPrompt prompt) { installedPasswordPrompt() = std::move(prompt); }
+void QuestionScreen::setExamPasswordPrompt(ExamPasswordPrompt prompt) { installedPasswordPrompt() = std::move(prompt); }
 
-OfficialExamView* QuestionSessionScreen::officialView() const { return _pageView ? _pageView->official() : nullptr; }
+OfficialExamView* QuestionScreen::officialView() const { return _pageView ? _pageView->official() : nullptr; }
 
-Gtk::Widget* QuestionSessionScreen::pictureButton() const {
+Gtk::Widget* QuestionScreen::pictureButton() const {
   if (!_pageView) return nullptr;
   if (auto* official = _pageView->official()) return official->pictureButton();
   return _pageView->pictureButton();
@@ -212,7 +212,7 @@ Gtk::Widget* QuestionSessionScreen::pictureButton() const {
 
 // The screen's frame: its light theme while the official layout applies, the app bar (none in
 // the official exam) and the page. Built again when the layout option changes the layout.
-void QuestionSessionScreen::_buildChrome() {
+void QuestionScreen::_buildChrome() {
   if (auto* parent = _pageHolder.get_parent()) static_cast<Gtk::Container*>(parent)->remove(_pageHolder);
   if (auto* parent = _clockLabel.get_parent()) static_cast<Gtk::Container*>(parent)->remove(_clockLabel);
   if (_frame) remove(*_frame);  // managed: goes with its app bar
@@ -241,7 +241,7 @@ void QuestionSessionScreen::_buildChrome() {
   wrapper->show_all();
 }
 
-void QuestionSessionScreen::_onLayoutOptionChanged() {
+void QuestionScreen::_onLayoutOptionChanged() {
   const bool official = frame::isOfficialLayout(frame::desktopLayoutOptionsProvider().state(), _controller->mode());
   if (official == _official) return;
   _official = official;
@@ -254,7 +254,7 @@ void QuestionSessionScreen::_onLayoutOptionChanged() {
   _refreshChrome();
 }
 
-void QuestionSessionScreen::_buildAppBar(Gtk::Box& column) {
+void QuestionScreen::_buildAppBar(Gtk::Box& column) {
   tavik::SimpleAppBarOptions options;
   options.centerTitle = true;
   if (_controller->isExam()) {
@@ -311,7 +311,7 @@ void QuestionSessionScreen::_buildAppBar(Gtk::Box& column) {
   column.pack_start(*bar, false, false);
 }
 
-void QuestionSessionScreen::on_size_allocate(Gtk::Allocation& allocation) {
+void QuestionScreen::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::Box::on_size_allocate(allocation);
   // The window's size decides the layout; a change of layout rebuilds the page, nothing else does.
   Gtk::Widget* top = get_toplevel();
@@ -336,7 +336,7 @@ void QuestionSessionScreen::on_size_allocate(Gtk::Allocation& allocation) {
   }
 }
 
-void QuestionSessionScreen::on_hierarchy_changed(Gtk::Widget* previous) {
+void QuestionScreen::on_hierarchy_changed(Gtk::Widget* previous) {
   Gtk::Box::on_hierarchy_changed(previous);
   auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
   if (window == _toplevel) return;
@@ -348,7 +348,7 @@ void QuestionSessionScreen::on_hierarchy_changed(Gtk::Widget* previous) {
   _applySystemUiMode();
 }
 
-void QuestionSessionScreen::_applySystemUiMode() {
+void QuestionScreen::_applySystemUiMode() {
   // Only the window the screen is in follows the focus mode; one that leaves it is given back
   // as it was (it stays full-screen when something else made it so).
   const bool immersive = _toplevel && questionScreenFocusModeProvider().state();
@@ -371,7 +371,7 @@ void QuestionSessionScreen::_applySystemUiMode() {
   }
 }
 
-bool QuestionSessionScreen::_onKey(GdkEventKey* event) {
+bool QuestionScreen::_onKey(GdkEventKey* event) {
   if (!get_mapped() || _controller->resultShown() || _controller->questions().empty()) return false;
   if (auto* host = toolkit::OverlayHost::of(*this); host && host->openDialogs() > 0) return false;
   if (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) return false;
@@ -406,7 +406,7 @@ bool QuestionSessionScreen::_onKey(GdkEventKey* event) {
   return true;
 }
 
-void QuestionSessionScreen::_onControllerChanged() {
+void QuestionScreen::_onControllerChanged() {
   if (_loadable && _loadable->loading() != _controller->cancelling()) _loadable->setLoading(_controller->cancelling());
   if (_controller->left() || _controller->questions().empty()) return;
   if (&_controller->page() != _shownPage) {
@@ -417,7 +417,7 @@ void QuestionSessionScreen::_onControllerChanged() {
   _refreshChrome();
 }
 
-void QuestionSessionScreen::_refreshChrome() {
+void QuestionScreen::_refreshChrome() {
   if (_controller->questions().empty()) return;
   if (_dots) {
     _dots->setPosition(double(_controller->currentIndex()));
@@ -446,13 +446,13 @@ void QuestionSessionScreen::_refreshChrome() {
 }
 
 // A view built ahead of its page, with the state its question had then.
-struct QuestionSessionScreen::AheadPage {
+struct QuestionScreen::AheadPage {
   std::unique_ptr<QuestionPage> page;
   std::unique_ptr<QuestionPageView> view;  // goes first: it refers to the page
   ViewKey key{};
 };
 
-QuestionSessionScreen::ViewKey QuestionSessionScreen::_viewKey() const {
+QuestionScreen::ViewKey QuestionScreen::_viewKey() const {
   const bool ttsAllowed = !ttsLocked(_controller->mode() == QuestionScreenMode::tavikExam,
                                      _controller->provider().student && _controller->provider().student->examWithVoiceAssistant);
   return ViewKey{_layout,
@@ -464,7 +464,7 @@ QuestionSessionScreen::ViewKey QuestionSessionScreen::_viewKey() const {
                  questionScreenAnimationProvider().state()};
 }
 
-QuestionPageView* QuestionSessionScreen::_newView(QuestionPage& page, std::unique_ptr<ui::SimpleNetworkImage> prefetched) {
+QuestionPageView* QuestionScreen::_newView(QuestionPage& page, std::unique_ptr<ui::SimpleNetworkImage> prefetched) {
   const ViewKey key = _viewKey();
   QuestionPageView::Context context{*_controller,
                                     page,
@@ -483,7 +483,7 @@ QuestionPageView* QuestionSessionScreen::_newView(QuestionPage& page, std::uniqu
   return new QuestionPageView(std::move(context));
 }
 
-void QuestionSessionScreen::_setFront(QuestionPageView* view, const QuestionPage& page) {
+void QuestionScreen::_setFront(QuestionPageView* view, const QuestionPage& page) {
   if (!_pages.contains(*view)) {
     _pages.addBehind(*view);
     view->show_all();
@@ -500,14 +500,14 @@ void QuestionSessionScreen::_setFront(QuestionPageView* view, const QuestionPage
   view->focusAnchor().grab_focus();
 }
 
-void QuestionSessionScreen::_rebuildPage() {
+void QuestionScreen::_rebuildPage() {
   if (_controller->resultShown() || _controller->questions().empty() || _width == 0) return;
   // Built for the old layout or settings.
   _ahead.clear();
   _buildFront();
 }
 
-void QuestionSessionScreen::_buildFront() {
+void QuestionScreen::_buildFront() {
   QuestionPage& page = _controller->page();
   std::unique_ptr<ui::SimpleNetworkImage> prefetched;
   const auto& question = *page.question().question;
@@ -521,7 +521,7 @@ void QuestionSessionScreen::_buildFront() {
   _planAhead();
 }
 
-void QuestionSessionScreen::_showCurrentPage() {
+void QuestionScreen::_showCurrentPage() {
   if (_controller->resultShown() || _controller->questions().empty() || _width == 0) return;
   QuestionPage& page = _controller->page();
   auto found = _ahead.find(page.index());
@@ -545,13 +545,13 @@ void QuestionSessionScreen::_showCurrentPage() {
   _planAhead();
 }
 
-std::size_t QuestionSessionScreen::_aheadReach() const {
+std::size_t QuestionScreen::_aheadReach() const {
   // An exam builds the page two ahead (the next one was built two pages ago); training builds the
   // next page while the student reads this one, so that the key that turns to it only shows it.
   return _controller->isExam() ? 2 : 1;
 }
 
-void QuestionSessionScreen::_planAhead() {
+void QuestionScreen::_planAhead() {
   if (!_options.pagesAhead || _controller->resultShown()) {
     _ahead.clear();
     return;
@@ -576,7 +576,7 @@ void QuestionSessionScreen::_planAhead() {
   });
 }
 
-void QuestionSessionScreen::_afterNextFrame(std::function<void()> step) {
+void QuestionScreen::_afterNextFrame(std::function<void()> step) {
   _afterFrame.push_back(std::move(step));
   if (_framePainted.connected()) return;
   auto run = [this] {
@@ -597,7 +597,7 @@ void QuestionSessionScreen::_afterNextFrame(std::function<void()> step) {
   });
 }
 
-void QuestionSessionScreen::_buildAhead(std::size_t index) {
+void QuestionScreen::_buildAhead(std::size_t index) {
   auto ahead = std::make_unique<AheadPage>();
   const bool answered = _controller->answers()[index].state != AnswerState::notAnswered;
   ahead->page = std::make_unique<QuestionPage>(*_controller, index, answered,
@@ -612,7 +612,7 @@ void QuestionSessionScreen::_buildAhead(std::size_t index) {
   _ahead.emplace(index, std::move(ahead));
 }
 
-std::vector<QuestionSessionScreen::PageAhead> QuestionSessionScreen::pagesAhead() const {
+std::vector<QuestionScreen::PageAhead> QuestionScreen::pagesAhead() const {
   std::vector<PageAhead> pages;
   for (const auto& [index, ahead] : _ahead) {
     const ui::SimpleNetworkImage* picture = ahead->view->official() ? ahead->view->official()->picture() : ahead->view->picture();
@@ -621,11 +621,11 @@ std::vector<QuestionSessionScreen::PageAhead> QuestionSessionScreen::pagesAhead(
   return pages;
 }
 
-Gtk::Widget* QuestionSessionScreen::pageWidget() const { return _pageView; }
+Gtk::Widget* QuestionScreen::pageWidget() const { return _pageView; }
 
-QuestionPanelLayout* QuestionSessionScreen::panelLayout() const { return _pageView ? _pageView->panel() : nullptr; }
+QuestionPanelLayout* QuestionScreen::panelLayout() const { return _pageView ? _pageView->panel() : nullptr; }
 
-void QuestionSessionScreen::_prefetchNext() {
+void QuestionScreen::_prefetchNext() {
   const std::size_t next = _controller->currentIndex() + 1;
   if (next >= _controller->questions().size()) return;
   // A view built ahead holds its picture already.
@@ -638,7 +638,7 @@ void QuestionSessionScreen::_prefetchNext() {
   _nextPicture = std::make_unique<ui::SimpleNetworkImage>(question.image->url, pictureOptions(question, _controller->clock()));
 }
 
-void QuestionSessionScreen::_openFullscreenPicture(const models::V2Question& question) {
+void QuestionScreen::_openFullscreenPicture(const models::V2Question& question) {
   if (!question.image) return;
   auto* navigator = toolkit::Navigator::of(*this);
   if (!navigator) {
@@ -656,7 +656,7 @@ void QuestionSessionScreen::_openFullscreenPicture(const models::V2Question& que
       [view, &clock] { return Gtk::manage(new tavik::DesktopFullscreenImageView(view, clock)); }));
 }
 
-void QuestionSessionScreen::_openPictureDialog(const models::V2Question& question) {
+void QuestionScreen::_openPictureDialog(const models::V2Question& question) {
   auto* host = toolkit::OverlayHost::of(*this);
   if (!host || !question.image) return;
   ui::SimpleNetworkImageOptions options = pictureOptions(question, _controller->clock());
@@ -674,7 +674,7 @@ void QuestionSessionScreen::_openPictureDialog(const models::V2Question& questio
   host->showDialog(well, {true, intl::intl("Bild vergrößern")});
 }
 
-void QuestionSessionScreen::_officialExit() {
+void QuestionScreen::_officialExit() {
   const auto& computer = _controller->provider().examComputer;
   if (!frame::Exam::activated() || !computer || !computer->passwordPromptOnExamCancel) {
     showExitDialog();
@@ -687,13 +687,13 @@ void QuestionSessionScreen::_officialExit() {
     return;
   }
   auto alive = _liveness.guard();
-  async::spawn([](QuestionSessionScreen* self, ExamPasswordPrompt ask, async::LivenessGuard alive) -> async::Task<void> {
+  async::spawn([](QuestionScreen* self, ExamPasswordPrompt ask, async::LivenessGuard alive) -> async::Task<void> {
     const bool right = co_await ask(*self);
     if (alive && right) self->showExitDialog();
   }(this, std::move(prompt), alive));
 }
 
-void QuestionSessionScreen::showExitDialog() {
+void QuestionScreen::showExitDialog() {
   if (_controller->left() || _controller->cancelling()) return;
   auto alive = _liveness.guard();
   auto leave = [this, alive] {
@@ -703,7 +703,7 @@ void QuestionSessionScreen::showExitDialog() {
   else showSessionExitDialog(*this, leave);
 }
 
-void QuestionSessionScreen::_showResult(SessionResult result) {
+void QuestionScreen::_showResult(SessionResult result) {
   if (_options.onResult) {
     _options.onResult(std::move(result));
     return;
@@ -732,7 +732,7 @@ void QuestionSessionScreen::_showResult(SessionResult result) {
   }
 }
 
-void QuestionSessionScreen::_showTimeExpired() {
+void QuestionScreen::_showTimeExpired() {
   // On an exam computer the exam's end returns to its home, which would sweep a dialog shown
   // here away unread: the home shows the notice instead, until it is confirmed.
   if (frame::Exam::activated()) {
@@ -752,7 +752,7 @@ Gtk::Widget* buildQuestionRoutePage(const std::any& arguments) {
   if (const auto* list = std::any_cast<records::List<models::V2Question>>(&arguments))
     for (const auto& question : *list) inputs.questions.push_back({question, nullptr});
   if (inputs.questions.empty()) return frame::makePlaceholderPage(frame::NavigationRoute::question);
-  return Gtk::manage(new QuestionSessionScreen(std::move(inputs)));
+  return Gtk::manage(new QuestionScreen(std::move(inputs)));
 }
 
 }  // namespace screens::question

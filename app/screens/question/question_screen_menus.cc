@@ -1,6 +1,6 @@
 // The session screen's menus over its app bar: colour scheme, read-aloud, font size and, in a
 // simulated exam, the layout.
-#include "screens/question/question_session_screen.h"
+#include "screens/question/question_screen.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
@@ -24,7 +24,7 @@
 
 namespace screens::question {
 
-void QuestionSessionScreen::_openMenu(Gtk::Widget* content, const std::string& name) {
+void QuestionScreen::_openMenu(Gtk::Widget* content, const std::string& name) {
   auto* host = toolkit::OverlayHost::of(*this);
   if (!host) {
     delete content;
@@ -42,13 +42,13 @@ void QuestionSessionScreen::_openMenu(Gtk::Widget* content, const std::string& n
   });
 }
 
-void QuestionSessionScreen::_closeMenu() {
+void QuestionScreen::_closeMenu() {
   if (!_menuOpen) return;
   if (auto* host = toolkit::OverlayHost::of(*this)) host->closeDialog();
   _menuOpen = false;
 }
 
-void QuestionSessionScreen::openThemeMenu() {
+void QuestionScreen::openThemeMenu() {
   auto* column = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8);
   for (auto mode : {frame::AppThemeMode::system, frame::AppThemeMode::light, frame::AppThemeMode::dark,
                     frame::AppThemeMode::darkOled})
@@ -57,7 +57,7 @@ void QuestionSessionScreen::openThemeMenu() {
   _openMenu(column, intl::intl("Farbschema"));
 }
 
-void QuestionSessionScreen::openLayoutMenu() {
+void QuestionScreen::openLayoutMenu() {
   auto* column = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8);
   Gtk::RadioButton::Group group;
   const auto current = frame::desktopLayoutOptionsProvider().state();
@@ -75,7 +75,7 @@ void QuestionSessionScreen::openLayoutMenu() {
   _openMenu(column, intl::intl("Layout"));
 }
 
-Gtk::Widget* QuestionSessionScreen::_ttsSwitchRow() {
+Gtk::Widget* QuestionScreen::_ttsSwitchRow() {
   auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
   auto* label = Gtk::manage(new Gtk::Label(intl::intl("Vorlesen")));
   label->get_style_context()->add_class("qs-menu-title");
@@ -144,7 +144,7 @@ Gtk::Widget* sliderRow(const std::string& low, const std::string& high, double m
 }
 }  // namespace
 
-void QuestionSessionScreen::openReadAloudMenu() {
+void QuestionScreen::openReadAloudMenu() {
   auto* column = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8);
   column->pack_start(*_ttsSwitchRow(), false, false);
   column->pack_start(*sliderRow("0,5x", "2x", kTtsSpeedMin, kTtsSpeedMax, questionScreenTtsSpeedProvider().state(),
@@ -155,7 +155,7 @@ void QuestionSessionScreen::openReadAloudMenu() {
   _openMenu(column, intl::intl("Vorlesen"));
 }
 
-void QuestionSessionScreen::openFontSizeMenu() {
+void QuestionScreen::openFontSizeMenu() {
   auto* column = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8);
   column->pack_start(*sliderRow("a", "A", kFontSizeMin, kFontSizeMax, questionScreenFontSizeProvider().state(),
                                 &fontSizeLabel, [](double v) { async::spawn(questionScreenFontSizeProvider().set(v)); },
