@@ -318,7 +318,7 @@ async::Task<void> ImageCacheManager::_saveIndexOnWorker() {
   try {
     co_await async::runOnWorker(std::move(write));
   } catch (const std::exception& error) {
-    kLog.warning(error.what());
+    kImageCacheManagerLog.warning(error.what());
   }
 }
 
