@@ -1,9 +1,14 @@
 // The appointment list of a school year and more: 1,000 appointments shown in a 1280×720 window
 // and scrolled through from top to bottom in steps of 240 px, each step taken with the main loop
-// run until it is idle again. Each iteration times the list and a baseline in turn: a plain list
-// (a box in a scrolled window) holding the same rows as ordinary labels, all built at once, as a
-// list without row recycling would. "ratio" compares the mean step of the two, "build_ratio" the
-// time to first show; "worst_step_ms" is the longest the list held the main loop for one step.
+// run until it is idle again. Halfway down the provider tells of a change elsewhere (a chat
+// message, say), as it does all the time in the program. Each iteration times the list and a
+// baseline in turn: a plain list (a box in a scrolled window) holding the same rows as ordinary
+// labels, all built at once, as a list without row recycling would. "ratio" compares the mean
+// step of the two, "build_ratio" the time to first show, "worst_ratio" the longest step of each;
+// "worst_step_ms" is the longest the list held the main loop for one step, "worst_step_px" where
+// the view stood then, "worst_step_cpu_ms" the main thread's own time in its costliest step (on a
+// busy machine the wall time of a step also holds the waits for a core). The list opens at today: "jump_to_top_ms" is its move to the top before
+// the scroll, a jump past every built row.
 // Target: no step of the list over one frame (16.7 ms).
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -15,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 #include "frame_pump.h"
 #include "intl/intl_config.h"
@@ -77,13 +83,23 @@ Gtk::Widget* plainList(const AppointmentGroups& groups) {
   return scroller;
 }
 
+// The main thread's own time, which other programs on the machine do not lengthen (the display
+// server's drawing is not in it).
+double threadCpuMillis() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 struct Run {
-  Clock::duration build{}, steps{}, worst{};
+  Clock::duration build{}, jump{}, steps{}, worst{};
+  double worstCpu = 0;
+  double worstAt = 0;
   int stepCount = 0;
 };
 
 // Shows `content`, then scrolls `scroller` from top to bottom.
-Run showAndScroll(Gtk::Window& window, const std::function<Gtk::Widget*()>& content,
+Run showAndScroll(Gtk::Window& window, provider::ApiProvider& provider, const std::function<Gtk::Widget*()>& content,
                   const std::function<Gtk::ScrolledWindow*(Gtk::Widget&)>& scrollerOf) {
   Run run;
   const auto built = Clock::now();
@@ -93,13 +109,25 @@ Run showAndScroll(Gtk::Window& window, const std::function<Gtk::Widget*()>& cont
   idle();
   run.build = Clock::now() - built;
   auto adjustment = scrollerOf(*widget)->get_vadjustment();
-  for (double y = 0; y < adjustment->get_upper() - adjustment->get_page_size(); y += kStep) {
+  const auto jumped = Clock::now();
+  adjustment->set_value(0);
+  idle();
+  run.jump = Clock::now() - jumped;
+  const double end = adjustment->get_upper() - adjustment->get_page_size();
+  bool told = false;
+  for (double y = kStep; y < end; y += kStep) {
     const auto start = Clock::now();
+    const double cpuStart = threadCpuMillis();
     adjustment->set_value(y);
+    if (!told && y >= end / 2) {
+      provider.tellListeners(provider::Part::chats);
+      told = true;
+    }
     idle();
     const auto took = Clock::now() - start;
+    run.worstCpu = std::max(run.worstCpu, threadCpuMillis() - cpuStart);
     run.steps += took;
-    run.worst = std::max(run.worst, took);
+    if (took > run.worst) run.worst = took, run.worstAt = y;
     ++run.stepCount;
   }
   window.remove();
@@ -129,7 +157,7 @@ void scrollThroughAThousandAppointments(benchmark::State& state) {
     options.collapseSuggestions = false;
     options.showAllCourseLessons = true;
     const Run a = showAndScroll(
-        window,
+        window, provider,
         [&]() -> Gtk::Widget* {
           auto* list = Gtk::manage(new EducationCalendar(provider, education, options));
           return list;
@@ -139,9 +167,11 @@ void scrollThroughAThousandAppointments(benchmark::State& state) {
           built = std::max(built, list.builtRows());
           return &list.scroller();
         });
-    const Run b = showAndScroll(window, [&] { return plainList(groups); },
+    const Run b = showAndScroll(window, provider, [&] { return plainList(groups); },
                                 [](Gtk::Widget& w) { return &dynamic_cast<Gtk::ScrolledWindow&>(w); });
-    ours.build += a.build, ours.steps += a.steps, ours.worst = std::max(ours.worst, a.worst);
+    ours.build += a.build, ours.jump = std::max(ours.jump, a.jump), ours.steps += a.steps;
+    if (a.worst > ours.worst) ours.worst = a.worst, ours.worstAt = a.worstAt;
+    ours.worstCpu = std::max(ours.worstCpu, a.worstCpu), plain.worstCpu = std::max(plain.worstCpu, b.worstCpu);
     ours.stepCount += a.stepCount;
     plain.build += b.build, plain.steps += b.steps, plain.worst = std::max(plain.worst, b.worst);
     plain.stepCount += b.stepCount;
@@ -151,7 +181,12 @@ void scrollThroughAThousandAppointments(benchmark::State& state) {
   state.counters["ratio"] = (millis(ours.steps) / std::max(ours.stepCount, 1)) /
                             std::max(millis(plain.steps) / std::max(plain.stepCount, 1), 1e-6);
   state.counters["worst_step_ms"] = millis(ours.worst);
+  state.counters["worst_step_px"] = ours.worstAt;
   state.counters["baseline_worst_step_ms"] = millis(plain.worst);
+  state.counters["worst_ratio"] = millis(ours.worst) / std::max(millis(plain.worst), 1e-6);
+  state.counters["worst_step_cpu_ms"] = ours.worstCpu;
+  state.counters["baseline_worst_step_cpu_ms"] = plain.worstCpu;
+  state.counters["jump_to_top_ms"] = millis(ours.jump);
   state.counters["build_ratio"] = millis(ours.build) / std::max(millis(plain.build), 1e-6);
   state.counters["rows_built_at_most"] = double(built);
 }

@@ -26,6 +26,7 @@ toolkit::Color harmonize(toolkit::Color color, toolkit::Color primary);
 
 struct SchoolColors {
   toolkit::Color red, orange, green;
+  bool operator==(const SchoolColors&) const = default;
 };
 // From the school's grade colours, worst grade first (red the first, orange the second, green
 // the last); the toolkit's system colours for the brightness where the list has none.
@@ -37,6 +38,7 @@ struct CardTheme {
   toolkit::Color cardColor{0xFFFFFFFF};
   toolkit::Color primary{0xFF6750A4};
   toolkit::Color onPrimary{0xFFFFFBFF};  // text on a primary fill: the near-white where it reads
+  bool operator==(const CardTheme&) const = default;
 };
 
 struct AppointmentDisplayColors {

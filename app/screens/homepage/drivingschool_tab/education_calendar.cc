@@ -358,9 +358,9 @@ EducationCalendar::EducationCalendar(provider::ApiProvider& provider,
   } else {
     add(_canvas);
   }
-  _subscriptions.add(_provider.addListener([this] { _rebuild(); }));
+  _subscriptions.add(_provider.addListener([this] { _rebuild(false); }));
   // The colours are the theme's: a change of light or dark builds the rows again.
-  _subscriptions.add(frame::themePreferenceProvider().addListener([this] { _rebuild(); }));
+  _subscriptions.add(frame::themePreferenceProvider().addListener([this] { _rebuild(false); }));
   _rebuild();
   show_all();
 }
@@ -374,12 +374,12 @@ void EducationCalendar::setEducation(std::shared_ptr<const models::V2StudentEduc
   _rebuild();
 }
 
-void EducationCalendar::_rebuild() {
+void EducationCalendar::_rebuild(bool always) {
   const auto theme = home::themeAround(*this);
   // Today's number in the near-white on the primary circle, unless a dark theme's light primary
   // would swallow it.
-  _theme = CardTheme{theme.scheme.onSurface, theme.cardColor, theme.primaryColor,
-                     frame::readableOn(theme.primaryColor, kNearWhite, theme.scheme.onPrimary)};
+  const CardTheme cardTheme{theme.scheme.onSurface, theme.cardColor, theme.primaryColor,
+                            frame::readableOn(theme.primaryColor, kNearWhite, theme.scheme.onPrimary)};
   const auto& student = _provider.student;
   const auto* school = student && student->drivingSchool ? student->drivingSchool.get() : nullptr;
   std::vector<Color> worstFirst;
@@ -387,11 +387,38 @@ void EducationCalendar::_rebuild() {
     worstFirst = home::DrivingSchoolColors::regularCompartmentsColors(*school->learningAlgorithm, theme);
     std::reverse(worstFirst.begin(), worstFirst.end());
   }
-  _schoolColors = schoolColors(worstFirst, theme.brightness == toolkit::Brightness::dark);
-  _colorScheme = school && school->whiteLabel ? school->whiteLabel->appointmentsColorScheme : nullptr;
+  const SchoolColors colors = schoolColors(worstFirst, theme.brightness == toolkit::Brightness::dark);
+  auto colorScheme = school && school->whiteLabel ? school->whiteLabel->appointmentsColorScheme : nullptr;
   const auto language = _provider.language();
-  _language = language ? language->id : "de";
-  _now = records::now().micros;
+  const std::string languageId = language ? language->id : "de";
+  const std::int64_t now = records::now().micros;
+
+  const bool bookingFeature = _provider.isFeatureEnabled(provider::features::drivingLessonBooking);
+  std::vector<std::shared_ptr<models::V2BookingService>> services;
+  if (bookingFeature && !_provider.isEmployee() && _provider.bookingServices)
+    services.assign(_provider.bookingServices->begin(), _provider.bookingServices->end());
+  auto hasSlots = [this](const models::V2BookingService& service) {
+    auto it = _provider.bookingSlots.find({service.id, std::nullopt});
+    return !(it != _provider.bookingSlots.end() && it->second && it->second->available && it->second->slots.empty());
+  };
+  auto openLessons = _education ? openDrivingLessonRows(*_education, services, hasSlots) : std::vector<OpenDrivingLessonRow>{};
+
+  // The provider tells of every change in the program, the chat's as well as the bookings': one
+  // that leaves all the rows show as they are keeps them, as making a school year's rows again
+  // holds the main loop for longer than a frame.
+  if (!always && _laidOut && cardTheme == _theme && colors == _schoolColors && colorScheme == _colorScheme &&
+      languageId == _language && bookingFeature == _bookingFeature && !services.empty() == _bookingServices &&
+      openLessons == _openLessons && isViennaToday(timeToAustria(records::Instant::utc(_now)), now))
+    return;
+  _theme = cardTheme;
+  _schoolColors = colors;
+  _colorScheme = std::move(colorScheme);
+  _language = languageId;
+  _now = now;
+  _bookingFeature = bookingFeature;
+  _bookingServices = !services.empty();
+  _openLessons = std::move(openLessons);
+  _laidOut = true;
 
   if (_education && _appointments.empty()) {
     _appointments = parseAppointments(_provider, *_education, _options.showReservedLabel);
@@ -403,20 +430,10 @@ void EducationCalendar::_rebuild() {
   _titleSizes.clear();
   _titleFont.reset();
 
-  const bool bookingFeature = _provider.isFeatureEnabled(provider::features::drivingLessonBooking);
-  std::vector<std::shared_ptr<models::V2BookingService>> services;
-  if (bookingFeature && !_provider.isEmployee() && _provider.bookingServices)
-    services.assign(_provider.bookingServices->begin(), _provider.bookingServices->end());
-  _bookingServices = !services.empty();
-  auto hasSlots = [this](const models::V2BookingService& service) {
-    auto it = _provider.bookingSlots.find({service.id, std::nullopt});
-    return !(it != _provider.bookingSlots.end() && it->second && it->second->available && it->second->slots.empty());
-  };
-  _openLessons = _education ? openDrivingLessonRows(*_education, services, hasSlots) : std::vector<OpenDrivingLessonRow>{};
-  _layout = layoutCalendar(_groups, _openLessons.size(), {_options.compactHeaders, _bookingServices, bookingFeature});
+  _layout = layoutCalendar(_groups, _openLessons.size(), {_options.compactHeaders, _bookingServices, _bookingFeature});
   // The page's floating booking button takes the bottom corner, in the space kept free at the
   // list's end: the jump-down button stands above that space.
-  if (_options.scrollable) _jumpDownRevealer.set_margin_bottom(16 + (bookingFeature ? kBookingButtonSpace : 0));
+  if (_options.scrollable) _jumpDownRevealer.set_margin_bottom(16 + (_bookingFeature ? kBookingButtonSpace : 0));
 
   _dropRows();
   _pinnedSection = static_cast<std::size_t>(-1);

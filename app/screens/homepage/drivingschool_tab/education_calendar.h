@@ -62,7 +62,8 @@ class EducationCalendar : public Gtk::Overlay {
   void on_size_allocate(Gtk::Allocation& allocation) override;
 
  private:
-  void _rebuild();
+  // Makes the rows again; unless `always`, only when something they show has changed.
+  void _rebuild(bool always = true);
   void _fillView();
   void _dropRows();
   Gtk::Widget* _buildRow(const CalendarRow& row);
@@ -88,6 +89,9 @@ class EducationCalendar : public Gtk::Overlay {
   AppointmentGroups _groups;
   std::vector<OpenDrivingLessonRow> _openLessons;
   bool _bookingServices = false;
+  bool _bookingFeature = false;
+  // Whether the rows were made at least once (a notification may then keep them).
+  bool _laidOut = false;
   CalendarLayout _layout;
   std::string _language = "de";
   CardTheme _theme;

@@ -30,6 +30,7 @@ struct OpenDrivingLessonRow {
   double amount = 0;
   bool bookable = false;
   std::optional<std::string> note;
+  bool operator==(const OpenDrivingLessonRow&) const = default;
 };
 
 // The description equals the service's position or designation, trimmed and ignoring case.

@@ -322,11 +322,18 @@ AppointmentGroups groupAppointments(const std::string& languageCode, std::vector
   }
   sortByStart(appointments);
 
+  // The month's name is formatted once per month: a formatting builds a formatter, and a school
+  // year holds a thousand appointments in a dozen months.
   const ui::DatePattern monthName("MMMM");
   AppointmentGroups groups;
+  int month = -1, year = 0;
   for (Appointment& entry : appointments) {
-    std::string heading = monthName.format(entry.start, languageCode) + " " + std::to_string(entry.start.get_year());
-    if (groups.empty() || groups.back().first != heading) groups.emplace_back(std::move(heading), std::vector<Appointment>{});
+    if (groups.empty() || entry.start.get_month() != month || entry.start.get_year() != year) {
+      month = entry.start.get_month();
+      year = entry.start.get_year();
+      std::string heading = monthName.format(entry.start, languageCode) + " " + std::to_string(year);
+      if (groups.empty() || groups.back().first != heading) groups.emplace_back(std::move(heading), std::vector<Appointment>{});
+    }
     groups.back().second.push_back(std::move(entry));
   }
   return groups;
