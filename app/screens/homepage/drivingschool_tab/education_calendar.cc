@@ -325,7 +325,11 @@ EducationCalendar::EducationCalendar(provider::ApiProvider& provider,
     // A view grown or shrunk (the window's height) shows other rows, and others are wholly in
     // it. It changes while the scroller is laid out, where rows put in would get no place.
     _scroller.get_vadjustment()->signal_changed().connect([this] {
-      _pendingFill.schedule([this] { _fillView(); });
+      const int page = static_cast<int>(_scroller.get_vadjustment()->get_page_size());
+      if (page != _pageSize) {
+        _pageSize = page;
+        _pendingFill.schedule([this] { _fillView(); });
+      }
       _updateJumpDown();
     });
     // Always shown (an overlay child shown late may get no window of its own); without a
@@ -548,11 +552,16 @@ void EducationCalendar::_fillView() {
   _markRowsInView();
 }
 
+// An appointment's row ends with the gap to the next; its card is what must be seen.
+int EducationCalendar::_rowHeight(std::size_t index) const {
+  const CalendarRow& row = _layout.rows[index];
+  return row.kind == CalendarRow::Kind::appointment ? std::min(row.height, kCardHeight) : row.height;
+}
+
 bool EducationCalendar::_wholeInView(std::size_t index) const {
   const auto [top, bottom] = _clearView();
   const CalendarRow& row = _layout.rows[index];
-  const int height = row.kind == CalendarRow::Kind::appointment ? std::min(row.height, kCardHeight) : row.height;
-  return row.y >= top && row.y + height <= bottom;
+  return row.y >= top && row.y + _rowHeight(index) <= bottom;
 }
 
 void EducationCalendar::_markRowsInView() {
@@ -599,7 +608,7 @@ void EducationCalendar::_showRow(std::size_t index) {
   const int heading = headingHeight(_options.compactHeaders);
   int target = value;
   if (row.y < top) target = row.y - heading;
-  else if (row.y + row.height > bottom) target = value + (row.y + row.height - bottom);
+  else if (row.y + _rowHeight(index) > bottom) target = value + (row.y + _rowHeight(index) - bottom);
   // Near the top no heading is pinned: the row may then stand right under the list's edge.
   if (target < heading && row.y < heading + row.height) target = std::min(target, 0);
   target = std::clamp(target, 0, std::max(0, static_cast<int>(adjustment->get_upper() - adjustment->get_page_size())));

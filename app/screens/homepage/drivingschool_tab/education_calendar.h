@@ -81,6 +81,7 @@ class EducationCalendar : public Gtk::Overlay {
   bool _focusable(std::size_t row) const;
   // Whether the row's card stands wholly in the clear part of the view.
   bool _wholeInView(std::size_t row) const;
+  int _rowHeight(std::size_t row) const;
   // The part of the view no pinned heading or floating button covers, in the list's coordinates.
   std::pair<int, int> _clearView() const;
   // Scrolls as little as brings the row wholly into the clear part of the view.
@@ -153,6 +154,7 @@ class EducationCalendar : public Gtk::Overlay {
   async::Subscriptions _subscriptions;
   async::PendingCall _pendingJump;
   async::PendingCall _pendingFill;
+  int _pageSize = 0;
   async::Liveness _liveness;
 };
 
