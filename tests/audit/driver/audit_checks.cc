@@ -488,6 +488,8 @@ void auditScreen(const Driver& driver, const std::string& visit, const std::stri
                  Report& report) {
   GtkWidget* top = driver.window();
   driver.settle(2);
+  // A fade caught halfway would be read as its colours blended with what lies behind.
+  driver.settleFades();
   auto finding = [&](const std::string& check, const std::string& control, const std::string& detail) {
     report.line("finding", visit, size, check, control, detail);
   };
