@@ -103,6 +103,7 @@ struct Placement {
   enum { shown, scrolledAway, hidden, outside, cutByWindow, cutByParent, covered } kind = shown;
   std::string detail;
   GtkWidget* scroller = nullptr;  // the scrolled area that holds it, if any
+  Rect view;                      // scrolled away: the view of the scrolled area it lies beyond
 };
 
 Placement place(GtkWidget* widget, GtkWidget* top, const Rect& windowRect) {
@@ -117,6 +118,7 @@ Placement place(GtkWidget* widget, GtkWidget* top, const Rect& windowRect) {
     if (p.rect.within(clip)) continue;
     if (scroller) {
       p.kind = Placement::scrolledAway;
+      p.view = clip;
       return p;
     }
     if (p.rect.intersect(clip).empty()) {
@@ -486,6 +488,8 @@ void auditScreen(const Driver& driver, const std::string& visit, const std::stri
                  Report& report) {
   GtkWidget* top = driver.window();
   driver.settle(2);
+  // A fade caught halfway would be read as its colours blended with what lies behind.
+  driver.settleFades();
   auto finding = [&](const std::string& check, const std::string& control, const std::string& detail) {
     report.line("finding", visit, size, check, control, detail);
   };
@@ -505,10 +509,24 @@ void auditScreen(const Driver& driver, const std::string& visit, const std::stri
       hidden.insert(widget);
       continue;
     }
-    if (GtkWidget* cover = coverOf(widget, top)) {
+    const auto coversPage = [&](const Rect& c) { return double(c.w) * c.h >= 0.25 * windowRect.w * windowRect.h; };
+    GtkWidget* cover = coverOf(widget, top);
+    // Scrolled away, its centre may lie outside the window and so outside any cover; Tab would
+    // bring it into its scrolled area's view, and a dialog's scrim or a page over that view
+    // keeps it out of reach there as well.
+    if (!cover && p.kind == Placement::scrolledAway) {
+      const Rect view = p.view.intersect(windowRect);
+      if (!view.empty()) {
+        const int cx = std::clamp(p.rect.x + p.rect.w / 2, view.x, view.right() - 1);
+        const int cy = std::clamp(p.rect.y + p.rect.h / 2, view.y, view.bottom() - 1);
+        GtkWidget* over = coverAt(widget, top, cx, cy, false);
+        if (over && coversPage(rectOf(over, top))) cover = over;
+      }
+    }
+    if (cover) {
       const Rect c = rectOf(cover, top);
       // A dialog's scrim or a page over the page: what lies below is out of reach, rightly.
-      if (double(c.w) * c.h < 0.25 * windowRect.w * windowRect.h)
+      if (!coversPage(c))
         finding("overlap", label(widget), "lies under " + typeName(cover) + " " + c.text());
       hidden.insert(widget);
       continue;

@@ -129,6 +129,22 @@ void Driver::settle(int frames) const {
   drain();
 }
 
+void Driver::settleFades(double seconds) const {
+  const auto opacities = [&] {
+    std::vector<std::pair<GtkWidget*, double>> out;
+    for (GtkWidget* widget : descendants(_window)) out.emplace_back(widget, gtk_widget_get_opacity(widget));
+    return out;
+  };
+  const double deadline = now() + seconds;
+  auto before = opacities();
+  while (now() < deadline) {
+    settle(1);
+    auto after = opacities();
+    if (after == before) return;
+    before = std::move(after);
+  }
+}
+
 bool Driver::waitUntil(const std::function<bool()>& condition, double seconds) const {
   const double deadline = now() + seconds;
   while (!condition()) {

@@ -35,6 +35,8 @@ class Driver {
   bool resize(int width, int height) const;
   // Runs the main loop until `frames` more frames are painted and pending work is done.
   void settle(int frames = 2) const;
+  // Runs frames until no widget's opacity changed over one (fades ended), up to `seconds`.
+  void settleFades(double seconds = 2) const;
   bool waitUntil(const std::function<bool()>& condition, double seconds) const;
   // Lets real time pass with the main loop running (animations end, answers arrive).
   void pause(double seconds) const;

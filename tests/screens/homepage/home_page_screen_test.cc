@@ -9,6 +9,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -487,6 +488,14 @@ TEST_F(HomePage, theMessagesCountStandsBesideTheTabsLabel) {
         },
         15000));
     settle();
+    // A change of the data that leaves the count keeps the badge where it stands: a badge
+    // built anew would slide and fade in again.
+    provider.tellListeners();
+    settle();
+    const auto shown = toolkit::descendants(h->window());
+    ASSERT_NE(std::find(shown.begin(), shown.end(), badge), shown.end()) << "the tab row built a new badge";
+    EXPECT_GE(badge->entrance(), 1.0);
+    EXPECT_DOUBLE_EQ(badge->badge().get_opacity(), 1.0);
     auto* name = dynamic_cast<Gtk::Label*>(badge->get_child());
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->get_text(), intl::intl("Nachrichten"));

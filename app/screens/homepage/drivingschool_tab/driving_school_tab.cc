@@ -228,13 +228,27 @@ void DrivingSchoolTab::_fillAppBar() {
 }
 
 void DrivingSchoolTab::_fillTabRow() {
-  for (auto* child : _tabRowSlot.get_children()) _tabRowSlot.remove(*child), delete child;
-  _tabButtons.clear();
-  if (!_provider.student || !_provider.education || _tabs.size() < 2) return;
+  const bool wanted = _provider.student && _provider.education && _tabs.size() >= 2;
   const auto theme = home::themeAround(*this);
   int chatCount = 0;
   for (const auto& notification : _provider.notifications)
     if (notification && notification->notificationTopic == "chat") ++chatCount;
+  // The badge follows its count by itself; a row built anew on every change of the data would
+  // make it slide and fade in each time.
+  std::string shown;
+  if (wanted) {
+    shown = theme.primaryColor.toCss() + ' ' + theme.scheme.onSurfaceVariant.toCss() + ' ' +
+            std::to_string(_selected) + (chatCount > 0 ? " badge" : "");
+    for (const auto& tab : _tabs) {
+      const TabLabel label = tab.label();
+      shown += '\n' + intl::intl(intl::IntlText(std::string_view(label.text))) + ' ' + label.icon;
+    }
+  }
+  if (shown == _tabRowShown && !_tabRowSlot.get_children().empty() == wanted) return;
+  _tabRowShown = shown;
+  for (auto* child : _tabRowSlot.get_children()) _tabRowSlot.remove(*child), delete child;
+  _tabButtons.clear();
+  if (!wanted) return;
   auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
   scroller->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
   auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));

@@ -82,6 +82,9 @@ class DrivingSchoolTab : public Gtk::Box {
   Gtk::Stack _pages;
   Gtk::Button _bookingButton;
   std::vector<Gtk::Button*> _tabButtons;
+  // What the tab row shows (texts, colours, selection, whether the messages tab has a badge):
+  // the row is built anew only when that changed, as a new badge slides and fades in again.
+  std::string _tabRowShown;
   async::Subscriptions _subscriptions;
   async::PendingCall _clearTarget;
   async::Liveness _liveness;

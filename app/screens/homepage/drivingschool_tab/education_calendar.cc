@@ -6,6 +6,7 @@
 #include <gtkmm/icontheme.h>
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
+#include <gtkmm/window.h>
 
 #include <cmath>
 #include <cstdio>
@@ -78,7 +79,7 @@ class RowView : public DrawnView {
     _weekday = _number = _title = _second = _chip = _note = kNone;
     _activate = nullptr;
     _cardShown = true;
-    set_can_focus(false);
+    updateFocusable();
     atk_object_set_role(gtk_widget_get_accessible(GTK_WIDGET(gobj())), _plainRole);
   }
   using DrawnView::refresh;
@@ -109,7 +110,13 @@ class RowView : public DrawnView {
   // through the list, which takes the clicks on its rows.
   void setActivation(std::function<void()> activate) {
     _activate = std::move(activate);
-    set_can_focus(true);
+    updateFocusable();
+  }
+  // A row not wholly in view takes no focus, so that Tab stops only at rows one can see; the
+  // arrow keys bring the next one in first (the row that has the focus keeps it).
+  void setInView(bool inView) {
+    _inView = inView;
+    updateFocusable();
   }
   bool activatable() const { return static_cast<bool>(_activate) && _cardShown; }
   void activate() {
@@ -121,7 +128,7 @@ class RowView : public DrawnView {
   void setCardShown(bool shown) {
     if (shown == _cardShown) return;
     _cardShown = shown;
-    if (!shown) set_can_focus(false);
+    updateFocusable();
     republish();
     queue_draw();
   }
@@ -134,6 +141,10 @@ class RowView : public DrawnView {
     return _texts.size() - 1;
   }
   bool partShown(bool onCard) const override { return _cardShown || !onCard; }
+  void updateFocusable() {
+    const bool focusable = activatable() && (_inView || has_focus());
+    if (focusable != get_can_focus()) set_can_focus(focusable);
+  }
 
   void place(int width, int height) override {
     if (_weekday != kNone) {
@@ -254,6 +265,7 @@ class RowView : public DrawnView {
   std::function<void()> _activate;
   AtkRole _plainRole;
   bool _cardShown = true;
+  bool _inView = true;
   Color _chipFill;
   GdkRectangle _chipBox{};
 };
@@ -310,7 +322,16 @@ EducationCalendar::EducationCalendar(provider::ApiProvider& provider,
       _updatePinned();
       _updateJumpDown();
     });
-    _scroller.get_vadjustment()->signal_changed().connect([this] { _updateJumpDown(); });
+    // A view grown or shrunk (the window's height) shows other rows, and others are wholly in
+    // it. It changes while the scroller is laid out, where rows put in would get no place.
+    _scroller.get_vadjustment()->signal_changed().connect([this] {
+      const int page = static_cast<int>(_scroller.get_vadjustment()->get_page_size());
+      if (page != _pageSize) {
+        _pageSize = page;
+        _pendingFill.schedule([this] { _fillView(); });
+      }
+      _updateJumpDown();
+    });
     // Always shown (an overlay child shown late may get no window of its own); without a
     // pinned section it is empty and given no height.
     _pinned.set_valign(Gtk::ALIGN_START);
@@ -493,7 +514,7 @@ void EducationCalendar::_fillView() {
     if (it->first < first || it->first >= last) {
       if (_openingRow == it->first) _openingRow.reset();
       _dropHero(it->first);
-      if (dynamic_cast<RowView*>(it->second) && !it->second->has_focus()) {
+      if (dynamic_cast<RowView*>(it->second) && !it->second->has_focus() && it->second != _canvas.get_focus_child()) {
         leaving.push_back(it->second);
       } else {
         _canvas.remove(*it->second);
@@ -527,6 +548,130 @@ void EducationCalendar::_fillView() {
   for (auto* widget : leaving) {
     widget->hide();
     _spareRows.push_back(widget);
+  }
+  _markRowsInView();
+}
+
+// An appointment's row ends with the gap to the next; its card is what must be seen.
+int EducationCalendar::_rowHeight(std::size_t index) const {
+  const CalendarRow& row = _layout.rows[index];
+  return row.kind == CalendarRow::Kind::appointment ? std::min(row.height, kCardHeight) : row.height;
+}
+
+bool EducationCalendar::_wholeInView(std::size_t index) const {
+  const auto [top, bottom] = _clearView();
+  const CalendarRow& row = _layout.rows[index];
+  return row.y >= top && row.y + _rowHeight(index) <= bottom;
+}
+
+void EducationCalendar::_markRowsInView() {
+  for (auto& [index, widget] : _built) {
+    const CalendarRow& row = _layout.rows[index];
+    const bool inView = _wholeInView(index);
+    if (auto* view = dynamic_cast<RowView*>(widget)) {
+      view->setInView(inView);
+    } else if (row.kind == CalendarRow::Kind::openLesson) {
+      // The row's bookable plate.
+      for (auto* child : static_cast<Gtk::Container*>(widget)->get_children())
+        if (auto* plate = dynamic_cast<Gtk::Button*>(child)) plate->set_can_focus(inView || plate->has_focus());
+    }
+  }
+}
+
+bool EducationCalendar::_focusable(std::size_t index) const {
+  const CalendarRow& row = _layout.rows[index];
+  if (row.kind == CalendarRow::Kind::openLesson) return _openLessons[row.index].bookable;
+  if (row.kind != CalendarRow::Kind::appointment) return false;
+  if (_heroes.count(index)) return true;
+  const Appointment& appointment = _groups[row.section].second[row.index];
+  return appointment.type != AppointmentType::todayNothing && static_cast<bool>(appointmentPage(_provider, appointment));
+}
+
+std::pair<int, int> EducationCalendar::_clearView() const {
+  if (!_options.scrollable) return {0, _layout.height};
+  const auto adjustment = _scroller.get_vadjustment();
+  const int value = static_cast<int>(adjustment->get_value());
+  const int page = static_cast<int>(adjustment->get_page_size());
+  // Scrolled, the month's heading is pinned over the top; the page's booking button floats over
+  // the bottom.
+  const int top = value + (value > 0 && !_layout.sectionStarts.empty() ? headingHeight(_options.compactHeaders) : 0);
+  const int bottom = value + page - (_bookingFeature ? kBookingButtonSpace : 0);
+  return {top, std::max(bottom, top + 1)};
+}
+
+void EducationCalendar::_showRow(std::size_t index) {
+  if (!_options.scrollable || index >= _layout.rows.size()) return;
+  const auto adjustment = _scroller.get_vadjustment();
+  const CalendarRow& row = _layout.rows[index];
+  const int value = static_cast<int>(adjustment->get_value());
+  const auto [top, bottom] = _clearView();
+  const int heading = headingHeight(_options.compactHeaders);
+  int target = value;
+  if (row.y < top) target = row.y - heading;
+  else if (row.y + _rowHeight(index) > bottom) target = value + (row.y + _rowHeight(index) - bottom);
+  // Near the top no heading is pinned: the row may then stand right under the list's edge.
+  if (target < heading && row.y < heading + row.height) target = std::min(target, 0);
+  target = std::clamp(target, 0, std::max(0, static_cast<int>(adjustment->get_upper() - adjustment->get_page_size())));
+  if (target != value) adjustment->set_value(target);
+}
+
+std::optional<std::size_t> EducationCalendar::_rowOf(const Gtk::Widget* child) const {
+  if (!child) return std::nullopt;
+  for (const auto& [index, widget] : _built)
+    if (widget == child) return index;
+  for (const auto& [index, hero] : _heroes)
+    if (hero == child) return index;
+  return std::nullopt;
+}
+
+std::optional<bool> EducationCalendar::_moveFocus(Gtk::DirectionType direction) {
+  int step = 0;
+  switch (direction) {
+    case Gtk::DIR_TAB_FORWARD:
+    case Gtk::DIR_DOWN: step = 1; break;
+    case Gtk::DIR_TAB_BACKWARD:
+    case Gtk::DIR_UP: step = -1; break;
+    default: return std::nullopt;
+  }
+  // Tab goes through the rows one sees and then on out of the list, as a school year of rows
+  // must not stand between the keyboard and the controls after it; the arrow keys go on
+  // through the whole list.
+  const bool tab = direction == Gtk::DIR_TAB_FORWARD || direction == Gtk::DIR_TAB_BACKWARD;
+  const std::size_t count = _layout.rows.size();
+  if (count == 0 || _width <= 0) return false;
+  // The row that holds the focus now, if the focus is inside the list.
+  std::optional<std::size_t> current;
+  Gtk::Widget* child = _canvas.get_focus_child();
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+  if (child && focus && (focus == child || focus->is_ancestor(*child))) current = _rowOf(child);
+  if (current && child->child_focus(direction)) return true;  // within a row of several controls
+  std::size_t at = 0;
+  if (current) {
+    if ((step < 0 && *current == 0) || (step > 0 && *current + 1 >= count)) return false;
+    at = *current + step;
+  } else {
+    // Entering, at the first row one sees from the side the focus comes from.
+    const auto [top, bottom] = _clearView();
+    const auto [first, last] = rowsInView(_layout, top, bottom);
+    at = step > 0 ? std::min(first, count - 1) : (last > 0 ? last - 1 : 0);
+  }
+  for (;; at += step) {
+    const bool inView = _wholeInView(at);
+    if (tab && !inView) {
+      const auto [top, bottom] = _clearView();
+      const CalendarRow& row = _layout.rows[at];
+      if (step > 0 ? row.y + row.height > bottom : row.y < top) return false;  // past the view's edge
+    }
+    if (_focusable(at) && (!tab || inView)) {
+      _showRow(at);
+      _fillView();
+      auto hero = _heroes.find(at);
+      auto built = _built.find(at);
+      Gtk::Widget* target = hero != _heroes.end() ? hero->second : built != _built.end() ? built->second : nullptr;
+      return target && target->child_focus(direction);
+    }
+    if ((step < 0 && at == 0) || (step > 0 && at + 1 >= count)) return false;
   }
 }
 
@@ -722,6 +867,17 @@ Gtk::Widget* EducationCalendar::_openLessonRow(const OpenDrivingLessonRow& lesso
   toolkit::setAccessibleName(*line, accessible);
   outer->pack_start(*line, true, true);
   return outer;
+}
+
+bool EducationCalendar::Canvas::on_focus(Gtk::DirectionType direction) {
+  if (auto moved = _list._moveFocus(direction)) return *moved;
+  return Gtk::Layout::on_focus(direction);
+}
+
+// However a row gets the focus (Tab, a click, a screen reader), it is scrolled into view.
+void EducationCalendar::Canvas::on_set_focus_child(Gtk::Widget* child) {
+  Gtk::Layout::on_set_focus_child(child);
+  if (auto row = _list._rowOf(child)) _list._showRow(*row);
 }
 
 bool EducationCalendar::Canvas::on_button_press_event(GdkEventButton* event) {

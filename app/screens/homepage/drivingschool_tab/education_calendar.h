@@ -75,6 +75,19 @@ class EducationCalendar : public Gtk::Overlay {
   void _placeHero(std::size_t row);
   void _dropHero(std::size_t row);
   void _clickRow(double x, double y, bool release);
+  // Tab goes row by row through the rows in view, the arrow keys through the whole list, each
+  // scrolling the next row in before it takes the focus; nothing for the directions left to GTK.
+  std::optional<bool> _moveFocus(Gtk::DirectionType direction);
+  bool _focusable(std::size_t row) const;
+  // Whether the row's card stands wholly in the clear part of the view.
+  bool _wholeInView(std::size_t row) const;
+  int _rowHeight(std::size_t row) const;
+  // The part of the view no pinned heading or floating button covers, in the list's coordinates.
+  std::pair<int, int> _clearView() const;
+  // Scrolls as little as brings the row wholly into the clear part of the view.
+  void _showRow(std::size_t row);
+  std::optional<std::size_t> _rowOf(const Gtk::Widget* child) const;
+  void _markRowsInView();
   Gtk::Widget* _openLessonRow(const OpenDrivingLessonRow& lesson);
   Gtk::Widget* _heading(std::size_t section, bool pinned);
   void _updatePinned();
@@ -108,6 +121,8 @@ class EducationCalendar : public Gtk::Overlay {
    protected:
     bool on_button_press_event(GdkEventButton* event) override;
     bool on_button_release_event(GdkEventButton* event) override;
+    bool on_focus(Gtk::DirectionType direction) override;
+    void on_set_focus_child(Gtk::Widget* child) override;
 
    private:
     EducationCalendar& _list;
@@ -138,6 +153,8 @@ class EducationCalendar : public Gtk::Overlay {
   double _scrollFrom = 0, _scrollTo = 0;
   async::Subscriptions _subscriptions;
   async::PendingCall _pendingJump;
+  async::PendingCall _pendingFill;
+  int _pageSize = 0;
   async::Liveness _liveness;
 };
 
