@@ -25,8 +25,8 @@ class WriteValue {
   WriteValue() = default;
   // Anything a T is made of is a given value: `serverId = std::nullopt` gives NULL.
   template <typename U>
-    requires(!std::is_same_v<std::remove_cvref_t<U>, WriteValue> && std::is_constructible_v<T, U>)
-  WriteValue(U&& value) : _value(T(std::forward<U>(value))) {}  // NOLINT(google-explicit-constructor)
+  requires(!std::is_same_v<std::remove_cvref_t<U>, WriteValue> && std::is_constructible_v<T, U>) WriteValue(U&& value)
+      : _value(T(std::forward<U>(value))) {}  // NOLINT(google-explicit-constructor)
   static WriteValue absent() { return {}; }
 
   bool present() const { return _value.has_value(); }
@@ -75,33 +75,23 @@ std::string valueText(const std::optional<T>& value) {
 std::size_t hashColumns(const ColumnMap& columns);
 bool sameColumns(const ColumnMap& a, const ColumnMap& b);
 
+// Made from the table's descriptor (tables.h), for each write record.
+template <typename Write>
+ColumnMap writeColumns(const Write& write);
+template <typename Write>
+std::string writeText(const Write& write);
+
 }  // namespace detail
 
-// What every write record offers. `Derived` lists its fields in column order through
-// `visit(f)`, `rowid` last where it has one; `table()` is its descriptor.
+// What every write record offers; the columns and their order are the table's descriptor's,
+// `rowid` last where the record has one. `table()` is its runtime descriptor.
 template <typename Derived>
 class WriteRecord {
  public:
   // SQL column name to stored value, the given columns only, in column order.
-  ColumnMap toColumns() const {
-    ColumnMap columns;
-    _walk([&](const char* sqlName, const char*, const auto& field) {
-      if (field.present()) columns.emplace_back(sqlName, detail::storedForm(field.value()));
-    });
-    return columns;
-  }
+  ColumnMap toColumns() const { return detail::writeColumns(self()); }
   // "OfflineSavedQuestionsCompanion(synced: Value.absent(), version: Value(1), ...)".
-  std::string toString() const {
-    std::string text = std::string(Derived::kName) + "(";
-    bool first = true;
-    _walk([&](const char*, const char* fieldName, const auto& field) {
-      if (!first) text += ", ";
-      first = false;
-      text += std::string(fieldName) + ": " +
-              (field.present() ? "Value(" + detail::valueText(field.value()) + ")" : std::string("Value.absent()"));
-    });
-    return text + ")";
-  }
+  std::string toString() const { return detail::writeText(self()); }
   // Equal when the same columns are given with equal stored values, whatever the absent ones.
   bool operator==(const Derived& other) const { return detail::sameColumns(toColumns(), other.toColumns()); }
   std::size_t hash() const { return detail::hashColumns(toColumns()); }
@@ -110,19 +100,7 @@ class WriteRecord {
   void requireValid(bool isInsert) const;
 
  private:
-  template <typename F>
-  void _walk(F f) const {
-    const auto& columns = Derived::table().columns;
-    std::size_t index = 0;
-    static_cast<const Derived*>(this)->visit([&](const auto& field) {
-      if (index < columns.size()) {
-        f(columns[index].sqlName, columns[index].fieldName, field);
-      } else {
-        f("rowid", "rowid", field);
-      }
-      ++index;
-    });
-  }
+  const Derived& self() const { return static_cast<const Derived&>(*this); }
 };
 
 // The five columns every syncable table begins with.
@@ -132,15 +110,6 @@ struct SyncWriteColumns {
   WriteValue<std::int64_t> attempts;
   WriteValue<std::optional<std::string>> lastError;
   WriteValue<Instant> createdAt;
-
-  template <typename F>
-  void visitSync(F& f) const {
-    f(synced);
-    f(version);
-    f(attempts);
-    f(lastError);
-    f(createdAt);
-  }
 };
 
 // The five columns the logbook tables continue with.
@@ -150,16 +119,6 @@ struct LogbookWriteColumns : SyncWriteColumns {
   WriteValue<OfflineOperation> operation;
   WriteValue<JsonObjectText> payload;
   WriteValue<Instant> updatedAt;
-
-  template <typename F>
-  void visitLogbook(F& f) const {
-    visitSync(f);
-    f(clientId);
-    f(serverId);
-    f(operation);
-    f(payload);
-    f(updatedAt);
-  }
 };
 
 struct OfflineLearningSessionsCompanion : SyncWriteColumns, WriteRecord<OfflineLearningSessionsCompanion> {
@@ -173,11 +132,6 @@ struct OfflineLearningSessionsCompanion : SyncWriteColumns, WriteRecord<OfflineL
   WriteValue<std::int64_t> rowid;
 
   static OfflineLearningSessionsCompanion insert(std::string clientId, Instant createdAt, JsonObjectText payload);
-  template <typename F>
-  void visit(F f) const {
-    visitSync(f);
-    f(clientId), f(serverId), f(payload), f(finishedAt), f(finishSynced), f(rowid);
-  }
 };
 
 struct OfflineQuestionAnswersCompanion : SyncWriteColumns, WriteRecord<OfflineQuestionAnswersCompanion> {
@@ -189,11 +143,6 @@ struct OfflineQuestionAnswersCompanion : SyncWriteColumns, WriteRecord<OfflineQu
   WriteValue<std::int64_t> rowid;
 
   static OfflineQuestionAnswersCompanion insert(std::string clientId, Instant createdAt, JsonObjectText payload);
-  template <typename F>
-  void visit(F f) const {
-    visitSync(f);
-    f(clientId), f(learningSessionClientId), f(payload), f(rowid);
-  }
 };
 
 struct OfflineLogbookCarsCompanion : LogbookWriteColumns, WriteRecord<OfflineLogbookCarsCompanion> {
@@ -203,11 +152,6 @@ struct OfflineLogbookCarsCompanion : LogbookWriteColumns, WriteRecord<OfflineLog
 
   static OfflineLogbookCarsCompanion insert(std::string clientId, Instant createdAt, OfflineOperation operation,
                                             JsonObjectText payload, Instant updatedAt);
-  template <typename F>
-  void visit(F f) const {
-    visitLogbook(f);
-    f(rowid);
-  }
 };
 
 struct OfflineLogbookCompanionsCompanion : LogbookWriteColumns, WriteRecord<OfflineLogbookCompanionsCompanion> {
@@ -218,11 +162,6 @@ struct OfflineLogbookCompanionsCompanion : LogbookWriteColumns, WriteRecord<Offl
 
   static OfflineLogbookCompanionsCompanion insert(std::string clientId, Instant createdAt, OfflineOperation operation,
                                                   JsonObjectText payload, Instant updatedAt);
-  template <typename F>
-  void visit(F f) const {
-    visitLogbook(f);
-    f(signatureApplication), f(rowid);
-  }
 };
 
 struct OfflineLogbookEntriesCompanion : LogbookWriteColumns, WriteRecord<OfflineLogbookEntriesCompanion> {
@@ -236,11 +175,6 @@ struct OfflineLogbookEntriesCompanion : LogbookWriteColumns, WriteRecord<Offline
 
   static OfflineLogbookEntriesCompanion insert(std::string clientId, Instant createdAt, OfflineOperation operation,
                                                JsonObjectText payload, Instant updatedAt);
-  template <typename F>
-  void visit(F f) const {
-    visitLogbook(f);
-    f(carClientId), f(companionClientId), f(signatureStudent), f(signatureCompanion), f(rowid);
-  }
 };
 
 // The question id is SQLite's row id itself: no separate rowid field.
@@ -251,11 +185,6 @@ struct OfflineSavedQuestionsCompanion : SyncWriteColumns, WriteRecord<OfflineSav
   WriteValue<std::optional<Instant>> savedAt;
 
   static OfflineSavedQuestionsCompanion insert(Instant createdAt);
-  template <typename F>
-  void visit(F f) const {
-    visitSync(f);
-    f(questionId), f(savedAt);
-  }
 };
 
 struct OfflineResourceViewsCompanion : SyncWriteColumns, WriteRecord<OfflineResourceViewsCompanion> {
@@ -269,11 +198,6 @@ struct OfflineResourceViewsCompanion : SyncWriteColumns, WriteRecord<OfflineReso
 
   static OfflineResourceViewsCompanion insert(std::string clientId, Instant createdAt, std::string languageId,
                                               std::string resourceId);
-  template <typename F>
-  void visit(F f) const {
-    visitSync(f);
-    f(clientId), f(resourceId), f(languageId), f(viewSeconds), f(rowid);
-  }
 };
 
 struct OfflineGoalChangesCompanion : SyncWriteColumns, WriteRecord<OfflineGoalChangesCompanion> {
@@ -289,11 +213,6 @@ struct OfflineGoalChangesCompanion : SyncWriteColumns, WriteRecord<OfflineGoalCh
   static OfflineGoalChangesCompanion insert(std::string id, Instant createdAt, double percentage, Instant targetDate,
                                             std::vector<std::string> notificationWeekdays,
                                             std::vector<std::int64_t> examModelIds);
-  template <typename F>
-  void visit(F f) const {
-    visitSync(f);
-    f(id), f(percentage), f(targetDate), f(notificationWeekdays), f(examModelIds), f(rowid);
-  }
 };
 
 struct OfflineLogbookSignaturesCompanion : SyncWriteColumns, WriteRecord<OfflineLogbookSignaturesCompanion> {
@@ -304,11 +223,6 @@ struct OfflineLogbookSignaturesCompanion : SyncWriteColumns, WriteRecord<Offline
   WriteValue<std::int64_t> rowid;
 
   static OfflineLogbookSignaturesCompanion insert(Instant createdAt, std::string kind, Bytes signature);
-  template <typename F>
-  void visit(F f) const {
-    visitSync(f);
-    f(kind), f(signature), f(rowid);
-  }
 };
 
 struct OfflineNotificationReadsCompanion : SyncWriteColumns, WriteRecord<OfflineNotificationReadsCompanion> {
@@ -321,11 +235,6 @@ struct OfflineNotificationReadsCompanion : SyncWriteColumns, WriteRecord<Offline
 
   static OfflineNotificationReadsCompanion insert(std::string clientId, Instant createdAt, StringMap data,
                                                   std::string topic);
-  template <typename F>
-  void visit(F f) const {
-    visitSync(f);
-    f(clientId), f(topic), f(data), f(rowid);
-  }
 };
 
 struct OfflineNotificationTopicsCompanion : SyncWriteColumns, WriteRecord<OfflineNotificationTopicsCompanion> {
@@ -336,11 +245,6 @@ struct OfflineNotificationTopicsCompanion : SyncWriteColumns, WriteRecord<Offlin
   WriteValue<std::int64_t> rowid;
 
   static OfflineNotificationTopicsCompanion insert(Instant createdAt, bool subscribed, std::string topic);
-  template <typename F>
-  void visit(F f) const {
-    visitSync(f);
-    f(topic), f(subscribed), f(rowid);
-  }
 };
 
 struct OfflineLogbookEntryTracksCompanion : WriteRecord<OfflineLogbookEntryTracksCompanion> {
@@ -352,10 +256,6 @@ struct OfflineLogbookEntryTracksCompanion : WriteRecord<OfflineLogbookEntryTrack
   WriteValue<std::int64_t> rowid;
 
   static OfflineLogbookEntryTracksCompanion insert(Instant createdAt, std::string dataPoints, std::string entryId);
-  template <typename F>
-  void visit(F f) const {
-    f(entryId), f(dataPoints), f(createdAt), f(rowid);
-  }
 };
 
 struct OfflineLogbookSignatureImagesCompanion : WriteRecord<OfflineLogbookSignatureImagesCompanion> {
@@ -367,10 +267,6 @@ struct OfflineLogbookSignatureImagesCompanion : WriteRecord<OfflineLogbookSignat
   WriteValue<std::int64_t> rowid;
 
   static OfflineLogbookSignatureImagesCompanion insert(Bytes bytes, Instant createdAt, std::string url);
-  template <typename F>
-  void visit(F f) const {
-    f(url), f(bytes), f(createdAt), f(rowid);
-  }
 };
 
 struct OfflineRequestsCompanion : WriteRecord<OfflineRequestsCompanion> {
@@ -393,11 +289,6 @@ struct OfflineRequestsCompanion : WriteRecord<OfflineRequestsCompanion> {
   // The raw column map of a recorded attempt: `attempts` as the given SQL expression, then
   // `last_error` (NULL for none).
   static ColumnMap custom(SqlExpression attempts, std::optional<std::string> lastError);
-  template <typename F>
-  void visit(F f) const {
-    f(requestId), f(method), f(path), f(headers), f(queryParameters), f(body), f(attempts), f(lastError),
-        f(createdAt), f(rowid);
-  }
 };
 
 template <typename Derived>

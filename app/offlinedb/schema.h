@@ -1,6 +1,8 @@
 // The offline database's tables as the program sees them: stored forms of values (instants as
-// UTC text, booleans 0/1, structured values as compact JSON), one descriptor per table with its
-// column definitions, the row records read back, and the check of a write before any SQL runs.
+// UTC text, booleans 0/1, structured values as compact JSON), the runtime descriptor of each
+// table, the row records read back, and the check of a write before any SQL runs. The columns
+// of each table are declared once, in tables.h; the descriptors, readers and forms here are made
+// from that list.
 #pragma once
 
 #include <boost/json.hpp>
@@ -119,7 +121,7 @@ std::vector<std::string> validateIntegrity(const TableDescriptor& table, const C
 // Throws InvalidDataError listing the problems.
 void requireValid(const TableDescriptor& table, const ColumnMap& columns, bool isInsert);
 
-// The fourteen tables, in the schema's order.
+// The fourteen tables, in the schema's order (made from tables.h).
 namespace tables {
 extern const TableDescriptor learningSession, questionAnswer, logbookCar, logbookCompanion, logbookEntry,
     savedQuestion, resourceView, goalChange, logbookSignature, notificationRead, notificationTopic,
