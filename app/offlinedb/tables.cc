@@ -125,14 +125,6 @@ class StoredRowReader {
   const char* _table;
 };
 
-template <typename Row>
-Row readStoredRow(const sqlite::Row& row, const std::string& prefix) {
-  StoredRowReader reader(row, prefix, RowTable<Row>::names.sqlName);
-  Row out;
-  forEachColumn<Row>([&](const auto& column) { reader.read(column.sqlName, out.*column.row); });
-  return out;
-}
-
 // ---- the forms of a row record
 
 boost::json::value jsonOf(bool value) { return value; }
@@ -206,6 +198,14 @@ const TableDescriptor offlineRequest = describeTable<LocalOfflineRequest>();
 }  // namespace tables
 
 template <typename Row>
+Row readRow(const sqlite::Row& row, const std::string& prefix) {
+  StoredRowReader reader(row, prefix, RowTable<Row>::names.sqlName);
+  Row out;
+  forEachColumn<Row>([&](const auto& column) { reader.read(column.sqlName, out.*column.row); });
+  return out;
+}
+
+template <typename Row>
 boost::json::object toJson(const Row& row) {
   boost::json::object object;
   forEachColumn<Row>([&](const auto& column) { object[column.fieldName] = jsonOf(row.*column.row); });
@@ -257,13 +257,14 @@ std::string writeText(const Write& write) {
 
 }  // namespace detail
 
-#define TAVIK_ROW_TABLE_FORMS(Record, mapName)                                                                     \
-  Record mapName(const sqlite::Row& row, const std::string& prefix) { return readStoredRow<Record>(row, prefix); } \
-  bool Record::operator==(const Record& other) const { return sameRow(*this, other); }                             \
-  template boost::json::object toJson<Record>(const Record&);                                                      \
-  template std::string toString<Record>(const Record&);                                                            \
-  template std::size_t hashRow<Record>(const Record&);                                                             \
-  template ColumnMap detail::writeColumns<RowTable<Record>::Write>(const RowTable<Record>::Write&);                \
+#define TAVIK_ROW_TABLE_FORMS(Record, mapName)                                                               \
+  template Record readRow<Record>(const sqlite::Row&, const std::string&);                                   \
+  Record mapName(const sqlite::Row& row, const std::string& prefix) { return readRow<Record>(row, prefix); } \
+  bool Record::operator==(const Record& other) const { return sameRow(*this, other); }                       \
+  template boost::json::object toJson<Record>(const Record&);                                                \
+  template std::string toString<Record>(const Record&);                                                      \
+  template std::size_t hashRow<Record>(const Record&);                                                       \
+  template ColumnMap detail::writeColumns<RowTable<Record>::Write>(const RowTable<Record>::Write&);          \
   template std::string detail::writeText<RowTable<Record>::Write>(const RowTable<Record>::Write&);
 
 TAVIK_ROW_TABLE_FORMS(LocalLearningSession, mapLearningSession)

@@ -247,6 +247,11 @@ struct RowTable<LocalOfflineRequest> : TableOf<LocalOfflineRequest, OfflineReque
 
 #undef TAVIK_COLUMN
 
+// Reads a result row into its table's row record: every column by its SQL name, prefixed with
+// "<prefix>." when one is given (the map… functions of schema.h).
+template <typename Row>
+Row readRow(const sqlite::Row& row, const std::string& prefix = {});
+
 // The row records of the fourteen tables, in the schema's order.
 template <typename... Rows>
 struct RowList {
