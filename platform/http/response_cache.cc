@@ -35,7 +35,7 @@ std::string encode(const CacheEntry& entry) {
   for (const auto& [name, value] : entry.headers.fields()) headers.push_back(boost::json::array{name, value});
   boost::json::object meta{{"url", entry.url},           {"status", entry.status}, {"headers", std::move(headers)},
                            {"storedAt", entry.storedAt}, {"freshUntil", entry.freshUntil}};
-  std::string text = boost::json::serialize(meta);
+  std::string text = json::write(meta);
   text += '\n';
   text += entry.body;
   return text;

@@ -176,7 +176,7 @@ ApiErrorChoice classifyApiError(std::exception_ptr failure, const std::vector<Er
         }
     ApiErrorChoice choice = of(ApiErrorKind::General);
     choice.statusText = "Status " + std::to_string(status);
-    choice.bodyText = boost::json::serialize(body);
+    choice.bodyText = json::write(body);
     return choice;
   } catch (...) {
     return of(ApiErrorKind::General);
