@@ -58,7 +58,7 @@ LearnRecommendedCard::LearnRecommendedCard(provider::ApiProvider& provider, doub
     _options.ui = _ownUi.get();
   }
   const int gap = compact ? 8 : 16;
-  const auto preset = recommendedPreset(percentage);
+  const auto preset = _options.choice.value_or(recommendedPreset(percentage));
   _count = preset.count;
 
   auto* levels = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, gap / 2));
@@ -102,11 +102,15 @@ LearnRecommendedCard::LearnRecommendedCard(provider::ApiProvider& provider, doub
   body->pack_start(*practise, false, false);
   auto* card = Gtk::manage(new ui::SimpleCard(intl::intl("Empfohlenes Üben"), {body}, cardOptions));
   Gtk::Widget* shown = card;
-  if (showLearnReminderBadge)
-    shown = Gtk::manage(new ui::StreamableBadge(_provider, true, card, {"learn_reminder"}));
+  if (showLearnReminderBadge) {
+    shown = _badge = Gtk::manage(new ui::StreamableBadge(_provider, true, card, {"learn_reminder"}));
+    if (_options.badgeWasShown) _badge->settle();
+  }
   pack_start(*shown, false, false);
   toolkit::setAccessible(*this, intl::intl("Empfohlenes Üben"), ATK_ROLE_PANEL);
 }
+
+bool LearnRecommendedCard::badgeShown() const { return _badge && _badge->badgeShown(); }
 
 std::vector<std::int64_t> LearnRecommendedCard::chosenLevels() const {
   std::vector<std::int64_t> chosen;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/async/clock.h"
@@ -16,6 +17,10 @@
 
 namespace provider {
 class ApiProvider;
+}
+
+namespace ui {
+class StreamableBadge;
 }
 
 namespace home {
@@ -53,6 +58,10 @@ struct LearnRecommendedCardOptions {
   // Where the set opens; default: the question screen over the window.
   screens::question::RecommendedQuestionsUi* ui = nullptr;
   async::Clock* clock = nullptr;  // default: the program's
+  // The choice of a card this one replaces, kept instead of the percentage's preset.
+  std::optional<RecommendedPreset> choice;
+  // Whether the card this one replaces showed its badge: a badge still shown stands in place.
+  bool badgeWasShown = false;
 };
 
 class LearnRecommendedCard : public Gtk::Box {
@@ -66,6 +75,9 @@ class LearnRecommendedCard : public Gtk::Box {
   // The choice as it stands.
   std::vector<std::int64_t> chosenLevels() const;
   std::int64_t chosenCount() const { return _count; }
+  RecommendedPreset choice() const { return {chosenLevels(), _count}; }
+  // Whether its learn-reminder badge is drawn.
+  bool badgeShown() const;
   // Computes the set and opens it (or explains why not).
   bool start();
 
@@ -77,6 +89,7 @@ class LearnRecommendedCard : public Gtk::Box {
   std::vector<std::pair<std::int64_t, Gtk::ToggleButton*>> _counts;
   std::int64_t _count = 10;
   bool _choosingCount = false;
+  ui::StreamableBadge* _badge = nullptr;
 };
 
 }  // namespace home

@@ -78,6 +78,13 @@ void StreamableBadge::_update() {
   _apply();
 }
 
+void StreamableBadge::settle() {
+  if (!_badge.get_visible() || _fade.status() == toolkit::AnimationStatus::reverse) return;
+  _slide.setValue(1.0);
+  _fade.setValue(1.0);
+  _apply();
+}
+
 void StreamableBadge::_apply() {
   _badge.set_opacity(_fade.value());
   queue_resize();

@@ -36,6 +36,8 @@ class StreamableBadge : public Gtk::Overlay {
   Gtk::Label& badge() { return _badge; }
   // The share of the entrance done: 0 hidden, 1 in place.
   double entrance() const { return _slide.value(); }
+  // Puts a shown badge in place at once: for a badge that replaces one already on screen.
+  void settle();
 
   static constexpr std::uint32_t kColor = 0xFFF44336;
 

@@ -86,7 +86,10 @@ Gtk::Widget* GoalTab::_build() {
                                                               calculator.streakNeedsRescue())),
                     false, false);
   column->pack_start(*summary, false, false);
-  column->pack_start(*Gtk::manage(new home::LearnRecommendedCard(_provider, percentage, false, true)), false, false);
+  home::LearnRecommendedCardOptions recommended;
+  if (_recommended) recommended.choice = _recommended->choice();
+  _recommended = Gtk::manage(new home::LearnRecommendedCard(_provider, percentage, false, true, recommended));
+  column->pack_start(*_recommended, false, false);
   // The grades of the models the goal is about.
   learning_algorithm::QuestionList questions;
   if (_provider.student && _provider.student->goal)

@@ -18,6 +18,10 @@ namespace provider {
 class ApiProvider;
 }
 
+namespace home {
+class LearnRecommendedCard;
+}
+
 namespace homepage::goal_tab {
 
 // Dialogs shown once.
@@ -42,6 +46,8 @@ class GoalTab : public Gtk::Box {
 
   provider::ApiProvider& _provider;
   home::LearningTabLinks _links;
+  // The practice card shown, read while the next page is built: the student's choice carries over.
+  home::LearnRecommendedCard* _recommended = nullptr;
   toolkit::StateView _view;
 };
 

@@ -91,9 +91,13 @@ Gtk::Widget* LearningTab::_build() {
 
   auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16));
   column->set_border_width(16);
-  column->pack_start(*Gtk::manage(new home::LearnRecommendedCard(_provider, goalPercentage(_provider), true, false,
-                                                                 _options.recommended)),
-                     false, false);
+  auto recommended = _options.recommended;
+  if (_recommended) {
+    recommended.choice = _recommended->choice();
+    recommended.badgeWasShown = _recommended->badgeShown();
+  }
+  _recommended = Gtk::manage(new home::LearnRecommendedCard(_provider, goalPercentage(_provider), true, false, recommended));
+  column->pack_start(*_recommended, false, false);
 
   auto* pages = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
   pages->set_homogeneous(true);
@@ -116,9 +120,10 @@ Gtk::Widget* LearningTab::_build() {
   column->pack_start(*Gtk::manage(new home::GradeCards(_provider, grades)), false, false);
 
   const auto models = calculator.examModels();
-  column->pack_start(*Gtk::manage(new home::TopicsCard(_provider, home::topicsOfExamModels(models), models, _links,
-                                                       *_options.random)),
-                     false, false);
+  const auto sort = _topics ? _topics->sort() : home::TopicSort::percentDesc;
+  _topics = Gtk::manage(new home::TopicsCard(_provider, home::topicsOfExamModels(models), models, _links, *_options.random));
+  if (sort != _topics->sort()) _topics->setSort(sort);
+  column->pack_start(*_topics, false, false);
   return column;
 }
 

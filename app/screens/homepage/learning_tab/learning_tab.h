@@ -19,6 +19,10 @@ namespace provider {
 class ApiProvider;
 }
 
+namespace home {
+class TopicsCard;
+}
+
 namespace homepage::learning_tab {
 
 // A page the learning tab leads to, by its id.
@@ -66,6 +70,10 @@ class LearningTab : public Gtk::Box {
   std::unique_ptr<randomness::RandomSource> _ownRandom;
   LearningTabOptions _options;
   home::LearningStreakChip _streak;
+  // The cards of the page shown, read while the next is built: the student's choice of practice,
+  // the topics' order and a shown badge carry over a rebuild.
+  home::LearnRecommendedCard* _recommended = nullptr;
+  home::TopicsCard* _topics = nullptr;
   toolkit::StateView _view;
 };
 

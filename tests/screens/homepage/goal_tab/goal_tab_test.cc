@@ -7,7 +7,9 @@
 
 #include "frame/routes.h"
 #include "intl/intl_localizations.h"
+#include "platform/toolkit/accessibility.h"
 #include "provider/api/api_provider.h"
+#include "widgets/home/learn_recommended_card.h"
 #include "ui_harness.h"
 
 namespace {
@@ -74,6 +76,30 @@ TEST(GoalRoutes, openTheGoalPageAndTheGoalSettings) {
     display->screenshot(c.name == "Ziele" ? "goal_tab" : "goal_settings_tab");
     display->window().remove();
   }
+}
+
+home::LearnRecommendedCard* practiceCard(Gtk::Widget& root) {
+  for (auto* widget : toolkit::descendants(root))
+    if (auto* card = dynamic_cast<home::LearnRecommendedCard*>(widget)) return card;
+  return nullptr;
+}
+
+TEST(GoalTab, aDataChangeKeepsTheChosenPractice) {
+  static ui_test::UiHarness* display = new ui_test::UiHarness(700, 900);
+  intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
+  provider::ApiProvider provider;
+  homepage::goal_tab::GoalTab tab(provider);
+  display->show(tab);
+  display->waitForFrame(2);
+  auto* before = practiceCard(tab);
+  ASSERT_NE(before, nullptr);
+  display->click("30 Fragen");
+  const auto chosen = before->choice();
+  ASSERT_EQ(chosen.count, 30);
+  provider.tellListeners();
+  ASSERT_TRUE(display->waitUntil([&] { return practiceCard(tab) != before; }));
+  EXPECT_EQ(practiceCard(tab)->choice(), chosen);
+  display->window().remove();
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include "../../../widgets/home/home_fixture.h"
 #include "frame/theme.h"
+#include "platform/toolkit/accessibility.h"
+#include "ui/widgets/streamable_badge.h"
+#include "widgets/home/learn_recommended_card.h"
 #include "widgets/home/topics_card.h"
 
 namespace home_test {
@@ -78,6 +81,45 @@ TEST_F(LearningTabShown, showsTheStreakOfTheLearningState) {
   const auto tooltip = home::learningStreakTooltip(calculator.learningStreakDays(), calculator.hasLearnedToday());
   EXPECT_EQ(tab.streakChip().get_tooltip_text(),
             tooltip.value_or("Lerne heute, damit deine Serie weiterbrennt!"));
+}
+
+template <typename T>
+T* firstOf(Gtk::Widget& root) {
+  for (auto* widget : toolkit::descendants(root))
+    if (auto* found = dynamic_cast<T*>(widget)) return found;
+  return nullptr;
+}
+
+// Any change of the data rebuilds the page; what the student chose and the badge on screen
+// must not start over with it.
+TEST_F(LearningTabShown, aDataChangeKeepsTheChosenPracticeTheTopicsOrderAndTheBadgeInPlace) {
+  run(provider.getV2StudentNotifications());
+  LearningTab tab(provider, recorded.links(), options);
+  display().show(tab);
+  display().waitForFrame(2);
+  auto* badge = firstOf<ui::StreamableBadge>(tab);
+  ASSERT_NE(badge, nullptr);
+  ASSERT_TRUE(badge->badgeShown());
+  ASSERT_TRUE(display().waitUntil([&] { return badge->entrance() == 1.0; }));
+
+  display().click("30 Fragen");
+  display().click(home::recommendedDifficulties().front().label);
+  const auto chosen = firstOf<home::LearnRecommendedCard>(tab)->choice();
+  ASSERT_EQ(chosen.count, 30);
+  ASSERT_NE(chosen, home::recommendedPreset(homepage::learning_tab::goalPercentage(provider)));
+  firstOf<home::TopicsCard>(tab)->setSort(home::TopicSort::questionAsc);
+
+  const int builds = tab.view().buildCount();
+  provider.tellListeners();
+  ASSERT_TRUE(display().waitUntil([&] { return tab.view().buildCount() > builds; }));
+  display().waitForFrame(1);
+
+  EXPECT_EQ(firstOf<home::LearnRecommendedCard>(tab)->choice(), chosen);
+  EXPECT_EQ(firstOf<home::TopicsCard>(tab)->sort(), home::TopicSort::questionAsc);
+  badge = firstOf<ui::StreamableBadge>(tab);
+  ASSERT_TRUE(badge->badgeShown());
+  EXPECT_EQ(badge->entrance(), 1.0);
+  EXPECT_EQ(badge->badge().get_opacity(), 1.0);
 }
 
 TEST_F(LearningTabShown, screenshotsInTheLightAndTheDarkTheme) {
