@@ -827,12 +827,18 @@ TEST_F(BookingRoad, aStudentBooksASlotSeesItPendingAndCancelsItFreeOfCharge) {
   ASSERT_TRUE(shows(intl::intl("Was möchtest du buchen?")));
   chooseLessons();
 
+  // The calendar is made while the list is shown; switching shows one and hides the other.
+  auto* slots = shown<homepage::drivingschool_tab::BookingScreen>()->slotList();
+  ASSERT_TRUE(slots);
+  const int builds = slots->buildCount();
+  EXPECT_TRUE(slots->otherModeReady());
   h->click(intl::intl("Kalender"));
   ASSERT_TRUE(h->waitUntil([&] { return shown<ui::MonthCalendar>() != nullptr; }));
   settle();
   h->screenshot("calendar-light");
   h->click(intl::intl("Kalender"));
   ASSERT_TRUE(h->waitUntil([&] { return shown<ui::MonthCalendar>() == nullptr; }));
+  EXPECT_EQ(slots->buildCount(), builds) << "a switch built the whole list again";
 
   // The first slot of the first day: Thursday 17 December, 07:00 Vienna time.
   const std::string start = "2026-12-17T06:00:00.000Z";
