@@ -449,6 +449,12 @@ class SlotRows : public Gtk::Layout {
   async::PendingCall _pendingFill;
 };
 
+// The colours of the theme in force that the parts draw with.
+std::array<std::uint32_t, 3> themeColors() {
+  const auto theme = frame::themeInForce();
+  return {theme.cardColor.argb, theme.primaryColor.argb, theme.scheme.onSurface.argb};
+}
+
 // The width a widget was given, 0 before it has been placed.
 int placedWidth(Gtk::Widget& widget) { return widget.get_allocated_width() > 1 ? widget.get_allocated_width() : 0; }
 
@@ -506,11 +512,18 @@ void BookingSlotList::_makeModePart(bool calendar, int width) {
   part->hide();
   _column->pack_start(*part, false, false);
   _parts[calendar] = part;
+  _partTheme[calendar] = themeColors();
 }
 
 void BookingSlotList::_showModePart(int width) {
   const bool calendar = _inputs.calendarMode;
   if (auto* other = _parts[!calendar]) other->hide();
+  if (_parts[calendar] && _partTheme[calendar] != themeColors()) {
+    _column->remove(*_parts[calendar]);
+    delete _parts[calendar];
+    _parts[calendar] = _partRows[calendar] = nullptr;
+    if (calendar) _monthCalendar = nullptr;
+  }
   if (!_parts[calendar]) {
     _makeModePart(calendar, width);
   } else {

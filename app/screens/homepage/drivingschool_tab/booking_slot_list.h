@@ -9,6 +9,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -103,6 +104,8 @@ class BookingSlotList : public Gtk::Box {
   Gtk::ScrolledWindow* _scroller = nullptr;
   Gtk::Widget* _parts[2] = {nullptr, nullptr};
   Gtk::Widget* _partRows[2] = {nullptr, nullptr};
+  // The colours of the theme each part was made in: drawn in them, it is made again in another.
+  std::array<std::uint32_t, 3> _partTheme[2] = {};
   ui::MonthCalendar* _monthCalendar = nullptr;
   std::vector<SlotDay> _shownDays;
   int _buttonWidth = 0, _buttonHeight = 0;
