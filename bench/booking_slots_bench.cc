@@ -175,8 +175,8 @@ void switchListAndCalendar(benchmark::State& state) {
     const auto painted = Clock::now();
     idle();
     prepare = std::max(prepare, Clock::now() - painted);
-    // The list's own fetch fails at the closed port and builds it again: that lands before the
-    // switches are timed.
+    // The list's own fetch fails at the closed port (the cached slots stay): that lands before
+    // the switches are timed.
     settle();
     const int builds = list->buildCount();
     for (int i = 0; i < kSwitches; ++i) {

@@ -489,7 +489,8 @@ async::Task<void> BookingSlotList::_fetch(async::LivenessGuard alive) {
   }
   if (!alive || !error) co_return;
   _fetchError = error;
-  _view.markNeedsRebuild();
+  // Slots already shown (from the preload) stay: the error is shown only when there are none.
+  if (_provider.bookingSlots.count({_inputs.service->id, _inputs.employeeFilter}) == 0) _view.markNeedsRebuild();
 }
 
 void BookingSlotList::setCalendarMode(bool calendarMode) {

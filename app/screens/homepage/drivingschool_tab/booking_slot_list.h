@@ -67,6 +67,8 @@ class BookingSlotList : public Gtk::Box {
   std::optional<DayKey> selectedDay() const { return _selectedDay; }
   const std::set<DayKey>& expandedDays() const { return _expanded; }
   int buildCount() const { return _view.buildCount(); }
+  // The failure of its slots request, once it failed.
+  const std::optional<std::string>& fetchError() const { return _fetchError; }
   // How many rows are built now, and how many the shown mode has in all.
   std::size_t builtRows() const;
   std::size_t rowCount() const;
