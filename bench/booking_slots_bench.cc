@@ -5,8 +5,15 @@
 // row of labels per slot) built and shown from scratch, as a view that is rebuilt whole on a
 // change would be. "ratio" compares the mean switch with the baseline's mean build;
 // "worst_switch_ms" is the longest a switch held the main loop, "worst_to_list_ms" and
-// "worst_to_calendar_ms" the longest each way. Target: no switch over one
-// frame (16.7 ms).
+// "worst_to_calendar_ms" the longest each way. The same switches are also timed as the
+// program's loop runs them, painting what the window's frame clock asks for, from the switch
+// until the first painted frame that shows the new mode ("worst_list_frame_ms",
+// "worst_calendar_frame_ms"; each switch starts once the clock may paint at once, so no wait
+// for the next frame's turn is counted), and "latest_frame" is the latest such frame (1: the
+// first after the switch). "prepare_ms" is how long the loop was held after the list's first
+// frame until idle: there the list makes its other mode's part. "first_calendar_ms" is the
+// process's first switch to a month calendar, made before the rounds. Target: no switch over
+// one frame (16.7 ms), each shown in the first frame after it.
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 #include <gtkmm/box.h>
@@ -27,6 +34,7 @@
 #include "screens/homepage/drivingschool_tab/booking_screen.h"
 #include "screens/homepage/drivingschool_tab/booking_slot_list.h"
 #include "screens/homepage/drivingschool_tab/student_appointments.h"
+#include "ui/widgets/month_calendar.h"
 #include "utils/env/environment.h"
 
 namespace {
@@ -130,19 +138,46 @@ void switchListAndCalendar(benchmark::State& state) {
   provider.bookingSlots[{service->id, std::nullopt}] = entry;
   Gtk::Window window;
   window.set_default_size(1280, 720);
+  BookingSlotListInputs inputs;
+  inputs.service = service;
+  inputs.onBook = [](std::shared_ptr<models::V2BookingSlot>) {};
+  const auto settle = [] {
+    for (const auto until = Clock::now() + std::chrono::milliseconds(300); Clock::now() < until;) idle();
+  };
 
-  Clock::duration switches{}, worst{}, plain{}, worstToList{}, worstToCalendar{};
-  int switchCount = 0, plainCount = 0, wholeBuilds = 0;
-  for (auto _ : state) {
-    BookingSlotListInputs inputs;
-    inputs.service = service;
-    inputs.onBook = [](std::shared_ptr<models::V2BookingSlot>) {};
+  // The first month calendar a process draws pays once for the fonts, icons and styles it is
+  // the first to use (the program's earlier pages pay most of them before): that switch is
+  // reported on its own, as "first_calendar_ms", and the rounds start after it.
+  Clock::duration first{};
+  {
     auto* list = Gtk::manage(new BookingSlotList(provider, inputs));
     window.add(*list);
     window.show_all();
-    // The list's own fetch fails at the closed port and builds it again: that lands before the
-    // switches are timed.
-    for (const auto until = Clock::now() + std::chrono::milliseconds(300); Clock::now() < until;) idle();
+    settle();
+    const auto start = Clock::now();
+    list->setCalendarMode(true);
+    idle();
+    first = Clock::now() - start;
+    list->setCalendarMode(false);
+    idle();
+    window.remove();
+    delete list;
+    idle();
+  }
+
+  Clock::duration switches{}, worst{}, plain{}, worstToList{}, worstToCalendar{}, listFrame{}, calendarFrame{}, prepare{};
+  int switchCount = 0, plainCount = 0, wholeBuilds = 0, latestFrame = -1;
+  for (auto _ : state) {
+    auto* list = Gtk::manage(new BookingSlotList(provider, inputs));
+    window.add(*list);
+    window.show_all();
+    paintUntil(window, [] { return true; });
+    const auto painted = Clock::now();
+    idle();
+    prepare = std::max(prepare, Clock::now() - painted);
+    // The list's own fetch fails at the closed port (the cached slots stay): that lands before
+    // the switches are timed.
+    settle();
     const int builds = list->buildCount();
     for (int i = 0; i < kSwitches; ++i) {
       const auto start = Clock::now();
@@ -154,6 +189,24 @@ void switchListAndCalendar(benchmark::State& state) {
       auto& direction = list->calendarMode() ? worstToCalendar : worstToList;
       direction = std::max(direction, took);
       ++switchCount;
+    }
+    for (int i = 0; i < kSwitches; ++i) {
+      // Past the frame clock's next turn: the switch's frame may start at once.
+      for (const auto until = Clock::now() + std::chrono::milliseconds(40); Clock::now() < until;) idle();
+      const bool toCalendar = !list->calendarMode();
+      const auto start = Clock::now();
+      list->setCalendarMode(toCalendar);
+      const int frame = paintUntil(window, [&] {
+        const auto widgets = toolkit::descendants(*list);
+        const bool calendarShown = std::any_of(widgets.begin(), widgets.end(), [](Gtk::Widget* widget) {
+          return widget->get_mapped() && dynamic_cast<ui::MonthCalendar*>(widget);
+        });
+        return toCalendar ? calendarShown : !calendarShown && slotShown(*list);
+      });
+      const auto took = Clock::now() - start;
+      auto& direction = toCalendar ? calendarFrame : listFrame;
+      direction = std::max(direction, took);
+      latestFrame = frame == 0 || latestFrame == 0 ? 0 : std::max(latestFrame, frame);
     }
     wholeBuilds += list->buildCount() - builds;
     window.remove();
@@ -180,6 +233,12 @@ void switchListAndCalendar(benchmark::State& state) {
   state.counters["worst_switch_ms"] = millis(worst);
   state.counters["worst_to_list_ms"] = millis(worstToList);
   state.counters["worst_to_calendar_ms"] = millis(worstToCalendar);
+  state.counters["worst_list_frame_ms"] = millis(listFrame);
+  state.counters["worst_calendar_frame_ms"] = millis(calendarFrame);
+  // 0: a switch was not shown within the frames allowed.
+  state.counters["latest_frame"] = latestFrame;
+  state.counters["prepare_ms"] = millis(prepare);
+  state.counters["first_calendar_ms"] = millis(first);
   state.counters["slots"] = double(entry->slots.size());
   // How often a switch built the whole list again, chips and scroller with it (0: never).
   state.counters["whole_builds"] = wholeBuilds;

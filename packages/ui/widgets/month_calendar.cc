@@ -212,6 +212,15 @@ int MonthCalendar::pagerHeightRequest() const {
   return height;
 }
 
+void MonthCalendar::expectWidth(int width) {
+  if (width <= 0 || width == _width || !_carousel) return;
+  _width = width;
+  _sizedFor = width;
+  for (int i = 0; i < static_cast<int>(_pages.size()); ++i) _sizeCells(i);
+  // Not placed yet, the pager stands at the shown month.
+  gtk_widget_set_size_request(_carousel, -1, static_cast<int>(std::lround(heightOf(_months, _index, _width))));
+}
+
 void MonthCalendar::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::Box::on_size_allocate(allocation);
   if (allocation.get_width() == _width) return;

@@ -41,6 +41,9 @@ class MonthCalendar : public Gtk::Box {
   // The pager's position in pages (fractional while swiping).
   double position() const;
   int pagerHeightRequest() const;
+  // Sizes the days and the pager for `width` before the calendar is placed: a first allocation
+  // of that width then lays it out once, with no second pass for the days' size.
+  void expectWidth(int width);
 
  protected:
   void on_size_allocate(Gtk::Allocation& allocation) override;

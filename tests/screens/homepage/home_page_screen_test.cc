@@ -57,6 +57,7 @@
 #include <gtkmm/button.h>
 #include "screens/profile/profile_screen.h"
 #include "screens/question/question_screen.h"
+#include "widgets/tavik/error_screen.h"
 #include "widgets/tavik/rive_tab_icon.h"
 #include "program_state.h"
 #include "server_process.h"
@@ -827,12 +828,18 @@ TEST_F(BookingRoad, aStudentBooksASlotSeesItPendingAndCancelsItFreeOfCharge) {
   ASSERT_TRUE(shows(intl::intl("Was möchtest du buchen?")));
   chooseLessons();
 
+  // The calendar is made while the list is shown; switching shows one and hides the other.
+  auto* slots = shown<homepage::drivingschool_tab::BookingScreen>()->slotList();
+  ASSERT_TRUE(slots);
+  const int builds = slots->buildCount();
+  EXPECT_TRUE(slots->otherModeReady());
   h->click(intl::intl("Kalender"));
   ASSERT_TRUE(h->waitUntil([&] { return shown<ui::MonthCalendar>() != nullptr; }));
   settle();
   h->screenshot("calendar-light");
   h->click(intl::intl("Kalender"));
   ASSERT_TRUE(h->waitUntil([&] { return shown<ui::MonthCalendar>() == nullptr; }));
+  EXPECT_EQ(slots->buildCount(), builds) << "a switch built the whole list again";
 
   // The first slot of the first day: Thursday 17 December, 07:00 Vienna time.
   const std::string start = "2026-12-17T06:00:00.000Z";
@@ -950,6 +957,31 @@ TEST_F(BookingRoad, theSlotCardsAreBuiltNearTheViewAndBookByKeyboard) {
   ASSERT_EQ(h->focusedName(), intl::intl("Buchen") + " 08:00");
   h->pressKey(GDK_KEY_Return);
   ASSERT_TRUE(h->waitUntil([&] { return shown<homepage::drivingschool_tab::BookingSheet>() != nullptr; }));
+}
+
+// The slots request fails: the slots preloaded with the tab stay as they are, not built again,
+// and once nothing is cached for the service its error stands in their place.
+TEST_F(BookingRoad, aFailedSlotsRequestKeepsThePreloadedSlotsAndShowsItsErrorOnlyWithoutThem) {
+  openProgram();
+  server.setFault({{"route", "getV2StudentBookingServicesSlots"}, {"status", 500}, {"body", {{"error", "maintenance"}}}});
+  openBooking();
+  chooseLessons();
+  auto* list = shown<homepage::drivingschool_tab::BookingScreen>()->slotList();
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(h->waitUntil([&] { return list->fetchError().has_value(); }, 10000));
+  settle();
+  EXPECT_EQ(list->buildCount(), 1) << "the failure built the list again over its slots";
+  EXPECT_TRUE(h->tryFind(intl::intl("Buchen") + " 08:00"));
+  EXPECT_FALSE(shown<tavik::ErrorScreen>());
+
+  // The cached entry goes (as with a sign-out): the failure is what the list shows.
+  provider.bookingSlots.clear();
+  list->refresh();
+  ASSERT_TRUE(h->waitUntil([&] { return shown<tavik::ErrorScreen>() != nullptr; }));
+  EXPECT_FALSE(h->tryFind(intl::intl("Buchen") + " 08:00"));
+  settle();
+  h->screenshot("slots-error-light");
+  server.clearFaults();
 }
 
 TEST_F(BookingRoad, aHeldBackSlotAndARefusedServiceAreToldAndNothingIsBooked) {

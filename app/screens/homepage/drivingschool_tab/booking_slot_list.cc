@@ -310,9 +310,9 @@ class SlotRows : public Gtk::Layout {
       : _rows(std::move(rows)), _height(height), _scroller(scroller), _fill(std::move(fill)) {
     add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK | Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
     set_size_request(-1, _height);
-    _scroller.get_vadjustment()->signal_value_changed().connect(sigc::mem_fun(*this, &SlotRows::fillView));
+    _scroller.get_vadjustment()->signal_value_changed().connect(sigc::mem_fun(*this, &SlotRows::scrolled));
     // New bounds come while the scroller is laid out: the rows follow right after.
-    _scroller.get_vadjustment()->signal_changed().connect(sigc::mem_fun(*this, &SlotRows::fillSoon));
+    _scroller.get_vadjustment()->signal_changed().connect(sigc::mem_fun(*this, &SlotRows::bounded));
     // The first screenful now, so that the first frame shows it; the width comes with the
     // allocation.
     fillView();
@@ -323,6 +323,8 @@ class SlotRows : public Gtk::Layout {
   }
   std::size_t built() const { return _built.size(); }
   std::size_t count() const { return _rows.size(); }
+  // A part shown again: its rows for where the scroller stands now, before its frame is drawn.
+  void refill() { fillView(); }
 
  protected:
   void on_size_allocate(Gtk::Allocation& allocation) override {
@@ -379,6 +381,13 @@ class SlotRows : public Gtk::Layout {
   }
 
   void fillSoon() { _pendingFill.schedule([this] { fillView(); }); }
+  // A part that waits hidden does not follow the scroller; it is filled when shown again.
+  void scrolled() {
+    if (is_visible()) fillView();
+  }
+  void bounded() {
+    if (is_visible()) fillSoon();
+  }
 
   void fillView() {
     int offset = 0;
@@ -440,6 +449,15 @@ class SlotRows : public Gtk::Layout {
   async::PendingCall _pendingFill;
 };
 
+// The colours of the theme in force that the parts draw with.
+std::array<std::uint32_t, 3> themeColors() {
+  const auto theme = frame::themeInForce();
+  return {theme.cardColor.argb, theme.primaryColor.argb, theme.scheme.onSurface.argb};
+}
+
+// The width a widget was given, 0 before it has been placed.
+int placedWidth(Gtk::Widget& widget) { return widget.get_allocated_width() > 1 ? widget.get_allocated_width() : 0; }
+
 Gtk::Widget* centredNotice(Gtk::Widget* child) {
   child->set_halign(Gtk::ALIGN_CENTER);
   child->set_valign(Gtk::ALIGN_CENTER);
@@ -471,30 +489,57 @@ async::Task<void> BookingSlotList::_fetch(async::LivenessGuard alive) {
   }
   if (!alive || !error) co_return;
   _fetchError = error;
-  _view.markNeedsRebuild();
+  // Slots already shown (from the preload) stay: the error is shown only when there are none.
+  if (_provider.bookingSlots.count({_inputs.service->id, _inputs.employeeFilter}) == 0) _view.markNeedsRebuild();
 }
 
 void BookingSlotList::setCalendarMode(bool calendarMode) {
   if (_inputs.calendarMode == calendarMode) return;
   _inputs.calendarMode = calendarMode;
   // With the days shown, only the part below the chips changes: the rest stays as built.
-  if (!_modePart || !_column || !_scroller) {
+  if (!_column || !_scroller) {
     _view.markNeedsRebuild();
     return;
   }
-  _column->remove(*_modePart);  // managed: deleted here
-  _modePart = nullptr;
-  _rows = nullptr;
-  _addModePart();
+  _showModePart(placedWidth(*_column));
 }
 
-void BookingSlotList::_addModePart() {
+void BookingSlotList::_makeModePart(bool calendar, int width) {
   auto* part = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-  _modePart = part;
-  if (_inputs.calendarMode && !_shownDays.empty()) _calendar(*part, *_scroller, _shownDays);
-  else _days(*part, *_scroller, _shownDays);
-  _column->pack_start(*_modePart, false, false);
-  _modePart->show_all();
+  _partRows[calendar] = calendar && !_shownDays.empty() ? _calendar(*part, *_scroller, _shownDays, width) : _days(*part, *_scroller, _shownDays);
+  part->show_all();
+  // Shown and hidden only on its own, also when the column around it is shown whole.
+  part->set_no_show_all(true);
+  part->hide();
+  _column->pack_start(*part, false, false);
+  _parts[calendar] = part;
+  _partTheme[calendar] = themeColors();
+}
+
+void BookingSlotList::_showModePart(int width) {
+  const bool calendar = _inputs.calendarMode;
+  if (auto* other = _parts[!calendar]) other->hide();
+  if (_parts[calendar] && _partTheme[calendar] != themeColors()) {
+    _column->remove(*_parts[calendar]);
+    delete _parts[calendar];
+    _parts[calendar] = _partRows[calendar] = nullptr;
+    if (calendar) _monthCalendar = nullptr;
+  }
+  if (!_parts[calendar]) {
+    _makeModePart(calendar, width);
+  } else {
+    // Made for the column as it was then: the calendar takes the width it has now.
+    if (calendar && _monthCalendar) _monthCalendar->expectWidth(width);
+    if (auto* rows = _partRows[calendar]) static_cast<SlotRows*>(rows)->refill();
+  }
+  _parts[calendar]->show();
+  _prepareSoon.request();
+}
+
+void BookingSlotList::_prepareOtherMode() {
+  const bool other = !_inputs.calendarMode;
+  if (!_column || !_scroller || _parts[other]) return;
+  _makeModePart(other, placedWidth(*_column));
 }
 
 std::optional<std::string> BookingSlotList::_nameOf(const models::V2BookingSlot& slot) const {
@@ -505,11 +550,16 @@ std::optional<std::string> BookingSlotList::_nameOf(const models::V2BookingSlot&
 }
 
 Gtk::Widget* BookingSlotList::_build() {
+  // A new build mostly replaces one of the same width (a day chosen, an answer come): its
+  // month calendar is sized for that width before it is placed.
+  const int width = _column ? placedWidth(*_column) : 0;
   // The previous build is gone with the view's old child.
+  ++_generation;
   _column = nullptr;
   _scroller = nullptr;
-  _modePart = nullptr;
-  _rows = nullptr;
+  _parts[0] = _parts[1] = nullptr;
+  _partRows[0] = _partRows[1] = nullptr;
+  _monthCalendar = nullptr;
   _shownDays.clear();
   const auto it = _provider.bookingSlots.find({_inputs.service->id, _inputs.employeeFilter});
   const auto entry = it == _provider.bookingSlots.end() ? nullptr : it->second;
@@ -533,7 +583,8 @@ Gtk::Widget* BookingSlotList::_build() {
   scroller->add(*tavik::makeClamped(*column, 600));
   _column = column;
   _scroller = scroller;
-  _addModePart();
+  _prepareButtonLook();
+  _showModePart(width);
   return scroller;
 }
 
@@ -609,18 +660,23 @@ void BookingSlotList::_fillRow(SlotRowView& view, const SlotRow& row) {
   }
 }
 
-void BookingSlotList::_addRows(Gtk::Box& column, Gtk::ScrolledWindow& scroller, std::vector<SlotRow> rows, int height) {
-  _prepareButtonLook();
+Gtk::Widget* BookingSlotList::_addRows(Gtk::Box& column, Gtk::ScrolledWindow& scroller, std::vector<SlotRow> rows, int height) {
   auto* list = Gtk::manage(new SlotRows(std::move(rows), height, scroller,
                                         [this](SlotRowView& view, const SlotRow& row) { _fillRow(view, row); }));
   column.pack_start(*list, false, false);
-  _rows = list;
+  return list;
 }
 
-std::size_t BookingSlotList::builtRows() const { return _rows ? static_cast<const SlotRows*>(_rows)->built() : 0; }
-std::size_t BookingSlotList::rowCount() const { return _rows ? static_cast<const SlotRows*>(_rows)->count() : 0; }
+std::size_t BookingSlotList::builtRows() const {
+  const auto* rows = static_cast<const SlotRows*>(_partRows[_inputs.calendarMode]);
+  return rows ? rows->built() : 0;
+}
+std::size_t BookingSlotList::rowCount() const {
+  const auto* rows = static_cast<const SlotRows*>(_partRows[_inputs.calendarMode]);
+  return rows ? rows->count() : 0;
+}
 
-void BookingSlotList::_days(Gtk::Box& column, Gtk::ScrolledWindow& scroller, const std::vector<SlotDay>& days) {
+Gtk::Widget* BookingSlotList::_days(Gtk::Box& column, Gtk::ScrolledWindow& scroller, const std::vector<SlotDay>& days) {
   if (days.empty()) {
     std::string text = intl::intl("Keine freien Termine gefunden");
     if (_inputs.employeeFilter) {
@@ -628,15 +684,15 @@ void BookingSlotList::_days(Gtk::Box& column, Gtk::ScrolledWindow& scroller, con
       if (it != _inputs.instructorNames.end()) text = intl::intl("Bei {name} sind gerade keine Termine frei", {{"name", it->second}});
     }
     column.pack_start(*centredNotice(Gtk::manage(new tavik::TavikEmptyView("event_busy", text, frame::themeInForce().primaryColor))), false, false);
-    return;
+    return nullptr;
   }
   std::vector<SlotRow> rows;
   int y = 0;
   for (const auto& day : days) y = layDay(rows, y, day, _expanded.count(day.day) > 0, false);
-  _addRows(column, scroller, std::move(rows), y);
+  return _addRows(column, scroller, std::move(rows), y);
 }
 
-void BookingSlotList::_calendar(Gtk::Box& column, Gtk::ScrolledWindow& scroller, const std::vector<SlotDay>& days) {
+Gtk::Widget* BookingSlotList::_calendar(Gtk::Box& column, Gtk::ScrolledWindow& scroller, const std::vector<SlotDay>& days, int width) {
   const auto theme = frame::themeInForce();
   const auto shown = std::find_if(days.begin(), days.end(), [&](const SlotDay& d) { return _selectedDay && d.day == *_selectedDay; });
   const SlotDay& day = shown != days.end() ? *shown : days.front();
@@ -686,13 +742,16 @@ void BookingSlotList::_calendar(Gtk::Box& column, Gtk::ScrolledWindow& scroller,
                                                      legend));
   calendar->set_margin_top(8);
   calendar->set_margin_bottom(8);
+  // As wide as the column: sized for it before it is placed.
+  calendar->expectWidth(width);
+  _monthCalendar = calendar;
   frame->pack_start(*calendar, false, false);
   frame->set_margin_top(8);
   column.pack_start(*frame, false, false);
 
   std::vector<SlotRow> rows;
   const int height = layDay(rows, 0, day, true, true);
-  _addRows(column, scroller, std::move(rows), height);
+  return _addRows(column, scroller, std::move(rows), height);
 }
 
 }  // namespace homepage::drivingschool_tab

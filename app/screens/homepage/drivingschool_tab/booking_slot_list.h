@@ -9,6 +9,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -20,11 +21,15 @@
 #include "models/models/booking.h"
 #include "platform/async/main_context.h"
 #include "platform/async/task.h"
+#include "platform/toolkit/frame_coalescer.h"
 #include "platform/toolkit/state_view.h"
 #include "screens/homepage/drivingschool_tab/booking_slot_rules.h"
 
 namespace provider {
 class ApiProvider;
+}
+namespace ui {
+class MonthCalendar;
 }
 
 namespace homepage::drivingschool_tab {
@@ -52,7 +57,8 @@ class BookingSlotList : public Gtk::Box {
   ~BookingSlotList() override;
 
   // Switches between the list of days and the month calendar; the chosen day survives. Only
-  // the part under the chips is made again, at once.
+  // the part under the chips changes: each mode's part is made once per build (the one not
+  // shown after the shown one's first frame) and waits hidden while the other is shown.
   void setCalendarMode(bool calendarMode);
   bool calendarMode() const { return _inputs.calendarMode; }
   // Builds again (the chips changed).
@@ -61,19 +67,29 @@ class BookingSlotList : public Gtk::Box {
   std::optional<DayKey> selectedDay() const { return _selectedDay; }
   const std::set<DayKey>& expandedDays() const { return _expanded; }
   int buildCount() const { return _view.buildCount(); }
+  // The failure of its slots request, once it failed.
+  const std::optional<std::string>& fetchError() const { return _fetchError; }
   // How many rows are built now, and how many the shown mode has in all.
   std::size_t builtRows() const;
   std::size_t rowCount() const;
+  // Whether the part of the mode not shown is made already.
+  bool otherModeReady() const { return _parts[!_inputs.calendarMode] != nullptr; }
 
  private:
   Gtk::Widget* _build();
-  void _days(Gtk::Box& column, Gtk::ScrolledWindow& scroller, const std::vector<SlotDay>& days);
-  void _calendar(Gtk::Box& column, Gtk::ScrolledWindow& scroller, const std::vector<SlotDay>& days);
-  void _addRows(Gtk::Box& column, Gtk::ScrolledWindow& scroller, std::vector<SlotRow> rows, int height);
+  // Each returns the rows it added (null when none).
+  Gtk::Widget* _days(Gtk::Box& column, Gtk::ScrolledWindow& scroller, const std::vector<SlotDay>& days);
+  Gtk::Widget* _calendar(Gtk::Box& column, Gtk::ScrolledWindow& scroller, const std::vector<SlotDay>& days, int width);
+  Gtk::Widget* _addRows(Gtk::Box& column, Gtk::ScrolledWindow& scroller, std::vector<SlotRow> rows, int height);
   void _fillRow(SlotRowView& view, const SlotRow& row);
   void _prepareButtonLook();
-  // Builds the part below the chips for the mode in force, into `_column`.
-  void _addModePart();
+  // Makes the part below the chips of one mode into `_column`, hidden, for a column `width`
+  // wide (0: not known).
+  void _makeModePart(bool calendar, int width);
+  // Shows the part of the mode in force (made now when it is not yet) and hides the other.
+  void _showModePart(int width);
+  // Makes the part of the mode not shown, so that a switch only has to show it.
+  void _prepareOtherMode();
   std::optional<std::string> _nameOf(const models::V2BookingSlot& slot) const;
   async::Task<void> _fetch(async::LivenessGuard alive);
 
@@ -84,15 +100,29 @@ class BookingSlotList : public Gtk::Box {
   std::optional<std::string> _fetchError;
   std::string _language = "de";
   std::unique_ptr<Gtk::Button> _buttonLook;
-  // Of the shown build (null while it shows no days): its column, scroller and mode's part.
+  // Of the shown build (null while it shows no days): its column and scroller, each mode's
+  // part once made (index 1: the calendar's) with its rows, and the calendar's month view.
   Gtk::Box* _column = nullptr;
   Gtk::ScrolledWindow* _scroller = nullptr;
-  Gtk::Widget* _modePart = nullptr;
-  Gtk::Widget* _rows = nullptr;
+  Gtk::Widget* _parts[2] = {nullptr, nullptr};
+  Gtk::Widget* _partRows[2] = {nullptr, nullptr};
+  // The colours of the theme each part was made in: drawn in them, it is made again in another.
+  std::array<std::uint32_t, 3> _partTheme[2] = {};
+  ui::MonthCalendar* _monthCalendar = nullptr;
   std::vector<SlotDay> _shownDays;
   int _buttonWidth = 0, _buttonHeight = 0;
-  toolkit::StateView _view;
+  // Counts builds: the other mode's part is made only for the build that asked for it.
+  int _generation = 0;
+  // Before the view, which builds at once.
   async::Liveness _liveness;
+  // On the first frame of a build: once that frame is drawn and the loop is idle, the other
+  // mode's part is made.
+  toolkit::FrameCoalescer _prepareSoon{*this, [this] {
+    async::post(_liveness.guard(), [this, generation = _generation] {
+      if (generation == _generation) _prepareOtherMode();
+    }, async::PostPriority::idle);
+  }};
+  toolkit::StateView _view;
 };
 
 }  // namespace homepage::drivingschool_tab
