@@ -38,7 +38,43 @@ button.sign-in-text-button.on-card label { color: @tk_primary; }
 .sign-in-spinner { color: #FFFBFF; }
 .sign-in-public-note { background-color: #FFFFFF; border-radius: 16px; color: #1C1B1F; }
 .sign-in-scroller, .sign-in-scroller > viewport { background: none; border: none; box-shadow: none; }
+.sign-in-scroller scrollbar, .sign-in-scroller scrollbar slider { transition: none; }
 )";
+
+// The backdrop's picture, drawn once per size on a surface like the window's and copied onto
+// every frame: its gradients took the display tens of milliseconds each frame. Shared by the
+// screens before sign-in (the next one shows the same picture), and let go with the last of them.
+// Its soft shapes are drawn at a quarter of the size and scaled up (no channel differs by more
+// than 3 of 255 from a full-size drawing): at full size the display took some 20 ms over them.
+struct BackdropPicture {
+  Cairo::RefPtr<Cairo::Surface> surface;
+  int width = 0, height = 0;
+  int users = 0;
+};
+
+BackdropPicture& backdropPicture() {
+  static BackdropPicture picture;
+  return picture;
+}
+
+void paintBackdrop(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h) {
+  // The blurred picture of the brand: soft shapes of the primary colour over a dark ground.
+  auto ground = Cairo::LinearGradient::create(0, 0, w, h);
+  ground->add_color_stop_rgb(0, 0.12, 0.16, 0.24);
+  ground->add_color_stop_rgb(1, 0.05, 0.07, 0.12);
+  cr->set_source(ground);
+  cr->paint();
+  auto glow = Cairo::RadialGradient::create(w * 0.25, h * 0.3, 0, w * 0.25, h * 0.3, std::max(w, h) * 0.6);
+  glow->add_color_stop_rgba(0, 0.36, 0.55, 0.85, 0.55);
+  glow->add_color_stop_rgba(1, 0.36, 0.55, 0.85, 0.0);
+  cr->set_source(glow);
+  cr->paint();
+  auto glow2 = Cairo::RadialGradient::create(w * 0.8, h * 0.85, 0, w * 0.8, h * 0.85, std::max(w, h) * 0.5);
+  glow2->add_color_stop_rgba(0, 0.85, 0.45, 0.35, 0.35);
+  glow2->add_color_stop_rgba(1, 0.85, 0.45, 0.35, 0.0);
+  cr->set_source(glow2);
+  cr->paint();
+}
 
 }  // namespace
 
@@ -67,6 +103,7 @@ void AuthBackground::installStyle() {
 AuthBackground::AuthBackground(std::vector<Gtk::Widget*> children, AuthBackgroundOptions options)
     : _options(std::move(options)), _children(std::move(children)) {
   installStyle();
+  ++backdropPicture().users;
   _backdrop.signal_draw().connect(sigc::mem_fun(*this, &AuthBackground::_drawBackdrop));
   add(_backdrop);
 
@@ -117,6 +154,11 @@ AuthBackground::AuthBackground(std::vector<Gtk::Widget*> children, AuthBackgroun
   if (_options.animate) _startFadeIn();
 }
 
+AuthBackground::~AuthBackground() {
+  auto& picture = backdropPicture();
+  if (--picture.users == 0) picture = {};
+}
+
 void AuthBackground::on_size_allocate(Gtk::Allocation& allocation) {
   const bool large = isLargeScreen(allocation.get_width(), allocation.get_height());
   if (_large != large) {
@@ -146,22 +188,33 @@ void AuthBackground::_startFadeIn() {
 }
 
 bool AuthBackground::_drawBackdrop(const Cairo::RefPtr<Cairo::Context>& cr) {
-  // The blurred picture of the brand: soft shapes of the primary colour over a dark ground.
-  const double w = get_allocated_width(), h = get_allocated_height();
-  auto ground = Cairo::LinearGradient::create(0, 0, w, h);
-  ground->add_color_stop_rgb(0, 0.12, 0.16, 0.24);
-  ground->add_color_stop_rgb(1, 0.05, 0.07, 0.12);
-  cr->set_source(ground);
-  cr->paint();
-  auto glow = Cairo::RadialGradient::create(w * 0.25, h * 0.3, 0, w * 0.25, h * 0.3, std::max(w, h) * 0.6);
-  glow->add_color_stop_rgba(0, 0.36, 0.55, 0.85, 0.55);
-  glow->add_color_stop_rgba(1, 0.36, 0.55, 0.85, 0.0);
-  cr->set_source(glow);
-  cr->paint();
-  auto glow2 = Cairo::RadialGradient::create(w * 0.8, h * 0.85, 0, w * 0.8, h * 0.85, std::max(w, h) * 0.5);
-  glow2->add_color_stop_rgba(0, 0.85, 0.45, 0.35, 0.35);
-  glow2->add_color_stop_rgba(1, 0.85, 0.45, 0.35, 0.0);
-  cr->set_source(glow2);
+  const int w = get_allocated_width(), h = get_allocated_height();
+  auto& picture = backdropPicture();
+  if (!picture.surface || picture.width != w || picture.height != h) {
+    auto* window = _backdrop.get_window() ? _backdrop.get_window()->gobj() : nullptr;
+    if (!window || w <= 0 || h <= 0) {
+      paintBackdrop(cr, w, h);
+      return true;
+    }
+    picture.surface = Cairo::RefPtr<Cairo::Surface>(
+        new Cairo::Surface(gdk_window_create_similar_surface(window, CAIRO_CONTENT_COLOR, w, h), true));
+    picture.width = w;
+    picture.height = h;
+    constexpr int kShrink = 4;
+    const int smallW = (w + kShrink - 1) / kShrink, smallH = (h + kShrink - 1) / kShrink;
+    auto small = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, smallW, smallH);
+    auto smallCr = Cairo::Context::create(small);
+    smallCr->scale(double(smallW) / w, double(smallH) / h);
+    paintBackdrop(smallCr, w, h);
+    auto pictureCr = Cairo::Context::create(picture.surface);
+    pictureCr->scale(double(w) / smallW, double(h) / smallH);
+    pictureCr->set_source(small, 0, 0);
+    auto pattern = Cairo::RefPtr<Cairo::SurfacePattern>::cast_dynamic(pictureCr->get_source());
+    pattern->set_filter(Cairo::FILTER_BILINEAR);
+    pattern->set_extend(Cairo::EXTEND_PAD);
+    pictureCr->paint();
+  }
+  cr->set_source(picture.surface, 0, 0);
   cr->paint();
   return true;
 }

@@ -55,6 +55,7 @@ class AuthBackground : public Gtk::Overlay {
  public:
   // `children` are managed.
   AuthBackground(std::vector<Gtk::Widget*> children, AuthBackgroundOptions options = {});
+  ~AuthBackground() override;
   // Applies the sign-in screens' style sheet (light, whatever the theme) to the screen once.
   static void installStyle();
 

@@ -498,6 +498,10 @@ TEST_F(SignInScreens, aSignInLinkAsksBeforeItDropsDataNotYetOnTheServer) {
   h->waitForFrame(60);
   h->click("ticket_sign_in_next");
   ASSERT_TRUE(shows("Hallo Anna!"));
+  // The button slides into place last of the staggered entrance: pressed while it still moves,
+  // the release can miss it.
+  settle();
+  ASSERT_TRUE(h->waitUntil([&] { return h->find("ticket_confirm").get_opacity() == 1.0; }));
   auto agreeToSwitch = [&] {
     h->click("ticket_confirm");
     ASSERT_TRUE(shows("Als Anna Huber anmelden"));
