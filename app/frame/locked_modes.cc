@@ -24,9 +24,9 @@ LockedModes& modes() {
 
 }  // namespace
 
-async::Task<void> Exam::initialize() {
+async::Task<void> Exam::initialize(provider::ApiProvider& provider) {
   co_await exam_computer::Exam::initialize();
-  exam_computer::Exam::connect(provider::ApiProvider::instance());
+  exam_computer::Exam::connect(provider);
 }
 bool Exam::activated() { return modes().examActivated; }
 void Exam::setActivated(bool on) {

@@ -8,13 +8,17 @@
 
 #include "platform/async/task.h"
 
+namespace provider {
+class ApiProvider;
+}
+
 namespace frame {
 
 class Exam {
  public:
   // Reads the exam-computer state at start-up (the marker file decides) and connects it to the
-  // program's data provider and to the window's close request.
-  static async::Task<void> initialize();
+  // data provider it is handed (the program's) and to the window's close request.
+  static async::Task<void> initialize(provider::ApiProvider& provider);
   static bool activated();
   static void setActivated(bool on);
   // The exam computer's access token; empty while the computer is not linked.

@@ -138,6 +138,7 @@ async::Task<void> run(engine::AppHost* host) {
   auto& p = program();
   startup::StartContext context;
   context.arguments = host->arguments();
+  context.provider = &provider::ApiProvider::instance();
   context.onWindowReady = [] {
     if (program().facility) startup::presentWindow(*program().facility);
   };
@@ -168,7 +169,7 @@ async::Task<void> run(engine::AppHost* host) {
     fetcher::registerSignInPages(provider::ApiProvider::instance());
     homepage::registerHomePage(provider::ApiProvider::instance(),
                                [] { return homepage::homePageServices(provider::ApiProvider::instance()); });
-    exam_computer::connectExamComputer();
+    exam_computer::connectExamComputer(provider::ApiProvider::instance());
     homepage::goal_tab::registerGoalPages(provider::ApiProvider::instance());
     // A sign-in link the program was started with opens the data fetcher with its ticket.
     root = Gtk::manage(

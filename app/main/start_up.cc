@@ -108,6 +108,11 @@ std::string makerLinkPrefix() {
   return address + "/";
 }
 
+async::Task<void> initializeLockedModes(provider::ApiProvider* provider) {
+  co_await frame::PublicLearning::initialize();
+  co_await frame::Exam::initialize(*provider);
+}
+
 async::Task<void> step(std::function<void()> work) {
   work();
   co_return;
@@ -236,6 +241,7 @@ std::vector<StartStep> startSteps(StartContext context) {
   auto arguments = context.arguments;
   auto fontDirectory = context.fontDirectory;
   auto onWindowReady = context.onWindowReady;
+  auto* provider = context.provider;
   return {
       {"binding", [] { return step([] { Gtk::Main::init_gtkmm_internals(); }); }},
       {"window arguments", [arguments] { return step([arguments] { frame::initLinuxWindow(arguments); }); }},
@@ -265,11 +271,7 @@ std::vector<StartStep> startSteps(StartContext context) {
       // Hook: the media player starts lazily in its plug-in on the first playback; nothing to
       // prepare here yet.
       {"media", [] { return step([] {}); }},
-      {"locked modes",
-       []() -> async::Task<void> {
-         co_await frame::PublicLearning::initialize();
-         co_await frame::Exam::initialize();
-       }},
+      {"locked modes", [provider] { return initializeLockedModes(provider); }},
       // The response cache joins the program's client before the first request.
       {"interceptors", [] { return network::registerDioInterceptors(ui::applicationSupportDirectory()); }},
       {"environment", [bundle] { return loadEnvironmentAndSettings(bundle); }},

@@ -14,6 +14,9 @@
 namespace frame {
 class WindowFacility;
 }
+namespace provider {
+class ApiProvider;
+}
 
 namespace startup {
 
@@ -91,6 +94,9 @@ struct StartContext {
   std::string fontDirectory = bundledFontDirectory();
   // Runs once the native window is ready (the last step arranges it).
   std::function<void()> onWindowReady;
+  // The program's collaborators, built once by the entry routine before the steps run; the
+  // steps that use them need them set.
+  provider::ApiProvider* provider = nullptr;
 };
 
 // The steps in their order, with the names the start-up reports.
