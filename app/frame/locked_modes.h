@@ -11,6 +11,9 @@
 namespace provider {
 class ApiProvider;
 }
+namespace public_learning {
+class PublicLearningMode;
+}
 
 namespace frame {
 
@@ -35,9 +38,10 @@ class Exam {
 
 class PublicLearning {
  public:
-  // Reads the marker file; with it, every store keeps to memory and the idle sign-out runs. On a
-  // computer that is also an exam computer, the exam computer's own state stays stored.
-  static async::Task<void> initialize();
+  // Reads the marker file through the mode it is handed (the program's); with it, every store
+  // keeps to memory and the idle sign-out runs. On a computer that is also an exam computer, the
+  // exam computer's own state stays stored.
+  static async::Task<void> initialize(public_learning::PublicLearningMode& mode);
   static bool enabled();
   static void setEnabled(bool on);
 };

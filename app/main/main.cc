@@ -28,6 +28,7 @@
 #include "screens/homepage/home_page_screen.h"
 #include "screens/homepage/home_services.h"
 #include "screens/homepage/goal_tab/goal_tab.h"
+#include "screens/public_learning/public_learning.h"
 #include "screens/update/update_app_screen.h"
 #include "ui/widgets/simple_network_image.h"
 #include "utils/network/image_cache_manager.h"
@@ -79,10 +80,13 @@ class PluginWindowFacility : public frame::GtkWindowFacility {
   engine::AppHost& _host;
 };
 
+// The program's collaborators are built here once and handed to those who use them.
 struct Program {
   engine::AppHost* host = nullptr;
   std::unique_ptr<PluginWindowFacility> facility;
   std::unique_ptr<frame::NetworkMonitorConnectivity> connectivity;
+  offlinedb::LocalDatabase database;
+  public_learning::PublicLearningMode publicLearning{database};
   bool exitAllowed = false;
 };
 
@@ -139,6 +143,7 @@ async::Task<void> run(engine::AppHost* host) {
   startup::StartContext context;
   context.arguments = host->arguments();
   context.provider = &provider::ApiProvider::instance();
+  context.publicLearning = &p.publicLearning;
   context.onWindowReady = [] {
     if (program().facility) startup::presentWindow(*program().facility);
   };
@@ -164,7 +169,7 @@ async::Task<void> run(engine::AppHost* host) {
     services.initializeSync = [] { offline::SyncService::initialize(provider::ApiProvider::instance()); };
     services.flushOfflineQueue = [] { return offline::flushOfflineQueue(); };
     services.syncPass = [] { return offline::SyncService::syncIfRunning(); };
-    services.warmUpDatabase = [] { async::spawn(offlinedb::LocalDatabase::instance().warmUp()); };
+    services.warmUpDatabase = [] { async::spawn(program().database.warmUp()); };
     homepage::installHelpServices(services, provider::ApiProvider::instance());
     fetcher::registerSignInPages(provider::ApiProvider::instance());
     homepage::registerHomePage(provider::ApiProvider::instance(),

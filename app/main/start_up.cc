@@ -108,9 +108,9 @@ std::string makerLinkPrefix() {
   return address + "/";
 }
 
-async::Task<void> initializeLockedModes(provider::ApiProvider* provider) {
-  co_await frame::PublicLearning::initialize();
-  co_await frame::Exam::initialize(*provider);
+async::Task<void> initializeLockedModes(provider::ApiProvider& provider, public_learning::PublicLearningMode& publicLearning) {
+  co_await frame::PublicLearning::initialize(publicLearning);
+  co_await frame::Exam::initialize(provider);
 }
 
 async::Task<void> step(std::function<void()> work) {
@@ -242,6 +242,7 @@ std::vector<StartStep> startSteps(StartContext context) {
   auto fontDirectory = context.fontDirectory;
   auto onWindowReady = context.onWindowReady;
   auto* provider = context.provider;
+  auto* publicLearning = context.publicLearning;
   return {
       {"binding", [] { return step([] { Gtk::Main::init_gtkmm_internals(); }); }},
       {"window arguments", [arguments] { return step([arguments] { frame::initLinuxWindow(arguments); }); }},
@@ -271,7 +272,7 @@ std::vector<StartStep> startSteps(StartContext context) {
       // Hook: the media player starts lazily in its plug-in on the first playback; nothing to
       // prepare here yet.
       {"media", [] { return step([] {}); }},
-      {"locked modes", [provider] { return initializeLockedModes(provider); }},
+      {"locked modes", [provider, publicLearning] { return initializeLockedModes(*provider, *publicLearning); }},
       // The response cache joins the program's client before the first request.
       {"interceptors", [] { return network::registerDioInterceptors(ui::applicationSupportDirectory()); }},
       {"environment", [bundle] { return loadEnvironmentAndSettings(bundle); }},

@@ -17,6 +17,9 @@ class WindowFacility;
 namespace provider {
 class ApiProvider;
 }
+namespace public_learning {
+class PublicLearningMode;
+}
 
 namespace startup {
 
@@ -97,6 +100,7 @@ struct StartContext {
   // The program's collaborators, built once by the entry routine before the steps run; the
   // steps that use them need them set.
   provider::ApiProvider* provider = nullptr;
+  public_learning::PublicLearningMode* publicLearning = nullptr;
 };
 
 // The steps in their order, with the names the start-up reports.

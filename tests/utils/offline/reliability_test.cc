@@ -56,7 +56,7 @@ TEST(ReliabilityStudent, answersAndRecordsTripsUntilKilled) {
 
   // Every request of the program's clients has a deadline for its whole answer.
   env::loadEnvironmentFromText("BACKGROUND_RECEIVE_TIMEOUT=1\n");
-  auto& database = offlinedb::LocalDatabase::instance();
+  offlinedb::LocalDatabase database;
   database.setDirectory(dir);
   database.setScriptLoader(offline_test::loaderOf(offline_test::sourceScripts()));
   run(database.warmUp());
