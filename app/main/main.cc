@@ -87,6 +87,8 @@ struct Program {
   std::unique_ptr<frame::NetworkMonitorConnectivity> connectivity;
   offlinedb::LocalDatabase database;
   public_learning::PublicLearningMode publicLearning{database};
+  app_links::ProgramAppLinks links;
+  app_links::FrameQuickActions quickActions;
   bool exitAllowed = false;
 };
 
@@ -144,6 +146,7 @@ async::Task<void> run(engine::AppHost* host) {
   context.arguments = host->arguments();
   context.provider = &provider::ApiProvider::instance();
   context.publicLearning = &p.publicLearning;
+  context.links = &p.links;
   context.onWindowReady = [] {
     if (program().facility) startup::presentWindow(*program().facility);
   };
@@ -172,13 +175,17 @@ async::Task<void> run(engine::AppHost* host) {
     services.warmUpDatabase = [] { async::spawn(program().database.warmUp()); };
     homepage::installHelpServices(services, provider::ApiProvider::instance());
     fetcher::registerSignInPages(provider::ApiProvider::instance());
-    homepage::registerHomePage(provider::ApiProvider::instance(),
-                               [] { return homepage::homePageServices(provider::ApiProvider::instance()); });
+    homepage::registerHomePage(provider::ApiProvider::instance(), [] {
+      auto services = homepage::homePageServices(provider::ApiProvider::instance());
+      services.links = &program().links;
+      services.pendingQuickActions = &program().quickActions;
+      return services;
+    });
     exam_computer::connectExamComputer(provider::ApiProvider::instance());
     homepage::goal_tab::registerGoalPages(provider::ApiProvider::instance());
     // A sign-in link the program was started with opens the data fetcher with its ticket.
     root = Gtk::manage(
-        new frame::TavikApp(std::move(services), app_links::ProgramAppLinks::instance().takeSignInLink().value_or("")));
+        new frame::TavikApp(std::move(services), p.links.takeSignInLink().value_or("")));
   } else {
     p.facility->show();
     root = Gtk::manage(new frame::InitializationErrorApp(outcome.error));

@@ -243,6 +243,7 @@ std::vector<StartStep> startSteps(StartContext context) {
   auto onWindowReady = context.onWindowReady;
   auto* provider = context.provider;
   auto* publicLearning = context.publicLearning;
+  auto* links = context.links;
   return {
       {"binding", [] { return step([] { Gtk::Main::init_gtkmm_internals(); }); }},
       {"window arguments", [arguments] { return step([arguments] { frame::initLinuxWindow(arguments); }); }},
@@ -280,11 +281,11 @@ std::vector<StartStep> startSteps(StartContext context) {
       // registers the link scheme with it; the link the program was started with is kept.
       {"google sign-in", [] { return step([] {}); }},
       {"push and app links",
-       [arguments] {
-         return step([arguments] {
+       [arguments, links] {
+         return step([arguments, links] {
            app_links::AppLinkNavigationService::registerScheme();
            app_links::AppLinkNavigationService::setMakerAddress(makerLinkPrefix());
-           app_links::ProgramAppLinks::instance().setStartArguments(arguments);
+           links->setStartArguments(arguments);
          });
        }},
       {"window ready", [onWindowReady] { return step([onWindowReady] { if (onWindowReady) onWindowReady(); }); }},

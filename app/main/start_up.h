@@ -20,6 +20,9 @@ class ApiProvider;
 namespace public_learning {
 class PublicLearningMode;
 }
+namespace app_links {
+class ProgramAppLinks;
+}
 
 namespace startup {
 
@@ -101,6 +104,7 @@ struct StartContext {
   // steps that use them need them set.
   provider::ApiProvider* provider = nullptr;
   public_learning::PublicLearningMode* publicLearning = nullptr;
+  app_links::ProgramAppLinks* links = nullptr;
 };
 
 // The steps in their order, with the names the start-up reports.
