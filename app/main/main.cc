@@ -89,6 +89,8 @@ struct Program {
   public_learning::PublicLearningMode publicLearning{database};
   app_links::ProgramAppLinks links;
   app_links::FrameQuickActions quickActions;
+  // Made by the root view's first build, once the program may synchronise.
+  std::unique_ptr<offline::SyncService> sync;
   bool exitAllowed = false;
 };
 
@@ -169,9 +171,17 @@ async::Task<void> run(engine::AppHost* host) {
       if (cache.memoryOnly()) co_return;
       co_await cache.precache(std::move(url));
     };
-    services.initializeSync = [] { offline::SyncService::initialize(provider::ApiProvider::instance()); };
+    services.initializeSync = [] {
+      auto& sync = program().sync;
+      if (sync) return;
+      sync = std::make_unique<offline::SyncService>(provider::ApiProvider::instance(), offline::SyncService::defaultSettings(),
+                                                    async::defaultClock());
+      sync->attachToHost();
+    };
     services.flushOfflineQueue = [] { return offline::flushOfflineQueue(); };
-    services.syncPass = [] { return offline::SyncService::syncIfRunning(); };
+    services.syncPass = []() -> async::Task<void> {
+      if (auto& sync = program().sync) co_await sync->sync();
+    };
     services.warmUpDatabase = [] { async::spawn(program().database.warmUp()); };
     homepage::installHelpServices(services, provider::ApiProvider::instance());
     fetcher::registerSignInPages(provider::ApiProvider::instance());

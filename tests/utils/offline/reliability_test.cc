@@ -75,8 +75,8 @@ TEST(ReliabilityStudent, answersAndRecordsTripsUntilKilled) {
   offline::SyncSettings settings;
   settings.baseUrls = bases;
   settings.receiveTimeout = 500ms;
-  SyncService::initialize(provider, settings, clock);
-  auto& service = *SyncService::instance();
+  SyncService service(provider, settings, clock);
+  service.attachToHost();
   offline::QueueReplaySettings replay;
   replay.client = client;
   replay.clock = &clock;
