@@ -24,9 +24,9 @@ LockedModes& modes() {
 
 }  // namespace
 
-async::Task<void> Exam::initialize() {
+async::Task<void> Exam::initialize(provider::ApiProvider& provider) {
   co_await exam_computer::Exam::initialize();
-  exam_computer::Exam::connect(provider::ApiProvider::instance());
+  exam_computer::Exam::connect(provider);
 }
 bool Exam::activated() { return modes().examActivated; }
 void Exam::setActivated(bool on) {
@@ -48,8 +48,8 @@ async::Task<bool> Exam::mayExit() {
 }
 bool Exam::exitGranted() { return modes().exitGranted; }
 
-async::Task<void> PublicLearning::initialize() {
-  co_await public_learning::PublicLearningMode::instance().initialize(ui::applicationSupportDirectory());
+async::Task<void> PublicLearning::initialize(public_learning::PublicLearningMode& mode) {
+  co_await mode.initialize(ui::applicationSupportDirectory());
 }
 bool PublicLearning::enabled() { return modes().publicLearning; }
 void PublicLearning::setEnabled(bool on) { modes().publicLearning = on; }

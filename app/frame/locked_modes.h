@@ -8,13 +8,20 @@
 
 #include "platform/async/task.h"
 
+namespace provider {
+class ApiProvider;
+}
+namespace public_learning {
+class PublicLearningMode;
+}
+
 namespace frame {
 
 class Exam {
  public:
   // Reads the exam-computer state at start-up (the marker file decides) and connects it to the
-  // program's data provider and to the window's close request.
-  static async::Task<void> initialize();
+  // data provider it is handed (the program's) and to the window's close request.
+  static async::Task<void> initialize(provider::ApiProvider& provider);
   static bool activated();
   static void setActivated(bool on);
   // The exam computer's access token; empty while the computer is not linked.
@@ -31,9 +38,10 @@ class Exam {
 
 class PublicLearning {
  public:
-  // Reads the marker file; with it, every store keeps to memory and the idle sign-out runs. On a
-  // computer that is also an exam computer, the exam computer's own state stays stored.
-  static async::Task<void> initialize();
+  // Reads the marker file through the mode it is handed (the program's); with it, every store
+  // keeps to memory and the idle sign-out runs. On a computer that is also an exam computer, the
+  // exam computer's own state stays stored.
+  static async::Task<void> initialize(public_learning::PublicLearningMode& mode);
   static bool enabled();
   static void setEnabled(bool on);
 };

@@ -29,7 +29,7 @@ namespace frame {
 // What the root view starts after its first build. Each hook is called where the data layer
 // will plug in; an empty hook is skipped.
 struct FirstBuildServices {
-  // Hook: SyncService.initialize with the ApiProvider (the sync service).
+  // Hook: makes the sync service over the ApiProvider and attaches it.
   std::function<void()> initializeSync;
   // Hook: LocalDatabase.warmUp (not waited for).
   std::function<void()> warmUpDatabase;

@@ -28,6 +28,7 @@
 #include "screens/homepage/home_page_screen.h"
 #include "screens/homepage/home_services.h"
 #include "screens/homepage/goal_tab/goal_tab.h"
+#include "screens/public_learning/public_learning.h"
 #include "screens/update/update_app_screen.h"
 #include "ui/widgets/simple_network_image.h"
 #include "utils/network/image_cache_manager.h"
@@ -79,10 +80,17 @@ class PluginWindowFacility : public frame::GtkWindowFacility {
   engine::AppHost& _host;
 };
 
+// The program's collaborators are built here once and handed to those who use them.
 struct Program {
   engine::AppHost* host = nullptr;
   std::unique_ptr<PluginWindowFacility> facility;
   std::unique_ptr<frame::NetworkMonitorConnectivity> connectivity;
+  offlinedb::LocalDatabase database;
+  public_learning::PublicLearningMode publicLearning{database};
+  app_links::ProgramAppLinks links;
+  app_links::FrameQuickActions quickActions;
+  // Made by the root view's first build, once the program may synchronise.
+  std::unique_ptr<offline::SyncService> sync;
   bool exitAllowed = false;
 };
 
@@ -138,6 +146,9 @@ async::Task<void> run(engine::AppHost* host) {
   auto& p = program();
   startup::StartContext context;
   context.arguments = host->arguments();
+  context.provider = &provider::ApiProvider::instance();
+  context.publicLearning = &p.publicLearning;
+  context.links = &p.links;
   context.onWindowReady = [] {
     if (program().facility) startup::presentWindow(*program().facility);
   };
@@ -160,19 +171,31 @@ async::Task<void> run(engine::AppHost* host) {
       if (cache.memoryOnly()) co_return;
       co_await cache.precache(std::move(url));
     };
-    services.initializeSync = [] { offline::SyncService::initialize(provider::ApiProvider::instance()); };
+    services.initializeSync = [] {
+      auto& sync = program().sync;
+      if (sync) return;
+      sync = std::make_unique<offline::SyncService>(provider::ApiProvider::instance(), offline::SyncService::defaultSettings(),
+                                                    async::defaultClock());
+      sync->attachToHost();
+    };
     services.flushOfflineQueue = [] { return offline::flushOfflineQueue(); };
-    services.syncPass = [] { return offline::SyncService::syncIfRunning(); };
-    services.warmUpDatabase = [] { async::spawn(offlinedb::LocalDatabase::instance().warmUp()); };
+    services.syncPass = []() -> async::Task<void> {
+      if (auto& sync = program().sync) co_await sync->sync();
+    };
+    services.warmUpDatabase = [] { async::spawn(program().database.warmUp()); };
     homepage::installHelpServices(services, provider::ApiProvider::instance());
     fetcher::registerSignInPages(provider::ApiProvider::instance());
-    homepage::registerHomePage(provider::ApiProvider::instance(),
-                               [] { return homepage::homePageServices(provider::ApiProvider::instance()); });
-    exam_computer::connectExamComputer();
+    homepage::registerHomePage(provider::ApiProvider::instance(), [] {
+      auto services = homepage::homePageServices(provider::ApiProvider::instance());
+      services.links = &program().links;
+      services.pendingQuickActions = &program().quickActions;
+      return services;
+    });
+    exam_computer::connectExamComputer(provider::ApiProvider::instance());
     homepage::goal_tab::registerGoalPages(provider::ApiProvider::instance());
     // A sign-in link the program was started with opens the data fetcher with its ticket.
     root = Gtk::manage(
-        new frame::TavikApp(std::move(services), app_links::ProgramAppLinks::instance().takeSignInLink().value_or("")));
+        new frame::TavikApp(std::move(services), p.links.takeSignInLink().value_or("")));
   } else {
     p.facility->show();
     root = Gtk::manage(new frame::InitializationErrorApp(outcome.error));

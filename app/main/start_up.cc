@@ -108,6 +108,11 @@ std::string makerLinkPrefix() {
   return address + "/";
 }
 
+async::Task<void> initializeLockedModes(provider::ApiProvider& provider, public_learning::PublicLearningMode& publicLearning) {
+  co_await frame::PublicLearning::initialize(publicLearning);
+  co_await frame::Exam::initialize(provider);
+}
+
 async::Task<void> step(std::function<void()> work) {
   work();
   co_return;
@@ -236,6 +241,9 @@ std::vector<StartStep> startSteps(StartContext context) {
   auto arguments = context.arguments;
   auto fontDirectory = context.fontDirectory;
   auto onWindowReady = context.onWindowReady;
+  auto* provider = context.provider;
+  auto* publicLearning = context.publicLearning;
+  auto* links = context.links;
   return {
       {"binding", [] { return step([] { Gtk::Main::init_gtkmm_internals(); }); }},
       {"window arguments", [arguments] { return step([arguments] { frame::initLinuxWindow(arguments); }); }},
@@ -265,11 +273,7 @@ std::vector<StartStep> startSteps(StartContext context) {
       // Hook: the media player starts lazily in its plug-in on the first playback; nothing to
       // prepare here yet.
       {"media", [] { return step([] {}); }},
-      {"locked modes",
-       []() -> async::Task<void> {
-         co_await frame::PublicLearning::initialize();
-         co_await frame::Exam::initialize();
-       }},
+      {"locked modes", [provider, publicLearning] { return initializeLockedModes(*provider, *publicLearning); }},
       // The response cache joins the program's client before the first request.
       {"interceptors", [] { return network::registerDioInterceptors(ui::applicationSupportDirectory()); }},
       {"environment", [bundle] { return loadEnvironmentAndSettings(bundle); }},
@@ -277,11 +281,11 @@ std::vector<StartStep> startSteps(StartContext context) {
       // registers the link scheme with it; the link the program was started with is kept.
       {"google sign-in", [] { return step([] {}); }},
       {"push and app links",
-       [arguments] {
-         return step([arguments] {
+       [arguments, links] {
+         return step([arguments, links] {
            app_links::AppLinkNavigationService::registerScheme();
            app_links::AppLinkNavigationService::setMakerAddress(makerLinkPrefix());
-           app_links::ProgramAppLinks::instance().setStartArguments(arguments);
+           links->setStartArguments(arguments);
          });
        }},
       {"window ready", [onWindowReady] { return step([onWindowReady] { if (onWindowReady) onWindowReady(); }); }},

@@ -14,6 +14,15 @@
 namespace frame {
 class WindowFacility;
 }
+namespace provider {
+class ApiProvider;
+}
+namespace public_learning {
+class PublicLearningMode;
+}
+namespace app_links {
+class ProgramAppLinks;
+}
 
 namespace startup {
 
@@ -91,6 +100,11 @@ struct StartContext {
   std::string fontDirectory = bundledFontDirectory();
   // Runs once the native window is ready (the last step arranges it).
   std::function<void()> onWindowReady;
+  // The program's collaborators, built once by the entry routine before the steps run; the
+  // steps that use them need them set.
+  provider::ApiProvider* provider = nullptr;
+  public_learning::PublicLearningMode* publicLearning = nullptr;
+  app_links::ProgramAppLinks* links = nullptr;
 };
 
 // The steps in their order, with the names the start-up reports.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 
 #include "offlinedb/schema.h"
 #include "platform/async/gio_async.h"
@@ -65,11 +66,6 @@ struct LocalDatabase::Opening {
 
 LocalDatabase::LocalDatabase() : _loader(&LocalDatabase::migrationScriptsFromAssets), _clock(&async::defaultClock()) {}
 
-LocalDatabase& LocalDatabase::instance() {
-  static LocalDatabase* database = new LocalDatabase;  // never destroyed
-  return *database;
-}
-
 void LocalDatabase::setDirectory(std::string directory) {
   _directory = std::move(directory);
   reset();
@@ -98,7 +94,10 @@ std::string LocalDatabase::databasePath() const {
 }
 
 async::Task<void> LocalDatabase::warmUp() {
-  offline::OfflineStore::databaseOpener = [] { return LocalDatabase::instance().database(); };
+  offline::OfflineStore::databaseOpener = [this, alive = _liveness.guard()] {
+    if (!alive) throw std::logic_error("OfflineStore: its local database is gone");
+    return database();
+  };
   try {
     auto db = co_await database();
     auto rows = co_await db->connection().query("SELECT version FROM schema_migrations");
@@ -139,12 +138,13 @@ async::Task<std::shared_ptr<OfflineDatabase>> LocalDatabase::database() {
 }
 
 async::Task<void> LocalDatabase::_runOpening(LocalDatabase* self, std::shared_ptr<Opening> opening) {
+  const auto alive = self->_liveness.guard();
   try {
     opening->database = co_await self->_open();
   } catch (...) {
     opening->error = std::current_exception();
     offline::OfflineStore::enabled = false;
-    if (self->_opening == opening) self->_opening.reset();
+    if (alive && self->_opening == opening) self->_opening.reset();
   }
   opening->finish();
 }
@@ -194,18 +194,20 @@ async::Task<void> LocalDatabase::_repair(LocalDatabase* self, std::shared_ptr<Of
   if (!current || !current->done || current->database != damaged) co_return;
   auto opening = std::make_shared<Opening>();
   self->_opening = opening;
+  const auto alive = self->_liveness.guard();
   try {
     co_await damaged->close();
   } catch (...) {
     // A damaged file may fail its close too.
   }
   try {
+    if (!alive) throw std::logic_error("the local database is gone");
     opening->database = co_await self->_recreate(std::move(reason));
   } catch (const std::exception& error) {
     opening->error = std::current_exception();
     offline::OfflineStore::enabled = false;
     log().debug(std::string("LocalDatabase: repair failed, offline store disabled: ") + error.what());
-    if (self->_opening == opening) self->_opening.reset();
+    if (alive && self->_opening == opening) self->_opening.reset();
   }
   opening->finish();
 }
@@ -213,6 +215,10 @@ async::Task<void> LocalDatabase::_repair(LocalDatabase* self, std::shared_ptr<Of
 async::Task<std::shared_ptr<OfflineDatabase>> LocalDatabase::_openAndMigrate() {
   auto connection = std::make_shared<sqlite::Connection>(_memoryOnly ? std::string(":memory:") : databasePath());
   auto db = std::make_shared<OfflineDatabase>(connection, _loader, *_clock);
+  db->setFailureReporter([this, alive = _liveness.guard()](const std::shared_ptr<OfflineDatabase>& database,
+                                                           const std::exception_ptr& failure) {
+    if (alive) noticeFailure(database, failure);
+  });
   std::exception_ptr failure;
   try {
     co_await db->open();

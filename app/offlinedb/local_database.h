@@ -1,6 +1,7 @@
-// The one offline database of the program: "tavik_offlinedb.sqlite" in the application-support
+// The offline database of the program: "tavik_offlinedb.sqlite" in the application-support
 // directory, opened once on its own worker and shared by every caller, repaired when damaged,
-// and warmed up at start, which enables the offline store only after it succeeded.
+// and warmed up at start, which enables the offline store only after it succeeded. The program
+// builds one at start and hands it to those who switch or warm it; tests build their own.
 #pragma once
 
 #include <coroutine>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "offlinedb/offline_database.h"
+#include "platform/async/main_context.h"
 #include "platform/async/task.h"
 
 namespace assets {
@@ -25,10 +27,12 @@ class LocalDatabase {
  public:
   static constexpr const char* kFileName = "tavik_offlinedb.sqlite";
 
-  static LocalDatabase& instance();
+  LocalDatabase();
+  LocalDatabase(const LocalDatabase&) = delete;
+  LocalDatabase& operator=(const LocalDatabase&) = delete;
 
-  // Installs the store's opener, opens and checks the database, enables the store. Never fails:
-  // a failure leaves the store disabled and is logged.
+  // Installs the store's opener (this database), opens and checks the database, enables the
+  // store. Never fails: a failure leaves the store disabled and is logged.
   async::Task<void> warmUp();
   // The opened database; every caller shares the one opening. Fails when the opening fails,
   // and the next call opens again.
@@ -67,7 +71,6 @@ class LocalDatabase {
 
  private:
   struct Opening;
-  LocalDatabase();
   async::Task<std::shared_ptr<OfflineDatabase>> _open();
   async::Task<std::shared_ptr<OfflineDatabase>> _openAndMigrate();
   // Moves the damaged file aside, opens a fresh one and keeps what can still be read.
@@ -81,10 +84,12 @@ class LocalDatabase {
   OfflineDatabase::ScriptLoader _loader;
   async::Clock* _clock;
   bool _memoryOnly = false;
+  // Openings and repairs still running when a test's database goes leave it alone.
+  async::Liveness _liveness;
 };
 
-// Runs a job on the database as Connection::run does; damage that it meets is handed to the
-// repair and the job still fails.
+// Runs a job on the database as Connection::run does; a failure goes to the database's failure
+// reporter (damage to the repair of its local database) and the job still fails.
 template <typename Job>
 async::Task<std::invoke_result_t<Job, sqlite::Session&>> runChecked(std::shared_ptr<OfflineDatabase> database, Job job) {
   std::exception_ptr failure;
@@ -98,7 +103,7 @@ async::Task<std::invoke_result_t<Job, sqlite::Session&>> runChecked(std::shared_
   } catch (...) {
     failure = std::current_exception();
   }
-  LocalDatabase::instance().noticeFailure(database, failure);
+  if (const auto& report = database->failureReporter()) report(database, failure);
   std::rethrow_exception(failure);
 }
 

@@ -2,6 +2,7 @@
 // SQL scripts among the assets, and the opening that runs it before the first statement.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,6 +34,12 @@ class OfflineDatabase {
                   async::Clock& clock = async::defaultClock());
 
   sqlite::Connection& connection() const { return *_connection; }
+
+  // Told of every job that failed through runChecked; the local database that opened the file
+  // sets it, to repair damage a statement meets. Without one a failure only goes to the caller.
+  using FailureReporter = std::function<void(const std::shared_ptr<OfflineDatabase>& database, const std::exception_ptr& failure)>;
+  void setFailureReporter(FailureReporter reporter) { _reportFailure = std::move(reporter); }
+  const FailureReporter& failureReporter() const { return _reportFailure; }
   async::Clock& clock() const { return _clock; }
 
   // The schema the file holds: fourteen tables, then the ten indices on `synced`.
@@ -79,6 +86,7 @@ class OfflineDatabase {
   std::shared_ptr<sqlite::Connection> _connection;
   ScriptLoader _loadMigrationScripts;
   async::Clock& _clock;
+  FailureReporter _reportFailure;
 };
 
 }  // namespace offlinedb

@@ -23,7 +23,7 @@ std::vector<std::string> appliedVersions(const std::string& path) {
 
 TEST(LocalDatabase, aFirstStartCreatesTheFileAppliesEveryScriptOnceInNameOrderAndEnablesTheStore) {
   FreshDatabase fresh(false);
-  auto& database = LocalDatabase::instance();
+  auto& database = fresh.database;
   database.setScriptLoader(offline_test::loaderOf(
       {{"0010_b", "CREATE TABLE b (x);"}, {"0001_a", "CREATE TABLE a (x);"}, {"10_x", "CREATE TABLE c (x);"},
        {"2_y", "CREATE TABLE d (x);"}}));
@@ -47,7 +47,7 @@ TEST(LocalDatabase, aFirstStartCreatesTheFileAppliesEveryScriptOnceInNameOrderAn
 
 TEST(LocalDatabase, aFailingScriptIsUndoneWholeAndLeavesTheStoreDisabled) {
   FreshDatabase fresh(false);
-  auto& database = LocalDatabase::instance();
+  auto& database = fresh.database;
   database.setScriptLoader(offline_test::loaderOf(
       {{"0001_ok", "CREATE TABLE a (x);"},
        {"0002_bad", "CREATE TABLE b (x);\nINSERT INTO b VALUES (1);\nINSERT INTO nowhere VALUES (1);"},
@@ -62,11 +62,11 @@ TEST(LocalDatabase, aFailingScriptIsUndoneWholeAndLeavesTheStoreDisabled) {
 
 TEST(LocalDatabase, withoutScriptsTheOpeningFailsAndTheStoreStaysDisabled) {
   FreshDatabase fresh(false);
-  LocalDatabase::instance().setScriptLoader(offline_test::loaderOf({}));
-  async::runUntilDone(LocalDatabase::instance().warmUp());
+  fresh.database.setScriptLoader(offline_test::loaderOf({}));
+  async::runUntilDone(fresh.database.warmUp());
   EXPECT_FALSE(OfflineStore::isAvailable());
   try {
-    async::runUntilDone(LocalDatabase::instance().database());
+    async::runUntilDone(fresh.database.database());
     FAIL();
   } catch (const std::exception& error) {
     EXPECT_STREQ(error.what(), "no offline database migrations found - are the assets bundled?");
@@ -79,7 +79,7 @@ TEST(LocalDatabase, aDamagedFileIsMovedAsideWithItsCompanionsAndAFreshOneIsMigra
   { std::ofstream(path) << std::string(8192, 'x'); }
   { std::ofstream(path + "-wal") << "stale"; }
   { std::ofstream(path + "-journal") << "stale"; }
-  async::runUntilDone(LocalDatabase::instance().warmUp());
+  async::runUntilDone(fresh.database.warmUp());
   EXPECT_TRUE(OfflineStore::isAvailable());
   EXPECT_FALSE(appliedVersions(path).empty());
   int asideMain = 0, asideCompanions = 0;
@@ -110,15 +110,15 @@ TEST(LocalDatabase, looksCorruptByCodeOrByText) {
   EXPECT_FALSE(LocalDatabase::looksCorrupt(sqlite::Error(14, "unable to open database file")));
 }
 
-async::Task<void> askForTheDatabase(std::shared_ptr<OfflineDatabase>* out) {
-  *out = co_await LocalDatabase::instance().database();
+async::Task<void> askForTheDatabase(LocalDatabase& database, std::shared_ptr<OfflineDatabase>* out) {
+  *out = co_await database.database();
 }
 
 TEST(LocalDatabase, callersDuringTheOpeningReceiveTheSameDatabase) {
   FreshDatabase fresh(false);
   std::shared_ptr<OfflineDatabase> a, b;
-  async::spawn(askForTheDatabase(&a));
-  async::spawn(askForTheDatabase(&b));
+  async::spawn(askForTheDatabase(fresh.database, &a));
+  async::spawn(askForTheDatabase(fresh.database, &b));
   EXPECT_FALSE(a);  // both wait for the one opening
   while (!a || !b) g_main_context_iteration(nullptr, TRUE);
   EXPECT_EQ(a, b);
@@ -127,11 +127,11 @@ TEST(LocalDatabase, callersDuringTheOpeningReceiveTheSameDatabase) {
 TEST(LocalDatabase, anUnwritableDirectoryGivesAClearErrorAndADisabledStore) {
   FreshDatabase fresh(false);
   // A directory nobody can create, whoever runs the tests.
-  LocalDatabase::instance().setDirectory("/proc/version/offline");
-  async::runUntilDone(LocalDatabase::instance().warmUp());
+  fresh.database.setDirectory("/proc/version/offline");
+  async::runUntilDone(fresh.database.warmUp());
   EXPECT_FALSE(OfflineStore::isAvailable());
   try {
-    async::runUntilDone(LocalDatabase::instance().database());
+    async::runUntilDone(fresh.database.database());
     FAIL();
   } catch (const sqlite::Error& error) {
     EXPECT_EQ(error.primaryCode(), 14);  // SQLITE_CANTOPEN

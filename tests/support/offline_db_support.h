@@ -58,11 +58,10 @@ inline offlinedb::OfflineDatabase::ScriptLoader loaderOf(offlinedb::OfflineDatab
   return [scripts]() -> async::Task<offlinedb::OfflineDatabase::Scripts> { co_return scripts; };
 }
 
-// Points the one database at a fresh directory and warms it up.
+// A local database of its own in a fresh directory, warmed up (which makes it the store's).
 class FreshDatabase {
  public:
   explicit FreshDatabase(bool warm = true) {
-    auto& database = offlinedb::LocalDatabase::instance();
     database.setDirectory(dir.path());
     database.setScriptLoader(loaderOf(sourceScripts()));
     offline::OfflineStore::enabled = false;
@@ -73,11 +72,10 @@ class FreshDatabase {
     offline::OfflineStore::enabled = false;
     offline::OfflineStore::databaseOpener = nullptr;
     offline::OfflineStore::instance().setClock(async::defaultClock());
-    offlinedb::LocalDatabase::instance().setClock(async::defaultClock());
-    offlinedb::LocalDatabase::instance().reset();
   }
-  std::string path() const { return offlinedb::LocalDatabase::instance().databasePath(); }
+  std::string path() const { return database.databasePath(); }
   TempDir dir;
+  offlinedb::LocalDatabase database;
 };
 
 }  // namespace offline_test

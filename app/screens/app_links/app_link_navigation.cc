@@ -50,11 +50,6 @@ class LinkedScreenRoute : public toolkit::Route {
 
 }  // namespace
 
-ProgramAppLinks& ProgramAppLinks::instance() {
-  static auto* value = new ProgramAppLinks();
-  return *value;
-}
-
 void ProgramAppLinks::deliver(const std::string& link) {
   auto listeners = _listeners;  // a listener may cancel itself
   for (auto& [id, listener] : listeners) listener(link);

@@ -34,10 +34,10 @@ class AppLinkFacility {
 
 // The program's facility: the link it was started with (the launcher hands its command line on
 // unchanged; every start is a process of its own, so nothing arrives from another one) and
-// whatever is delivered later.
+// whatever is delivered later. The program builds one at start and hands it to the start step,
+// the root view and the home page.
 class ProgramAppLinks : public AppLinkFacility {
  public:
-  static ProgramAppLinks& instance();
   void setInitialLink(std::optional<std::string> link) { _initial = std::move(link); }
   // The starting link among the entry arguments (linkAmongArguments with the maker's address).
   void setStartArguments(const std::vector<std::string>& arguments);

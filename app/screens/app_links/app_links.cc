@@ -156,11 +156,6 @@ std::string shortcutKey(const std::vector<AppQuickAction>& actions) {
   return out;
 }
 
-FrameQuickActions& FrameQuickActions::instance() {
-  static auto* holder = new FrameQuickActions();
-  return *holder;
-}
-
 void FrameQuickActions::deliver(std::string type) { _stream.add(std::move(type)); }
 
 async::Subscription FrameQuickActions::listen(std::function<void(const std::string&)> listener) {

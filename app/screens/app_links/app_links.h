@@ -108,9 +108,9 @@ std::vector<AppQuickAction> availableQuickActions(const QuickActionInputs& input
 std::string shortcutKey(const std::vector<AppQuickAction>& actions);
 
 // The pending quick action of the program: remembers its latest value for each new listener.
+// The program builds one at start and hands it to the home page.
 class FrameQuickActions {
  public:
-  static FrameQuickActions& instance();
   void deliver(std::string type);
   // Empty values are left out.
   async::Subscription listen(std::function<void(const std::string&)> listener);

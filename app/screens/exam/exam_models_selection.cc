@@ -394,11 +394,11 @@ async::Task<void> ExamModelsSelection::startExam() {
     if (_onStart) {
       _onStart(models, questions, *this);
     } else {
-      callback(models, questions, *this);
+      callback(models, questions, *this, &provider);
     }
     co_return;
   }
-  auto ui = _options.startUi ? _options.startUi(*this) : std::make_shared<ExamStartDialogs>(*this);
+  auto ui = _options.startUi ? _options.startUi(*this) : std::make_shared<ExamStartDialogs>(*this, &provider);
   examNotEnoughLearnedCallback(models, questions, ui, provider.questionCalculator, false);
 }
 

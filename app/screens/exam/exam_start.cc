@@ -128,8 +128,9 @@ ExamReadiness examNotEnoughLearnedCallback(const ExamModelList& examModels, cons
   return check.outcome;
 }
 
-void callback(const ExamModelList& examModels, const ExamQuestionList& questions, Gtk::Widget& context) {
-  callback(examModels, questions, std::make_shared<ExamStartDialogs>(context), frame::Exam::activated());
+void callback(const ExamModelList& examModels, const ExamQuestionList& questions, Gtk::Widget& context,
+              provider::ApiProvider* provider) {
+  callback(examModels, questions, std::make_shared<ExamStartDialogs>(context, provider), frame::Exam::activated());
 }
 
 ExamReadiness examNotEnoughLearnedCallback(const ExamModelList& examModels, const ExamQuestionList& questions,
@@ -140,7 +141,8 @@ ExamReadiness examNotEnoughLearnedCallback(const ExamModelList& examModels, cons
 
 // ---------------------------------------------------------------- the window's dialogs
 
-ExamStartDialogs::ExamStartDialogs(Gtk::Widget& context) : _window(&context) {}
+ExamStartDialogs::ExamStartDialogs(Gtk::Widget& context, provider::ApiProvider* provider)
+    : _window(&context), _provider(provider) {}
 
 Gtk::Widget& ExamStartDialogs::_host() { return *_window; }
 
@@ -166,8 +168,10 @@ void ExamStartDialogs::choiceDialog(const std::string& title, std::vector<std::s
 
 void ExamStartDialogs::pushQuestionScreen(question::QuestionSessionInputs inputs) {
   auto shared = std::make_shared<question::QuestionSessionInputs>(std::move(inputs));
+  question::QuestionSessionOptions options;
+  options.provider = _provider;
   frame::AppNavigator::navigator().push(std::make_unique<ui::FadePageRoute>(
-      [shared] { return Gtk::manage(new question::QuestionScreen(std::move(*shared))); }));
+      [shared, options] { return Gtk::manage(new question::QuestionScreen(std::move(*shared), options)); }));
 }
 
 }  // namespace screens::exam

@@ -18,6 +18,9 @@ class Widget;
 namespace learning_algorithm {
 class QuestionCalculator;
 }
+namespace provider {
+class ApiProvider;
+}
 
 namespace screens::exam {
 
@@ -51,9 +54,11 @@ question::QuestionSessionInputs examSessionInputs(ExamKind kind, const ExamModel
 void callback(const ExamModelList& examModels, const ExamQuestionList& questions, std::shared_ptr<ExamStartUi> ui,
               bool examComputer);
 
-// The same in the window: dialogs above `context`, the session on the root navigator, the
-// exam-computer mode as the shell has it. The exam-model page's `onStart` on an exam computer.
-void callback(const ExamModelList& examModels, const ExamQuestionList& questions, Gtk::Widget& context);
+// The same in the window: dialogs above `context`, the session on the root navigator over
+// `provider` (default: the program's), the exam-computer mode as the shell has it. The exam-model
+// page's `onStart` on an exam computer.
+void callback(const ExamModelList& examModels, const ExamQuestionList& questions, Gtk::Widget& context,
+              provider::ApiProvider* provider = nullptr);
 
 // What the readiness gate decided.
 enum class ExamReadiness { notAdmitted, learnFirst, ready };
@@ -83,10 +88,11 @@ ExamReadiness examNotEnoughLearnedCallback(const ExamModelList& examModels, cons
                                            Gtk::Widget& context, const learning_algorithm::QuestionCalculator& calculator);
 
 // The window's form of the UI: dialogs in the dialog layer above `context` (which must stay
-// while they are open), the session pushed on the root navigator.
+// while they are open), the session pushed on the root navigator over `provider` (default: the
+// program's).
 class ExamStartDialogs : public ExamStartUi {
  public:
-  explicit ExamStartDialogs(Gtk::Widget& context);
+  explicit ExamStartDialogs(Gtk::Widget& context, provider::ApiProvider* provider = nullptr);
   void infoDialog(const std::string& title, const std::string& message) override;
   void confirmDialog(const std::string& title, const std::string& message, const std::string& stay,
                      const std::string& goOn, std::function<void()> onGoOn) override;
@@ -97,6 +103,7 @@ class ExamStartDialogs : public ExamStartUi {
  private:
   Gtk::Widget& _host();
   Gtk::Widget* _window;
+  provider::ApiProvider* _provider;
 };
 
 }  // namespace screens::exam

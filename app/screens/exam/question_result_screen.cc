@@ -61,8 +61,10 @@ class WindowResultUi : public QuestionResultUi {
   }
   void restartSession(question::QuestionSessionInputs inputs) override {
     auto shared = std::make_shared<question::QuestionSessionInputs>(std::move(inputs));
+    question::QuestionSessionOptions options;
+    options.provider = &_provider;
     frame::AppNavigator::clearUntilFirstAndNavigate(std::make_unique<ui::FadePageRoute>(
-        [shared] { return Gtk::manage(new question::QuestionScreen(std::move(*shared))); }));
+        [shared, options] { return Gtk::manage(new question::QuestionScreen(std::move(*shared), options)); }));
   }
   void showLimitReached() override {
     tavik::showBannerDialog(*_context, intl::intl("Limit erreicht"), intl::intl("Du hast alle Versuche aufgebraucht"),
@@ -356,6 +358,11 @@ Gtk::Widget* QuestionResultScreen::_header() {
 
 Gtk::Widget* buildQuestionResultRoutePage(const std::any& arguments) {
   // The session screen hands over the whole session; the bare route carries a record at most.
+  if (const auto* handOver = std::any_cast<SessionHandOver>(&arguments)) {
+    QuestionResultOptions options;
+    options.provider = handOver->provider;
+    return Gtk::manage(new QuestionResultScreen(resultInputsOf(handOver->session), std::move(options)));
+  }
   if (const auto* session = std::any_cast<question::SessionResult>(&arguments))
     return Gtk::manage(new QuestionResultScreen(resultInputsOf(*session)));
   QuestionResultInputs inputs;

@@ -108,8 +108,15 @@ class QuestionResultScreen : public Gtk::Overlay {
   async::Liveness _liveness;
 };
 
-// The page of the named route: its argument (the session's hand-over) as the result data, or
-// the empty record, and nothing else.
+// What a session hands the result route: its result and the provider it ran on (null: the
+// program's), so the result, its repeat and its practice stay on that provider.
+struct SessionHandOver {
+  question::SessionResult session;
+  provider::ApiProvider* provider = nullptr;
+};
+
+// The page of the named route: its argument (the session's hand-over, or the bare session) as
+// the result data, or the empty record, and nothing else.
 Gtk::Widget* buildQuestionResultRoutePage(const std::any& arguments);
 
 }  // namespace screens::exam

@@ -21,30 +21,33 @@ void pushPage(std::function<Gtk::Widget*()> build) {
 
 }  // namespace
 
-void connectExamComputer() {
+void connectExamComputer(provider::ApiProvider& provider) {
   screens::question::QuestionScreen::setExamPasswordPrompt(
       [](Gtk::Widget& over) -> async::Task<bool> { co_return co_await askPassword(over); });
 
   ExamHomeRoutes routes;
-  routes.chooseModelsAndStart = [](records::List<models::V2ExamModel> models) {
-    pushPage([models]() -> Gtk::Widget* {
+  routes.chooseModelsAndStart = [&provider](records::List<models::V2ExamModel> models) {
+    pushPage([models, &provider]() -> Gtk::Widget* {
       screens::exam::ExamModelsSelectionOptions options;
+      options.provider = &provider;
       options.showPasswordDialog = [](Gtk::Widget& context, std::function<void()> onCorrect) {
         async::spawn(showPasswordDialog(context, std::move(onCorrect)));
       };
       return Gtk::manage(new screens::exam::ExamModelsSelection(
-          [](screens::exam::ExamModelList chosen, screens::exam::ExamQuestionList questions, Gtk::Widget& context) {
-            screens::exam::callback(chosen, questions, context);
+          [&provider](screens::exam::ExamModelList chosen, screens::exam::ExamQuestionList questions, Gtk::Widget& context) {
+            screens::exam::callback(chosen, questions, context, &provider);
           },
           models, false, std::move(options)));
     });
   };
-  routes.startOfficialExam = [](OfficialExamStart start) {
+  routes.startOfficialExam = [&provider](OfficialExamStart start) {
     auto inputs = screens::exam::examSessionInputs(screens::exam::ExamKind::officialExam, start.examModels, start.questions);
     // The server holds the session open already: the exam starts it instead of creating one.
     inputs.openLearningSession = start.openLearningSession;
-    frame::AppNavigator::navigator().replace(std::make_unique<toolkit::FadeRoute>([inputs]() -> Gtk::Widget* {
-      return Gtk::manage(new screens::question::QuestionScreen(inputs));
+    frame::AppNavigator::navigator().replace(std::make_unique<toolkit::FadeRoute>([inputs, &provider]() -> Gtk::Widget* {
+      screens::question::QuestionSessionOptions options;
+      options.provider = &provider;
+      return Gtk::manage(new screens::question::QuestionScreen(inputs, options));
     }));
   };
   setExamHomeRoutes(std::move(routes));

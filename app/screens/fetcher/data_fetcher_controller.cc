@@ -113,7 +113,7 @@ std::optional<std::string> storedAuthToken() {
 FetcherServices FetcherServices::standard(provider::ApiProvider& provider) {
   FetcherServices services;
   services.authToken = [] { return storedAuthToken(); };
-  services.clearLocalData = [] { return fetcher::clearLocalData(); };
+  services.clearLocalData = [&provider] { return fetcher::clearLocalData(provider); };
   services.buildNumber = [] { return std::string(TAVIK_BUILD_NUMBER); };
   services.examMode = [] { return frame::Exam::activated(); };
   services.examCode = [] { return exam_computer::Exam::code(); };

@@ -9,7 +9,6 @@
 #include "utils/network/dio.h"
 #include "utils/offline/offline_store.h"
 #include "utils/offline/pending_rows.h"
-#include "utils/offline/sync_service.h"
 
 namespace fetcher {
 
@@ -33,9 +32,9 @@ async::Task<void> emptyCaches() {
 
 // The rows not yet on the server get one synchronisation pass while the sign-in still holds,
 // and no pass touches the store once it is emptied.
-async::Task<void> finishSynchronisation() {
+async::Task<void> finishSynchronisation(provider::ApiProvider& provider) {
   try {
-    if (auto* sync = offline::SyncService::instance()) co_await sync->finishForSignOut();
+    if (provider.finishSyncForSignOut) co_await provider.finishSyncForSignOut();
     if (offline::OfflineStore::isAvailable()) {
       const std::int64_t unsent = co_await offline::unsyncedRowCount();
       if (unsent > 0) kSignOutLog.warning("Signing out with " + std::to_string(unsent) + " rows the server has not received yet");
@@ -47,8 +46,8 @@ async::Task<void> finishSynchronisation() {
 
 }  // namespace
 
-async::Task<void> clearLocalData() {
-  co_await finishSynchronisation();
+async::Task<void> clearLocalData(provider::ApiProvider& provider) {
+  co_await finishSynchronisation(provider);
   co_await emptyCaches();
   co_await provider::setAuthToken(std::nullopt);
 }
@@ -68,7 +67,7 @@ async::Task<std::int64_t> unsentCount(provider::ApiProvider& provider) {
 
 async::Task<bool> logout(provider::ApiProvider& provider, std::function<void(std::exception_ptr)> showFailure,
                          std::function<void()> openFetcher, ConfirmDiscardUnsent confirmDiscard) {
-  co_await finishSynchronisation();
+  co_await finishSynchronisation(provider);
   if (confirmDiscard) {
     const std::int64_t unsent = co_await unsentCount(provider);
     if (unsent > 0 && !co_await confirmDiscard(unsent)) {

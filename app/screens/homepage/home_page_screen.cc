@@ -109,7 +109,8 @@ HomePageScreen::HomePageScreen(provider::ApiProvider& provider, HomePageServices
       return provider.questionCalculator.totalPercentage(provider.student->goal->examModelSettings.toVector());
     };
   }
-  if (!_services.links) _services.links = &app_links::ProgramAppLinks::instance();
+  if (!_services.links) _services.links = &_ownLinks;
+  if (!_services.pendingQuickActions) _services.pendingQuickActions = &_ownQuickActions;
   get_style_context()->add_class("tavik-home");
   add(_root);
   _root.show();
@@ -145,7 +146,7 @@ void HomePageScreen::_startListening() {
   auto context = [guard = _liveness.guard(), this]() -> Gtk::Widget* { return guard ? this : nullptr; };
   async::spawn(app_links::AppLinkNavigationService::handleInitialUri(context, _provider, *_services.links));
   _subscriptions.add(app_links::AppLinkNavigationService::handleIncomingLinks(context, _provider, *_services.links));
-  _subscriptions.add(app_links::FrameQuickActions::instance().listen([this](const std::string& type) {
+  _subscriptions.add(_services.pendingQuickActions->listen([this](const std::string& type) {
     // Carried out on a later turn: the holder is still delivering this value.
     async::post(_liveness.guard(), [this, type] { _onQuickAction(type); });
   }));
@@ -293,7 +294,7 @@ void HomePageScreen::_showSelectedPage() {
 }
 
 void HomePageScreen::_onQuickAction(const std::string& type) {
-  app_links::FrameQuickActions::instance().consume();
+  _services.pendingQuickActions->consume();
   QuickActionHandlers handlers = _services.quickActions;
   handlers.selectTabOverFirstRoute = [this](const std::string& tabId) {
     // Back to the first route: every page above it goes.

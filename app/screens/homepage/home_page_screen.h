@@ -43,8 +43,10 @@ struct HomePageServices {
   QuickActionHandlers quickActions;
   // The goal's total percentage (default: the learning state over the student's goal).
   std::function<double()> goalPercentage;
-  // Where links come from (default: the program's).
+  // Where links come from and where the pending quick action waits (the program's, handed in
+  // at start); without them the page has holders of its own, which nothing reaches.
   app_links::AppLinkFacility* links = nullptr;
+  app_links::FrameQuickActions* pendingQuickActions = nullptr;
   // Hands the launcher its shortcuts when they change; this desktop's launcher takes none.
   std::function<void(const std::vector<app_links::AppQuickAction>&)> setShortcuts;
 };
@@ -89,6 +91,9 @@ class HomePageScreen : public toolkit::ProviderScope {
   Gtk::Box* _pageSlot = nullptr;
   DesktopNavigatorProvider* _desktop = nullptr;
   std::vector<std::pair<std::string, Gtk::Widget*>> _tabButtons;
+  // Stand-ins for what was not handed in; they outlive the subscriptions to them.
+  app_links::ProgramAppLinks _ownLinks;
+  app_links::FrameQuickActions _ownQuickActions;
   async::Subscriptions _subscriptions;
   async::PendingCall _relayout;
   async::Liveness _liveness;

@@ -50,10 +50,8 @@ async::Task<void> defaultSignOut() {
   co_await fetcher::logout(provider::ApiProvider::instance(), failure, openFetcher);
 }
 
-void recordActivity(GdkEvent* event, gpointer) {
-  if (event && countsAsActivity(*event)) PublicLearningMode::instance().addActivity();
-  gtk_main_do_event(event);
-}
+// The toolkit's own handling, as before the mode installed its recorder.
+void passToToolkit(GdkEvent* event, gpointer) { gtk_main_do_event(event); }
 
 }  // namespace
 
@@ -79,17 +77,30 @@ bool countsAsActivity(const GdkEvent& event) {
   }
 }
 
-PublicLearningMode::PublicLearningMode() : _clock(&async::defaultClock()) {}
+PublicLearningMode::PublicLearningMode(offlinedb::LocalDatabase& database, async::Clock& clock)
+    : _database(database), _clock(&clock) {}
 
-PublicLearningMode& PublicLearningMode::instance() {
-  static auto* mode = new PublicLearningMode;  // lives as long as the process
-  return *mode;
+PublicLearningMode::~PublicLearningMode() {
+  if (_timer) _clock->cancel(_timer);
+  if (_recording) gdk_event_handler_set(&passToToolkit, nullptr, nullptr);
+  if (!_entered) return;
+  frame::PublicLearning::setEnabled(false);
+  network::CustomDioCacheInterceptor::setMemoryOnly(false);
+  network::ImageCacheManager::instance().setMemoryOnly(false);
+  _database.setMemoryOnly(false);
+  offline::LogbookDraftStore::instance().setMemoryOnly(false);
+}
+
+void PublicLearningMode::_recordActivity(GdkEvent* event, gpointer mode) {
+  if (event && countsAsActivity(*event)) static_cast<PublicLearningMode*>(mode)->addActivity();
+  gtk_main_do_event(event);
 }
 
 async::Task<void> PublicLearningMode::initialize(std::string supportDirectory) {
   const bool enabled = markerExists(supportDirectory);
   frame::PublicLearning::setEnabled(enabled);
   if (!enabled) co_return;
+  _entered = true;
   // A public computer that is also an exam computer runs both modes, but the exam computer's
   // state stays stored: no start and no sign-out of public learning wipes it.
   std::error_code unknown;
@@ -100,7 +111,7 @@ async::Task<void> PublicLearningMode::initialize(std::string supportDirectory) {
   ui::Preference::switchToRamOnly();
   network::CustomDioCacheInterceptor::setMemoryOnly(true);
   network::ImageCacheManager::instance().setMemoryOnly(true);
-  offlinedb::LocalDatabase::instance().setMemoryOnly(true);
+  _database.setMemoryOnly(true);
   offline::LogbookDraftStore::instance().setMemoryOnly(true);
   _startGlobalObserver();
   addActivity();
@@ -121,12 +132,13 @@ void PublicLearningMode::idleCheck() {
   _signingOut = true;
   // The sign-out empties the preferences itself in this mode; once more when it is over, so a
   // write that came in meanwhile goes too. Not awaited by the timer.
-  async::spawn([](PublicLearningMode& mode, std::function<async::Task<void>()> signOut) -> async::Task<void> {
+  async::spawn([](PublicLearningMode& mode, async::LivenessGuard alive,
+                  std::function<async::Task<void>()> signOut) -> async::Task<void> {
     if (signOut) co_await signOut();
     else co_await defaultSignOut();
     co_await ui::Preference::clearStorage();
-    mode._signingOut = false;
-  }(*this, _signOut));
+    if (alive) mode._signingOut = false;
+  }(*this, _liveness.guard(), _signOut));
 }
 
 void PublicLearningMode::_startGlobalObserver() {
@@ -146,23 +158,7 @@ void PublicLearningMode::_scheduleTick() {
 void PublicLearningMode::_installActivityRecorder() {
   if (_recording) return;
   _recording = true;
-  gdk_event_handler_set(&recordActivity, nullptr, nullptr);
-}
-
-void PublicLearningMode::resetForTesting() {
-  if (_timer) _clock->cancel(_timer);
-  _timer = 0;
-  _lastActivity.reset();
-  _signOut = nullptr;
-  _tokenStored = nullptr;
-  _signOuts = 0;
-  _signingOut = false;
-  _clock = &async::defaultClock();
-  frame::PublicLearning::setEnabled(false);
-  network::CustomDioCacheInterceptor::setMemoryOnly(false);
-  network::ImageCacheManager::instance().setMemoryOnly(false);
-  offlinedb::LocalDatabase::instance().setMemoryOnly(false);
-  offline::LogbookDraftStore::instance().setMemoryOnly(false);
+  gdk_event_handler_set(&PublicLearningMode::_recordActivity, this, nullptr);
 }
 
 }  // namespace public_learning

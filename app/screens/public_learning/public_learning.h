@@ -16,7 +16,12 @@
 #include <string>
 
 #include "platform/async/clock.h"
+#include "platform/async/main_context.h"
 #include "platform/async/task.h"
+
+namespace offlinedb {
+class LocalDatabase;
+}
 
 namespace public_learning {
 
@@ -32,9 +37,17 @@ bool markerExists(const std::string& supportDirectory);
 // alone, drags and wheel scrolling do not.
 bool countsAsActivity(const GdkEvent& event);
 
+// The program builds one at start, over its offline database, and hands it to the start step;
+// tests build their own.
 class PublicLearningMode {
  public:
-  static PublicLearningMode& instance();
+  // `database` is kept in memory in this mode; `clock` times the idle check.
+  explicit PublicLearningMode(offlinedb::LocalDatabase& database, async::Clock& clock = async::defaultClock());
+  // Stops the idle check and gives the toolkit's event handler back; a mode that was entered
+  // takes its switches back (the program's lasts the process, a test's ends with the test).
+  ~PublicLearningMode();
+  PublicLearningMode(const PublicLearningMode&) = delete;
+  PublicLearningMode& operator=(const PublicLearningMode&) = delete;
 
   // The start-up step, after the preferences were opened and before anything else is stored:
   // with the marker, empties the stored preferences, then keeps every store in memory and starts
@@ -54,16 +67,13 @@ class PublicLearningMode {
   void idleCheck();
   int signOuts() const { return _signOuts; }
 
-  // For tests: the clock of the idle check and a fresh state (mode off, no timer).
-  void setClock(async::Clock& clock) { _clock = &clock; }
-  void resetForTesting();
-
  private:
-  PublicLearningMode();
+  static void _recordActivity(GdkEvent* event, gpointer mode);
   void _startGlobalObserver();
   void _scheduleTick();
   void _installActivityRecorder();
 
+  offlinedb::LocalDatabase& _database;
   async::Clock* _clock;
   std::optional<async::MonotonicTime> _lastActivity;
   std::function<async::Task<void>()> _signOut;
@@ -72,6 +82,8 @@ class PublicLearningMode {
   bool _recording = false;
   int _signOuts = 0;
   bool _signingOut = false;
+  bool _entered = false;
+  async::Liveness _liveness;
 };
 
 }  // namespace public_learning

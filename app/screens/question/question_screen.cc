@@ -711,8 +711,9 @@ void QuestionScreen::_showResult(SessionResult result) {
   try {
     // Beside the home page's rail the result takes the session's place in the nested navigator,
     // so closing it lands on the tab the session was opened from.
+    screens::exam::SessionHandOver handOver{std::move(result), &_controller->provider()};
     if (auto* desktop = homepage::HomePageScreen::desktopNavigatorProvider()) {
-      auto shared = std::make_shared<SessionResult>(std::move(result));
+      auto shared = std::make_shared<screens::exam::SessionHandOver>(std::move(handOver));
       auto route = std::make_unique<homepage::FadeThroughRoute>(
           [shared] { return screens::exam::buildQuestionResultRoutePage(std::any(std::move(*shared))); },
           std::chrono::milliseconds(0));
@@ -726,7 +727,7 @@ void QuestionScreen::_showResult(SessionResult result) {
       return;
     }
     frame::AppNavigator::clearUntilFirstAndNavigate(frame::RouteGenerator::generateRoute(
-        frame::routeName(frame::NavigationRoute::questionResult), std::any(std::move(result))));
+        frame::routeName(frame::NavigationRoute::questionResult), std::any(std::move(handOver))));
   } catch (const std::logic_error& error) {
     ui::Logger().warning(std::string("question result not shown: ") + error.what());
   }

@@ -1,7 +1,8 @@
 // What the synchronisation service needs of the program's data provider, and nothing more: who
 // is signed in, the logbook it holds, and where a pushed logbook row's answer is applied. The
 // service reaches the provider only through this; the provider asks for a pass only through
-// `scheduleSync`, which the service fills in when it is made.
+// `scheduleSync`, and the sign-out lets the last pass finish through `finishSyncForSignOut`,
+// both filled in by the service the program attaches to it.
 #pragma once
 
 #include <chrono>
@@ -18,6 +19,7 @@ namespace offline {
 class SyncHost {
  public:
   using Schedule = std::function<void(std::chrono::milliseconds delay)>;
+  using FinishForSignOut = std::function<async::Task<void>()>;
 
   virtual ~SyncHost() = default;
 
@@ -37,8 +39,10 @@ class SyncHost {
   virtual async::Task<void> applyOfflineLogbookCarSynced(std::string clientId,
                                                          std::shared_ptr<models::V2LogbookCar> car) = 0;
 
-  // Asks for a pass after a delay; empty until the service is made.
+  // Asks for a pass after a delay; empty until a service is attached.
   Schedule scheduleSync;
+  // SyncService::finishForSignOut of the attached service; empty without one.
+  FinishForSignOut finishSyncForSignOut;
 
  protected:
   SyncHost() = default;

@@ -23,11 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::unique_ptr<SyncService>& slot() {
-  static std::unique_ptr<SyncService> service;
-  return service;
-}
-
 void log(const std::string& text) { ui::Logger().debug("SyncService: " + text); }
 
 // A create is done only when the server named the record it made: an answer without an id
@@ -166,37 +161,22 @@ SyncService::SyncService(SyncHost& host, SyncSettings settings, async::Clock& cl
       _settings(std::move(settings)),
       _timer(clock) {}
 
-void SyncService::initialize(SyncHost& host, SyncSettings settings, async::Clock& clock) {
-  if (slot()) return;
-  slot() = std::make_unique<SyncService>(host, std::move(settings), clock);
-  host.scheduleSync = [](std::chrono::milliseconds delay) {
-    if (auto* service = instance()) service->schedule(delay);
-  };
+SyncService::~SyncService() {
+  if (!_attached) return;
+  _host.scheduleSync = nullptr;
+  _host.finishSyncForSignOut = nullptr;
 }
 
-SyncService* SyncService::instance() { return slot().get(); }
+void SyncService::attachToHost() {
+  _attached = true;
+  _host.scheduleSync = [this](std::chrono::milliseconds delay) { schedule(delay); };
+  _host.finishSyncForSignOut = [this] { return finishForSignOut(); };
+}
 
 SyncSettings SyncService::defaultSettings() {
   SyncSettings settings;
   settings.receiveTimeout = std::chrono::seconds(env::backgroundReceiveTimeoutSeconds());
   return settings;
-}
-
-void SyncService::resetForTesting() {
-  if (slot()) slot()->stop();
-  slot().reset();
-}
-
-void SyncService::scheduleIfRunning() {
-  if (auto* service = instance()) service->schedule(kDefaultDelay);
-}
-
-void SyncService::stopIfRunning() {
-  if (auto* service = instance()) service->stop();
-}
-
-async::Task<void> SyncService::syncIfRunning() {
-  if (auto* service = instance()) co_await service->sync();
 }
 
 // ---- scheduling

@@ -109,11 +109,6 @@ class SyncService {
   static constexpr std::int64_t kServerErrorAttempts = 5;
   static constexpr std::size_t kAnswerBatch = 100;
 
-  // Creates the one service for the host (the data provider) unless it exists; installs itself
-  // as the host's scheduler.
-  static void initialize(SyncHost& host, SyncSettings settings = defaultSettings(),
-                         async::Clock& clock = async::defaultClock());
-  static SyncService* instance();
   // The settings of the program: the configured addresses and receive time-out.
   static SyncSettings defaultSettings();
 
@@ -128,21 +123,19 @@ class SyncService {
   // the store, so it can be emptied.
   async::Task<void> finishForSignOut();
 
-  static void scheduleIfRunning();
-  static void stopIfRunning();
-  // `sync` when the service exists.
-  static async::Task<void> syncIfRunning();
-
   bool isRunning() const { return _lock.isLocked(); }
   std::optional<async::MonotonicTime> dueAt() const { return _dueAt; }
   SyncApi& api() { return *_api; }
 
-  // Destroys the one service; no pass may run (tests).
-  static void resetForTesting();
-
+  // The program builds one at start, over its data provider, and attaches it; tests build
+  // their own and attach them when the host is to reach them.
   SyncService(SyncHost& host, SyncSettings settings, async::Clock& clock);
+  // An attached service leaves its host's hooks empty.
+  ~SyncService();
   SyncService(const SyncService&) = delete;
   SyncService& operator=(const SyncService&) = delete;
+  // Becomes the host's scheduler and its sign-out's last pass.
+  void attachToHost();
 
  private:
   async::Task<void> _runPass();
@@ -206,6 +199,7 @@ class SyncService {
   bool _hadRowErrors = false;
   int _transportFailures = 0;
   std::shared_ptr<http::Cancellation> _cancellation;
+  bool _attached = false;
 };
 
 // Whether a failure of the HTTP client stops a pass: the transport kinds, 401, 403 and 5xx.

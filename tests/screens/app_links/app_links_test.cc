@@ -75,7 +75,7 @@ TEST(ProgramAppLinks, aStartingSignInLinkIsTheFirstRouteOnceAndNoLinkForTheHomeP
       [](std::string_view link) { return sign_in::extractTicket(std::string(link)); });
   frame::RouteGenerator::setTicketPage([](const std::string&) -> Gtk::Widget* { return nullptr; });
   AppLinkNavigationService::setMakerAddress(kMaker);
-  auto& links = ProgramAppLinks::instance();
+  ProgramAppLinks links;
   auto initial = [&links] { return async::runUntilDone(links.initialLink()); };
 
   links.setStartArguments({"https://wenlow.example/dl?c=abcd1234efgh5678", "--decoration-layout="});
@@ -133,9 +133,7 @@ namespace {
 using namespace app_links;
 
 TEST(FrameQuickActions, aPendingActionReachesEachNewListenerUntilItIsConsumed) {
-  auto& holder = FrameQuickActions::instance();
-  holder.consume();
-  async::runPending();
+  FrameQuickActions holder;
 
   std::vector<std::string> home, before;
   auto early = holder.listen([&](const std::string& type) { before.push_back(type); });

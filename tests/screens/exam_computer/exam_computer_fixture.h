@@ -81,11 +81,6 @@ struct Recorded {
 
 class ExamComputerScreens : public ::testing::Test {
  protected:
-  // `programProvider`: the screens share the program's one data provider, as the exam's own
-  // pages (which always use it) do; each test runs in a process of its own.
-  explicit ExamComputerScreens(bool programProvider = false)
-      : provider(programProvider ? provider::ApiProvider::instance() : ownProvider) {}
-
   static void SetUpTestSuite() {
     ui_test::openDisplayWithBrand();
   }
@@ -136,7 +131,7 @@ class ExamComputerScreens : public ::testing::Test {
     ASSERT_TRUE(Exam::activated());
     Exam::connect(provider);
     if (programRoutes) {
-      exam_computer::connectExamComputer();
+      exam_computer::connectExamComputer(provider);
     } else {
       exam_computer::ExamHomeRoutes routes;
       routes.chooseModelsAndStart = [this](records::List<models::V2ExamModel> models) { recorded.manual.push_back(models); };
@@ -224,8 +219,7 @@ class ExamComputerScreens : public ::testing::Test {
   fs::path root, support;
   std::shared_ptr<ui::MemorySecretStore> secrets;
   std::shared_ptr<CapturedLog> log;
-  provider::ApiProvider ownProvider;
-  provider::ApiProvider& provider;
+  provider::ApiProvider provider;
   async::ManualClock clock;
   Recorded recorded;
   std::unique_ptr<ui_test::UiHarness> h;

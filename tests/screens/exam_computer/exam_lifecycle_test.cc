@@ -19,8 +19,6 @@ using screens::question::QuestionScreen;
 
 class ExamLifecycle : public ExamComputerScreens {
  protected:
-  ExamLifecycle() : ExamComputerScreens(true) {}
-
   // The session screen on top (during a transition the one coming in).
   QuestionScreen* session() {
     QuestionScreen* found = nullptr;

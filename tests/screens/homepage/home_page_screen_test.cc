@@ -160,6 +160,7 @@ class HomePage : public ::testing::Test {
       services.pages.learning = [] { return standIn("Lernseite"); };
       services.pages.logbook = [] { return standIn("Fahrtenbuchseite"); };
       services.links = &links;
+      services.pendingQuickActions = &pendingQuickActions;
       services.quickActions.practice = [this](int count) { practised.push_back(count); };
       services.quickActions.exam = [this] { ++exams; };
       return services;
@@ -220,6 +221,7 @@ class HomePage : public ::testing::Test {
   std::unique_ptr<ui_test::ProgramState> state;
   provider::ApiProvider provider;
   TestLinks links;
+  app_links::FrameQuickActions pendingQuickActions;
   std::vector<int> practised;
   int exams = 0;
   std::unique_ptr<ui_test::UiHarness> h;
@@ -359,7 +361,7 @@ TEST_F(HomePage, aQuestionLinkOpensTheSessionScreenAndTheStartingLinkIsHandledOn
 
 TEST_F(HomePage, aQuickActionIsCarriedOutOnlyWhileItIsAvailable) {
   openHome(900);
-  auto& actions = app_links::FrameQuickActions::instance();
+  auto& actions = pendingQuickActions;
   // Lukas is no employee: the appointments action is consumed and ignored.
   actions.deliver("action_appointments");
   h->waitForFrame(10);

@@ -61,20 +61,16 @@ class PublicComputer : public ::testing::Test {
     g_setenv("XDG_CACHE_HOME", (home.path() + "/cache").c_str(), TRUE);
     support = ui::applicationSupportDirectory();
     fs::create_directories(fs::path(support).parent_path());
-    offlinedb::LocalDatabase::instance().setDirectory(support);
-    offlinedb::LocalDatabase::instance().setScriptLoader(offline_test::loaderOf(offline_test::sourceScripts()));
-    PublicLearningMode::instance().resetForTesting();
-    PublicLearningMode::instance().setClock(clock);
+    database.setDirectory(support);
+    database.setScriptLoader(offline_test::loaderOf(offline_test::sourceScripts()));
     openPreferences();
   }
   ~PublicComputer() override {
-    PublicLearningMode::instance().resetForTesting();
     exam_computer::Exam::resetForTesting();
     ui::setNetworkPictureSource(nullptr);
     network::resetAppDioForTesting();
     offline::OfflineStore::enabled = false;
     offline::OfflineStore::databaseOpener = nullptr;
-    offlinedb::LocalDatabase::instance().reset();
     if (_oldData.empty()) g_unsetenv("XDG_DATA_HOME");
     else g_setenv("XDG_DATA_HOME", _oldData.c_str(), TRUE);
     if (_oldCache.empty()) g_unsetenv("XDG_CACHE_HOME");
@@ -116,13 +112,16 @@ class PublicComputer : public ::testing::Test {
   std::string support;
   std::shared_ptr<ui::SecretStore> secrets = std::make_shared<ui::MemorySecretStore>();
   async::ManualClock clock;
+  // The computer's own offline database and mode; the mode takes its switches back at the end.
+  offlinedb::LocalDatabase database;
+  PublicLearningMode mode{database, clock};
 
  private:
   std::string _oldData, _oldCache;
 };
 
 TEST_F(PublicComputer, withoutTheMarkerNothingChangesAndPreferencesPersist) {
-  run(PublicLearningMode::instance().initialize(support));
+  run(mode.initialize(support));
   EXPECT_FALSE(frame::PublicLearning::enabled());
   EXPECT_FALSE(frame::isKioskMode());
   run(kThemeMode.set(2));
@@ -137,7 +136,7 @@ TEST_F(PublicComputer, preferencesStoredBeforeAreGoneAndNewOnesLiveOnlyForTheRun
   run(kAuthToken.set("earlier-student"));
   openPreferences();
   placeMarker();
-  run(PublicLearningMode::instance().initialize(support));
+  run(mode.initialize(support));
   EXPECT_TRUE(frame::PublicLearning::enabled());
   EXPECT_TRUE(frame::isKioskMode());
   EXPECT_FALSE(kThemeMode.value().has_value());
@@ -157,16 +156,16 @@ TEST_F(PublicComputer, preferencesStoredBeforeAreGoneAndNewOnesLiveOnlyForTheRun
 TEST_F(PublicComputer, aStudentWhoLeavesIsSignedOutAfterTheIdleTimeAndNoFileIsLeft) {
   placeMarker();
   int signOuts = 0;
-  PublicLearningMode::instance().configure([&]() -> async::Task<void> {
+  mode.configure([&]() -> async::Task<void> {
     ++signOuts;
     co_return;
   });
-  run(PublicLearningMode::instance().initialize(support));
+  run(mode.initialize(support));
   ASSERT_TRUE(frame::PublicLearning::enabled());
 
   run(kAuthToken.set("this-student"));
   run(kThemeMode.set(1));
-  run(offlinedb::LocalDatabase::instance().warmUp());
+  run(database.warmUp());
   ASSERT_TRUE(offline::OfflineStore::enabled);
   run(offline::OfflineStore::instance().insertQuestionAnswer("answer-1", std::nullopt, boost::json::object{{"question_id", 10001}}));
   auto options = run(network::CustomDioCacheInterceptor::buildCacheOptions(support));
@@ -190,7 +189,7 @@ TEST_F(PublicComputer, aStudentWhoLeavesIsSignedOutAfterTheIdleTimeAndNoFileIsLe
 
   // Input now and then keeps the student signed in.
   clock.advance(std::chrono::minutes(10));
-  PublicLearningMode::instance().addActivity();
+  mode.addActivity();
   clock.advance(std::chrono::seconds(900));
   EXPECT_EQ(signOuts, 0);
   // Within the fifteen minutes and a second of the last input.
@@ -204,7 +203,7 @@ TEST_F(PublicComputer, aStudentWhoLeavesIsSignedOutAfterTheIdleTimeAndNoFileIsLe
   EXPECT_EQ(signOuts, 1);
 
   expectNothingLeft();
-  EXPECT_FALSE(fs::exists(offlinedb::LocalDatabase::instance().databasePath()));
+  EXPECT_FALSE(fs::exists(database.databasePath()));
   EXPECT_FALSE(fs::exists(fs::path(support) / "http_cache"));
   run(drafts.clear());
 }
@@ -212,7 +211,7 @@ TEST_F(PublicComputer, aStudentWhoLeavesIsSignedOutAfterTheIdleTimeAndNoFileIsLe
 // Pictures show as anywhere else, from memory: none is written to the data or cache folders.
 TEST_F(PublicComputer, picturesShowButNoneIsWrittenToDisk) {
   placeMarker();
-  run(PublicLearningMode::instance().initialize(support));
+  run(mode.initialize(support));
   ui::setNetworkPictureSource(provider::cachedPictureSource());
   auto& harness = display();
   Gtk::Box row(Gtk::ORIENTATION_HORIZONTAL, 8);
@@ -270,7 +269,7 @@ TEST_F(PublicComputer, anExamComputerThatIsAlsoPublicKeepsItsLinkAndPassword) {
   for (const auto& start : starts) {
     SCOPED_TRACE(start.name);
     openPreferences();
-    run(PublicLearningMode::instance().initialize(support));
+    run(mode.initialize(support));
     run(exam_computer::Exam::initialize(support));
     EXPECT_TRUE(frame::PublicLearning::enabled());
     EXPECT_TRUE(frame::Exam::activated());
@@ -305,12 +304,12 @@ TEST_F(PublicComputer, anExamComputerThatIsAlsoPublicKeepsItsLinkAndPassword) {
 TEST_F(PublicComputer, theIdleSignOutRunsWhileTheTokenIsStillStored) {
   placeMarker();
   std::vector<bool> tokenStored;
-  PublicLearningMode::instance().configure([&]() -> async::Task<void> {
+  mode.configure([&]() -> async::Task<void> {
     tokenStored.push_back(kAuthToken.value().has_value());
     co_await async::nextTurn();
     tokenStored.push_back(kAuthToken.value().has_value());
   });
-  run(PublicLearningMode::instance().initialize(support));
+  run(mode.initialize(support));
   run(kAuthToken.set("this-student"));
   clock.advance(std::chrono::seconds(902));
   pump();
@@ -323,12 +322,12 @@ TEST_F(PublicComputer, aSignInAfterALongIdleTimeIsSignedOutAtTheNextTick) {
   placeMarker();
   int signOuts = 0;
   bool token = false;
-  PublicLearningMode::instance().configure([&]() -> async::Task<void> {
+  mode.configure([&]() -> async::Task<void> {
     ++signOuts;
     co_return;
   });
-  PublicLearningMode::instance().setTokenCheck([&] { return token; });
-  run(PublicLearningMode::instance().initialize(support));
+  mode.setTokenCheck([&] { return token; });
+  run(mode.initialize(support));
   clock.advance(std::chrono::minutes(40));
   EXPECT_EQ(signOuts, 0);
   token = true;
@@ -338,7 +337,7 @@ TEST_F(PublicComputer, aSignInAfterALongIdleTimeIsSignedOutAtTheNextTick) {
 
 TEST_F(PublicComputer, releasesHoveringAndKeysCountAsInputButPressesDragsAndTheWheelDoNot) {
   placeMarker();
-  run(PublicLearningMode::instance().initialize(support));
+  run(mode.initialize(support));
   auto& harness = display();
   Gtk::Label label("Öffentlicher PC");
   harness.show(label);
@@ -359,7 +358,7 @@ TEST_F(PublicComputer, releasesHoveringAndKeysCountAsInputButPressesDragsAndTheW
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     clock.advance(std::chrono::seconds(5));
-    const auto before = PublicLearningMode::instance().lastActivity();
+    const auto before = mode.lastActivity();
     GdkEvent* event = gdk_event_new(c.type);
     event->any.window = GDK_WINDOW(g_object_ref(window));
     gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window))));
@@ -373,7 +372,7 @@ TEST_F(PublicComputer, releasesHoveringAndKeysCountAsInputButPressesDragsAndTheW
     gdk_frame_clock_request_phase(gdk_window_get_frame_clock(window), GDK_FRAME_CLOCK_PHASE_FLUSH_EVENTS);
     harness.waitForFrame(2);
     pump();
-    EXPECT_EQ(PublicLearningMode::instance().lastActivity() != before, c.counts);
+    EXPECT_EQ(mode.lastActivity() != before, c.counts);
   }
   harness.screenshot("public_computer");
 }

@@ -26,7 +26,7 @@ TEST(CrashWriter, writesAnswersUntilKilled) {
   const char* dir = g_getenv(kWriterDir);
   if (!dir) GTEST_SKIP() << "runs only as the writer of killedWriterLosesNoCommittedRow";
   std::string runName = g_getenv(kWriterRun);
-  auto& database = offlinedb::LocalDatabase::instance();
+  offlinedb::LocalDatabase database;
   database.setDirectory(dir);
   database.setScriptLoader(offline_test::loaderOf(offline_test::sourceScripts()));
   async::runUntilDone(database.warmUp());
@@ -106,7 +106,7 @@ TEST(DiskFull, aFullDatabaseRefusesTheWriteAndKeepsTheCommittedRows) {
   offline_test::FreshDatabase fresh;
   auto& store = offline::OfflineStore::instance();
   for (int i = 0; i < 3; ++i) async::runUntilDone(store.insertQuestionAnswer("kept" + std::to_string(i), std::nullopt, {}));
-  auto db = async::runUntilDone(offlinedb::LocalDatabase::instance().database());
+  auto db = async::runUntilDone(fresh.database.database());
   async::runUntilDone(limitToCurrentSize(db));
   bool full = false;
   for (int i = 0; i < 2000 && !full; ++i) {

@@ -56,7 +56,7 @@ TEST(ReliabilityStudent, answersAndRecordsTripsUntilKilled) {
 
   // Every request of the program's clients has a deadline for its whole answer.
   env::loadEnvironmentFromText("BACKGROUND_RECEIVE_TIMEOUT=1\n");
-  auto& database = offlinedb::LocalDatabase::instance();
+  offlinedb::LocalDatabase database;
   database.setDirectory(dir);
   database.setScriptLoader(offline_test::loaderOf(offline_test::sourceScripts()));
   run(database.warmUp());
@@ -75,8 +75,8 @@ TEST(ReliabilityStudent, answersAndRecordsTripsUntilKilled) {
   offline::SyncSettings settings;
   settings.baseUrls = bases;
   settings.receiveTimeout = 500ms;
-  SyncService::initialize(provider, settings, clock);
-  auto& service = *SyncService::instance();
+  SyncService service(provider, settings, clock);
+  service.attachToHost();
   offline::QueueReplaySettings replay;
   replay.client = client;
   replay.clock = &clock;

@@ -100,7 +100,6 @@ class Sync : public ::testing::Test {
     OfflineStore::instance().setClock(clock);
     ui::Logger::setRootLevel(ui::LogLevel::debug);
     ui::Logger::setRootPrinter(log);
-    SyncService::resetForTesting();
     offline::SyncSettings settings;
     settings.baseUrls = {server.url("")};
     settings.receiveTimeout = receiveTimeout;

@@ -48,7 +48,6 @@ class SyncHostTest : public ::testing::Test {
   SyncHostTest() {
     server_test::signedInExecutor(server);
     OfflineStore::instance().setClock(clock);
-    SyncService::resetForTesting();
     offline::SyncSettings settings;
     settings.baseUrls = {server.url("")};
     service = std::make_unique<SyncService>(host, settings, clock);

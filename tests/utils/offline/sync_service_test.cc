@@ -369,7 +369,7 @@ TEST_F(Sync, aDamagedTableIsRepairedAndTheOtherRowsStillGo) {
     run(store().insertQuestionAnswer("a-" + car, std::nullopt, answerPayload(1, "a-" + car)));
     run(store().saveLogbookRow(offline::LogbookTable::car, car, offline::OfflineOperation::create,
                                {{"client_id", car}, {"name", "Golf"}, {"license_plate", "G-" + car}}));
-    auto& database = offlinedb::LocalDatabase::instance();
+    auto& database = fresh.database;
     database.reset();  // the file closes once nothing holds it
     for (int i = 0; i < 50; ++i) pumpFor(10ms);
     damageTable(fresh.path(), "question_answer");
