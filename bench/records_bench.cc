@@ -73,9 +73,11 @@ bj::object question(int id, int topic) {
     for (int a = 0; a < 3; ++a)
       answers.push_back(bj::object{{"correct", a == 1}, {"text", "Antwort " + std::to_string(a) + " auf die Frage"}, {"original_index", a}});
     contents.push_back(bj::object{{"languageID", language},
+                                  // clang-format off
                                   {"question", "Frage " + std::to_string(id) + " " + language + ": Wie verhalten Sie sich hier?"},
                                   {"hint", nullptr},
                                   {"answers", std::move(answers)},
+                                  // clang-format on
                                   {"generated", std::string(language) != "de"}});
   }
   return bj::object{

@@ -18,6 +18,7 @@ struct Inline {
   const char* close;
 };
 
+// clang-format off
 constexpr Inline kInline[] = {
     {GUMBO_TAG_B, "<b>", "</b>"},          {GUMBO_TAG_STRONG, "<b>", "</b>"},
     {GUMBO_TAG_I, "<i>", "</i>"},          {GUMBO_TAG_EM, "<i>", "</i>"},
@@ -29,6 +30,7 @@ constexpr Inline kInline[] = {
     {GUMBO_TAG_SUP, "<sup>", "</sup>"},    {GUMBO_TAG_SMALL, "<small>", "</small>"},
     {GUMBO_TAG_BIG, "<big>", "</big>"},    {GUMBO_TAG_MARK, "<span background=\"#FFF59D\">", "</span>"},
 };
+// clang-format on
 
 bool isDropped(GumboTag tag) {
   switch (tag) {

@@ -50,9 +50,11 @@ VideoView::VideoView() : _mpv(mpvClient()), _self(std::make_shared<VideoView*>(t
   _handle = _mpv->create();
   if (!_handle) return;
   for (auto [name, value] : {std::pair{"config", "no"}, {"load-scripts", "no"}, {"ytdl", "no"},
+                             // clang-format off
                              {"input-default-bindings", "no"}, {"input-vo-keyboard", "no"}, {"terminal", "no"},
                              {"osc", "no"}, {"load-stats-overlay", "no"}, {"load-osd-console", "no"},
                              {"load-auto-profiles", "no"}, {"idle", "yes"}, {"keep-open", "yes"}, {"vo", "libmpv"},
+                             // clang-format on
                              {"hwdec", "no"}})
     _mpv->setOptionString(_handle, name, value);
   if (const char* output = g_getenv("TAVIK_AUDIO_OUTPUT")) _mpv->setOptionString(_handle, "ao", output);

@@ -45,6 +45,7 @@ struct Known {
   const char* reason;
 };
 
+// clang-format off
 const Known kKnown[] = {
     {"*", "session", "tab", "Frage|Question", "the page's own focus place: its keys work there and a screen reader names the question"},
     {"*", "session-chosen", "tab", "Frage|Question", "the page's own focus place: its keys work there and a screen reader names the question"},
@@ -59,6 +60,7 @@ const Known kKnown[] = {
     {"light", "education", "contrast", "2", "the notification badge's white on its red reaches 3.7:1"},
     {"light", "learning", "contrast", "1", "the notification badge's white on its red reaches 3.7:1"},
 };
+// clang-format on
 
 struct Finding {
   std::string pass, visit, size, check, control, detail;

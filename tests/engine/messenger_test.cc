@@ -166,10 +166,12 @@ TEST(PluginChannels, theUrlOpenerTakesOnlyWebMailPhoneAndChatLinks) {
     const char* url;
     bool allowed;
   } cases[] = {
+      // clang-format off
       {"https://example.org/a?b=1", true}, {"HTTPS://example.org", true},  {"http://127.0.0.1/", true},
       {"mailto:schule@example.org", true}, {"tel:+43123456", true},        {"TeL:+43123456", true},
       {"file:///etc/passwd", false},       {"FILE:///etc/passwd", false},  {"javascript:alert(1)", false},
       {"JavaScript:alert(1)", false},      {"data:text/html,<b>x</b>", false}, {"smb://host/share", false},
+      // clang-format on
   };
   for (const auto& c : cases) {
     auto can = call(*opener.messenger, channel, "canLaunch", text(c.url));

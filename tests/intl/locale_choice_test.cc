@@ -17,10 +17,12 @@ TEST(LocaleChoice, systemLocaleNamesChooseTheLanguage) {
     const char* name;
     Locale chosen;
   } cases[] = {
+      // clang-format off
       {"de_AT", Locale("de")},       {"de", Locale("de")},      {"en_US", Locale("en")},
       {"en_US.UTF-8", Locale("en")}, {"hr_HR", Locale("hr")},   {"sl", Locale("sl")},
       {"sl_SI.UTF-8", Locale("sl")}, {"fr_FR", Locale("de")},   {"C", Locale("de")},
       {"C.UTF-8", Locale("de")},     {"", Locale("de")},
+      // clang-format on
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IntlLocalizations::_getPossibleLocaleBySystem(c.name, appSupportedLocales()), c.chosen) << c.name;
@@ -132,12 +134,14 @@ TEST_F(LocaleStream, theDesktopsInterfaceLanguagesComeBeforeTheLocaleName) {
     const char* lang;
     Locale chosen;
   } cases[] = {
+      // clang-format off
       {"en", "C.UTF-8", Locale("en")},
       {"sl_SI:de", "de_AT.UTF-8", Locale("sl")},
       {"C:hr", "en_US.UTF-8", Locale("hr")},
       {"", "en_GB.UTF-8", Locale("en")},
       {"fr", "en_GB.UTF-8", Locale("en")},
       {"fr", "", Locale("de")},
+      // clang-format on
   };
   for (const auto& c : cases) {
     testing::setPlatformLocaleName(c.lang);

@@ -20,11 +20,13 @@ TEST(LauncherRules, defaultSizeIsTheSmallerOfWorkAreaAnd1280x720) {
     std::optional<WindowSize> workArea;
     WindowSize expected;
   } cases[] = {
+      // clang-format off
       {WindowSize{1920, 1080}, {1280, 720}},
       {WindowSize{1024, 600}, {1024, 600}},
       {WindowSize{1366, 700}, {1280, 700}},
       {WindowSize{800, 1200}, {800, 720}},
       {std::nullopt, {1280, 720}},
+      // clang-format on
   };
   for (const auto& c : cases) {
     EXPECT_EQ(defaultWindowSize(c.workArea), c.expected)

@@ -112,11 +112,13 @@ TEST_F(Records, rowRecordsShowTheirFieldsByNameAndCompareByContent) {
   auto read = [&] { return mapLogbookCompanion(session->query("SELECT * FROM logbook_companion").at(0)); };
   auto row = read();
 
+  // clang-format off
   boost::json::object expected = {
       {"synced", false},      {"version", 0},          {"attempts", 0},
       {"lastError", nullptr}, {"createdAt", 1714564800000}, {"clientId", "k1"},
       {"serverId", nullptr},  {"operation", "delete"}, {"payload", boost::json::object{}},
       {"updatedAt", 1714564800000}, {"signatureApplication", boost::json::array{1, 2, 3}}};
+  // clang-format on
   auto json = toJson(row);
   EXPECT_EQ(json, expected);
   std::vector<std::string> keys;

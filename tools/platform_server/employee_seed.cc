@@ -81,9 +81,11 @@ json::object drivingLesson(const std::string& id, const std::string& start, cons
                            {"numbers", json::array{variant % 12 + 1}},
                            {"edges",
                             json::object{{"student", json::object{{"id", student.at("id")},
+                                                                  // clang-format off
                                                                   {"firstname", student.at("firstname")},
                                                                   {"surname", student.at("surname")}}},
                                          {"driving_lesson_types", json::array{json::object{{"id", "dlt-" + std::to_string(variant % 6)},
+                                                                  // clang-format on
                                                                                            {"designation", type}}}}}}};
   return {{"id", id},
           {"start", start},
@@ -205,6 +207,7 @@ json::object generatedAppointments(const std::string& employeeId, std::int64_t n
     if (!maria && (weekday == 1 || weekday == 3)) {
       const int n = day / 2 + 1;
       courseLessons.push_back(json::object{
+          // clang-format off
           {"id", id("cl", 0)},
           {"short_description", "Theorieeinheit " + std::to_string(n)},
           {"start", at(monday, day, 18, 0)},
@@ -212,6 +215,7 @@ json::object generatedAppointments(const std::string& employeeId, std::int64_t n
           {"students_amount", 12},
           {"max_students_amount", 20},
           {"edges", json::object{{"location", json::object{{"id", "loc-kursraum-1"}, {"name", "Kursraum 1"}}},
+          // clang-format on
                                  {"employees", json::array{employeeRef(employeeId)}}}}});
     }
     if (!maria && weekday == 4) exams.push_back(examList(id("ex", 0), at(monday, day, 8, 0), at(monday, day, 10, 0), false));
@@ -239,6 +243,7 @@ json::object generatedAppointments(const std::string& employeeId, std::int64_t n
             {"student_id", id},
             {"edges", json::object{{"student", json::object{{"id", id}, {"firstname", firstname}, {"surname", surname}, {"birthday", born}}}}}});
       courseLessons.push_back(json::object{
+          // clang-format off
           {"id", lessonId},
           {"short_description", "Erste Hilfe im Straßenverkehr"},
           {"start", at(monday, week * 7 + 1, 18, 0)},
@@ -247,6 +252,7 @@ json::object generatedAppointments(const std::string& employeeId, std::int64_t n
           {"max_students_amount", 16},
           {"edges", json::object{{"location", json::object{{"id", "loc-kursraum-2"}, {"name", "Kursraum 2"}, {"lat", 47.0707}, {"lng", 15.4395}}},
                                  {"employees", json::array{employeeRef(employeeId)}},
+          // clang-format on
                                  {"course_lesson_students", std::move(attendance)}}}});
     }
   }

@@ -125,11 +125,13 @@ Reply postAnswers(Exchange& ex) {
     const json::value* review = field::optional(a, "review_time_seconds");
     if (review && !review->is_number()) throw HttpError(400, "review_time_seconds must be a number");
     incoming.push_back(json::object{{"correct", field::boolean(a, "correct")},
+                                    // clang-format off
                                     {"questionID", field::integer(a, "question_id")},
                                     {"answer_time_seconds", seconds},
                                     {"review_time_seconds", review ? json::value(review->to_number<double>()) : json::value(nullptr)},
                                     {"date", field::dateTime(a, "date")},
                                     {"learning_session_id", sessionId ? json::value(*sessionId) : json::value(nullptr)},
+                                    // clang-format on
                                     {"client_id", clientId ? json::value(*clientId) : json::value(nullptr)}});
   }
   json::array& answers = changePersonal(ex, "progress").as_object().at("question_answers").as_array();

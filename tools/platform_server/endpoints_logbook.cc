@@ -49,6 +49,7 @@ const std::initializer_list<Column> kEntryColumns = {
     {"date", Kind::DateTime},         {"weather_conditions", Kind::TextList}, {"road_conditions", Kind::TextList},
     {"invalid", Kind::Bool},          {"invalid_reason", Kind::Text}};
 
+// clang-format off
 const std::initializer_list<Column> kCompanionColumns = {
     {"vestragon_salutation_designation", Kind::Text}, {"title_prefix", Kind::Text},
     {"title_suffix", Kind::Text},                     {"firstname", Kind::Text},
@@ -59,6 +60,7 @@ const std::initializer_list<Column> kCompanionColumns = {
     {"vestragon_citizenship_abbreviation", Kind::Text}, {"owns_drivers_license", Kind::DateTime},
     {"owns_b_drivers_license", Kind::DateTime},       {"drivers_license_number", Kind::Text},
     {"relation", Kind::Text}};
+// clang-format on
 
 json::object& logbookOf(Exchange& ex) { return changePersonal(ex, "logbook").as_object(); }
 

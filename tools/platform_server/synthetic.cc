@@ -43,6 +43,7 @@ json::object question(std::int64_t id, std::int64_t number, std::int64_t topicId
                  {"number", number},
                  {"question_contents",
                   json::array{json::object{{"languageID", "de"},
+                                           // clang-format off
                                            {"question", "Synthetische Frage " + std::to_string(number) + ": Welche Antworten sind richtig?"},
                                            {"hint", nullptr},
                                            {"answers", std::move(answers)},
@@ -53,6 +54,7 @@ json::object question(std::int64_t id, std::int64_t number, std::int64_t topicId
                  {"difficulty_id", difficultyId},
                  {"additional_question_id", additional ? json::value(*additional) : json::value(nullptr)},
                  {"statistic", nullptr},
+                                           // clang-format on
                  {"saved_at", nullptr}};
   return q;
 }
@@ -130,12 +132,14 @@ void addSyntheticCatalog(json::object& seed, std::uint32_t questionCount, std::u
                                         {"rating_additional_question_two", d + 1}});
   seed.at("catalogs").as_array().push_back(
       json::object{{"license_information", "Erzeugte Fragen für Messungen"},
+                   // clang-format off
                    {"id", kSyntheticCatalogId},
                    {"abbreviation", "SYN"},
                    {"designation", "Synthetischer Katalog (" + std::to_string(questionCount) + " Fragen)"},
                    {"versions", json::array{json::object{{"id", 9001}, {"designation", "1"}, {"valid_from", "2025-01-01T00:00:00.000Z"}, {"selected", true}}}},
                    {"exam_models", std::move(examModels)},
                    {"difficulties", std::move(difficulties)},
+                   // clang-format on
                    {"customTopics", json::array{}}});
 
   json::array& answers = seed.at("progress").as_object().at("question_answers").as_array();

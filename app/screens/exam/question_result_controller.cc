@@ -18,6 +18,7 @@ QuestionResultInputs resultInputsOf(const question::SessionResult& session) {
 
 const std::vector<ResultHeadline>& learningHeadlines() {
   using I = ResultHeadline::Icon;
+  // clang-format off
   static const std::vector<ResultHeadline> list = {
       {100, I::emoji, "🤩", "Super!"},
       {80, I::emoji, "🚀", "Toll!"},
@@ -25,6 +26,7 @@ const std::vector<ResultHeadline>& learningHeadlines() {
       {20, I::emoji, "😐", "Okay"},
       {0, I::emoji, "😔", "Das wird schon"},
   };
+  // clang-format on
   return list;
 }
 

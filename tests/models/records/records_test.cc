@@ -41,6 +41,7 @@ TEST(RecordReader, presentValuesOfTheWrongJsonKindFail) {
     const char* expected;
     const char* found;
   };
+  // clang-format off
   const Case cases[] = {
       {R"({"id":7})", "text", "int"},                            // text id
       {R"({"used_qr_code":"true"})", "bool", "text"},            // flag
@@ -51,6 +52,7 @@ TEST(RecordReader, presentValuesOfTheWrongJsonKindFail) {
       {R"({"edges":{"user":[]}})", "object", "list"},
       {R"({"edges":{"user":{"edges":{"auth_tokens":[{"id":1}]}}}})", "text", "int"},  // deep inside an edge
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
     try {

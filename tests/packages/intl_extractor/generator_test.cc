@@ -43,6 +43,7 @@ TEST(TableGenerator, rejectsBrokenRows) {
     const char* rows;
     const char* message;
   } cases[] = {
+      // clang-format off
       {"key_collision.json", "row 5 (t71495672): key collision with row 4: 'Frage55270' and 'Frage85247'"},
       {"key_not_of_its_text.json", "row 1 (t414099716): key does not match its German text (t414099715)"},
       {"params_out_of_order.json", "placeholder mismatch: params ['total', 'current'], German text has ['current', 'total']"},
@@ -57,6 +58,7 @@ TEST(TableGenerator, rejectsBrokenRows) {
       {"slovenian_drops_a_no_break_space.json", "row 1 (t919027049): sl has 0 no-break spaces, the German text 1"},
       {"croatian_holds_a_no_break_space.json", "row 1 (t919027049): hr holds a no-break space or hyphen"},
       {"second_zero_form.json", "row 2 (t598684514): only t507706451 has a zero form"},
+      // clang-format on
   };
   for (const auto& c : cases) {
     const GeneratorRun run = generate(c.rows, "--check", c.rows == std::string("key_collision.json") ? "3,1,1" : "1,1,1");

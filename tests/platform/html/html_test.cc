@@ -18,6 +18,7 @@ struct Case {
 };
 
 TEST(LinkifyHtml, wrapsBareAddressesAndKeepsPunctuationOutside) {
+  // clang-format off
   const Case cases[] = {
       {"see www.example.org.", "see <a href=\"https://www.example.org\">www.example.org</a>."},
       {"WWW.Example.org", "<a href=\"https://WWW.Example.org\">WWW.Example.org</a>"},
@@ -29,6 +30,7 @@ TEST(LinkifyHtml, wrapsBareAddressesAndKeepsPunctuationOutside) {
       {"no address here: ftp://x.at", "no address here: ftp://x.at"},
       {"", ""},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(linkifyHtml(c.input), c.expected) << c.input;
 }
 
@@ -65,6 +67,7 @@ TEST(LinkifyHtml, longUnclosedTagsAndAddressesAreScannedWhole) {
 }
 
 TEST(HtmlToPango, keepsAllowedFormattingAndGivesOnlyTextOfTheRest) {
+  // clang-format off
   const Case cases[] = {
       {"<b>fett</b> <strong>x</strong> <em>y</em> <u>z</u> <del>w</del>",
        "<b>fett</b> <b>x</b> <i>y</i> <u>z</u> <s>w</s>"},
@@ -76,6 +79,7 @@ TEST(HtmlToPango, keepsAllowedFormattingAndGivesOnlyTextOfTheRest) {
       {"<h2>Titel</h2>Text", "<b>Titel</b>\n\nText"},
       {"<pre>a  b\n c</pre>", "a  b\n c"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(htmlToPango(c.input), c.expected) << c.input;
 }
 
@@ -142,6 +146,7 @@ TEST(HtmlPlainText, givesTheTextNodesWithBreaksTrimmed) {
     const char* input;
     const char* expected;
   };
+  // clang-format off
   const Case cases[] = {
       {"<p>Mo–Fr<br>9–17 Uhr</p>", "Mo–Fr\n9–17 Uhr"},
       {"<p> </p>", ""},
@@ -149,5 +154,6 @@ TEST(HtmlPlainText, givesTheTextNodesWithBreaksTrimmed) {
       {"  <div><b>Büro</b> <i>offen</i></div>  ", "Büro offen"},
       {"", ""},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(html::htmlToPlainText(c.input), c.expected) << c.input;
 }

@@ -122,6 +122,7 @@ TEST(HttpClient, transportFailuresReachTheCallerAsTheirKind) {
     const char* textPart;  // in the message or the inner text
     http::InnerError inner;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"refused", "http://127.0.0.1:" + std::to_string(testing_http::closedLoopbackPort()) + "/", http::FailureKind::ConnectionError,
        "", http::InnerError::Socket},
@@ -133,6 +134,7 @@ TEST(HttpClient, transportFailuresReachTheCallerAsTheirKind) {
       {"TLS to a plain peer", plain.url("https"), http::FailureKind::Unknown, "tls",
        http::InnerError::Tls},
   };
+  // clang-format on
   http::TransportOptions options;
   options.maxBodyBytes = 4096;
   http::HttpClient client(std::make_shared<http::Transport>(options));

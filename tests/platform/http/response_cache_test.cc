@@ -209,10 +209,12 @@ TEST_F(ResponseCache, answersCutShortFailAndAreNeverStored) {
     const char* name;
     std::string answer;
   } cases[] = {
+      // clang-format off
       {"identity by length", withLength("", body)},
       {"gzip by length", withLength("Content-Encoding: gzip\r\n", gzip)},
       {"deflate by length", withLength("Content-Encoding: deflate\r\n", deflate)},
       {"chunked, cut inside a chunk", head + "Transfer-Encoding: chunked\r\n\r\n" + chunked(body, 1000, true).substr(0, 3000)},
+      // clang-format on
       {"gzip chunked, cut at a chunk's end", head + "Content-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n" +
                                                   chunked(gzip.substr(0, gzip.size() / 2), 100, false)},
       {"gzip chunked, ended early but framed whole", head + "Content-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n" +

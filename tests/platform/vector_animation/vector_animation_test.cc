@@ -64,6 +64,7 @@ TEST(ContainFit, keepsTheAspectRatioAndCentres) {
     double cw, ch, bw, bh;
     Fit want;
   };
+  // clang-format off
   const Case cases[] = {
       {100, 50, 200, 200, {2, 0, 50}},   // wide content in a square: bands above and below
       {50, 100, 200, 200, {2, 50, 0}},   // tall content: bands left and right
@@ -72,6 +73,7 @@ TEST(ContainFit, keepsTheAspectRatioAndCentres) {
       {0, 10, 100, 100, {0, 0, 0}},      // an empty artboard draws nothing
       {10, 10, 0, 100, {0, 0, 0}},       // so does an empty box
   };
+  // clang-format on
   for (const auto& c : cases) {
     const Fit fit = containFit(c.cw, c.ch, c.bw, c.bh);
     EXPECT_DOUBLE_EQ(fit.scale, c.want.scale) << c.cw << "x" << c.ch << " in " << c.bw << "x" << c.bh;

@@ -130,6 +130,7 @@ TEST_F(Student, thePreferredLanguageBecomesMainOrSecondaryOnlyForAGermanOnlyStud
     const char* main;
     std::optional<std::string> secondary;
   };
+  // clang-format off
   const Case cases[] = {
       {"en", std::nullopt, "tr", false, "en", std::nullopt},  // chose a language already
       {"de", "hr", "tr", false, "de", "hr"},
@@ -137,6 +138,7 @@ TEST_F(Student, thePreferredLanguageBecomesMainOrSecondaryOnlyForAGermanOnlyStud
       {"de", std::nullopt, "hr", true, "hr", std::nullopt},   // an exam language
       {"de", std::nullopt, "xx", true, "de", std::nullopt},   // unknown: sent unchanged
   };
+  // clang-format on
   std::size_t sent = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.studentLanguage) + " " + c.code);
@@ -378,11 +380,13 @@ TEST(LearningTime, readsAsMinutesAndThenQuarterHours) {
   Gtk::Main::init_gtkmm_internals();
   intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
   intl::IntlLocalizations::setLocale(intl::Locale("de"));
+  // clang-format off
   const std::pair<int, const char*> cases[] = {
       {0, "0 Minuten"},    {1, "1 Minute"},     {52, "52 Minuten"},   {59, "59 Minuten"},
       {60, "1 Stunde"},    {67, "1 Stunde"},    {68, "1¼ Stunden"},   {90, "1½ Stunden"},
       {105, "1¾ Stunden"}, {112, "1¾ Stunden"}, {113, "2 Stunden"},   {120, "2 Stunden"},
   };
+  // clang-format on
   for (const auto& [minutes, text] : cases) EXPECT_EQ(formatLearningTime(minutes), text) << minutes;
 }
 

@@ -189,6 +189,7 @@ TEST_F(Help, articleHeadersAreReadByTheYamlCoreSchema) {
     std::vector<V> views;
     const char* content;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"full header", "---\ntitle: Titel\ndescription: Kurz\nview:\n  - signed_in\n  - signed_out\n---\n\n# Text\n\n",
        "Titel", "Kurz", {V::signedIn, V::signedOut}, "# Text"},
@@ -205,6 +206,7 @@ TEST_F(Help, articleHeadersAreReadByTheYamlCoreSchema) {
       {"empty header", "------\nBody", "Unbekannter Titel", std::nullopt, {}, "Body"},
       {"no header", "# Nur Text\n", "Unbekannter Titel", std::nullopt, {}, ""},
   };
+  // clang-format on
   for (const auto& c : cases) {
     const HelpArticle article = HelpArticle::parse("id", c.text);
     EXPECT_EQ(article.id, "id") << c.name;

@@ -114,6 +114,7 @@ TEST(LiveVotingRecords, leaderboardScopesSeriesAndStepLabelsRead) {
     std::size_t index;
     const char* label;
   } labels[] = {
+      // clang-format off
       {R"({"scope": "round", "steps": [{"id": "a", "label": " 3 ", "at": "2026-03-05T12:00:00Z"}]})", 0, "Frage 3"},
       {R"({"scope": "round", "steps": [{"id": "a", "at": "2026-03-05T12:00:00Z"}]})", 0, "Frage "},
       {R"({"scope": "lesson", "steps": [{"id": "a", "label": "x", "at": "2026-03-05T12:00:00Z"},
@@ -121,6 +122,7 @@ TEST(LiveVotingRecords, leaderboardScopesSeriesAndStepLabelsRead) {
       {R"({"scope": "lesson", "steps": [{"id": "a", "label": " Vorrang ", "at": "2026-03-05T12:00:00Z"}]})", 0, "Vorrang"},
       {R"({"scope": "course", "steps": [{"id": "a", "label": "", "at": "2026-03-05T12:00:00Z"}]})", 0, "05.03."},
       {R"({"scope": "course", "steps": [{"id": "a", "label": "Termin 1", "at": "2026-03-05T12:00:00Z"}]})", 0, "Termin 1"},
+      // clang-format on
   };
   for (const auto& c : labels) EXPECT_EQ(provider::stepLabel(*boardOf(c.board), c.index), c.label) << c.board;
 }

@@ -17,6 +17,7 @@ TEST(ExamArithmetic, percentagesAndPassMarksAreWholeNumberArithmetic) {
     std::int64_t percent;
     bool passes;
   } cases[] = {
+      // clang-format off
       {57, 100, 57, 57, true},   // 57 / 100 * 100 in double precision would read 56
       {29, 50, 58, 58, true},
       {58, 100, 58, 58, true},
@@ -29,6 +30,7 @@ TEST(ExamArithmetic, percentagesAndPassMarksAreWholeNumberArithmetic) {
       {0, 0, 80, 0, false},
       {0, 10, 0, 0, true},
       {10, 10, 100, 100, true},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.points) + "/" + std::to_string(c.total) + " mark " + std::to_string(c.mark));
@@ -178,11 +180,13 @@ TEST(ResultHeadlines, theFirstHeadlineThePercentageReachesIsShown) {
     std::int64_t percent, mark;
     std::string title, emoji;
   } cases[] = {
+      // clang-format off
       {false, 100, 80, "Super!", "🤩"}, {false, 99, 80, "Toll!", "🚀"},      {false, 80, 80, "Toll!", "🚀"},
       {false, 70, 80, "Gut gemacht", "👍"}, {false, 49, 80, "Okay", "😐"},  {false, 20, 80, "Okay", "😐"},
       {false, 19, 80, "Das wird schon", "😔"}, {false, 0, 80, "Das wird schon", "😔"},
       {true, 80, 80, "Bestanden", ""},  {true, 79, 80, "Nicht bestanden", ""}, {true, 58, 58, "Bestanden", ""},
       {true, 0, 0, "Bestanden", ""},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title + " " + std::to_string(c.percent));

@@ -142,11 +142,13 @@ TEST(LiveVotingListRules, tilesShowTheStatusAndTheLocalStart) {
     const char* status;
     toolkit::Color color;
   } cases[] = {
+      // clang-format off
       {roundWith(R"("courseId": "", "open": true)"), "Jetzt abstimmen", toolkit::Color(0xFF2E7D32)},
       {roundWith(R"("courseId": "", "revealed": true)"), "Beendet", toolkit::Color(0xFF757575)},
       {roundWith(R"("courseId": "", "revealed": true, )" + mine), "200 Punkte", toolkit::Color(0xFF757575)},
       {roundWith(R"("courseId": "", "closedAt": "2026-12-15T08:10:00Z")"), "Auflösung folgt", toolkit::Color(0xFF757575)},
       {roundWith(R"("courseId": "", "open": true, )" + mine), "Abgestimmt – warte auf Auflösung", toolkit::Color(0xFFE65100)},
+      // clang-format on
   };
   for (const auto& c : cases) {
     const auto status = roundStatus(*round(c.round));

@@ -387,6 +387,7 @@ TEST_F(LiveRoundPages, everyFailureCodeOfTheFirstLoadShowsItsMessageWithARetry) 
     bj::object fault;
     const char* text;
   } cases[] = {
+      // clang-format off
       {{{"status", 409}, {"body", bj::object{{"code", "round_closed"}}}}, "Das Live-Voting ist bereits beendet."},
       {{{"status", 409}, {"body", bj::object{{"code", "already_answered"}}}}, "Du hast bei diesem Live-Voting bereits abgestimmt."},
       {{{"status", 403}, {"body", bj::object{{"code", "not_in_course"}}}}, "Du bist nicht in diesem Kurs eingetragen."},
@@ -398,6 +399,7 @@ TEST_F(LiveRoundPages, everyFailureCodeOfTheFirstLoadShowsItsMessageWithARetry) 
       // An answer that does not read as a round is told the same way.
       {{{"status", 200}, {"body", bj::array{1, 2}}}, "Etwas ist schiefgelaufen. Bitte versuche es erneut."},
       {{{"status", 200}, {"body", bj::object{{"id", "lv-round-1"}}}}, "Etwas ist schiefgelaufen. Bitte versuche es erneut."},
+      // clang-format on
   };
   int n = 0;
   for (const auto& c : cases) {

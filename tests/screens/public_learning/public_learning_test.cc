@@ -348,12 +348,14 @@ TEST_F(PublicComputer, releasesHoveringAndKeysCountAsInputButPressesDragsAndTheW
     guint state;
     bool counts;
   } cases[] = {
+      // clang-format off
       {"release", GDK_BUTTON_RELEASE, 0, true},
       {"press", GDK_BUTTON_PRESS, 0, false},
       {"hover", GDK_MOTION_NOTIFY, 0, true},
       {"drag", GDK_MOTION_NOTIFY, GDK_BUTTON1_MASK, false},
       {"wheel", GDK_SCROLL, 0, false},
       {"key", GDK_KEY_PRESS, 0, true},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

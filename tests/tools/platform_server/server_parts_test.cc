@@ -28,9 +28,11 @@ TEST(PlatformServerRules, controlPathAcceptsOnlyLoopbackPeers) {
     const char* address;
     bool loopback;
   } cases[] = {
+      // clang-format off
       {"127.0.0.1", true},     {"127.8.9.10", true},     {"::1", true},           {"::ffff:127.0.0.1", true},
       {"192.168.1.20", false}, {"10.0.0.1", false},      {"0.0.0.0", false},      {"::", false},
       {"fe80::1", false},      {"::ffff:192.0.2.1", false}, {"128.0.0.1", false}, {"2001:db8::1", false},
+      // clang-format on
   };
   for (const auto& c : cases) {
     GSocketAddress* address = g_inet_socket_address_new_from_string(c.address, 4711);

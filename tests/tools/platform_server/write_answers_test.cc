@@ -45,6 +45,7 @@ void expectDeclaredResult(const std::string& routeName, const Response& r) {
 TEST(PlatformServerWriteAnswers, studentWritesAnswerTheirDeclaredRecords) {
   ServerProcess server;
   const char* lukas = kLukasToken;
+  // clang-format off
   const WriteCase cases[] = {
       {"patchV2StudentLanguage", "PATCH", "v2/student/language", R"({"language_id": "de", "secondary_language_id": "hr"})", lukas, 200},
       {"patchV2StudentLanguage", "PATCH", "v2/student/language", R"({"language_id": "xx"})", lukas, 400},
@@ -91,6 +92,7 @@ TEST(PlatformServerWriteAnswers, studentWritesAnswerTheirDeclaredRecords) {
       {"deleteV2StudentLogbookCar", "DELETE", "v2/student/logbook/car/lbc-1", "", lukas, 204},
       {"deleteV2StudentLogbookCar", "DELETE", "v2/student/logbook/car/lbc-1", "", lukas, 404},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + c.path);
     Request r;
@@ -156,6 +158,7 @@ TEST(PlatformServerWriteAnswers, employeeExamComputerAndUploadWritesAnswerTheirD
   ServerProcess server;
   const char* maria = kEmployeeToken;
   const std::string exam = std::string("?examComputerToken=") + kExamComputerToken;
+  // clang-format off
   const WriteCase cases[] = {
       {"putEmployeeStudentTrainingCard", "PUT", "employee/student/stu-anna/dl-1003/training-card/tct-7", R"({"amount": 2, "note": "sicher"})",
        maria, 200},
@@ -180,6 +183,7 @@ TEST(PlatformServerWriteAnswers, employeeExamComputerAndUploadWritesAnswerTheirD
       {"patchV2ExamComputerFinish", "PATCH", "v2/exam-computer/finish/nope" + exam, R"({"end": "2026-12-15T08:20:00.000Z"})", "", 404},
       {"deleteV2ExamComputerCurrentLearningSession", "DELETE", "v2/exam-computer/current-learning-session" + exam, "", "", 200},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + c.path);
     Request r;

@@ -17,9 +17,11 @@ std::string answersBody(std::initializer_list<std::pair<const char*, std::int64_
   json::array list;
   for (const auto& [clientId, question] : answers)
     list.push_back(json::object{{"client_id", clientId}, {"correct", true}, {"answers_selection", json::array{true, false}},
+                                // clang-format off
                                 {"answers_order", json::array{0, 1}}, {"question_id", question}, {"question_catalog_version_id", 12},
                                 {"answer_time_seconds", 7.5}, {"review_time_seconds", nullptr}, {"exam_model_id", 101},
                                 {"date", "2026-12-15T08:00:00.000Z"}, {"learning_session_id", nullptr},
+                                // clang-format on
                                 {"learning_session_client_id", nullptr}});
   return platform_server::writeJson(json::object{{"answers", std::move(list)}});
 }
@@ -203,10 +205,12 @@ TEST(PlatformServerWrites, logbookTripWithSignaturesAndTrackIsStoredAndServed) {
   EXPECT_NE(server.post("v2/student/logbook/car", second, std::string(kLukasToken)).json().at("id").as_string(), secondId);
 
   const std::string entry = platform_server::writeJson(json::object{
+      // clang-format off
       {"client_id", "trip-c1"}, {"start_kilometers", 100.0}, {"end_kilometers", 142.5}, {"waypoints", json::array{"Graz", "Weiz"}},
       {"date", "2026-12-14T10:00:00.000Z"}, {"car_id", nullptr}, {"companion_id", "lbp-1"}, {"car_client_id", "car-c1"},
       {"companion_client_id", nullptr},
       {"data_points", json::array{json::object{{"start", true}, {"latitude", 47.07}, {"longitude", 15.43}, {"timestamp", "2026-12-14T10:00:00.000Z"}},
+      // clang-format on
                                   json::object{{"latitude", 47.2}, {"longitude", 15.6}, {"timestamp", "2026-12-14T10:30:00.000Z"}}}},
       {"weather_conditions", json::array{"dry"}}, {"road_conditions", json::array{"country"}}, {"invalid", false}, {"invalid_reason", nullptr}});
   std::string body;

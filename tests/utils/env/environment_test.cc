@@ -15,6 +15,7 @@ TEST(Environment, baseUrlIsSplitAtEverySemicolonExactlyAsWritten) {
     const char* file;
     std::vector<std::string> endpoints;
   };
+  // clang-format off
   const Case cases[] = {
       {"", {env::defaultApiBaseUrl()}},
       {"BASE_URL=https://a.test/;https://b.test", {"https://a.test/", "https://b.test"}},
@@ -24,6 +25,7 @@ TEST(Environment, baseUrlIsSplitAtEverySemicolonExactlyAsWritten) {
       {"BASE_URL=\"https://a.test/#x\" # quoted\n", {"https://a.test/#x"}},
       {"BASE_URL=HTTPS://a.test/x#frag\n", {"HTTPS://a.test/x#frag"}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     env::loadEnvironmentFromText(c.file);
     EXPECT_EQ(env::apiEndpoints(), c.endpoints) << c.file;
@@ -37,12 +39,14 @@ TEST(Environment, emptyOrNonWebEntriesAreRejectedWithoutTheirUserInfo) {
     const char* file;
     const char* message;
   } cases[] = {
+      // clang-format off
       {"BASE_URL=\n", "Environment file: BASE_URL entry 1 is empty"},
       {"BASE_URL=https://a.test;", "Environment file: BASE_URL entry 2 is empty"},
       {"BASE_URL=file:///etc/passwd", "Environment file: BASE_URL entry 1 (\"file:///etc/passwd\") is not an http or https address"},
       {"BASE_URL=javascript:alert(1)", "Environment file: BASE_URL entry 1 (\"javascript:alert(1)\") is not an http or https address"},
       {"BASE_URL=https://a.test; https://b.test", "Environment file: BASE_URL entry 2 (\" https://b.test\") is not an http or https address"},
       {"BASE_URL=ftp://max:geheim@a.test/x@y", "Environment file: BASE_URL entry 1 (\"ftp://***@a.test/x@y\") is not an http or https address"},
+      // clang-format on
   };
   for (const auto& c : cases) {
     try {

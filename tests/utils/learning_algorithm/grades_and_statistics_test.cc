@@ -203,11 +203,13 @@ TEST_F(CalculatorStateTest, streakForgivesOneMissingDay) {
     std::int64_t streak;
     bool rescue;
   };
+  // clang-format off
   const Case cases[] = {
       {{10, 9, 8}, 10, 3, false}, {{10, 9, 8}, 11, 3, false}, {{10, 9, 8}, 12, 3, true},
       {{10, 9, 8}, 13, 0, false}, {{10, 9, 7, 6}, 10, 4, false}, {{10, 8, 6}, 10, 2, false},
       {{9, 7}, 10, 2, false},     {{}, 10, 0, false},
   };
+  // clang-format on
   for (const auto& c : cases) {
     QuestionCalculator fresh;
     // Answers at 23:00 UTC count on the next local day (Vienna is ahead of UTC).

@@ -143,6 +143,7 @@ TEST(LearningAlgorithm, dayIndexFollowsTheZoneTheInstantCarries) {
     std::int64_t utcDay;
     std::int64_t localDay;
   };
+  // clang-format off
   const Case cases[] = {
       {march28 * fixtures::kMicrosPerDay + 22 * fixtures::kMicrosPerHour + 30 * 60'000'000, march28, march28},
       {march28 * fixtures::kMicrosPerDay + 23 * fixtures::kMicrosPerHour + 30 * 60'000'000, march28, march28 + 1},
@@ -151,6 +152,7 @@ TEST(LearningAlgorithm, dayIndexFollowsTheZoneTheInstantCarries) {
       {(march28 + 1) * fixtures::kMicrosPerDay + 22 * fixtures::kMicrosPerHour + 30 * 60'000'000, march28 + 1,
        march28 + 2},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(dayIndexOf(records::Instant::utc(c.utcMicros)), c.utcDay);
     EXPECT_EQ(dayIndexOf(records::Instant::local(c.utcMicros)), c.localDay);
@@ -167,6 +169,7 @@ TEST(LearningAlgorithm, extremeSettingsKeepPercentagesInRangeAndLocksInForce) {
     AnswerList answers;
     double expected;
   };
+  // clang-format off
   const Case cases[] = {
       {"negative penalty", fixtures::algorithm({100, 100, 100, 100}, 5, 1, -3, 0),
        {answer(utcDay(kBase), true), answer(utcDay(kBase + 1), true), answer(utcDay(kBase + 2), false)}, 100},
@@ -175,6 +178,7 @@ TEST(LearningAlgorithm, extremeSettingsKeepPercentagesInRangeAndLocksInForce) {
       {"cap window for ever", fixtures::algorithm({100, 100, 100}, 1, kForever, 1, 0),
        {answer(utcDay(kBase), true), answer(utcDay(kBase + 5), true)}, 50},
   };
+  // clang-format on
   for (const auto& c : cases)
     for (int version : {1, 2})
       EXPECT_DOUBLE_EQ(percentage(version, c.answers, *c.algo, utcDay(kBase + 6, 13)), c.expected)

@@ -28,6 +28,7 @@ TEST(ApiErrorClassifier, eachFailureChoosesItsDialog) {
   auto transport = [](FailureKind kind, InnerError inner, std::string text = "") {
     return std::make_exception_ptr(http::RequestFailure(kind, "failed", std::move(text), inner));
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"socket failure", transport(FailureKind::ConnectionError, InnerError::Socket), ApiErrorKind::NoInternet},
       {"other connection error", transport(FailureKind::ConnectionError, InnerError::Other), ApiErrorKind::ServerNotReachable},
@@ -44,6 +45,7 @@ TEST(ApiErrorClassifier, eachFailureChoosesItsDialog) {
       {"plain exception", std::make_exception_ptr(std::runtime_error("boom")), ApiErrorKind::General},
       {"localised message", std::make_exception_ptr(network::LocalizedFailure{"Titel", "Text"}), ApiErrorKind::Localized},
   };
+  // clang-format on
   for (const auto& each : cases) {
     SCOPED_TRACE(each.name);
     EXPECT_EQ(network::classifyApiError(each.failure, {}, {}).kind, each.kind);
@@ -96,6 +98,7 @@ TEST(ApiErrorDetails, secretQueryValuesAreRedactedAndEverythingElseStays) {
     const char* text;
     const char* shown;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"GET http://127.0.0.1:8700/v2/exam-computer?examComputerToken=wl-exam-pc-1-d93b02f4 failed",
        "GET http://127.0.0.1:8700/v2/exam-computer?examComputerToken=*** failed"},
@@ -109,6 +112,7 @@ TEST(ApiErrorDetails, secretQueryValuesAreRedactedAndEverythingElseStays) {
       {"a?examComputerToken=", "a?examComputerToken=***"},
       {"", ""},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(network::redactSecrets(c.text), c.shown) << c.text;
 }
 

@@ -104,6 +104,7 @@ TEST_F(Queue, someFailedWritesAreNeverQueued) {
     std::function<void(http::Request&)> change;
     bool storeAvailable;
   } cases[] = {
+      // clang-format off
       {"store unavailable", [](http::Request&) {}, false},
       {"multipart upload", [](http::Request& r) { r.bodyContentType = "multipart/form-data; boundary=x"; }, true},
       {"exam computer", [](http::Request& r) { r.url = std::string(kDeadBase) + "v2/exam-computer/answer"; }, true},
@@ -117,6 +118,7 @@ TEST_F(Queue, someFailedWritesAreNeverQueued) {
       {"course vote", [](http::Request& r) { r.url = std::string(kDeadBase) + "v2/student/vote"; }, true},
       {"feedback", [](http::Request& r) { r.url = std::string(kDeadBase) + "v2/student/feedback/driving-school"; }, true},
       {"employee signature", [](http::Request& r) { r.url = std::string(kDeadBase) + "employee/driving-lesson/3/student/4/signature"; }, true},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

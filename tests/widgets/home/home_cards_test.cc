@@ -45,12 +45,14 @@ TEST(DrivingSchoolColors, mixesEachRegularCompartmentWithTheCardColourLastFirst)
     std::vector<Color> expected;
   };
   // 85 % compartment, 15 % card, each channel rounded.
+  // clang-format off
   const std::vector<Case> cases = {
       {toolkit::Brightness::light, Color(0xFFFFFFFF),
        {Color(0xFF2626FF), Color(0xFF26FF26), Color(0xFFFF2626)}},
       {toolkit::Brightness::dark, Color(0xFF000000),
        {Color(0xFF00006D), Color(0xFF006D00), Color(0xFF6D0000)}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     frame::ThemeData theme;
     theme.brightness = c.brightness;

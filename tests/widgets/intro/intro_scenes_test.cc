@@ -115,6 +115,7 @@ TEST(Letters, fadeInWhileTheirRightEdgePassesTheEdge) {
   struct Case {
     double dx, edge, want;
   };
+  // clang-format off
   const Case cases[] = {
       {0, 5, 1},    // edge left of the letter: fully there
       {0, 10, 1},   // at its left edge
@@ -122,6 +123,7 @@ TEST(Letters, fadeInWhileTheirRightEdgePassesTheEdge) {
       {0, 25, 0},
       {-5, 10, curves::easeOut().transform(0.5)},  // shifted half a letter back
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_NEAR(FlyAndDriveScene::letterOpacity(letter, c.dx, c.edge), c.want, 1e-9) << c.edge;
 
   const std::vector<IntroPart> letters{IntroPart({"M10 10 H20 V20 H10 Z"})};
@@ -142,6 +144,7 @@ TEST(IntroPath, readsPathDataInAbsoluteAndRelativeForm) {
     const char* data;
     Rect bounds;
   };
+  // clang-format off
   const Case cases[] = {
       {"M10 10 H20 V20 H10 Z", {10, 10, 20, 20}},
       {"m10,10 h10 v10 h-10 z", {10, 10, 20, 20}},
@@ -151,6 +154,7 @@ TEST(IntroPath, readsPathDataInAbsoluteAndRelativeForm) {
       {"M0 10 C0 0 10 0 10 10 S20 20 20 10 Z", {0, 2.5, 20, 17.5}},
       {"M-1.5e1 0 l1.5e1 5 -15 5z", {-15, 0, 0, 10}},
   };
+  // clang-format on
   // Cairo measures in 1/256 of a unit.
   for (const auto& c : cases) expectRect(IntroPath::parse(c.data).bounds(), c.bounds, c.data, 0.01);
   for (const char* bad : {"M0 0 A5 5 0 0 1 10 10", "M0", "X1 2", "M0 0 L1"})
@@ -188,9 +192,11 @@ TEST(WhitelabelIntro, picksTheFlavoursSceneOnlyForItsHeaderPicture) {
     bool has;
   };
   const Case cases[] = {{Flavor::halvendrup, WhitelabelImageMode::svg, true}, {Flavor::jorvi, WhitelabelImageMode::svg, true},
+                        // clang-format off
                         {Flavor::vintal, WhitelabelImageMode::svg, true},     {Flavor::sulka, WhitelabelImageMode::png, true},
                         {Flavor::sulka, WhitelabelImageMode::svg, false},     {Flavor::quorel, WhitelabelImageMode::png, true},
                         {Flavor::tavik, WhitelabelImageMode::svg, false},     {Flavor::nalvoria, WhitelabelImageMode::png, false},
+                        // clang-format on
                         {Flavor::startup, WhitelabelImageMode::svg, false}};
   for (const auto& c : cases)
     EXPECT_EQ(WhitelabelIntro::sceneFor(c.flavor, c.mode) != nullptr, c.has) << flavors::nameOf(c.flavor);

@@ -126,11 +126,13 @@ TEST(QuestionSearch, excludedFiltersHideTheirQuestionsUntilCheckedAgainAndKeepOp
     QuestionFilter filter;
     std::vector<std::int64_t> expected;
   } cases[] = {
+      // clang-format off
       {QuestionFilter::difficultyEasy, {4, 3, 1}},
       {QuestionFilter::difficultyMedium, {4, 1, 2}},
       {QuestionFilter::difficultyHard, {3, 2}},
       {QuestionFilter::savedQuestions, {4, 1, 2}},
       {QuestionFilter::notSavedQuestions, {3}},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(toString(c.filter));
@@ -167,6 +169,7 @@ TEST(QuestionSearch, textMatchesWhateverTheCaseAndUmlautsAndTheNumberLineCounts)
     std::string text;
     std::vector<std::int64_t> expected;
   } cases[] = {
+      // clang-format off
       {"ÜBERHOLEN", {1}},
       {"straßenbahn", {3}},
       {"STRASSENBAHN", {}},
@@ -175,6 +178,7 @@ TEST(QuestionSearch, textMatchesWhateverTheCaseAndUmlautsAndTheNumberLineCounts)
       {"hauptfrage 17", {3}},
       {"", {4, 3, 1, 2}},
       {"nebel ", {}},  // nothing is trimmed
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

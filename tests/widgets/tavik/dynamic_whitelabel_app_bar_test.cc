@@ -48,6 +48,7 @@ TEST(BrandTitleChoice, schoolLogoOnlyWithEverythingInPlaceElseTheFlavoursPicture
     BrandTitle expected;
     const char* why;
   };
+  // clang-format off
   const Case cases[] = {
       {withLogo.get(), true, WhitelabelImageMode::tavik, false, false, Flavor::wenlow, logo, "all in place"},
       {withLogo.get(), false, WhitelabelImageMode::tavik, false, false, Flavor::wenlow, product, "preference off"},
@@ -59,6 +60,7 @@ TEST(BrandTitleChoice, schoolLogoOnlyWithEverythingInPlaceElseTheFlavoursPicture
       {nullptr, true, WhitelabelImageMode::png, true, false, Flavor::wenlow, png, "dark banner, light scheme"},
       {nullptr, true, WhitelabelImageMode::png, false, true, Flavor::wenlow, png, "no dark banner"},
   };
+  // clang-format on
   for (const auto& c : cases)
     EXPECT_EQ(chooseBrandTitle(c.student, c.preference, c.mode, c.darkBanner, c.dark, c.flavor), c.expected) << c.why;
   EXPECT_EQ(chooseBrandTitle(nullptr, true, WhitelabelImageMode::svg, false, false, Flavor::startup).scale, 2.0);

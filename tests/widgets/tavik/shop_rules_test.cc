@@ -38,6 +38,7 @@ TEST(ShopRules, aTopUpIsATypedOrChosenAmountWithinTheRangeAndAboveZero) {
     std::optional<double> amount;
     bool valid;
   } cases[] = {
+      // clang-format off
       {"", 50, 50, true},           // the chip
       {"   ", 50, 50, true},        // blank: the chip
       {"25,5", 50, 25.5, true},     // typed wins over the chip
@@ -50,6 +51,7 @@ TEST(ShopRules, aTopUpIsATypedOrChosenAmountWithinTheRangeAndAboveZero) {
       {"500", 50, 500, true},
       {"500,01", 50, 500.01, false},
       {"", std::nullopt, std::nullopt, false},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -82,10 +84,12 @@ TEST(ShopRules, theTermsNameTheSellerAndTheNonBlankPartsOfItsAddress) {
     const char* seller;
     const char* address;
   } cases[] = {
+      // clang-format off
       {school("Fahrschule Wenlow", "Wenlow GmbH", "Annenstraße 12", "8020", "Graz"), "Wenlow GmbH", "Annenstraße 12, 8020 Graz"},
       {school("Fahrschule Wenlow", "  ", std::nullopt, std::nullopt, "Graz"), "Fahrschule Wenlow", "Graz"},
       {school("Fahrschule Wenlow", std::nullopt, " ", "8020", std::nullopt), "Fahrschule Wenlow", "8020"},
       {school("Fahrschule Wenlow", std::nullopt, std::nullopt, std::nullopt, std::nullopt), "Fahrschule Wenlow", ""},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.seller);

@@ -19,6 +19,7 @@ constexpr std::uint32_t kOutside = 0xFFF44336;
 
 const std::vector<map::LatLng>& austriaBorder() {
   // Our own tracing, clockwise from Lake Constance.
+  // clang-format off
   static const std::vector<map::LatLng> ring = {
       {47.58, 9.60},  {47.55, 10.00}, {47.55, 10.45}, {47.40, 11.10}, {47.58, 11.60}, {47.67, 12.20},
       {47.60, 12.80}, {47.50, 13.05}, {47.70, 13.05}, {47.85, 12.95}, {48.15, 13.00}, {48.30, 13.40},
@@ -29,6 +30,7 @@ const std::vector<map::LatLng>& austriaBorder() {
       {46.55, 13.40}, {46.64, 12.80}, {46.77, 12.30}, {46.97, 12.10}, {47.00, 11.50}, {46.77, 11.00},
       {46.84, 10.67}, {46.99, 10.48}, {46.85, 10.20}, {46.90, 9.90},  {47.06, 9.61},  {47.27, 9.53},
   };
+  // clang-format on
   return ring;
 }
 

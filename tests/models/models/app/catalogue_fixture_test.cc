@@ -28,10 +28,12 @@ bj::object names(const std::string& base) {
 
 bj::value image(int id) {
   return bj::object{{"id", "img-" + std::to_string(id)},
+                      // clang-format off
                       {"url", "https://cdn.example.test/q/" + std::to_string(id) + ".webp"},
                       {"width", 800},
                       {"height", 600},
                       {"blur_hash", "LEHV6nWB2yk8pyo0adR*.7kCMdnj"},
+                      // clang-format on
                       {"size", 48213}};
 }
 
@@ -42,13 +44,16 @@ bj::object question(int id, int topic) {
     for (int a = 0; a < 3; ++a)
       answers.push_back(bj::object{{"correct", a == 1}, {"text", "Antwort " + std::to_string(a)}, {"original_index", a}});
     contents.push_back(bj::object{{"languageID", language},
+                                    // clang-format off
                                     {"question", "Frage " + std::to_string(id) + " " + language},
                                     {"hint", nullptr},
                                     {"answers", std::move(answers)},
+                                    // clang-format on
                                     {"generated", std::string(language) != "de"}});
   }
   const bool main = id % 10 == 0;
   return bj::object{
+      // clang-format off
       {"id", id},
       {"number", id % 1000},
       {"question_contents", std::move(contents)},
@@ -60,6 +65,7 @@ bj::object question(int id, int topic) {
       {"statistic", bj::object{{"attempts", bj::array{0.81, 0.9, 0.93, 0.95, 0.96, 0.97, 0.98}},
                                  {"times", bj::array{8.5, 12.25, 19.0, 9.5, 8.0, 7.5, 7.0}}}},
       {"saved_at", id % 50 == 0 ? bj::value("2024-03-05T14:07:09.120Z") : bj::value(nullptr)},
+      // clang-format on
   };
 }
 
@@ -82,6 +88,7 @@ bj::object examModel(int id, const std::string& abbreviation, int firstTopic) {
     parts.push_back(bj::object{{"id", id * 10 + p}, {"count", 5}, {"position", p}, {"topics", std::move(topics)}});
   }
   return bj::object{{"id", id},
+                      // clang-format off
                       {"order", id},
                       {"abbreviations", bj::object{{"de", abbreviation}}},
                       {"designations", names("Modul " + abbreviation)},
@@ -91,6 +98,7 @@ bj::object examModel(int id, const std::string& abbreviation, int firstTopic) {
                       {"difficulty_question_count", bj::object{{"1", 10}, {"2", 8}, {"3", 2}}},
                       {"limit", 0},
                       {"official_language_ids", bj::array{"de", "en"}},
+                      // clang-format on
                       {"exam_model_parts", std::move(parts)}};
 }
 
@@ -98,21 +106,27 @@ bj::array catalogueAnswer() {
   bj::array difficulties;
   for (int d = 1; d <= 3; ++d)
     difficulties.push_back(bj::object{{"id", d},
+                                        // clang-format off
                                         {"abbreviations", bj::object{{"de", std::to_string(d)}}},
                                         {"designations", names("Stufe " + std::to_string(d))},
                                         {"rating_main_question", d + 2},
                                         {"rating_additional_question_one", d},
+                                        // clang-format on
                                         {"rating_additional_question_two", 0}});
   bj::object catalogue{
+      // clang-format off
       {"license_information", "Beispielkatalog, nur zum Testen"},
       {"id", 1},
       {"abbreviation", "TK"},
       {"designation", "Theoriekatalog"},
       {"versions", bj::array{bj::object{{"id", 11}, {"designation", nullptr}, {"valid_from", "2024-01-01T00:00:00.000Z"}, {"selected", false}},
+      // clang-format on
                                bj::object{{"id", 12}, {"designation", "2025"}, {"valid_from", "2025-01-01T00:00:00.000Z"}, {"selected", true}}}},
+      // clang-format off
       {"exam_models", bj::array{examModel(1, "GW", 0), examModel(2, "B", kPartsPerModel * kTopicsPerPart)}},
       {"difficulties", std::move(difficulties)},
       {"customTopics", bj::array{bj::object{{"id", 900}, {"designations", names("Gefahrenlehre")}, {"question_ids", bj::array{1000, 1001, 2005}}}}},
+      // clang-format on
   };
   return bj::array{std::move(catalogue)};
 }

@@ -55,6 +55,7 @@ TEST_F(AppModels, AbsentKeysReadAsTheirDefaultsAndWriteBackInFieldOrder) {
     const char* input;
     const char* written;  // NOW stands for the instant of reading
   };
+  // clang-format off
   const Case cases[] = {
       {"event post", rereader<models::V2EventLogEntryPost>(), R"({"type":"feedback_dialog_appeared"})",
        R"({"type":"feedback_dialog_appeared"})"},
@@ -167,6 +168,7 @@ TEST_F(AppModels, AbsentKeysReadAsTheirDefaultsAndWriteBackInFieldOrder) {
       {"trace point under other keys", rereader<models::OsrmTracepoint>(), R"({"latitude":1,"longitude":2})",
        R"({"lat":0.0,"lng":0.0,"timestamp":NOW,"accuracy":null,"altitude":null})"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(c.reread(c.input), withNow(c.written));
@@ -202,6 +204,7 @@ TEST_F(AppModels, RequiredRecordsAndWrongKindsFailTheWholeRead) {
     const char* what;
     std::function<void()> read;
   };
+  // clang-format off
   const Case cases[] = {
       {"student without school", [] { (void)models::V2Student::fromJson(object(R"({"goal":{},"theme":{}})")); }},
       {"student with null school",
@@ -257,6 +260,7 @@ TEST_F(AppModels, RequiredRecordsAndWrongKindsFailTheWholeRead) {
       {"slot not an object", [] { (void)models::V2BookingSlots::fromJson(object(R"({"slots":[1]})")); }},
       {"list item not an object", [] { (void)models::V2Student::parseList(records::parseJson("[1]").as_array()); }},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_THROW(c.read(), records::CastError);
@@ -406,6 +410,7 @@ TEST_F(AppModels, SecretsAreWrittenToTheServerButNotToLogText) {
     using T = typename decltype(record)::element_type;
     return std::make_pair(records::writeJson(record->toJson()), records::logText(records::typeOf<T>(), record.get()));
   };
+  // clang-format off
   const Case cases[] = {
       {"auth token", [&] { return both(models::V2AuthToken::fromJson(object(R"({"token":"SECRET-1"})"))); }},
       {"password change",
@@ -421,6 +426,7 @@ TEST_F(AppModels, SecretsAreWrittenToTheServerButNotToLogText) {
        [&] { return both(models::V2AuthHandoffMessageResponseTokenPayload::fromJson(object(R"({"auth_token":"SECRET-1"})"))); }},
       {"payment secret", [&] { return both(models::V2ShopPayment::fromJson(object(R"({"client_secret":"SECRET-1"})"))); }},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const auto [body, log] = c.written();

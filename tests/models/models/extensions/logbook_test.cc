@@ -50,6 +50,7 @@ struct SplitCase {
 };
 
 TEST(LogbookSplit, entriesGoToTheFirstTripAfterThemLatestFirst) {
+  // clang-format off
   const std::vector<SplitCase> cases = {
       {"sorted by date whatever the input order",
        {trip("second", "2026-09-01"), trip("first", "2026-06-01")},
@@ -76,6 +77,7 @@ TEST(LogbookSplit, entriesGoToTheFirstTripAfterThemLatestFirst) {
       {"no trips: no periods", {}, {entry("may", "2026-05-01")}, ""},
       {"no entries: no periods", {trip("first", "2026-06-01")}, {}, ""},
   };
+  // clang-format on
   for (const auto& c : cases) {
     V2Logbook logbook;
     for (const auto& t : c.trips) logbook.inspectionTrips.push_back(t);

@@ -34,12 +34,14 @@ TEST(CommunicationEnums, FromKeyMatchesKeysExactly) {
     std::optional<std::string> key;
     std::optional<MessageType> value;
   };
+  // clang-format off
   const Case cases[] = {
       {"opener", MessageType::opener},         {"group_leave", MessageType::groupLeave},
       {"group_kicked", MessageType::groupKicked}, {"write_toggle", MessageType::writeToggle},
       {"groupLeave", std::nullopt},            {"GROUP_LEAVE", std::nullopt},
       {"", std::nullopt},                      {std::nullopt, std::nullopt},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key.value_or("(null)"));
     std::optional<std::string_view> key;

@@ -12,6 +12,7 @@ TEST(FormatBytes, choosesTheUnitByIntegerComparisonAndRoundsHalvesAway) {
     int decimals;
     const char* text;
   };
+  // clang-format off
   const Case cases[] = {
       {0, 2, "0 Bytes"},
       {-5, 0, "0 Bytes"},
@@ -26,6 +27,7 @@ TEST(FormatBytes, choosesTheUnitByIntegerComparisonAndRoundsHalvesAway) {
       {1099511627776LL, 1, "1.0 TB"},
       {INT64_MAX, 2, "8.00 EB"},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(ui::formatBytes(c.bytes, c.decimals), c.text) << c.bytes << "/" << c.decimals;
 }
 

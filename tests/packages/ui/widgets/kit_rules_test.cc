@@ -21,10 +21,12 @@ TEST(Avatar, initialsComeFromTheFirstTwoWordsOrTheFirstWord) {
     const char* name;
     const char* initials;
   } cases[] = {
+      // clang-format off
       {"Anna Berger", "AB"},     {"anna maria berger", "AM"}, {"anna", "AN"},  {"a", "A"},
       {"   ", "?"},              {"", "?"},                   {"Anna  Berger", "AN"},
       {"  eva  ", "EV"},         {"ßigrid", "SSI"},           {"Łukasz Żak", "ŁŻ"},
       {"😀x y", "😀Y"},          {"😀", "😀"},
+      // clang-format on
   };
   for (const auto& c : cases) EXPECT_EQ(getInitials(c.name), c.initials) << c.name;
 }
@@ -137,10 +139,12 @@ TEST(ExternalLinks, linksWithoutKnownSchemeGetHttpsAndFailuresAreReported) {
     const char* link;
     const char* completed;
   } cases[] = {{"example.at/a", "https://example.at/a"},
+               // clang-format off
                {"tel:+43123", "tel:+43123"},
                {"mailto:a@b.at", "mailto:a@b.at"},
                {"HTTPS://x.at", "HTTPS://x.at"},
                {"http://x.at", "http://x.at"},
+               // clang-format on
                {"file:///etc/passwd", "https://file:///etc/passwd"}};
   for (const auto& c : cases) EXPECT_EQ(completedExternalLink(c.link), c.completed) << c.link;
 

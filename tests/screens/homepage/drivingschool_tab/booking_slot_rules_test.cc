@@ -86,6 +86,7 @@ TEST(BookingSlots, thePriceCountsTheUncoveredUnitsAndTheSurchargeOnTheCoveredOne
       {R"({"price": 60, "standard_price": 55, "amount": 2, "open_package_amount": 1})", SlotPriceInfo{"65,00 €", std::nullopt}},
       {R"({"price": 60, "standard_price": 55, "amount": 1, "open_package_amount": 3, "price_designation": "Abendtarif"})",
        SlotPriceInfo{"+5,00 €", "Aufpreis Abendtarif"}},
+      // clang-format off
       {R"({"price": 60, "standard_price": 55, "amount": 1, "open_package_amount": 3})", SlotPriceInfo{"+5,00 €", "Aufpreis"}},
       {R"({"price": 62, "standard_price": 62, "amount": 1, "open_package_amount": 3})", std::nullopt},
       {R"({"price": 62, "amount": 1, "open_package_amount": 1})", std::nullopt},  // no standard price: the price is it
@@ -93,6 +94,7 @@ TEST(BookingSlots, thePriceCountsTheUncoveredUnitsAndTheSurchargeOnTheCoveredOne
       {R"({"price": 55.8, "standard_price": 62, "amount": 1, "open_package_amount": 1})", std::nullopt},  // a discount is no surcharge
       {R"({"price": 40, "amount": 1.5, "open_package_amount": -2})", SlotPriceInfo{"60,00 €", std::nullopt}},  // a negative package covers nothing
       {R"({"standard_price": 55, "amount": 1})", std::nullopt},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);

@@ -50,9 +50,11 @@ TEST(DrivingSchoolTabs, subTabsFollowFeaturesAndTheStudentsData) {
     Holdings holdings;
     const char* expected;
   } cases[] = {
+      // clang-format off
       {"only the tab itself on, nothing in the education", {{S}, "{}", nullptr, false}, "Termine"},
       {"no education loaded counts as empty lists", {{S}, nullptr, nullptr, false}, "Termine"},
       {"an open balance of exactly 0 without a shop offers the to-dos", {{S}, R"({"open_balance": 0})", nullptr, false},
+      // clang-format on
        "Termine Aufgaben"},
       {"a negative balance offers them only with to-dos", {{S}, R"({"open_balance": -5})", nullptr, false}, "Termine"},
       {"to-dos offer them whatever the balance", {{S}, R"({"open_balance": -5, "todos": [{"text": "Foto"}]})", nullptr, false},
@@ -60,11 +62,13 @@ TEST(DrivingSchoolTabs, subTabsFollowFeaturesAndTheStudentsData) {
       {"a shop balance hides the balance's to-do tab", {{S}, R"({"open_balance": 3})", R"({"balance": 10})", false},
        "Termine Zahlungen"},
       {"a shop without balance, top-ups or payments has no payments tab",
+       // clang-format off
        {{S}, "{}", R"({"top_up_enabled": false})", false}, "Termine"},
       {"top-ups make the payments tab", {{S}, "{}", R"({"top_up_enabled": true})", false}, "Termine Zahlungen"},
       {"chats offer messages with the feature off", {{S}, "{}", nullptr, true}, "Termine Nachrichten"},
       {"the messages feature alone", {{S, M}, "{}", nullptr, false}, "Termine Nachrichten"},
       {"card entries and curricula", {{S}, R"({"education_card_entries": [{}], "curricula": [{"id": 1}]})", nullptr, false},
+       // clang-format on
        "Termine Praxis Theorie"},
       {"without the tab's feature only messages can show", {{M}, R"({"todos": [{"text": "x"}], "curricula": [{}]})",
                                                             R"({"balance": 1})", false},

@@ -72,12 +72,14 @@ TEST(EducationCalendarRules, onlyRowsOverlappingTheViewAreInIt) {
     int top, bottom;
     std::size_t first, last;
   } cases[] = {
+      // clang-format off
       {0, 10, 0, 1},           // the heading alone
       {0, 67, 0, 2},           // the first row starts at 66
       {124, 182, 2, 3},        // exactly one row
       {123, 183, 1, 4},        // one pixel into each neighbour
       {57950, 60000, 999, 1001},
       {-500, -1, 0, 0},
+      // clang-format on
   };
   for (const auto& c : cases)
     EXPECT_EQ(rowsInView(layout, c.top, c.bottom), std::make_pair(c.first, c.last)) << c.top << "…" << c.bottom;

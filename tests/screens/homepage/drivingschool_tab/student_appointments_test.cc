@@ -48,11 +48,13 @@ TEST(StudentAppointments, timesAreShownInViennaWhateverTheDeviceZone) {
     const char* instant;
     const char* vienna;
   } cases[] = {
+      // clang-format off
       {"2026-03-09T23:30:00Z", "2026-03-10 00:30"},  // still the 9th in New York
       {"2026-07-01T10:00:00Z", "2026-07-01 12:00"},  // summer time
       {"2026-03-29T00:59:00Z", "2026-03-29 01:59"},  // just before Vienna's change
       {"2026-03-29T01:00:00Z", "2026-03-29 03:00"},
       {"2026-03-10T08:15:00-04:00", "2026-03-10 13:15"},
+      // clang-format on
   };
   for (const auto& c : cases) EXPECT_EQ(hhmm(timeToAustria(records::parseIso8601(c.instant))), c.vienna) << c.instant;
   const Glib::DateTime local = Glib::DateTime::create_local(2026, 3, 10, 8, 15, 0);

@@ -28,6 +28,7 @@ TEST(StudentEducationRules, aUnitIsTitledByItsDescriptionWhenThatAlreadyNamesIt)
     const char* description;
     const char* title;
   } cases[] = {
+      // clang-format off
       {"GW", "B01 Grundlagen", "GW B01 Grundlagen"},  // blanks gone: "B01Grundlagen" has no boundary after the code
       {"GW", "B01 - Grundlagen", "B01 - Grundlagen"},
       {"GW", "Grundwissen", "GW Grundwissen"},
@@ -37,6 +38,7 @@ TEST(StudentEducationRules, aUnitIsTitledByItsDescriptionWhenThatAlreadyNamesIt)
       {"GW", "b01-Grundlagen", "GW b01-Grundlagen"},  // the code is case-sensitive
       {"GW", "B01", "B01"},
       {"GW", "B012 Zusatz", "GW B012 Zusatz"},
+      // clang-format on
   };
   for (const auto& c : cases) {
     models::V2StudentEducationCurriculum unit;
@@ -117,10 +119,12 @@ TEST(StudentEducationRules, documentsTheSchoolNeedsAsOriginalsAreFoundWhateverTh
     const char* text;
     bool original;
   } cases[] = {
+      // clang-format off
       {"ÄRZTLICHES Gutachten", true}, {"Pass-Foto abgeben", true}, {"Lichtbild", true},
       {"Attest über Sehtest", true},  {"Arztbrief", true},         {"Gut-Achten", true},
       {"Erste-Hilfe-Kurs", false},    {"Pass kopieren", false},    {"", false},
       {"Pass Bild", true},  // the blank is removed too
+      // clang-format on
   };
   for (const auto& c : cases) EXPECT_EQ(needsOriginal(c.text), c.original) << c.text;
 }
@@ -213,12 +217,14 @@ TEST(StudentEducationRules, starsAreFullHalfOrEmpty) {
     double value;
     std::array<StarShape, 5> shapes;
   } cases[] = {
+      // clang-format off
       {0, {S::empty, S::empty, S::empty, S::empty, S::empty}},
       {3, {S::full, S::full, S::full, S::empty, S::empty}},
       {3.5, {S::full, S::full, S::full, S::half, S::empty}},
       {4.4, {S::full, S::full, S::full, S::full, S::empty}},
       {0.5, {S::half, S::empty, S::empty, S::empty, S::empty}},
       {5, {S::full, S::full, S::full, S::full, S::full}},
+      // clang-format on
   };
   for (const auto& c : cases) EXPECT_EQ(starShapes(c.value), c.shapes) << c.value;
 }

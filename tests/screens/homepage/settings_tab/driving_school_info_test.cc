@@ -27,6 +27,7 @@ TEST(DrivingSchoolInfo, theMakersBadgeReadsItsTableByWeekdayAndMinute) {
     int weekday, minute;
     bool open;
   } cases[] = {
+      // clang-format off
       {1, 9 * 60, true},        // the start minute counts
       {3, 17 * 60, true},       // so does the end minute
       {2, 17 * 60 + 1, false},  // one minute after
@@ -34,6 +35,7 @@ TEST(DrivingSchoolInfo, theMakersBadgeReadsItsTableByWeekdayAndMinute) {
       {5, 12 * 60, true},
       {6, 11 * 60, false},  // and so is the weekend
       {7, 11 * 60, false},
+      // clang-format on
   };
   for (const auto& c : cases) EXPECT_EQ(isCurrentlyOpen(table, c.weekday, c.minute), c.open) << c.weekday << " " << c.minute;
   for (const char* broken : {"geschlossen", "09:00-17:00", "09:00 - 17:00 - 18:00", "9 - 17", "09:xx - 17:00"})

@@ -17,11 +17,13 @@ TEST(AustriaBorder, townsInsideAndOutsideAreToldApart) {
     bool inside;
   };
   for (const Case& c : {Case{"Wien", {48.2085, 16.3731}, true}, {"Graz", {47.0707, 15.4395}, true},
+                        // clang-format off
                         {"Innsbruck", {47.2692, 11.4041}, true}, {"Klagenfurt", {46.6247, 14.3053}, true},
                         {"Linz", {48.3069, 14.2858}, true}, {"Bregenz", {47.5031, 9.7471}, true},
                         {"München", {48.1374, 11.5755}, false}, {"Prag", {50.0755, 14.4378}, false},
                         {"Budapest", {47.4979, 19.0402}, false}, {"Ljubljana", {46.0569, 14.5058}, false},
                         {"Zürich", {47.3769, 8.5417}, false}, {"Bozen", {46.4983, 11.3548}, false},
+                        // clang-format on
                         {"Brünn", {49.1951, 16.6068}, false}}) {
     EXPECT_EQ(insidePolygon(c.at, austriaBorder()), c.inside) << c.town;
   }

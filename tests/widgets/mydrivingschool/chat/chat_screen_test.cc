@@ -249,9 +249,11 @@ TEST_F(ChatWindow, everyKindOfBubbleInLightAndDark) {
   const struct {
     const char *id, *shot;
   } places[] = {
+      // clang-format off
       {"m-001", "system-notice-and-opener"}, {"m-007", "html-list-and-link"},   {"m-009", "own-text-read-marks"},
       {"m-011", "file-and-picture"},         {"m-014", "lesson-footer-actions"}, {"m-016", "own-picture"},
       {"m-019", "links"},                    {"m-023", "newest"},
+      // clang-format on
   };
   for (const auto mode : {frame::AppThemeMode::light, frame::AppThemeMode::dark}) {
     async::runUntilDone(frame::themePreferenceProvider().setPreference(mode));
@@ -277,6 +279,7 @@ TEST(ChatHostileMessages, eachShowsInABoundedBubble) {
   for (int i = 0; i < 300'000; ++i) nested += "<b>";
   std::string lines;
   while (lines.size() < (1 << 20)) lines += "Zeile\n";
+  // clang-format off
   const std::vector<std::pair<std::string, std::string>> texts = {
       {"mega", std::string(1 << 20, 'a')},
       {"lines", lines},
@@ -286,6 +289,7 @@ TEST(ChatHostileMessages, eachShowsInABoundedBubble) {
                  "<a href=\"javascript:alert(3)\">klick</a>"},
       {"schemes", "<a href=\"file:///etc/passwd\">a</a> <a href=\"smb://h/s\">b</a> <a href=\"mailto:x@y.at?attach=/etc/passwd\">c</a>"},
   };
+  // clang-format on
   provider::ApiProvider provider;
   provider.student = std::make_shared<models::V2Student>();
   provider.student->messageSenderID = "ms-anna";
