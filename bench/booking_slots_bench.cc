@@ -68,7 +68,8 @@ Gtk::Widget* plainList(const models::V2BookingSlots& entry) {
   auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
   auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
   for (const auto& day : groupSlotsByDay(entry.slots)) {
-    box->pack_start(*Gtk::manage(new Gtk::Label(std::to_string(day.day.day) + "." + std::to_string(day.day.month) + ".")), false, false);
+    box->pack_start(*Gtk::manage(new Gtk::Label(std::to_string(day.day.day) + "." + std::to_string(day.day.month) + ".")),
+                    false, false);
     for (const auto& slot : day.slots) {
       auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
       row->pack_start(*Gtk::manage(new Gtk::Label(timeToAustria(slot->start).format("%H:%M"))), false, false);

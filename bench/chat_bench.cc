@@ -44,7 +44,8 @@ const std::string kSchool = "ms-school";
 std::string textOf(int i) {
   switch (i % 6) {
     case 0: return "Hallo! Deine nächste Fahrstunde ist am Donnerstag um " + std::to_string(8 + i % 10) + " Uhr.";
-    case 1: return "<p>Bitte bring <b>Ausweis</b> und <i>Sehtest</i> mit.</p><ul><li>Punkt " + std::to_string(i) + "</li></ul>";
+    case 1:
+      return "<p>Bitte bring <b>Ausweis</b> und <i>Sehtest</i> mit.</p><ul><li>Punkt " + std::to_string(i) + "</li></ul>";
     case 2: return "Infos unter www.wenlow.example.at/kurs/" + std::to_string(i % 40) + ". Bis bald!";
     case 3: return "Passt, danke!";
     case 4: return "Eine längere Nachricht mit mehreren Zeilen.\nZweite Zeile " + std::to_string(i % 25) + "\nDritte Zeile.";
@@ -155,9 +156,8 @@ void openAndScrollAChatOfTwoThousandMessages(benchmark::State& state) {
     run.open += Clock::now() - start;
     jumped = jumped && chat->jumpedToFirstUnread();
     const int n = static_cast<int>(data.chat->latestMessages.size());
-    scrollUp(run, chat->scroller().get_vadjustment(), [&] {
-      return chat->builtRange().second >= n - 1 && chat->scroller().get_vadjustment()->get_value() <= 0;
-    });
+    scrollUp(run, chat->scroller().get_vadjustment(),
+             [&] { return chat->builtRange().second >= n - 1 && chat->scroller().get_vadjustment()->get_value() <= 0; });
     conversions = chat->markupCache().conversions();
     window.remove();
     delete chat;

@@ -145,8 +145,7 @@ void scrollThroughAThousandAppointments(benchmark::State& state) {
   intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
   provider::ApiProvider provider;
   const auto education = yearOfAppointments();
-  const auto groups =
-      groupAppointments("de", parseAppointments(provider, *education, false), records::now().micros);
+  const auto groups = groupAppointments("de", parseAppointments(provider, *education, false), records::now().micros);
   Gtk::Window window;
   window.set_default_size(1280, 720);
 
@@ -167,8 +166,9 @@ void scrollThroughAThousandAppointments(benchmark::State& state) {
           built = std::max(built, list.builtRows());
           return &list.scroller();
         });
-    const Run b = showAndScroll(window, provider, [&] { return plainList(groups); },
-                                [](Gtk::Widget& w) { return &dynamic_cast<Gtk::ScrolledWindow&>(w); });
+    const Run b = showAndScroll(
+        window, provider, [&] { return plainList(groups); },
+        [](Gtk::Widget& w) { return &dynamic_cast<Gtk::ScrolledWindow&>(w); });
     ours.build += a.build, ours.jump = std::max(ours.jump, a.jump), ours.steps += a.steps;
     if (a.worst > ours.worst) ours.worst = a.worst, ours.worstAt = a.worstAt;
     ours.worstCpu = std::max(ours.worstCpu, a.worstCpu), plain.worstCpu = std::max(plain.worstCpu, b.worstCpu);

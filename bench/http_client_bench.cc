@@ -30,7 +30,8 @@ class Server {
       SoupServer* server = soup_server_new(nullptr, nullptr);
       soup_server_add_handler(server, "/", &Server::answer, nullptr, nullptr);
       GError* error = nullptr;
-      if (!soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) throw std::runtime_error(error->message);
+      if (!soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error))
+        throw std::runtime_error(error->message);
       GSList* uris = soup_server_get_uris(server);
       _port = g_uri_get_port(static_cast<GUri*>(uris->data));
       g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));

@@ -15,7 +15,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 boost::json::object answerPayload(std::int64_t i) {
-  return {{"question_id", i}, {"answer_ids", boost::json::array{1, 2}}, {"time", 12.5}, {"correct", true},
+  return {{"question_id", i},
+          {"answer_ids", boost::json::array{1, 2}},
+          {"time", 12.5},
+          {"correct", true},
           {"answered_at", "2026-01-01T00:00:00.000Z"}};
 }
 
@@ -71,7 +74,9 @@ void BM_StoreAnswerWrite(benchmark::State& state) {
     blocks.push_back(longestBlock);
   }
   std::sort(blocks.begin(), blocks.end());
-  const auto at = [&](double share) { return blocks[static_cast<std::size_t>(share * static_cast<double>(blocks.size() - 1))]; };
+  const auto at = [&](double share) {
+    return blocks[static_cast<std::size_t>(share * static_cast<double>(blocks.size() - 1))];
+  };
   state.counters["mainLoopBlock_p50_us"] = at(0.5);
   state.counters["mainLoopBlock_p99_us"] = at(0.99);
   state.counters["mainLoopBlock_max_us"] = blocks.back();
@@ -87,8 +92,7 @@ void BM_StoreAnswerWriteBurst(benchmark::State& state) {
     std::vector<async::Task<void>> writes;
     for (int k = 0; k < 100; ++k) {
       std::int64_t n = i++;
-      writes.push_back(store.insertQuestionAnswer("burst-" + std::to_string(n), std::string("session"),
-                                                  answerPayload(n)));
+      writes.push_back(store.insertQuestionAnswer("burst-" + std::to_string(n), std::string("session"), answerPayload(n)));
       writes.back().start();
     }
     for (auto& write : writes) {

@@ -18,8 +18,6 @@ namespace {
 
 using Server = bench::PlatformServer;
 
-
-
 // HTTP/1.1 on one kept-alive connection; enough for answers with a Content-Length.
 class Connection {
  public:
@@ -27,12 +25,14 @@ class Connection {
   ~Connection() { g_object_unref(connection_); }
 
   // Returns the status; the body is read and dropped.
-  unsigned exchange(const std::string& method, const std::string& path, const std::string& body, const std::string& requestId) {
-    std::string request = method + " /" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: AuthToken wl-seed-lukas-3f9c2e71\r\n";
+  unsigned exchange(const std::string& method, const std::string& path, const std::string& body,
+                    const std::string& requestId) {
+    std::string request = method + " /" + path +
+                          " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: AuthToken wl-seed-lukas-3f9c2e71\r\n";
     if (!requestId.empty()) request += "X-Request-ID: " + requestId + "\r\nX-Request-Retry: 1\r\n";
     request += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    g_output_stream_write_all(g_io_stream_get_output_stream(G_IO_STREAM(connection_)), request.data(), request.size(), nullptr, nullptr,
-                              nullptr);
+    g_output_stream_write_all(g_io_stream_get_output_stream(G_IO_STREAM(connection_)), request.data(), request.size(),
+                              nullptr, nullptr, nullptr);
     GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection_));
     std::string head;
     char buffer[65536];
@@ -43,7 +43,8 @@ class Connection {
     }
     const std::size_t end = head.find("\r\n\r\n") + 4;
     std::size_t length = 0;
-    if (const std::size_t at = head.find("Content-Length: "); at != std::string::npos && at < end) length = std::stoul(head.substr(at + 16));
+    if (const std::size_t at = head.find("Content-Length: "); at != std::string::npos && at < end)
+      length = std::stoul(head.substr(at + 16));
     for (std::size_t have = head.size() - end; have < length;) {
       const gssize n = g_input_stream_read(in, buffer, sizeof buffer, nullptr, nullptr);
       if (n <= 0) throw std::runtime_error("the body ended early");
@@ -73,11 +74,12 @@ std::string answerBatch(int batch) {
   std::string body = "{\"answers\":[";
   for (int i = 0; i < 100; ++i) {
     if (i) body += ',';
-    body += "{\"client_id\":\"bench-" + std::to_string(batch) + "-" + std::to_string(i) +
-            "\",\"correct\":true,\"answers_selection\":[true,false,false],\"answers_order\":[0,1,2],\"question_id\":" +
-            std::to_string(10001 + (batch * 100 + i) % 67) +
-            ",\"question_catalog_version_id\":12,\"answer_time_seconds\":6.5,\"review_time_seconds\":null,\"exam_model_id\":101,"
-            "\"date\":\"2026-12-15T08:00:00.000Z\",\"learning_session_id\":null,\"learning_session_client_id\":null}";
+    body +=
+        "{\"client_id\":\"bench-" + std::to_string(batch) + "-" + std::to_string(i) +
+        "\",\"correct\":true,\"answers_selection\":[true,false,false],\"answers_order\":[0,1,2],\"question_id\":" +
+        std::to_string(10001 + (batch * 100 + i) % 67) +
+        ",\"question_catalog_version_id\":12,\"answer_time_seconds\":6.5,\"review_time_seconds\":null,\"exam_model_id\":101,"
+        "\"date\":\"2026-12-15T08:00:00.000Z\",\"learning_session_id\":null,\"learning_session_client_id\":null}";
   }
   return body + "]}";
 }
@@ -110,7 +112,8 @@ void BM_ProgressRead(benchmark::State& state) {
   const std::string questions = std::to_string(state.range(0)), answers = std::to_string(state.range(1));
   std::unique_ptr<Server> server;
   try {
-    server = std::make_unique<Server>(std::vector<std::string>{"--synthetic-questions", questions, "--synthetic-answers", answers});
+    server = std::make_unique<Server>(
+        std::vector<std::string>{"--synthetic-questions", questions, "--synthetic-answers", answers});
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
     return;
@@ -120,6 +123,11 @@ void BM_ProgressRead(benchmark::State& state) {
     if (connection.exchange("GET", "v2/student/question/progress", "", "") != 200) state.SkipWithError("the read failed");
   }
 }
-BENCHMARK(BM_ProgressRead)->Args({5000, 100000})->Args({20000, 1000000})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ProgressRead)
+    ->Args({5000, 100000})
+    ->Args({20000, 1000000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 }  // namespace

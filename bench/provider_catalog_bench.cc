@@ -34,8 +34,6 @@ using Server = bench::PlatformServer;
 
 using Clock = std::chrono::steady_clock;
 
-
-
 // Answers every request from answers recorded earlier, by path, at once.
 class RecordedTransport : public http::Transport {
  public:
@@ -152,6 +150,10 @@ void BM_CatalogueAnswerToLearningState(benchmark::State& state) {
   state.counters["x_parse_records"] = median / parseRecords;
   state.counters["x_parse_json"] = median / parseDocument;
 }
-BENCHMARK(BM_CatalogueAnswerToLearningState)->Args({5000, 100000})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
+BENCHMARK(BM_CatalogueAnswerToLearningState)
+    ->Args({5000, 100000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(7);
 
 }  // namespace

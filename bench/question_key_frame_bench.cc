@@ -41,10 +41,16 @@ struct Presses {
   // the frame into its ticks, its layout and its paint.
   std::vector<double> waitAsleep, waitBusy, ticks, layout, paint;
   void add(const Presses& other) {
-    for (auto [into, from] : {std::pair{&fromDispatch, &other.fromDispatch}, {&fromSent, &other.fromSent},
-                              {&handling, &other.handling}, {&waiting, &other.waiting}, {&frame, &other.frame},
-                              {&waitAsleep, &other.waitAsleep}, {&waitBusy, &other.waitBusy}, {&ticks, &other.ticks},
-                              {&layout, &other.layout}, {&paint, &other.paint}})
+    for (auto [into, from] : {std::pair{&fromDispatch, &other.fromDispatch},
+                              {&fromSent, &other.fromSent},
+                              {&handling, &other.handling},
+                              {&waiting, &other.waiting},
+                              {&frame, &other.frame},
+                              {&waitAsleep, &other.waitAsleep},
+                              {&waitBusy, &other.waitBusy},
+                              {&ticks, &other.ticks},
+                              {&layout, &other.layout},
+                              {&paint, &other.paint}})
       into->insert(into->end(), from->begin(), from->end());
   }
 };
@@ -66,7 +72,9 @@ Presses runProbed(std::vector<std::string> argv, gchar** env, const fs::path& re
   args.push_back(nullptr);
   GPid pid = 0;
   GError* error = nullptr;
-  const bool started = g_spawn_async(cwd.c_str(), args.data(), env, GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+  const bool started = g_spawn_async(cwd.c_str(), args.data(), env,
+                                     GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                                 G_SPAWN_STDERR_TO_DEV_NULL),
                                      nullptr, nullptr, &pid, &error);
   g_strfreev(env);
   if (!started) {
@@ -118,10 +126,13 @@ Presses runProbed(std::vector<std::string> argv, gchar** env, const fs::path& re
   if (const char* raw = g_getenv("TAVIK_KEY_FRAME_RAW"); raw && *raw) {
     static int kept = 0;
     fs::create_directories(raw);
-    fs::copy_file(report, fs::path(raw) / (std::to_string(getpid()) + "-" + std::to_string(kept++) + "-" + report.filename().string()),
+    fs::copy_file(report,
+                  fs::path(raw) /
+                      (std::to_string(getpid()) + "-" + std::to_string(kept++) + "-" + report.filename().string()),
                   fs::copy_options::overwrite_existing);
   }
-  if (!done || presses.fromSent.empty()) throw std::runtime_error(argv[0] + ": the probe reported no session (" + report.string() + ")");
+  if (!done || presses.fromSent.empty())
+    throw std::runtime_error(argv[0] + ": the probe reported no session (" + report.string() + ")");
   return presses;
 }
 
@@ -177,8 +188,9 @@ void BM_NextQuestionFrameThroughTheProgramWindow(benchmark::State& state) {
   const fs::path launcher = ui_test::makeProgramBundle(root, bundle && *bundle ? bundle : TAVIK_BUNDLE_DIR, server.url());
   const char* candidateBundle = g_getenv("TAVIK_KEY_FRAME_CANDIDATE");
   const bool withCandidate = candidateBundle && *candidateBundle;
-  const fs::path candidateLauncher =
-      withCandidate ? ui_test::makeProgramBundle(root / "candidate", candidateBundle, server.url()) : fs::path();
+  const fs::path candidateLauncher = withCandidate
+                                         ? ui_test::makeProgramBundle(root / "candidate", candidateBundle, server.url())
+                                         : fs::path();
   const fs::path peerQuestions = writePeerQuestions(root);
   int homes = 0;
   auto runProgram = [&](const fs::path& programLauncher, const char* report) {
@@ -202,7 +214,8 @@ void BM_NextQuestionFrameThroughTheProgramWindow(benchmark::State& state) {
     for (int round = 0; round < rounds; ++round) {
       {
         // No session bus for either, so neither has an accessibility bridge to feed.
-        gchar** env = g_environ_setenv(g_get_environ(), "DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (root / "no-bus").string()).c_str(), TRUE);
+        gchar** env = g_environ_setenv(g_get_environ(), "DBUS_SESSION_BUS_ADDRESS",
+                                       ("unix:path=" + (root / "no-bus").string()).c_str(), TRUE);
         peer.add(runProbed({TAVIK_PLAIN_PAGE_SWAP, peerQuestions.string()}, env, root / "peer.txt", root));
       }
       // The two builds take turns going first.
@@ -227,22 +240,24 @@ void BM_NextQuestionFrameThroughTheProgramWindow(benchmark::State& state) {
     state.counters["peer_median_ms"] = percentile(peer.fromDispatch, 0.5);
     state.counters["peer_p95_ms"] = percentile(peer.fromDispatch, 0.95);
     state.counters["peer_sent_p95_ms"] = percentile(peer.fromSent, 0.95);
-    state.counters["ratio_median"] = percentile(program.fromDispatch, 0.5) / std::max(0.001, percentile(peer.fromDispatch, 0.5));
-    state.counters["ratio_p95"] = percentile(program.fromDispatch, 0.95) / std::max(0.001, percentile(peer.fromDispatch, 0.95));
-    state.counters["over_16.7ms"] = double(std::count_if(program.fromDispatch.begin(), program.fromDispatch.end(),
-                                                         [](double ms) { return ms > 16.7; }));
+    state.counters["ratio_median"] = percentile(program.fromDispatch, 0.5) /
+                                     std::max(0.001, percentile(peer.fromDispatch, 0.5));
+    state.counters["ratio_p95"] = percentile(program.fromDispatch, 0.95) /
+                                  std::max(0.001, percentile(peer.fromDispatch, 0.95));
+    state.counters["over_16.7ms"] = double(
+        std::count_if(program.fromDispatch.begin(), program.fromDispatch.end(), [](double ms) { return ms > 16.7; }));
     if (withCandidate) {
       state.counters["candidate_median_ms"] = percentile(candidate.fromDispatch, 0.5);
       state.counters["candidate_p95_ms"] = percentile(candidate.fromDispatch, 0.95);
       state.counters["candidate_handling_p95_ms"] = percentile(candidate.handling, 0.95);
       state.counters["candidate_wait_busy_p95_ms"] = percentile(candidate.waitBusy, 0.95);
       state.counters["candidate_frame_p95_ms"] = percentile(candidate.frame, 0.95);
-      state.counters["candidate_over_16.7ms"] = double(std::count_if(
-          candidate.fromDispatch.begin(), candidate.fromDispatch.end(), [](double ms) { return ms > 16.7; }));
-      state.counters["candidate_vs_program_median"] =
-          percentile(candidate.fromDispatch, 0.5) / std::max(0.001, percentile(program.fromDispatch, 0.5));
-      state.counters["candidate_vs_program_p95"] =
-          percentile(candidate.fromDispatch, 0.95) / std::max(0.001, percentile(program.fromDispatch, 0.95));
+      state.counters["candidate_over_16.7ms"] = double(
+          std::count_if(candidate.fromDispatch.begin(), candidate.fromDispatch.end(), [](double ms) { return ms > 16.7; }));
+      state.counters["candidate_vs_program_median"] = percentile(candidate.fromDispatch, 0.5) /
+                                                      std::max(0.001, percentile(program.fromDispatch, 0.5));
+      state.counters["candidate_vs_program_p95"] = percentile(candidate.fromDispatch, 0.95) /
+                                                   std::max(0.001, percentile(program.fromDispatch, 0.95));
     }
     state.SetLabel("from the key dispatched to the window to the after-paint of the frame with the next question");
   }

@@ -23,8 +23,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::int64_t kQuestions = 20'000;
 
-const char* kWords[] = {"Überholen", "Kreuzung", "Vorrang", "Straßenbahn", "Nebel", "Fußgänger", "Ampel",
-                        "Autobahn", "Parken", "Kreisverkehr", "Radfahrer", "Zeichen", "Geschwindigkeit", "Bremsweg"};
+const char* kWords[] = {"Überholen", "Kreuzung", "Vorrang",      "Straßenbahn", "Nebel",   "Fußgänger",       "Ampel",
+                        "Autobahn",  "Parken",   "Kreisverkehr", "Radfahrer",   "Zeichen", "Geschwindigkeit", "Bremsweg"};
 
 // Every tenth question is the additional question of the one before; question statistics (and so
 // the weave of the progress orders) only when asked for.
@@ -52,7 +52,9 @@ class SyntheticCatalogue : public QuestionSearchSource, public learning_algorith
   bool isSaved(std::int64_t id) const override { return id % 97 == 0; }
   std::int64_t catalogVersionID(std::int64_t id) const override { return id % 3; }
   const learning_algorithm::QuestionOrderingSource& ordering() const override { return *this; }
-  std::optional<std::string> displayedText(const models::V2Question& q) const override { return texts[std::size_t(q.id - 1)]; }
+  std::optional<std::string> displayedText(const models::V2Question& q) const override {
+    return texts[std::size_t(q.id - 1)];
+  }
   std::string numberLine(const models::V2Question& q) const override {
     return std::string(isAdditionalQuestion(q.id) ? "Zusatzfrage " : "Hauptfrage ") + std::to_string(q.number) + " - " +
            std::to_string(points(q)) + " Punkte";
@@ -60,7 +62,8 @@ class SyntheticCatalogue : public QuestionSearchSource, public learning_algorith
   std::string textKey() const override { return "de"; }
 
   bool isAdditionalQuestion(std::int64_t id) const override { return id % 10 == 0; }
-  std::shared_ptr<models::V2Question> getAdditionalQuestion(std::int64_t id, std::optional<std::int64_t> additional) const override {
+  std::shared_ptr<models::V2Question> getAdditionalQuestion(std::int64_t id,
+                                                            std::optional<std::int64_t> additional) const override {
     if (additional) return byID.at(*additional);
     if (id % 10 == 0) return byID.at(id - 1);
     return nullptr;
@@ -117,8 +120,8 @@ void keystroke(benchmark::State& state) {
   }
   std::vector<std::string> lowered;
   for (const auto& text : data.texts) lowered.push_back(lowerCased(text));
-  const std::vector<std::string> typed = {"k", "kr", "kre", "kreu", "kreuz", "kreuzu", "kreuzung", "ü", "üb", "über",
-                                          "1",  "12", "123", "1234", "12345", ""};
+  const std::vector<std::string> typed = {"k",  "kr",   "kre", "kreu", "kreuz", "kreuzu", "kreuzung", "ü",
+                                          "üb", "über", "1",   "12",   "123",   "1234",   "12345",    ""};
   Clock::duration ours{}, baseline{}, worst{};
   std::vector<Clock::duration> each;
   std::size_t step = 0;

@@ -39,8 +39,6 @@ using Server = bench::PlatformServer;
 constexpr int kAnswers = 200;
 constexpr int kCatalogue = 5000;
 
-
-
 // Main-loop turns, and when the window last painted.
 struct Loop {
   std::vector<double> blocksMs;
@@ -78,7 +76,8 @@ void sendKey(Gtk::Window& window, guint keyval) {
     event->key.keyval = keyval;
     GdkKeymapKey* keys = nullptr;
     gint count = 0;
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &count) && count > 0)
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &count) &&
+        count > 0)
       event->key.hardware_keycode = guint16(keys[0].keycode);
     g_free(keys);
     gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));

@@ -32,15 +32,16 @@ const std::string& users() {
     std::string out = "[";
     for (int i = 0; i < 4000; ++i) {
       if (i) out += ',';
-      out += R"({"id":"user-)" + std::to_string(i) +
-             R"(","mail":"u@example.at","uid":"x","goal_date":"2024-06-01T10:00:00+02:00","goal_percentage":87.5,)"
-             R"("last_signed_in_at":"2024-05-01T08:00:00.123456Z","created_at":"2024-01-01T00:00:00Z","updated_at":null,)"
-             R"("edges":{"language":{"id":"de","active":true,"code":"de","emoji":"x","edges":{"designations":)" +
-             localizations(4) +
-             R"(}},"auth_tokens":[{"id":"t1","token":"abc","used_qr_code":false,"activated":true,"created_at":"2024-01-01T00:00:00Z","updated_at":"2024-01-01T00:00:00Z","current":true},)"
-             R"({"id":"t2","token":"def","used_qr_code":true,"activated":false,"created_at":"2024-01-02T00:00:00Z","updated_at":"2024-01-02T00:00:00Z","current":false}],)"
-             R"("goal_notification_weekdays":[{"id":1,"weekday":"monday","edges":{"designations":)" +
-             localizations(4) + R"(}},{"id":3,"weekday":"wednesday","edges":{"designations":)" + localizations(4) + "}}]}}";
+      out +=
+          R"({"id":"user-)" + std::to_string(i) +
+          R"(","mail":"u@example.at","uid":"x","goal_date":"2024-06-01T10:00:00+02:00","goal_percentage":87.5,)"
+          R"("last_signed_in_at":"2024-05-01T08:00:00.123456Z","created_at":"2024-01-01T00:00:00Z","updated_at":null,)"
+          R"("edges":{"language":{"id":"de","active":true,"code":"de","emoji":"x","edges":{"designations":)" +
+          localizations(4) +
+          R"(}},"auth_tokens":[{"id":"t1","token":"abc","used_qr_code":false,"activated":true,"created_at":"2024-01-01T00:00:00Z","updated_at":"2024-01-01T00:00:00Z","current":true},)"
+          R"({"id":"t2","token":"def","used_qr_code":true,"activated":false,"created_at":"2024-01-02T00:00:00Z","updated_at":"2024-01-02T00:00:00Z","current":false}],)"
+          R"("goal_notification_weekdays":[{"id":1,"weekday":"monday","edges":{"designations":)" +
+          localizations(4) + R"(}},{"id":3,"weekday":"wednesday","edges":{"designations":)" + localizations(4) + "}}]}}";
     }
     return out + "]";
   }();
@@ -71,14 +72,17 @@ bj::object question(int id, int topic) {
   for (const char* language : kLanguages) {
     bj::array answers;
     for (int a = 0; a < 3; ++a)
-      answers.push_back(bj::object{{"correct", a == 1}, {"text", "Antwort " + std::to_string(a) + " auf die Frage"}, {"original_index", a}});
-    contents.push_back(bj::object{{"languageID", language},
-                                  // clang-format off
+      answers.push_back(bj::object{{"correct", a == 1},
+                                   {"text", "Antwort " + std::to_string(a) + " auf die Frage"},
+                                   {"original_index", a}});
+    contents.push_back(
+        bj::object{{"languageID", language},
+                   // clang-format off
                                   {"question", "Frage " + std::to_string(id) + " " + language + ": Wie verhalten Sie sich hier?"},
                                   {"hint", nullptr},
                                   {"answers", std::move(answers)},
-                                  // clang-format on
-                                  {"generated", std::string(language) != "de"}});
+                   // clang-format on
+                   {"generated", std::string(language) != "de"}});
   }
   return bj::object{
       {"id", id},
@@ -103,7 +107,9 @@ bj::object examModel(int id, const std::string& abbreviation, int firstTopic) {
       const int topic = firstTopic + p * 8 + t + 1;
       bj::array questions;
       for (int q = 0; q < 130; ++q) questions.push_back(question(topic * 1000 + q, topic));
-      topics.push_back(bj::object{{"id", topic}, {"designations", names("Thema " + std::to_string(topic))}, {"questions", std::move(questions)}});
+      topics.push_back(bj::object{{"id", topic},
+                                  {"designations", names("Thema " + std::to_string(topic))},
+                                  {"questions", std::move(questions)}});
     }
     parts.push_back(bj::object{{"id", id * 10 + p}, {"count", 5}, {"position", p}, {"topics", std::move(topics)}});
   }

@@ -77,7 +77,8 @@ void BM_SyncPushesWaitingAnswers(benchmark::State& state) {
   stamps.authToken = [] { return std::optional<std::string>(kToken); };
   stamps.appVersion = []() -> async::Task<std::string> { co_return "app 1.0.0 7 linux"; };
   stamps.apiEndpoints = [bases] { return bases; };
-  provider::ApiProvider provider(std::make_shared<network::DioParser>(network::buildBaseDio(), bases), async::defaultClock());
+  provider::ApiProvider provider(std::make_shared<network::DioParser>(network::buildBaseDio(), bases),
+                                 async::defaultClock());
   offline::SyncSettings settings;
   settings.baseUrls = bases;
   offline::SyncService service(provider, settings, async::defaultClock());
@@ -91,10 +92,12 @@ void BM_SyncPushesWaitingAnswers(benchmark::State& state) {
     state.PauseTiming();
     for (int i = 0; i < kAnswers; ++i) {
       const std::string id = "bench-" + std::to_string(round) + "-" + std::to_string(i);
-      async::runUntilDone(store.insertQuestionAnswer(
-          id, std::nullopt,
-          {{"correct", i % 2 == 0}, {"question_id", 1 + i % 60}, {"answer_time_seconds", 4.5}, {"date", "2026-12-15T08:00:00.000Z"},
-           {"client_id", id}}));
+      async::runUntilDone(store.insertQuestionAnswer(id, std::nullopt,
+                                                     {{"correct", i % 2 == 0},
+                                                      {"question_id", 1 + i % 60},
+                                                      {"answer_time_seconds", 4.5},
+                                                      {"date", "2026-12-15T08:00:00.000Z"},
+                                                      {"client_id", id}}));
     }
     ++round;
     heartbeat.reset();

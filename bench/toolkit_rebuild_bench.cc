@@ -64,23 +64,25 @@ void rebuildCardList(benchmark::State& state) {
   Gtk::OffscreenWindow plainWindow;
   plainWindow.show();
   Gtk::OffscreenWindow keyedWindow;
-  toolkit::KeyedList keyed([&items] {
-    std::vector<toolkit::KeyedList::Row> rows;
-    rows.reserve(kCards);
-    for (int i = 0; i < kCards; ++i) {
-      const std::string text = "Karte " + std::to_string(i) + " · " + std::to_string(items.generation);
-      rows.push_back({std::to_string(i),
-                      [text] {
-                        auto* card = Gtk::manage(new Gtk::Frame());
-                        card->add(*Gtk::manage(new Gtk::Label(text)));
-                        return card;
-                      },
-                      [text](Gtk::Widget& card) {
-                        static_cast<Gtk::Label*>(static_cast<Gtk::Frame&>(card).get_child())->set_text(text);
-                      }});
-    }
-    return rows;
-  }, Gtk::ORIENTATION_VERTICAL, 4);
+  toolkit::KeyedList keyed(
+      [&items] {
+        std::vector<toolkit::KeyedList::Row> rows;
+        rows.reserve(kCards);
+        for (int i = 0; i < kCards; ++i) {
+          const std::string text = "Karte " + std::to_string(i) + " · " + std::to_string(items.generation);
+          rows.push_back({std::to_string(i),
+                          [text] {
+                            auto* card = Gtk::manage(new Gtk::Frame());
+                            card->add(*Gtk::manage(new Gtk::Label(text)));
+                            return card;
+                          },
+                          [text](Gtk::Widget& card) {
+                            static_cast<Gtk::Label*>(static_cast<Gtk::Frame&>(card).get_child())->set_text(text);
+                          }});
+        }
+        return rows;
+      },
+      Gtk::ORIENTATION_VERTICAL, 4);
   keyedWindow.add(keyed);
   keyedWindow.show_all();
 

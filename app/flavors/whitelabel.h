@@ -48,6 +48,7 @@ std::optional<toolkit::Color> parseColor(std::string_view text);
 
 // The UI scheme of a server colour scheme; a role whose text gives no colour is fully
 // transparent black. background, on_background and surface_variant are not used.
-frame::UiColorScheme toMaterial(const models::V2ColorScheme& scheme, toolkit::Brightness brightness = toolkit::Brightness::light);
+frame::UiColorScheme toMaterial(const models::V2ColorScheme& scheme,
+                                toolkit::Brightness brightness = toolkit::Brightness::light);
 
 }  // namespace flavors

@@ -12,8 +12,7 @@ void NetworkMonitorConnectivity::_watch() {
   GNetworkMonitor* monitor = g_network_monitor_get_default();
   if (!monitor) return;
   _monitor = g_object_ref(monitor);
-  _handler = g_signal_connect_swapped(monitor, "network-changed",
-                                      G_CALLBACK(+[](NetworkMonitorConnectivity* self) {
+  _handler = g_signal_connect_swapped(monitor, "network-changed", G_CALLBACK(+[](NetworkMonitorConnectivity* self) {
                                         auto kinds = self->_current();
                                         for (auto& listener : self->_listeners) listener(kinds);
                                       }),

@@ -50,8 +50,7 @@ void initLinuxWindow(const std::vector<std::string>& args) {
   for (const auto& argument : args) {
     if (argument.starts_with(kLayoutPrefix) && argument.find("close") != std::string::npos)
       arguments().layout = argument.substr(kLayoutPrefix.size());
-    else if (argument == "--composited")
-      arguments().composited = true;
+    else if (argument == "--composited") arguments().composited = true;
   }
 }
 
@@ -71,9 +70,8 @@ WindowStyle styleForDesktop(std::string_view xdgCurrentDesktop) {
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   auto parts = splitAt(lower, ":");
   auto any = [&](std::initializer_list<std::string_view> names) {
-    return std::any_of(parts.begin(), parts.end(), [&](const std::string& part) {
-      return std::find(names.begin(), names.end(), part) != names.end();
-    });
+    return std::any_of(parts.begin(), parts.end(),
+                       [&](const std::string& part) { return std::find(names.begin(), names.end(), part) != names.end(); });
   };
   if (any({"kde", "lxqt"})) return WindowStyle::breeze;
   if (any({"gnome", "unity", "budgie", "pantheon", "x-cinnamon", "cinnamon"})) return WindowStyle::adwaita;

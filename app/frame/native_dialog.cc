@@ -26,8 +26,8 @@ Gtk::Button* makeButton(const std::string& label, NativeDialogCorners corners, b
   button->set_size_request(-1, 56);
   button->get_style_context()->add_class("tavik-native-option");
   auto css = Gtk::CssProvider::create();
-  std::string text = "button { border-radius: " + std::to_string(corners.top) + "px " + std::to_string(corners.top) +
-                     "px " + std::to_string(corners.bottom) + "px " + std::to_string(corners.bottom) +
+  std::string text = "button { border-radius: " + std::to_string(corners.top) + "px " + std::to_string(corners.top) + "px " +
+                     std::to_string(corners.bottom) + "px " + std::to_string(corners.bottom) +
                      "px; background-image: none; border: none; box-shadow: none; background-color: " +
                      (dark ? "@tk_primary" : "@tk_secondary_container") + "; }";
   text += dark ? " button label { color: @tk_surface; }" : " button label { color: @tk_on_secondary_container; }";

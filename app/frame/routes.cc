@@ -18,16 +18,28 @@ namespace frame {
 
 namespace {
 
-constexpr std::array<std::string_view, 16> kNames{
-    "fetcher",         "debug",           "intro",          "updateApp",          "feedback",
-    "introLogin",      "introLicenseSignIn", "question",     "questionResult",     "homepage",
-    "homepageOverview", "goalSettingTab", "languageSettingTab", "notificationSettingTab", "themeSettingsTab",
-    "myQrCode"};
+constexpr std::array<std::string_view, 16> kNames{"fetcher",
+                                                  "debug",
+                                                  "intro",
+                                                  "updateApp",
+                                                  "feedback",
+                                                  "introLogin",
+                                                  "introLicenseSignIn",
+                                                  "question",
+                                                  "questionResult",
+                                                  "homepage",
+                                                  "homepageOverview",
+                                                  "goalSettingTab",
+                                                  "languageSettingTab",
+                                                  "notificationSettingTab",
+                                                  "themeSettingsTab",
+                                                  "myQrCode"};
 
 struct Pages {
-  std::map<NavigationRoute, RouteGenerator::PageBuilder> builders{
-      {NavigationRoute::question, &screens::question::buildQuestionRoutePage},
-      {NavigationRoute::questionResult, &screens::exam::buildQuestionResultRoutePage}};
+  std::map<NavigationRoute, RouteGenerator::PageBuilder> builders{{NavigationRoute::question,
+                                                                   &screens::question::buildQuestionRoutePage},
+                                                                  {NavigationRoute::questionResult,
+                                                                   &screens::exam::buildQuestionResultRoutePage}};
   RouteGenerator::TicketExtractor ticketExtractor;
   RouteGenerator::TicketPage ticketPage;
   toolkit::Navigator* navigator = nullptr;

@@ -52,9 +52,8 @@ TavikApp::TavikApp(FirstBuildServices services, std::string firstRoute) : _servi
   AppNavigator::setNavigator(&_navigator);
   // Failure dialogs of the data layer open over the root view's pages.
   tavik::setNavigatorContext([this]() -> Gtk::Widget* { return &_navigator; });
-  _navigator.setRouteFactory([](const std::string& name, const std::any& arguments) {
-    return RouteGenerator::generateRoute(name, arguments);
-  });
+  _navigator.setRouteFactory(
+      [](const std::string& name, const std::any& arguments) { return RouteGenerator::generateRoute(name, arguments); });
   set_visible_window(false);
   add_events(Gdk::BUTTON_PRESS_MASK);
   _stack.add(_navigator);
@@ -65,9 +64,10 @@ TavikApp::TavikApp(FirstBuildServices services, std::string firstRoute) : _servi
   _overlay.setContent(_stack);
   _frame.setChild(_overlay);
   add(_frame);
-  for (async::ChangeNotifier* holder : std::initializer_list<async::ChangeNotifier*>{
-           &themePreferenceProvider(), &themeFontPreferenceProvider(), &themeUseWhitelabelPreferenceProvider(),
-           &systemBrightness(), root().schemeChanges})
+  for (async::ChangeNotifier* holder :
+       std::initializer_list<async::ChangeNotifier*>{&themePreferenceProvider(), &themeFontPreferenceProvider(),
+                                                     &themeUseWhitelabelPreferenceProvider(), &systemBrightness(),
+                                                     root().schemeChanges})
     if (holder) _subscriptions.push_back(holder->addListener([this] { updateTheme(); }));
   updateTheme();
   _navigator.pushNamed(firstRoute.empty() ? routeName(NavigationRoute::fetcher) : firstRoute);
@@ -134,7 +134,8 @@ void TavikApp::on_map() {
     _afterPaint = g_signal_connect_swapped(clock->gobj(), "after-paint", G_CALLBACK(+[](TavikApp* self) {
                                              self->_stopFirstFrameWatch();
                                              // On a later turn: the frame goes out first.
-                                             Glib::signal_idle().connect_once(sigc::mem_fun(*self, &TavikApp::runFirstBuild));
+                                             Glib::signal_idle().connect_once(
+                                                 sigc::mem_fun(*self, &TavikApp::runFirstBuild));
                                            }),
                                            this);
     _clock = clock;

@@ -70,8 +70,7 @@ class TavikApp : public Gtk::EventBox {
 
   // Hook for the data provider: where the white-label schemes come from, and the holder that
   // tells when they may have changed (watched by root views built afterwards).
-  static void setWhitelabelSchemeSource(std::function<WhitelabelSchemes()> source,
-                                        async::ChangeNotifier* changes = nullptr);
+  static void setWhitelabelSchemeSource(std::function<WhitelabelSchemes()> source, async::ChangeNotifier* changes = nullptr);
   // Chooses and installs the theme now (also done after every change of a watched holder).
   void updateTheme();
   const ThemeData& currentTheme() const { return _theme; }

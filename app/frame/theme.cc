@@ -83,10 +83,12 @@ std::string answerBoxCss(const ThemeData& t) {
   out += "button.qs-answer-card.selected label { color: " + css(onSelected) + "; }\n";
   out += "button.qs-answer-card.revealed.correct { border-color: " + css(rightBorder.withAlpha(200)) + "; }\n";
   out += "button.qs-answer-card.revealed.correct label { color: " + css(rightText) + "; }\n";
-  out += "button.qs-answer-card.revealed.correct.selected { background-color: " + css(rightFill) + "; border-color: transparent; }\n";
+  out += "button.qs-answer-card.revealed.correct.selected { background-color: " + css(rightFill) +
+         "; border-color: transparent; }\n";
   out += "button.qs-answer-card.revealed.wrong { border-color: " + css(wrongBorder.withAlpha(200)) + "; }\n";
   out += "button.qs-answer-card.revealed.wrong label { color: " + css(wrongText) + "; }\n";
-  out += "button.qs-answer-card.revealed.wrong.selected { background-color: " + css(wrongFill) + "; border-color: transparent; }\n";
+  out += "button.qs-answer-card.revealed.wrong.selected { background-color: " + css(wrongFill) +
+         "; border-color: transparent; }\n";
   out += "button.qs-answer-card.revealed.selected label { color: " + css(kNearWhite) + "; }\n";
   out += ".qs-answer-translation.selected { color: " + css(selectedText) + "; }\n";
   out += ".qs-answer-translation.correct { color: " + css(rightText) + "; }\n";
@@ -114,7 +116,8 @@ double contrastRatio(Color a, Color b) {
 }
 
 Color readableOn(Color background, Color preferred, Color other) {
-  return contrastRatio(preferred, background) >= 4.5 || contrastRatio(preferred, background) >= contrastRatio(other, background)
+  return contrastRatio(preferred, background) >= 4.5 ||
+                 contrastRatio(preferred, background) >= contrastRatio(other, background)
              ? preferred
              : other;
 }
@@ -189,7 +192,9 @@ std::string themeCss(const ThemeData& t) {
   out += ui::kitCss(t.scheme.toToolkit());
   std::string families = "\"" + t.fontFamily + "\"";
   for (const auto& fallback : t.fontFallback) families += ", \"" + fallback + "\"";
-  auto define = [&out](const char* name, Color color) { out += std::string("@define-color ") + name + " " + css(color) + ";\n"; };
+  auto define = [&out](const char* name, Color color) {
+    out += std::string("@define-color ") + name + " " + css(color) + ";\n";
+  };
   define("tavik_page_background", t.scaffoldBackground);
   define("tavik_card", t.cardColor);
   define("tavik_input_fill", t.inputFill);
@@ -220,7 +225,8 @@ std::string themeCss(const ThemeData& t) {
   out += ".tavik-app-bar { background-color: @tavik_app_bar; min-height: 56px; }\n";
   out += ".tavik-app-bar .tavik-app-bar-icon { color: " + css(t.appBarIcon) + "; }\n";
   if (t.appBarActionIcon) out += ".tavik-app-bar .tavik-app-bar-action { color: " + css(*t.appBarActionIcon) + "; }\n";
-  out += ".tavik-app-bar-title { font-size: 22px; font-weight: 700; letter-spacing: -0.5px; color: @tavik_app_bar_title; }\n";
+  out +=
+      ".tavik-app-bar-title { font-size: 22px; font-weight: 700; letter-spacing: -0.5px; color: @tavik_app_bar_title; }\n";
   out += ".tavik-dialog-title { font-size: 22px; font-weight: 400; color: " + css(t.dialogTitle) + "; }\n";
   out += ".tavik-headline-small { color: " + css(t.headlineSmall) +
          "; font-size: 21px; font-weight: 600; letter-spacing: -0.2px; }\n";
@@ -241,23 +247,24 @@ std::string stockControlsCss(const ThemeData& t) {
          css(t.cardColor) + "; color: " + css(s.onSurface) + "; border: 1px solid " + css(s.outlineVariant) + "; }\n";
   out += "button:hover { background-color: " + css(hover) + "; }\n";
   out += "button:active { background-color: " + css(pressed) + "; }\n";
-  out += "button:checked, button:checked:hover { background-color: " + css(s.secondaryContainer) + "; color: " +
-         css(s.onSecondaryContainer) + "; border-color: transparent; }\n";
+  out += "button:checked, button:checked:hover { background-color: " + css(s.secondaryContainer) +
+         "; color: " + css(s.onSecondaryContainer) + "; border-color: transparent; }\n";
   out += "button:disabled { background-color: " + css(t.cardColor) + "; color: " + css(s.onSurface.withAlpha(97)) + "; }\n";
-  out += "button.flat, button.flat:hover, button.flat:active, button.flat:disabled { background-color: transparent; "
-         "border-color: transparent; }\n";
+  out +=
+      "button.flat, button.flat:hover, button.flat:active, button.flat:disabled { background-color: transparent; "
+      "border-color: transparent; }\n";
   out += "button.flat:hover { background-color: " + css(s.onSurface.withAlpha(20)) + "; }\n";
-  out += "button.suggested-action, button.suggested-action:hover { background-color: " + css(s.primary) + "; color: " +
-         css(readableOn(s.primary, s.onPrimary, kNearWhite)) + "; border-color: transparent; }\n";
-  out += "button.destructive-action, button.destructive-action:hover { background-color: " + css(s.error) + "; color: " +
-         css(s.onError) + "; border-color: transparent; }\n";
+  out += "button.suggested-action, button.suggested-action:hover { background-color: " + css(s.primary) +
+         "; color: " + css(readableOn(s.primary, s.onPrimary, kNearWhite)) + "; border-color: transparent; }\n";
+  out += "button.destructive-action, button.destructive-action:hover { background-color: " + css(s.error) +
+         "; color: " + css(s.onError) + "; border-color: transparent; }\n";
   // The stock theme's dimmed text falls under the text contrast on tinted cards.
   out += ".dim-label, label.dim-label { opacity: 0.75; }\n";
-  out += "entry { background-image: none; box-shadow: none; background-color: " + css(t.inputFill) + "; color: " +
-         css(s.onSurface) + "; border-color: " + css(s.outlineVariant) + "; }\n";
+  out += "entry { background-image: none; box-shadow: none; background-color: " + css(t.inputFill) +
+         "; color: " + css(s.onSurface) + "; border-color: " + css(s.outlineVariant) + "; }\n";
   out += "entry:focus { border-color: " + css(s.primary) + "; }\n";
-  out += "switch { background-image: none; background-color: " + css(s.surfaceContainerHighest) + "; border-color: " +
-         css(s.outline) + "; }\n";
+  out += "switch { background-image: none; background-color: " + css(s.surfaceContainerHighest) +
+         "; border-color: " + css(s.outline) + "; }\n";
   out += "switch:checked { background-color: " + css(s.primary) + "; }\n";
   out += "switch slider { background-image: none; background-color: " + css(s.outline) + "; border-color: transparent; }\n";
   out += "switch:checked slider { background-color: " + css(s.onPrimary) + "; }\n";

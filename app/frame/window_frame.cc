@@ -189,8 +189,8 @@ bool LinuxWindowButton::on_button_release_event(GdkEventButton* event) {
   if (event->button != 1 || !_pressed) return false;
   _pressed = false;
   queue_draw();
-  const bool inside =
-      event->x >= 0 && event->y >= 0 && event->x < get_allocated_width() && event->y < get_allocated_height();
+  const bool inside = event->x >= 0 && event->y >= 0 && event->x < get_allocated_width() &&
+                      event->y < get_allocated_height();
   if (inside && _action) _action();
   return true;
 }
@@ -210,8 +210,8 @@ bool LinuxWindowButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   return true;
 }
 
-void paintWindowButtonIcon(const Cairo::RefPtr<Cairo::Context>& cr, WindowButtonKind kind, bool maximized,
-                           WindowStyle style, toolkit::Color color, double size) {
+void paintWindowButtonIcon(const Cairo::RefPtr<Cairo::Context>& cr, WindowButtonKind kind, bool maximized, WindowStyle style,
+                           toolkit::Color color, double size) {
   const auto& p = paramsOf(style);
   const double a = p.iconBox;
   cr->save();

@@ -121,8 +121,8 @@ class LinuxWindowButton : public Gtk::EventBox {
 };
 
 // Paints the icon of a button kind in the style's icon box centred in a box of `size`.
-void paintWindowButtonIcon(const Cairo::RefPtr<Cairo::Context>& cr, WindowButtonKind kind, bool maximized,
-                           WindowStyle style, toolkit::Color color, double size);
+void paintWindowButtonIcon(const Cairo::RefPtr<Cairo::Context>& cr, WindowButtonKind kind, bool maximized, WindowStyle style,
+                           toolkit::Color color, double size);
 
 // The row of buttons the layout names, 12 pixels of space on both sides, in a 56-pixel strip;
 // follows the window's maximised state.

@@ -21,8 +21,7 @@ const icu::PluralRules* pluralRulesFor(std::string_view localeName) {
   auto it = rules.find(localeName);
   if (it != rules.end()) return it->second.get();
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::PluralRules> made(
-      icu::PluralRules::forLocale(icu::Locale(std::string(localeName).c_str()), status));
+  std::unique_ptr<icu::PluralRules> made(icu::PluralRules::forLocale(icu::Locale(std::string(localeName).c_str()), status));
   if (U_FAILURE(status)) made.reset();
   return rules.emplace(std::string(localeName), std::move(made)).first->second.get();
 }
@@ -82,15 +81,13 @@ std::string fillPlaceholders(std::string_view text, std::span<const std::string_
   return out;
 }
 
-AppLocalizations::AppLocalizations(std::string name, LanguageTexts texts)
-    : localeName(std::move(name)), _texts(texts) {}
+AppLocalizations::AppLocalizations(std::string name, LanguageTexts texts) : localeName(std::move(name)), _texts(texts) {}
 
 std::string AppLocalizations::format(std::size_t row, std::span<const std::string_view> values) const {
   return fillPlaceholders(_texts.rows[row], kKeyTable.paramsOf(kKeyTable.rows[row]), values);
 }
 
-std::string AppLocalizations::plural(std::size_t row, std::span<const std::string_view> values,
-                                     std::int64_t count) const {
+std::string AppLocalizations::plural(std::size_t row, std::span<const std::string_view> values, std::int64_t count) const {
   const KeyTableRow& keyRow = kKeyTable.rows[row];
   const PluralForms& forms = _texts.plurals[keyRow.plural];
   return fillPlaceholders(forms[choosePluralForm(localeName, count, forms)], kKeyTable.paramsOf(keyRow), values);
@@ -132,8 +129,8 @@ const std::vector<const LocalizationsDelegate*>& appLocalizationsDelegates() {
   static const ToolkitLocalizationsDelegate material("GlobalMaterialLocalizations");
   static const ToolkitLocalizationsDelegate cupertino("GlobalCupertinoLocalizations");
   static const ToolkitLocalizationsDelegate widgets("GlobalWidgetsLocalizations");
-  static const std::vector<const LocalizationsDelegate*> delegates = {&AppLocalizationsDelegate::delegate,
-                                                                      &material, &cupertino, &widgets};
+  static const std::vector<const LocalizationsDelegate*> delegates = {&AppLocalizationsDelegate::delegate, &material,
+                                                                      &cupertino, &widgets};
   return delegates;
 }
 

@@ -4,8 +4,7 @@
 
 namespace intl {
 
-IntlChangeBuilder::IntlChangeBuilder(Builder builder)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), _builder(std::move(builder)) {
+IntlChangeBuilder::IntlChangeBuilder(Builder builder) : Gtk::Box(Gtk::ORIENTATION_VERTICAL), _builder(std::move(builder)) {
   build(IntlLocalizations::locale());
   _subscription = IntlLocalizations::stream().listen([this](const Locale& locale) { build(locale); });
 }

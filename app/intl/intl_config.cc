@@ -34,14 +34,12 @@ std::string IntlMapperEntry::operator()(const IntlParams& params) const {
   const KeyTableRow& row = kKeyTable.rows[_row];
   const AppLocalizations& table = _config->localization();
   switch (row.kind) {
-    case RowKind::plain:
-      return std::string(table.text(_row));
+    case RowKind::plain: return std::string(table.text(_row));
     case RowKind::placeholders: {
       const auto values = valuesFor(row, params);
       return table.format(_row, std::span(values.data(), row.paramCount));
     }
-    case RowKind::plural:
-      break;
+    case RowKind::plural: break;
   }
   throw IntlError("t" + std::to_string(row.key) + " is a plural row and needs a count");
 }

@@ -63,13 +63,9 @@ std::vector<Locale> parsePreferredLocales(std::string_view languageList, std::st
   return locales;
 }
 
-std::vector<Locale> systemPreferredLocales() {
-  return parsePreferredLocales(environment("LANGUAGE"), platformLocaleName());
-}
+std::vector<Locale> systemPreferredLocales() { return parsePreferredLocales(environment("LANGUAGE"), platformLocaleName()); }
 
-void setSystemLocalesChangedCallback(std::function<void()> callback) {
-  localesChangedCallback() = std::move(callback);
-}
+void setSystemLocalesChangedCallback(std::function<void()> callback) { localesChangedCallback() = std::move(callback); }
 
 void notifySystemLocalesChanged() {
   if (auto& callback = localesChangedCallback()) callback();

@@ -174,8 +174,8 @@ async::Task<void> run(engine::AppHost* host) {
     services.initializeSync = [] {
       auto& sync = program().sync;
       if (sync) return;
-      sync = std::make_unique<offline::SyncService>(provider::ApiProvider::instance(), offline::SyncService::defaultSettings(),
-                                                    async::defaultClock());
+      sync = std::make_unique<offline::SyncService>(provider::ApiProvider::instance(),
+                                                    offline::SyncService::defaultSettings(), async::defaultClock());
       sync->attachToHost();
     };
     services.flushOfflineQueue = [] { return offline::flushOfflineQueue(); };
@@ -194,8 +194,7 @@ async::Task<void> run(engine::AppHost* host) {
     exam_computer::connectExamComputer(provider::ApiProvider::instance());
     homepage::goal_tab::registerGoalPages(provider::ApiProvider::instance());
     // A sign-in link the program was started with opens the data fetcher with its ticket.
-    root = Gtk::manage(
-        new frame::TavikApp(std::move(services), p.links.takeSignInLink().value_or("")));
+    root = Gtk::manage(new frame::TavikApp(std::move(services), p.links.takeSignInLink().value_or("")));
   } else {
     p.facility->show();
     root = Gtk::manage(new frame::InitializationErrorApp(outcome.error));

@@ -108,7 +108,8 @@ std::string makerLinkPrefix() {
   return address + "/";
 }
 
-async::Task<void> initializeLockedModes(provider::ApiProvider& provider, public_learning::PublicLearningMode& publicLearning) {
+async::Task<void> initializeLockedModes(provider::ApiProvider& provider,
+                                        public_learning::PublicLearningMode& publicLearning) {
   co_await frame::PublicLearning::initialize(publicLearning);
   co_await frame::Exam::initialize(provider);
 }
@@ -120,8 +121,7 @@ async::Task<void> step(std::function<void()> work) {
 
 }  // namespace
 
-async::Task<StartOutcome> runStartSequence(std::vector<StartStep> steps,
-                                           std::function<void(const std::string&)> onStep) {
+async::Task<StartOutcome> runStartSequence(std::vector<StartStep> steps, std::function<void(const std::string&)> onStep) {
   StartOutcome outcome;
   for (auto& each : steps) {
     if (onStep) onStep(each.name);
@@ -254,14 +254,12 @@ std::vector<StartStep> startSteps(StartContext context) {
            ui::Logger::setRootPrinter(std::make_shared<FileLogPrinter>());
          });
        }},
-      {"preferences",
-       []() -> async::Task<void> { co_await ui::Preference::init(ui::localStorageMigrations()); }},
+      {"preferences", []() -> async::Task<void> { co_await ui::Preference::init(ui::localStorageMigrations()); }},
       {"white label", [bundle]() { return loadWhitelabelBrand(bundle); }},
       {"fonts", [fontDirectory] { return loadBundledLinuxFonts(fontDirectory); }},
       // Edge-to-edge system bars exist only on phones.
       {"system bars", [] { return step([] {}); }},
-      {"localisation",
-       [] { return step([] { intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>()); }); }},
+      {"localisation", [] { return step([] { intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>()); }); }},
       {"time zones",
        [] {
          return step([] {
@@ -288,7 +286,12 @@ std::vector<StartStep> startSteps(StartContext context) {
            links->setStartArguments(arguments);
          });
        }},
-      {"window ready", [onWindowReady] { return step([onWindowReady] { if (onWindowReady) onWindowReady(); }); }},
+      {"window ready",
+       [onWindowReady] {
+         return step([onWindowReady] {
+           if (onWindowReady) onWindowReady();
+         });
+       }},
   };
 }
 

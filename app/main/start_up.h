@@ -82,7 +82,6 @@ void runAfterFirstFrame(std::function<void()> work);
 // The entry routine says so once the root view's first frame has been painted.
 void firstFrameShown();
 
-
 // Shows the window once it is ready; outside the locked (exam, public-learning) modes it may
 // not be made smaller than 400 × 350.
 void presentWindow(frame::WindowFacility& window);

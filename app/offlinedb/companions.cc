@@ -86,8 +86,7 @@ std::size_t hashColumns(const ColumnMap& columns) {
     if (auto* real = std::get_if<double>(&value)) mix(std::hash<double>()(*real));
     if (auto* text = std::get_if<std::string>(&value)) mix(std::hash<std::string>()(*text));
     if (auto* blob = std::get_if<Bytes>(&value)) {
-      mix(std::hash<std::string_view>()(
-          std::string_view(reinterpret_cast<const char*>(blob->data()), blob->size())));
+      mix(std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(blob->data()), blob->size())));
     }
   }
   return hash;
@@ -128,23 +127,22 @@ Write logbookInsert(std::string clientId, Instant createdAt, OfflineOperation op
 }  // namespace
 
 OfflineLogbookCarsCompanion OfflineLogbookCarsCompanion::insert(std::string clientId, Instant createdAt,
-                                                                OfflineOperation operation,
-                                                                JsonObjectText payload, Instant updatedAt) {
+                                                                OfflineOperation operation, JsonObjectText payload,
+                                                                Instant updatedAt) {
   return logbookInsert<OfflineLogbookCarsCompanion>(std::move(clientId), createdAt, operation, std::move(payload),
                                                     updatedAt);
 }
 
 OfflineLogbookCompanionsCompanion OfflineLogbookCompanionsCompanion::insert(std::string clientId, Instant createdAt,
                                                                             OfflineOperation operation,
-                                                                            JsonObjectText payload,
-                                                                            Instant updatedAt) {
-  return logbookInsert<OfflineLogbookCompanionsCompanion>(std::move(clientId), createdAt, operation,
-                                                          std::move(payload), updatedAt);
+                                                                            JsonObjectText payload, Instant updatedAt) {
+  return logbookInsert<OfflineLogbookCompanionsCompanion>(std::move(clientId), createdAt, operation, std::move(payload),
+                                                          updatedAt);
 }
 
 OfflineLogbookEntriesCompanion OfflineLogbookEntriesCompanion::insert(std::string clientId, Instant createdAt,
-                                                                      OfflineOperation operation,
-                                                                      JsonObjectText payload, Instant updatedAt) {
+                                                                      OfflineOperation operation, JsonObjectText payload,
+                                                                      Instant updatedAt) {
   return logbookInsert<OfflineLogbookEntriesCompanion>(std::move(clientId), createdAt, operation, std::move(payload),
                                                        updatedAt);
 }
@@ -207,8 +205,7 @@ OfflineNotificationTopicsCompanion OfflineNotificationTopicsCompanion::insert(In
   return write;
 }
 
-OfflineLogbookEntryTracksCompanion OfflineLogbookEntryTracksCompanion::insert(Instant createdAt,
-                                                                              std::string dataPoints,
+OfflineLogbookEntryTracksCompanion OfflineLogbookEntryTracksCompanion::insert(Instant createdAt, std::string dataPoints,
                                                                               std::string entryId) {
   OfflineLogbookEntryTracksCompanion write;
   write.createdAt = createdAt;
@@ -227,8 +224,8 @@ OfflineLogbookSignatureImagesCompanion OfflineLogbookSignatureImagesCompanion::i
 }
 
 OfflineRequestsCompanion OfflineRequestsCompanion::insert(std::string requestId, std::string method, std::string path,
-                                                          boost::json::object headers,
-                                                          boost::json::object queryParameters, Instant createdAt) {
+                                                          boost::json::object headers, boost::json::object queryParameters,
+                                                          Instant createdAt) {
   OfflineRequestsCompanion write;
   write.requestId = std::move(requestId);
   write.method = std::move(method);

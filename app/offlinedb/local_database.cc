@@ -303,7 +303,8 @@ std::int64_t LocalDatabase::salvageRows(sqlite::Session& fresh, const std::strin
   for (const auto& table : tables) {
     sqlite3_stmt* statement = nullptr;
     // The damaged file has the columns of its own migrations; a table it lacks is skipped.
-    if (sqlite3_prepare_v2(fresh.handle(), ("SELECT * FROM damaged." + quoted(table)).c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(fresh.handle(), ("SELECT * FROM damaged." + quoted(table)).c_str(), -1, &statement, nullptr) !=
+        SQLITE_OK) {
       sqlite3_finalize(statement);
       continue;
     }

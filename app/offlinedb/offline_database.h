@@ -37,7 +37,8 @@ class OfflineDatabase {
 
   // Told of every job that failed through runChecked; the local database that opened the file
   // sets it, to repair damage a statement meets. Without one a failure only goes to the caller.
-  using FailureReporter = std::function<void(const std::shared_ptr<OfflineDatabase>& database, const std::exception_ptr& failure)>;
+  using FailureReporter =
+      std::function<void(const std::shared_ptr<OfflineDatabase>& database, const std::exception_ptr& failure)>;
   void setFailureReporter(FailureReporter reporter) { _reportFailure = std::move(reporter); }
   const FailureReporter& failureReporter() const { return _reportFailure; }
   async::Clock& clock() const { return _clock; }

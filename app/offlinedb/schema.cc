@@ -93,12 +93,9 @@ Instant instantFromText(const std::string& text) {
 
 const char* operationName(OfflineOperation operation) {
   switch (operation) {
-    case OfflineOperation::create:
-      return "create";
-    case OfflineOperation::update:
-      return "update";
-    case OfflineOperation::remove:
-      return "delete";
+    case OfflineOperation::create: return "create";
+    case OfflineOperation::update: return "update";
+    case OfflineOperation::remove: return "delete";
   }
   return "create";
 }
@@ -227,10 +224,11 @@ void requireValid(const TableDescriptor& table, const ColumnMap& columns, bool i
 
 const std::vector<const TableDescriptor*>& allTables() {
   using namespace tables;
-  static const std::vector<const TableDescriptor*> all = {
-      &learningSession, &questionAnswer,   &logbookCar,       &logbookCompanion,  &logbookEntry,
-      &savedQuestion,   &resourceView,     &goalChange,       &logbookSignature,  &notificationRead,
-      &notificationTopic, &logbookEntryTrack, &logbookSignatureImage, &offlineRequest};
+  static const std::vector<const TableDescriptor*> all = {&learningSession,       &questionAnswer,    &logbookCar,
+                                                          &logbookCompanion,      &logbookEntry,      &savedQuestion,
+                                                          &resourceView,          &goalChange,        &logbookSignature,
+                                                          &notificationRead,      &notificationTopic, &logbookEntryTrack,
+                                                          &logbookSignatureImage, &offlineRequest};
   return all;
 }
 

@@ -123,9 +123,9 @@ void requireValid(const TableDescriptor& table, const ColumnMap& columns, bool i
 
 // The fourteen tables, in the schema's order (made from tables.h).
 namespace tables {
-extern const TableDescriptor learningSession, questionAnswer, logbookCar, logbookCompanion, logbookEntry,
-    savedQuestion, resourceView, goalChange, logbookSignature, notificationRead, notificationTopic,
-    logbookEntryTrack, logbookSignatureImage, offlineRequest;
+extern const TableDescriptor learningSession, questionAnswer, logbookCar, logbookCompanion, logbookEntry, savedQuestion,
+    resourceView, goalChange, logbookSignature, notificationRead, notificationTopic, logbookEntryTrack,
+    logbookSignatureImage, offlineRequest;
 }
 const std::vector<const TableDescriptor*>& allTables();
 // The eleven tables with sync columns, in the order pruning and the unsynchronised test walk.
@@ -275,8 +275,6 @@ inline sqlite::Value sqlInstant(const Instant& instant) { return instantToText(i
 inline sqlite::Value sqlInstant(const std::optional<Instant>& instant) {
   return instant ? sqlite::Value(instantToText(*instant)) : sqlite::Value();
 }
-inline sqlite::Value sqlBytes(const std::optional<Bytes>& bytes) {
-  return bytes ? sqlite::Value(*bytes) : sqlite::Value();
-}
+inline sqlite::Value sqlBytes(const std::optional<Bytes>& bytes) { return bytes ? sqlite::Value(*bytes) : sqlite::Value(); }
 
 }  // namespace offlinedb

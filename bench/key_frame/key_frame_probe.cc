@@ -30,8 +30,8 @@ namespace {
 
 struct Probe {
   GtkWidget* window = nullptr;
-  gint64 dispatched = 0;  // the last key press GTK dispatched
-  gint64 handled = 0;     // and when its handling returned
+  gint64 dispatched = 0;                      // the last key press GTK dispatched
+  gint64 handled = 0;                         // and when its handling returned
   gint64 frameStart = 0, lastFrameStart = 0;  // before-paint of the frame under way, of the last drawn
   // Ends of the phases of the frame under way, and of the last drawn.
   gint64 ticksDone = 0, layoutDone = 0, paintDone = 0;
@@ -41,7 +41,7 @@ struct Probe {
   // Time the main loop spent asleep in poll, in all; as the key's handling returned, and as the
   // frame under way (the last drawn) began.
   gint64 slept = 0, sleptAtHandled = 0, sleptAtFrameStart = 0, lastSleptAtFrameStart = 0;
-  bool drawn = false;     // the window was drawn since the last after-paint
+  bool drawn = false;  // the window was drawn since the last after-paint
   // Set by the after-paint of a frame in which the window was drawn.
   gint64 lastPaint = 0;
   std::string paintedFocus;
@@ -58,7 +58,9 @@ std::string focusName() {
   return audit::accessibleName(focus);
 }
 
-bool onQuestionPage(const std::string& name) { return name.rfind("Frage ", 0) == 0 && name.find(" von ") != std::string::npos; }
+bool onQuestionPage(const std::string& name) {
+  return name.rfind("Frage ", 0) == 0 && name.find(" von ") != std::string::npos;
+}
 
 void onEvent(GdkEvent* event, gpointer) {
   const bool press = event->type == GDK_KEY_PRESS;
@@ -216,8 +218,7 @@ void run(GtkWidget* window) {
                  static_cast<long long>(p.dispatched), static_cast<long long>(p.lastPaint),
                  static_cast<long long>(p.handled), static_cast<long long>(p.lastFrameStart),
                  static_cast<long long>(p.lastTicksDone), static_cast<long long>(p.lastLayoutDone),
-                 static_cast<long long>(p.lastPaintDone),
-                 static_cast<long long>(p.lastSleptAtFrameStart - p.sleptAtHandled),
+                 static_cast<long long>(p.lastPaintDone), static_cast<long long>(p.lastSleptAtFrameStart - p.sleptAtHandled),
                  static_cast<long long>(p.frameBeforeKey));
   }
   std::fprintf(report, "done\n");
@@ -229,10 +230,13 @@ void run(GtkWidget* window) {
 
 extern "C" G_MODULE_EXPORT void gtk_module_init(gint*, gchar***) {
   if (!g_getenv("TAVIK_KEY_FRAME_REPORT")) return;
-  g_timeout_add(100, [](gpointer) -> gboolean {
-    GtkWidget* window = audit::programWindow();
-    if (!window) return G_SOURCE_CONTINUE;
-    run(window);
-    return G_SOURCE_REMOVE;
-  }, nullptr);
+  g_timeout_add(
+      100,
+      [](gpointer) -> gboolean {
+        GtkWidget* window = audit::programWindow();
+        if (!window) return G_SOURCE_CONTINUE;
+        run(window);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
 }

@@ -141,8 +141,8 @@ static void tavik_engine_view_init(TavikEngineView* self) {
 
 TavikEngineView* tavik_engine_view_new(TavikEngineProject* project) {
   g_return_val_if_fail(TAVIK_IS_ENGINE_PROJECT(project), nullptr);
-  auto* self = TAVIK_ENGINE_VIEW(g_object_new(tavik_engine_view_get_type(), "orientation", GTK_ORIENTATION_VERTICAL,
-                                              "spacing", 0, nullptr));
+  auto* self = TAVIK_ENGINE_VIEW(
+      g_object_new(tavik_engine_view_get_type(), "orientation", GTK_ORIENTATION_VERTICAL, "spacing", 0, nullptr));
   self->project = TAVIK_ENGINE_PROJECT(g_object_ref(project));
   return self;
 }

@@ -32,10 +32,8 @@ Messenger::Messenger() : _alive(std::make_shared<bool>(true)) {}
 Messenger::~Messenger() { *_alive = false; }
 
 void Messenger::setMethodHandler(const std::string& channel, MethodHandler handler) {
-  if (handler)
-    _handlers[channel] = std::move(handler);
-  else
-    _handlers.erase(channel);
+  if (handler) _handlers[channel] = std::move(handler);
+  else _handlers.erase(channel);
 }
 
 bool Messenger::hasHandler(const std::string& channel) const { return _handlers.count(channel) != 0; }

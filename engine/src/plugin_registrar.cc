@@ -43,6 +43,4 @@ GtkWidget* tavik_plugin_registrar_get_view(TavikPluginRegistrar* registrar) {
   return registrar->view;
 }
 
-engine::Messenger& tavik_plugin_registrar_get_messenger(TavikPluginRegistrar* registrar) {
-  return *registrar->messenger;
-}
+engine::Messenger& tavik_plugin_registrar_get_messenger(TavikPluginRegistrar* registrar) { return *registrar->messenger; }

@@ -115,10 +115,8 @@ bool isUserFile(const std::string& path) {
 void replyWhenLaunched(GObject*, GAsyncResult* result, gpointer data) {
   auto* reply = static_cast<MethodReply*>(data);
   g_autoptr(GError) error = nullptr;
-  if (g_app_info_launch_default_for_uri_finish(result, &error))
-    (*reply)(MethodResponse::success(boolValue(true)));
-  else
-    (*reply)(MethodResponse::error("launch_failed", error ? error->message : "unknown error"));
+  if (g_app_info_launch_default_for_uri_finish(result, &error)) (*reply)(MethodResponse::success(boolValue(true)));
+  else (*reply)(MethodResponse::error("launch_failed", error ? error->message : "unknown error"));
   delete reply;
 }
 

@@ -17,9 +17,10 @@ namespace {
 
 // A source with nothing but a ready time: it becomes ready when the monotonic clock reaches
 // it, at microsecond resolution (g_timeout_add would round to milliseconds).
-GSourceFuncs kReadyTimeFuncs = {nullptr, nullptr, [](GSource*, GSourceFunc callback, gpointer data) -> gboolean {
-                                  return callback(data);
-                                }, nullptr, nullptr, nullptr};
+GSourceFuncs kReadyTimeFuncs = {
+    nullptr, nullptr, [](GSource*, GSourceFunc callback, gpointer data) -> gboolean {
+                                  return callback(data); },
+    nullptr, nullptr, nullptr};
 
 }  // namespace
 

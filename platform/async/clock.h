@@ -75,9 +75,7 @@ class ManualClock final : public Clock {
   struct Key {
     MonotonicTime deadline;
     TimerId id;
-    bool operator<(const Key& other) const {
-      return deadline != other.deadline ? deadline < other.deadline : id < other.id;
-    }
+    bool operator<(const Key& other) const { return deadline != other.deadline ? deadline < other.deadline : id < other.id; }
   };
   MonotonicTime _now;
   WallMicros _wallAtStart;

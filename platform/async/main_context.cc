@@ -16,12 +16,9 @@ struct Posted {
 
 int glibPriority(PostPriority priority) {
   switch (priority) {
-    case PostPriority::idle:
-      return G_PRIORITY_DEFAULT_IDLE;
-    case PostPriority::low:
-      return G_PRIORITY_LOW;
-    case PostPriority::prompt:
-      break;
+    case PostPriority::idle: return G_PRIORITY_DEFAULT_IDLE;
+    case PostPriority::low: return G_PRIORITY_LOW;
+    case PostPriority::prompt: break;
   }
   return G_PRIORITY_DEFAULT;
 }

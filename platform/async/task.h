@@ -79,10 +79,8 @@ struct Promise : PromiseBase {
   std::optional<T> value;
   Task<T> get_return_object();
   template <typename U = T>
-    requires std::is_convertible_v<U&&, T>
-  void return_value(U&& result) {
-    value.emplace(std::forward<U>(result));
-  }
+  requires std::is_convertible_v<U&&, T>
+  void return_value(U&& result) { value.emplace(std::forward<U>(result)); }
   T take() {
     if (error) std::rethrow_exception(error);
     return std::move(*value);
@@ -180,7 +178,9 @@ inline void spawn(Task<void> task) {
 // Resumes the awaiting coroutine on a later turn of the main context (a zero-delay yield).
 struct NextTurn {
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<> handle) { _call.schedule([handle] { handle.resume(); }); }
+  void await_suspend(std::coroutine_handle<> handle) {
+    _call.schedule([handle] { handle.resume(); });
+  }
   void await_resume() const noexcept {}
   // Owned by the suspended frame: destroying the frame drops the call.
   PendingCall _call;

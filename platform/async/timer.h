@@ -64,8 +64,6 @@ class SleepAwaiter {
   Duration _delay;
 };
 
-inline SleepAwaiter sleepFor(Duration delay, Clock& source = defaultClock()) {
-  return SleepAwaiter(delay, source);
-}
+inline SleepAwaiter sleepFor(Duration delay, Clock& source = defaultClock()) { return SleepAwaiter(delay, source); }
 
 }  // namespace async

@@ -92,9 +92,8 @@ std::vector<Region> layoutDay(const std::vector<TimedEntry>& entries, const Date
     bottom = std::min(std::max(bottom, top + metrics.minEntryHeight), kSlotsPerDay * metrics.slotHeight);
     spans.push_back({entry.index, top, bottom});
   }
-  std::stable_sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
-    return a.top != b.top ? a.top < b.top : a.bottom > b.bottom;
-  });
+  std::stable_sort(spans.begin(), spans.end(),
+                   [](const Span& a, const Span& b) { return a.top != b.top ? a.top < b.top : a.bottom > b.bottom; });
 
   const int fitting = std::max(1, int(width / metrics.minEntryWidth));
   std::vector<Region> out;
@@ -151,7 +150,8 @@ std::vector<Date> monthGrid(int year, int month) {
 }
 
 std::vector<ScheduleRow> scheduleRows(std::vector<TimedEntry> entries, const ScheduleMetrics& metrics) {
-  std::stable_sort(entries.begin(), entries.end(), [](const TimedEntry& a, const TimedEntry& b) { return a.start < b.start; });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const TimedEntry& a, const TimedEntry& b) { return a.start < b.start; });
   std::vector<ScheduleRow> rows;
   double y = 0;
   Date lastDay{0, 0, 0};

@@ -50,9 +50,9 @@ struct Region {
 };
 
 struct GridMetrics {
-  double slotHeight = 50;       // one 30-minute slot
-  double minEntryWidth = 28;    // narrower columns are gathered in the "more" region
-  double minEntryHeight = 20;   // a short entry still shows its subject
+  double slotHeight = 50;      // one 30-minute slot
+  double minEntryWidth = 28;   // narrower columns are gathered in the "more" region
+  double minEntryHeight = 20;  // a short entry still shows its subject
 };
 
 inline constexpr int kSlotsPerDay = 48;
@@ -72,9 +72,9 @@ std::vector<Date> monthGrid(int year, int month);
 // starts on (days and weeks without entries left out).
 struct ScheduleRow {
   enum class Kind { monthHeader, entry } kind = Kind::entry;
-  Date date;              // the month's first day, or the entry's day
+  Date date;                // the month's first day, or the entry's day
   bool firstOfDay = false;  // the row that shows the day's label
-  std::size_t index = 0;  // the entry, for entry rows
+  std::size_t index = 0;    // the entry, for entry rows
   double y = 0;
   double height = 0;
 };

@@ -25,8 +25,8 @@ void setColor(const Cairo::RefPtr<Cairo::Context>& cr, std::uint32_t argb) {
 }
 
 // A text of at most `width`, one line ended by an ellipsis, at (x, y).
-void text(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& value, double x, double y, double width,
-          double size, bool bold = false, bool centred = false) {
+void text(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& value, double x, double y, double width, double size,
+          bool bold = false, bool centred = false) {
   auto layout = Pango::Layout::create(cr);
   Pango::FontDescription font;
   font.set_family("sans");
@@ -285,7 +285,8 @@ void CalendarView::_paintHeader(const Cairo::RefPtr<Cairo::Context>& cr, int wid
   cr->rectangle(0, 0, width, _options.headerHeight);
   cr->fill();
   setColor(cr, _options.textColor);
-  text(cr, _caption(_date, DateCaption::monthAndYear), 16, _options.headerHeight / 2 - 11, width - 2 * kArrowWidth - 32, 18, true);
+  text(cr, _caption(_date, DateCaption::monthAndYear), 16, _options.headerHeight / 2 - 11, width - 2 * kArrowWidth - 32, 18,
+       true);
   text(cr, "‹", width - 2 * kArrowWidth, _options.headerHeight / 2 - 14, kArrowWidth, 24, true, true);
   text(cr, "›", width - kArrowWidth, _options.headerHeight / 2 - 14, kArrowWidth, 24, true, true);
 }
@@ -362,8 +363,8 @@ void CalendarView::_paintGrid(const Cairo::RefPtr<Cairo::Context>& cr, int width
   const Date today = localDateOf(_clock.wallNow());
   for (std::size_t d = 0; d < days.size(); ++d) {
     setColor(cr, days[d] == today ? _options.accentColor : _options.textColor);
-    text(cr, _caption(days[d], DateCaption::weekday) + " " + _caption(days[d], DateCaption::dayOfMonth), _options.timeColumnWidth + d * columnWidth, _options.headerHeight + 6, columnWidth,
-         13, days[d] == today, true);
+    text(cr, _caption(days[d], DateCaption::weekday) + " " + _caption(days[d], DateCaption::dayOfMonth),
+         _options.timeColumnWidth + d * columnWidth, _options.headerHeight + 6, columnWidth, 13, days[d] == today, true);
   }
 }
 
@@ -403,7 +404,9 @@ void CalendarView::_paintMonth(const Cairo::RefPtr<Cairo::Context>& cr, int widt
   const double cellWidth = width / 7.0;
   const double cellHeight = std::max(0.0, height - top) / 6.0;
   setColor(cr, _options.textColor);
-  for (int i = 0; i < 7; ++i) text(cr, _caption(days[std::size_t(i)], DateCaption::weekday), i * cellWidth, _options.headerHeight + 4, cellWidth, 12, false, true);
+  for (int i = 0; i < 7; ++i)
+    text(cr, _caption(days[std::size_t(i)], DateCaption::weekday), i * cellWidth, _options.headerHeight + 4, cellWidth, 12,
+         false, true);
 
   // Indicators: the entries starting on each shown day, in source order.
   const std::int64_t first = dayNumber(days.front());
@@ -423,7 +426,8 @@ void CalendarView::_paintMonth(const Cairo::RefPtr<Cairo::Context>& cr, int widt
     cr->rectangle(std::round(x) + 0.5, std::round(y) + 0.5, cellWidth, cellHeight);
     cr->stroke();
     const bool inMonth = days[c].month == _date.month;
-    setColor(cr, days[c] == today ? _options.accentColor : (inMonth ? _options.textColor : (_options.textColor & 0x00FFFFFF) | 0x61000000));
+    setColor(cr, days[c] == today ? _options.accentColor
+                                  : (inMonth ? _options.textColor : (_options.textColor & 0x00FFFFFF) | 0x61000000));
     char label[4];
     g_snprintf(label, sizeof label, "%d", days[c].day);
     text(cr, label, x, y + 4, cellWidth, 13, days[c] == today, true);

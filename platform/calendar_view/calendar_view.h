@@ -40,7 +40,7 @@ struct CalendarOptions {
   std::vector<ViewKind> allowedViews{ViewKind::day, ViewKind::week, ViewKind::schedule, ViewKind::month};
   GridMetrics grid;
   ScheduleMetrics schedule;
-  std::string moreText;  // shown in the default look of a "more" region
+  std::string moreText;                    // shown in the default look of a "more" region
   std::string timeLabelPattern = "%H:%M";  // the grid's hour labels, as g_date_time_format reads it
   // The program's language for the date texts; none: the system locale's.
   std::function<std::string(const Date&, DateCaption)> dateCaption;

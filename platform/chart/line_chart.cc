@@ -20,7 +20,8 @@ void setColor(const Cairo::RefPtr<Cairo::Context>& cr, toolkit::Color color, dou
   cr->set_source_rgba(color.red() / 255.0, color.green() / 255.0, color.blue() / 255.0, color.opacity() * opacity);
 }
 
-Glib::RefPtr<Pango::Layout> textLayout(Gtk::Widget& widget, const std::string& text, double points, bool bold, int maxWidth) {
+Glib::RefPtr<Pango::Layout> textLayout(Gtk::Widget& widget, const std::string& text, double points, bool bold,
+                                       int maxWidth) {
   auto layout = widget.create_pango_layout(text);
   Pango::FontDescription font = widget.get_style_context()->get_font(Gtk::STATE_FLAG_NORMAL);
   font.set_size(static_cast<int>(points * PANGO_SCALE));
@@ -38,7 +39,8 @@ Glib::RefPtr<Pango::Layout> textLayout(Gtk::Widget& widget, const std::string& t
 std::vector<double> gridValues(double min, double max, double interval) {
   std::vector<double> values;
   if (!(interval > 0) || max < min) return values;
-  for (double k = std::ceil(min / interval - kEpsilon); k * interval <= max + kEpsilon * interval; k += 1) values.push_back(k * interval);
+  for (double k = std::ceil(min / interval - kEpsilon); k * interval <= max + kEpsilon * interval; k += 1)
+    values.push_back(k * interval);
   return values;
 }
 
@@ -91,7 +93,7 @@ Box keptInside(double anchorX, double anchorY, double boxWidth, double boxHeight
 
 LineChart::LineChart(int height, async::Clock& clock)
     : _animation(std::make_unique<toolkit::AnimationController>(std::chrono::milliseconds(kAnimationMs),
-                                                                  std::make_unique<toolkit::FrameTicker>(*this), clock)) {
+                                                                std::make_unique<toolkit::FrameTicker>(*this), clock)) {
   set_size_request(-1, height);
   add_events(Gdk::POINTER_MOTION_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::BUTTON_PRESS_MASK);
   _animation->signalValue().connect([this] {
@@ -218,7 +220,8 @@ bool LineChart::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     double boxWidth = 0, boxHeight = 8;
     for (const auto& spot : spots) {
       const auto& line = d.lines[spot.line];
-      auto layout = textLayout(*this, line.tooltipText ? line.tooltipText(spot.point.y) : std::string(), 12, true, d.tooltipMaxWidth - 16);
+      auto layout = textLayout(*this, line.tooltipText ? line.tooltipText(spot.point.y) : std::string(), 12, true,
+                               d.tooltipMaxWidth - 16);
       layout->set_alignment(Pango::ALIGN_CENTER);
       int w, h;
       layout->get_pixel_size(w, h);

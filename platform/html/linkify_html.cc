@@ -8,18 +8,22 @@ namespace {
 // Hand-written scans: the texts come from other people, and a backtracking matcher recurses
 // once per character, so a long address or an unclosed tag would end the program.
 
-bool isTrailingPunctuation(char c) {
-  return c == '.' || c == ',' || c == ';' || c == ':' || c == '!' || c == '?';
-}
+bool isTrailingPunctuation(char c) { return c == '.' || c == ',' || c == ';' || c == ':' || c == '!' || c == '?'; }
 
 // What may follow a scheme or "www." in an address: anything but blanks, angle brackets and quotes.
 bool isAddressChar(char c) {
   switch (c) {
-    case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
-    case '<': case '>': case '"': case '\'':
-      return false;
-    default:
-      return true;
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r':
+    case '<':
+    case '>':
+    case '"':
+    case '\'': return false;
+    default: return true;
   }
 }
 

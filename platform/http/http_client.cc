@@ -75,16 +75,19 @@ Headers readHeaders(SoupMessageHeaders* soupHeaders) {
 // its announced length is a cut answer.
 RequestFailure cutShort(std::size_t received, std::uint64_t announced) {
   return RequestFailure(FailureKind::Unknown,
-                        "The answer ended after " + std::to_string(received) + " of " + std::to_string(announced) + " bytes.",
+                        "The answer ended after " + std::to_string(received) + " of " + std::to_string(announced) +
+                            " bytes.",
                         "Connection closed while receiving data", InnerError::Other);
 }
 
 RequestFailure receiveTimedOut() {
-  return RequestFailure(FailureKind::ReceiveTimeout, "The answer took longer than the receive deadline.", "receive time-out");
+  return RequestFailure(FailureKind::ReceiveTimeout, "The answer took longer than the receive deadline.",
+                        "receive time-out");
 }
 
 RequestFailure brokenEncoding(const std::string& encoding) {
-  return RequestFailure(FailureKind::Unknown, "The " + encoding + " answer ended before its compressed stream did, or is not " + encoding + ".",
+  return RequestFailure(FailureKind::Unknown,
+                        "The " + encoding + " answer ended before its compressed stream did, or is not " + encoding + ".",
                         "Connection closed while receiving data", InnerError::Other);
 }
 
@@ -117,7 +120,8 @@ class BodyDecoder {
       gsize read = 0, written = 0;
       GError* error = nullptr;
       const auto result = g_converter_convert(_converter, data + offset, size - offset, _buffer, sizeof _buffer,
-                                              atEnd ? G_CONVERTER_INPUT_AT_END : G_CONVERTER_NO_FLAGS, &read, &written, &error);
+                                              atEnd ? G_CONVERTER_INPUT_AT_END : G_CONVERTER_NO_FLAGS, &read, &written,
+                                              &error);
       if (result == G_CONVERTER_ERROR) {
         const bool partial = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_PARTIAL_INPUT);
         const bool invalid = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_INVALID_DATA);
@@ -241,7 +245,8 @@ async::Task<Response> Transport::send(std::shared_ptr<Request> request) {
 async::Task<Response> Transport::sendOnce(std::shared_ptr<Request> request) {
   Exchange exchange;
   exchange.message = soup_message_new(request->method.c_str(), request->url.c_str());
-  if (!exchange.message) throw RequestFailure(FailureKind::Unknown, "Invalid URL: " + request->url, "invalid URL", InnerError::Other);
+  if (!exchange.message)
+    throw RequestFailure(FailureKind::Unknown, "Invalid URL: " + request->url, "invalid URL", InnerError::Other);
   soup_message_add_flags(exchange.message, SOUP_MESSAGE_NO_REDIRECT);
   exchange.cancellable = g_cancellable_new();
   SoupMessageHeaders* out = soup_message_get_request_headers(exchange.message);
@@ -263,10 +268,12 @@ async::Task<Response> Transport::sendOnce(std::shared_ptr<Request> request) {
   exchange.receiveTimer = &receiveTimer;
   exchange.receiveTimeout = request->receiveTimeout;
   std::shared_ptr<Cancellation> cancellation = request->cancellation;
-  if (cancellation && cancellation->cancelled()) throw RequestFailure(FailureKind::Cancelled, "The request was cancelled.", "cancelled");
+  if (cancellation && cancellation->cancelled())
+    throw RequestFailure(FailureKind::Cancelled, "The request was cancelled.", "cancelled");
   GCancellable* ownCancellable = exchange.cancellable;
-  const Cancellation::Id cancelId =
-      cancellation ? cancellation->onCancel([ownCancellable] { g_cancellable_cancel(ownCancellable); }) : 0;
+  const Cancellation::Id cancelId = cancellation
+                                        ? cancellation->onCancel([ownCancellable] { g_cancellable_cancel(ownCancellable); })
+                                        : 0;
   struct Unregister {
     std::shared_ptr<Cancellation> cancellation;
     Cancellation::Id id;
@@ -383,10 +390,13 @@ async::Task<Response> Transport::sendOnce(std::shared_ptr<Request> request) {
 
 HttpClient::HttpClient(std::shared_ptr<Transport> transport) : _transport(std::move(transport)) {}
 
-void HttpClient::addInterceptor(std::shared_ptr<Interceptor> interceptor) { _interceptors.push_back(std::move(interceptor)); }
+void HttpClient::addInterceptor(std::shared_ptr<Interceptor> interceptor) {
+  _interceptors.push_back(std::move(interceptor));
+}
 
 void HttpClient::insertInterceptorAfter(const Interceptor* anchor, std::shared_ptr<Interceptor> interceptor) {
-  auto found = std::find_if(_interceptors.begin(), _interceptors.end(), [&](const auto& each) { return each.get() == anchor; });
+  auto found = std::find_if(_interceptors.begin(), _interceptors.end(),
+                            [&](const auto& each) { return each.get() == anchor; });
   if (found == _interceptors.end()) {
     _interceptors.push_back(std::move(interceptor));
     return;
@@ -406,7 +416,8 @@ async::Task<Response> HttpClient::send(std::shared_ptr<Request> request) {
   std::shared_ptr<Response> response;
   try {
     response = std::make_shared<Response>(co_await _transport->send(request));
-    if (response->status < 200 || response->status > 299) failure = std::make_shared<RequestFailure>(RequestFailure::badResponse(*response));
+    if (response->status < 200 || response->status > 299)
+      failure = std::make_shared<RequestFailure>(RequestFailure::badResponse(*response));
   } catch (const RequestFailure& transportFailure) {
     failure = std::make_shared<RequestFailure>(transportFailure);
   }

@@ -30,7 +30,8 @@ class Interceptor {
   virtual async::Task<void> onResponse(std::shared_ptr<Request> request, std::shared_ptr<Response> response);
   // Returns an answer to end the request with it; throwing a RequestFailure hands that failure
   // to the hooks after this one instead.
-  virtual async::Task<std::optional<Response>> onError(std::shared_ptr<Request> request, std::shared_ptr<RequestFailure> failure);
+  virtual async::Task<std::optional<Response>> onError(std::shared_ptr<Request> request,
+                                                       std::shared_ptr<RequestFailure> failure);
 };
 
 struct TransportOptions {

@@ -12,21 +12,24 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 void Headers::set(std::string name, std::string value) {
-  auto found = std::find_if(_fields.begin(), _fields.end(), [&](const Field& f) { return equalsIgnoringCase(f.first, name); });
+  auto found = std::find_if(_fields.begin(), _fields.end(),
+                            [&](const Field& f) { return equalsIgnoringCase(f.first, name); });
   if (found == _fields.end()) {
     _fields.emplace_back(std::move(name), std::move(value));
     return;
   }
   found->second = std::move(value);
   // Later duplicates of the name go: the one value set wins.
-  _fields.erase(std::remove_if(found + 1, _fields.end(), [&](const Field& f) { return equalsIgnoringCase(f.first, found->first); }),
+  _fields.erase(std::remove_if(found + 1, _fields.end(),
+                               [&](const Field& f) { return equalsIgnoringCase(f.first, found->first); }),
                 _fields.end());
 }
 
 void Headers::add(std::string name, std::string value) { _fields.emplace_back(std::move(name), std::move(value)); }
 
 void Headers::remove(std::string_view name) {
-  _fields.erase(std::remove_if(_fields.begin(), _fields.end(), [&](const Field& f) { return equalsIgnoringCase(f.first, name); }),
+  _fields.erase(std::remove_if(_fields.begin(), _fields.end(),
+                               [&](const Field& f) { return equalsIgnoringCase(f.first, name); }),
                 _fields.end());
 }
 

@@ -33,8 +33,11 @@ std::string lower(std::string text) {
 std::string encode(const CacheEntry& entry) {
   boost::json::array headers;
   for (const auto& [name, value] : entry.headers.fields()) headers.push_back(boost::json::array{name, value});
-  boost::json::object meta{{"url", entry.url},           {"status", entry.status}, {"headers", std::move(headers)},
-                           {"storedAt", entry.storedAt}, {"freshUntil", entry.freshUntil}};
+  boost::json::object meta{{"url", entry.url},
+                           {"status", entry.status},
+                           {"headers", std::move(headers)},
+                           {"storedAt", entry.storedAt},
+                           {"freshUntil", entry.freshUntil}};
   std::string text = json::write(meta);
   text += '\n';
   text += entry.body;

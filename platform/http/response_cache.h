@@ -36,7 +36,7 @@ class CacheStore {
  public:
   // Creates the directory and drops the entries stored longer than `maxStale` ago.
   static async::Task<std::shared_ptr<CacheStore>> open(std::filesystem::path directory, async::Duration maxStale,
-                                                      async::Clock* clock = nullptr);
+                                                       async::Clock* clock = nullptr);
   static std::shared_ptr<CacheStore> inMemory(async::Clock* clock = nullptr);
 
   CacheStore(std::filesystem::path directory, async::Clock& clock) : _directory(std::move(directory)), _clock(clock) {}
@@ -76,7 +76,8 @@ class CacheInterceptor : public Interceptor {
 
   async::Task<std::optional<Response>> onRequest(std::shared_ptr<Request> request) override;
   async::Task<void> onResponse(std::shared_ptr<Request> request, std::shared_ptr<Response> response) override;
-  async::Task<std::optional<Response>> onError(std::shared_ptr<Request> request, std::shared_ptr<RequestFailure> failure) override;
+  async::Task<std::optional<Response>> onError(std::shared_ptr<Request> request,
+                                               std::shared_ptr<RequestFailure> failure) override;
 
   const CacheOptions& options() const { return _options; }
   std::string keyFor(const Request& request) const;
@@ -86,7 +87,8 @@ class CacheInterceptor : public Interceptor {
   // A 304 is answered with the stored entry, its cache headers refreshed from the 304; other
   // failures without an answer, or with a status outside 400 to 599, fall back to a stored
   // answer younger than maxStale. Cancelled requests are never answered from the store.
-  async::Task<std::optional<Response>> standardOnError(std::shared_ptr<Request> request, std::shared_ptr<RequestFailure> failure);
+  async::Task<std::optional<Response>> standardOnError(std::shared_ptr<Request> request,
+                                                       std::shared_ptr<RequestFailure> failure);
 
  private:
   CacheOptions _options;

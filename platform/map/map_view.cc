@@ -38,8 +38,7 @@ void drawPin(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double
 
 }  // namespace
 
-MapView::MapView(std::shared_ptr<http::HttpClient> client, std::string tileTemplate, int maxNativeZoom,
-                 async::Clock& clock)
+MapView::MapView(std::shared_ptr<http::HttpClient> client, std::string tileTemplate, int maxNativeZoom, async::Clock& clock)
     : _client(std::move(client)),
       _tileTemplate(std::move(tileTemplate)),
       _maxNativeZoom(maxNativeZoom),

@@ -14,7 +14,7 @@ std::vector<std::string> decodeQrTexts(const GreyPicture& picture) {
       picture.pixels.size() < static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height))
     return texts;
   std::unique_ptr<zbar_image_scanner_t, decltype(&zbar_image_scanner_destroy)> scanner(zbar_image_scanner_create(),
-                                                                                      &zbar_image_scanner_destroy);
+                                                                                       &zbar_image_scanner_destroy);
   // Only QR symbols: other bar codes never carry what the program reads.
   zbar_image_scanner_set_config(scanner.get(), ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
   zbar_image_scanner_set_config(scanner.get(), ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
@@ -22,7 +22,8 @@ std::vector<std::string> decodeQrTexts(const GreyPicture& picture) {
   zbar_image_set_format(image.get(), zbar_fourcc('Y', '8', '0', '0'));
   zbar_image_set_size(image.get(), static_cast<unsigned>(picture.width), static_cast<unsigned>(picture.height));
   // The decoder only reads the bytes; they stay ours (no cleanup handler).
-  zbar_image_set_data(image.get(), picture.pixels.data(), static_cast<unsigned long>(picture.width) * picture.height, nullptr);
+  zbar_image_set_data(image.get(), picture.pixels.data(), static_cast<unsigned long>(picture.width) * picture.height,
+                      nullptr);
   if (zbar_scan_image(scanner.get(), image.get()) <= 0) return texts;
   for (const zbar_symbol_t* symbol = zbar_image_first_symbol(image.get()); symbol; symbol = zbar_symbol_next(symbol))
     if (zbar_symbol_get_type(symbol) == ZBAR_QRCODE)
@@ -40,7 +41,8 @@ GreyPicture greyFromRgb(const std::uint8_t* rows, int width, int height, int str
     const std::uint8_t* row = rows + static_cast<std::ptrdiff_t>(y) * stride;
     for (int x = 0; x < width; ++x) {
       const std::uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * channels;
-      out.pixels[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint8_t>((299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000);
+      out.pixels[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint8_t>(
+          (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000);
     }
   }
   return out;

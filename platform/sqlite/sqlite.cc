@@ -86,8 +86,8 @@ sqlite3_stmt* Session::_prepare(const std::string& sql) {
   }
   sqlite3_stmt* statement = nullptr;
   const char* tail = nullptr;
-  int code = sqlite3_prepare_v3(_db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                                &statement, &tail);
+  int code = sqlite3_prepare_v3(_db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+                                &tail);
   if (code != SQLITE_OK) _fail(code);
   if (!statement) throw Error(SQLITE_MISUSE, "empty statement");
   _statements.emplace(sql, statement);
@@ -97,8 +97,8 @@ sqlite3_stmt* Session::_prepare(const std::string& sql) {
 void Session::_bind(sqlite3_stmt* statement, const std::vector<Value>& params) {
   int expected = sqlite3_bind_parameter_count(statement);
   if (expected != static_cast<int>(params.size())) {
-    throw Error(SQLITE_RANGE, "statement takes " + std::to_string(expected) + " parameters, " +
-                                  std::to_string(params.size()) + " given");
+    throw Error(SQLITE_RANGE,
+                "statement takes " + std::to_string(expected) + " parameters, " + std::to_string(params.size()) + " given");
   }
   for (int i = 0; i < expected; ++i) {
     const Value& value = params[static_cast<std::size_t>(i)];
@@ -125,10 +125,8 @@ namespace {
 
 Value columnValue(sqlite3_stmt* statement, int column) {
   switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER:
-      return static_cast<std::int64_t>(sqlite3_column_int64(statement, column));
-    case SQLITE_FLOAT:
-      return sqlite3_column_double(statement, column);
+    case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT: return sqlite3_column_double(statement, column);
     case SQLITE_TEXT: {
       auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
       return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
@@ -137,8 +135,7 @@ Value columnValue(sqlite3_stmt* statement, int column) {
       auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, column));
       return Blob(bytes, bytes + sqlite3_column_bytes(statement, column));
     }
-    default:
-      return std::monostate{};
+    default: return std::monostate{};
   }
 }
 

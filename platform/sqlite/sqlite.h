@@ -188,8 +188,7 @@ class Connection {
   template <typename T>
   class Awaiter {
    public:
-    Awaiter(Connection* connection, std::function<T(Session&)> work)
-        : _connection(connection), _job(new detail::Job<T>) {
+    Awaiter(Connection* connection, std::function<T(Session&)> work) : _connection(connection), _job(new detail::Job<T>) {
       _job->work = std::move(work);
     }
     Awaiter(const Awaiter&) = delete;

@@ -35,8 +35,8 @@ void collect(GtkWidget* widget, std::vector<Gtk::Widget*>& out) {
   out.push_back(Glib::wrap(widget));
   if (!GTK_IS_CONTAINER(widget)) return;
   gtk_container_forall(
-      GTK_CONTAINER(widget), [](GtkWidget* child, gpointer data) { collect(child, *static_cast<std::vector<Gtk::Widget*>*>(data)); },
-      &out);
+      GTK_CONTAINER(widget),
+      [](GtkWidget* child, gpointer data) { collect(child, *static_cast<std::vector<Gtk::Widget*>*>(data)); }, &out);
 }
 }  // namespace
 

@@ -26,8 +26,7 @@ void FrameTicker::stop() {
   _id = 0;
 }
 
-AnimationController::AnimationController(async::Duration duration, std::unique_ptr<Ticker> ticker,
-                                         async::Clock& clock)
+AnimationController::AnimationController(async::Duration duration, std::unique_ptr<Ticker> ticker, async::Clock& clock)
     : _duration(duration), _ticker(std::move(ticker)), _clock(clock) {}
 
 AnimationController::~AnimationController() { _ticker->stop(); }

@@ -55,8 +55,7 @@ enum class AnimationStatus { dismissed, forward, reverse, completed };
 
 class AnimationController {
  public:
-  AnimationController(async::Duration duration, std::unique_ptr<Ticker> ticker,
-                      async::Clock& clock = async::defaultClock());
+  AnimationController(async::Duration duration, std::unique_ptr<Ticker> ticker, async::Clock& clock = async::defaultClock());
   AnimationController(const AnimationController&) = delete;
   AnimationController& operator=(const AnimationController&) = delete;
   ~AnimationController();

@@ -11,8 +11,8 @@
 
 namespace toolkit {
 
-ShrinkChoice chooseFontSize(const std::function<int(double size)>& linesAt, int maxLines, double maxSize,
-                            double minSize, double step) {
+ShrinkChoice chooseFontSize(const std::function<int(double size)>& linesAt, int maxLines, double maxSize, double minSize,
+                            double step) {
   maxLines = std::max(maxLines, 1);
   minSize = std::min(minSize, maxSize);
   double size = maxSize;
@@ -48,8 +48,8 @@ Glib::RefPtr<Pango::Layout> AutoShrinkLabel::_layoutAt(double size, int width) c
 }
 
 ShrinkChoice AutoShrinkLabel::_chooseFor(int width) const {
-  return chooseFontSize([&](double size) { return _layoutAt(size, width)->get_line_count(); }, _maxLines,
-                        _maxFontSize, _minFontSize);
+  return chooseFontSize([&](double size) { return _layoutAt(size, width)->get_line_count(); }, _maxLines, _maxFontSize,
+                        _minFontSize);
 }
 
 Gtk::SizeRequestMode AutoShrinkLabel::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }

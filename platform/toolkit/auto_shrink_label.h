@@ -19,8 +19,8 @@ struct ShrinkChoice {
 
 // The largest size from `maxSize` down in steps of `step`, not below `minSize`, at which the
 // text needs at most `maxLines` lines; `linesAt(size)` says how many it needs at a size.
-ShrinkChoice chooseFontSize(const std::function<int(double size)>& linesAt, int maxLines, double maxSize,
-                            double minSize, double step = 1.0);
+ShrinkChoice chooseFontSize(const std::function<int(double size)>& linesAt, int maxLines, double maxSize, double minSize,
+                            double step = 1.0);
 
 class AutoShrinkLabel : public Gtk::DrawingArea {
  public:

@@ -12,8 +12,7 @@ std::string Color::toCss() const {
   std::string a = alphaText;
   while (a.back() == '0') a.pop_back();
   if (a.back() == '.') a.pop_back();
-  return "rgba(" + std::to_string(red()) + "," + std::to_string(green()) + "," + std::to_string(blue()) + "," + a +
-         ")";
+  return "rgba(" + std::to_string(red()) + "," + std::to_string(green()) + "," + std::to_string(blue()) + "," + a + ")";
 }
 
 Color lerpColor(Color a, Color b, double t) {

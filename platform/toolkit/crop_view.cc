@@ -20,8 +20,7 @@ void CropFrame::drag(Handle handle, double dx, double dy) {
   const double minW = std::min(kMinSide, imageWidth), minH = std::min(kMinSide, imageHeight);
   double left = frame.x, top = frame.y, right = frame.x + frame.width, bottom = frame.y + frame.height;
   switch (handle) {
-    case Handle::none:
-      return;
+    case Handle::none: return;
     case Handle::move:
       dx = std::clamp(dx, -left, imageWidth - right);
       dy = std::clamp(dy, -top, imageHeight - bottom);

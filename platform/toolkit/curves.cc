@@ -29,10 +29,8 @@ double Cubic::_transformInternal(double t) const {
     const double midpoint = (start + end) / 2;
     const double estimate = evaluateCubic(_a, _c, midpoint);
     if (std::abs(t - estimate) < kErrorBound) return evaluateCubic(_b, _d, midpoint);
-    if (estimate < t)
-      start = midpoint;
-    else
-      end = midpoint;
+    if (estimate < t) start = midpoint;
+    else end = midpoint;
   }
   return evaluateCubic(_b, _d, (start + end) / 2);
 }

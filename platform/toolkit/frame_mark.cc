@@ -31,9 +31,9 @@ void markFirstFrame(Gtk::Widget& widget, std::string name) {
   widget.add_tick_callback([&widget, name = std::move(name)](const Glib::RefPtr<Gdk::FrameClock>& clock) {
     if (!widget.get_mapped()) return true;
     auto* mark = new Mark{name};
-    mark->handler = g_signal_connect_data(clock->gobj(), "after-paint", G_CALLBACK(onAfterPaint), mark,
-                                          [](gpointer data, GClosure*) { delete static_cast<Mark*>(data); },
-                                          GConnectFlags(0));
+    mark->handler = g_signal_connect_data(
+        clock->gobj(), "after-paint", G_CALLBACK(onAfterPaint), mark,
+        [](gpointer data, GClosure*) { delete static_cast<Mark*>(data); }, GConnectFlags(0));
     return false;
   });
 }

@@ -74,8 +74,7 @@ class HeroFlights::Layer : public Gtk::DrawingArea {
       if (!lower || !upper) continue;
       if (lower->get_allocated_width() <= 1 || upper->get_allocated_width() <= 1) continue;
       int lx = 0, ly = 0, ux = 0, uy = 0;
-      if (!lower->translate_coordinates(*this, 0, 0, lx, ly) || !upper->translate_coordinates(*this, 0, 0, ux, uy))
-        continue;
+      if (!lower->translate_coordinates(*this, 0, 0, lx, ly) || !upper->translate_coordinates(*this, 0, 0, ux, uy)) continue;
       flight.from = {double(lx), double(ly), double(lower->get_allocated_width()), double(lower->get_allocated_height())};
       flight.to = {double(ux), double(uy), double(upper->get_allocated_width()), double(upper->get_allocated_height())};
       // Drawn before the heroes go invisible: a widget draws itself at its own opacity. Until

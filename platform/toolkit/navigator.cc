@@ -112,10 +112,8 @@ void Navigator::_push(std::unique_ptr<Route> route, OnPopped onPopped, AfterIn a
     if (!(*it)->popping) lower = it->get();
   _entries.push_back(std::move(entry));
   if (lower && !first) _beginFlights(*lower, *raw);
-  if (first)
-    raw->controller->setValue(1.0);  // the first page is simply there
-  else
-    raw->controller->forward();
+  if (first) raw->controller->setValue(1.0);  // the first page is simply there
+  else raw->controller->forward();
 }
 
 bool Navigator::canPop() const {

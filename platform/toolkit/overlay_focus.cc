@@ -39,8 +39,9 @@ std::vector<GtkWidget*> inReadingOrder(Gtk::Overlay& overlay) {
   std::vector<Placed> row;
   int rowTop = 0, rowBottom = 0;
   auto flush = [&] {
-    std::stable_sort(row.begin(), row.end(),
-                     [rightToLeft](const Placed& a, const Placed& b) { return rightToLeft ? a.x + a.w > b.x + b.w : a.x < b.x; });
+    std::stable_sort(row.begin(), row.end(), [rightToLeft](const Placed& a, const Placed& b) {
+      return rightToLeft ? a.x + a.w > b.x + b.w : a.x < b.x;
+    });
     for (const auto& each : row) out.push_back(each.widget);
     row.clear();
   };

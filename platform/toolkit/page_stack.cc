@@ -95,8 +95,8 @@ void PageStack::get_preferred_height_vfunc(int& minimum, int& natural) const {
 }
 
 void PageStack::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
-  _measure([width](Gtk::Widget& page, int& min, int& nat) { page.get_preferred_height_for_width(width, min, nat); },
-           minimum, natural);
+  _measure([width](Gtk::Widget& page, int& min, int& nat) { page.get_preferred_height_for_width(width, min, nat); }, minimum,
+           natural);
 }
 
 void PageStack::get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const {

@@ -30,9 +30,8 @@ SlidingUpPanel::SlidingUpPanel(async::Clock& clock)
   _drag->signal_drag_update().connect([this](double x, double y) { _dragUpdate(x, y); });
   _drag->signal_drag_end().connect([this](double, double) { _dragFinish(false); });
   _drag->signal_cancel().connect([this](GdkEventSequence*) { _dragFinish(true); });
-  _animation.signalValue().connect([this] {
-    _setPosition(lerp(_from, _to, curves::fastOutSlowIn().transform(_animation.value())));
-  });
+  _animation.signalValue().connect(
+      [this] { _setPosition(lerp(_from, _to, curves::fastOutSlowIn().transform(_animation.value()))); });
 }
 
 SlidingUpPanel::~SlidingUpPanel() {
@@ -245,8 +244,8 @@ void SlidingUpPanel::on_size_allocate(Gtk::Allocation& allocation) {
     const int height = std::clamp(static_cast<int>(std::lround(panelHeight())), 0, allocation.get_height());
     _surface.get_preferred_width(min, nat);
     _surface.get_preferred_height_for_width(allocation.get_width(), min, nat);
-    Gtk::Allocation place(allocation.get_x(), allocation.get_y() + allocation.get_height() - height,
-                          allocation.get_width(), height);
+    Gtk::Allocation place(allocation.get_x(), allocation.get_y() + allocation.get_height() - height, allocation.get_width(),
+                          height);
     _surface.size_allocate(place);
     _surfaceTop = allocation.get_height() - height;
   }

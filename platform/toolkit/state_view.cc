@@ -90,8 +90,8 @@ void StateView::rebuild() {
     if (!scrolled) continue;
     // The new content's range arrives with its first allocations: set the position each time
     // the range changes until it holds, a few times at most.
-    for (auto [adjustment, value] : {std::pair{scrolled->get_hadjustment(), position.first},
-                                     std::pair{scrolled->get_vadjustment(), position.second}}) {
+    for (auto [adjustment, value] :
+         {std::pair{scrolled->get_hadjustment(), position.first}, std::pair{scrolled->get_vadjustment(), position.second}}) {
       adjustment->set_value(value);
       if (adjustment->get_value() == value) continue;
       auto connection = std::make_shared<sigc::connection>();

@@ -21,8 +21,7 @@ struct ColorScheme {
   Brightness brightness = Brightness::light;
   Color primary{0xFF6750A4}, onPrimary{0xFFFFFFFF}, primaryContainer{0xFFEADDFF}, onPrimaryContainer{0xFF21005D};
   Color primaryFixedDim{0xFFD0BCFF};
-  Color secondary{0xFF625B71}, onSecondary{0xFFFFFFFF}, secondaryContainer{0xFFE8DEF8},
-      onSecondaryContainer{0xFF1D192B};
+  Color secondary{0xFF625B71}, onSecondary{0xFFFFFFFF}, secondaryContainer{0xFFE8DEF8}, onSecondaryContainer{0xFF1D192B};
   Color tertiary{0xFF7D5260}, onTertiary{0xFFFFFFFF};
   Color error{0xFFB3261E}, onError{0xFFFFFFFF}, errorContainer{0xFFF9DEDC}, onErrorContainer{0xFF410E0B};
   Color surface{0xFFFEF7FF}, onSurface{0xFF1D1B20}, surfaceVariant{0xFFE7E0EC}, onSurfaceVariant{0xFF49454F};

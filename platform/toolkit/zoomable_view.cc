@@ -112,19 +112,12 @@ bool ZoomableView::on_key_press_event(GdkEventKey* event) {
   switch (event->keyval) {
     case GDK_KEY_plus:
     case GDK_KEY_KP_Add:
-    case GDK_KEY_equal:
-      setScale(_state.scale * 1.25);
-      return true;
+    case GDK_KEY_equal: setScale(_state.scale * 1.25); return true;
     case GDK_KEY_minus:
-    case GDK_KEY_KP_Subtract:
-      setScale(_state.scale / 1.25);
-      return true;
+    case GDK_KEY_KP_Subtract: setScale(_state.scale / 1.25); return true;
     case GDK_KEY_0:
-    case GDK_KEY_KP_0:
-      reset();
-      return true;
-    default:
-      return Gtk::EventBox::on_key_press_event(event);
+    case GDK_KEY_KP_0: reset(); return true;
+    default: return Gtk::EventBox::on_key_press_event(event);
   }
 }
 

@@ -33,8 +33,7 @@ const MpvClient* open() {
                         resolve(library, "mpv_wait_event", &client.waitEvent) &&
                         resolve(library, "mpv_error_string", &client.errorString) &&
                         resolve(library, "mpv_render_context_create", &client.renderContextCreate) &&
-                        resolve(library, "mpv_render_context_set_update_callback",
-                                &client.renderContextSetUpdateCallback) &&
+                        resolve(library, "mpv_render_context_set_update_callback", &client.renderContextSetUpdateCallback) &&
                         resolve(library, "mpv_render_context_update", &client.renderContextUpdate) &&
                         resolve(library, "mpv_render_context_render", &client.renderContextRender) &&
                         resolve(library, "mpv_render_context_free", &client.renderContextFree);

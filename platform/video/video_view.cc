@@ -49,7 +49,9 @@ VideoView::VideoView() : _mpv(mpvClient()), _self(std::make_shared<VideoView*>(t
   if (!_mpv) return;
   _handle = _mpv->create();
   if (!_handle) return;
-  for (auto [name, value] : {std::pair{"config", "no"}, {"load-scripts", "no"}, {"ytdl", "no"},
+  for (auto [name, value] : {std::pair{"config", "no"},
+                             {"load-scripts", "no"},
+                             {"ytdl", "no"},
                              // clang-format off
                              {"input-default-bindings", "no"}, {"input-vo-keyboard", "no"}, {"terminal", "no"},
                              {"osc", "no"}, {"load-stats-overlay", "no"}, {"load-osd-console", "no"},

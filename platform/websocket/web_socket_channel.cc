@@ -22,7 +22,8 @@ bool isWebSocketUrl(const std::string& url) {
   if (!uri) return false;
   const char* scheme = g_uri_get_scheme(uri);
   const char* host = g_uri_get_host(uri);
-  const bool ok = scheme && (g_ascii_strcasecmp(scheme, "ws") == 0 || g_ascii_strcasecmp(scheme, "wss") == 0) && host && *host;
+  const bool ok = scheme && (g_ascii_strcasecmp(scheme, "ws") == 0 || g_ascii_strcasecmp(scheme, "wss") == 0) && host &&
+                  *host;
   g_uri_unref(uri);
   return ok;
 }
@@ -46,7 +47,8 @@ struct WebSocketChannel::EndAwaiter {
   }
 };
 
-std::unique_ptr<WebSocketChannel> WebSocketChannel::open(const std::string& url, ChannelOptions options, ChannelHandlers handlers) {
+std::unique_ptr<WebSocketChannel> WebSocketChannel::open(const std::string& url, ChannelOptions options,
+                                                         ChannelHandlers handlers) {
   if (!isWebSocketUrl(url)) throw ChannelError("not a web-socket address: " + url);
   std::unique_ptr<WebSocketChannel> channel(new WebSocketChannel(url, std::move(options), std::move(handlers)));
   GTlsDatabase* database = nullptr;
@@ -60,7 +62,8 @@ std::unique_ptr<WebSocketChannel> WebSocketChannel::open(const std::string& url,
   channel->_message = soup_message_new("GET", url.c_str());
   if (!channel->_message) throw ChannelError("not a web-socket address: " + url);
   SoupMessageHeaders* headers = soup_message_get_request_headers(channel->_message);
-  for (const auto& [name, value] : channel->_options.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  for (const auto& [name, value] : channel->_options.headers)
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
   channel->_cancellable = g_cancellable_new();
   channel->_opening = channel->_connect();
   channel->_opening.start();
@@ -89,7 +92,8 @@ async::Task<void> WebSocketChannel::_connect() {
   SoupMessage* message = _message;
   GCancellable* cancellable = _cancellable;
   auto start = [session, message, cancellable](GAsyncReadyCallback callback, gpointer data) {
-    soup_session_websocket_connect_async(session, message, nullptr, nullptr, G_PRIORITY_DEFAULT, cancellable, callback, data);
+    soup_session_websocket_connect_async(session, message, nullptr, nullptr, G_PRIORITY_DEFAULT, cancellable, callback,
+                                         data);
   };
   async::AsyncResult result = co_await async::gio(std::move(start), cancellable);
   GError* error = nullptr;

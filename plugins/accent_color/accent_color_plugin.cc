@@ -11,10 +11,9 @@ void accent_color_plugin_register_with_registrar(TavikPluginRegistrar* registrar
         if (method != "getAccentColor") return reply(engine::MethodResponse::notImplemented());
         GtkWidget* view = tavik_plugin_registrar_get_view(kept);
         GdkRGBA color;
-        if (!view || !gtk_style_context_lookup_color(gtk_widget_get_style_context(view), "theme_selected_bg_color",
-                                                     &color))
+        if (!view || !gtk_style_context_lookup_color(gtk_widget_get_style_context(view), "theme_selected_bg_color", &color))
           return reply(engine::MethodResponse::notAvailable("an accent colour of the theme"));
-        reply(engine::MethodResponse::success(Glib::VariantBase(
-            g_variant_new("(dddd)", color.red, color.green, color.blue, color.alpha), false)));
+        reply(engine::MethodResponse::success(
+            Glib::VariantBase(g_variant_new("(dddd)", color.red, color.green, color.blue, color.alpha), false)));
       });
 }

@@ -23,9 +23,9 @@ class AudioPlayer {
       return false;
     }
     // No user configuration, scripts or downloaders: only the URLs we pass are played.
-    const char* options[][2] = {{"config", "no"},   {"load-scripts", "no"}, {"ytdl", "no"},
-                                {"video", "no"},    {"terminal", "no"},     {"idle", "yes"},
-                                {"input-default-bindings", "no"}};
+    const char* options[][2] = {
+        {"config", "no"}, {"load-scripts", "no"},          {"ytdl", "no"}, {"video", "no"}, {"terminal", "no"},
+        {"idle", "yes"},  {"input-default-bindings", "no"}};
     for (auto& o : options) _mpv->set_option_string(_handle, o[0], o[1]);
     if (_mpv->initialize(_handle) < 0) {
       _mpv->terminate_destroy(_handle);

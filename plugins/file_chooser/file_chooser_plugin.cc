@@ -36,8 +36,8 @@ void file_chooser_plugin_register_with_registrar(TavikPluginRegistrar* registrar
         auto title = engine::stringArgument(args, 0);
         auto multiple = engine::boolArgument(args, 1);
         if (!title || !multiple) return reply(engine::badArguments(method));
-        GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-            title->c_str(), engine::registrarWindow(kept), GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+        GtkFileChooserNative* dialog = gtk_file_chooser_native_new(title->c_str(), engine::registrarWindow(kept),
+                                                                   GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
         gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), *multiple);
         GVariant* tuple = const_cast<GVariant*>(args.gobj());
         if (g_variant_n_children(tuple) > 2) {

@@ -48,8 +48,8 @@ void file_saver_plugin_register_with_registrar(TavikPluginRegistrar* registrar) 
         g_autoptr(GVariant) content = g_variant_get_child_value(tuple, 1);
         if (!g_variant_is_of_type(content, G_VARIANT_TYPE_BYTESTRING)) return reply(engine::badArguments(method));
         auto* request = new SaveRequest{g_variant_get_data_as_bytes(content), std::move(reply)};
-        GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-            nullptr, engine::registrarWindow(kept), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+        GtkFileChooserNative* dialog = gtk_file_chooser_native_new(nullptr, engine::registrarWindow(kept),
+                                                                   GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
         gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
         gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), name->c_str());
         g_signal_connect(dialog, "response", G_CALLBACK(onResponse), request);

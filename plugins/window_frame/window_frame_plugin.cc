@@ -38,7 +38,7 @@ GdkWindowEdge edgeFromName(const std::string& name, bool* ok) {
   static const struct {
     const char* name;
     GdkWindowEdge edge;
-  } kEdges[] = {{"topLeft", GDK_WINDOW_EDGE_NORTH_WEST}, {"top", GDK_WINDOW_EDGE_NORTH},
+  } kEdges[] = {{"topLeft", GDK_WINDOW_EDGE_NORTH_WEST},  {"top", GDK_WINDOW_EDGE_NORTH},
                 {"topRight", GDK_WINDOW_EDGE_NORTH_EAST}, {"left", GDK_WINDOW_EDGE_WEST},
                 {"right", GDK_WINDOW_EDGE_EAST},          {"bottomLeft", GDK_WINDOW_EDGE_SOUTH_WEST},
                 {"bottom", GDK_WINDOW_EDGE_SOUTH},        {"bottomRight", GDK_WINDOW_EDGE_SOUTH_EAST}};
@@ -127,9 +127,10 @@ void handle(TavikPluginRegistrar* registrar, const std::string& method, const Gl
 
 void window_frame_plugin_register_with_registrar(TavikPluginRegistrar* registrar) {
   TavikPluginRegistrar* kept = engine::retainForView(registrar);
-  tavik_plugin_registrar_get_messenger(registrar).setMethodHandler(
-      engine::channelName("window_frame"),
-      [kept](const std::string& method, const Glib::VariantBase& args, engine::MethodReply reply) {
-        handle(kept, method, args, std::move(reply));
-      });
+  tavik_plugin_registrar_get_messenger(registrar).setMethodHandler(engine::channelName("window_frame"),
+                                                                   [kept](const std::string& method,
+                                                                          const Glib::VariantBase& args,
+                                                                          engine::MethodReply reply) {
+                                                                     handle(kept, method, args, std::move(reply));
+                                                                   });
 }

@@ -64,9 +64,7 @@ const Known kKnown[] = {
 
 struct Finding {
   std::string pass, visit, size, check, control, detail;
-  std::string text() const {
-    return pass + " " + visit + " " + size + ": " + check + ": \"" + control + "\" " + detail;
-  }
+  std::string text() const { return pass + " " + visit + " " + size + ": " + check + ": \"" + control + "\" " + detail; }
 };
 
 bool matches(const Known& known, const Finding& f) {
@@ -237,10 +235,12 @@ void audit(const Pass& pass) {
     const auto f = fields(line);
     if (f[0] == "visited") ++visits;
     if (f[0] == "finding") findings.push_back({pass.name, f[1], f[2], f[3], f[4], f[5]});
-    if (f[0] == "unreachable") findings.push_back({pass.name, f[1], f[2], "unreachable", "", "the road did not reach " + f[5]});
+    if (f[0] == "unreachable")
+      findings.push_back({pass.name, f[1], f[2], "unreachable", "", "the road did not reach " + f[5]});
     if (f[0] == "name" && named.insert({f[1], f[4]}).second) {
       const std::string problem = nameProblem(f[4], pass.languageCode, texts);
-      if (!problem.empty()) findings.push_back({pass.name, f[1], f[2], "name", f[4].empty() ? "<" + f[5] + ">" : f[4], problem});
+      if (!problem.empty())
+        findings.push_back({pass.name, f[1], f[2], "name", f[4].empty() ? "<" + f[5] + ">" : f[4], problem});
     }
   }
   EXPECT_GT(visits, 0) << "no screen was audited";

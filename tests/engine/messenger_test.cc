@@ -68,15 +68,16 @@ bool installTestHandler() {
   if (!g_getenv("TAVIK_TEST_SESSION")) return false;
   const std::string apps = std::string(g_get_user_data_dir()) + "/applications";
   g_mkdir_with_parents(apps.c_str(), 0700);
-  const char* types = "x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;x-scheme-handler/tel;"
-                      "x-scheme-handler/file;x-scheme-handler/javascript;x-scheme-handler/smb;text/plain;";
+  const char* types =
+      "x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;x-scheme-handler/tel;"
+      "x-scheme-handler/file;x-scheme-handler/javascript;x-scheme-handler/smb;text/plain;";
   std::ofstream(apps + "/tavik-test-handler.desktop")
       << "[Desktop Entry]\nType=Application\nName=Test handler\nExec=/bin/true %u\nMimeType=" << types << "\n";
   std::ofstream list(std::string(g_get_user_config_dir()) + "/mimeapps.list");
   list << "[Default Applications]\n";
-  for (const char* type : {"x-scheme-handler/http", "x-scheme-handler/https", "x-scheme-handler/mailto",
-                           "x-scheme-handler/tel", "x-scheme-handler/file", "x-scheme-handler/javascript",
-                           "x-scheme-handler/smb", "text/plain"})
+  for (const char* type :
+       {"x-scheme-handler/http", "x-scheme-handler/https", "x-scheme-handler/mailto", "x-scheme-handler/tel",
+        "x-scheme-handler/file", "x-scheme-handler/javascript", "x-scheme-handler/smb", "text/plain"})
     list << type << "=tavik-test-handler.desktop\n";
   return true;
 }
@@ -182,8 +183,7 @@ TEST(PluginChannels, theUrlOpenerTakesOnlyWebMailPhoneAndChatLinks) {
     }
   }
   // An allowed link reaches the (test) handler.
-  EXPECT_EQ(call(*opener.messenger, channel, "launch", text("tel:+43123456")).kind,
-            engine::MethodResponse::Kind::Success);
+  EXPECT_EQ(call(*opener.messenger, channel, "launch", text("tel:+43123456")).kind, engine::MethodResponse::Kind::Success);
 }
 
 TEST(PluginChannels, theFileOpenerOpensOnlyFilesTheUserSavedOrPicked) {

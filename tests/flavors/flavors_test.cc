@@ -29,8 +29,11 @@ TEST(Flavors, namesAndTitlesFollowTheBuildSetting) {
   struct Case {
     const char* name;
     Flavor flavor;
-  } cases[] = {{"startup", Flavor::startup}, {"nalvoria", Flavor::nalvoria}, {"unknown", Flavor::tavik},
-               {"", Flavor::tavik},          {"Wenlow", Flavor::tavik}};
+  } cases[] = {{"startup", Flavor::startup},
+               {"nalvoria", Flavor::nalvoria},
+               {"unknown", Flavor::tavik},
+               {"", Flavor::tavik},
+               {"Wenlow", Flavor::tavik}};
   for (const auto& c : cases) EXPECT_EQ(flavors::flavorFromName(c.name), c.flavor) << c.name;
   EXPECT_EQ(flavors::titleOf(Flavor::startup), "orvix ooe");
 }
@@ -40,8 +43,8 @@ TEST(Flavors, hexToColorGivesTheFallbackForAnyTextItCannotRead) {
     const char* text;
     std::uint32_t argb;
   } cases[] = {
-      {"#ABC", 0xFFFF4081},      {"80FF0000", 0x80FF0000}, {"ff0000", 0xFFFF0000}, {"#1A73E8", 0xFF1A73E8},
-      {"##1a##73e8", 0xFF1A73E8}, {"", 0xFFFF4081},        {"GGGGGGGG", 0xFFFF4081}, {"#12345z", 0xFFFF4081},
+      {"#ABC", 0xFFFF4081},       {"80FF0000", 0x80FF0000}, {"ff0000", 0xFFFF0000},   {"#1A73E8", 0xFF1A73E8},
+      {"##1a##73e8", 0xFF1A73E8}, {"", 0xFFFF4081},         {"GGGGGGGG", 0xFFFF4081}, {"#12345z", 0xFFFF4081},
   };
   for (const auto& c : cases) EXPECT_EQ(flavors::hexToColor(c.text), Color(c.argb)) << c.text;
 }

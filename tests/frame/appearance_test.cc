@@ -88,8 +88,8 @@ TEST_F(Appearance, theOfficialLayoutIsForOfficialExamsAndSimulatedOnesUnlessNeve
     M mode;
     bool official;
   } cases[] = {{O::ONLY_OFFICIAL_EXAM, M::tavikExam, true}, {O::NEVER, M::tavikExam, false},
-               {O::NEVER, M::officialExam, true},          {O::ONLY_OFFICIAL_EXAM, M::officialExam, true},
-               {O::ONLY_OFFICIAL_EXAM, M::tavik, false},   {O::ONLY_OFFICIAL_EXAM, M::tavikCorrectPreview, false}};
+               {O::NEVER, M::officialExam, true},           {O::ONLY_OFFICIAL_EXAM, M::officialExam, true},
+               {O::ONLY_OFFICIAL_EXAM, M::tavik, false},    {O::ONLY_OFFICIAL_EXAM, M::tavikCorrectPreview, false}};
   for (const auto& c : cases)
     EXPECT_EQ(frame::isOfficialLayout(c.option, c.mode), c.official) << int(c.option) << " " << int(c.mode);
   EXPECT_EQ(frame::fontFamilyOf(AppFont::byDefault), std::nullopt);

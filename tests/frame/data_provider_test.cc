@@ -40,10 +40,12 @@ TEST(ProviderThemes, theSchoolsColoursComeFromTheStudentElseFromTheKeptSchemesAn
   // The school's own white label, and only its dark scheme.
   provider.student->drivingSchool->whiteLabel = std::make_shared<models::V2WhiteLabel>();
   provider.student->drivingSchool->whiteLabel->darkColorScheme = scheme("#334455");
-  EXPECT_EQ(frame::whitelabelScheme(provider, Brightness::dark), provider.student->drivingSchool->whiteLabel->darkColorScheme);
+  EXPECT_EQ(frame::whitelabelScheme(provider, Brightness::dark),
+            provider.student->drivingSchool->whiteLabel->darkColorScheme);
   EXPECT_EQ(frame::lightTheme(provider).scheme.primary, defaultLight);
-  EXPECT_EQ(frame::darkTheme(provider, std::nullopt, true).scheme.primary,
-            frame::buildDarkTheme(flavors::toMaterial(*scheme("#334455"), Brightness::dark), std::nullopt, true).scheme.primary);
+  EXPECT_EQ(
+      frame::darkTheme(provider, std::nullopt, true).scheme.primary,
+      frame::buildDarkTheme(flavors::toMaterial(*scheme("#334455"), Brightness::dark), std::nullopt, true).scheme.primary);
   EXPECT_EQ(frame::darkTheme(provider, std::nullopt, false, false).scheme.primary, defaultDark);
 
   // The root view's key changes with the colours, not with each read of the same ones.

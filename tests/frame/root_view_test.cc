@@ -21,8 +21,8 @@ namespace {
 
 using frame::AppNavigator;
 using frame::NavigationRoute;
-using frame::TavikApp;
 using frame::routeName;
+using frame::TavikApp;
 
 class FakeFacility : public frame::WindowFacility {
  public:
@@ -62,7 +62,8 @@ class RootView : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ui_test::openDisplay();
-    static std::string dir = (std::filesystem::temp_directory_path() / ("root-view-test-" + std::to_string(getpid()))).string();
+    static std::string dir =
+        (std::filesystem::temp_directory_path() / ("root-view-test-" + std::to_string(getpid()))).string();
     std::filesystem::remove_all(dir);
     ui::Preference::resetForTesting({dir + "/preferences.json", std::make_shared<ui::MemorySecretStore>()});
     async::runUntilDone(ui::Preference::init());
@@ -173,8 +174,8 @@ TEST_F(RootView, theNavigationHelpersLeaveTheStacksTheyPromise) {
   ASSERT_TRUE(settled(h));
   AppNavigator::replaceRouteNamed(NavigationRoute::fetcher);
   ASSERT_TRUE(settled(h));
-  EXPECT_EQ(names(), (std::vector<std::string>{"NavigationRoute.fetcher", "NavigationRoute.homepage",
-                                               "NavigationRoute.fetcher"}));
+  EXPECT_EQ(names(),
+            (std::vector<std::string>{"NavigationRoute.fetcher", "NavigationRoute.homepage", "NavigationRoute.fetcher"}));
   AppNavigator::pushNamed(NavigationRoute::debug);
   ASSERT_TRUE(settled(h));
   AppNavigator::clearUntilFirstAndNavigate(frame::RouteGenerator::generateRoute(routeName(NavigationRoute::intro)));
@@ -348,8 +349,8 @@ TEST_F(RootView, windowButtonsFollowTheLayoutAndActOnTheWindow) {
 
 TEST_F(RootView, theMaximiseButtonSwitchesToRestoreAndTheLooksFollowTheStyle) {
   ui_test::UiHarness h(800, 600);
-  auto* row = Gtk::manage(new frame::LinuxWindowButtons(toolkit::Color(0xFF000000), ":minimize,maximize,close",
-                                                        frame::WindowStyle::breeze));
+  auto* row = Gtk::manage(
+      new frame::LinuxWindowButtons(toolkit::Color(0xFF000000), ":minimize,maximize,close", frame::WindowStyle::breeze));
   h.show(*row);
   h.click("Maximieren");
   EXPECT_EQ(facility.calls, std::vector<std::string>{"maximize"});
@@ -379,8 +380,8 @@ TEST_F(RootView, theChoiceDialogEndsBeforeTheChosenActionRuns) {
   h.show(*app);
   std::vector<std::string> events;
   auto open = [&](std::vector<frame::NativeDialogOption> options, frame::NativeDialogParams params) {
-    auto task = [](Gtk::Widget* context, std::vector<frame::NativeDialogOption> options,
-                   frame::NativeDialogParams params, std::vector<std::string>* events) -> async::Task<void> {
+    auto task = [](Gtk::Widget* context, std::vector<frame::NativeDialogOption> options, frame::NativeDialogParams params,
+                   std::vector<std::string>* events) -> async::Task<void> {
       co_await frame::showNativeDialog(*context, std::move(options), "Sitzung beenden?", std::move(params));
       events->push_back("closed");
     };

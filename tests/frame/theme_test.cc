@@ -39,7 +39,7 @@ TEST_F(Theme, tintFollowsTheTonalElevationOpacities) {
   struct Case {
     double elevation;
     std::uint32_t argb;
-  } cases[] = {{0, 0xFFFFFFFF}, {1, 0xFFF2F2F2}, {1.5, 0xFFF0F0F0}, {3, 0xFFEBEBEB},
+  } cases[] = {{0, 0xFFFFFFFF},  {1, 0xFFF2F2F2},   {1.5, 0xFFF0F0F0}, {3, 0xFFEBEBEB},
                {12, 0xFFDBDBDB}, {0.7, 0xFFF6F6F6}, {20, 0xFFDBDBDB}};
   for (const auto& c : cases) EXPECT_EQ(frame::surfaceTintedAt(s, c.elevation), Color(c.argb)) << c.elevation;
   s.surfaceTint = Color(0);
@@ -139,8 +139,8 @@ TEST_F(Theme, theStyleSheetCarriesTheThemesValues) {
     ASSERT_FALSE(light.filledButtonForeground);
     const Color ink = frame::onFilledPrimary(light.scheme);
     EXPECT_GE(frame::contrastRatio(ink, light.filledButtonBackground), 4.5);
-    EXPECT_NE(frame::themeCss(light).find("button.tavik-filled label, button.tavik-filled:disabled label { color: " +
-                                          ink.toCss() + "; }"),
+    EXPECT_NE(frame::themeCss(light).find(
+                  "button.tavik-filled label, button.tavik-filled:disabled label { color: " + ink.toCss() + "; }"),
               std::string::npos);
   }
 }

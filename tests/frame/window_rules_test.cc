@@ -37,9 +37,12 @@ TEST(WindowRules, theDesktopFamilyChoosesTheButtonLook) {
   struct Case {
     const char* desktop;
     frame::WindowStyle style;
-  } cases[] = {{"ubuntu:GNOME", frame::WindowStyle::adwaita}, {"KDE", frame::WindowStyle::breeze},
-               {"", frame::WindowStyle::flat},                {"X-Cinnamon", frame::WindowStyle::adwaita},
-               {"gnome:LXQt", frame::WindowStyle::breeze},    {"XFCE", frame::WindowStyle::flat},
+  } cases[] = {{"ubuntu:GNOME", frame::WindowStyle::adwaita},
+               {"KDE", frame::WindowStyle::breeze},
+               {"", frame::WindowStyle::flat},
+               {"X-Cinnamon", frame::WindowStyle::adwaita},
+               {"gnome:LXQt", frame::WindowStyle::breeze},
+               {"XFCE", frame::WindowStyle::flat},
                {"gnome-classic", frame::WindowStyle::flat}};
   for (const auto& c : cases) EXPECT_EQ(frame::styleForDesktop(c.desktop), c.style) << c.desktop;
   EXPECT_EQ(frame::paramsOf(frame::WindowStyle::adwaita).windowCornerRadius, 12);

@@ -50,7 +50,9 @@ TEST(TextKey, ignoresOnlyLineFeedsBlanksAndTabs) {
 }
 
 TEST(TextKey, hashesMalformedUtf8AsReplacementCharacters) {
-  EXPECT_EQ(TextKey::of(std::string_view("a\xff" "b")), TextKey::of(std::u16string_view(u"a\uFFFDb")));
+  EXPECT_EQ(TextKey::of(std::string_view("a\xff"
+                                         "b")),
+            TextKey::of(std::u16string_view(u"a\uFFFDb")));
   EXPECT_EQ(TextKey::of(std::string_view("a\xc3")), TextKey::of(std::u16string_view(u"a\uFFFD")));
 }
 

@@ -65,8 +65,8 @@ Window findWindowOf(Display* display, GPid pid) {
     int format;
     unsigned long items, after;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                           &data) == Success &&
+    if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
+            Success &&
         data && items == 1) {
       if (static_cast<GPid>(*reinterpret_cast<unsigned long*>(data)) == pid) {
         XWindowAttributes attributes;
@@ -106,8 +106,8 @@ struct Process {
     env = g_environ_setenv(env, "XDG_CONFIG_HOME", config, TRUE);
     env = g_environ_setenv(env, "GTK_THEME", "Adwaita", TRUE);
     g_autoptr(GError) error = nullptr;
-    const bool spawned = g_spawn_async_with_pipes(nullptr, argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
-                                                  &app.pid, nullptr, &app.out, &err, &error);
+    const bool spawned = g_spawn_async_with_pipes(nullptr, argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &app.pid,
+                                                  nullptr, &app.out, &err, &error);
     g_strfreev(env);
     if (!spawned) {
       failure = error->message;
@@ -193,7 +193,6 @@ Display* testDisplay() {
   return display;
 }
 
-
 }  // namespace
 
 TEST(LauncherWindow, opensTheTitledWindowAndHandsArgumentsAndPluginsToTheApplication) {
@@ -213,8 +212,9 @@ TEST(LauncherWindow, opensTheTitledWindowAndHandsArgumentsAndPluginsToTheApplica
   ASSERT_TRUE(process.start(config, failure)) << failure;
   auto& app = process.app;
 
-  Window window = process.waitForWindow(
-      display, [](const std::string& output) { return output.find("plug-ins: ") != std::string::npos; });
+  Window window = process.waitForWindow(display, [](const std::string& output) {
+    return output.find("plug-ins: ") != std::string::npos;
+  });
   ASSERT_NE(window, 0u) << "no window appeared; output:\n" << app.output;
 
   char* name = nullptr;
@@ -225,23 +225,21 @@ TEST(LauncherWindow, opensTheTitledWindowAndHandsArgumentsAndPluginsToTheApplica
   XWindowAttributes attributes;
   ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
   int screen = DefaultScreen(display);
-  launcher::WindowSize expected =
-      launcher::defaultWindowSize(launcher::WindowSize{DisplayWidth(display, screen), DisplayHeight(display, screen)});
+  launcher::WindowSize expected = launcher::defaultWindowSize(
+      launcher::WindowSize{DisplayWidth(display, screen), DisplayHeight(display, screen)});
   EXPECT_EQ(attributes.width, expected.width);
   EXPECT_EQ(attributes.height, expected.height);
 
   std::string arguments = lineAfter(app.output, "entry arguments: ");
   std::string withoutCompositing = quoted({"a", "b", "--decoration-layout=close,minimize:maximize"});
-  std::string withCompositing =
-      quoted({"a", "b", "--decoration-layout=close,minimize:maximize", "--composited"});
+  std::string withCompositing = quoted({"a", "b", "--decoration-layout=close,minimize:maximize", "--composited"});
   EXPECT_TRUE(arguments == withoutCompositing || arguments == withCompositing) << app.output;
 
   EXPECT_EQ(lineAfter(app.output, "plug-ins: "),
-            quoted({AUDIO_PLAYER_PLUGIN_NAME, WINDOW_FRAME_PLUGIN_NAME, ACCENT_COLOR_PLUGIN_NAME,
-                    FILE_SAVER_PLUGIN_NAME, FILE_CHOOSER_PLUGIN_NAME, GTK_INTEGRATION_PLUGIN_NAME,
-                    MEDIA_LIBRARIES_PLUGIN_NAME, VIDEO_OUTPUT_PLUGIN_NAME, FILE_OPENER_PLUGIN_NAME,
-                    VECTOR_ANIMATION_PLUGIN_NAME, SQLITE_LIBRARY_PLUGIN_NAME, URL_OPENER_PLUGIN_NAME,
-                    SYSTEM_VOLUME_PLUGIN_NAME}));
+            quoted({AUDIO_PLAYER_PLUGIN_NAME, WINDOW_FRAME_PLUGIN_NAME, ACCENT_COLOR_PLUGIN_NAME, FILE_SAVER_PLUGIN_NAME,
+                    FILE_CHOOSER_PLUGIN_NAME, GTK_INTEGRATION_PLUGIN_NAME, MEDIA_LIBRARIES_PLUGIN_NAME,
+                    VIDEO_OUTPUT_PLUGIN_NAME, FILE_OPENER_PLUGIN_NAME, VECTOR_ANIMATION_PLUGIN_NAME,
+                    SQLITE_LIBRARY_PLUGIN_NAME, URL_OPENER_PLUGIN_NAME, SYSTEM_VOLUME_PLUGIN_NAME}));
 
   // Closing the window ends the program with status 0.
   Process::requestClose(display, window);

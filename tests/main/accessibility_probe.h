@@ -45,8 +45,8 @@ class AccessibilityBus {
                                         "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
                                         "</busconfig>";
     const std::string config = "--config-file=" + (_dir / "bus.conf").string();
-    char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>(config.c_str()),
-                    const_cast<char*>("--nofork"), const_cast<char*>("--print-address=1"), nullptr};
+    char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>(config.c_str()), const_cast<char*>("--nofork"),
+                    const_cast<char*>("--print-address=1"), nullptr};
     // The accessibility bus it starts keeps its socket in the runtime folder, one per display:
     // tests running side by side on one display each need a folder of their own.
     fs::create_directories(_dir / "runtime");
@@ -54,8 +54,8 @@ class AccessibilityBus {
     gchar** env = g_environ_setenv(g_get_environ(), "XDG_RUNTIME_DIR", (_dir / "runtime").c_str(), TRUE);
     int out = -1;
     GError* error = nullptr;
-    const bool spawned = g_spawn_async_with_pipes(nullptr, argv, env, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &_pid,
-                                                  nullptr, &out, nullptr, &error);
+    const bool spawned = g_spawn_async_with_pipes(nullptr, argv, env, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &_pid, nullptr,
+                                                  &out, nullptr, &error);
     g_strfreev(env);
     if (!spawned) {
       ADD_FAILURE() << "no bus: " << error->message;
@@ -108,8 +108,8 @@ struct Shown {
 };
 
 inline std::string describe(const Shown& s) {
-  return "'" + s.name + "' at " + std::to_string(s.x) + "," + std::to_string(s.y) + " " + std::to_string(s.width) +
-         "x" + std::to_string(s.height);
+  return "'" + s.name + "' at " + std::to_string(s.x) + "," + std::to_string(s.y) + " " + std::to_string(s.width) + "x" +
+         std::to_string(s.height);
 }
 
 class AccessibilityProbe {

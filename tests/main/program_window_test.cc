@@ -149,8 +149,9 @@ TEST_F(ProgramWindow, anEmployeeSignsInWithTheTicketAndStartsOnTheCalendar) {
 
   // The home page on its calendar: the own appointments are read, nothing of a student.
   ASSERT_TRUE(probe.waitFor("Wochenansicht")) << program.output();
-  EXPECT_TRUE(program_test::eventually([&] { return program_test::requestsOf(server, "getEmployeeColleagueAppointments") > 0; }))
-      << program.output();
+  EXPECT_TRUE(program_test::eventually([&] {
+    return program_test::requestsOf(server, "getEmployeeColleagueAppointments") > 0;
+  })) << program.output();
   g_usleep(1000 * 1000);
   EXPECT_TRUE(probe.find("Kalender"));
   EXPECT_TRUE(probe.find("Suchen"));

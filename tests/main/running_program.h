@@ -51,8 +51,8 @@ class RunningProgram {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     _root = fs::temp_directory_path() / ("running-" + std::string(info->name()));
     fs::remove_all(_root);
-    const fs::path launcher =
-        ui_test::makeProgramBundle(_root, fs::path(TAVIK_BUNDLE_LAUNCHER).parent_path(), server.url(""));
+    const fs::path launcher = ui_test::makeProgramBundle(_root, fs::path(TAVIK_BUNDLE_LAUNCHER).parent_path(),
+                                                         server.url(""));
     {
       std::ofstream env(_root / "bundle/data/assets/.env", std::ios::app);
       for (const auto& line : options.environmentLines) env << line << "\n";
@@ -77,8 +77,8 @@ class RunningProgram {
     _outputPath = _root / "output.txt";
     const int out = open(_outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     GError* error = nullptr;
-    const bool started = g_spawn_async_with_fds(home.c_str(), args.data(), env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-                                                nullptr, &_pid, -1, out, out, &error);
+    const bool started = g_spawn_async_with_fds(home.c_str(), args.data(), env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                                                &_pid, -1, out, out, &error);
     close(out);
     g_strfreev(env);
     EXPECT_TRUE(started) << (error ? error->message : "");

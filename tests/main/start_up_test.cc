@@ -24,9 +24,9 @@
 
 namespace {
 
-using program_test::RunningProgram;
 using program_test::eventually;
 using program_test::requestsOf;
+using program_test::RunningProgram;
 using program_test::screenshotOfDisplay;
 
 struct Run {
@@ -67,10 +67,10 @@ Run runProgram(const std::function<void(const std::filesystem::path&)>& changeBu
 TEST(StartUp, theStepsRunInTheirOrderEachFinishedBeforeTheNext) {
   std::vector<std::string> names;
   for (const auto& step : startup::startSteps({})) names.push_back(step.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"binding", "window arguments", "logging", "preferences", "white label",
-                                             "fonts", "system bars", "localisation", "time zones", "media",
-                                             "locked modes", "interceptors", "environment", "google sign-in",
-                                             "push and app links", "window ready"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"binding", "window arguments", "logging", "preferences", "white label", "fonts",
+                                      "system bars", "localisation", "time zones", "media", "locked modes", "interceptors",
+                                      "environment", "google sign-in", "push and app links", "window ready"}));
 
   std::vector<std::string> events;
   auto waiting = [&events](std::string name) {
@@ -88,19 +88,20 @@ TEST(StartUp, theStepsRunInTheirOrderEachFinishedBeforeTheNext) {
 
 TEST(StartUp, aFailingStepStopsTheSequenceAndTheErrorViewShowsItsText) {
   std::vector<std::string> ran;
-  std::vector<startup::StartStep> steps{
-      {"first", [&ran]() -> async::Task<void> {
-         ran.push_back("first");
-         co_return;
-       }},
-      {"migration", []() -> async::Task<void> {
-         throw std::runtime_error("Failed to migrate preferences to version 1: disk full");
-         co_return;
-       }},
-      {"never", [&ran]() -> async::Task<void> {
-         ran.push_back("never");
-         co_return;
-       }}};
+  std::vector<startup::StartStep> steps{{"first",
+                                         [&ran]() -> async::Task<void> {
+                                           ran.push_back("first");
+                                           co_return;
+                                         }},
+                                        {"migration",
+                                         []() -> async::Task<void> {
+                                           throw std::runtime_error("Failed to migrate preferences to version 1: disk full");
+                                           co_return;
+                                         }},
+                                        {"never", [&ran]() -> async::Task<void> {
+                                           ran.push_back("never");
+                                           co_return;
+                                         }}};
   std::vector<std::string> console;
   ui::Logger::setRootPrinter(
       std::make_shared<startup::FileLogPrinter>([&console](std::string_view s) { console.emplace_back(s); }));
@@ -122,9 +123,8 @@ TEST(StartUp, aFailingStepStopsTheSequenceAndTheErrorViewShowsItsText) {
 }
 
 TEST(StartUp, onlyRobotoFacesTheEmojiFontAndTheReadingFontAreTaken) {
-  auto fonts = startup::selectBundledFonts(
-      "/f", {"Roboto-Regular.ttf", "roboto-Bold.ttf", "NotoColorEmoji.ttf", "Roboto", "OpenDyslexic.otf",
-             "OpenDyslexic-Regular.otf"});
+  auto fonts = startup::selectBundledFonts("/f", {"Roboto-Regular.ttf", "roboto-Bold.ttf", "NotoColorEmoji.ttf", "Roboto",
+                                                  "OpenDyslexic.otf", "OpenDyslexic-Regular.otf"});
   EXPECT_EQ(fonts.roboto, std::vector<std::string>{"/f/Roboto-Regular.ttf"});
   EXPECT_EQ(fonts.emoji, "/f/NotoColorEmoji.ttf");
   EXPECT_EQ(fonts.others, std::vector<std::string>{"/f/OpenDyslexic-Regular.otf"}) << "the design page's reading font";
@@ -180,7 +180,8 @@ TEST(StartUp, outsideTheLockedModesTheWindowKeepsAtLeast400By350) {
       int width = 0, height = 0;
       window.get_size(width, height);
       return c.limited ? width == 400 && height == 350 : width == 200 && height == 150;
-    })) << window.get_width() << " x " << window.get_height();
+    })) << window.get_width()
+        << " x " << window.get_height();
   }
   frame::Exam::setActivated(false);
   frame::PublicLearning::setEnabled(false);
@@ -269,9 +270,11 @@ TEST(StartUp, underAnOpenUmaskWhatTheProgramKeepsIsItsOwnersOnly) {
       if ((status.st_mode & 077) != 0) open.push_back(seen.back());
     };
     check(folder);
-    for (const auto& entry : fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied)) check(entry.path());
+    for (const auto& entry : fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied))
+      check(entry.path());
     EXPECT_TRUE(open.empty()) << testing::PrintToString(open);
-    for (const char* expected : {"/tavik_offlinedb.sqlite", "/tavik_offlinedb.sqlite-wal", "/tavik_offlinedb.sqlite-shm", "/http_cache"})
+    for (const char* expected :
+         {"/tavik_offlinedb.sqlite", "/tavik_offlinedb.sqlite-wal", "/tavik_offlinedb.sqlite-shm", "/http_cache"})
       EXPECT_NE(std::find(seen.begin(), seen.end(), std::string(TAVIK_APPLICATION_ID) + expected), seen.end()) << expected;
   }
   umask(before);
@@ -298,8 +301,8 @@ TEST(StartUp, aReleaseBuildRefusesADebugTicketCodeWithoutShowingIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     std::ofstream(dir / ".env") << c.text;
-    const std::string command = std::string("'") + TAVIK_CMAKE + "' -DENV_FILE='" + (dir / ".env").string() +
-                                "' -P '" + TAVIK_RELEASE_CHECK + "' 2>&1";
+    const std::string command = std::string("'") + TAVIK_CMAKE + "' -DENV_FILE='" + (dir / ".env").string() + "' -P '" +
+                                TAVIK_RELEASE_CHECK + "' 2>&1";
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_TRUE(pipe);

@@ -8,9 +8,9 @@
 namespace {
 
 using offline::OfflineStore;
+using offline_test::FreshDatabase;
 using offlinedb::LocalDatabase;
 using offlinedb::OfflineDatabase;
-using offline_test::FreshDatabase;
 
 std::vector<std::string> appliedVersions(const std::string& path) {
   auto session = sqlite::openDirect(path);
@@ -24,9 +24,10 @@ std::vector<std::string> appliedVersions(const std::string& path) {
 TEST(LocalDatabase, aFirstStartCreatesTheFileAppliesEveryScriptOnceInNameOrderAndEnablesTheStore) {
   FreshDatabase fresh(false);
   auto& database = fresh.database;
-  database.setScriptLoader(offline_test::loaderOf(
-      {{"0010_b", "CREATE TABLE b (x);"}, {"0001_a", "CREATE TABLE a (x);"}, {"10_x", "CREATE TABLE c (x);"},
-       {"2_y", "CREATE TABLE d (x);"}}));
+  database.setScriptLoader(offline_test::loaderOf({{"0010_b", "CREATE TABLE b (x);"},
+                                                   {"0001_a", "CREATE TABLE a (x);"},
+                                                   {"10_x", "CREATE TABLE c (x);"},
+                                                   {"2_y", "CREATE TABLE d (x);"}}));
   async::runUntilDone(database.warmUp());
   EXPECT_TRUE(OfflineStore::isAvailable());
   EXPECT_EQ(fresh.path(), fresh.dir.file("tavik_offlinedb.sqlite"));

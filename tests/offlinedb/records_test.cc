@@ -49,8 +49,7 @@ TEST(WriteRecords, holdOnlyTheirGivenColumnsInColumnOrderAndCompareByThem) {
   ASSERT_EQ(columns.size(), expected.size());
   for (std::size_t i = 0; i < columns.size(); ++i) {
     EXPECT_EQ(columns[i].first, expected[i].first);
-    EXPECT_EQ(std::get<sqlite::Value>(columns[i].second), std::get<sqlite::Value>(expected[i].second))
-        << columns[i].first;
+    EXPECT_EQ(std::get<sqlite::Value>(columns[i].second), std::get<sqlite::Value>(expected[i].second)) << columns[i].first;
   }
 
   // The same given columns make equal records, whatever was left absent; a NULL is not absent.
@@ -144,8 +143,7 @@ TEST_F(Records, rowRecordsShowTheirFieldsByNameAndCompareByContent) {
 }
 
 TEST_F(Records, theDatabaseListsItsTablesThenTheIndicesTheScriptsCreate) {
-  OfflineDatabase database(std::make_shared<sqlite::Connection>(dir.file("unused.sqlite")),
-                           offline_test::loaderOf({}));
+  OfflineDatabase database(std::make_shared<sqlite::Connection>(dir.file("unused.sqlite")), offline_test::loaderOf({}));
   auto entities = database.allSchemaEntities();
   ASSERT_EQ(entities.size(), 24u);
   EXPECT_EQ(std::get<const TableDescriptor*>(entities.front()), &database.offlineLearningSessions());

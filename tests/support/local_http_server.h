@@ -136,14 +136,17 @@ class RawPeer {
 
   int port() const { return _port; }
   int connections() const { return _connections; }
-  std::string url(const std::string& scheme = "http") const { return scheme + "://127.0.0.1:" + std::to_string(_port) + "/"; }
+  std::string url(const std::string& scheme = "http") const {
+    return scheme + "://127.0.0.1:" + std::to_string(_port) + "/";
+  }
 
  private:
   static gboolean incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
     auto* self = static_cast<RawPeer*>(data);
     ++self->_connections;
     GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
-    if (!self->_answer.empty()) g_output_stream_write_all(out, self->_answer.data(), self->_answer.size(), nullptr, nullptr, nullptr);
+    if (!self->_answer.empty())
+      g_output_stream_write_all(out, self->_answer.data(), self->_answer.size(), nullptr, nullptr, nullptr);
     if (self->_hang) {
       self->_held.push_back(G_SOCKET_CONNECTION(g_object_ref(connection)));
       return TRUE;

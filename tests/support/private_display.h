@@ -21,8 +21,9 @@ class PrivateDisplay {
     GError* error = nullptr;
     // The write end stays open in the child: Xvfb writes its display number there.
     const bool started = g_spawn_async(nullptr, const_cast<char**>(argv), nullptr,
-                                       GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_LEAVE_DESCRIPTORS_OPEN |
-                                                   G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+                                       GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                                                   G_SPAWN_LEAVE_DESCRIPTORS_OPEN | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                                   G_SPAWN_STDERR_TO_DEV_NULL),
                                        nullptr, nullptr, &_pid, &error);
     close(fds[1]);
     if (!started) {

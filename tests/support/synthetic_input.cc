@@ -14,8 +14,7 @@ GdkWindow* deepestWindowAt(GdkWindow* window, int& x, int& y) {
     if (!gdk_window_is_visible(candidate)) continue;
     int left = 0, top = 0;
     gdk_window_get_position(candidate, &left, &top);
-    if (x >= left && y >= top && x < left + gdk_window_get_width(candidate) &&
-        y < top + gdk_window_get_height(candidate)) {
+    if (x >= left && y >= top && x < left + gdk_window_get_width(candidate) && y < top + gdk_window_get_height(candidate)) {
       x -= left;
       y -= top;
       return deepestWindowAt(candidate, x, y);

@@ -40,7 +40,8 @@ UiHarness::UiHarness(int width, int height) {
 
 UiHarness::~UiHarness() {
   if (_paintHandler != 0) {
-    if (auto* clock = gtk_widget_get_frame_clock(GTK_WIDGET(_window->gobj()))) g_signal_handler_disconnect(clock, _paintHandler);
+    if (auto* clock = gtk_widget_get_frame_clock(GTK_WIDGET(_window->gobj())))
+      g_signal_handler_disconnect(clock, _paintHandler);
   }
   delete _window;
   drain();
@@ -102,7 +103,8 @@ void UiHarness::tabTo(const std::string& name, int limit) {
     if (focusedName() == name || (focused() && toolkit::accessibleId(*focused()) == name)) return;
     pressKey(GDK_KEY_Tab);
   }
-  if (focusedName() != name && !(focused() && toolkit::accessibleId(*focused()) == name)) ADD_FAILURE() << "Tab never reached \"" << name << "\" (focus: \"" << focusedName() << "\")";
+  if (focusedName() != name && !(focused() && toolkit::accessibleId(*focused()) == name))
+    ADD_FAILURE() << "Tab never reached \"" << name << "\" (focus: \"" << focusedName() << "\")";
 }
 
 Gtk::Widget* UiHarness::focused() { return _window->get_focus(); }

@@ -75,8 +75,8 @@ std::string makeSilentWav(unsigned milliseconds) {
   appendLittle(wav, 36 + samples, 4);
   wav += "WAVEfmt ";
   appendLittle(wav, 16, 4);
-  appendLittle(wav, 1, 2);     // PCM
-  appendLittle(wav, 1, 2);     // mono
+  appendLittle(wav, 1, 2);  // PCM
+  appendLittle(wav, 1, 2);  // mono
   appendLittle(wav, rate, 4);
   appendLittle(wav, rate, 4);  // bytes per second, 8-bit samples
   appendLittle(wav, 1, 2);

@@ -11,14 +11,17 @@ namespace json = boost::json;
 
 namespace {
 
-constexpr std::array kFirstnames{"Lena", "Jakob", "Sophie", "Maximilian", "Hannah", "Elias", "Marie", "Tobias", "Emma", "Felix",
-                                 "Laura", "David", "Anna", "Paul", "Julia", "Simon", "Lea", "Florian", "Katharina", "Noah"};
-constexpr std::array kSurnames{"Gruber", "Huber", "Wagner", "Pichler", "Steiner", "Moser", "Mayer", "Hofer", "Leitner",
-                               "Berger", "Fuchs", "Eder", "Fischer", "Schmid", "Winkler", "Weber", "Schwarz", "Maier",
-                               "Schneider", "Reiter", "Mayr", "Schmidt", "Wimmer", "Egger", "Brunner"};
-constexpr std::array kLessonTypes{"Stadtfahrt", "Überlandfahrt", "Autobahnfahrt", "Kreisverkehr und Vorrang", "Nachtfahrt",
-                                  "Einparken"};
-constexpr std::array kStartPoints{"Annenstraße 24, Graz", "Hauptplatz 1, Graz", "Lendplatz 8, Graz", "Jakominiplatz 3, Graz"};
+constexpr std::array kFirstnames{"Lena",   "Jakob", "Sophie", "Maximilian", "Hannah",    "Elias", "Marie",
+                                 "Tobias", "Emma",  "Felix",  "Laura",      "David",     "Anna",  "Paul",
+                                 "Julia",  "Simon", "Lea",    "Florian",    "Katharina", "Noah"};
+constexpr std::array kSurnames{"Gruber",  "Huber",   "Wagner",  "Pichler", "Steiner",   "Moser",   "Mayer",
+                               "Hofer",   "Leitner", "Berger",  "Fuchs",   "Eder",      "Fischer", "Schmid",
+                               "Winkler", "Weber",   "Schwarz", "Maier",   "Schneider", "Reiter",  "Mayr",
+                               "Schmidt", "Wimmer",  "Egger",   "Brunner"};
+constexpr std::array kLessonTypes{"Stadtfahrt", "Überlandfahrt", "Autobahnfahrt", "Kreisverkehr und Vorrang",
+                                  "Nachtfahrt", "Einparken"};
+constexpr std::array kStartPoints{"Annenstraße 24, Graz", "Hauptplatz 1, Graz", "Lendplatz 8, Graz",
+                                  "Jakominiplatz 3, Graz"};
 
 GTimeZone* vienna() {
   static GTimeZone* zone = g_time_zone_new_identifier("Europe/Vienna");
@@ -64,29 +67,30 @@ std::string number(const char* pattern, int n) {
   return text;
 }
 
-const json::object& studentAt(int index) { return generatedStudents().at(std::size_t(index % kGeneratedStudents)).as_object(); }
+const json::object& studentAt(int index) {
+  return generatedStudents().at(std::size_t(index % kGeneratedStudents)).as_object();
+}
 
 json::object employeeRef(const std::string& id) {
   const bool maria = id == "emp-maria";
   return {{"id", id}, {"active", true}, {"firstname", maria ? "Maria" : "Tobias"}, {"surname", maria ? "Berger" : "Reiter"}};
 }
 
-json::object drivingLesson(const std::string& id, const std::string& start, const std::string& end, const std::string& employeeId,
-                           int studentIndex, int variant) {
+json::object drivingLesson(const std::string& id, const std::string& start, const std::string& end,
+                           const std::string& employeeId, int studentIndex, int variant) {
   const json::object& student = studentAt(studentIndex);
   const std::string type = kLessonTypes[std::size_t(variant) % kLessonTypes.size()];
   json::object participant{{"id", id + "-s"},
                            {"driving_lesson_id", id},
                            {"student_id", student.at("id")},
                            {"numbers", json::array{variant % 12 + 1}},
-                           {"edges",
-                            json::object{{"student", json::object{{"id", student.at("id")},
-                                                                  // clang-format off
+                           {"edges", json::object{{"student", json::object{{"id", student.at("id")},
+                                                                           // clang-format off
                                                                   {"firstname", student.at("firstname")},
                                                                   {"surname", student.at("surname")}}},
                                          {"driving_lesson_types", json::array{json::object{{"id", "dlt-" + std::to_string(variant % 6)},
-                                                                  // clang-format on
-                                                                                           {"designation", type}}}}}}};
+                                                                            // clang-format on
+                                                                            {"designation", type}}}}}}};
   return {{"id", id},
           {"start", start},
           {"end", end},
@@ -110,13 +114,15 @@ json::object examList(const std::string& id, const std::string& start, const std
           {"pre_exam", false},
           {"students_count", 4},
           {"edges",
-           json::object{{"exam_list_type",
-                         json::object{{"id", practical ? 2 : 1},
-                                      {"type", practical ? "practical" : "theoretical"},
-                                      {"edges", json::object{{"designations",
-                                                              json::array{json::object{{"id", practical ? 20 : 10},
-                                                                                       {"language_id", "de"},
-                                                                                       {"value", practical ? "Praktisch" : "Theoretisch"}}}}}}}}}}};
+           json::object{
+               {"exam_list_type",
+                json::object{{"id", practical ? 2 : 1},
+                             {"type", practical ? "practical" : "theoretical"},
+                             {"edges", json::object{{"designations",
+                                                     json::array{json::object{{"id", practical ? 20 : 10},
+                                                                              {"language_id", "de"},
+                                                                              {"value", practical ? "Praktisch"
+                                                                                                  : "Theoretisch"}}}}}}}}}}};
 }
 
 json::object timeEntry(const std::string& id, const std::string& start, const std::string& end, const std::string& name,
@@ -165,8 +171,11 @@ const json::array& generatedStudents() {
 }
 
 json::object generatedAppointments(const std::string& employeeId, std::int64_t nowMicros) {
-  json::object out{{"driving_lesson_grid", nullptr}, {"driving_lessons", json::array{}}, {"exam_lists", json::array{}},
-                   {"courses", json::array{}}, {"employee_time_entries", json::array{}}};
+  json::object out{{"driving_lesson_grid", nullptr},
+                   {"driving_lessons", json::array{}},
+                   {"exam_lists", json::array{}},
+                   {"courses", json::array{}},
+                   {"employee_time_entries", json::array{}}};
   const bool maria = employeeId == "emp-maria";
   if (!maria && employeeId != "emp-tobias") return out;
   json::array& lessons = out["driving_lessons"].as_array();
@@ -184,30 +193,35 @@ json::object generatedAppointments(const std::string& employeeId, std::int64_t n
   for (int day = 0; day < 42; ++day) {
     const int weekday = day % 7;  // 0: Monday
     if (weekday >= 5) continue;
-    auto id = [&](const char* kind, int n) { return std::string(prefix) + "-" + kind + "-" + std::to_string(day) + "-" + std::to_string(n); };
+    auto id = [&](const char* kind, int n) {
+      return std::string(prefix) + "-" + kind + "-" + std::to_string(day) + "-" + std::to_string(n);
+    };
     const int slots = maria ? int(mariaSlots.size()) : int(tobiasSlots.size());
     for (int s = 0; s < slots; ++s) {
       const Slot slot = maria ? mariaSlots[std::size_t(s)] : tobiasSlots[std::size_t(s)];
       const int end = slot.hour * 60 + slot.minute + slot.minutes;
-      lessons.push_back(drivingLesson(id("dl", s), at(monday, day, slot.hour, slot.minute), at(monday, day, end / 60, end % 60),
-                                      employeeId, day * 7 + s * 3 + (maria ? 0 : 250), day + s));
+      lessons.push_back(drivingLesson(id("dl", s), at(monday, day, slot.hour, slot.minute),
+                                      at(monday, day, end / 60, end % 60), employeeId, day * 7 + s * 3 + (maria ? 0 : 250),
+                                      day + s));
     }
     if (maria && weekday == 0)
       entries.push_back(timeEntry(id("te", 0), at(monday, day, 8, 0), at(monday, day, 9, 30), "Büro", "Büroarbeit"));
     if (maria && weekday == 4)
-      entries.push_back(timeEntry(id("te", 1), at(monday, day, 12, 30), at(monday, day, 13, 30), "Fahrzeugpflege", "Werkstatt"));
+      entries.push_back(
+          timeEntry(id("te", 1), at(monday, day, 12, 30), at(monday, day, 13, 30), "Fahrzeugpflege", "Werkstatt"));
     if (maria && weekday == 2) exams.push_back(examList(id("ex", 0), at(monday, day, 9, 30), at(monday, day, 11, 30), true));
     if (maria && weekday == 3) {
       // The weekly meeting hour, crowded with small tasks: more than a week column holds.
-      const std::array tasks{"Teambesprechung", "Telefonate", "Dienstplan", "Fahrzeugübergabe", "Prüfungsanmeldung", "Rechnungen",
-                             "Kassa", "Post"};
+      const std::array tasks{"Teambesprechung",   "Telefonate", "Dienstplan", "Fahrzeugübergabe",
+                             "Prüfungsanmeldung", "Rechnungen", "Kassa",      "Post"};
       for (std::size_t t = 0; t < tasks.size(); ++t)
-        entries.push_back(timeEntry(id("te", int(t) + 2), at(monday, day, 10, 0), at(monday, day, 11, 0), tasks[t], "Verwaltung"));
+        entries.push_back(
+            timeEntry(id("te", int(t) + 2), at(monday, day, 10, 0), at(monday, day, 11, 0), tasks[t], "Verwaltung"));
     }
     if (!maria && (weekday == 1 || weekday == 3)) {
       const int n = day / 2 + 1;
-      courseLessons.push_back(json::object{
-          // clang-format off
+      courseLessons.push_back(
+          json::object{// clang-format off
           {"id", id("cl", 0)},
           {"short_description", "Theorieeinheit " + std::to_string(n)},
           {"start", at(monday, day, 18, 0)},
@@ -215,8 +229,8 @@ json::object generatedAppointments(const std::string& employeeId, std::int64_t n
           {"students_amount", 12},
           {"max_students_amount", 20},
           {"edges", json::object{{"location", json::object{{"id", "loc-kursraum-1"}, {"name", "Kursraum 1"}}},
-          // clang-format on
-                                 {"employees", json::array{employeeRef(employeeId)}}}}});
+                                              // clang-format on
+                                              {"employees", json::array{employeeRef(employeeId)}}}}});
     }
     if (!maria && weekday == 4) exams.push_back(examList(id("ex", 0), at(monday, day, 8, 0), at(monday, day, 10, 0), false));
   }
@@ -241,7 +255,9 @@ json::object generatedAppointments(const std::string& employeeId, std::int64_t n
             {"checked_via_qr_code", false},
             {"course_lesson_id", lessonId},
             {"student_id", id},
-            {"edges", json::object{{"student", json::object{{"id", id}, {"firstname", firstname}, {"surname", surname}, {"birthday", born}}}}}});
+            {"edges",
+             json::object{{"student",
+                           json::object{{"id", id}, {"firstname", firstname}, {"surname", surname}, {"birthday", born}}}}}});
       courseLessons.push_back(json::object{
           // clang-format off
           {"id", lessonId},
@@ -252,8 +268,8 @@ json::object generatedAppointments(const std::string& employeeId, std::int64_t n
           {"max_students_amount", 16},
           {"edges", json::object{{"location", json::object{{"id", "loc-kursraum-2"}, {"name", "Kursraum 2"}, {"lat", 47.0707}, {"lng", 15.4395}}},
                                  {"employees", json::array{employeeRef(employeeId)}},
-          // clang-format on
-                                 {"course_lesson_students", std::move(attendance)}}}});
+                        // clang-format on
+                        {"course_lesson_students", std::move(attendance)}}}});
     }
   }
   g_date_time_unref(monday);
@@ -275,12 +291,14 @@ json::value generatedStudentDetails(const std::string& studentId, std::int64_t n
     const int hour = 7 + int(i % 10);
     for (int week = 0; week < 4; ++week) {
       const int day = week * 7 + int(i % 5);
-      lessons.push_back(drivingLesson(studentId + "-dl-" + std::to_string(week), at(monday, day, hour, 0), at(monday, day, hour, 50),
-                                      "emp-maria", int(i), week + int(i)));
+      lessons.push_back(drivingLesson(studentId + "-dl-" + std::to_string(week), at(monday, day, hour, 0),
+                                      at(monday, day, hour, 50), "emp-maria", int(i), week + int(i)));
     }
     json::array exams{examList(studentId + "-ex", at(monday, 30, 9, 0), at(monday, 30, 10, 0), false)};
     g_date_time_unref(monday);
-    details["edges"] = json::object{{"driving_lessons", std::move(lessons)}, {"exam_lists", std::move(exams)}, {"course_lessons", json::array{}}};
+    details["edges"] = json::object{{"driving_lessons", std::move(lessons)},
+                                    {"exam_lists", std::move(exams)},
+                                    {"course_lessons", json::array{}}};
     return details;
   }
   return nullptr;

@@ -105,7 +105,8 @@ Reply document(Exchange& ex, const char* name) { return Reply::json(ex.world.doc
 Reply putFcmToken(Exchange& ex) {
   const std::string token = field::text(ex.jsonBody(), "token");
   json::array& tokens = changePersonal(ex, "fcm_tokens").as_array();
-  if (!findBy(tokens, "token", json::value(token))) tokens.push_back(json::object{{"token", token}, {"registered_at", nowIso()}});
+  if (!findBy(tokens, "token", json::value(token)))
+    tokens.push_back(json::object{{"token", token}, {"registered_at", nowIso()}});
   return Reply::none();
 }
 
@@ -145,7 +146,9 @@ Reply postVote(Exchange& ex) {
     selection.push_back(a);
   }
   const std::string date = field::dateTime(body, "date");
-  changePersonal(ex, "votes").as_array().push_back(json::object{{"answers_selection", std::move(selection)}, {"date", date}});
+  changePersonal(ex, "votes")
+      .as_array()
+      .push_back(json::object{{"answers_selection", std::move(selection)}, {"date", date}});
   return Reply::none();
 }
 
@@ -206,7 +209,8 @@ void addAccountRoutes(RouteTable& t) {
   t.add({"getV2Student", "GET", "v2/student", A::Student, "V2Student", getStudent});
   t.add({"patchV2StudentLanguage", "PATCH", "v2/student/language", A::Student, "[V2QuestionCatalog]", patchLanguage});
   t.add({"patchV2StudentGoal", "PATCH", "v2/student/goal", A::Student, "V2Student", patchGoal});
-  t.add({"getV2Languages", "GET", "v2/languages", A::Open, "[V2Language]", [](Exchange& ex) { return document(ex, "languages"); }});
+  t.add({"getV2Languages", "GET", "v2/languages", A::Open, "[V2Language]",
+         [](Exchange& ex) { return document(ex, "languages"); }});
   t.add({"getV2StudentVestragonSalutations", "GET", "v2/student/vestragon/salutations", A::Student, "[V2Salutation]",
          [](Exchange& ex) { return document(ex, "salutations"); }});
   t.add({"getV2StudentVestragonNationalities", "GET", "v2/student/vestragon/nationalities", A::Student, "[V2Nationality]",

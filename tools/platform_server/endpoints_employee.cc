@@ -65,10 +65,13 @@ Reply colleagueAppointments(Exchange& ex) {
     if (!lessons || !lessons->is_array()) continue;
     for (auto& lesson : lessons->as_array()) {
       json::value* lessonEdges = lesson.as_object().if_contains("edges");
-      json::value* students = lessonEdges && lessonEdges->is_object() ? lessonEdges->as_object().if_contains("course_lesson_students") : nullptr;
+      json::value* students = lessonEdges && lessonEdges->is_object()
+                                  ? lessonEdges->as_object().if_contains("course_lesson_students")
+                                  : nullptr;
       if (!students || !students->is_array()) continue;
       for (auto& entry : students->as_array()) {
-        const std::string key = std::string(lesson.at("id").as_string()) + "/" + std::string(entry.at("student_id").as_string());
+        const std::string key = std::string(lesson.at("id").as_string()) + "/" +
+                                std::string(entry.at("student_id").as_string());
         if (const json::value* kept = recorded.if_contains(key))
           for (const char* field : {"present", "checked_via_qr_code"}) entry.as_object()[field] = kept->at(field);
       }
@@ -120,8 +123,9 @@ Reply students(Exchange& ex) {
   for (const auto& item : all) {
     const auto& s = item.as_object();
     const json::value* customer = s.if_contains("customer_number");
-    const std::string haystack = lower(std::string(s.at("firstname").as_string()) + " " + std::string(s.at("surname").as_string()) +
-                                       " " + (customer && customer->is_string() ? std::string(customer->as_string()) : ""));
+    const std::string haystack = lower(std::string(s.at("firstname").as_string()) + " " +
+                                       std::string(s.at("surname").as_string()) + " " +
+                                       (customer && customer->is_string() ? std::string(customer->as_string()) : ""));
     if (search.empty() || haystack.find(search) != std::string::npos) found.push_back(s);
   }
   std::stable_sort(found.begin(), found.end(), [&](const json::object& a, const json::object& b) {
@@ -176,8 +180,13 @@ Reply trainingCard(Exchange& ex) {
   const std::string now = nowIso();
   json::value& card = cards[key];
   if (!card.is_object())
-    card = json::object{{"id", newId()}, {"amount", 0}, {"note", nullptr}, {"training_card_topic_id", ex.param("topicId")},
-                        {"driving_lesson_student_id", ex.param("lessonId")}, {"created_at", now}, {"updated_at", now}};
+    card = json::object{{"id", newId()},
+                        {"amount", 0},
+                        {"note", nullptr},
+                        {"training_card_topic_id", ex.param("topicId")},
+                        {"driving_lesson_student_id", ex.param("lessonId")},
+                        {"created_at", now},
+                        {"updated_at", now}};
   card.as_object()["amount"] = amount;
   card.as_object()["note"] = note ? json::value(*note) : json::value(nullptr);
   card.as_object()["updated_at"] = now;
@@ -193,8 +202,12 @@ Reply attendance(Exchange& ex) {
   const std::string key = ex.param("courseLessonId") + "/" + ex.param("studentId");
   json::value& entry = list[key];
   if (!entry.is_object())
-    entry = json::object{{"id", newId()}, {"present", false}, {"checked_via_qr_code", false}, {"added_at", nowIso()},
-                         {"course_lesson_id", ex.param("courseLessonId")}, {"student_id", ex.param("studentId")}};
+    entry = json::object{{"id", newId()},
+                         {"present", false},
+                         {"checked_via_qr_code", false},
+                         {"added_at", nowIso()},
+                         {"course_lesson_id", ex.param("courseLessonId")},
+                         {"student_id", ex.param("studentId")}};
   entry.as_object()["present"] = present;
   entry.as_object()["checked_via_qr_code"] = viaQr;
   return Reply::json(entry);
@@ -216,15 +229,17 @@ void addEmployeeRoutes(RouteTable& t) {
   t.add({"getEmployeeColleagueAppointments", "GET", "employee/colleague/{colleagueId}/appointments", A::Employee,
          "EmployeeAppointments", colleagueAppointments});
   t.add({"getEmployeeStudents", "GET", "employee/students", A::Employee, "[Student]", students});
-  t.add({"getEmployeeStudentDetails", "GET", "employee/student/{studentId}/details", A::Employee, "Student", studentDetails});
+  t.add(
+      {"getEmployeeStudentDetails", "GET", "employee/student/{studentId}/details", A::Employee, "Student", studentDetails});
   t.add({"patchEmployeeStudentProfilePicture", "PATCH", "employee/student/{studentId}/profile-picture", A::Employee, "",
          studentPicture});
-  t.add({"putEmployeeStudentTrainingCard", "PUT", "employee/student/{studentId}/{lessonId}/training-card/{topicId}", A::Employee,
-         "TrainingCardTopicStudent", trainingCard});
+  t.add({"putEmployeeStudentTrainingCard", "PUT", "employee/student/{studentId}/{lessonId}/training-card/{topicId}",
+         A::Employee, "TrainingCardTopicStudent", trainingCard});
   t.add({"putEmployeeCourseLessonStudent", "PUT", "employee/course-lesson/{courseLessonId}/student/{studentId}", A::Employee,
          "CourseLessonStudent", attendance});
-  t.add({"patchEmployeeCourseLessonStudentSignature", "PATCH", "employee/course-lesson/{courseLessonId}/student/{studentId}/signature",
-         A::Employee, "", [](Exchange& ex) { return lessonSignature(ex, "courseLessonId", "studentId"); }});
+  t.add({"patchEmployeeCourseLessonStudentSignature", "PATCH",
+         "employee/course-lesson/{courseLessonId}/student/{studentId}/signature", A::Employee, "",
+         [](Exchange& ex) { return lessonSignature(ex, "courseLessonId", "studentId"); }});
   t.add({"patchEmployeeDrivingLessonEmployeeSignature", "PATCH",
          "employee/driving-lesson/{drivingLessonId}/employee/{employeeId}/signature", A::Employee, "",
          [](Exchange& ex) { return lessonSignature(ex, "drivingLessonId", "employeeId"); }});

@@ -37,8 +37,11 @@ json::object record(const Exchange& ex) {
 }
 
 json::object& session(Exchange& ex) {
-  json::object* s = findBy(ex.world.change("exam_computer").as_object().at("sessions").as_array(), "id", json::value(ex.param("sessionId")));
-  if (!s) s = findBy(ex.world.change("exam_computer").as_object().at("open_sessions").as_array(), "id", json::value(ex.param("sessionId")));
+  json::object* s = findBy(ex.world.change("exam_computer").as_object().at("sessions").as_array(), "id",
+                           json::value(ex.param("sessionId")));
+  if (!s)
+    s = findBy(ex.world.change("exam_computer").as_object().at("open_sessions").as_array(), "id",
+               json::value(ex.param("sessionId")));
   if (!s) throw HttpError(404, "learning session not found");
   return *s;
 }
@@ -53,9 +56,18 @@ Reply createSession(Exchange& ex) {
   if (models.empty()) throw HttpError(400, "exam_model_ids is empty");
   const std::string language = field::text(body, "language_id");
   field::optionalText(body, "retry_learning_session_id");
-  json::object s{{"id", newId()}, {"client_id", nullptr}, {"type", "exam"}, {"start", nullptr}, {"end", nullptr},
-                 {"reached_points", 0}, {"total_points", 0}, {"questions", json::array{}}, {"supposed_start", nullptr},
-                 {"student", nullptr}, {"exam_model_ids", std::move(models)}, {"language_id", language}};
+  json::object s{{"id", newId()},
+                 {"client_id", nullptr},
+                 {"type", "exam"},
+                 {"start", nullptr},
+                 {"end", nullptr},
+                 {"reached_points", 0},
+                 {"total_points", 0},
+                 {"questions", json::array{}},
+                 {"supposed_start", nullptr},
+                 {"student", nullptr},
+                 {"exam_model_ids", std::move(models)},
+                 {"language_id", language}};
   json::object& computer = ex.world.change("exam_computer").as_object();
   computer.at("sessions").as_array().push_back(s);
   computer["current"] = s.at("id");
@@ -119,17 +131,17 @@ void addExamComputerRoutes(RouteTable& t) {
   t.add({"postV2ExamComputerToken", "POST", "v2/exam-computer/token", A::Open, "V2ExamComputerAuthToken", token});
   t.add({"getV2ExamComputer", "GET", "v2/exam-computer", A::ExamComputer, "V2ExamComputer",
          [](Exchange& ex) { return Reply::json(record(ex)); }});
-  t.add({"getV2ExamComputerQuestionCatalogs", "GET", "v2/exam-computer/question-catalogs", A::ExamComputer, "[V2QuestionCatalog]",
-         [](Exchange& ex) { return Reply::json(ex.world.doc("catalogs")); }});
+  t.add({"getV2ExamComputerQuestionCatalogs", "GET", "v2/exam-computer/question-catalogs", A::ExamComputer,
+         "[V2QuestionCatalog]", [](Exchange& ex) { return Reply::json(ex.world.doc("catalogs")); }});
   t.add({"getV2ExamComputerOpenLearningSessions", "GET", "v2/exam-computer/open-learning-sessions", A::ExamComputer,
          "[V2LearningSession]", [](Exchange& ex) { return Reply::json(examComputer(ex).at("open_sessions")); }});
-  t.add({"postV2ExamComputerLearningSession", "POST", "v2/exam-computer/learning-session", A::ExamComputer, "V2LearningSession",
-         createSession});
+  t.add({"postV2ExamComputerLearningSession", "POST", "v2/exam-computer/learning-session", A::ExamComputer,
+         "V2LearningSession", createSession});
   t.add({"patchV2ExamComputerStart", "PATCH", "v2/exam-computer/start/{sessionId}", A::ExamComputer, "", start});
   t.add({"postV2ExamComputerQuestionAnswer", "POST", "v2/exam-computer/question-answer", A::ExamComputer, "", answer});
   t.add({"patchV2ExamComputerFinish", "PATCH", "v2/exam-computer/finish/{sessionId}", A::ExamComputer, "", finish});
-  t.add({"deleteV2ExamComputerCurrentLearningSession", "DELETE", "v2/exam-computer/current-learning-session", A::ExamComputer,
-         "V2ExamComputer", cancelCurrent});
+  t.add({"deleteV2ExamComputerCurrentLearningSession", "DELETE", "v2/exam-computer/current-learning-session",
+         A::ExamComputer, "V2ExamComputer", cancelCurrent});
 }
 
 }  // namespace platform_server

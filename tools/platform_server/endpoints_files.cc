@@ -14,9 +14,13 @@ namespace platform_server {
 namespace {
 
 std::string contentTypeOf(const std::string& name) {
-  static const std::pair<const char*, const char*> types[] = {
-      {".svg", "image/svg+xml"}, {".png", "image/png"}, {".webp", "image/webp"}, {".jpg", "image/jpeg"},
-      {".pdf", "application/pdf"}, {".wav", "audio/wav"}, {".md", "text/markdown; charset=utf-8"}};
+  static const std::pair<const char*, const char*> types[] = {{".svg", "image/svg+xml"},
+                                                              {".png", "image/png"},
+                                                              {".webp", "image/webp"},
+                                                              {".jpg", "image/jpeg"},
+                                                              {".pdf", "application/pdf"},
+                                                              {".wav", "audio/wav"},
+                                                              {".md", "text/markdown; charset=utf-8"}};
   for (const auto& [suffix, type] : types)
     if (g_str_has_suffix(name.c_str(), suffix)) return type;
   return "application/octet-stream";
@@ -29,7 +33,8 @@ Reply seedFile(Exchange& ex) {
   const std::string path = ex.world.filesDir() + "/" + name;
   gchar* data = nullptr;
   gsize length = 0;
-  if (ex.world.filesDir().empty() || !g_file_get_contents(path.c_str(), &data, &length, nullptr)) throw HttpError(404, "file not found");
+  if (ex.world.filesDir().empty() || !g_file_get_contents(path.c_str(), &data, &length, nullptr))
+    throw HttpError(404, "file not found");
   std::string bytes(data, length);
   g_free(data);
   return Reply::bytes(contentTypeOf(name), std::move(bytes));
@@ -56,7 +61,8 @@ Reply invoice(Exchange& ex) {
   number.resize(number.size() - 4);
   const json::object* found = findBy(ex.world.doc("invoices").as_array(), "number", json::value(number));
   if (!found) throw HttpError(404, "invoice not found");
-  std::vector<std::string> lines{"Rechnungsnummer: " + number, "Rechnungsdatum: " + std::string(found->at("date").as_string()),
+  std::vector<std::string> lines{"Rechnungsnummer: " + number,
+                                 "Rechnungsdatum: " + std::string(found->at("date").as_string()),
                                  std::string(found->at("recipient").as_string()), ""};
   double total = 0;
   for (const auto& p : found->at("positions").as_array()) {

@@ -35,7 +35,8 @@ Reply patchCatalog(Exchange& ex) {
   }
   const json::object* catalog = findBy(ex.world.doc("catalogs").as_array(), "id", json::value(catalogId));
   if (!catalog) throw HttpError(404, "catalogue not found");
-  if (!findBy(catalog->at("versions").as_array(), "id", json::value(versionId))) throw HttpError(404, "catalogue version not found");
+  if (!findBy(catalog->at("versions").as_array(), "id", json::value(versionId)))
+    throw HttpError(404, "catalogue version not found");
   ex.world.change("accounts");
   json::value& chosen = (*ex.account)["catalogVersions"];
   if (!chosen.is_object()) chosen = json::object();
@@ -100,7 +101,8 @@ Reply finishSession(Exchange& ex) {
   const std::string end = field::dateTime(ex.jsonBody(), "end");
   if (!findBy(personalDoc(ex, "learning_sessions").as_array(), "id", json::value(ex.param("sessionId"))))
     throw HttpError(404, "learning session not found");
-  json::object* session = findBy(changePersonal(ex, "learning_sessions").as_array(), "id", json::value(ex.param("sessionId")));
+  json::object* session = findBy(changePersonal(ex, "learning_sessions").as_array(), "id",
+                                 json::value(ex.param("sessionId")));
   (*session)["end"] = end;
   return Reply::none();
 }
@@ -124,15 +126,16 @@ Reply postAnswers(Exchange& ex) {
     const double seconds = field::real(a, "answer_time_seconds");
     const json::value* review = field::optional(a, "review_time_seconds");
     if (review && !review->is_number()) throw HttpError(400, "review_time_seconds must be a number");
-    incoming.push_back(json::object{{"correct", field::boolean(a, "correct")},
-                                    // clang-format off
+    incoming.push_back(
+        json::object{{"correct", field::boolean(a, "correct")},
+                     // clang-format off
                                     {"questionID", field::integer(a, "question_id")},
                                     {"answer_time_seconds", seconds},
                                     {"review_time_seconds", review ? json::value(review->to_number<double>()) : json::value(nullptr)},
                                     {"date", field::dateTime(a, "date")},
                                     {"learning_session_id", sessionId ? json::value(*sessionId) : json::value(nullptr)},
-                                    // clang-format on
-                                    {"client_id", clientId ? json::value(*clientId) : json::value(nullptr)}});
+                     // clang-format on
+                     {"client_id", clientId ? json::value(*clientId) : json::value(nullptr)}});
   }
   json::array& answers = changePersonal(ex, "progress").as_object().at("question_answers").as_array();
   for (auto& answer : incoming) answers.push_back(std::move(answer));
@@ -165,11 +168,13 @@ Reply viewResource(Exchange& ex) {
   const std::string language = field::text(body, "language_id");
   if (!findBy(personalDoc(ex, "learning_resources").as_array(), "id", json::value(ex.param("resourceId"))))
     throw HttpError(404, "learning resource not found");
-  json::object* resource = findBy(changePersonal(ex, "learning_resources").as_array(), "id", json::value(ex.param("resourceId")));
+  json::object* resource = findBy(changePersonal(ex, "learning_resources").as_array(), "id",
+                                  json::value(ex.param("resourceId")));
   (*resource)["viewed"] = true;
   changePersonal(ex, "resource_views")
       .as_array()
-      .push_back(json::object{{"resource_id", ex.param("resourceId")}, {"time", time}, {"language_id", language}, {"at", nowIso()}});
+      .push_back(json::object{
+          {"resource_id", ex.param("resourceId")}, {"time", time}, {"language_id", language}, {"at", nowIso()}});
   return Reply::none();
 }
 
@@ -177,17 +182,21 @@ Reply viewResource(Exchange& ex) {
 
 void addLearningRoutes(RouteTable& t) {
   using A = Access;
-  t.add({"getV2StudentQuestionCatalogs", "GET", "v2/student/question/catalogs", A::Student, "[V2QuestionCatalog]", catalogsAnswer});
-  t.add({"patchV2StudentQuestionCatalog", "PATCH", "v2/student/question/{catalogId}/catalog", A::Student, "[V2QuestionCatalog]",
-         patchCatalog});
-  t.add({"getV2StudentQuestionProgress", "GET", "v2/student/question/progress", A::Student, "V2QuestionProgress", getProgress});
-  t.add({"postV2StudentLearningSession", "POST", "v2/student/learning-session", A::Student, "V2LearningSession", postSession});
+  t.add({"getV2StudentQuestionCatalogs", "GET", "v2/student/question/catalogs", A::Student, "[V2QuestionCatalog]",
+         catalogsAnswer});
+  t.add({"patchV2StudentQuestionCatalog", "PATCH", "v2/student/question/{catalogId}/catalog", A::Student,
+         "[V2QuestionCatalog]", patchCatalog});
+  t.add({"getV2StudentQuestionProgress", "GET", "v2/student/question/progress", A::Student, "V2QuestionProgress",
+         getProgress});
+  t.add(
+      {"postV2StudentLearningSession", "POST", "v2/student/learning-session", A::Student, "V2LearningSession", postSession});
   t.add({"patchV2StudentLearningSessionFinish", "PATCH", "v2/student/learning-session/finish/{sessionId}", A::Student, "",
          finishSession});
   t.add({"postV2StudentQuestionAnswers", "POST", "v2/student/question/answers", A::Student, "", postAnswers});
   t.add({"putV2StudentQuestionSave", "PUT", "v2/student/question/{questionId}/save", A::Student, "", saveQuestion});
   t.add({"deleteV2StudentQuestionSave", "DELETE", "v2/student/question/{questionId}/save", A::Student, "", unsaveQuestion});
-  t.add({"getV2StudentLearningResources", "GET", "v2/student/learning-resources", A::Student, "[V2LearningResource]", getResources});
+  t.add({"getV2StudentLearningResources", "GET", "v2/student/learning-resources", A::Student, "[V2LearningResource]",
+         getResources});
   t.add({"postV2StudentLearningResourcesView", "POST", "v2/student/learning-resources/{resourceId}/view", A::Student, "",
          viewResource});
 }

@@ -23,7 +23,9 @@ void copyColumns(const json::object& body, json::object& record, std::initialize
     const json::value* v = field::optional(body, c.key);
     if (!v) {
       if (update && body.contains(c.key) == false) continue;
-      record[c.key] = c.kind == Kind::TextList ? json::value(json::array{}) : c.kind == Kind::Bool ? json::value(false) : json::value(nullptr);
+      record[c.key] = c.kind == Kind::TextList ? json::value(json::array{})
+                      : c.kind == Kind::Bool   ? json::value(false)
+                                               : json::value(nullptr);
       continue;
     }
     switch (c.kind) {
@@ -45,7 +47,7 @@ void copyColumns(const json::object& body, json::object& record, std::initialize
 }
 
 const std::initializer_list<Column> kEntryColumns = {
-    {"start_kilometers", Kind::Real}, {"end_kilometers", Kind::Real},       {"waypoints", Kind::TextList},
+    {"start_kilometers", Kind::Real}, {"end_kilometers", Kind::Real},         {"waypoints", Kind::TextList},
     {"date", Kind::DateTime},         {"weather_conditions", Kind::TextList}, {"road_conditions", Kind::TextList},
     {"invalid", Kind::Bool},          {"invalid_reason", Kind::Text}};
 
@@ -71,7 +73,8 @@ json::value clientIdOf(const json::object& body) {
 
 // The server id of a car or companion named by its id or by its client id; a 400 when neither
 // names a known one.
-json::value reference(const json::object& body, const json::array& list, const char* idKey, const char* clientKey, const char* what) {
+json::value reference(const json::object& body, const json::array& list, const char* idKey, const char* clientKey,
+                      const char* what) {
   if (const auto id = field::optionalText(body, idKey)) {
     if (!findBy(list, "id", json::value(*id))) throw HttpError(400, std::string("unknown ") + what + " " + *id);
     return json::value(*id);
@@ -92,7 +95,8 @@ json::array dataPoints(const json::object& body) {
     json::object point{{"start", field::optionalBoolean(p, "start").value_or(false)},
                        {"latitude", field::real(p, "latitude")},
                        {"longitude", field::real(p, "longitude")}};
-    for (const char* key : {"accuracy", "vertical_accuracy", "altitude", "speed", "speed_accuracy", "heading", "heading_accuracy"})
+    for (const char* key :
+         {"accuracy", "vertical_accuracy", "altitude", "speed", "speed_accuracy", "heading", "heading_accuracy"})
       point[key] = field::optional(p, key) ? json::value(field::real(p, key)) : json::value(nullptr);
     const auto satellites = field::optionalInteger(p, "satellite_number");
     point["satellite_number"] = satellites ? json::value(*satellites) : json::value(nullptr);
@@ -108,7 +112,8 @@ void fillEntry(Exchange& ex, const json::object& body, json::object& entry, bool
   if (!update || body.contains("car_id") || body.contains("car_client_id"))
     entry["car_id"] = reference(body, logbook.at("cars").as_array(), "car_id", "car_client_id", "car");
   if (!update || body.contains("companion_id") || body.contains("companion_client_id"))
-    entry["companion_id"] = reference(body, logbook.at("companions").as_array(), "companion_id", "companion_client_id", "companion");
+    entry["companion_id"] = reference(body, logbook.at("companions").as_array(), "companion_id", "companion_client_id",
+                                      "companion");
   if (!update || body.contains("data_points")) {
     json::array points = dataPoints(body);
     entry["has_data_points"] = !points.empty();
@@ -122,9 +127,9 @@ void fillEntry(Exchange& ex, const json::object& body, json::object& entry, bool
 // Orders an entry's keys as the record has them, so the answers read like the seed.
 json::object entryInOrder(const json::object& e) {
   json::object o;
-  for (const char* key : {"id", "client_id", "start_kilometers", "end_kilometers", "waypoints", "date", "car_id", "companion_id",
-                          "has_data_points", "invalid", "invalid_reason", "weather_conditions", "road_conditions",
-                          "signature_student", "signature_companion"})
+  for (const char* key : {"id", "client_id", "start_kilometers", "end_kilometers", "waypoints", "date", "car_id",
+                          "companion_id", "has_data_points", "invalid", "invalid_reason", "weather_conditions",
+                          "road_conditions", "signature_student", "signature_companion"})
     o[key] = e.contains(key) ? e.at(key) : json::value(nullptr);
   return o;
 }
@@ -152,7 +157,8 @@ Reply updateEntry(Exchange& ex) {
 Reply deleteEntry(Exchange& ex) {
   const json::array& entries = personalDoc(ex, "logbook").at("entries").as_array();
   if (!findBy(entries, "id", json::value(ex.param("entryId")))) throw HttpError(404, "logbook entry not found");
-  json::object removed = takeBy(logbookOf(ex).at("entries").as_array(), "id", json::value(ex.param("entryId")), "logbook entry");
+  json::object removed = takeBy(logbookOf(ex).at("entries").as_array(), "id", json::value(ex.param("entryId")),
+                                "logbook entry");
   changePersonal(ex, "logbook_data_points").as_object().erase(ex.param("entryId"));
   return Reply::json(removed);
 }
@@ -166,7 +172,8 @@ Reply entryDataPoints(Exchange& ex) {
 
 json::object companionInOrder(const json::object& c) {
   json::object o{{"id", c.at("id")}, {"client_id", c.contains("client_id") ? c.at("client_id") : json::value(nullptr)}};
-  for (const Column& column : kCompanionColumns) o[column.key] = c.contains(column.key) ? c.at(column.key) : json::value(nullptr);
+  for (const Column& column : kCompanionColumns)
+    o[column.key] = c.contains(column.key) ? c.at(column.key) : json::value(nullptr);
   o["signature_application"] = c.contains("signature_application") ? c.at("signature_application") : json::value(nullptr);
   return o;
 }
@@ -191,7 +198,8 @@ Reply updateCompanion(Exchange& ex) {
     throw HttpError(404, "logbook companion not found");
   json::object updated = *findBy(logbookOf(ex).at("companions").as_array(), "id", json::value(ex.param("companionId")));
   copyColumns(body, updated, kCompanionColumns, true);
-  if (const FormPart* signature = ex.formPart("signature_application")) updated["signature_application"] = storeImage(ex, *signature);
+  if (const FormPart* signature = ex.formPart("signature_application"))
+    updated["signature_application"] = storeImage(ex, *signature);
   json::object& stored = *findBy(logbookOf(ex).at("companions").as_array(), "id", json::value(ex.param("companionId")));
   stored = companionInOrder(updated);
   return Reply::json(stored);
@@ -200,15 +208,18 @@ Reply updateCompanion(Exchange& ex) {
 Reply deleteCompanion(Exchange& ex) {
   if (!findBy(personalDoc(ex, "logbook").at("companions").as_array(), "id", json::value(ex.param("companionId"))))
     throw HttpError(404, "logbook companion not found");
-  return Reply::json(takeBy(logbookOf(ex).at("companions").as_array(), "id", json::value(ex.param("companionId")), "companion"));
+  return Reply::json(
+      takeBy(logbookOf(ex).at("companions").as_array(), "id", json::value(ex.param("companionId")), "companion"));
 }
 
 json::object carFrom(const json::object& body, json::value id, json::value clientId) {
   const std::string plate = field::text(body, "license_plate");
   if (plate.empty()) throw HttpError(400, "a car needs a licence plate");
   const auto name = field::optionalText(body, "name");
-  return json::object{{"id", std::move(id)}, {"client_id", std::move(clientId)},
-                      {"name", name ? json::value(*name) : json::value(nullptr)}, {"license_plate", plate}};
+  return json::object{{"id", std::move(id)},
+                      {"client_id", std::move(clientId)},
+                      {"name", name ? json::value(*name) : json::value(nullptr)},
+                      {"license_plate", plate}};
 }
 
 Reply createCar(Exchange& ex) {
@@ -283,16 +294,19 @@ void addLogbookRoutes(RouteTable& t) {
   t.add({"postV2StudentLogbookCar", "POST", "v2/student/logbook/car", A::Student, "V2LogbookCar", createCar});
   t.add({"patchV2StudentLogbookCar", "PATCH", "v2/student/logbook/car/{carId}", A::Student, "V2LogbookCar", updateCar});
   t.add({"deleteV2StudentLogbookCar", "DELETE", "v2/student/logbook/car/{carId}", A::Student, "", deleteCar});
-  t.add({"deleteV2StudentLogbookEntry", "DELETE", "v2/student/logbook/entry/{entryId}", A::Student, "V2LogbookEntry", deleteEntry});
-  t.add({"deleteV2StudentLogbookCompanion", "DELETE", "v2/student/logbook/companion/{companionId}", A::Student, "V2LogbookCompanion",
-         deleteCompanion});
+  t.add({"deleteV2StudentLogbookEntry", "DELETE", "v2/student/logbook/entry/{entryId}", A::Student, "V2LogbookEntry",
+         deleteEntry});
+  t.add({"deleteV2StudentLogbookCompanion", "DELETE", "v2/student/logbook/companion/{companionId}", A::Student,
+         "V2LogbookCompanion", deleteCompanion});
   t.add({"postV2StudentLogbookEntry", "POST", "v2/student/logbook/entry", A::Student, "V2LogbookEntry", createEntry});
-  t.add({"patchV2StudentLogbookEntry", "PATCH", "v2/student/logbook/entry/{entryId}", A::Student, "V2LogbookEntry", updateEntry});
-  t.add({"postV2StudentLogbookCompanion", "POST", "v2/student/logbook/companion", A::Student, "V2LogbookCompanion", createCompanion});
-  t.add({"patchV2StudentLogbookCompanion", "PATCH", "v2/student/logbook/companion/{companionId}", A::Student, "V2LogbookCompanion",
-         updateCompanion});
-  t.add({"patchV2StudentLogbookApplicantSignature", "PATCH", "v2/student/logbook/applicant-signature", A::Student, "V2Logbook",
-         [](Exchange& ex) { return signLogbook(ex, "applicant_signature"); }});
+  t.add({"patchV2StudentLogbookEntry", "PATCH", "v2/student/logbook/entry/{entryId}", A::Student, "V2LogbookEntry",
+         updateEntry});
+  t.add({"postV2StudentLogbookCompanion", "POST", "v2/student/logbook/companion", A::Student, "V2LogbookCompanion",
+         createCompanion});
+  t.add({"patchV2StudentLogbookCompanion", "PATCH", "v2/student/logbook/companion/{companionId}", A::Student,
+         "V2LogbookCompanion", updateCompanion});
+  t.add({"patchV2StudentLogbookApplicantSignature", "PATCH", "v2/student/logbook/applicant-signature", A::Student,
+         "V2Logbook", [](Exchange& ex) { return signLogbook(ex, "applicant_signature"); }});
   t.add({"patchV2StudentLogbookParentSignature", "PATCH", "v2/student/logbook/parent-signature", A::Student, "V2Logbook",
          [](Exchange& ex) { return signLogbook(ex, "parent_signature"); }});
   t.add({"getV2StudentLogbookCarPdf", "GET", "v2/student/logbook/car/pdf", A::Student, "bytes",

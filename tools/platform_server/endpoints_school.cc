@@ -67,7 +67,9 @@ Reply postRating(Exchange& ex, const char* about) {
   if (rating < 0 || rating > 5) throw HttpError(400, "rating must lie from 0 to 5");
   changePersonal(ex, "feedback")
       .as_array()
-      .push_back(json::object{{"about", about}, {"rating", rating}, {"note", field::optionalText(body, "note").value_or("")},
+      .push_back(json::object{{"about", about},
+                              {"rating", rating},
+                              {"note", field::optionalText(body, "note").value_or("")},
                               {"created_at", nowIso()}});
   return Reply::none();
 }
@@ -111,7 +113,8 @@ Reply book(Exchange& ex) {
     if (const json::value* message = refusals->as_object().if_contains(key))
       return Reply::json(json::object{{"booked", false}, {"message", *message}});
   json::object& booking = ex.world.change("booking").as_object();
-  json::object slot = takeBy(booking.at("slots").as_object().at(service).as_object().at("slots").as_array(), "key", json::value(key), "slot");
+  json::object slot = takeBy(booking.at("slots").as_object().at(service).as_object().at("slots").as_array(), "key",
+                             json::value(key), "slot");
   const std::int64_t planningId = booking.at("nextPlanningId").as_int64();
   booking["nextPlanningId"] = planningId + 1;
   const json::object* offered = findBy(booking.at("services").as_array(), "id", json::value(std::stoll(service)));
@@ -149,7 +152,8 @@ json::object& plannedLesson(Exchange& ex) {
   const std::int64_t planning = ex.intParam("planningId");
   if (!findBy(personalDoc(ex, "education").at("driving_lessons").as_array(), "planning_id", json::value(planning)))
     throw HttpError(404, "planning not found");
-  return *findBy(changePersonal(ex, "education").as_object().at("driving_lessons").as_array(), "planning_id", json::value(planning));
+  return *findBy(changePersonal(ex, "education").as_object().at("driving_lessons").as_array(), "planning_id",
+                 json::value(planning));
 }
 
 Reply confirmPlanning(Exchange& ex) {
@@ -164,10 +168,12 @@ Reply confirmPlanning(Exchange& ex) {
 Reply cancelPlanning(Exchange& ex) {
   json::object& lesson = plannedLesson(ex);
   const json::value& until = lesson.at("cancelable_until");
-  if (lesson.at("booking_status") != json::value("pending") || !until.is_string() || std::string(until.as_string()) < nowIso())
-    return Reply::json(json::object{{"cancelled", false}, {"message", "Eine kostenlose Stornierung ist nicht mehr möglich."}});
-  takeBy(changePersonal(ex, "education").as_object().at("driving_lessons").as_array(), "planning_id", lesson.at("planning_id"),
-         "planning");
+  if (lesson.at("booking_status") != json::value("pending") || !until.is_string() ||
+      std::string(until.as_string()) < nowIso())
+    return Reply::json(
+        json::object{{"cancelled", false}, {"message", "Eine kostenlose Stornierung ist nicht mehr möglich."}});
+  takeBy(changePersonal(ex, "education").as_object().at("driving_lessons").as_array(), "planning_id",
+         lesson.at("planning_id"), "planning");
   return Reply::json(json::object{{"cancelled", true}, {"message", nullptr}});
 }
 
@@ -189,16 +195,18 @@ Reply chatHistory(Exchange& ex) {
 void addSchoolRoutes(RouteTable& t) {
   using A = Access;
   auto personal = [](const char* name) { return [name](Exchange& ex) { return personalAnswer(ex, name); }; };
-  t.add({"getV2StudentNotifications", "GET", "v2/student/notifications", A::Student, "[V2Notification]", personal("notifications")});
+  t.add({"getV2StudentNotifications", "GET", "v2/student/notifications", A::Student, "[V2Notification]",
+         personal("notifications")});
   t.add({"patchV2StudentNotificationsRead", "PATCH", "v2/student/notifications/{topic}/read", A::Student, "[V2Notification]",
          readNotifications});
-  t.add({"putV2StudentNotificationTopicSubscription", "PUT", "v2/student/notification-topic/{topic}/subscription", A::Student,
-         "V2NotificationTopic", [](Exchange& ex) { return subscribeTopic(ex, true); }});
-  t.add({"deleteV2StudentNotificationTopicSubscription", "DELETE", "v2/student/notification-topic/{topic}/subscription", A::Student,
-         "V2NotificationTopic", [](Exchange& ex) { return subscribeTopic(ex, false); }});
+  t.add({"putV2StudentNotificationTopicSubscription", "PUT", "v2/student/notification-topic/{topic}/subscription",
+         A::Student, "V2NotificationTopic", [](Exchange& ex) { return subscribeTopic(ex, true); }});
+  t.add({"deleteV2StudentNotificationTopicSubscription", "DELETE", "v2/student/notification-topic/{topic}/subscription",
+         A::Student, "V2NotificationTopic", [](Exchange& ex) { return subscribeTopic(ex, false); }});
 
   t.add({"getV2StudentFeedbackOptionCategories", "GET", "v2/student/feedback/option-categories", A::Student,
-         "[V2FeedbackOptionCategory]", [](Exchange& ex) { return Reply::json(ex.world.doc("feedback_option_categories")); }});
+         "[V2FeedbackOptionCategory]",
+         [](Exchange& ex) { return Reply::json(ex.world.doc("feedback_option_categories")); }});
   t.add({"postV2StudentFeedback", "POST", "v2/student/feedback", A::Student, "Feedback", postFeedback});
   t.add({"postV2StudentFeedbackLastCourseLesson", "POST", "v2/student/feedback/last-course-lesson", A::Student, "",
          [](Exchange& ex) { return postRating(ex, "last-course-lesson"); }});
@@ -210,13 +218,15 @@ void addSchoolRoutes(RouteTable& t) {
   t.add({"getV2StudentEducation", "GET", "v2/student/education", A::Student, "V2StudentEducation", personal("education")});
   t.add({"getV2StudentEducationTrack", "GET", "v2/student/education/track/{lessonId}", A::Student,
          "[V2StudentEducationDrivingLessonTrackPoint]", educationTrack});
-  t.add({"getUserDrivingLessons", "GET", "user/driving-lessons", A::SignedIn, "[DrivingLesson]", personal("driving_lessons")});
+  t.add(
+      {"getUserDrivingLessons", "GET", "user/driving-lessons", A::SignedIn, "[DrivingLesson]", personal("driving_lessons")});
   t.add({"getUserCourses", "GET", "user/courses", A::SignedIn, "[Course]", personal("courses")});
-  t.add({"getV2StudentBookingServices", "GET", "v2/student/booking/services", A::Student, "[V2BookingService]", bookingServices});
-  t.add({"getV2StudentBookingServicesSlots", "GET", "v2/student/booking/services/{serviceId}/slots", A::Student, "V2BookingSlots",
-         bookingSlots});
-  t.add({"postV2StudentBookingServicesBook", "POST", "v2/student/booking/services/{serviceId}/book", A::Student, "V2BookingResult",
-         book});
+  t.add({"getV2StudentBookingServices", "GET", "v2/student/booking/services", A::Student, "[V2BookingService]",
+         bookingServices});
+  t.add({"getV2StudentBookingServicesSlots", "GET", "v2/student/booking/services/{serviceId}/slots", A::Student,
+         "V2BookingSlots", bookingSlots});
+  t.add({"postV2StudentBookingServicesBook", "POST", "v2/student/booking/services/{serviceId}/book", A::Student,
+         "V2BookingResult", book});
   t.add({"postV2StudentBookingPlanningsConfirm", "POST", "v2/student/booking/plannings/{planningId}/confirm", A::Student,
          "V2BookingConfirmResult", confirmPlanning});
   t.add({"postV2StudentBookingPlanningsCancel", "POST", "v2/student/booking/plannings/{planningId}/cancel", A::Student,

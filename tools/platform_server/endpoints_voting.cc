@@ -55,8 +55,7 @@ std::string shortName(const json::object& student) {
 
 Answers ownAnswers(const json::object& mine) {
   Answers answers;
-  for (const auto& a : mine.at("answers").as_array())
-    answers[a.at("questionId").as_int64()] = a.at("selected").as_int64();
+  for (const auto& a : mine.at("answers").as_array()) answers[a.at("questionId").as_int64()] = a.at("selected").as_int64();
   return answers;
 }
 
@@ -73,7 +72,8 @@ std::map<std::string, Voter> votersOf(Exchange& ex, const std::vector<const json
       Voter& voter = voters[std::string(c.at("studentId").as_string())];
       voter.name = c.at("name").as_string();
       Answers& answers = voter.byRound[id];
-      for (const auto& [question, bits] : c.at("answers").as_object()) answers[std::stoll(std::string(question))] = bits.as_int64();
+      for (const auto& [question, bits] : c.at("answers").as_object())
+        answers[std::stoll(std::string(question))] = bits.as_int64();
     }
   }
   const json::object& student = studentOf(ex);
@@ -174,7 +174,8 @@ json::object boardOf(Exchange& ex, const std::string& scope, const std::string& 
   const auto previousRanks = ranksOf(previous);
   std::vector<std::string> order;
   for (const auto& [studentId, voter] : voters) order.push_back(studentId);
-  std::stable_sort(order.begin(), order.end(), [&](const std::string& a, const std::string& b) { return ranks.at(a) < ranks.at(b); });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](const std::string& a, const std::string& b) { return ranks.at(a) < ranks.at(b); });
   json::array entries;
   for (const std::string& studentId : order) {
     entries.push_back(json::object{
@@ -190,8 +191,12 @@ json::object boardOf(Exchange& ex, const std::string& scope, const std::string& 
   }
   json::array stepList;
   for (const Step& s : steps) stepList.push_back(json::object{{"id", s.id}, {"label", s.label}, {"at", s.at}});
-  return json::object{{"scope", scope}, {"id", id}, {"title", nullptr}, {"entries", std::move(entries)},
-                      {"steps", std::move(stepList)}, {"series", std::move(series)}};
+  return json::object{{"scope", scope},
+                      {"id", id},
+                      {"title", nullptr},
+                      {"entries", std::move(entries)},
+                      {"steps", std::move(stepList)},
+                      {"series", std::move(series)}};
 }
 
 std::optional<std::int64_t> ownRank(Exchange& ex, const std::string& scope, const std::string& id) {
@@ -215,7 +220,8 @@ json::object roundFor(Exchange& ex, const json::object& round) {
   json::array questions;
   for (const auto& q : round.at("questions").as_array()) {
     json::object question = q.as_object();
-    question["correct"] = revealed ? json::value(solutionOf(ex.world, id, question.at("id").as_int64())) : json::value(nullptr);
+    question["correct"] = revealed ? json::value(solutionOf(ex.world, id, question.at("id").as_int64()))
+                                   : json::value(nullptr);
     questions.push_back(std::move(question));
   }
   r["questions"] = std::move(questions);
@@ -224,7 +230,8 @@ json::object roundFor(Exchange& ex, const json::object& round) {
     json::array answers;
     for (const auto& a : own.at("answers").as_array()) {
       json::object answer = a.as_object();
-      answer["correct"] = revealed ? json::value(answer.at("selected").as_int64() == solutionOf(ex.world, id, answer.at("questionId").as_int64()))
+      answer["correct"] = revealed ? json::value(answer.at("selected").as_int64() ==
+                                                 solutionOf(ex.world, id, answer.at("questionId").as_int64()))
                                    : json::value(nullptr);
       answers.push_back(std::move(answer));
     }
@@ -254,7 +261,8 @@ Reply round(Exchange& ex) { return Reply::json(roundFor(ex, roundNamed(ex.world,
 Reply answer(Exchange& ex) {
   const std::string id = ex.param("roundId");
   const json::object& round = roundNamed(ex.world, id);
-  if (!round.at("open").as_bool() || !round.at("closedAt").is_null()) votingError(409, "round_closed", "the round is closed");
+  if (!round.at("open").as_bool() || !round.at("closedAt").is_null())
+    votingError(409, "round_closed", "the round is closed");
   if (personalDoc(ex, "voting").as_object().contains(id)) votingError(409, "already_answered", "already answered");
   const json::object body = ex.jsonBody();
   json::array own;
@@ -276,11 +284,15 @@ Reply answer(Exchange& ex) {
     if (bits == solutionOf(ex.world, id, questionId)) points += kPointsPerQuestion;
     own.push_back(json::object{{"questionId", questionId}, {"selected", bits}, {"correct", nullptr}});
   }
-  changePersonal(ex, "voting").as_object()[id] = json::object{{"answeredAt", nowIso()}, {"points", points}, {"answers", std::move(own)}};
+  changePersonal(ex, "voting").as_object()[id] = json::object{{"answeredAt", nowIso()},
+                                                              {"points", points},
+                                                              {"answers", std::move(own)}};
   return Reply::json(roundFor(ex, roundNamed(ex.world, id)));
 }
 
-Reply leaderboard(Exchange& ex, const char* scope, const char* param) { return Reply::json(boardOf(ex, scope, ex.param(param))); }
+Reply leaderboard(Exchange& ex, const char* scope, const char* param) {
+  return Reply::json(boardOf(ex, scope, ex.param(param)));
+}
 
 json::object& changeRound(World& world, const std::string& id) {
   if (!findRound(world, id)) throw std::invalid_argument("no round " + id);
@@ -316,7 +328,8 @@ json::object addVotingClassmateAnswers(World& world, const std::string& id, cons
   json::value& entry = world.change("live_voting").as_object().at("classmates").as_object()[id];
   if (!entry.is_array()) entry.emplace_array();
   json::array& list = entry.as_array();
-  list.erase(std::remove_if(list.begin(), list.end(), [&](const json::value& c) { return c.at("studentId").as_string() == studentId; }),
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [&](const json::value& c) { return c.at("studentId").as_string() == studentId; }),
              list.end());
   list.push_back(json::object{{"studentId", studentId}, {"name", name}, {"answers", bits}});
   return changeRound(world, id);

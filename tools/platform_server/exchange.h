@@ -23,7 +23,9 @@ struct Reply {
   static Reply json(const boost::json::value& value, unsigned status = 200);
   // The answer of an operation whose result is none.
   static Reply none() { return Reply{204, "", ""}; }
-  static Reply bytes(std::string contentType, std::string body) { return Reply{200, std::move(contentType), std::move(body)}; }
+  static Reply bytes(std::string contentType, std::string body) {
+    return Reply{200, std::move(contentType), std::move(body)};
+  }
 };
 
 // A failure a handler answers with: the status and a JSON body ({"error": …} unless given).
@@ -48,22 +50,22 @@ struct Exchange {
   World& world;
   const Route& route;
   std::string method;
-  std::string path;                                // without the leading "/"
-  std::map<std::string, std::string> params;       // the {name} parts of the route's pattern
+  std::string path;                           // without the leading "/"
+  std::map<std::string, std::string> params;  // the {name} parts of the route's pattern
   std::multimap<std::string, std::string> query;
   std::string contentType;
   std::string body;
-  std::vector<FormPart> form;                      // filled for multipart bodies
-  boost::json::object* account = nullptr;          // the signed-in account, null on open routes
+  std::vector<FormPart> form;              // filled for multipart bodies
+  boost::json::object* account = nullptr;  // the signed-in account, null on open routes
 
   const std::string& param(const char* name) const;
-  std::int64_t intParam(const char* name) const;   // 400 unless a decimal integer
+  std::int64_t intParam(const char* name) const;  // 400 unless a decimal integer
   std::optional<std::string> queryValue(const char* name) const;
   std::vector<std::string> queryValues(const char* name) const;  // repeated keys and ","-lists
-  boost::json::object jsonBody() const;            // 400 unless the body is a JSON object
+  boost::json::object jsonBody() const;                          // 400 unless the body is a JSON object
   const FormPart* formPart(const char* name) const;
-  boost::json::object formBody() const;            // the JSON object in the text field "body"
-  std::string accountId() const;                  // empty on open routes
+  boost::json::object formBody() const;  // the JSON object in the text field "body"
+  std::string accountId() const;         // empty on open routes
 };
 
 // Typed reads of request fields: a missing key or a value of the wrong kind is a 400.

@@ -43,8 +43,8 @@ std::int64_t whole(const json::object& fields, const char* key, std::int64_t min
 }  // namespace
 
 Fault parseFault(const json::object& fields) {
-  static const char* known[] = {"route", "status", "body",  "contentType", "html", "drop",
-                                "reset", "truncate", "oversizeBytes", "blackHole", "trickleMs", "delayMs", "apply", "times"};
+  static const char* known[] = {"route",    "status",        "body",      "contentType", "html",    "drop",  "reset",
+                                "truncate", "oversizeBytes", "blackHole", "trickleMs",   "delayMs", "apply", "times"};
   for (const auto& [key, value] : fields) {
     bool ok = false;
     for (const char* k : known) ok = ok || key == k;
@@ -52,7 +52,8 @@ Fault parseFault(const json::object& fields) {
   }
   Fault f;
   const json::value* route = fields.if_contains("route");
-  if (!route || !route->is_string() || route->get_string().empty()) throw std::invalid_argument("route must be a route name or *");
+  if (!route || !route->is_string() || route->get_string().empty())
+    throw std::invalid_argument("route must be a route name or *");
   f.route = std::string(route->get_string());
 
   int kinds = 0;
@@ -109,7 +110,8 @@ Fault parseFault(const json::object& fields) {
     f.contentType = "application/json";
   }
   if (const json::value* type = fields.if_contains("contentType")) {
-    if (f.breakage != Breakage::Status || !type->is_string()) throw std::invalid_argument("contentType goes only with status, as a text");
+    if (f.breakage != Breakage::Status || !type->is_string())
+      throw std::invalid_argument("contentType goes only with status, as a text");
     f.contentType = std::string(type->get_string());
   }
   if (fields.contains("delayMs")) f.delayMs = static_cast<unsigned>(whole(fields, "delayMs", 0, 600000));

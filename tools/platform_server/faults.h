@@ -11,15 +11,15 @@ namespace platform_server {
 
 // How a switched fault breaks a route's answer.
 enum class Breakage {
-  None,      // only the delay
-  Status,    // answer with `status` and `body` instead
-  Html,      // answer with `status` (500 unless given) and an HTML error page
-  Drop,      // close the connection without an answer
-  Reset,     // reset the connection (TCP RST) without an answer
-  Truncate,  // send the real answer's headers with its full Content-Length, then half the body, then close
-  Oversize,  // answer 200 with a valid JSON text of `oversizeBytes` bytes
-  BlackHole, // take the connection and never answer on it (until the server ends)
-  Trickle,   // send the real answer one byte every `trickleMs` milliseconds
+  None,       // only the delay
+  Status,     // answer with `status` and `body` instead
+  Html,       // answer with `status` (500 unless given) and an HTML error page
+  Drop,       // close the connection without an answer
+  Reset,      // reset the connection (TCP RST) without an answer
+  Truncate,   // send the real answer's headers with its full Content-Length, then half the body, then close
+  Oversize,   // answer 200 with a valid JSON text of `oversizeBytes` bytes
+  BlackHole,  // take the connection and never answer on it (until the server ends)
+  Trickle,    // send the real answer one byte every `trickleMs` milliseconds
 };
 
 // One fault switch, as the control path takes it:

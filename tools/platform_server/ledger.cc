@@ -48,8 +48,9 @@ std::optional<Reply> Ledger::firstReply(std::string_view route, std::string_view
 }
 
 void Ledger::keepReply(std::string_view route, std::string_view requestId, const Reply& reply) {
-  _replies[replyKey(route, requestId)] =
-      json::object{{"status", static_cast<std::int64_t>(reply.status)}, {"contentType", reply.contentType}, {"body", reply.body}};
+  _replies[replyKey(route, requestId)] = json::object{{"status", static_cast<std::int64_t>(reply.status)},
+                                                      {"contentType", reply.contentType},
+                                                      {"body", reply.body}};
 }
 
 void Ledger::countDuplicate(std::string_view route) {

@@ -14,8 +14,8 @@ class OptionsError : public std::runtime_error {
 };
 
 struct Options {
-  unsigned port = 0;                  // 0: a free port
-  std::string seedDir;                // empty: the seed folder beside the program
+  unsigned port = 0;    // 0: a free port
+  std::string seedDir;  // empty: the seed folder beside the program
   std::optional<std::string> stateFile;
   std::uint32_t syntheticQuestions = 0;
   std::uint32_t syntheticAnswers = 0;

@@ -133,7 +133,9 @@ std::string viennaDay(const std::string& iso) {
   return day;
 }
 
-Reply errorReply(unsigned status, const std::string& message) { return Reply::json(json::object{{"error", message}}, status); }
+Reply errorReply(unsigned status, const std::string& message) {
+  return Reply::json(json::object{{"error", message}}, status);
+}
 
 }  // namespace
 
@@ -290,7 +292,8 @@ Reply PlatformServer::authorise(SoupServerMessage* msg, Exchange& ex, bool& refu
   const Access access = ex.route.access;
   if (access == Access::ExamComputer) {
     const auto token = ex.queryValue("examComputerToken");
-    if (!token || *token != _world.doc("exam_computer").at("token").as_string()) return errorReply(401, "unknown exam computer");
+    if (!token || *token != _world.doc("exam_computer").at("token").as_string())
+      return errorReply(401, "unknown exam computer");
     refused = false;
     return {};
   }
@@ -311,7 +314,8 @@ Reply PlatformServer::authorise(SoupServerMessage* msg, Exchange& ex, bool& refu
     if (ticket && ticket->is_object()) {
       const json::value& expires = ticket->as_object().at("expires");
       if (expires.is_string() && std::string(expires.as_string()) < nowIso())
-        return Reply::json(json::object{{"error", "ticket expired"}, {"date", viennaDay(std::string(expires.as_string()))}}, 410);
+        return Reply::json(json::object{{"error", "ticket expired"}, {"date", viennaDay(std::string(expires.as_string()))}},
+                           410);
     }
   }
   refused = false;
@@ -341,7 +345,8 @@ PlatformServer::Outgoing PlatformServer::process(SoupServerMessage* msg, const R
   std::string cacheKey;
   if (!write) {
     cacheKey = route.name + " " + ex.accountId() + " " + ex.path + "?" + (query ? query : "");
-    if (auto it = _rendered.find(cacheKey); it != _rendered.end() && it->second.generation == _world.generation()) return it->second.out;
+    if (auto it = _rendered.find(cacheKey); it != _rendered.end() && it->second.generation == _world.generation())
+      return it->second.out;
   }
 
   Reply reply;
@@ -368,13 +373,16 @@ PlatformServer::Outgoing PlatformServer::process(SoupServerMessage* msg, const R
                      {"status", static_cast<std::int64_t>(reply.status)},
                      {"account", ex.account ? json::value(ex.accountId()) : json::value(nullptr)},
                      {"requestId", requestId.empty() ? json::value(nullptr) : json::value(requestId)},
-                     {"retry", header(msg, "X-Request-Retry").empty() ? json::value(nullptr) : json::value(header(msg, "X-Request-Retry"))}};
+                     {"retry", header(msg, "X-Request-Retry").empty() ? json::value(nullptr)
+                                                                      : json::value(header(msg, "X-Request-Retry"))}};
   if (route.secretBody) {
     entry["body"] = "(withheld)";
   } else if (!ex.form.empty()) {
     json::object fields;
     for (const auto& part : ex.form) {
-      if (part.filename) fields[part.name] = json::object{{"filename", *part.filename}, {"size", static_cast<std::int64_t>(part.data.size())}};
+      if (part.filename)
+        fields[part.name] = json::object{{"filename", *part.filename},
+                                         {"size", static_cast<std::int64_t>(part.data.size())}};
       else fields[part.name] = part.data;
     }
     entry["form"] = std::move(fields);
@@ -433,7 +441,8 @@ void PlatformServer::send(SoupServerMessage* msg, const Outgoing& out) {
   // The body goes out without a copy: the bytes keep a share of it until libsoup has sent them.
   auto* keep = new std::shared_ptr<const std::string>(out.body);
   GBytes* bytes = g_bytes_new_with_free_func((*keep)->data(), (*keep)->size(),
-                                             [](gpointer p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, keep);
+                                             [](gpointer p) { delete static_cast<std::shared_ptr<const std::string>*>(p); },
+                                             keep);
   soup_message_body_append_bytes(soup_server_message_get_response_body(msg), bytes);
   g_bytes_unref(bytes);
 }
@@ -454,9 +463,7 @@ void PlatformServer::breakAnswer(SoupServerMessage* msg, const Fault& fault, con
       // Accepted, and never a byte back: the client has only its own deadline.
       _holes.push_back(soup_server_message_steal_connection(msg));
       return;
-    case Breakage::Trickle:
-      trickle(msg, fault.trickleMs, real);
-      return;
+    case Breakage::Trickle: trickle(msg, fault.trickleMs, real); return;
     case Breakage::Drop:
     case Breakage::Reset:
     case Breakage::Truncate: break;
@@ -476,7 +483,9 @@ void PlatformServer::breakAnswer(SoupServerMessage* msg, const Fault& fault, con
   GIOStream* stream = soup_server_message_steal_connection(msg);
   if (fault.breakage == Breakage::Reset) {
     // An abortive close: linger with a zero time-out makes the kernel send RST instead of FIN.
-    struct linger abortive {1, 0};
+    struct linger abortive {
+      1, 0
+    };
     setsockopt(g_socket_get_fd(socket), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
   }
   for (std::size_t sent = 0; sent < answer.size();) {
@@ -558,8 +567,11 @@ void PlatformServer::control(SoupServerMessage* msg, const std::string& path) {
     if (method == "GET" && what == "routes") {
       json::array list;
       for (const auto& r : _routes.routes())
-        list.push_back(json::object{{"name", r.name}, {"method", r.method}, {"pattern", r.pattern},
-                                    {"access", accessName(r.access)}, {"result", r.result}});
+        list.push_back(json::object{{"name", r.name},
+                                    {"method", r.method},
+                                    {"pattern", r.pattern},
+                                    {"access", accessName(r.access)},
+                                    {"result", r.result}});
       return reply(list);
     }
     if (method == "POST" && what == "faults") {
@@ -592,7 +604,8 @@ void PlatformServer::control(SoupServerMessage* msg, const std::string& path) {
         std::int64_t code = 1000;
         if (!body.empty()) {
           const json::value fields = parseJson(body);
-          if (const json::value* c = fields.is_object() ? fields.get_object().if_contains("code") : nullptr; c && c->is_int64())
+          if (const json::value* c = fields.is_object() ? fields.get_object().if_contains("code") : nullptr;
+              c && c->is_int64())
             code = c->get_int64();
         }
         if (code < 1000 || code > 4999) throw std::invalid_argument("a close code lies between 1000 and 4999");
@@ -641,8 +654,8 @@ void PlatformServer::saveState() {
   // g_file_set_contents writes a temporary file beside the target and renames it over, so a
   // reader never sees half a state.
   // Private: it holds what clients wrote, tokens and ticket codes among it.
-  if (!g_file_set_contents_full(_stateFile->c_str(), text.data(), static_cast<gssize>(text.size()), G_FILE_SET_CONTENTS_CONSISTENT,
-                                0600, &error)) {
+  if (!g_file_set_contents_full(_stateFile->c_str(), text.data(), static_cast<gssize>(text.size()),
+                                G_FILE_SET_CONTENTS_CONSISTENT, 0600, &error)) {
     g_warning("cannot write the state file %s: %s", _stateFile->c_str(), error->message);
     g_error_free(error);
   }

@@ -79,7 +79,7 @@ class PlatformServer {
     Outgoing out;
   };
   std::map<std::string, Rendered> _rendered;  // large answers to reads, until the next change
-  std::vector<GIOStream*> _holes;              // connections taken by a black hole, never answered
+  std::vector<GIOStream*> _holes;             // connections taken by a black hole, never answered
 };
 
 }  // namespace platform_server

@@ -46,7 +46,8 @@ void SocketHub::attach(SoupServer* server) {
 
 bool SocketHub::known(const std::string& name) { return name == kHandoff || name == kExamComputer; }
 
-void SocketHub::onConnection(SoupServer*, SoupServerMessage*, const char*, SoupWebsocketConnection* connection, gpointer data) {
+void SocketHub::onConnection(SoupServer*, SoupServerMessage*, const char*, SoupWebsocketConnection* connection,
+                             gpointer data) {
   auto* link = static_cast<Link*>(data);
   Endpoint& endpoint = link->hub->_endpoints[link->name];
   endpoint.open.push_back(SOUP_WEBSOCKET_CONNECTION(g_object_ref(connection)));
@@ -89,7 +90,8 @@ void SocketHub::received(const std::string& name, SoupWebsocketConnection* conne
   if (name == kHandoff && kind == "hello") {
     endpoint.received.push_back(frame);
     _handoffTokens += 1;
-    sendFrame(connection, "hello", json::object{{"token", "handoff-" + std::to_string(_handoffTokens)}, {"login_preview", nullptr}});
+    sendFrame(connection, "hello",
+              json::object{{"token", "handoff-" + std::to_string(_handoffTokens)}, {"login_preview", nullptr}});
     return;
   }
   if (name == kExamComputer && kind == "authenticate") {

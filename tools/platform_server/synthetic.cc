@@ -41,9 +41,8 @@ json::object question(std::int64_t id, std::int64_t number, std::int64_t topicId
                                    {"original_index", a}});
   json::object q{{"id", id},
                  {"number", number},
-                 {"question_contents",
-                  json::array{json::object{{"languageID", "de"},
-                                           // clang-format off
+                 {"question_contents", json::array{json::object{{"languageID", "de"},
+                                                                // clang-format off
                                            {"question", "Synthetische Frage " + std::to_string(number) + ": Welche Antworten sind richtig?"},
                                            {"hint", nullptr},
                                            {"answers", std::move(answers)},
@@ -54,7 +53,7 @@ json::object question(std::int64_t id, std::int64_t number, std::int64_t topicId
                  {"difficulty_id", difficultyId},
                  {"additional_question_id", additional ? json::value(*additional) : json::value(nullptr)},
                  {"statistic", nullptr},
-                                           // clang-format on
+                 // clang-format on
                  {"saved_at", nullptr}};
   return q;
 }
@@ -100,10 +99,12 @@ void addSyntheticCatalog(json::object& seed, std::uint32_t questionCount, std::u
     json::array parts;
     json::array firstTopics(topics.begin(), topics.begin() + static_cast<std::ptrdiff_t>(half));
     json::array secondTopics(topics.begin() + static_cast<std::ptrdiff_t>(half), topics.end());
-    parts.push_back(json::object{{"id", 9400 + m * 2}, {"count", partCount}, {"position", 1}, {"topics", std::move(firstTopics)}});
+    parts.push_back(
+        json::object{{"id", 9400 + m * 2}, {"count", partCount}, {"position", 1}, {"topics", std::move(firstTopics)}});
     std::int64_t demand = partCount;
     if (!secondTopics.empty()) {
-      parts.push_back(json::object{{"id", 9401 + m * 2}, {"count", partCount}, {"position", 2}, {"topics", std::move(secondTopics)}});
+      parts.push_back(
+          json::object{{"id", 9401 + m * 2}, {"count", partCount}, {"position", 2}, {"topics", std::move(secondTopics)}});
       demand += partCount;
     }
     json::object difficultyCounts;
@@ -130,17 +131,18 @@ void addSyntheticCatalog(json::object& seed, std::uint32_t questionCount, std::u
                                         {"rating_main_question", d + 1},
                                         {"rating_additional_question_one", d + 1},
                                         {"rating_additional_question_two", d + 1}});
-  seed.at("catalogs").as_array().push_back(
-      json::object{{"license_information", "Erzeugte Fragen für Messungen"},
-                   // clang-format off
+  seed.at("catalogs")
+      .as_array()
+      .push_back(json::object{{"license_information", "Erzeugte Fragen für Messungen"},
+                              // clang-format off
                    {"id", kSyntheticCatalogId},
                    {"abbreviation", "SYN"},
                    {"designation", "Synthetischer Katalog (" + std::to_string(questionCount) + " Fragen)"},
                    {"versions", json::array{json::object{{"id", 9001}, {"designation", "1"}, {"valid_from", "2025-01-01T00:00:00.000Z"}, {"selected", true}}}},
                    {"exam_models", std::move(examModels)},
                    {"difficulties", std::move(difficulties)},
-                   // clang-format on
-                   {"customTopics", json::array{}}});
+                              // clang-format on
+                              {"customTopics", json::array{}}});
 
   json::array& answers = seed.at("progress").as_object().at("question_answers").as_array();
   answers.reserve(answers.size() + answerCount);

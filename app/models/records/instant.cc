@@ -112,9 +112,7 @@ class Matcher {
  private:
   static bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-  bool twoDigits(std::size_t pos) const {
-    return pos + 2 <= _text.size() && isDigit(_text[pos]) && isDigit(_text[pos + 1]);
-  }
+  bool twoDigits(std::size_t pos) const { return pos + 2 <= _text.size() && isDigit(_text[pos]) && isDigit(_text[pos + 1]); }
 
   std::int64_t number(std::size_t pos, std::size_t len) const {
     std::int64_t v = 0;
@@ -275,7 +273,8 @@ std::int64_t localOffsetMicros(std::int64_t localMicros) {
 
 std::int64_t localToUtcMicros(std::int64_t localMicros) {
   std::int64_t result;
-  if (__builtin_sub_overflow(localMicros, localOffsetMicros(localMicros), &result)) throw FormatError(std::to_string(localMicros));
+  if (__builtin_sub_overflow(localMicros, localOffsetMicros(localMicros), &result))
+    throw FormatError(std::to_string(localMicros));
   return result;
 }
 
@@ -290,7 +289,8 @@ Instant parseIso8601(std::string_view text) {
   const std::int64_t days = daysFromCivil(f.year, f.month, f.day);
   const std::int64_t secondsOfDay = f.hour * 3600 + f.minute * 60 + f.second - f.zoneMinutes * 60;
   // In 128 bits: the start of the first day of the range lies before the range.
-  const __int128 exact = static_cast<__int128>(days) * kMicrosPerDay + static_cast<__int128>(secondsOfDay) * kMicrosPerSecond + f.micros;
+  const __int128 exact = static_cast<__int128>(days) * kMicrosPerDay +
+                         static_cast<__int128>(secondsOfDay) * kMicrosPerSecond + f.micros;
   if (exact < INT64_MIN || exact > INT64_MAX) throw FormatError(std::string(text));
   const auto micros = static_cast<std::int64_t>(exact);
   if (f.hasZone) return Instant::utc(micros);

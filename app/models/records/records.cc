@@ -32,11 +32,15 @@ struct AnyRecord {};
 constexpr std::size_t kPresentOffset = offsetof(OptionalList<AnyRecord>, _present);
 constexpr std::size_t kListOffset = offsetof(OptionalList<AnyRecord>, _list);
 
-AnyList& listAt(void* record, const FieldInfo& f) { return *reinterpret_cast<AnyList*>(static_cast<char*>(record) + f.offset); }
+AnyList& listAt(void* record, const FieldInfo& f) {
+  return *reinterpret_cast<AnyList*>(static_cast<char*>(record) + f.offset);
+}
 const AnyList& listAt(const void* record, const FieldInfo& f) {
   return *reinterpret_cast<const AnyList*>(static_cast<const char*>(record) + f.offset);
 }
-bool& presentOf(void* record, const FieldInfo& f) { return *reinterpret_cast<bool*>(static_cast<char*>(record) + f.offset + kPresentOffset); }
+bool& presentOf(void* record, const FieldInfo& f) {
+  return *reinterpret_cast<bool*>(static_cast<char*>(record) + f.offset + kPresentOffset);
+}
 bool presentOf(const void* record, const FieldInfo& f) {
   return *reinterpret_cast<const bool*>(static_cast<const char*>(record) + f.offset + kPresentOffset);
 }
@@ -147,7 +151,8 @@ decltype(auto) readArray(const V& v, const char* key) {
   if (kindOf(v) != bj::kind::array) fail("list", v, key);
   decltype(auto) a = arrayOf(v);
   if (sizeOf(a) > json::kMaxListElements)
-    throw CastError("a list of at most " + std::to_string(json::kMaxListElements) + " elements", "a longer list", key ? key : "");
+    throw CastError("a list of at most " + std::to_string(json::kMaxListElements) + " elements", "a longer list",
+                    key ? key : "");
   return a;
 }
 
@@ -447,9 +452,7 @@ void readIntoFrom(const TypeInfo& type, simdjson::dom::object object, void* reco
     if (type.fieldCount > 64) seenHeap[i] = true;
     else seenInline |= std::uint64_t(1) << i;
   };
-  const auto seen = [&](std::uint32_t i) {
-    return type.fieldCount > 64 ? bool(seenHeap[i]) : ((seenInline >> i) & 1) != 0;
-  };
+  const auto seen = [&](std::uint32_t i) { return type.fieldCount > 64 ? bool(seenHeap[i]) : ((seenInline >> i) & 1) != 0; };
   Element edges;
   bool hasEdges = false;
   std::uint32_t next = 0;  // keys mostly come in the table's order
@@ -515,14 +518,22 @@ bj::value writeValue(const TypeInfo& type, const void* record, WriteContext& ctx
 void writeField(const FieldInfo& f, const void* r, WriteContext& ctx, bj::value& slot) {
   switch (f.slot) {
     case Slot::Text: slot = at<std::string>(r, f); break;
-    case Slot::OptText: if (const auto& v = at<std::optional<std::string>>(r, f)) slot = *v; break;
+    case Slot::OptText:
+      if (const auto& v = at<std::optional<std::string>>(r, f)) slot = *v;
+      break;
     case Slot::Int:
     case Slot::Id: slot = at<std::int64_t>(r, f); break;
-    case Slot::OptInt: if (const auto& v = at<std::optional<std::int64_t>>(r, f)) slot = *v; break;
+    case Slot::OptInt:
+      if (const auto& v = at<std::optional<std::int64_t>>(r, f)) slot = *v;
+      break;
     case Slot::Real: slot = at<double>(r, f); break;
-    case Slot::OptReal: if (const auto& v = at<std::optional<double>>(r, f)) slot = *v; break;
+    case Slot::OptReal:
+      if (const auto& v = at<std::optional<double>>(r, f)) slot = *v;
+      break;
     case Slot::Bool: slot = at<bool>(r, f); break;
-    case Slot::OptBool: if (const auto& v = at<std::optional<bool>>(r, f)) slot = *v; break;
+    case Slot::OptBool:
+      if (const auto& v = at<std::optional<bool>>(r, f)) slot = *v;
+      break;
     case Slot::Time: slot = CustomDateTimeConverter::toJson(at<Instant>(r, f)); break;
     case Slot::OptTime:
       if (const auto& v = at<std::optional<Instant>>(r, f)) slot = CustomDateTimeConverter::toJson(*v);
@@ -556,7 +567,8 @@ void writeField(const FieldInfo& f, const void* r, WriteContext& ctx, bj::value&
     case Slot::EnumList: {
       auto& a = slot.emplace_array();
       const void* list = static_cast<const char*>(r) + f.offset;
-      for (std::size_t j = 0, n = f.enumType->size(list); j < n; ++j) a.emplace_back(f.enumType->keys[f.enumType->at(list, j)]);
+      for (std::size_t j = 0, n = f.enumType->size(list); j < n; ++j)
+        a.emplace_back(f.enumType->keys[f.enumType->at(list, j)]);
       break;
     }
     case Slot::RecordList: {
@@ -582,7 +594,9 @@ void writeField(const FieldInfo& f, const void* r, WriteContext& ctx, bj::value&
     }
     case Slot::JsonMap: slot = at<bj::object>(r, f); break;
     case Slot::Record:
-    case Slot::EdgeOne: slot = writeValue(*f.type, f.type->ops->getOne(static_cast<const char*>(r) + f.offset, nullptr), ctx); break;
+    case Slot::EdgeOne:
+      slot = writeValue(*f.type, f.type->ops->getOne(static_cast<const char*>(r) + f.offset, nullptr), ctx);
+      break;
     case Slot::EdgeWeak: {
       std::shared_ptr<void> keep = at<AnyBackLink>(r, f).getUntyped();
       slot = writeValue(*f.type, keep.get(), ctx);
@@ -707,14 +721,16 @@ void writeFieldText(const FieldInfo& f, const void* r, TextContext& ctx) {
       break;
     }
     case Slot::RecordList:
-      writeListText(out, listAt(r, f).raw(), [&](const std::shared_ptr<void>& item) { writeRecordText(*f.type, item.get(), ctx); });
+      writeListText(out, listAt(r, f).raw(),
+                    [&](const std::shared_ptr<void>& item) { writeRecordText(*f.type, item.get(), ctx); });
       break;
     case Slot::EdgeMany:
       if (!presentOf(r, f)) {
         out += "null";
         break;
       }
-      writeListText(out, edgeListAt(r, f).raw(), [&](const std::shared_ptr<void>& item) { writeRecordText(*f.type, item.get(), ctx); });
+      writeListText(out, edgeListAt(r, f).raw(),
+                    [&](const std::shared_ptr<void>& item) { writeRecordText(*f.type, item.get(), ctx); });
       break;
     case Slot::TextMap: {
       out.push_back('{');
@@ -745,7 +761,9 @@ void writeFieldText(const FieldInfo& f, const void* r, TextContext& ctx) {
     }
     case Slot::JsonMap: json::append(out, at<bj::object>(r, f)); break;
     case Slot::Record:
-    case Slot::EdgeOne: writeRecordText(*f.type, f.type->ops->getOne(static_cast<const char*>(r) + f.offset, nullptr), ctx); break;
+    case Slot::EdgeOne:
+      writeRecordText(*f.type, f.type->ops->getOne(static_cast<const char*>(r) + f.offset, nullptr), ctx);
+      break;
     case Slot::EdgeWeak: {
       std::shared_ptr<void> keep = at<AnyBackLink>(r, f).getUntyped();
       writeRecordText(*f.type, keep.get(), ctx);

@@ -164,10 +164,23 @@ class List : public AnyList {
     explicit iterator(std::vector<std::shared_ptr<void>>::const_iterator it) : _it(it) {}
     std::shared_ptr<T> operator*() const { return std::static_pointer_cast<T>(*_it); }
     T* operator->() const { return static_cast<T*>(_it->get()); }
-    iterator& operator++() { ++_it; return *this; }
-    iterator operator++(int) { auto old = *this; ++_it; return old; }
-    iterator& operator--() { --_it; return *this; }
-    iterator& operator+=(difference_type n) { _it += n; return *this; }
+    iterator& operator++() {
+      ++_it;
+      return *this;
+    }
+    iterator operator++(int) {
+      auto old = *this;
+      ++_it;
+      return old;
+    }
+    iterator& operator--() {
+      --_it;
+      return *this;
+    }
+    iterator& operator+=(difference_type n) {
+      _it += n;
+      return *this;
+    }
     iterator operator+(difference_type n) const { return iterator(_it + n); }
     difference_type operator-(const iterator& other) const { return _it - other._it; }
     bool operator==(const iterator& other) const { return _it == other._it; }
@@ -211,7 +224,7 @@ template <class T>
 class OptionalList {
  public:
   OptionalList() = default;
-  OptionalList(std::nullopt_t) : _present(false) {}  // NOLINT: absent
+  OptionalList(std::nullopt_t) : _present(false) {}                       // NOLINT: absent
   OptionalList(List<T> list) : _present(true), _list(std::move(list)) {}  // NOLINT
 
   bool has_value() const { return _present; }
@@ -239,10 +252,34 @@ class OptionalList {
 
 // How a field is stored and read; the generator picks one per schema row.
 enum class Slot : std::uint8_t {
-  Text, OptText, Int, OptInt, Id, Real, OptReal, Bool, OptBool, Time, OptTime, Json,
-  TextList, IntList, RealList, BoolList, TimeList, RecordList, EnumList,
-  TextMap, IntMap, JsonMap, Record, Enum,
-  EdgeOne, EdgeWeak, EdgeMany, EdgeSparse,
+  Text,
+  OptText,
+  Int,
+  OptInt,
+  Id,
+  Real,
+  OptReal,
+  Bool,
+  OptBool,
+  Time,
+  OptTime,
+  Json,
+  TextList,
+  IntList,
+  RealList,
+  BoolList,
+  TimeList,
+  RecordList,
+  EnumList,
+  TextMap,
+  IntMap,
+  JsonMap,
+  Record,
+  Enum,
+  EdgeOne,
+  EdgeWeak,
+  EdgeMany,
+  EdgeSparse,
 };
 
 enum FieldFlag : std::uint8_t {
@@ -260,10 +297,10 @@ struct FieldInfo {
   const char* name;
   Slot slot;
   std::uint8_t flags;
-  std::uint16_t keySize;  // strlen(key): keys are matched by size first
-  std::uint32_t offset;  // EdgeSparse: of the SparseEdges store
-  const TypeInfo* type;  // record-valued slots
-  const EnumInfo* enumType;  // Enum, EnumList
+  std::uint16_t keySize;          // strlen(key): keys are matched by size first
+  std::uint32_t offset;           // EdgeSparse: of the SparseEdges store
+  const TypeInfo* type;           // record-valued slots
+  const EnumInfo* enumType;       // Enum, EnumList
   std::uint32_t sparseIndex = 0;  // EdgeSparse: the edge's number in the store
 };
 
@@ -277,7 +314,7 @@ struct TypeInfo {
   const TypeInfo* edges;  // entities with edges: the edges type, stored by value at edgesOffset
   std::uint32_t edgesOffset;
   const RecordOps* ops;
-  bool stub;  // stands in for a type that no schema file defines yet
+  bool stub;            // stands in for a type that no schema file defines yet
   bool textMapsStrict;  // entities: map values must be texts; models convert them
 };
 

@@ -35,7 +35,9 @@ template <class E>
 struct EnumOpsOf {
   static void push(void* v, std::int32_t value) { static_cast<std::vector<E>*>(v)->push_back(static_cast<E>(value)); }
   static std::size_t size(const void* v) { return static_cast<const std::vector<E>*>(v)->size(); }
-  static std::int32_t at(const void* v, std::size_t i) { return static_cast<std::int32_t>((*static_cast<const std::vector<E>*>(v))[i]); }
+  static std::int32_t at(const void* v, std::size_t i) {
+    return static_cast<std::int32_t>((*static_cast<const std::vector<E>*>(v))[i]);
+  }
 };
 
 // The typed entry points every generated type forwards to.

@@ -67,20 +67,30 @@ inline constexpr MappedFeature students{"/driving_school_tab/students", R::stude
 inline constexpr MappedFeature studentAppointments{"/driving_school_tab/students/appointments", R::student};
 inline constexpr MappedFeature courseLessonAlternativeAppointments{
     "/driving_school_tab/students/appointments/course_lessons/show_alternative_appointments", R::student};
-inline constexpr MappedFeature courseLessonEmployees{"/driving_school_tab/students/appointments/course_lessons/show_employees", R::student};
-inline constexpr MappedFeature courseLessonEndTime{"/driving_school_tab/students/appointments/course_lessons/show_end_time", R::student};
-inline constexpr MappedFeature courseLessonLocation{"/driving_school_tab/students/appointments/course_lessons/show_location", R::student};
-inline constexpr MappedFeature courseLessonTopics{"/driving_school_tab/students/appointments/course_lessons/show_topics", R::student};
-inline constexpr MappedFeature drivingLessonBooking{"/driving_school_tab/students/appointments/driving_lessons/booking", R::student};
-inline constexpr MappedFeature drivingLessonEmployees{"/driving_school_tab/students/appointments/driving_lessons/show_employees", R::student};
-inline constexpr MappedFeature drivingLessonLocation{"/driving_school_tab/students/appointments/driving_lessons/show_location", R::student};
-inline constexpr MappedFeature drivingLessonTrack{"/driving_school_tab/students/appointments/driving_lessons/show_track", R::student};
-inline constexpr MappedFeature drivingLessonVehicles{"/driving_school_tab/students/appointments/driving_lessons/show_vehicles", R::student};
+inline constexpr MappedFeature courseLessonEmployees{
+    "/driving_school_tab/students/appointments/course_lessons/show_employees", R::student};
+inline constexpr MappedFeature courseLessonEndTime{"/driving_school_tab/students/appointments/course_lessons/show_end_time",
+                                                   R::student};
+inline constexpr MappedFeature courseLessonLocation{"/driving_school_tab/students/appointments/course_lessons/show_location",
+                                                    R::student};
+inline constexpr MappedFeature courseLessonTopics{"/driving_school_tab/students/appointments/course_lessons/show_topics",
+                                                  R::student};
+inline constexpr MappedFeature drivingLessonBooking{"/driving_school_tab/students/appointments/driving_lessons/booking",
+                                                    R::student};
+inline constexpr MappedFeature drivingLessonEmployees{
+    "/driving_school_tab/students/appointments/driving_lessons/show_employees", R::student};
+inline constexpr MappedFeature drivingLessonLocation{
+    "/driving_school_tab/students/appointments/driving_lessons/show_location", R::student};
+inline constexpr MappedFeature drivingLessonTrack{"/driving_school_tab/students/appointments/driving_lessons/show_track",
+                                                  R::student};
+inline constexpr MappedFeature drivingLessonVehicles{
+    "/driving_school_tab/students/appointments/driving_lessons/show_vehicles", R::student};
 inline constexpr MappedFeature examEmployees{"/driving_school_tab/students/appointments/exams/show_employees", R::student};
 inline constexpr MappedFeature examLocation{"/driving_school_tab/students/appointments/exams/show_location", R::student};
 inline constexpr MappedFeature examVehicles{"/driving_school_tab/students/appointments/exams/show_vehicles", R::student};
 inline constexpr MappedFeature messages{"/driving_school_tab/students/messages", R::student};
-inline constexpr MappedFeature messagesEmailToSchool{"/driving_school_tab/students/messages/send_email_to_driving_school", R::student};
+inline constexpr MappedFeature messagesEmailToSchool{"/driving_school_tab/students/messages/send_email_to_driving_school",
+                                                     R::student};
 inline constexpr MappedFeature feedbackDialog{"/tavik_app_feedback/feedback_dialog", R::student};
 inline constexpr MappedFeature reviewDialog{"/tavik_app_feedback/review_dialog", R::student};
 inline constexpr MappedFeature feedbackCourseLesson{"/feedback/course_lesson", R::student};
@@ -185,8 +195,7 @@ class ApiProvider : public api_base::ApiProviderBase, public offline::SyncHost {
   // when no sign-out happened meanwhile, awaits `apply` with the result and tells listeners.
   // The result goes back to the caller in every case.
   template <typename T, typename Fetch>
-  async::Task<T> fetchNotifyListeners(Fetch fetch, std::function<async::Task<void>(T)> apply = {},
-                                      Part parts = Part::none) {
+  async::Task<T> fetchNotifyListeners(Fetch fetch, std::function<async::Task<void>(T)> apply = {}, Part parts = Part::none) {
     const std::int64_t generation = dataGeneration;
     T result = co_await fetch();
     if (dataGeneration == generation) {
@@ -202,15 +211,16 @@ class ApiProvider : public api_base::ApiProviderBase, public offline::SyncHost {
   // --- learning ---
   async::Task<std::shared_ptr<models::V2LearningSession>> postV2StudentLearningSession(
       std::shared_ptr<models::V2StudentLearningSessionPut> request) override;
-  async::Task<void> patchV2StudentLearningSessionFinish(std::string id,
-                                                        std::shared_ptr<models::V2StudentLearningSessionPatchEnd> request) override;
+  async::Task<void> patchV2StudentLearningSessionFinish(
+      std::string id, std::shared_ptr<models::V2StudentLearningSessionPatchEnd> request) override;
   // Never fails for a failed upload: the answers count in the learning state at once, and a post
   // that failed with no store to keep it is kept here and sent again at the next connectivity
   // event.
   async::Task<void> postV2StudentQuestionAnswers(std::shared_ptr<models::V2QuestionAnswersPost> request) override;
   // Saving and unsaving mark the question at once; when neither the offline store nor the
   // server takes the change, the mark goes back and the failure reaches the caller.
-  async::Task<void> putV2StudentQuestionSave(std::int64_t questionId, std::shared_ptr<models::V2SavedQuestionPut> request) override;
+  async::Task<void> putV2StudentQuestionSave(std::int64_t questionId,
+                                             std::shared_ptr<models::V2SavedQuestionPut> request) override;
   async::Task<void> deleteV2StudentQuestionSave(std::int64_t questionId) override;
   async::Task<void> postV2StudentLearningResourcesView(std::string resourceId,
                                                        std::shared_ptr<models::V2LearningResourceViewPost> request) override;
@@ -225,7 +235,8 @@ class ApiProvider : public api_base::ApiProviderBase, public offline::SyncHost {
   async::Task<std::shared_ptr<models::V2Student>> getV2Student() override;
   // Local first while a student is loaded and the store is available: the returned student is
   // then the cached one with the goal changed; otherwise the server's (not stored in `student`).
-  async::Task<std::shared_ptr<models::V2Student>> patchV2StudentGoal(std::shared_ptr<models::V2StudentGoalPatch> request) override;
+  async::Task<std::shared_ptr<models::V2Student>> patchV2StudentGoal(
+      std::shared_ptr<models::V2StudentGoalPatch> request) override;
   async::Task<records::List<models::V2Language>> getV2Languages() override;
   // The language of the UI among `languages`, else German, else the first; none for no list.
   std::shared_ptr<models::V2Language> language() const;
@@ -235,7 +246,8 @@ class ApiProvider : public api_base::ApiProviderBase, public offline::SyncHost {
   async::Task<void> patchV2StudentLanguagePreferred(std::string languageCode);
   std::optional<std::string> localize(const records::OrderedMap<std::string, std::string>& values) const;
   std::optional<std::string> localizeOld(const records::List<schemas::Localization>* values) const;
-  async::Task<std::shared_ptr<models::V2AuthToken>> postV2AuthAuthToken(std::shared_ptr<models::V2AuthPost> request) override;
+  async::Task<std::shared_ptr<models::V2AuthToken>> postV2AuthAuthToken(
+      std::shared_ptr<models::V2AuthPost> request) override;
   async::Task<std::shared_ptr<models::V2StudentEducation>> getV2StudentEducation() override;
   async::Task<records::List<models::V2Nationality>> getV2StudentVestragonNationalities() override;
   async::Task<records::List<models::V2Salutation>> getV2StudentVestragonSalutations() override;
@@ -249,9 +261,9 @@ class ApiProvider : public api_base::ApiProviderBase, public offline::SyncHost {
       std::string topic, std::shared_ptr<models::V2NotificationReadPatch> request) override;
   // Hides the cached notifications of a push topic and marks them read, one mark per topic at a
   // time. `removeShown` takes away the desktop notification shown for an id.
-  async::Task<void> clearNotifications(std::string topic,
-                                       std::function<async::Task<void>(std::string id)> removeShown = {});
-  async::Task<std::shared_ptr<models::V2NotificationTopic>> putV2StudentNotificationTopicSubscription(std::string topic) override;
+  async::Task<void> clearNotifications(std::string topic, std::function<async::Task<void>(std::string id)> removeShown = {});
+  async::Task<std::shared_ptr<models::V2NotificationTopic>> putV2StudentNotificationTopicSubscription(
+      std::string topic) override;
   async::Task<std::shared_ptr<models::V2NotificationTopic>> deleteV2StudentNotificationTopicSubscription(
       std::string topic) override;
 
@@ -284,11 +296,13 @@ class ApiProvider : public api_base::ApiProviderBase, public offline::SyncHost {
   // empty text when its record has none) for the exit and cancel prompts.
   std::function<async::Task<void>(std::string password)> keepExamAdminPassword;
   async::Task<std::shared_ptr<models::V2ExamComputer>> getV2ExamComputer(std::string examComputerToken) override;
-  async::Task<records::List<models::V2QuestionCatalog>> getV2ExamComputerQuestionCatalogs(std::string examComputerToken) override;
+  async::Task<records::List<models::V2QuestionCatalog>> getV2ExamComputerQuestionCatalogs(
+      std::string examComputerToken) override;
   async::Task<records::List<models::V2LearningSession>> getV2ExamComputerOpenLearningSessions(
       std::string examComputerToken) override;
-  async::Task<void> patchV2ExamComputerStart(std::string sessionId, std::string examComputerToken,
-                                             std::shared_ptr<models::V2ExamComputerLearningSessionPatchStart> request) override;
+  async::Task<void> patchV2ExamComputerStart(
+      std::string sessionId, std::string examComputerToken,
+      std::shared_ptr<models::V2ExamComputerLearningSessionPatchStart> request) override;
 
   // --- feature flags ---
   bool isFeatureEnabled(const MappedFeature& feature) const;

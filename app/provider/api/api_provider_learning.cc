@@ -43,7 +43,8 @@ async::Task<std::shared_ptr<models::V2LearningSession>> ApiProvider::postV2Stude
 async::Task<std::shared_ptr<models::V2LearningSession>> ApiProvider::_storeLearningSession(
     std::shared_ptr<models::V2StudentLearningSessionPut> request) {
   if (!request->clientID) request->clientID = newClientId();
-  co_await OfflineStore::instance().insertLearningSession(*request->clientID, offlinedb::JsonObjectText::ofText(request->toJsonText()));
+  co_await OfflineStore::instance().insertLearningSession(*request->clientID,
+                                                          offlinedb::JsonObjectText::ofText(request->toJsonText()));
   auto session = std::make_shared<models::V2LearningSession>();
   session->id = *request->clientID;
   session->clientID = request->clientID;
@@ -119,7 +120,7 @@ async::Task<std::int64_t> ApiProvider::_storeAnswers(std::shared_ptr<models::V2Q
   auto& store = OfflineStore::instance();
   for (const auto& answer : request->answers) {
     co_await store.insertQuestionAnswer(*answer->clientID, answer->learningSessionClientID,
-                                     offlinedb::JsonObjectText::ofText(answer->toJsonText()));
+                                        offlinedb::JsonObjectText::ofText(answer->toJsonText()));
   }
   co_return co_await store.unsyncedQuestionAnswerCount();
 }
@@ -154,7 +155,7 @@ async::Task<void> ApiProvider::retryKeptAnswerPosts() {
 // ---- saved questions
 
 async::Task<void> ApiProvider::putV2StudentQuestionSave(std::int64_t questionId,
-                                                       std::shared_ptr<models::V2SavedQuestionPut> request) {
+                                                        std::shared_ptr<models::V2SavedQuestionPut> request) {
   auto previous = _markQuestionSaved(questionId, request->savedAt);
   std::optional<records::Instant> savedAt = request->savedAt;
   auto write = [questionId, savedAt]() -> async::Task<bool> { return _storeQuestionSave(questionId, savedAt); };
@@ -190,7 +191,7 @@ async::Task<void> ApiProvider::deleteV2StudentQuestionSave(std::int64_t question
 }
 
 std::optional<records::Instant> ApiProvider::_markQuestionSaved(std::int64_t questionId,
-                                                               std::optional<records::Instant> savedAt) {
+                                                                std::optional<records::Instant> savedAt) {
   std::optional<records::Instant> previous;
   auto found = questionCalculator.questionsByID().find(questionId);
   if (found != questionCalculator.questionsByID().end()) {
@@ -254,9 +255,7 @@ async::Task<bool> ApiProvider::_sendResourceView(std::string resourceId,
 
 async::Task<records::List<models::V2LearningResource>> ApiProvider::getV2StudentLearningResources() {
   using Resources = records::List<models::V2LearningResource>;
-  auto fetch = [this]() -> async::Task<Resources> {
-    return ApiProviderBase::getV2StudentLearningResources();
-  };
+  auto fetch = [this]() -> async::Task<Resources> { return ApiProviderBase::getV2StudentLearningResources(); };
   std::function<async::Task<void>(Resources)> apply = [this](Resources resources) {
     return _overlayResourceViews(std::move(resources));
   };
@@ -294,9 +293,7 @@ async::Task<void> ApiProvider::_overlayResourceViews(records::List<models::V2Lea
 
 async::Task<std::shared_ptr<models::V2QuestionProgress>> ApiProvider::getV2StudentQuestionProgress() {
   using Progress = std::shared_ptr<models::V2QuestionProgress>;
-  auto fetch = [this]() -> async::Task<Progress> {
-    return ApiProviderBase::getV2StudentQuestionProgress();
-  };
+  auto fetch = [this]() -> async::Task<Progress> { return ApiProviderBase::getV2StudentQuestionProgress(); };
   std::function<async::Task<void>(Progress)> apply = [this](Progress progress) {
     return _applyProgress(std::move(progress));
   };
@@ -350,9 +347,7 @@ async::Task<void> ApiProvider::_mergeOfflineQuestionAnswers(std::shared_ptr<mode
 
 async::Task<records::List<models::V2QuestionCatalog>> ApiProvider::getV2StudentQuestionCatalogs() {
   using Catalogs = records::List<models::V2QuestionCatalog>;
-  auto fetch = [this]() -> async::Task<Catalogs> {
-    return ApiProviderBase::getV2StudentQuestionCatalogs();
-  };
+  auto fetch = [this]() -> async::Task<Catalogs> { return ApiProviderBase::getV2StudentQuestionCatalogs(); };
   std::function<async::Task<void>(Catalogs)> apply = [this](Catalogs catalogs) {
     return _applyCatalogs(std::move(catalogs), false);
   };
@@ -361,7 +356,7 @@ async::Task<records::List<models::V2QuestionCatalog>> ApiProvider::getV2StudentQ
 }
 
 async::Task<records::List<models::V2QuestionCatalog>> ApiProvider::patchV2StudentQuestionCatalog(std::int64_t catalogId,
-                                                                                              std::int64_t versionId) {
+                                                                                                 std::int64_t versionId) {
   for (const auto& catalog : questionCatalogs) {
     if (catalog->id != catalogId) continue;
     for (const auto& version : catalog->versions) {

@@ -323,7 +323,9 @@ async::Task<void> applyFetchedLogbook(ApiProvider* self, Logbook fetched) {
 
 async::Task<std::shared_ptr<models::V2Logbook>> ApiProvider::getV2StudentLogbook() {
   auto fetch = [this]() -> async::Task<Logbook> { return ApiProviderBase::getV2StudentLogbook(); };
-  std::function<async::Task<void>(Logbook)> apply = [this](Logbook fetched) { return applyFetchedLogbook(this, std::move(fetched)); };
+  std::function<async::Task<void>(Logbook)> apply = [this](Logbook fetched) {
+    return applyFetchedLogbook(this, std::move(fetched));
+  };
   auto guarded = fetchNotifyListeners<Logbook>(fetch, apply);
   co_return co_await std::move(guarded);
 }
@@ -371,7 +373,8 @@ async::Task<void> applySynced(ApiProvider* self, LogbookTable table, std::string
 
 }  // namespace
 
-async::Task<void> ApiProvider::applyOfflineLogbookEntrySynced(std::string clientId, std::shared_ptr<models::V2LogbookEntry> entry) {
+async::Task<void> ApiProvider::applyOfflineLogbookEntrySynced(std::string clientId,
+                                                              std::shared_ptr<models::V2LogbookEntry> entry) {
   co_await applySynced<models::V2LogbookEntry>(this, LogbookTable::entry, std::move(clientId), std::move(entry),
                                                &models::V2Logbook::entries);
 }
@@ -382,7 +385,8 @@ async::Task<void> ApiProvider::applyOfflineLogbookCompanionSynced(std::string cl
                                                    &models::V2Logbook::companions);
 }
 
-async::Task<void> ApiProvider::applyOfflineLogbookCarSynced(std::string clientId, std::shared_ptr<models::V2LogbookCar> car) {
+async::Task<void> ApiProvider::applyOfflineLogbookCarSynced(std::string clientId,
+                                                            std::shared_ptr<models::V2LogbookCar> car) {
   co_await applySynced<models::V2LogbookCar>(this, LogbookTable::car, std::move(clientId), std::move(car),
                                              &models::V2Logbook::cars);
 }
@@ -400,7 +404,8 @@ struct RowPlan {
 };
 
 RowPlan planRow(const std::optional<LogbookRowData>& found, const std::string& id) {
-  if (found && !found->synced && found->operation == OfflineOperation::create) return {true, found->clientId, found->serverId};
+  if (found && !found->synced && found->operation == OfflineOperation::create)
+    return {true, found->clientId, found->serverId};
   RowPlan plan;
   plan.clientId = found ? found->clientId : newClientId();
   plan.serverId = found && found->serverId ? found->serverId : std::optional<std::string>(id);
@@ -442,7 +447,8 @@ async::Task<void> resolveEntryReferencesOffline(std::shared_ptr<models::V2Logboo
 async::Task<Car> storeCarCreate(ApiProvider* self, std::shared_ptr<models::V2LogbookCarPut> put) {
   if (!put->clientID) put->clientID = newClientId();
   const std::string clientId = *put->clientID;
-  co_await OfflineStore::instance().saveLogbookRow(LogbookTable::car, clientId, OfflineOperation::create, offlinedb::JsonObjectText::ofText(put->toJsonText()));
+  co_await OfflineStore::instance().saveLogbookRow(LogbookTable::car, clientId, OfflineOperation::create,
+                                                   offlinedb::JsonObjectText::ofText(put->toJsonText()));
   Car car = carFromPut(clientId, clientId, *put);
   if (self->logbook) self->logbook->cars.push_back(car);
   co_return car;
@@ -475,8 +481,8 @@ async::Task<Companion> storeCompanionCreate(ApiProvider* self, std::shared_ptr<m
   const std::string clientId = *put->clientID;
   LogbookRowExtras extras;
   extras.signatureApplication = toBytes(signature);
-  co_await OfflineStore::instance().saveLogbookRow(LogbookTable::companion, clientId, OfflineOperation::create, offlinedb::JsonObjectText::ofText(put->toJsonText()),
-                                                   extras);
+  co_await OfflineStore::instance().saveLogbookRow(LogbookTable::companion, clientId, OfflineOperation::create,
+                                                   offlinedb::JsonObjectText::ofText(put->toJsonText()), extras);
   Companion companion = companionFromPut(clientId, clientId, *put, offlineSignatureImage(signature.has_value()));
   if (self->logbook) {
     self->logbook->companions.push_back(companion);
@@ -485,8 +491,8 @@ async::Task<Companion> storeCompanionCreate(ApiProvider* self, std::shared_ptr<m
   co_return companion;
 }
 
-async::Task<Companion> storeCompanionUpdate(ApiProvider* self, std::string id, std::shared_ptr<models::V2LogbookCompanionPut> put,
-                                            OptionalBytes signature) {
+async::Task<Companion> storeCompanionUpdate(ApiProvider* self, std::string id,
+                                            std::shared_ptr<models::V2LogbookCompanionPut> put, OptionalBytes signature) {
   auto& store = OfflineStore::instance();
   auto found = co_await store.logbookRowByAnyID(LogbookTable::companion, id);
   const RowPlan plan = planRow(found, id);
@@ -498,7 +504,9 @@ async::Task<Companion> storeCompanionUpdate(ApiProvider* self, std::string id, s
                                               plan.pendingCreate ? OfflineOperation::create : OfflineOperation::update,
                                               offlinedb::JsonObjectText::ofText(put->toJsonText()), extras);
   int index = self->logbook ? logbookIndexOf(self->logbook->companions, id, std::optional(stored)) : -1;
-  Image image = signature ? offlineSignatureImage(true) : index >= 0 ? self->logbook->companions.ptr(index)->signatureApplication : nullptr;
+  Image image = signature    ? offlineSignatureImage(true)
+                : index >= 0 ? self->logbook->companions.ptr(index)->signatureApplication
+                             : nullptr;
   Companion companion = companionFromPut(stored.serverId.value_or(stored.clientId), stored.clientId, *put, image);
   if (self->logbook) {
     putAt(self->logbook->companions, index, companion);
@@ -526,8 +534,8 @@ async::Task<Companion> storeCompanionDelete(ApiProvider* self, std::string id) {
   co_return remembered;
 }
 
-async::Task<Entry> storeEntryCreate(ApiProvider* self, std::shared_ptr<models::V2LogbookEntryPut> put, OptionalBytes companionSig,
-                                    OptionalBytes studentSig) {
+async::Task<Entry> storeEntryCreate(ApiProvider* self, std::shared_ptr<models::V2LogbookEntryPut> put,
+                                    OptionalBytes companionSig, OptionalBytes studentSig) {
   auto& store = OfflineStore::instance();
   const auto carID = currentID(self->logbook ? &self->logbook->cars : nullptr, put->carID);
   const auto companionID = currentID(self->logbook ? &self->logbook->companions : nullptr, put->companionID);
@@ -539,7 +547,8 @@ async::Task<Entry> storeEntryCreate(ApiProvider* self, std::shared_ptr<models::V
   extras.companionClientId = put->companionClientID;
   extras.signatureStudent = toBytes(studentSig);
   extras.signatureCompanion = toBytes(companionSig);
-  co_await store.saveLogbookRow(LogbookTable::entry, clientId, OfflineOperation::create, offlinedb::JsonObjectText::ofText(put->toJsonText()), extras);
+  co_await store.saveLogbookRow(LogbookTable::entry, clientId, OfflineOperation::create,
+                                offlinedb::JsonObjectText::ofText(put->toJsonText()), extras);
   std::string points = "[";
   for (std::size_t i = 0; i < put->dataPoints.size(); ++i) {
     if (i) points += ',';
@@ -578,8 +587,12 @@ async::Task<Entry> storeEntryUpdate(ApiProvider* self, std::string id, std::shar
   const int index = self->logbook ? logbookIndexOf(self->logbook->entries, id, std::optional(stored)) : -1;
   const models::V2LogbookEntry* old = index >= 0 ? self->logbook->entries.ptr(static_cast<std::size_t>(index)) : nullptr;
   Entry entry = entryFromPut(stored.serverId.value_or(stored.clientId), stored.clientId, *put, carID, companionID,
-                             companionSig ? offlineSignatureImage(true) : old ? old->signatureCompanion : nullptr,
-                             studentSig ? offlineSignatureImage(true) : old ? old->signatureStudent : nullptr);
+                             companionSig ? offlineSignatureImage(true)
+                             : old        ? old->signatureCompanion
+                                          : nullptr,
+                             studentSig ? offlineSignatureImage(true)
+                             : old      ? old->signatureStudent
+                                        : nullptr);
   if (self->logbook) {
     putAt(self->logbook->entries, index, entry);
     self->logbook->entries = copyOf(self->logbook->entries);
@@ -613,7 +626,8 @@ async::Task<void> applyToLogbook(ApiProvider* self, std::function<void(models::V
 
 }  // namespace
 
-async::Task<std::shared_ptr<models::V2LogbookCar>> ApiProvider::postV2StudentLogbookCar(std::shared_ptr<models::V2LogbookCarPut> put) {
+async::Task<std::shared_ptr<models::V2LogbookCar>> ApiProvider::postV2StudentLogbookCar(
+    std::shared_ptr<models::V2LogbookCarPut> put) {
   auto write = [this, put] { return storeCarCreate(this, put); };
   std::function<void(const Car&)> after = [this](const Car&) {
     tellListeners();
@@ -623,15 +637,17 @@ async::Task<std::shared_ptr<models::V2LogbookCar>> ApiProvider::postV2StudentLog
   if (local) co_return *local;
   auto fetch = [this, put]() -> async::Task<Car> { return ApiProviderBase::postV2StudentLogbookCar(put); };
   std::function<async::Task<void>(Car)> apply = [this](Car car) {
-    std::function<void(models::V2Logbook&, const Car&)> change = [](models::V2Logbook& l, const Car& c) { l.cars.push_back(c); };
+    std::function<void(models::V2Logbook&, const Car&)> change = [](models::V2Logbook& l, const Car& c) {
+      l.cars.push_back(c);
+    };
     return applyToLogbook<Car>(this, change, car);
   };
   auto guarded = fetchNotifyListeners<Car>(fetch, apply);
   co_return co_await std::move(guarded);
 }
 
-async::Task<std::shared_ptr<models::V2LogbookCar>> ApiProvider::patchV2StudentLogbookCar(std::string id,
-                                                                                        std::shared_ptr<models::V2LogbookCarPut> put) {
+async::Task<std::shared_ptr<models::V2LogbookCar>> ApiProvider::patchV2StudentLogbookCar(
+    std::string id, std::shared_ptr<models::V2LogbookCarPut> put) {
   auto write = [this, id, put] { return storeCarUpdate(this, id, put); };
   std::function<void(const Car&)> after = [this](const Car&) {
     tellListeners();
@@ -666,7 +682,9 @@ async::Task<void> ApiProvider::deleteV2StudentLogbookCar(std::string id) {
     }(this, id);
   };
   std::function<async::Task<void>(bool)> apply = [this, id](bool) {
-    std::function<void(models::V2Logbook&, const bool&)> change = [id](models::V2Logbook& l, const bool&) { removeById(l.cars, id); };
+    std::function<void(models::V2Logbook&, const bool&)> change = [id](models::V2Logbook& l, const bool&) {
+      removeById(l.cars, id);
+    };
     return applyToLogbook<bool>(this, change, true);
   };
   auto guarded = fetchNotifyListeners<bool>(fetch, apply);
@@ -704,7 +722,9 @@ async::Task<std::shared_ptr<models::V2LogbookCompanion>> ApiProvider::patchV2Stu
   auto local = co_await _offlineFirst<Companion>(write, after);
   if (local) co_return *local;
   auto form = logbookForm(put->toJsonText(), {{"signature_application", signatureApplication}});
-  auto fetch = [this, id, form]() -> async::Task<Companion> { return ApiProviderBase::patchV2StudentLogbookCompanion(id, form); };
+  auto fetch = [this, id, form]() -> async::Task<Companion> {
+    return ApiProviderBase::patchV2StudentLogbookCompanion(id, form);
+  };
   std::function<async::Task<void>(Companion)> apply = [this](Companion companion) {
     std::function<void(models::V2Logbook&, const Companion&)> change = [](models::V2Logbook& l, const Companion& c) {
       putAt(l.companions, logbookIndexOf(l.companions, c->id, std::nullopt), c);
@@ -747,7 +767,8 @@ async::Task<std::shared_ptr<models::V2LogbookEntry>> ApiProvider::postV2StudentL
   };
   auto local = co_await _offlineFirst<Entry>(write, after);
   if (local) co_return *local;
-  auto form = logbookForm(put->toJsonText(), {{"signature_student", signatureStudent}, {"signature_companion", signatureCompanion}});
+  auto form = logbookForm(put->toJsonText(),
+                          {{"signature_student", signatureStudent}, {"signature_companion", signatureCompanion}});
   auto fetch = [this, form]() -> async::Task<Entry> { return ApiProviderBase::postV2StudentLogbookEntry(form); };
   std::function<async::Task<void>(Entry)> apply = [this](Entry entry) {
     std::function<void(models::V2Logbook&, const Entry&)> change = [](models::V2Logbook& l, const Entry& e) {
@@ -772,7 +793,8 @@ async::Task<std::shared_ptr<models::V2LogbookEntry>> ApiProvider::patchV2Student
   };
   auto local = co_await _offlineFirst<Entry>(write, after);
   if (local) co_return *local;
-  auto form = logbookForm(put->toJsonText(), {{"signature_student", signatureStudent}, {"signature_companion", signatureCompanion}});
+  auto form = logbookForm(put->toJsonText(),
+                          {{"signature_student", signatureStudent}, {"signature_companion", signatureCompanion}});
   auto fetch = [this, id, form]() -> async::Task<Entry> { return ApiProviderBase::patchV2StudentLogbookEntry(id, form); };
   std::function<async::Task<void>(Entry)> apply = [this](Entry entry) {
     std::function<void(models::V2Logbook&, const Entry&)> change = [](models::V2Logbook& l, const Entry& e) {

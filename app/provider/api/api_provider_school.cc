@@ -24,8 +24,8 @@ network::Multipart fileForm(const std::string& fileName, const std::string& cont
   const std::string boundary = "----tavik-" + newClientId();
   network::Multipart form;
   form.contentType = "multipart/form-data; boundary=" + boundary;
-  form.body = "--" + boundary + "\r\n" + "Content-Disposition: form-data; name=\"file\"; filename=\"" + fileName +
-              "\"\r\n" + "Content-Type: " + contentType + "\r\n\r\n" + bytes + "\r\n--" + boundary + "--\r\n";
+  form.body = "--" + boundary + "\r\n" + "Content-Disposition: form-data; name=\"file\"; filename=\"" + fileName + "\"\r\n" +
+              "Content-Type: " + contentType + "\r\n\r\n" + bytes + "\r\n--" + boundary + "--\r\n";
   return form;
 }
 
@@ -199,7 +199,9 @@ async::Task<std::shared_ptr<schemas::User>> ApiProvider::getUser() {
 async::Task<records::List<schemas::Employee>> ApiProvider::getEmployeeColleagues() {
   using Employees = records::List<schemas::Employee>;
   auto fetch = [this]() -> async::Task<Employees> { return ApiProviderBase::getEmployeeColleagues(); };
-  std::function<async::Task<void>(Employees)> apply = [this](Employees read) { return assign(&colleagues, std::move(read)); };
+  std::function<async::Task<void>(Employees)> apply = [this](Employees read) {
+    return assign(&colleagues, std::move(read));
+  };
   auto guardedRead = fetchNotifyListeners<Employees>(fetch, apply);
   co_return co_await std::move(guardedRead);
 }

@@ -96,7 +96,8 @@ bool goalEquals(const models::V2Goal& goal, const models::V2StudentGoalPatch& pa
 void applyGoalPatch(models::V2Goal& goal, const models::V2StudentGoalPatch& patch) {
   goal.percentage = patch.percentage;
   goal.targetDate = patch.targetDate;
-  for (const auto& day : goal.notificationWeekdays) day->selected = contains(patch.selectedNotificationWeekdays, day->weekday);
+  for (const auto& day : goal.notificationWeekdays)
+    day->selected = contains(patch.selectedNotificationWeekdays, day->weekday);
   for (const auto& setting : goal.examModelSettings) {
     setting->currentlyStudying = contains(patch.currentlyStudyingExamModelIDs, setting->examModelID);
   }
@@ -280,7 +281,8 @@ class ExchangeRequestId : public http::Interceptor {
 
 }  // namespace
 
-async::Task<std::shared_ptr<models::V2AuthToken>> ApiProvider::postV2AuthAuthToken(std::shared_ptr<models::V2AuthPost> request) {
+async::Task<std::shared_ptr<models::V2AuthToken>> ApiProvider::postV2AuthAuthToken(
+    std::shared_ptr<models::V2AuthPost> request) {
   // The exchange uses the ticket up: an answer lost on the way (a cut connection, a time-out) is
   // asked for again under the same request id, so the server answers from its ledger instead of
   // refusing the used ticket.
@@ -345,7 +347,9 @@ async::Task<records::List<models::V2Salutation>> ApiProvider::getV2StudentVestra
 async::Task<records::List<models::V2FeedbackOptionCategory>> ApiProvider::getV2StudentFeedbackOptionCategories() {
   using List = records::List<models::V2FeedbackOptionCategory>;
   auto fetch = [this]() -> async::Task<List> { return ApiProviderBase::getV2StudentFeedbackOptionCategories(); };
-  std::function<async::Task<void>(List)> apply = [this](List list) { return assign(&feedbackOptionCategories, std::move(list)); };
+  std::function<async::Task<void>(List)> apply = [this](List list) {
+    return assign(&feedbackOptionCategories, std::move(list));
+  };
   auto guardedRead = fetchNotifyListeners<List>(fetch, apply);
   co_return co_await std::move(guardedRead);
 }

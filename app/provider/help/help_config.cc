@@ -29,18 +29,16 @@ struct Header {
 // The first "---" … "---" stretch anywhere in the file, the shortest one. Byte-wise, so a
 // file that is not UTF-8 cannot make the match fail.
 std::optional<Header> findHeader(std::string_view text) {
-  static GRegex* pattern =
-      g_regex_new("---\\s*([\\s\\S]*?)\\s*---\\s*([\\s\\S]*)", GRegexCompileFlags(G_REGEX_RAW | G_REGEX_OPTIMIZE),
-                  GRegexMatchFlags(0), nullptr);
+  static GRegex* pattern = g_regex_new("---\\s*([\\s\\S]*?)\\s*---\\s*([\\s\\S]*)",
+                                       GRegexCompileFlags(G_REGEX_RAW | G_REGEX_OPTIMIZE), GRegexMatchFlags(0), nullptr);
   GMatchInfo* match = nullptr;
   std::optional<Header> header;
-  if (g_regex_match_full(pattern, text.data(), static_cast<gssize>(text.size()), 0, GRegexMatchFlags(0), &match,
-                         nullptr)) {
+  if (g_regex_match_full(pattern, text.data(), static_cast<gssize>(text.size()), 0, GRegexMatchFlags(0), &match, nullptr)) {
     auto group = [&](int n) {
       gint start = -1, end = -1;
       g_match_info_fetch_pos(match, n, &start, &end);
-      return start < 0 ? std::string() : std::string(text.substr(static_cast<std::size_t>(start),
-                                                                 static_cast<std::size_t>(end - start)));
+      return start < 0 ? std::string()
+                       : std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
     };
     header = Header{group(1), group(2)};
   }
@@ -78,15 +76,13 @@ const boost::json::value& required(const boost::json::object& object, std::strin
 
 std::string requiredText(const boost::json::object& object, std::string_view key) {
   const auto& value = required(object, key);
-  if (!value.is_string())
-    throw HelpFormatError("\"" + std::string(key) + "\" is " + json::kindName(value) + ", not text");
+  if (!value.is_string()) throw HelpFormatError("\"" + std::string(key) + "\" is " + json::kindName(value) + ", not text");
   return std::string(value.get_string());
 }
 
 const boost::json::array& requiredList(const boost::json::object& object, std::string_view key) {
   const auto& value = required(object, key);
-  if (!value.is_array())
-    throw HelpFormatError("\"" + std::string(key) + "\" is " + json::kindName(value) + ", not a list");
+  if (!value.is_array()) throw HelpFormatError("\"" + std::string(key) + "\" is " + json::kindName(value) + ", not a list");
   return value.get_array();
 }
 

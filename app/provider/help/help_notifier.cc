@@ -32,8 +32,7 @@ async::Task<std::shared_ptr<const HelpArticle>> HelpNotifier::_loadArticle(asset
     // The bundle refuses keys that would leave it ("..", absolute), so an id cannot name
     // another file.
     const std::string text = co_await bundle->loadString(asset);
-    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
-      throw HelpFormatError("not UTF-8 text");
+    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) throw HelpFormatError("not UTF-8 text");
     co_return std::make_shared<const HelpArticle>(HelpArticle::parse(id, text));
   } catch (const std::exception& error) {
     ui::Logger().debug("Failed to load article: " + asset + ", error: " + error.what());

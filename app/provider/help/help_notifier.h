@@ -32,8 +32,8 @@ class HelpNotifier : public async::ChangeNotifier {
   // The stored configuration, or null while none is loaded.
   std::shared_ptr<const HelpConfig> getConfig() const;
 
-  static std::string configAsset();                         // "assets/help/de/config.json"
-  static std::string articleAsset(const std::string& id);   // "assets/help/de/<id>.md"
+  static std::string configAsset();                        // "assets/help/de/config.json"
+  static std::string articleAsset(const std::string& id);  // "assets/help/de/<id>.md"
 
  private:
   static async::Task<std::shared_ptr<const HelpArticle>> _loadArticle(assets::AssetBundle* bundle, std::string id);

@@ -140,8 +140,7 @@ class Reader {
         remember(anchor, mapping);
         return mapping;
       }
-      default:
-        throw YamlError("unexpected event");
+      default: throw YamlError("unexpected event");
     }
   }
 

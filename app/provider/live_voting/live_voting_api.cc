@@ -50,7 +50,8 @@ LiveVotingException LiveVotingException::fromDio(const http::RequestFailure& fai
   try {
     const bj::value body = json::parse(response->body);
     if (const auto* object = body.if_object())
-      if (const auto* value = object->if_contains("code"); value && value->is_string()) code = std::string(value->get_string());
+      if (const auto* value = object->if_contains("code"); value && value->is_string())
+        code = std::string(value->get_string());
   } catch (const json::ParseError&) {
   }
   return LiveVotingException(std::move(code), response->status, false);
@@ -116,7 +117,8 @@ async::Task<std::shared_ptr<models::StudentRound>> LiveVotingApi::round(std::str
   co_return models::StudentRound::fromJson(answerObject(answer));
 }
 
-async::Task<std::shared_ptr<models::StudentRound>> LiveVotingApi::answer(std::string roundId, LiveVotingSelections selections) {
+async::Task<std::shared_ptr<models::StudentRound>> LiveVotingApi::answer(std::string roundId,
+                                                                         LiveVotingSelections selections) {
   bj::array answers;
   for (const auto& [questionId, flags] : selections) {
     bj::array selected;
@@ -124,11 +126,13 @@ async::Task<std::shared_ptr<models::StudentRound>> LiveVotingApi::answer(std::st
     answers.push_back(bj::object{{"questionId", questionId}, {"selected", std::move(selected)}});
   }
   bj::value body = bj::object{{"answers", std::move(answers)}};
-  const bj::value answer = co_await _request("POST", "rounds/" + api_base::pathSegment(roundId) + "/answers", std::move(body));
+  const bj::value answer = co_await _request("POST", "rounds/" + api_base::pathSegment(roundId) + "/answers",
+                                             std::move(body));
   co_return models::StudentRound::fromJson(answerObject(answer));
 }
 
-async::Task<std::shared_ptr<models::Leaderboard>> LiveVotingApi::leaderboard(models::LeaderboardScope scope, std::string id) {
+async::Task<std::shared_ptr<models::Leaderboard>> LiveVotingApi::leaderboard(models::LeaderboardScope scope,
+                                                                             std::string id) {
   const bj::value answer = co_await _request("GET", leaderboardPath(scope, id), std::nullopt);
   co_return models::Leaderboard::fromJson(answerObject(answer));
 }
@@ -177,8 +181,8 @@ std::string stepLabel(const models::Leaderboard& board, std::size_t index) {
 }
 
 LiveVotingApi& liveVotingApiProvider() {
-  static LiveVotingApi* api = new LiveVotingApi(std::shared_ptr<network::DioParser>(
-      std::shared_ptr<network::DioParser>{}, &ApiProvider::instance().api()));
+  static LiveVotingApi* api = new LiveVotingApi(
+      std::shared_ptr<network::DioParser>(std::shared_ptr<network::DioParser>{}, &ApiProvider::instance().api()));
   return *api;
 }
 

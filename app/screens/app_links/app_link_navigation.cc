@@ -70,9 +70,8 @@ async::Subscription ProgramAppLinks::listen(std::function<void(const std::string
                                             std::function<void(const std::string&)>) {
   const int id = _next++;
   _listeners.push_back({id, std::move(onLink)});
-  return async::Subscription([this, id] {
-    std::erase_if(_listeners, [id](const auto& entry) { return entry.first == id; });
-  });
+  return async::Subscription(
+      [this, id] { std::erase_if(_listeners, [id](const auto& entry) { return entry.first == id; }); });
 }
 
 async::Task<void> AppLinkNavigationService::handleInitialUri(std::function<Gtk::Widget*()> context,
@@ -109,7 +108,8 @@ Gtk::Widget* AppLinkNavigationService::parseRouteToWidget(provider::ApiProvider&
   numbers.reserve(catalogue.size());
   for (const auto& question : catalogue) numbers.push_back(std::to_string(question->number));
   LinkedQuestions linked;
-  for (std::size_t position : selectLinkedQuestions(numbers, parsed->numbers)) linked.questions.push_back(catalogue[position]);
+  for (std::size_t position : selectLinkedQuestions(numbers, parsed->numbers))
+    linked.questions.push_back(catalogue[position]);
   if (linked.questions.empty()) return nullptr;
   std::string opened;
   for (const auto& question : linked.questions) opened += (opened.empty() ? "" : ",") + std::to_string(question->number);

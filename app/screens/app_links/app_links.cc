@@ -46,11 +46,9 @@ std::string sanitizeUriPath(const std::string& link, const std::string& makerAdd
   return rest;
 }
 
-std::optional<std::string> linkAmongArguments(const std::vector<std::string>& arguments,
-                                              const std::string& makerAddress) {
+std::optional<std::string> linkAmongArguments(const std::vector<std::string>& arguments, const std::string& makerAddress) {
   for (const auto& argument : arguments)
-    if (argument.starts_with("tavik://") || (!makerAddress.empty() && argument.starts_with(makerAddress)))
-      return argument;
+    if (argument.starts_with("tavik://") || (!makerAddress.empty() && argument.starts_with(makerAddress))) return argument;
   return std::nullopt;
 }
 
@@ -92,14 +90,20 @@ std::optional<QuestionLink> parseQuestionLink(const std::string& link, const std
     }
     return out;
   };
-  handler.registerRoute([](std::string_view path) { return matchesQuestionPath(path, {"", "/"}); },
-                        [numbers](const auto& segments) {
-    return std::optional<QuestionLink>(QuestionLink{numbers(segments), true, false});
-  });
-  handler.registerRoute([](std::string_view path) { return matchesQuestionPath(path, {"/ohneZusatz", "/withoutAddition"}); },
-                        [numbers](const auto& segments) {
-                          return std::optional<QuestionLink>(QuestionLink{numbers(segments), false, false});
-                        });
+  handler.registerRoute(
+      [](std::string_view path) {
+        return matchesQuestionPath(path, {"", "/"});
+      },
+      [numbers](const auto& segments) {
+        return std::optional<QuestionLink>(QuestionLink{numbers(segments), true, false});
+      });
+  handler.registerRoute(
+      [](std::string_view path) {
+        return matchesQuestionPath(path, {"/ohneZusatz", "/withoutAddition"});
+      },
+      [numbers](const auto& segments) {
+        return std::optional<QuestionLink>(QuestionLink{numbers(segments), false, false});
+      });
   handler.registerRoute([](std::string_view path) { return matchesQuestionPath(path, {"/richtigeAntworten"}); },
                         [numbers](const auto& segments) {
                           return std::optional<QuestionLink>(QuestionLink{numbers(segments), false, true});
@@ -151,7 +155,8 @@ std::string shortcutKey(const std::vector<AppQuickAction>& actions) {
   std::string out;
   for (auto action : actions) {
     if (!out.empty()) out += ",";
-    out += std::string(infoOf(action).type) + ":" + intl::IntlLocalizations::i18n(intl::IntlText(std::string_view(infoOf(action).title)));
+    out += std::string(infoOf(action).type) + ":" +
+           intl::IntlLocalizations::i18n(intl::IntlText(std::string_view(infoOf(action).title)));
   }
   return out;
 }

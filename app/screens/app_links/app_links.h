@@ -21,8 +21,7 @@ std::string sanitizeUriPath(const std::string& link, const std::string& makerAdd
 
 // The link among the arguments the program was started with: the first that begins with
 // "tavik://" or with the maker's web address; none when no argument does.
-std::optional<std::string> linkAmongArguments(const std::vector<std::string>& arguments,
-                                              const std::string& makerAddress);
+std::optional<std::string> linkAmongArguments(const std::vector<std::string>& arguments, const std::string& makerAddress);
 
 // What a question link opens: the question numbers in the link's order, whether the learning
 // state orders them, and whether the correct answers show.

@@ -87,7 +87,8 @@ void EmployeeAppointmentsTab::_build() {
     return provider.getEmployeeColleagueAppointments(std::move(id), std::move(start), std::move(end));
   };
   _calendar = Gtk::manage(
-      new ::calendar::TavikCalendar(_provider, std::make_shared<::calendar::EmployeeCalendarDataSource>(fetch, _employee), _clock));
+      new ::calendar::TavikCalendar(_provider, std::make_shared<::calendar::EmployeeCalendarDataSource>(fetch, _employee),
+                                    _clock));
   overlay->add(*_calendar);
 
   auto* search = Gtk::manage(new Gtk::Button());

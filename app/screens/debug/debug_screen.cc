@@ -68,10 +68,11 @@ Gtk::Widget* placeholderPage(const std::string& text) {
   return label;
 }
 
-constexpr const char* kTabIcons[] = {
-    "directions_car", "two_wheeler", "moped",      "local_shipping", "directions_bus", "rv_hookup", "agriculture",
-    "forklift",       "precision_manufacturing",   "school",         "menu_book",      "shield",    "bar_chart",
-    "summarize"};
+constexpr const char* kTabIcons[] = {"directions_car", "two_wheeler",    "moped",
+                                     "local_shipping", "directions_bus", "rv_hookup",
+                                     "agriculture",    "forklift",       "precision_manufacturing",
+                                     "school",         "menu_book",      "shield",
+                                     "bar_chart",      "summarize"};
 
 }  // namespace
 
@@ -111,10 +112,8 @@ RiveShowcaseScreen::RiveShowcaseScreen(async::Clock& clock) : Gtk::Box(Gtk::ORIE
     auto* raw = demo.get();
     button->signal_clicked().connect([raw] { raw->tap(); });
     _demoListening.push_back(raw->addListener([raw, button] {
-      if (raw->selectedTab() == TabIconDemoSelection::kDemoTab)
-        button->get_style_context()->add_class("selected");
-      else
-        button->get_style_context()->remove_class("selected");
+      if (raw->selectedTab() == TabIconDemoSelection::kDemoTab) button->get_style_context()->add_class("selected");
+      else button->get_style_context()->remove_class("selected");
     }));
     icons->add(*button);
     _demos.push_back(std::move(demo));
@@ -255,7 +254,8 @@ DebugScreen::DebugScreen(async::Clock& clock) : Gtk::Box(Gtk::ORIENTATION_VERTIC
   header->set_valign(Gtk::ALIGN_END);
   header->get_style_context()->add_class("debug-drawer-header");
   auto css = Gtk::CssProvider::create();
-  css->load_from_data(".debug-drawer-header { background-color: @tk_primary; color: #FFFFFF; font-size: 24px; padding: 16px; }");
+  css->load_from_data(
+      ".debug-drawer-header { background-color: @tk_primary; color: #FFFFFF; font-size: 24px; padding: 16px; }");
   header->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   drawer->pack_start(*header, false, false);
   _entries = Gtk::manage(new Gtk::ListBox());
@@ -272,7 +272,8 @@ DebugScreen::DebugScreen(async::Clock& clock) : Gtk::Box(Gtk::ORIENTATION_VERTIC
     _entries->append(*row);
     toolkit::setAccessible(*row->get_parent(), page.title, ATK_ROLE_LIST_ITEM);
   }
-  _entries->signal_row_activated().connect([this](Gtk::ListBoxRow* row) { _select(static_cast<std::size_t>(row->get_index())); });
+  _entries->signal_row_activated().connect(
+      [this](Gtk::ListBoxRow* row) { _select(static_cast<std::size_t>(row->get_index())); });
   drawer->pack_start(*_entries, true, true);
 
   _bodySlot = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));

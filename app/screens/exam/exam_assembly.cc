@@ -11,9 +11,10 @@
 
 namespace screens::exam {
 
-async::Task<records::List<models::V2ExamQuestion>> assembleExamQuestions(
-    records::List<models::V2ExamModel> examModels, learning_algorithm::QuestionCalculator& calculator,
-    randomness::RandomSource& random, AssemblyStats* stats) {
+async::Task<records::List<models::V2ExamQuestion>> assembleExamQuestions(records::List<models::V2ExamModel> examModels,
+                                                                         learning_algorithm::QuestionCalculator& calculator,
+                                                                         randomness::RandomSource& random,
+                                                                         AssemblyStats* stats) {
   learning_algorithm::CalculatorOrdering ordering(calculator);
   exam_questions::ExamQuestions engine(ordering, random);
   records::List<models::V2ExamQuestion> joined;

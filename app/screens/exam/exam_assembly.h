@@ -24,8 +24,9 @@ struct AssemblyStats {
 // A model whose set cannot be drawn adds no question. The calculator and the random source must
 // outlive the task; the learning state may change between slices (the set is drawn from what
 // holds at each try).
-async::Task<records::List<models::V2ExamQuestion>> assembleExamQuestions(
-    records::List<models::V2ExamModel> examModels, learning_algorithm::QuestionCalculator& calculator,
-    randomness::RandomSource& random, AssemblyStats* stats = nullptr);
+async::Task<records::List<models::V2ExamQuestion>> assembleExamQuestions(records::List<models::V2ExamModel> examModels,
+                                                                         learning_algorithm::QuestionCalculator& calculator,
+                                                                         randomness::RandomSource& random,
+                                                                         AssemblyStats* stats = nullptr);
 
 }  // namespace screens::exam

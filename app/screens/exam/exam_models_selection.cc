@@ -73,8 +73,7 @@ TileGrid tileGridFor(double width, bool examComputer) {
   return grid;
 }
 
-std::vector<ExamModelPtr> preselectedModels(const ExamModelList& offered, const models::V2Student* student,
-                                            bool preselect) {
+std::vector<ExamModelPtr> preselectedModels(const ExamModelList& offered, const models::V2Student* student, bool preselect) {
   if (!preselect) return {};
   std::vector<ExamModelPtr> studying;
   if (student && student->goal) {
@@ -190,8 +189,7 @@ void ExamModelSelection::_applySizes() {
   const auto perLine = std::clamp<std::size_t>(_cards.size(), 1, static_cast<std::size_t>(_grid.columns));
   _flow.set_min_children_per_line(static_cast<guint>(perLine));
   _flow.set_max_children_per_line(static_cast<guint>(_grid.columns));
-  for (auto* card : _cards)
-    card->set_size_request(static_cast<int>(_grid.tileWidth), static_cast<int>(_grid.tileHeight));
+  for (auto* card : _cards) card->set_size_request(static_cast<int>(_grid.tileWidth), static_cast<int>(_grid.tileHeight));
 }
 
 Gtk::SizeRequestMode ExamModelSelection::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
@@ -250,8 +248,7 @@ ExamModelsSelection::ExamModelsSelection(OnStart onStart, ExamModelList examMode
   get_style_context()->add_class("tavik-scaffold");
   if (_options.random)
     _random = std::shared_ptr<randomness::RandomSource>(_options.random, [](randomness::RandomSource*) {});
-  else
-    _random = std::make_shared<randomness::SeededRandomSource>(randomness::SeededRandomSource::fromEntropy());
+  else _random = std::make_shared<randomness::SeededRandomSource>(randomness::SeededRandomSource::fromEntropy());
   if (!_options.scheme) _options.scheme = frame::schemeInForce();
   _choice = ExamModelChoice(preselectedModels(_examModels, _provider().student.get(), preselect));
   _build();
@@ -349,8 +346,8 @@ void ExamModelsSelection::_onChanged() {
 
 void ExamModelsSelection::_rebuildChoiceParts() {
   const auto amount = static_cast<std::int64_t>(_choice.chosen().size());
-  _title->set_text(intl::IntlLocalizations::i18nPlural("{amount} Module ausgewählt",
-                                                       {{"amount", std::to_string(amount)}}, amount));
+  _title->set_text(
+      intl::IntlLocalizations::i18nPlural("{amount} Module ausgewählt", {{"amount", std::to_string(amount)}}, amount));
   for (auto* child : _buttonHolder.get_children()) _buttonHolder.remove(*child);
   std::function<void()> press;
   if (canStart()) press = [this] { startPressed(); };

@@ -44,8 +44,7 @@ TileGrid tileGridFor(double width, bool examComputer);
 // The models chosen when the page opens: none without `preselect`; else the first one or two of
 // the offered models the student is studying (in the goal's order), or of all offered models
 // when the student studies none of them.
-std::vector<ExamModelPtr> preselectedModels(const ExamModelList& offered, const models::V2Student* student,
-                                            bool preselect);
+std::vector<ExamModelPtr> preselectedModels(const ExamModelList& offered, const models::V2Student* student, bool preselect);
 
 // The chosen models in the order they were chosen; a second tap removes one.
 class ExamModelChoice {

@@ -40,8 +40,7 @@ question::QuestionSessionInputs examSessionInputs(ExamKind kind, const ExamModel
   inputs.shuffle = kind != ExamKind::learningExam;
   inputs.withAdditionalQuestions = true;
   const bool tagged = kind != ExamKind::learningExam;
-  for (const auto& question : questions)
-    inputs.questions.push_back({question, tagged ? question->examModel : nullptr});
+  for (const auto& question : questions) inputs.questions.push_back({question, tagged ? question->examModel : nullptr});
   return inputs;
 }
 
@@ -111,16 +110,17 @@ ExamReadiness examNotEnoughLearnedCallback(const ExamModelList& examModels, cons
       const std::string total = std::to_string(check.total);
       const std::string message =
           check.answered * 100 < 10 * check.total
-              ? intl::intl("Du hast bisher von {total} Fragen kaum welche geübt. Wir empfehlen dir, zuerst alle Fragen "
-                           "in den Fächern durchzugehen, bevor du eine Prüfungssimulation startest.",
-                           {{"total", total}})
-              : intl::intl("Du hast bisher {amount} von {total} Fragen geübt. Wir empfehlen dir, zuerst alle Fragen in "
-                           "den Fächern durchzugehen, bevor du eine Prüfungssimulation startest.",
-                           {{"amount", std::to_string(check.answered)}, {"total", total}});
+              ? intl::intl(
+                    "Du hast bisher von {total} Fragen kaum welche geübt. Wir empfehlen dir, zuerst alle Fragen "
+                    "in den Fächern durchzugehen, bevor du eine Prüfungssimulation startest.",
+                    {{"total", total}})
+              : intl::intl(
+                    "Du hast bisher {amount} von {total} Fragen geübt. Wir empfehlen dir, zuerst alle Fragen in "
+                    "den Fächern durchzugehen, bevor du eine Prüfungssimulation startest.",
+                    {{"amount", std::to_string(check.answered)}, {"total", total}});
       ui->confirmDialog(intl::intl("Lerne vorher noch etwas!"), message, intl::intl("Passt, mach ich"),
-                        intl::intl("Trotzdem prüfen"), [examModels, questions, ui, examComputer] {
-                          callback(examModels, questions, ui, examComputer);
-                        });
+                        intl::intl("Trotzdem prüfen"),
+                        [examModels, questions, ui, examComputer] { callback(examModels, questions, ui, examComputer); });
       break;
     }
     case ExamReadiness::ready: callback(examModels, questions, ui, examComputer); break;
@@ -161,8 +161,7 @@ void ExamStartDialogs::confirmDialog(const std::string& title, const std::string
 void ExamStartDialogs::choiceDialog(const std::string& title, std::vector<std::string> options,
                                     std::function<void(std::size_t)> chosen) {
   std::vector<frame::NativeDialogOption> buttons;
-  for (std::size_t i = 0; i < options.size(); ++i)
-    buttons.push_back({options[i], [chosen, i] { chosen(i); }});
+  for (std::size_t i = 0; i < options.size(); ++i) buttons.push_back({options[i], [chosen, i] { chosen(i); }});
   async::spawn(frame::showNativeDialog(_host(), std::move(buttons), title));
 }
 

@@ -80,8 +80,8 @@ ReadinessCheck checkExamReadiness(const ExamModelList& examModels, const learnin
 // The gate: refuses with "Nicht zugelassen", warns with "Lerne vorher noch etwas!" (going on
 // with "Trotzdem prüfen"), or starts at once. Returns what it decided.
 ExamReadiness examNotEnoughLearnedCallback(const ExamModelList& examModels, const ExamQuestionList& questions,
-                                           std::shared_ptr<ExamStartUi> ui, const learning_algorithm::QuestionCalculator& calculator,
-                                           bool examComputer);
+                                           std::shared_ptr<ExamStartUi> ui,
+                                           const learning_algorithm::QuestionCalculator& calculator, bool examComputer);
 
 // The gate in the window, as `callback` above; for the learning tab's direct starts.
 ExamReadiness examNotEnoughLearnedCallback(const ExamModelList& examModels, const ExamQuestionList& questions,
@@ -94,8 +94,8 @@ class ExamStartDialogs : public ExamStartUi {
  public:
   explicit ExamStartDialogs(Gtk::Widget& context, provider::ApiProvider* provider = nullptr);
   void infoDialog(const std::string& title, const std::string& message) override;
-  void confirmDialog(const std::string& title, const std::string& message, const std::string& stay,
-                     const std::string& goOn, std::function<void()> onGoOn) override;
+  void confirmDialog(const std::string& title, const std::string& message, const std::string& stay, const std::string& goOn,
+                     std::function<void()> onGoOn) override;
   void choiceDialog(const std::string& title, std::vector<std::string> options,
                     std::function<void(std::size_t)> chosen) override;
   void pushQuestionScreen(question::QuestionSessionInputs inputs) override;

@@ -56,7 +56,7 @@ std::string joined(const std::vector<std::string>& labels) {
 }  // namespace
 
 std::string getExamResultText(const ExamResult& result,
-                           const std::function<std::string(const models::V2ExamModel&)>& labelOf) {
+                              const std::function<std::string(const models::V2ExamModel&)>& labelOf) {
   std::vector<std::string> passed, failed;
   bool anyPassed = false, anyFailed = false;
   for (const auto& model : result.examModelResults) {
@@ -129,9 +129,8 @@ std::string QuestionResultController::practiceButtonLabel() const {
 }
 
 std::string QuestionResultController::retryExamLabel() const {
-  return intl::intl("Erneut versuchen ({currentTry}/{totalTries})",
-                    {{"currentTry", std::to_string(_inputs.currentTry)},
-                     {"totalTries", std::to_string(_env.retryExamsCount)}});
+  return intl::intl("Erneut versuchen ({currentTry}/{totalTries})", {{"currentTry", std::to_string(_inputs.currentTry)},
+                                                                     {"totalTries", std::to_string(_env.retryExamsCount)}});
 }
 
 bool QuestionResultController::asksForFeedback() const {

@@ -45,7 +45,7 @@ ResultHeadline headlineFor(bool isExam, std::int64_t shownPercent, std::int64_t 
 // "Bei einer echten Prüfung hättest du …": the models split by the summary mark; `labelOf`
 // gives a model's label (models with an empty label are left out of the lists).
 std::string getExamResultText(const ExamResult& result,
-                           const std::function<std::string(const models::V2ExamModel&)>& labelOf);
+                              const std::function<std::string(const models::V2ExamModel&)>& labelOf);
 // "B mit 85% bestanden" and "{points} von {totalPoints} Punkten erreicht", translated.
 std::string modelCardTitle(const std::string& label, const ExamModelResult& result, std::int64_t passedPercentage);
 std::string modelCardPoints(const ExamModelResult& result);

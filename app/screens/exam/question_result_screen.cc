@@ -70,9 +70,7 @@ class WindowResultUi : public QuestionResultUi {
     tavik::showBannerDialog(*_context, intl::intl("Limit erreicht"), intl::intl("Du hast alle Versuche aufgebraucht"),
                             std::string("assets/banner/banner_4_stop_police.webp"));
   }
-  void setLanguage(const std::string& languageID) override {
-    intl::IntlLocalizations::setLocale(intl::Locale(languageID));
-  }
+  void setLanguage(const std::string& languageID) override { intl::IntlLocalizations::setLocale(intl::Locale(languageID)); }
   async::Task<records::List<models::V2ExamQuestion>> assembleExam(records::List<models::V2ExamModel> models) override {
     auto random = _random;
     auto questions = co_await assembleExamQuestions(std::move(models), _provider.questionCalculator, *random);
@@ -319,8 +317,8 @@ Gtk::Widget* QuestionResultScreen::_header() {
     const bool passed = headline.icon == ResultHeadline::Icon::passedBadge;
     auto* placeholder = Gtk::manage(new Gtk::Box());
     placeholder->set_size_request(96, 96);
-    auto* badge = Gtk::manage(new tavik::TavikRive("assets/animations/exam_result_badge.riv",
-                                                   passed ? "passed" : "failed", "appear", placeholder));
+    auto* badge = Gtk::manage(new tavik::TavikRive("assets/animations/exam_result_badge.riv", passed ? "passed" : "failed",
+                                                   "appear", placeholder));
     badge->set_size_request(96, 96);
     badge->set_halign(Gtk::ALIGN_CENTER);
     column->pack_start(*badge, false, false);
@@ -328,13 +326,12 @@ Gtk::Widget* QuestionResultScreen::_header() {
   std::string color = "@theme_fg_color";
   if (headline.color == ResultHeadline::TitleColor::green) color = kGreen.toCss();
   if (headline.color == ResultHeadline::TitleColor::red) color = kRed.toCss();
-  column->pack_start(*centred(intl::intl(headline.title), "font-size: 26px; font-weight: 700; color: " + color + ";"),
-                     false, false);
+  column->pack_start(*centred(intl::intl(headline.title), "font-size: 26px; font-weight: 700; color: " + color + ";"), false,
+                     false);
   if (isExam) {
-    column->pack_start(*centred(getExamResultText(result, [&provider](const models::V2ExamModel& m) {
-      return modelLabel(provider, m);
-    })),
-                       false, false);
+    column->pack_start(
+        *centred(getExamResultText(result, [&provider](const models::V2ExamModel& m) { return modelLabel(provider, m); })),
+        false, false);
     auto* cards = Gtk::manage(new Gtk::FlowBox());
     cards->set_selection_mode(Gtk::SELECTION_NONE);
     cards->set_halign(Gtk::ALIGN_CENTER);

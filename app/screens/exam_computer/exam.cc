@@ -84,9 +84,8 @@ std::string passwordDigestOf(const std::string& password) {
 bool isPasswordDigest(const std::string& text) {
   initSodium();
   // -1: not a digest string libsodium knows; 0 or 1: a digest (maybe of other cost).
-  return text.rfind("$argon2", 0) == 0 &&
-         crypto_pwhash_str_needs_rehash(text.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                        crypto_pwhash_MEMLIMIT_INTERACTIVE) >= 0;
+  return text.rfind("$argon2", 0) == 0 && crypto_pwhash_str_needs_rehash(text.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                                                         crypto_pwhash_MEMLIMIT_INTERACTIVE) >= 0;
 }
 
 bool digestMatches(const std::string& digest, const std::string& typed) {

@@ -25,8 +25,8 @@ void openExamSetup(provider::ApiProvider& provider) {
 }
 
 void openExamHome(provider::ApiProvider& provider) {
-  AppNavigator::navigator().replace(std::make_unique<toolkit::FadeRoute>(
-      [&provider] { return Gtk::manage(new ExamHomeScreen(provider, homeRoutes())); }));
+  AppNavigator::navigator().replace(
+      std::make_unique<toolkit::FadeRoute>([&provider] { return Gtk::manage(new ExamHomeScreen(provider, homeRoutes())); }));
 }
 
 void setExamHomeRoutes(ExamHomeRoutes routes) { homeRoutes() = std::move(routes); }

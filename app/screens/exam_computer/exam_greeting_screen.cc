@@ -58,7 +58,8 @@ ExamGreetingScreen::ExamGreetingScreen(std::function<void()> onStart, std::strin
   start->set_margin_top(32);
   toolkit::setAccessibleName(*start, intl::intl("Prüfung starten"));
   column->pack_start(*start, false, false);
-  auto* back = textButton(intl::intl("Zurück zur Auswahl"), [] { AppNavigator::navigator().pop(); }, "exam-greeting-back");
+  auto* back = textButton(
+      intl::intl("Zurück zur Auswahl"), [] { AppNavigator::navigator().pop(); }, "exam-greeting-back");
   back->set_margin_top(16);
   column->pack_start(*back, false, false);
   pack_start(*column, true, true);

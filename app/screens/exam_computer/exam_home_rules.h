@@ -49,8 +49,9 @@ records::List<models::V2ExamModel> examModelsFor(const std::vector<std::shared_p
                                                  const std::vector<std::int64_t>& ids);
 // The models' abbreviations in the current language, joined with ", "; models without one are
 // left out.
-std::string examModelsLine(const records::List<models::V2ExamModel>& models,
-                           const std::function<std::optional<std::string>(const records::OrderedMap<std::string, std::string>&)>& localize);
+std::string examModelsLine(
+    const records::List<models::V2ExamModel>& models,
+    const std::function<std::optional<std::string>(const records::OrderedMap<std::string, std::string>&)>& localize);
 
 // Whether the chosen date is the birthday: the chosen day of the machine's calendar against the
 // day the stored birthday falls on in Vienna.

@@ -112,8 +112,8 @@ ExamHomeScreen::ExamHomeScreen(provider::ApiProvider& provider, ExamHomeRoutes r
 
   tavik::SimpleAppBarOptions bar;
   bar.automaticallyImplyLeading = false;
-  bar.actions.push_back(iconButton("view-refresh-symbolic", intl::intl("Neu laden"),
-                                   [controller] { async::spawn(controller->fetchData()); }));
+  bar.actions.push_back(
+      iconButton("view-refresh-symbolic", intl::intl("Neu laden"), [controller] { async::spawn(controller->fetchData()); }));
   bar.actions.push_back(iconButton("emblem-system-symbolic", intl::intl("Einstellungen"),
                                    [controller] { async::spawn(controller->openSettings()); }));
   auto* power = iconButton("system-shutdown-symbolic", intl::intl("Abmelden"),
@@ -161,7 +161,8 @@ void ExamHomeScreen::_build() {
     _grid = new OpenExamGrid(std::move(cards));
     _body.pack_start(*_grid, true, true);
   }
-  auto* manual = textButton(intl::intl("Manuelle Prüfung"), [controller] { controller->manualExam(); }, "exam-manual-button");
+  auto* manual = textButton(
+      intl::intl("Manuelle Prüfung"), [controller] { controller->manualExam(); }, "exam-manual-button");
   manual->set_margin_bottom(16);
   _body.pack_start(*manual, true, false);
   _body.show_all();

@@ -84,7 +84,8 @@ Gtk::Widget* card(const std::string& headline, std::vector<Gtk::Widget*> rows) {
   return box;
 }
 
-void askChoice(const std::string& title, const std::string& message, const std::string& choice, std::function<void()> action) {
+void askChoice(const std::string& title, const std::string& message, const std::string& choice,
+               std::function<void()> action) {
   frame::NativeDialogParams params;
   params.message = message;
   std::vector<frame::NativeDialogOption> options;
@@ -118,25 +119,27 @@ ExamSettingsScreen::ExamSettingsScreen(provider::ApiProvider& provider, ExamSett
   auto* nameLabel = label(name);
   nameLabel->set_xalign(0);
   nameRow->pack_start(*nameLabel, true, true);
-  auto* first = card(intl::intl("Prüfungscomputer"),
-                     {nameRow,
-                      switchRow(intl::intl("Passwortabfrage bei Prüfungsabbruch"), computer && computer->passwordPromptOnExamCancel),
-                      switchRow(intl::intl("Passwortabfrage bei manueller Prüfung"), computer && computer->passwordPromptOnManualExam),
-                      switchRow(intl::intl("Geburtstagsabfrage bei geplanter Prüfung"), computer && computer->birthdayPromptOnStart)});
+  auto* first =
+      card(intl::intl("Prüfungscomputer"),
+           {nameRow,
+            switchRow(intl::intl("Passwortabfrage bei Prüfungsabbruch"), computer && computer->passwordPromptOnExamCancel),
+            switchRow(intl::intl("Passwortabfrage bei manueller Prüfung"), computer && computer->passwordPromptOnManualExam),
+            switchRow(intl::intl("Geburtstagsabfrage bei geplanter Prüfung"), computer && computer->birthdayPromptOnStart)});
   const std::string deactivateMessage = intl::intl(
       "Du kannst optional auch diesen Prüfungscomputer deaktivieren, wenn du diesen Computer regulär zum Lernen verwenden "
       "möchtest.");
   auto* second = card(
       intl::intl("Aktionen"),
-      {actionRow("dialog-password-symbolic", intl::intl("Abmelden"), intl::intl("Ändere den Zugangscode für die Prüfung"), false,
+      {actionRow("dialog-password-symbolic", intl::intl("Abmelden"), intl::intl("Ändere den Zugangscode für die Prüfung"),
+                 false,
                  [controller] {
                    askChoice(intl::intl("Abmelden"),
                              intl::intl("Nachdem du dich abgemeldet hast, musst du den Verknüpfungscode aus dem Dashboard "
                                         "erneut eingeben"),
                              intl::intl("Abmelden"), [controller] { controller->signOff(); });
                  }),
-       actionRow("window-close-symbolic", intl::intl("Prüfungsmodus deaktivieren"), intl::intl("Kehre zum normalen Modus zurück"),
-                 false,
+       actionRow("window-close-symbolic", intl::intl("Prüfungsmodus deaktivieren"),
+                 intl::intl("Kehre zum normalen Modus zurück"), false,
                  [controller, deactivateMessage] {
                    askChoice(intl::intl("Prüfungsmodus deaktivieren"), deactivateMessage, intl::intl("Deaktivieren"),
                              [controller] { async::spawn(controller->deactivate()); });

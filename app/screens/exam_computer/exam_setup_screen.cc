@@ -62,9 +62,10 @@ ExamSetupScreen::ExamSetupScreen(provider::ApiProvider& provider, bool animateIn
   _field->signal_activate().connect(enable);
   auto* button = Gtk::manage(new ui::SimpleButton(intl::intl("Computer aktivieren"), enable));
   toolkit::setAccessibleName(*button, intl::intl("Computer aktivieren"));
-  auto* leave = textButton(intl::intl("Prüfungsmodus verlassen"), [controller] { async::spawn(controller->leaveMode()); },
-                           "sign-in-text-button");
-  if (auto* child = dynamic_cast<Gtk::Label*>(leave->get_child())) child->set_markup("<b>" + Glib::Markup::escape_text(child->get_text()) + "</b>");
+  auto* leave = textButton(
+      intl::intl("Prüfungsmodus verlassen"), [controller] { async::spawn(controller->leaveMode()); }, "sign-in-text-button");
+  if (auto* child = dynamic_cast<Gtk::Label*>(leave->get_child()))
+    child->set_markup("<b>" + Glib::Markup::escape_text(child->get_text()) + "</b>");
   sign_in::AuthBackgroundOptions options;
   options.maxWidth = 450;
   options.animate = animateIn;

@@ -106,9 +106,7 @@ long long wholeNumber(const std::string& text) {
 
 }  // namespace
 
-std::optional<std::string> storedAuthToken() {
-  return provider::authToken();
-}
+std::optional<std::string> storedAuthToken() { return provider::authToken(); }
 
 FetcherServices FetcherServices::standard(provider::ApiProvider& provider) {
   FetcherServices services;
@@ -133,9 +131,13 @@ FetcherServices FetcherServices::standard(provider::ApiProvider& provider) {
   return services;
 }
 
-DataFetcherController::DataFetcherController(provider::ApiProvider& provider, FetcherServices services, std::shared_ptr<Ui> ui,
-                                             std::optional<std::string> ticket)
-    : _provider(provider), _services(std::move(services)), _uiHolder(std::move(ui)), _ui(*_uiHolder), _ticket(std::move(ticket)) {}
+DataFetcherController::DataFetcherController(provider::ApiProvider& provider, FetcherServices services,
+                                             std::shared_ptr<Ui> ui, std::optional<std::string> ticket)
+    : _provider(provider),
+      _services(std::move(services)),
+      _uiHolder(std::move(ui)),
+      _ui(*_uiHolder),
+      _ticket(std::move(ticket)) {}
 
 void DataFetcherController::start() {
   if (_started) return;

@@ -40,10 +40,10 @@ class DataFetcherScreen::ScreenUi : public DataFetcherController::Ui {
   void openUpdateApp() override { AppNavigator::replaceRouteNamed(NavigationRoute::updateApp); }
   void openIntro() override { AppNavigator::replaceRouteNamed(NavigationRoute::intro); }
   void showNoInternet() override {
-    const std::string message =
-        flavors::F::appFlavor() == flavors::Flavor::tavik
-            ? intl::intl("Bitte verbinde dich mit dem Internet wenn du Tavik nutzen möchtest")
-            : intl::intl("Bitte verbinde dich mit dem Internet wenn du {name} nutzen möchtest", {{"name", flavors::F::title()}});
+    const std::string message = flavors::F::appFlavor() == flavors::Flavor::tavik
+                                    ? intl::intl("Bitte verbinde dich mit dem Internet wenn du Tavik nutzen möchtest")
+                                    : intl::intl("Bitte verbinde dich mit dem Internet wenn du {name} nutzen möchtest",
+                                                 {{"name", flavors::F::title()}});
     frame::NativeDialogParams params;
     params.message = message;
     params.showCancel = false;
@@ -100,7 +100,8 @@ class DataFetcherScreen::ScreenUi : public DataFetcherController::Ui {
     async::spawn(frame::showNativeDialog(context(), std::move(options), intl::intl("Keine Prüfungsmodelle"), params));
   }
   void showFailure(std::exception_ptr failure, bool restartOnConfirm) override {
-    network::DialogExtension::handle(failure, {}, restartOnConfirm ? std::function<void()>(restart) : std::function<void()>());
+    network::DialogExtension::handle(failure, {},
+                                     restartOnConfirm ? std::function<void()>(restart) : std::function<void()>());
   }
   async::Task<bool> confirmDiscardUnsynced() override {
     auto answer = std::make_shared<bool>(false);
@@ -131,8 +132,9 @@ class DataFetcherScreen::ScreenUi : public DataFetcherController::Ui {
     params.message = currentName.empty() ? question : sign_in::capitalizeWords(currentName) + "\n" + question;
     std::vector<frame::NativeDialogOption> options;
     options.push_back({intl::intl("Abmelden"), [answer] { *answer = true; }});
-    std::string title = intl::intl("Als {firstname} {surname} anmelden", {{"firstname", sign_in::capitalizeWords(holder.firstname)},
-                                                                          {"surname", sign_in::capitalizeWords(holder.surname)}});
+    std::string title = intl::intl("Als {firstname} {surname} anmelden",
+                                   {{"firstname", sign_in::capitalizeWords(holder.firstname)},
+                                    {"surname", sign_in::capitalizeWords(holder.surname)}});
     co_await frame::showNativeDialog(context(), std::move(options), std::move(title), std::move(params));
     // The chosen option's action runs once the dialog has closed.
     co_await async::nextTurn();
@@ -157,7 +159,9 @@ DataFetcherScreen::DataFetcherScreen(provider::ApiProvider& provider, std::optio
   sign_in::AuthBackgroundOptions options;
   options.maxWidth = 450;
   pack_start(*Gtk::manage(new sign_in::AuthBackground({spinner}, options)), true, true);
-  _controller = std::make_shared<DataFetcherController>(provider, services ? std::move(*services) : FetcherServices::standard(provider),
+  _controller = std::make_shared<DataFetcherController>(provider,
+                                                        services ? std::move(*services)
+                                                                 : FetcherServices::standard(provider),
                                                         _ui, std::move(ticket));
   show_all();
 }
@@ -179,8 +183,8 @@ void registerSignInPages(provider::ApiProvider& provider) {
   RouteGenerator::setPage(NavigationRoute::fetcher,
                           [&provider](const std::any&) { return Gtk::manage(new DataFetcherScreen(provider)); });
   RouteGenerator::setPage(NavigationRoute::intro, [](const std::any&) {
-    return Gtk::manage(new sign_in::SplashScreen(
-        [] { AppNavigator::clearAllAndNavigateNamed(NavigationRoute::introLicenseSignIn); }));
+    return Gtk::manage(
+        new sign_in::SplashScreen([] { AppNavigator::clearAllAndNavigateNamed(NavigationRoute::introLicenseSignIn); }));
   });
   RouteGenerator::setPage(NavigationRoute::introLicenseSignIn,
                           [&provider](const std::any&) { return Gtk::manage(new sign_in::LicenseSignInScreen(provider)); });

@@ -44,9 +44,7 @@ double FakeDataRandom::nextDouble() {
   return static_cast<double>((high << 26) | low) / 9007199254740992.0;
 }
 
-std::uint64_t FakeDataRandom::nextInt(std::uint64_t n) {
-  return (static_cast<std::uint64_t>(_engine()) * n) >> 32;
-}
+std::uint64_t FakeDataRandom::nextInt(std::uint64_t n) { return (static_cast<std::uint64_t>(_engine()) * n) >> 32; }
 
 FakeLearningData::FakeLearningData(learning_algorithm::QuestionCalculator& calculator,
                                    const models::V2LearningAlgorithm& algorithm, FakeDataRandom& random,
@@ -108,11 +106,11 @@ const std::vector<int>& FakeLearningData::daysForGrade() {
   for (int n = 1; n <= kMaxDays && grade <= _maxGrade; ++n) {
     learning_algorithm::AnswerList answers;
     for (int k = 0; k < n; ++k) answers.push_back(_answer(0, minus(_now, (k + 1) * kMicrosPerDay + kMicrosPerHour), 10.0));
-    const double percentage =
-        _algorithm.implementationVersion < 2
-            ? learning_algorithm::calculateQuestionPercentageV1(answers, _algorithm, _now, windowStart)
-            : learning_algorithm::calculateQuestionPercentageV2(learning_algorithm::buildSingleEvents(answers),
-                                                                _algorithm, _now, windowStart);
+    const double percentage = _algorithm.implementationVersion < 2
+                                  ? learning_algorithm::calculateQuestionPercentageV1(answers, _algorithm, _now, windowStart)
+                                  : learning_algorithm::calculateQuestionPercentageV2(learning_algorithm::buildSingleEvents(
+                                                                                          answers),
+                                                                                      _algorithm, _now, windowStart);
     while (grade <= _maxGrade && percentage >= static_cast<double>(grade) / _maxGrade * 100 - 0.001) {
       days[static_cast<std::size_t>(grade)] = n;
       ++grade;

@@ -37,7 +37,8 @@ async::Task<void> finishSynchronisation(provider::ApiProvider& provider) {
     if (provider.finishSyncForSignOut) co_await provider.finishSyncForSignOut();
     if (offline::OfflineStore::isAvailable()) {
       const std::int64_t unsent = co_await offline::unsyncedRowCount();
-      if (unsent > 0) kSignOutLog.warning("Signing out with " + std::to_string(unsent) + " rows the server has not received yet");
+      if (unsent > 0)
+        kSignOutLog.warning("Signing out with " + std::to_string(unsent) + " rows the server has not received yet");
     }
   } catch (const std::exception& error) {
     kSignOutLog.debug(std::string("The last synchronisation before sign-out failed: ") + error.what());

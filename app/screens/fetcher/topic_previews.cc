@@ -47,9 +47,8 @@ async::Task<void> precacheTopicPreviewImages(network::ImageCacheManager& cache, 
   for (auto& load : loads) co_await std::move(load);
 }
 
-async::Task<void> precacheTopicPreviewImagesWithin(network::ImageCacheManager& cache,
-                                                   std::vector<std::string> addresses, async::Duration limit,
-                                                   async::Clock& clock) {
+async::Task<void> precacheTopicPreviewImagesWithin(network::ImageCacheManager& cache, std::vector<std::string> addresses,
+                                                   async::Duration limit, async::Clock& clock) {
   auto done = std::make_shared<async::OneShot>();
   async::spawn([](network::ImageCacheManager& cache, std::vector<std::string> addresses,
                   std::shared_ptr<async::OneShot> done) -> async::Task<void> {

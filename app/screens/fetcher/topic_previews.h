@@ -25,8 +25,7 @@ std::vector<std::string> topicPreviewAddresses(const learning_algorithm::Questio
 async::Task<void> precacheTopicPreviewImages(network::ImageCacheManager& cache, std::vector<std::string> addresses);
 
 // The same, but completes at the latest after `limit`; the loads go on in the background.
-async::Task<void> precacheTopicPreviewImagesWithin(network::ImageCacheManager& cache,
-                                                   std::vector<std::string> addresses, async::Duration limit,
-                                                   async::Clock& clock = async::defaultClock());
+async::Task<void> precacheTopicPreviewImagesWithin(network::ImageCacheManager& cache, std::vector<std::string> addresses,
+                                                   async::Duration limit, async::Clock& clock = async::defaultClock());
 
 }  // namespace fetcher

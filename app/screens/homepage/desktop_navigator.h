@@ -16,8 +16,7 @@ namespace homepage {
 // The outgoing page fades out, then the incoming one fades in.
 class FadeThroughRoute : public toolkit::Route {
  public:
-  explicit FadeThroughRoute(std::function<Gtk::Widget*()> build,
-                            async::Duration duration = std::chrono::milliseconds(300))
+  explicit FadeThroughRoute(std::function<Gtk::Widget*()> build, async::Duration duration = std::chrono::milliseconds(300))
       : _build(std::move(build)), _duration(duration) {}
   Gtk::Widget* buildPage(toolkit::Navigator&) override { return _build(); }
   async::Duration transitionDuration() override { return _duration; }

@@ -4,8 +4,7 @@
 
 namespace homepage {
 
-DestinationProvider::DestinationProvider(Destination destination, Gtk::Widget& page)
-    : _destination(std::move(destination)) {
+DestinationProvider::DestinationProvider(Destination destination, Gtk::Widget& page) : _destination(std::move(destination)) {
   add(page);
   page.show();
 }

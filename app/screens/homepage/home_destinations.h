@@ -64,8 +64,7 @@ struct QuickActionHandlers {
 // A delivered type text: consumed by the caller first; carried out only when it names one of
 // `available`. Returns the action carried out, if any.
 std::optional<app_links::AppQuickAction> carryOutQuickAction(const std::string& type,
-                                                              const std::vector<app_links::AppQuickAction>& available,
-                                                              double goalPercentage,
-                                                              const QuickActionHandlers& handlers);
+                                                             const std::vector<app_links::AppQuickAction>& available,
+                                                             double goalPercentage, const QuickActionHandlers& handlers);
 
 }  // namespace homepage

@@ -97,9 +97,9 @@ HomePageScreen::HomePageScreen(provider::ApiProvider& provider, HomePageServices
         // White cards on the light page; in dark the theme's cards, which its texts are made for.
         const auto theme = frame::themeInForce();
         const bool light = theme.brightness == toolkit::Brightness::light;
-        return Gtk::manage(new settings_tab::SettingsOptionsList(
-            provider, light ? toolkit::Color(0xFFFFFFFF) : theme.cardColor,
-            light ? toolkit::Color(0xFFF2F2F7) : theme.scheme.outlineVariant));
+        return Gtk::manage(
+            new settings_tab::SettingsOptionsList(provider, light ? toolkit::Color(0xFFFFFFFF) : theme.cardColor,
+                                                  light ? toolkit::Color(0xFFF2F2F7) : theme.scheme.outlineVariant));
       }));
     };
   }
@@ -152,13 +152,16 @@ void HomePageScreen::_startListening() {
   }));
   using notifications::NotificationsService;
   using notifications::ParsedRemoteMessageTopic;
-  _subscriptions.add(NotificationsService::listenOnMessage(
-      {ParsedRemoteMessageTopic::presentationVote},
-      [this](const notifications::ParsedRemoteMessage& message) { _onVotingStarted(message); }));
-  _subscriptions.add(NotificationsService::listenOnMessageOpenedApp(
-      {ParsedRemoteMessageTopic::presentationVote}, [this](const notifications::ParsedRemoteMessage& message) {
-        if (message.round) live_voting::openLiveVotingRound(*this, *message.round);
-      }));
+  _subscriptions.add(NotificationsService::listenOnMessage({ParsedRemoteMessageTopic::presentationVote},
+                                                           [this](const notifications::ParsedRemoteMessage& message) {
+                                                             _onVotingStarted(message);
+                                                           }));
+  _subscriptions.add(
+      NotificationsService::listenOnMessageOpenedApp({ParsedRemoteMessageTopic::presentationVote},
+                                                     [this](const notifications::ParsedRemoteMessage& message) {
+                                                       if (message.round)
+                                                         live_voting::openLiveVotingRound(*this, *message.round);
+                                                     }));
 }
 
 void HomePageScreen::_onVotingStarted(const notifications::ParsedRemoteMessage& message) {
@@ -189,7 +192,8 @@ void HomePageScreen::_update() {
   if (destinations != _destinations) {
     _destinations = std::move(destinations);
     const std::string selected = selectedTab();
-    const bool kept = std::any_of(_destinations.begin(), _destinations.end(), [&](const auto& d) { return d.id == selected; });
+    const bool kept = std::any_of(_destinations.begin(), _destinations.end(),
+                                  [&](const auto& d) { return d.id == selected; });
     if (!kept) ProviderScope::of<tavik::HomeTabSelection>(*this).select(_destinations.front().id);
     _buildChrome();
   }
@@ -237,8 +241,7 @@ void HomePageScreen::_buildChrome() {
     Gtk::Widget* icon = nullptr;
     if (destination.id == kSettingsTab && _provider.student)
       icon = Gtk::manage(new profile::CurrentUserProfileAvatar(*_provider.student));
-    else
-      icon = tavik::RiveTabIcon::forIcon(destination.icon, destination.id);
+    else icon = tavik::RiveTabIcon::forIcon(destination.icon, destination.id);
     column->pack_start(*icon, false, false);
     column->pack_start(*Gtk::manage(new Gtk::Label(label)), false, false);
     button->add(*column);

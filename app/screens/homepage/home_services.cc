@@ -27,9 +27,9 @@ void pushPage(std::function<Gtk::Widget*()> build) {
 // A sort by its name, with or without the "QuestionSort." prefix.
 std::optional<questions::QuestionSort> sortNamed(const std::string& name) {
   using questions::QuestionSort;
-  for (QuestionSort sort : {QuestionSort::defaultSort, QuestionSort::progressAsc, QuestionSort::progressDesc,
-                            QuestionSort::difficultyDesc, QuestionSort::difficultyAsc, QuestionSort::questionNrDesc,
-                            QuestionSort::questionNrAsc}) {
+  for (QuestionSort sort :
+       {QuestionSort::defaultSort, QuestionSort::progressAsc, QuestionSort::progressDesc, QuestionSort::difficultyDesc,
+        QuestionSort::difficultyAsc, QuestionSort::questionNrDesc, QuestionSort::questionNrAsc}) {
     const std::string text = questions::toString(sort);
     if (name == text || "QuestionSort." + name == text) return sort;
   }
@@ -65,9 +65,8 @@ home::LearningTabLinks learningTabLinks(provider::ApiProvider& provider) {
     });
   };
   links.openSavedQuestions = [&provider] {
-    pushPage([&provider]() -> Gtk::Widget* {
-      return Gtk::manage(new questions::SavedQuestionOverviewScreen({}, &provider));
-    });
+    pushPage(
+        [&provider]() -> Gtk::Widget* { return Gtk::manage(new questions::SavedQuestionOverviewScreen({}, &provider)); });
   };
   links.openExamModelsSelection = &openExamModelsSelection;
   links.startExam = [&provider](screens::exam::ExamModelList models, screens::exam::ExamQuestionList questions) {

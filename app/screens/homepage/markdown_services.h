@@ -9,7 +9,7 @@
 namespace provider {
 class ApiProvider;
 class HelpNotifier;
-}
+}  // namespace provider
 
 namespace homepage {
 

@@ -53,7 +53,7 @@ Gtk::Widget* makeLeaderboardRow(const models::LeaderboardEntry& entry) {
   auto* points = styledLabel(intl::intl("{points} P.", {{"points", std::to_string(entry.points)}}), "semibold");
   points->set_xalign(1);
   auto* right = styledLabel(intl::intl("{correct}/{questions} richtig", {{"correct", std::to_string(entry.correct)},
-                                                                          {"questions", std::to_string(entry.questions)}}),
+                                                                         {"questions", std::to_string(entry.questions)}}),
                             "sub");
   right->set_xalign(1);
   score->pack_start(*points, false, false);

@@ -28,7 +28,8 @@ Gtk::Widget* makeLeaderboardRow(const models::LeaderboardEntry& entry);
 
 class LiveVotingLeaderboardView : public Gtk::Box {
  public:
-  LiveVotingLeaderboardView(std::shared_ptr<models::StudentRound> round, std::string refreshKey, provider::LiveVotingApi& api);
+  LiveVotingLeaderboardView(std::shared_ptr<models::StudentRound> round, std::string refreshKey,
+                            provider::LiveVotingApi& api);
   ~LiveVotingLeaderboardView() override;
 
   // A new round record (the same round, polled again) and key; a changed key loads again.

@@ -72,7 +72,8 @@ const ui::Logger& logger() {
 RoundStatus roundStatus(const models::StudentRound& round) {
   if (round.open && !round.mine) return {intl::intl("Jetzt abstimmen"), kGreen};
   if (!round.open && round.revealed && !round.mine) return {intl::intl("Beendet"), kGrey};
-  if (!round.open && round.revealed) return {intl::intl("{points} Punkte", {{"points", std::to_string(round.mine->points)}}), kGrey};
+  if (!round.open && round.revealed)
+    return {intl::intl("{points} Punkte", {{"points", std::to_string(round.mine->points)}}), kGrey};
   if (!round.open) return {intl::intl("Auflösung folgt"), kGrey};
   return {intl::intl("Abgestimmt – warte auf Auflösung"), kOrange};
 }
@@ -126,7 +127,8 @@ Gtk::Widget* makeLiveVotingRoundTile(const models::StudentRound& round, std::fun
 
 LiveVotingListScreen::LiveVotingListScreen() : LiveVotingListScreen(provider::liveVotingApiProvider()) {}
 
-LiveVotingListScreen::LiveVotingListScreen(provider::LiveVotingApi& api) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _api(api) {
+LiveVotingListScreen::LiveVotingListScreen(provider::LiveVotingApi& api)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _api(api) {
   installLiveVotingStyle();
   get_style_context()->add_class("lv-page");
   tavik::SimpleAppBarOptions bar;
@@ -177,7 +179,10 @@ void LiveVotingListScreen::_rebuild() {
       auto* api = &_api;
       auto open = [this, api, id] {
         push(
-            *this, [api, id]() -> Gtk::Widget* { return Gtk::manage(new LiveVotingScreen(id, *api, provider::ApiProvider::instance())); },
+            *this,
+            [api, id]() -> Gtk::Widget* {
+              return Gtk::manage(new LiveVotingScreen(id, *api, provider::ApiProvider::instance()));
+            },
             [this, alive = _liveness.guard()] {
               if (alive) load();
             });
@@ -283,8 +288,9 @@ void showLiveVotingStartedPrompt(Gtk::Widget& context, const std::string& roundI
   auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
   box->get_style_context()->add_class("tk-dialog");
   box->set_size_request(340, -1);
-  for (auto [text, style] : {std::pair{title, "tavik-dialog-title"},
-                             std::pair{intl::intl("Im Kurs läuft gerade ein Live-Voting. Jetzt abstimmen?"), "tavik-dialog-message"}}) {
+  for (auto [text, style] :
+       {std::pair{title, "tavik-dialog-title"},
+        std::pair{intl::intl("Im Kurs läuft gerade ein Live-Voting. Jetzt abstimmen?"), "tavik-dialog-message"}}) {
     auto* label = Gtk::manage(new Gtk::Label(text));
     label->set_line_wrap(true);
     label->set_justify(Gtk::JUSTIFY_CENTER);

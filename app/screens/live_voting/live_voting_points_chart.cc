@@ -29,10 +29,11 @@ std::string nameOf(const models::Leaderboard& board, const std::string& studentI
 }  // namespace
 
 const std::vector<toolkit::Color>& LiveVotingPointsChart::palette() {
-  static const std::vector<toolkit::Color> colors = {
-      toolkit::Color(0xFF2E7DD7), toolkit::Color(0xFF3AAA6D), toolkit::Color(0xFF8E5CC8),
-      toolkit::Color(0xFF1FA3A3), toolkit::Color(0xFF8A6D3B), toolkit::Color(0xFF6C7A89),
-      toolkit::Color(0xFF9E9D24), toolkit::Color(0xFF3949AB), toolkit::Color(0xFFD81B8C)};
+  static const std::vector<toolkit::Color> colors = {toolkit::Color(0xFF2E7DD7), toolkit::Color(0xFF3AAA6D),
+                                                     toolkit::Color(0xFF8E5CC8), toolkit::Color(0xFF1FA3A3),
+                                                     toolkit::Color(0xFF8A6D3B), toolkit::Color(0xFF6C7A89),
+                                                     toolkit::Color(0xFF9E9D24), toolkit::Color(0xFF3949AB),
+                                                     toolkit::Color(0xFFD81B8C)};
   return colors;
 }
 
@@ -68,18 +69,18 @@ std::vector<std::size_t> LiveVotingPointsChart::lineOrder(const models::Leaderbo
   return order;
 }
 
-std::optional<std::size_t> LiveVotingPointsChart::paletteIndex(const models::Leaderboard& board, const std::string& studentId) {
+std::optional<std::size_t> LiveVotingPointsChart::paletteIndex(const models::Leaderboard& board,
+                                                               const std::string& studentId) {
   if (isOwn(board, studentId)) return std::nullopt;
   for (std::size_t i = 0; i < board.series.size(); ++i)
     if (board.series[i]->studentId == studentId) return i % palette().size();
   return palette().size() - 1;
 }
 
-std::size_t LiveVotingPointsChart::bottomLabelEvery(std::size_t steps) {
-  return std::max<std::size_t>((steps + 4) / 5, 1);
-}
+std::size_t LiveVotingPointsChart::bottomLabelEvery(std::size_t steps) { return std::max<std::size_t>((steps + 4) / 5, 1); }
 
-std::vector<chart::ChartPoint> LiveVotingPointsChart::linePoints(const models::LeaderboardSeries& series, std::size_t steps) {
+std::vector<chart::ChartPoint> LiveVotingPointsChart::linePoints(const models::LeaderboardSeries& series,
+                                                                 std::size_t steps) {
   std::vector<chart::ChartPoint> points = {{0, 0}};
   for (std::size_t i = 0; i < series.points.size() && i < steps; ++i)
     points.push_back({static_cast<double>(i + 1), static_cast<double>(series.points[i])});
@@ -87,7 +88,7 @@ std::vector<chart::ChartPoint> LiveVotingPointsChart::linePoints(const models::L
 }
 
 chart::LineChartData LiveVotingPointsChart::chartData(const models::Leaderboard& board, toolkit::Color primary,
-                                                       toolkit::Color grid, toolkit::Color labels) {
+                                                      toolkit::Color grid, toolkit::Color labels) {
   const Axis axis = axisOf(board);
   const std::size_t steps = board.steps.size();
   chart::LineChartData data;
@@ -145,7 +146,8 @@ LiveVotingPointsChart::LiveVotingPointsChart(const models::Leaderboard& board)
     bar->set_valign(Gtk::ALIGN_CENTER);
     const auto paletteAt = paletteIndex(_board, series->studentId);
     bar->signal_draw().connect([bar, paletteAt](const Cairo::RefPtr<Cairo::Context>& cr) {
-      const toolkit::Color c = paletteAt ? palette()[*paletteAt] : themeColor(*bar, "tk_primary", toolkit::Color(0xFF6750A4));
+      const toolkit::Color c = paletteAt ? palette()[*paletteAt]
+                                         : themeColor(*bar, "tk_primary", toolkit::Color(0xFF6750A4));
       cr->set_source_rgba(c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, 1);
       cr->paint();
       return true;

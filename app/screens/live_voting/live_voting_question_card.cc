@@ -19,7 +19,8 @@ namespace {
 
 std::vector<std::shared_ptr<models::V2QuestionContentAnswer>> byOriginalIndex(const models::V2QuestionContent& content) {
   std::vector<std::shared_ptr<models::V2QuestionContentAnswer>> answers(content.answers.begin(), content.answers.end());
-  std::stable_sort(answers.begin(), answers.end(), [](const auto& a, const auto& b) { return a->originalIndex < b->originalIndex; });
+  std::stable_sort(answers.begin(), answers.end(),
+                   [](const auto& a, const auto& b) { return a->originalIndex < b->originalIndex; });
   return answers;
 }
 
@@ -49,7 +50,8 @@ std::vector<AnswerText> answerTexts(const models::LiveVotingQuestion& question, 
   if (!primary) {
     static const char* kLetters[] = {"A", "B", "C", "D"};
     for (std::size_t i = 0; i < options; ++i)
-      texts.push_back({intl::intl("Antwort {letter}", {{"letter", i < 4 ? std::string(kLetters[i]) : std::to_string(i + 1)}}), {}});
+      texts.push_back(
+          {intl::intl("Antwort {letter}", {{"letter", i < 4 ? std::string(kLetters[i]) : std::to_string(i + 1)}}), {}});
     return texts;
   }
   const auto first = byOriginalIndex(*primary);
@@ -68,10 +70,12 @@ LiveVotingQuestionCard::LiveVotingQuestionCard(const models::LiveVotingQuestion&
   const auto catalogued = catalogQuestion(api.questionCalculator.catalogQuestions(), question);
   const auto language = api.language();
   const std::optional<std::string> secondaryID = api.student ? api.student->secondaryLanguageID : std::nullopt;
-  const screens::question::ContentPtr primary =
-      catalogued && language ? screens::question::dataByLanguage(*catalogued, *language) : nullptr;
-  const screens::question::ContentPtr secondary =
-      catalogued && secondaryID ? screens::question::dataByLanguageID(*catalogued, *secondaryID) : nullptr;
+  const screens::question::ContentPtr primary = catalogued && language
+                                                    ? screens::question::dataByLanguage(*catalogued, *language)
+                                                    : nullptr;
+  const screens::question::ContentPtr secondary = catalogued && secondaryID
+                                                      ? screens::question::dataByLanguageID(*catalogued, *secondaryID)
+                                                      : nullptr;
 
   if (catalogued && catalogued->image) {
     ui::SimpleNetworkImageOptions options;
@@ -91,9 +95,10 @@ LiveVotingQuestionCard::LiveVotingQuestionCard(const models::LiveVotingQuestion&
     line = intl::intl("Frage {number}", {{"number", std::to_string(question.number)}});
   } else {
     const auto model = api.questionCalculator.getQuestionExamModel(*catalogued);
-    line = screens::question::getQuestionNumber(
-        *catalogued, api.questionCalculator, model.get(),
-        [&api](const records::OrderedMap<std::string, std::string>& values) { return api.localize(values); });
+    line = screens::question::getQuestionNumber(*catalogued, api.questionCalculator, model.get(),
+                                                [&api](const records::OrderedMap<std::string, std::string>& values) {
+                                                  return api.localize(values);
+                                                });
   }
   pack_start(*label(line, primary ? "lv-question-number-small" : "lv-question-number"), false, false);
   if (!primary)

@@ -127,7 +127,8 @@ LiveVotingScreen::~LiveVotingScreen() {
 }
 
 void LiveVotingScreen::confirmSubmit(const std::string& text, std::function<void()> confirm) {
-  async::spawn(tavik::confirmDialog({}, std::move(confirm), *this, text, intl::intl("Wirklich abgeben?"), intl::intl("Abgeben")));
+  async::spawn(
+      tavik::confirmDialog({}, std::move(confirm), *this, text, intl::intl("Wirklich abgeben?"), intl::intl("Abgeben")));
 }
 
 void LiveVotingScreen::showError(const std::string& message) {
@@ -189,10 +190,8 @@ void LiveVotingScreen::_rebuild() {
 }
 
 Gtk::Widget* LiveVotingScreen::_leaderboard(const std::string& refreshKey) {
-  if (!_board)
-    _board = std::make_unique<LiveVotingLeaderboardView>(_controller->round(), refreshKey, _api);
-  else
-    _board->update(_controller->round(), refreshKey);
+  if (!_board) _board = std::make_unique<LiveVotingLeaderboardView>(_controller->round(), refreshKey, _api);
+  else _board->update(_controller->round(), refreshKey);
   return _board.get();
 }
 
@@ -215,7 +214,8 @@ Gtk::Widget* LiveVotingScreen::_answerView() {
       const bool answered = std::any_of(flags.begin(), flags.end(), [](bool b) { return b; });
       auto* chip = Gtk::manage(new Gtk::Button());
       auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
-      if (answered) row->pack_start(*tavik::iconImage("object-select-symbolic", 14, toolkit::Color(0xFF2E7D32)), false, false);
+      if (answered)
+        row->pack_start(*tavik::iconImage("object-select-symbolic", 14, toolkit::Color(0xFF2E7D32)), false, false);
       row->pack_start(*Gtk::manage(new Gtk::Label(std::to_string(i + 1))), false, false);
       chip->add(*row);
       chip->get_style_context()->add_class("lv-chip");
@@ -236,8 +236,8 @@ Gtk::Widget* LiveVotingScreen::_answerView() {
   content->set_margin_start(16);
   content->set_margin_end(16);
   if (total >= 2)
-    content->pack_start(*styledLabel(intl::intl("Frage {index} von {total}", {{"index", std::to_string(index + 1)},
-                                                                               {"total", std::to_string(total)}}),
+    content->pack_start(*styledLabel(intl::intl("Frage {index} von {total}",
+                                                {{"index", std::to_string(index + 1)}, {"total", std::to_string(total)}}),
                                      "position"),
                         false, false);
   LiveVotingQuestionCard::Toggle toggle;
@@ -245,7 +245,8 @@ Gtk::Widget* LiveVotingScreen::_answerView() {
     const std::int64_t id = question.id;
     toggle = [this, id](std::size_t option) { _controller->toggle(id, option); };
   }
-  content->pack_start(*Gtk::manage(new LiveVotingQuestionCard(question, _controller->flagsOf(question), std::nullopt, toggle, _provider)),
+  content->pack_start(*Gtk::manage(new LiveVotingQuestionCard(question, _controller->flagsOf(question), std::nullopt, toggle,
+                                                              _provider)),
                       false, false);
   page->pack_start(*scrolled(*tavik::makeClamped(*content, static_cast<int>(ui::kDesktopMaxScreenWidth))), true, true);
 
@@ -290,7 +291,8 @@ Gtk::Widget* LiveVotingScreen::_waitingView() {
   column->set_margin_bottom(16);
   if (round.mine)
     column->pack_start(*messageView("⏳", intl::intl("Auflösung folgt"),
-                                    intl::intl("Du hast {points} Punkte erreicht.", {{"points", std::to_string(round.mine->points)}}),
+                                    intl::intl("Du hast {points} Punkte erreicht.",
+                                               {{"points", std::to_string(round.mine->points)}}),
                                     nullptr, "title", false),
                        false, false);
   else
@@ -317,13 +319,15 @@ Gtk::Widget* LiveVotingScreen::_resultView() {
   const char* emoji = !round.mine ? "🔒" : correct == round.questions.size() ? "🎉" : "📊";
   summary->pack_start(*styledLabel(emoji, "emoji", true), false, false);
   if (!round.mine) {
-    summary->pack_start(*styledLabel(intl::intl("Du hast bei diesem Live-Voting nicht abgestimmt."), "title", true), false, false);
+    summary->pack_start(*styledLabel(intl::intl("Du hast bei diesem Live-Voting nicht abgestimmt."), "title", true), false,
+                        false);
   } else {
     summary->pack_start(*styledLabel(intl::intl("{points} Punkte", {{"points", std::to_string(round.mine->points)}}),
                                      "title-large bold", true),
                         false, false);
-    summary->pack_start(*styledLabel(intl::intl("{correct} von {total} richtig", {{"correct", std::to_string(correct)},
-                                                                                   {"total", std::to_string(round.questions.size())}}),
+    summary->pack_start(*styledLabel(intl::intl("{correct} von {total} richtig",
+                                                {{"correct", std::to_string(correct)},
+                                                 {"total", std::to_string(round.questions.size())}}),
                                      "grey", true),
                         false, false);
   }
@@ -336,7 +340,8 @@ Gtk::Widget* LiveVotingScreen::_resultView() {
   for (std::size_t i = 0; i < round.questions.size(); ++i) {
     const auto& question = *round.questions[i];
     const auto own = round.mine ? provider::answerFor(*round.mine, question.id) : nullptr;
-    const auto chosen = provider::flagsOfBits(own ? std::optional<std::int64_t>(own->selected) : std::nullopt, question.answers);
+    const auto chosen = provider::flagsOfBits(own ? std::optional<std::int64_t>(own->selected) : std::nullopt,
+                                              question.answers);
     const auto right = provider::flagsOfBits(question.correct, question.answers);
     const bool isRight = own && own->correct.value_or(false);
     auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));

@@ -31,7 +31,6 @@ class LiveVotingScreen : public Gtk::Box, public RoundUi {
   void showError(const std::string& message) override;
 
  private:
-
   void _rebuild();
   std::string _signature() const;
   Gtk::Widget* _answerView();

@@ -133,7 +133,7 @@ async::Subscription NotificationsService::listenOnMessage(std::vector<ParsedRemo
 }
 
 async::Subscription NotificationsService::listenOnMessageOpenedApp(std::vector<ParsedRemoteMessageTopic> topics,
-                                                                  Handler handler) {
+                                                                   Handler handler) {
   return listen(openedAppListeners(), std::move(topics), std::move(handler));
 }
 

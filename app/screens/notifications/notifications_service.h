@@ -17,7 +17,14 @@ class ApiProvider;
 
 namespace notifications {
 
-enum class ParsedRemoteMessageTopic { learnReminder, chat, chatReadStatus, updateNotification, deleteNotification, presentationVote };
+enum class ParsedRemoteMessageTopic {
+  learnReminder,
+  chat,
+  chatReadStatus,
+  updateNotification,
+  deleteNotification,
+  presentationVote
+};
 
 // The topic's text in the server's notifications ("learn_reminder", …).
 std::string toCustomString(ParsedRemoteMessageTopic topic);

@@ -70,7 +70,9 @@ void AccountDeletionConfirmDialog::on_map() {
 
 void AccountDeletionConfirmDialog::_focusField() { _field.grab_focus(); }
 
-void AccountDeletionConfirmDialog::_changed() { _confirm.set_sensitive(confirmationMatches(_field.get_text().raw(), _word)); }
+void AccountDeletionConfirmDialog::_changed() {
+  _confirm.set_sensitive(confirmationMatches(_field.get_text().raw(), _word));
+}
 
 void AccountDeletionConfirmDialog::_submit() {
   if (!confirmationMatches(_field.get_text().raw(), _word)) return;

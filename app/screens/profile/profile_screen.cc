@@ -62,7 +62,8 @@ Gtk::Widget* makeAvatarCircle(const std::string& name, int size) {
   return widget;
 }
 
-TicketDetailRow::TicketDetailRow(const std::string& label, const std::string& value) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2) {
+TicketDetailRow::TicketDetailRow(const std::string& label, const std::string& value)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2) {
   gchar* raised = g_utf8_strup(label.c_str(), -1);
   auto* caption = Gtk::manage(new Gtk::Label(raised));
   g_free(raised);
@@ -117,9 +118,7 @@ TicketCard::TicketCard(const models::V2Student& student, const TicketInputs& inp
 
 ProfileScreen::ProfileScreen(provider::ApiProvider& provider, std::shared_ptr<models::V2Student> student,
                              ProfileServices services)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
-      _student(std::move(student)),
-      _deletion([this, &provider, &services] {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _student(std::move(student)), _deletion([this, &provider, &services] {
         AccountDeletion::Services road;
         road.deleteUser = services.deleteUser ? services.deleteUser : [&provider] { return provider.deleteUser(); };
         auto show = services.showFailure ? services.showFailure
@@ -222,8 +221,8 @@ void ProfileScreen::_showWarning() {
 
 void ProfileScreen::_runDeletion() {
   if (_deletion.running()) return;
-  async::spawn([](async::Task<AccountDeletion::Outcome> road) -> async::Task<void> { co_await std::move(road); }(
-      _deletion.run()));
+  async::spawn(
+      [](async::Task<AccountDeletion::Outcome> road) -> async::Task<void> { co_await std::move(road); }(_deletion.run()));
 }
 
 CurrentUserProfileAvatar::CurrentUserProfileAvatar(const models::V2Student& student)

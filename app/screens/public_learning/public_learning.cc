@@ -66,14 +66,12 @@ bool countsAsActivity(const GdkEvent& event) {
     case GDK_BUTTON_RELEASE:
     case GDK_KEY_PRESS:
     case GDK_KEY_RELEASE:
-    case GDK_TOUCH_END:
-      return true;
+    case GDK_TOUCH_END: return true;
     case GDK_MOTION_NOTIFY: {
       constexpr guint buttons = GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK | GDK_BUTTON4_MASK | GDK_BUTTON5_MASK;
       return (event.motion.state & buttons) == 0;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

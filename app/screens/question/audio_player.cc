@@ -27,10 +27,17 @@ class MpvPlayer : public AudioPlayer {
     if (!_mpv) return;
     _handle = _mpv->create();
     if (!_handle) return;
-    for (auto [name, value] : {std::pair{"config", "no"}, {"load-scripts", "no"}, {"ytdl", "no"},
-                               {"input-default-bindings", "no"}, {"terminal", "no"}, {"video", "no"},
-                               {"osc", "no"}, {"load-stats-overlay", "no"},
-                               {"load-osd-console", "no"}, {"load-auto-profiles", "no"}, {"idle", "yes"}})
+    for (auto [name, value] : {std::pair{"config", "no"},
+                               {"load-scripts", "no"},
+                               {"ytdl", "no"},
+                               {"input-default-bindings", "no"},
+                               {"terminal", "no"},
+                               {"video", "no"},
+                               {"osc", "no"},
+                               {"load-stats-overlay", "no"},
+                               {"load-osd-console", "no"},
+                               {"load-auto-profiles", "no"},
+                               {"idle", "yes"}})
       _mpv->setOptionString(_handle, name, value);
     if (const char* output = g_getenv("TAVIK_AUDIO_OUTPUT")) _mpv->setOptionString(_handle, "ao", output);
     if (_mpv->initialize(_handle) < 0) {

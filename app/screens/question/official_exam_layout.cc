@@ -191,12 +191,13 @@ Gtk::Widget* OfficialExamView::_top(std::unique_ptr<ui::SimpleNetworkImage> pref
     auto* image = fits ? Gtk::manage(prefetched.release())
                        : Gtk::manage(new ui::SimpleNetworkImage(question.image->url, options, _session.clock()));
     image->set_size_request(pictureWidth, static_cast<int>(pictureWidth / 1.5));
-    auto* well = Gtk::manage(new ui::SemanticInkWell(
-        image, ui::InkWell{[this] {
-                             if (_onEnlarge) _onEnlarge(*_page->question().question);
-                           },
-                           {}, 0},
-        intl::intl("Bild vergrößern"), std::nullopt, _session.clock()));
+    auto* well = Gtk::manage(new ui::SemanticInkWell(image,
+                                                     ui::InkWell{[this] {
+                                                                   if (_onEnlarge) _onEnlarge(*_page->question().question);
+                                                                 },
+                                                                 {},
+                                                                 0},
+                                                     intl::intl("Bild vergrößern"), std::nullopt, _session.clock()));
     well->set_valign(Gtk::ALIGN_CENTER);
     _picture = image;
     _pictureButton = well;
@@ -313,7 +314,9 @@ Gtk::Widget* OfficialExamView::_bottom() {
   return strip;
 }
 
-std::string OfficialExamView::optionMark(std::size_t i) const { return i < _marks.size() ? std::string(_marks[i]->get_text()) : ""; }
+std::string OfficialExamView::optionMark(std::size_t i) const {
+  return i < _marks.size() ? std::string(_marks[i]->get_text()) : "";
+}
 
 void OfficialExamView::refresh() {
   const auto& selection = _page->selection();

@@ -8,7 +8,8 @@
 namespace screens::question {
 
 std::pair<double, double> dotsSize(const DotsEffect& effect, int count) {
-  return {(effect.dotWidth + effect.spacing) * std::min(count, effect.maxVisibleDots), effect.dotHeight * effect.activeDotScale};
+  return {(effect.dotWidth + effect.spacing) * std::min(count, effect.maxVisibleDots),
+          effect.dotHeight * effect.activeDotScale};
 }
 
 std::vector<DotGeometry> dotsGeometry(const DotsEffect& effect, int n, double position) {
@@ -56,7 +57,6 @@ void PageDots::setPosition(double position) {
   _position = position;
   queue_draw();
 }
-
 
 bool PageDots::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double midY = get_allocated_height() / 2.0;

@@ -70,17 +70,18 @@ QuestionPageView::QuestionPageView(Context context)
   _anchor.set_size_request(1, 1);
   pack_start(_anchor, false, false);
   toolkit::setAccessibleName(_anchor, intl::intl("Frage {current} von {total}",
-                                               {{"current", std::to_string(_page->index() + 1)},
-                                                {"total", std::to_string(_session.questions().size())}}));
+                                                 {{"current", std::to_string(_page->index() + 1)},
+                                                  {"total", std::to_string(_session.questions().size())}}));
   auto language = _session.language();
   if (!language) {
     pack_start(*Gtk::manage(new tavik::ErrorCard("language is null")), true, true);
     return;
   }
   if (!_page->content()) {
-    auto* empty = Gtk::manage(new tavik::TavikEmptyView(
-        "dialog-question-symbolic", intl::intl("Konnte keine passenden Inhalte zur aktuellen Sprache laden."),
-        frame::schemeInForce().primary));
+    auto* empty = Gtk::manage(
+        new tavik::TavikEmptyView("dialog-question-symbolic",
+                                  intl::intl("Konnte keine passenden Inhalte zur aktuellen Sprache laden."),
+                                  frame::schemeInForce().primary));
     empty->set_valign(Gtk::ALIGN_CENTER);
     pack_start(*empty, true, true);
     return;
@@ -114,7 +115,8 @@ void QuestionPageView::refresh() {
     const std::string name = intl::intl(_page->revealLabel());
     if (toolkit::accessibleName(*_reveal) != name) toolkit::setAccessibleName(*_reveal, name);
     auto style = _reveal->get_style_context();
-    for (auto [color, styleClass] : {std::pair{QuestionPage::ButtonColor::green, "green"}, {QuestionPage::ButtonColor::red, "red"}}) {
+    for (auto [color, styleClass] :
+         {std::pair{QuestionPage::ButtonColor::green, "green"}, {QuestionPage::ButtonColor::red, "red"}}) {
       const bool on = _page->buttonColor() == color;
       if (style->has_class(styleClass) == on) continue;
       if (on) style->add_class(styleClass);
@@ -165,8 +167,8 @@ void QuestionPageView::_fadeInExplanation() {
 }
 
 Gtk::Widget* QuestionPageView::_ttsButton(const std::string& text) {
-  auto* button = Gtk::manage(new PlayAudioIconButton(
-      [this, text] { async::spawn(_page->playTts(text)); }, [this] { _page->stopTts(); }));
+  auto* button = Gtk::manage(
+      new PlayAudioIconButton([this, text] { async::spawn(_page->playTts(text)); }, [this] { _page->stopTts(); }));
   _ttsButtons.emplace_back(text, button);
   return button;
 }
@@ -222,10 +224,12 @@ Gtk::Widget* QuestionPageView::_header(const models::V2Language& language) {
   if (isOnlyGerman(question, language, secondary.get())) column->pack_start(*makeOnlyGermanQuestionHint(), false, false);
   if (_session.mode() != QuestionScreenMode::tavikExam) {
     auto model = _page->question().examModel ? _page->question().examModel
-                                            : api.questionCalculator.getQuestionExamModel(question);
-    auto* number = Gtk::manage(new Gtk::Label(getQuestionNumber(
-        question, api.questionCalculator, model.get(),
-        [&api](const records::OrderedMap<std::string, std::string>& values) { return api.localize(values); })));
+                                             : api.questionCalculator.getQuestionExamModel(question);
+    auto* number = Gtk::manage(
+        new Gtk::Label(getQuestionNumber(question, api.questionCalculator, model.get(),
+                                         [&api](const records::OrderedMap<std::string, std::string>& values) {
+                                           return api.localize(values);
+                                         })));
     number->set_xalign(0);
     number->set_margin_top(4);
     number->set_ellipsize(Pango::ELLIPSIZE_END);
@@ -266,8 +270,8 @@ Gtk::Widget* QuestionPageView::_body(const models::V2Language& language, bool wi
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
     row->set_margin_top(2);
     row->set_margin_bottom(2);
-    auto* box = Gtk::manage(new QuestionAnswerBox(option.text, translated, _ttsOn ? 40 : 36,
-                                                  [this, i] { _page->clickedAnswer(i); }, _session.clock()));
+    auto* box = Gtk::manage(new QuestionAnswerBox(
+        option.text, translated, _ttsOn ? 40 : 36, [this, i] { _page->clickedAnswer(i); }, _session.clock()));
     _boxes.push_back(box);
     _optionIndex.push_back(i);
     row->pack_start(*box, true, true);
@@ -334,12 +338,13 @@ Gtk::Widget* QuestionPageView::_picture(Context& context, int width, int height)
   auto* frame = framed(_pictureImage(context), width, height);
   if (!context.onFullscreenPicture) return frame;
   auto open = context.onFullscreenPicture;
-  auto* well = Gtk::manage(new ui::SemanticInkWell(
-      frame, ui::InkWell{[this, open] {
-                           if (open) open(*_page->question().question);
-                         },
-                         {}, 16},
-      intl::intl("Bild vergrößern"), std::nullopt, _session.clock()));
+  auto* well = Gtk::manage(new ui::SemanticInkWell(frame,
+                                                   ui::InkWell{[this, open] {
+                                                                 if (open) open(*_page->question().question);
+                                                               },
+                                                               {},
+                                                               16},
+                                                   intl::intl("Bild vergrößern"), std::nullopt, _session.clock()));
   well->set_halign(Gtk::ALIGN_CENTER);
   _pictureButton = well;
   return well;
@@ -419,7 +424,8 @@ void QuestionPageView::_build(Context& context, const models::V2Language& langua
         pictureWidth = std::min(w - bodyWidth - 64, static_cast<int>((h - 32) * aspect));
       }
       pictureHeight = static_cast<int>(pictureWidth / aspect);
-      auto* arrangement = Gtk::manage(new Gtk::Box(context.stacked ? Gtk::ORIENTATION_VERTICAL : Gtk::ORIENTATION_HORIZONTAL, 0));
+      auto* arrangement = Gtk::manage(
+          new Gtk::Box(context.stacked ? Gtk::ORIENTATION_VERTICAL : Gtk::ORIENTATION_HORIZONTAL, 0));
       arrangement->set_halign(Gtk::ALIGN_CENTER);
       auto* picture = _picture(context, pictureWidth, pictureHeight);
       picture->set_margin_top(16);

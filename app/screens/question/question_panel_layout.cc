@@ -95,7 +95,8 @@ QuestionPanelLayout::QuestionPanelLayout(Parts parts, bool animations, async::Cl
   _contentScroll.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   _contentScroll.add(*_content);
   // The focus keeps its control in view inside the panel.
-  if (auto* column = dynamic_cast<Gtk::Container*>(_content)) column->set_focus_vadjustment(_contentScroll.get_vadjustment());
+  if (auto* column = dynamic_cast<Gtk::Container*>(_content))
+    column->set_focus_vadjustment(_contentScroll.get_vadjustment());
   setScrollAdjustment(_contentScroll.get_vadjustment());
   panelSurface().get_style_context()->add_class("qs-panel");
   setPanel(_contentScroll);

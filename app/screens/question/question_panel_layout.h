@@ -24,11 +24,11 @@ namespace screens::question {
 // The panel's sizes for an area `width` × `height` (the window less the app bar), a picture of
 // aspect `aspect` (width ÷ height) and the panel content's height once it was measured.
 struct PanelLayoutSizes {
-  double pictureHeight = 0;  // the picture at the window's width
-  double minHeight = 0;      // collapsed
-  double maxHeight = 0;      // open
+  double pictureHeight = 0;            // the picture at the window's width
+  double minHeight = 0;                // collapsed
+  double maxHeight = 0;                // open
   std::optional<double> snapFraction;  // the content's share of the open panel, when it overflows
-  double freeHeight = 0;     // what the picture (or the placeholder) leaves for the panel at the start
+  double freeHeight = 0;               // what the picture (or the placeholder) leaves for the panel at the start
   double startPosition = 0;
   std::optional<double> snapPoint;
 };
@@ -45,8 +45,8 @@ class QuestionPanelLayout : public toolkit::SlidingUpPanel {
   struct Parts {
     ui::SimpleNetworkImage* picture = nullptr;  // managed; null: the question has no picture
     double aspect = 945.0 / 430.0;
-    Gtk::Widget* placeholder = nullptr;         // managed; shown without a picture
-    Gtk::Widget* content = nullptr;             // managed: the grip row and the question body
+    Gtk::Widget* placeholder = nullptr;  // managed; shown without a picture
+    Gtk::Widget* content = nullptr;      // managed: the grip row and the question body
   };
   QuestionPanelLayout(Parts parts, bool animations, async::Clock& clock);
 

@@ -132,7 +132,8 @@ QuestionScreen::QuestionScreen(QuestionSessionInputs inputs, Options options)
   };
 
   _fontScale = Gtk::CssProvider::create();
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), _fontScale, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), _fontScale,
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   _applyFontScale();
 
   _pageHolder.set_vexpand(true);
@@ -231,11 +232,12 @@ void QuestionScreen::_buildChrome() {
   layout.overlayStyle = tavik::SystemUiOverlayStyle{};
   layout.overlayStyle->statusBarIconBrightness = frame::Brightness::dark;
   layout.brightness = frame::Brightness::light;
-  layout.orientations = std::vector<tavik::DeviceOrientation>{
-      tavik::DeviceOrientation::portraitUp, tavik::DeviceOrientation::landscapeLeft, tavik::DeviceOrientation::landscapeRight};
+  layout.orientations = std::vector<tavik::DeviceOrientation>{tavik::DeviceOrientation::portraitUp,
+                                                              tavik::DeviceOrientation::landscapeLeft,
+                                                              tavik::DeviceOrientation::landscapeRight};
   if (_official) layout.themeMode = tavik::ThemeMode::light;
-  auto* wrapper = Gtk::manage(new tavik::BasicLayout(_loadable, layout, _controller->provider(),
-                                                     frame::themeUseWhitelabelPreferenceProvider()));
+  auto* wrapper = Gtk::manage(
+      new tavik::BasicLayout(_loadable, layout, _controller->provider(), frame::themeUseWhitelabelPreferenceProvider()));
   _frame = wrapper;
   pack_start(*wrapper, true, true);
   wrapper->show_all();
@@ -263,8 +265,9 @@ void QuestionScreen::_buildAppBar(Gtk::Box& column) {
     options.title = &_clockLabel;
   } else {
     const auto& answers = _controller->answers();
-    _dots = Gtk::manage(new PageDots(static_cast<int>(_controller->questions().size()),
-                                     [&answers](int index) { return answerColor(answers[static_cast<std::size_t>(index)].state); }));
+    _dots = Gtk::manage(new PageDots(static_cast<int>(_controller->questions().size()), [&answers](int index) {
+      return answerColor(answers[static_cast<std::size_t>(index)].state);
+    }));
     _dots->set_margin_top(5);
     _dots->set_margin_bottom(5);
     options.title = _dots;
@@ -385,13 +388,27 @@ bool QuestionScreen::_onKey(GdkEventKey* event) {
   using Key = QuestionPage::Key;
   std::optional<Key> key;
   switch (event->keyval) {
-    case GDK_KEY_1: case GDK_KEY_KP_1: case GDK_KEY_a: case GDK_KEY_A: key = Key::option1; break;
-    case GDK_KEY_2: case GDK_KEY_KP_2: case GDK_KEY_b: case GDK_KEY_B: key = Key::option2; break;
-    case GDK_KEY_3: case GDK_KEY_KP_3: case GDK_KEY_c: case GDK_KEY_C: key = Key::option3; break;
-    case GDK_KEY_4: case GDK_KEY_KP_4: case GDK_KEY_d: case GDK_KEY_D: key = Key::option4; break;
+    case GDK_KEY_1:
+    case GDK_KEY_KP_1:
+    case GDK_KEY_a:
+    case GDK_KEY_A: key = Key::option1; break;
+    case GDK_KEY_2:
+    case GDK_KEY_KP_2:
+    case GDK_KEY_b:
+    case GDK_KEY_B: key = Key::option2; break;
+    case GDK_KEY_3:
+    case GDK_KEY_KP_3:
+    case GDK_KEY_c:
+    case GDK_KEY_C: key = Key::option3; break;
+    case GDK_KEY_4:
+    case GDK_KEY_KP_4:
+    case GDK_KEY_d:
+    case GDK_KEY_D: key = Key::option4; break;
     case GDK_KEY_Left: key = Key::left; break;
     case GDK_KEY_Right: key = Key::right; break;
-    case GDK_KEY_space: case GDK_KEY_Return: case GDK_KEY_KP_Enter: {
+    case GDK_KEY_space:
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter: {
       // A focused control other than the reveal button keeps its own activation (full keyboard use).
       Gtk::Widget* focus = _toplevel ? _toplevel->get_focus() : nullptr;
       const bool ownButton = focus && (GTK_IS_BUTTON(focus->gobj()) || dynamic_cast<ui::SimpleInkWell*>(focus)) &&
@@ -454,7 +471,8 @@ struct QuestionScreen::AheadPage {
 
 QuestionScreen::ViewKey QuestionScreen::_viewKey() const {
   const bool ttsAllowed = !ttsLocked(_controller->mode() == QuestionScreenMode::tavikExam,
-                                     _controller->provider().student && _controller->provider().student->examWithVoiceAssistant);
+                                     _controller->provider().student &&
+                                         _controller->provider().student->examWithVoiceAssistant);
   return ViewKey{_layout,
                  _stacked,
                  _width,
@@ -615,7 +633,8 @@ void QuestionScreen::_buildAhead(std::size_t index) {
 std::vector<QuestionScreen::PageAhead> QuestionScreen::pagesAhead() const {
   std::vector<PageAhead> pages;
   for (const auto& [index, ahead] : _ahead) {
-    const ui::SimpleNetworkImage* picture = ahead->view->official() ? ahead->view->official()->picture() : ahead->view->picture();
+    const ui::SimpleNetworkImage* picture = ahead->view->official() ? ahead->view->official()->picture()
+                                                                    : ahead->view->picture();
     pages.push_back({index, ahead->view.get(), picture});
   }
   return pages;
@@ -635,7 +654,8 @@ void QuestionScreen::_prefetchNext() {
   // Made now and kept out of sight: the picture is fetched and decoded before its page shows,
   // and that page takes this very view.
   _nextPictureAddress = question.image->url;
-  _nextPicture = std::make_unique<ui::SimpleNetworkImage>(question.image->url, pictureOptions(question, _controller->clock()));
+  _nextPicture = std::make_unique<ui::SimpleNetworkImage>(question.image->url,
+                                                          pictureOptions(question, _controller->clock()));
 }
 
 void QuestionScreen::_openFullscreenPicture(const models::V2Question& question) {
@@ -726,8 +746,9 @@ void QuestionScreen::_showResult(SessionResult result) {
       if (own) own->pop();
       return;
     }
-    frame::AppNavigator::clearUntilFirstAndNavigate(frame::RouteGenerator::generateRoute(
-        frame::routeName(frame::NavigationRoute::questionResult), std::any(std::move(handOver))));
+    frame::AppNavigator::clearUntilFirstAndNavigate(
+        frame::RouteGenerator::generateRoute(frame::routeName(frame::NavigationRoute::questionResult),
+                                             std::any(std::move(handOver))));
   } catch (const std::logic_error& error) {
     ui::Logger().warning(std::string("question result not shown: ") + error.what());
   }

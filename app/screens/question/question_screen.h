@@ -28,7 +28,7 @@
 namespace ui {
 class Loadable;
 class SimpleNetworkImage;
-}
+}  // namespace ui
 
 namespace screens::question {
 
@@ -46,7 +46,7 @@ using ExamPasswordPrompt = std::function<async::Task<bool>(Gtk::Widget& over)>;
 enum class SystemUiMode { edgeToEdge, immersiveSticky };
 
 struct QuestionSessionOptions {
-  provider::ApiProvider* provider = nullptr;  // default: the program's
+  provider::ApiProvider* provider = nullptr;   // default: the program's
   async::Clock* clock = nullptr;               // default: the program's
   randomness::RandomSource* random = nullptr;  // default: one seeded from entropy
   AudioPlayerFactory audioPlayers;             // default: libmpv

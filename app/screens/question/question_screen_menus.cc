@@ -50,8 +50,8 @@ void QuestionScreen::_closeMenu() {
 
 void QuestionScreen::openThemeMenu() {
   auto* column = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8);
-  for (auto mode : {frame::AppThemeMode::system, frame::AppThemeMode::light, frame::AppThemeMode::dark,
-                    frame::AppThemeMode::darkOled})
+  for (auto mode :
+       {frame::AppThemeMode::system, frame::AppThemeMode::light, frame::AppThemeMode::dark, frame::AppThemeMode::darkOled})
     column->pack_start(*Gtk::manage(new homepage::settings_tab::ThemeToggle(mode)), false, false);
   column->show_all();
   _openMenu(column, intl::intl("Farbschema"));
@@ -147,9 +147,9 @@ Gtk::Widget* sliderRow(const std::string& low, const std::string& high, double m
 void QuestionScreen::openReadAloudMenu() {
   auto* column = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8);
   column->pack_start(*_ttsSwitchRow(), false, false);
-  column->pack_start(*sliderRow("0,5x", "2x", kTtsSpeedMin, kTtsSpeedMax, questionScreenTtsSpeedProvider().state(),
-                                &ttsSpeedLabel,
-                                [](double v) { async::spawn(questionScreenTtsSpeedProvider().set(v)); }, ""),
+  column->pack_start(*sliderRow(
+                         "0,5x", "2x", kTtsSpeedMin, kTtsSpeedMax, questionScreenTtsSpeedProvider().state(), &ttsSpeedLabel,
+                         [](double v) { async::spawn(questionScreenTtsSpeedProvider().set(v)); }, ""),
                      false, false);
   column->show_all();
   _openMenu(column, intl::intl("Vorlesen"));
@@ -157,9 +157,10 @@ void QuestionScreen::openReadAloudMenu() {
 
 void QuestionScreen::openFontSizeMenu() {
   auto* column = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8);
-  column->pack_start(*sliderRow("a", "A", kFontSizeMin, kFontSizeMax, questionScreenFontSizeProvider().state(),
-                                &fontSizeLabel, [](double v) { async::spawn(questionScreenFontSizeProvider().set(v)); },
-                                intl::intl("Schriftgröße")),
+  column->pack_start(*sliderRow(
+                         "a", "A", kFontSizeMin, kFontSizeMax, questionScreenFontSizeProvider().state(), &fontSizeLabel,
+                         [](double v) { async::spawn(questionScreenFontSizeProvider().set(v)); },
+                         intl::intl("Schriftgröße")),
                      false, false);
   auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
   auto* label = Gtk::manage(new Gtk::Label(intl::intl("Animationen")));

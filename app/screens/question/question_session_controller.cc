@@ -76,7 +76,9 @@ QuestionPage::~QuestionPage() {
 
 const SessionQuestion& QuestionPage::question() const { return _session._questions[_index]; }
 
-bool QuestionPage::anySelected() const { return std::any_of(_selection->begin(), _selection->end(), [](bool b) { return b; }); }
+bool QuestionPage::anySelected() const {
+  return std::any_of(_selection->begin(), _selection->end(), [](bool b) { return b; });
+}
 
 bool QuestionPage::isCorrect() const {
   if (!_content) return false;
@@ -154,9 +156,7 @@ void QuestionPage::key(Key key) {
       if (_session.isExam()) revealClicked();
       else goToNextQuestion();
       return;
-    case Key::confirm:
-      revealClicked();
-      return;
+    case Key::confirm: revealClicked(); return;
   }
 }
 
@@ -252,7 +252,8 @@ QuestionSessionController::QuestionSessionController(QuestionSessionInputs input
   const auto& student = provider().student;
   _endTime = examEndTime(_startTime, _inputs.examModels.size(), student && student->examWithVoiceAssistant);
   _prepare();
-  if (!_questions.empty()) _page = std::make_unique<QuestionPage>(*this, 0, false, _inputs.mode == QuestionScreenMode::tavikCorrectPreview);
+  if (!_questions.empty())
+    _page = std::make_unique<QuestionPage>(*this, 0, false, _inputs.mode == QuestionScreenMode::tavikCorrectPreview);
 }
 
 QuestionSessionController::~QuestionSessionController() {
@@ -461,7 +462,7 @@ void QuestionSessionController::navigateToExamResult(bool finishedSession) {
 }
 
 std::shared_ptr<models::V2QuestionAnswerPost> QuestionSessionController::_answerRecord(const QuestionPage& page,
-                                                                                        async::WallMicros at) const {
+                                                                                       async::WallMicros at) const {
   const SessionQuestion& item = _questions[page.index()];
   auto record = std::make_shared<models::V2QuestionAnswerPost>();
   record->correct = page.isCorrect();
@@ -469,7 +470,8 @@ std::shared_ptr<models::V2QuestionAnswerPost> QuestionSessionController::_answer
   record->answersOrder = answersOrder(*item.question);
   record->questionID = item.question->id;
   const auto& versions = provider().questionCalculator.questionCatalogVersionIDs();
-  if (auto found = versions.find(item.question->id); found != versions.end()) record->questionCatalogVersionID = found->second;
+  if (auto found = versions.find(item.question->id); found != versions.end())
+    record->questionCatalogVersionID = found->second;
   record->answerTimeSeconds = double((at - page.shownAt()) / 1000) / 1000.0;
   if (item.examModel) record->examModelID = item.examModel->id;
   record->date = utcAt(at);
@@ -508,7 +510,8 @@ std::shared_ptr<models::V2LearningSessionQuestion> QuestionSessionController::_s
   const auto& versions = provider().questionCalculator.questionCatalogVersionIDs();
   auto entry = std::make_shared<models::V2LearningSessionQuestion>();
   entry->questionID = item.question->id;
-  if (auto found = versions.find(item.question->id); found != versions.end()) entry->questionCatalogVersionID = found->second;
+  if (auto found = versions.find(item.question->id); found != versions.end())
+    entry->questionCatalogVersionID = found->second;
   if (item.examModel) entry->examModelID = item.examModel->id;
   entry->answersOrder = answersOrder(*item.question);
   return entry;

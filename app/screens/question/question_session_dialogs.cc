@@ -37,7 +37,8 @@ void showSessionExitDialog(Gtk::Widget& context, std::function<void()> onEnd) {
   frame::NativeDialogParams params;
   params.icon = "go-home-symbolic";
   params.showCancel = false;
-  async::spawn(frame::showNativeDialog(context, std::move(options), intl::intl("Möchtest du diese Sitzung beenden?"), params));
+  async::spawn(
+      frame::showNativeDialog(context, std::move(options), intl::intl("Möchtest du diese Sitzung beenden?"), params));
 }
 
 void showExamCancelDialog(Gtk::Widget& context, std::function<void()> onCancelExam) {
@@ -45,10 +46,11 @@ void showExamCancelDialog(Gtk::Widget& context, std::function<void()> onCancelEx
   options.push_back({intl::intl("Prüfung abbrechen"), std::move(onCancelExam)});
   frame::NativeDialogParams params;
   params.icon = "go-home-symbolic";
-  params.message = intl::intl("Achtung, die Prüfung wird abgebrochen und sie kann nur durch ein Passwort neugestartet werden");
+  params.message = intl::intl(
+      "Achtung, die Prüfung wird abgebrochen und sie kann nur durch ein Passwort neugestartet werden");
   params.showCancel = true;
-  async::spawn(
-      frame::showNativeDialog(context, std::move(options), intl::intl("Prüfung abbrechen und zurück zur Übersicht?"), params));
+  async::spawn(frame::showNativeDialog(context, std::move(options),
+                                       intl::intl("Prüfung abbrechen und zurück zur Übersicht?"), params));
 }
 
 void showTimeExpiredDialog(Gtk::Widget& context) {
@@ -59,10 +61,11 @@ void showTimeExpiredDialog(Gtk::Widget& context) {
 
 void showReadAloudLockedDialog(Gtk::Widget& context) {
   showBanner(context, intl::intl("Hinweis"),
-             intl::intl("Bei der echten Prüfung gibt es keine Vorlesefunktion, weshalb sie auch hier deaktiviert ist. Falls du "
-                        "bei der Prüfung Unterstützung beim Lesen benötigst, kannst du bei deiner Fahrschule einen "
-                        "Sprachhelfer beantragen. Dieser liest dir jede Frage einzeln vor. Damit es fair bleibt, bekommst du "
-                        "in diesem Fall außerdem die doppelte Zeit pro Modul."),
+             intl::intl(
+                 "Bei der echten Prüfung gibt es keine Vorlesefunktion, weshalb sie auch hier deaktiviert ist. Falls du "
+                 "bei der Prüfung Unterstützung beim Lesen benötigst, kannst du bei deiner Fahrschule einen "
+                 "Sprachhelfer beantragen. Dieser liest dir jede Frage einzeln vor. Damit es fair bleibt, bekommst du "
+                 "in diesem Fall außerdem die doppelte Zeit pro Modul."),
              intl::intl("Verstanden"), true);
 }
 

@@ -122,8 +122,9 @@ void QuestionAnswerBox::setLooks(const Looks& looks) {
   _symbol.set_no_show_all(!looks.symbols);
   _card.set_sensitive(true);
   if (AtkObject* accessible = _card.get_accessible() ? _card.get_accessible()->gobj() : nullptr) {
-    const std::string description =
-        looks.revealed ? (looks.correct ? intl::intl("Richtige Antwort") : intl::intl("Falsche Antwort")) : "";
+    const std::string description = looks.revealed
+                                        ? (looks.correct ? intl::intl("Richtige Antwort") : intl::intl("Falsche Antwort"))
+                                        : "";
     const char* now = atk_object_get_description(accessible);
     if (description != (now ? now : "")) atk_object_set_description(accessible, description.c_str());
   }
@@ -200,7 +201,7 @@ Gtk::Widget* makeOnlyGermanQuestionHint() {
   icon->set_from_icon_name("dialog-information-symbolic", Gtk::ICON_SIZE_MENU);
   icon->set_pixel_size(14);
   auto* text = Gtk::manage(new toolkit::AutoShrinkLabel(intl::intl("Diese Frage gibt es bei der Prüfung nur auf Deutsch."),
-                                                         1, 12, 9, toolkit::TextOverflow::ellipsis));
+                                                        1, 12, 9, toolkit::TextOverflow::ellipsis));
   text->set_hexpand(true);
   toolkit::setAccessibleName(*text, text->text());
   row->pack_start(*icon, false, false);

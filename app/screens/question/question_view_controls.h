@@ -41,8 +41,8 @@ class QuestionAnswerBox : public Gtk::Box {
     bool revealed = false;
     bool symbols = false;
   };
-  QuestionAnswerBox(std::string text, std::optional<std::string> translation, int minHeight,
-                    std::function<void()> onPressed, async::Clock& clock = async::defaultClock());
+  QuestionAnswerBox(std::string text, std::optional<std::string> translation, int minHeight, std::function<void()> onPressed,
+                    async::Clock& clock = async::defaultClock());
   void setLooks(const Looks& looks);
   const Looks& looks() const { return _looks; }
   Gtk::Button& card() { return _card; }

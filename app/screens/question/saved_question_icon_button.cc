@@ -60,7 +60,8 @@ void SavedQuestionIconButton::_setAnimating(bool on) {
                                       int(primary.get_blue() * 255));
     auto* colored = Gtk::manage(new tavik::ColorTint(tint));
     _animation = Gtk::manage(new tavik::TavikRive("assets/animations/details.riv", "bookmark", "save",
-                                                   Gtk::manage(new Gtk::Box()), tavik::TavikRive::OnLoaded{}, async::Duration(0), _clock));
+                                                  Gtk::manage(new Gtk::Box()), tavik::TavikRive::OnLoaded{},
+                                                  async::Duration(0), _clock));
     colored->add(*_animation);
     colored->set_size_request(48, 48);
     colored->set_halign(Gtk::ALIGN_CENTER);

@@ -50,8 +50,9 @@ void DifferentLanguageScreen::_build() {
   spacer->set_size_request(-1, 8);
   panel->pack_start(*spacer, false, false);
 
-  auto* next = Gtk::manage(new ui::SimpleButton(
-      intl::intl("Weiter"), [] { frame::AppNavigator::replaceRouteNamed(frame::NavigationRoute::fetcher); }));
+  auto* next = Gtk::manage(new ui::SimpleButton(intl::intl("Weiter"), [] {
+    frame::AppNavigator::replaceRouteNamed(frame::NavigationRoute::fetcher);
+  }));
   toolkit::setAccessibleName(*next, intl::intl("Weiter"));
   toolkit::setAccessibleId(*next, "different_language_confirm");
   next->set_halign(Gtk::ALIGN_CENTER);

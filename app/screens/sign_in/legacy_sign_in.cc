@@ -42,7 +42,8 @@ LocalizedMessage LocalizedAuthErrorMessages::noPasswordProvided() {
   return {intl::intl("Kein Passwort"), intl::intl("Gib ein Passwort ein.")};
 }
 LocalizedMessage LocalizedErrorMessages::unknownError(const std::string& detail) {
-  return {intl::intl("Unbekannter Fehler"), intl::intl("Ein unbekannter Fehler ist aufgetreten: {message}", {{"message", detail}})};
+  return {intl::intl("Unbekannter Fehler"),
+          intl::intl("Ein unbekannter Fehler ist aufgetreten: {message}", {{"message", detail}})};
 }
 
 std::optional<LocalizedMessage> LocalizedFirebaseErrorMessages::login(const std::string& code) {
@@ -52,9 +53,9 @@ std::optional<LocalizedMessage> LocalizedFirebaseErrorMessages::login(const std:
     return LocalizedMessage{intl::intl("Benutzer deaktiviert"),
                             intl::intl("Du darfst dich mit diesen Benutzer nicht anmelden. Er wurde deaktiviert.")};
   if (code == "user-not-found")
-    return LocalizedMessage{
-        intl::intl("Benutzer nicht gefunden"),
-        intl::intl("Der Benutzer den du angibst, wurde nicht gefunden. Du musst dich zuvor registrieren.")};
+    return LocalizedMessage{intl::intl("Benutzer nicht gefunden"),
+                            intl::intl(
+                                "Der Benutzer den du angibst, wurde nicht gefunden. Du musst dich zuvor registrieren.")};
   if (code == "wrong-password")
     return LocalizedMessage{intl::intl("Falsches Passwort"),
                             intl::intl("Das Passwort, welches du eingegeben hast, ist nicht korrekt.")};
@@ -135,9 +136,10 @@ LoginScreen::LoginScreen(FirebaseAuthProvider& auth) : Gtk::Box(Gtk::ORIENTATION
     return label;
   };
   std::vector<Gtk::Widget*> children;
-  children.push_back(notice(intl::intl("Das Anmelden mit Mail/Google/Apple ist veraltet und wird in Zukunft entfernt. "
-                                       "Stattdessen kannst du dich direkt mit deinem Ticket Code anmelden. Deine Daten "
-                                       "bleiben alle erhalten.")));
+  children.push_back(
+      notice(intl::intl("Das Anmelden mit Mail/Google/Apple ist veraltet und wird in Zukunft entfernt. "
+                        "Stattdessen kannst du dich direkt mit deinem Ticket Code anmelden. Deine Daten "
+                        "bleiben alle erhalten.")));
   children.push_back(notice(intl::intl(
       "Falls du deinen Code verloren hast, kannst du dir von deiner Fahrschule diesen erneut ausdrucken lassen.")));
   _email.set_placeholder_text(intl::intl("E-Mail"));
@@ -173,9 +175,9 @@ LoginScreen::LoginScreen(FirebaseAuthProvider& auth) : Gtk::Box(Gtk::ORIENTATION
   children.push_back(noAccount);
   children.push_back(link(intl::intl("Zugangsdaten vergessen"), [] {
     async::spawn(tavik::infoDialog(frame::AppNavigator::navigator(),
-                                     intl::intl("Kommt vor, ist kein Problem! Schau einfach bei deiner Fahrschule vorbei und "
-                                                "die drucken dir deinen Zugang erneut aus."),
-                                     intl::intl("Zugangsdaten vergessen"), toTicketCode));
+                                   intl::intl("Kommt vor, ist kein Problem! Schau einfach bei deiner Fahrschule vorbei und "
+                                              "die drucken dir deinen Zugang erneut aus."),
+                                   intl::intl("Zugangsdaten vergessen"), toTicketCode));
   }));
   auto* separator = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
   auto* left = Gtk::manage(new Gtk::Separator());

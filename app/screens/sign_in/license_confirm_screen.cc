@@ -95,8 +95,8 @@ LicenseConfirmScreen::LicenseConfirmScreen(provider::ApiProvider& provider, Auth
   space->set_size_request(-1, 64);
   column->pack_start(*space, true, true);
 
-  auto* start = Gtk::manage(new ui::SimpleButton(intl::intl("Jetzt starten"),
-                                                 [this] { async::spawn(_controller->submitLicense(*this)); }));
+  auto* start = Gtk::manage(
+      new ui::SimpleButton(intl::intl("Jetzt starten"), [this] { async::spawn(_controller->submitLicense(*this)); }));
   toolkit::setAccessibleName(*start, intl::intl("Jetzt starten"));
   toolkit::setAccessibleId(*start, "ticket_confirm");
   start->set_halign(Gtk::ALIGN_CENTER);
@@ -113,14 +113,15 @@ LicenseConfirmScreen::LicenseConfirmScreen(provider::ApiProvider& provider, Auth
   notMe->signal_clicked().connect([this] {
     tavik::showBannerDialog(
         *this, intl::intl("Das bist nicht du?"),
-        intl::intl("Wenn das nicht dein Name ist, dann wende dich bitte an das Büro deiner Fahrschule, weil es sich dann um "
-                   "eine Verwechslung handelt. Das zu klären ist wichtig, weil an das Ticket persönliche Daten gebunden sind."),
+        intl::intl(
+            "Wenn das nicht dein Name ist, dann wende dich bitte an das Büro deiner Fahrschule, weil es sich dann um "
+            "eine Verwechslung handelt. Das zu klären ist wichtig, weil an das Ticket persönliche Daten gebunden sind."),
         std::string("assets/banner/banner_4_stop_police.webp"),
         tavik::bannerButton(intl::intl("Anderes Ticket eingeben"),
-                                  [this] {
-                                    tavik::BannerDialog::defaultHandler(*this);
-                                    frame::AppNavigator::navigator().pop();
-                                  }),
+                            [this] {
+                              tavik::BannerDialog::defaultHandler(*this);
+                              frame::AppNavigator::navigator().pop();
+                            }),
         tavik::bannerButton(intl::intl("Mit diesem Ticket fortfahren")));
   });
   column->pack_start(*notMe, false, false);

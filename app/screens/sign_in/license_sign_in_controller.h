@@ -77,8 +77,8 @@ class LicenseSignInController : public async::ChangeNotifier {
     bool empty = false;
   };
   void _lookUp();
-  static async::Task<void> _runLookup(LicenseSignInController* self, async::LivenessGuard guard,
-                                      std::shared_ptr<Slot> slot, std::string code);
+  static async::Task<void> _runLookup(LicenseSignInController* self, async::LivenessGuard guard, std::shared_ptr<Slot> slot,
+                                      std::string code);
 
   Lookup _lookup;
   std::string _code;

@@ -75,9 +75,8 @@ LicenseCodeInput::LicenseCodeInput(std::function<void(std::string)> onChanged, s
   _entry.set_name("ticket_sign_in_input");
   // Focus coming back (after a dialog) leaves the code as it is, the cursor at its end: with the
   // whole text selected the next key would replace it.
-  g_signal_connect_after(_entry.gobj(), "grab-focus", G_CALLBACK(+[](GtkWidget* entry, gpointer) {
-                           gtk_editable_set_position(GTK_EDITABLE(entry), -1);
-                         }),
+  g_signal_connect_after(_entry.gobj(), "grab-focus",
+                         G_CALLBACK(+[](GtkWidget* entry, gpointer) { gtk_editable_set_position(GTK_EDITABLE(entry), -1); }),
                          nullptr);
   g_signal_connect(_entry.gobj(), "insert-text", G_CALLBACK(&LicenseCodeInput::_onInsert), this);
   // After a reformat during an insertion the cursor goes to the end, not behind the insertion.
@@ -320,13 +319,11 @@ void LicenseSignInScreen::_build() {
                             tavik::bannerButton(intl::intl("Verstanden")));
   }));
   if (flavors::F::appFlavor() == flavors::Flavor::tavik) {
-    children.push_back(textButton(intl::intl("Mit Zugangsdaten anmelden (veraltet)"), [] {
-      frame::AppNavigator::replaceRouteNamed(frame::NavigationRoute::introLogin);
-    }));
+    children.push_back(textButton(intl::intl("Mit Zugangsdaten anmelden (veraltet)"),
+                                  [] { frame::AppNavigator::replaceRouteNamed(frame::NavigationRoute::introLogin); }));
   }
   children.push_back(textButton(intl::intl("Ich benötige Hilfe"), [] {
-    frame::AppNavigator::navigator().push(
-        homepage::settings_tab::helpScreenRoute(provider::HelpArticleViewType::signedOut));
+    frame::AppNavigator::navigator().push(homepage::settings_tab::helpScreenRoute(provider::HelpArticleViewType::signedOut));
   }));
 
   AuthBackgroundOptions options;
@@ -383,7 +380,8 @@ void LicenseSignInScreen::showLookupFailure(std::exception_ptr failure) {
   unknown.status = 500;
   unknown.action = [](const boost::json::value&) {
     tavik::showBannerDialog(dialogContext(), intl::intl("Ticket nicht gefunden"),
-                            intl::intl("Dieses Ticket existiert nicht. Überprüfe ob du deinen Code richtig eingegeben hast."),
+                            intl::intl(
+                                "Dieses Ticket existiert nicht. Überprüfe ob du deinen Code richtig eingegeben hast."),
                             std::string(kAccidentBanner));
   };
   network::DialogExtension::handle(failure, {unknown});

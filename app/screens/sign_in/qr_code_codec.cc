@@ -31,7 +31,8 @@ const QrCodeCodec& QrCodeCodec::studentId() {
 std::vector<std::uint8_t> QrCodeCodec::scramble(std::string_view text) const {
   std::vector<std::uint8_t> out(text.size());
   for (std::size_t i = 0; i < text.size(); ++i)
-    out[i] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(text[i]) + static_cast<std::uint8_t>(_key[i % _key.size()]));
+    out[i] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(text[i]) +
+                                       static_cast<std::uint8_t>(_key[i % _key.size()]));
   return out;
 }
 

@@ -13,11 +13,13 @@ namespace sign_in {
 
 std::string welcomeText() {
   if (flavors::F::appFlavor() == flavors::Flavor::tavik)
-    return intl::intl("Tavik wird dich auf deinem Weg zum Führerschein begleiten. Von der Organisation deiner Fahrstunden "
-                      "bis zum idealen Vorbereiten auf deine Prüfungen ist alles dabei!");
-  return intl::intl("Die {name} App wird dich auf deinem Weg zum Führerschein begleiten. Von der Organisation deiner "
-                    "Fahrstunden bis zum idealen Vorbereiten auf deine Prüfungen ist alles dabei!",
-                    {{"name", flavors::F::title()}});
+    return intl::intl(
+        "Tavik wird dich auf deinem Weg zum Führerschein begleiten. Von der Organisation deiner Fahrstunden "
+        "bis zum idealen Vorbereiten auf deine Prüfungen ist alles dabei!");
+  return intl::intl(
+      "Die {name} App wird dich auf deinem Weg zum Führerschein begleiten. Von der Organisation deiner "
+      "Fahrstunden bis zum idealen Vorbereiten auf deine Prüfungen ist alles dabei!",
+      {{"name", flavors::F::title()}});
 }
 
 NextCardPadding nextCardPadding(bool large) {

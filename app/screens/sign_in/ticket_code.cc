@@ -15,7 +15,8 @@ std::optional<std::string> queryParameter(const std::string& text, const char* n
   if (!uri) {
     // A path with a query and no scheme ("/dl?c=…") is no absolute URI; read it against a base.
     GUri* base = g_uri_parse("tavik-link:///", G_URI_FLAGS_NONE, nullptr);
-    uri = g_uri_parse_relative(base, text.c_str(), GUriFlags(G_URI_FLAGS_PARSE_RELAXED | G_URI_FLAGS_ENCODED_QUERY), nullptr);
+    uri = g_uri_parse_relative(base, text.c_str(), GUriFlags(G_URI_FLAGS_PARSE_RELAXED | G_URI_FLAGS_ENCODED_QUERY),
+                               nullptr);
     g_uri_unref(base);
   }
   if (!uri) return std::nullopt;

@@ -22,9 +22,7 @@ TicketExchangeServices TicketExchangeServices::of(provider::ApiProvider& provide
     auto answer = co_await provider.postV2AuthAuthToken(request);
     co_return answer ? answer->token : std::string();
   };
-  services.storeToken = [](std::string token) -> async::Task<void> {
-    co_await provider::setAuthToken(std::move(token));
-  };
+  services.storeToken = [](std::string token) -> async::Task<void> { co_await provider::setAuthToken(std::move(token)); };
   services.preferredLanguage = [] { return intl::getPreferredLocale().languageCode; };
   services.loadStudent = [&provider]() -> async::Task<void> { co_await provider.getV2Student(); };
   services.isEmployee = [&provider]() -> async::Task<bool> {
@@ -95,7 +93,7 @@ async::Task<void> LicenseConfirmController::submitLicense(Ui& ui) {
     failure = std::current_exception();
     const int status = failureStatus(failure);
     kTicketExchangeLog.debug(status >= 0 ? "Ticket activation failed with status " + std::to_string(status)
-                           : std::string("Ticket activation failed: ") + error.what());
+                                         : std::string("Ticket activation failed: ") + error.what());
   }
   if (!guard) co_return;
   _submitting = false;

@@ -51,8 +51,8 @@ qr::GreyPicture greyOf(const Glib::RefPtr<Gdk::Pixbuf>& picture) {
 
 }  // namespace
 
-CourseLessonAttendanceScanner::CourseLessonAttendanceScanner(records::List<schemas::CourseLessonStudent> participants, Scan scan,
-                                                             std::shared_ptr<tavik::ImagePicker> picker)
+CourseLessonAttendanceScanner::CourseLessonAttendanceScanner(records::List<schemas::CourseLessonStudent> participants,
+                                                             Scan scan, std::shared_ptr<tavik::ImagePicker> picker)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
       _participants(std::move(participants)),
       _scan(std::move(scan)),

@@ -17,7 +17,8 @@ std::string surnameKey(const schemas::CourseLessonStudent& entry) {
 
 }  // namespace
 
-std::shared_ptr<schemas::Course> courseOfLesson(const schemas::CourseLesson& lesson, const records::List<schemas::Course>& userCourses) {
+std::shared_ptr<schemas::Course> courseOfLesson(const schemas::CourseLesson& lesson,
+                                                const records::List<schemas::Course>& userCourses) {
   for (const auto& course : userCourses) {
     if (!course || !course->edges.courseLessons) continue;
     for (const auto& held : *course->edges.courseLessons)
@@ -66,9 +67,9 @@ records::List<schemas::CourseLessonStudent> withPresenceAnswer(const records::Li
   return out;
 }
 
-std::shared_ptr<schemas::CourseLessonStudent> scannedParticipant(std::string_view scanned,
-                                                                 const records::List<schemas::CourseLessonStudent>& participants,
-                                                                 const sign_in::QrCodeCodec& codec) {
+std::shared_ptr<schemas::CourseLessonStudent> scannedParticipant(
+    std::string_view scanned, const records::List<schemas::CourseLessonStudent>& participants,
+    const sign_in::QrCodeCodec& codec) {
   const auto id = codec.decode(scanned);
   if (!id || id->empty()) return nullptr;
   for (const auto& participant : participants)

@@ -19,7 +19,8 @@ namespace teacher {
 
 // The first of the user's courses that holds a lesson of this lesson's id, else the lesson's
 // own course; none when neither exists.
-std::shared_ptr<schemas::Course> courseOfLesson(const schemas::CourseLesson& lesson, const records::List<schemas::Course>& userCourses);
+std::shared_ptr<schemas::Course> courseOfLesson(const schemas::CourseLesson& lesson,
+                                                const records::List<schemas::Course>& userCourses);
 
 // By surname, compared byte by byte (capitals before small letters); an entry without a student
 // or a surname sorts as "Z". Equal keys keep no particular order.
@@ -43,8 +44,8 @@ records::List<schemas::CourseLessonStudent> withPresenceAnswer(const records::Li
 
 // The entry of the lesson's student whose student card a scanned text is; none for a text that
 // is no card of this codec or names nobody of the lesson.
-std::shared_ptr<schemas::CourseLessonStudent> scannedParticipant(std::string_view scanned,
-                                                                 const records::List<schemas::CourseLessonStudent>& participants,
-                                                                 const sign_in::QrCodeCodec& codec);
+std::shared_ptr<schemas::CourseLessonStudent> scannedParticipant(
+    std::string_view scanned, const records::List<schemas::CourseLessonStudent>& participants,
+    const sign_in::QrCodeCodec& codec);
 
 }  // namespace teacher

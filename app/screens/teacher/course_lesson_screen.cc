@@ -41,7 +41,8 @@ Gtk::Widget* attendanceRow(const schemas::CourseLessonStudent& entry, std::funct
   const auto& student = entry.edges.student;
   const std::string name = attendanceAvatarName(entry);
   ui::AvatarCircle* avatar = student && student->edges.profilePicture
-                                 ? Gtk::manage(new ui::AvatarCircle(name, student->edges.profilePicture->filePath, "", 2.0 / 3.0))
+                                 ? Gtk::manage(
+                                       new ui::AvatarCircle(name, student->edges.profilePicture->filePath, "", 2.0 / 3.0))
                                  : Gtk::manage(new ui::AvatarCircle(name, 2.0 / 3.0));
   avatar->set_valign(Gtk::ALIGN_CENTER);
   row->pack_start(*avatar, false, false);
@@ -75,7 +76,8 @@ Gtk::Widget* attendanceRow(const schemas::CourseLessonStudent& entry, std::funct
 
 }  // namespace
 
-CourseLessonAttendanceCard::CourseLessonAttendanceCard(provider::ApiProvider& provider, std::shared_ptr<schemas::CourseLesson> lesson,
+CourseLessonAttendanceCard::CourseLessonAttendanceCard(provider::ApiProvider& provider,
+                                                       std::shared_ptr<schemas::CourseLesson> lesson,
                                                        std::shared_ptr<tavik::ImagePicker> picker)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _provider(provider), _lesson(std::move(lesson)), _picker(std::move(picker)) {
   if (_lesson->edges.courseLessonStudents) _attendance = *_lesson->edges.courseLessonStudents;
@@ -100,7 +102,8 @@ void CourseLessonAttendanceCard::_build() {
   sortAttendance(_attendance);
   for (const auto& entry : _attendance) {
     if (!entry) continue;
-    _rows.pack_start(*attendanceRow(*entry, [this, id = entry->studentID](bool present) { _changed(id, present); }, _reverting),
+    _rows.pack_start(*attendanceRow(
+                         *entry, [this, id = entry->studentID](bool present) { _changed(id, present); }, _reverting),
                      false, false);
   }
   _rows.show_all();
@@ -110,8 +113,8 @@ void CourseLessonAttendanceCard::_changed(const std::string& studentID, bool pre
   async::spawn(updateStudentPresence(_lesson->id, studentID, present, false));
 }
 
-async::Task<void> CourseLessonAttendanceCard::updateStudentPresence(std::string courseLessonId, std::string studentId, bool isPresent,
-                                                                    bool checkedViaQrCode) {
+async::Task<void> CourseLessonAttendanceCard::updateStudentPresence(std::string courseLessonId, std::string studentId,
+                                                                    bool isPresent, bool checkedViaQrCode) {
   auto alive = _liveness.guard();
   auto body = std::make_shared<models::CourseLessonPatch>();
   body->present = isPresent;
@@ -163,7 +166,8 @@ void CourseLessonSignCard::_build() {
     if (!alive) return;
     selectSigner(_selection, signerID);
     // The sections are built anew with their flags, once the caller is done.
-    async::post(alive, [this] { _build(); }, async::PostPriority::idle);
+    async::post(
+        alive, [this] { _build(); }, async::PostPriority::idle);
   };
   for (const auto& participant : _signers) {
     if (!participant) continue;
@@ -188,7 +192,8 @@ void CourseLessonSignCard::_build() {
 
 LegacyCourseLessonScreen::LegacyCourseLessonScreen(std::shared_ptr<schemas::CourseLesson> lesson,
                                                    std::shared_ptr<calendar::TavikAppointment> appointment,
-                                                   provider::ApiProvider* provider, std::shared_ptr<tavik::ImagePicker> picker)
+                                                   provider::ApiProvider* provider,
+                                                   std::shared_ptr<tavik::ImagePicker> picker)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
       _provider(provider ? *provider : provider::ApiProvider::instance()),
       _lesson(std::move(lesson)),
@@ -211,9 +216,9 @@ LegacyCourseLessonScreen::Layout LegacyCourseLessonScreen::_layout() const {
 }
 
 Gtk::Widget* LegacyCourseLessonScreen::_details(const Layout& layout) {
-  std::vector<Gtk::Widget*> lines{
-      makeLessonDetailLine("calendar_today", localLessonTime(_appointment->from, "%d.%m.%Y")),
-      makeLessonDetailLine("schedule", localLessonTime(_appointment->from, "%H:%M") + " - " + localLessonTime(_appointment->to, "%H:%M"))};
+  std::vector<Gtk::Widget*> lines{makeLessonDetailLine("calendar_today", localLessonTime(_appointment->from, "%d.%m.%Y")),
+                                  makeLessonDetailLine("schedule", localLessonTime(_appointment->from, "%H:%M") + " - " +
+                                                                       localLessonTime(_appointment->to, "%H:%M"))};
   if (layout.showEmployees) {
     std::string instructors;
     if (_lesson->edges.employees)

@@ -33,7 +33,8 @@ class CourseLessonAttendanceCard : public Gtk::Box {
                              std::shared_ptr<tavik::ImagePicker> picker = nullptr);
 
   // Sends the presence and puts the answer into the list; a failure goes to the error dialog.
-  async::Task<void> updateStudentPresence(std::string courseLessonId, std::string studentId, bool isPresent, bool checkedViaQrCode);
+  async::Task<void> updateStudentPresence(std::string courseLessonId, std::string studentId, bool isPresent,
+                                          bool checkedViaQrCode);
   // Pushes the QR scanner page.
   void openScanner();
   const records::List<schemas::CourseLessonStudent>& attendance() const { return _attendance; }
@@ -70,7 +71,8 @@ class CourseLessonSignCard : public Gtk::Box {
 class LegacyCourseLessonScreen : public Gtk::Box {
  public:
   // The program's data provider unless one is given.
-  LegacyCourseLessonScreen(std::shared_ptr<schemas::CourseLesson> lesson, std::shared_ptr<calendar::TavikAppointment> appointment,
+  LegacyCourseLessonScreen(std::shared_ptr<schemas::CourseLesson> lesson,
+                           std::shared_ptr<calendar::TavikAppointment> appointment,
                            provider::ApiProvider* provider = nullptr, std::shared_ptr<tavik::ImagePicker> picker = nullptr);
   const std::shared_ptr<schemas::CourseLesson>& lesson() const { return _lesson; }
 

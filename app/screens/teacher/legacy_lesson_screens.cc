@@ -113,10 +113,14 @@ std::pair<double, double> meetingPoint(double lat, double lng) {
   return {clamped, wrapped};
 }
 
-DrivingLessonStudentSection::DrivingLessonStudentSection(provider::ApiProvider& provider, std::shared_ptr<schemas::DrivingLesson> lesson,
+DrivingLessonStudentSection::DrivingLessonStudentSection(provider::ApiProvider& provider,
+                                                         std::shared_ptr<schemas::DrivingLesson> lesson,
                                                          std::shared_ptr<schemas::DrivingLessonStudent> participant,
                                                          std::function<void(std::string)> select, bool active)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8), _provider(provider), _lesson(std::move(lesson)), _participant(std::move(participant)) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8),
+      _provider(provider),
+      _lesson(std::move(lesson)),
+      _participant(std::move(participant)) {
   const auto& student = _participant->edges.student;
   SignatureSlot::Signer signer;
   signer.current = _participant->edges.signatureStudent;
@@ -130,7 +134,9 @@ DrivingLessonStudentSection::DrivingLessonStudentSection(provider::ApiProvider& 
     body->signatureImageID = imageID;
     return provider.patchEmployeeDrivingLessonStudentSignature(lessonID, studentID, body);
   };
-  signer.stored = [participant = _participant](std::shared_ptr<schemas::Image> image) { participant->edges.signatureStudent = image; };
+  signer.stored = [participant = _participant](std::shared_ptr<schemas::Image> image) {
+    participant->edges.signatureStudent = image;
+  };
   pack_start(*Gtk::manage(new SignatureSlot(provider, std::move(signer))), false, false);
   pack_start(_cardSlot, false, false);
   pack_start(_trainingSlot, false, false);
@@ -156,8 +162,8 @@ async::Task<void> DrivingLessonStudentSection::_loadData() {
       button->signal_clicked().connect([this] {
         auto* navigator = toolkit::Navigator::of(*this);
         if (!navigator) return;
-        navigator->push(std::make_unique<ui::FadePageRoute>(
-            [&provider = _provider, details = _details, participant = _participant] {
+        navigator->push(
+            std::make_unique<ui::FadePageRoute>([&provider = _provider, details = _details, participant = _participant] {
               return Gtk::manage(new StudentView(provider, details, participant));
             }));
       });
@@ -176,7 +182,8 @@ async::Task<void> DrivingLessonStudentSection::_loadData() {
 void DrivingLessonStudentSection::_buildCards() {
   for (auto* child : _trainingSlot.get_children()) _trainingSlot.remove(*child), delete child;
   for (const auto& topic : _topics)
-    _trainingSlot.pack_start(*Gtk::manage(new TrainingCard(topic, [this, topic](std::int64_t value) { changeValue(topic, value); })),
+    _trainingSlot.pack_start(*Gtk::manage(
+                                 new TrainingCard(topic, [this, topic](std::int64_t value) { changeValue(topic, value); })),
                              false, false);
   _trainingSlot.show_all();
 }
@@ -185,19 +192,23 @@ void DrivingLessonStudentSection::changeValue(const std::shared_ptr<schemas::Edu
                                               std::int64_t value) {
   // The held action outlives the section when it must: it keeps what it sends and rebuilds the
   // cards only while the section is there.
-  _debouncers.run(topic->trainingCardTopicID, [this, alive = _liveness.guard(), &provider = _provider, topic, value,
-                                               studentID = _participant->studentID, lessonID = _participant->drivingLessonID] {
-    async::spawn(sendTrainingCardValue(provider, studentID, lessonID, topic, value, [this, alive] {
-      // Rebuilt on the next turn: the card whose control sent the value may be the caller.
-      async::post(alive, [this] { _buildCards(); }, async::PostPriority::idle);
-    }));
-  });
+  _debouncers.run(topic->trainingCardTopicID,
+                  [this, alive = _liveness.guard(), &provider = _provider, topic, value, studentID = _participant->studentID,
+                   lessonID = _participant->drivingLessonID] {
+                    async::spawn(sendTrainingCardValue(provider, studentID, lessonID, topic, value, [this, alive] {
+                      // Rebuilt on the next turn: the card whose control sent the value may be the caller.
+                      async::post(
+                          alive, [this] { _buildCards(); }, async::PostPriority::idle);
+                    }));
+                  });
 }
 
 LegacyDrivingLessonScreen::LegacyDrivingLessonScreen(std::shared_ptr<schemas::DrivingLesson> lesson,
                                                      std::shared_ptr<calendar::TavikAppointment> appointment,
                                                      provider::ApiProvider* provider)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _provider(provider ? *provider : provider::ApiProvider::instance()), _lesson(std::move(lesson)),
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      _provider(provider ? *provider : provider::ApiProvider::instance()),
+      _lesson(std::move(lesson)),
       _appointment(std::move(appointment)) {
   if (_lesson) {
     if (_lesson->edges.drivingLessonEmployees)
@@ -214,7 +225,7 @@ Gtk::Widget* LegacyDrivingLessonScreen::_details() {
   const bool location = employee || _provider.isFeatureEnabled(provider::features::drivingLessonLocation);
   std::vector<Gtk::Widget*> lines{makeLessonDetailLine("calendar_today", localLessonTime(_appointment->from, "%d.%m.%Y")),
                                   makeLessonDetailLine("schedule", localLessonTime(_appointment->from, "%H:%M") + " - " +
-                                                             localLessonTime(_appointment->to, "%H:%M"))};
+                                                                       localLessonTime(_appointment->to, "%H:%M"))};
   if (vehicles && _lesson->edges.vehicles && !_lesson->edges.vehicles->empty()) {
     std::string plates;
     for (const auto& v : *_lesson->edges.vehicles) plates += (plates.empty() ? "" : ", ") + v->licensePlate.value_or("");
@@ -247,7 +258,8 @@ void LegacyDrivingLessonScreen::_build() {
   if (employee || _provider.isFeatureEnabled(provider::features::drivingLessonVehicles)) {
     if (_lesson->edges.vehicles)
       for (const auto& v : *_lesson->edges.vehicles)
-        if (auto path = cdnPathOf(v->edges.appPreview); !path.empty()) pictures.push_back({v->licensePlate.value_or(""), path});
+        if (auto path = cdnPathOf(v->edges.appPreview); !path.empty())
+          pictures.push_back({v->licensePlate.value_or(""), path});
   }
   const auto& place = _lesson->edges.startLocation;
   if (place && (employee || _provider.isFeatureEnabled(provider::features::drivingLessonLocation)))
@@ -270,7 +282,8 @@ void LegacyDrivingLessonScreen::_build() {
       if (!alive) return;
       selectSigner(_selection, signerID);
       // The sections are built anew with their flags, once the caller is done.
-      async::post(alive, [this] { _build(); }, async::PostPriority::idle);
+      async::post(
+          alive, [this] { _build(); }, async::PostPriority::idle);
     };
     if (_lesson->edges.drivingLessonEmployees)
       for (const auto& entry : *_lesson->edges.drivingLessonEmployees) {
@@ -294,9 +307,9 @@ void LegacyDrivingLessonScreen::_build() {
       for (const auto& participant : *_lesson->edges.drivingLessonStudents) {
         const auto& student = participant->edges.student;
         column->pack_start(*sectionHeading(student ? student->firstname + " " + student->surname : " "), false, false);
-        column->pack_start(
-            *Gtk::manage(new DrivingLessonStudentSection(_provider, _lesson, participant, select, _selection[participant->studentID])),
-            false, false);
+        column->pack_start(*Gtk::manage(new DrivingLessonStudentSection(_provider, _lesson, participant, select,
+                                                                        _selection[participant->studentID])),
+                           false, false);
       }
   }
   column->pack_start(*Gtk::manage(new MapsSlidingUpPanelImageViewer(pictures)), false, false);

@@ -39,8 +39,8 @@ void applyLessonPageMargins(Gtk::Box& column);
 class DrivingLessonStudentSection : public Gtk::Box {
  public:
   DrivingLessonStudentSection(provider::ApiProvider& provider, std::shared_ptr<schemas::DrivingLesson> lesson,
-                              std::shared_ptr<schemas::DrivingLessonStudent> participant, std::function<void(std::string)> select,
-                              bool active);
+                              std::shared_ptr<schemas::DrivingLessonStudent> participant,
+                              std::function<void(std::string)> select, bool active);
 
   // Sends a topic's value as a card's change does.
   void changeValue(const std::shared_ptr<schemas::EducationPathStepTrainingCardTopic>& topic, std::int64_t value);
@@ -63,7 +63,8 @@ class DrivingLessonStudentSection : public Gtk::Box {
 class LegacyDrivingLessonScreen : public Gtk::Box {
  public:
   // The program's data provider unless one is given.
-  LegacyDrivingLessonScreen(std::shared_ptr<schemas::DrivingLesson> lesson, std::shared_ptr<calendar::TavikAppointment> appointment,
+  LegacyDrivingLessonScreen(std::shared_ptr<schemas::DrivingLesson> lesson,
+                            std::shared_ptr<calendar::TavikAppointment> appointment,
                             provider::ApiProvider* provider = nullptr);
   const std::shared_ptr<schemas::DrivingLesson>& lesson() const { return _lesson; }
 

@@ -43,7 +43,8 @@ MapsSlidingUpPanelImageViewer::MapsSlidingUpPanelImageViewer(std::vector<MapsSli
 }
 
 void MapsSlidingUpPanelImageViewer::open(int index) {
-  if (auto* navigator = toolkit::Navigator::of(*this)) tavik::showPhotoGalleryDialog(*navigator, galleryForTap(_images, index));
+  if (auto* navigator = toolkit::Navigator::of(*this))
+    tavik::showPhotoGalleryDialog(*navigator, galleryForTap(_images, index));
 }
 
 MapWithMarkersSlidingUpPanelScreen::MapWithMarkersSlidingUpPanelScreen(Gtk::Widget* content)

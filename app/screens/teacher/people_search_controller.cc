@@ -21,8 +21,12 @@ bool nameMatches(const std::string& name, const std::string& query) {
   return lower(name).find(lower(query)) != std::string::npos;
 }
 
-PeopleSearchController::PeopleSearchController(records::List<schemas::Employee> colleagues, FetchStudents fetch, Report report)
-    : _allColleagues(std::move(colleagues)), _fetch(std::move(fetch)), _report(std::move(report)), _colleagues(_allColleagues) {}
+PeopleSearchController::PeopleSearchController(records::List<schemas::Employee> colleagues, FetchStudents fetch,
+                                               Report report)
+    : _allColleagues(std::move(colleagues)),
+      _fetch(std::move(fetch)),
+      _report(std::move(report)),
+      _colleagues(_allColleagues) {}
 
 PeopleSearchController::~PeopleSearchController() = default;
 

@@ -38,7 +38,6 @@ namespace {
 
 constexpr const char* kDoneColor = "#2E7D32";
 
-
 // An icon in its container, a gap of 8 and one line of text; underlined and tappable with an
 // action.
 Gtk::Widget* buildIconRow(const std::string& icon, const std::string& text, std::function<void()> onTap = {}) {
@@ -156,7 +155,8 @@ EducationOverview::EducationOverview(const schemas::Purchase& purchase) : Gtk::B
       for (const auto& definition : *path->edges.educationPathDefinitions) {
         if (!open.empty()) {
           std::vector<Gtk::Widget*> tiles;
-          for (const auto& invoice : open) tiles.push_back(tile(invoice->invoiceNumber.value_or(""), invoiceSubtitle(*invoice), {}, {}));
+          for (const auto& invoice : open)
+            tiles.push_back(tile(invoice->invoiceNumber.value_or(""), invoiceSubtitle(*invoice), {}, {}));
           pack_start(*Gtk::manage(new ui::SimpleCard(intl::intl("Offene Rechnungen"), tiles)), false, false);
         }
         auto* name = Gtk::manage(new Gtk::Label(path->name));
@@ -175,8 +175,9 @@ StudentDetailsPanel::StudentDetailsPanel(provider::ApiProvider& provider, const 
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16) {
   auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16));
   auto listOf = [](const auto& optional) { return optional ? *optional : std::decay_t<decltype(*optional)>{}; };
-  auto source = std::make_shared<calendar::StudentCalendarDataSource>(
-      listOf(student.edges.courseLessons), listOf(student.edges.drivingLessons), listOf(student.edges.examLists));
+  auto source = std::make_shared<calendar::StudentCalendarDataSource>(listOf(student.edges.courseLessons),
+                                                                      listOf(student.edges.drivingLessons),
+                                                                      listOf(student.edges.examLists));
   auto* calendarView = Gtk::manage(new calendar::TavikSimpleDayCalendar(provider, source));
   calendarView->set_size_request(-1, 275);
   column->pack_start(*Gtk::manage(new ui::SimpleCollapsedCard(intl::intl("Kalender"), calendarView, true)), false, false);
@@ -193,10 +194,10 @@ StudentDetailsPanel::StudentDetailsPanel(provider::ApiProvider& provider, const 
       }
       if (const auto suffix = inspectionTripSuffix(*list); !suffix.empty()) title += " " + suffix;
       finished = list->finishedInspectionTrip && list->finishedInspectionTrip->micros < g_get_real_time();
-      tiles.push_back(tile(title, logbookSubtitle(*list), finished ? std::optional<std::string>(kDoneColor) : std::nullopt,
-                           [column] {
-                             async::spawn(tavik::infoDialog(*column, intl::intl("Funktion wurde aus technischen Gründen deaktiviert")));
-                           }));
+      tiles.push_back(
+          tile(title, logbookSubtitle(*list), finished ? std::optional<std::string>(kDoneColor) : std::nullopt, [column] {
+            async::spawn(tavik::infoDialog(*column, intl::intl("Funktion wurde aus technischen Gründen deaktiviert")));
+          }));
     }
     column->pack_start(*Gtk::manage(new ui::SimpleCard(intl::intl("Fahrtenbücher"), tiles)), false, false);
   }
@@ -204,7 +205,8 @@ StudentDetailsPanel::StudentDetailsPanel(provider::ApiProvider& provider, const 
     auto* educations = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16));
     for (const auto& purchase : *student.edges.purchases)
       educations->pack_start(*Gtk::manage(new EducationOverview(*purchase)), false, false);
-    column->pack_start(*Gtk::manage(new ui::SimpleCollapsedCard(intl::intl("Ausbildungen"), educations, true, {16, 8, 16, 16})),
+    column->pack_start(*Gtk::manage(
+                           new ui::SimpleCollapsedCard(intl::intl("Ausbildungen"), educations, true, {16, 8, 16, 16})),
                        false, false);
   }
   pack_start(*ui::optimalWidthClamp(*column), false, false);
@@ -212,7 +214,10 @@ StudentDetailsPanel::StudentDetailsPanel(provider::ApiProvider& provider, const 
 
 StudentView::StudentView(provider::ApiProvider& provider, std::shared_ptr<schemas::Student> details,
                          std::shared_ptr<schemas::DrivingLessonStudent> participant)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _provider(provider), _details(std::move(details)), _participant(std::move(participant)) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      _provider(provider),
+      _details(std::move(details)),
+      _participant(std::move(participant)) {
   get_style_context()->add_class("tavik-scaffold");
   const auto& student = _participant->edges.student;
   if (student && student->edges.profilePicture && student->edges.profilePicture->edges.file)
@@ -227,7 +232,8 @@ StudentView::StudentView(provider::ApiProvider& provider, std::shared_ptr<schema
 
   _scroller = Gtk::manage(new Gtk::ScrolledWindow());
   _scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  _scroller->get_vadjustment()->signal_value_changed().connect([this] { setScrolled(_scroller->get_vadjustment()->get_value()); });
+  _scroller->get_vadjustment()->signal_value_changed().connect(
+      [this] { setScrolled(_scroller->get_vadjustment()->get_value()); });
   auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
   column->set_margin_start(16);
   column->set_margin_end(16);
@@ -259,8 +265,9 @@ StudentView::StudentView(provider::ApiProvider& provider, std::shared_ptr<schema
                                  buildIconRow("mail", mail, [mail] { openEmployeeAreaLink("mailto:" + mail); })),
                      false, false);
   if (auto address = studentAddress(record))
-    column->pack_start(*buildIconRow("place", *address, [link = addressSearchLink(*address)] { openEmployeeAreaLink(link); }), false,
-                       false);
+    column->pack_start(*buildIconRow("place", *address,
+                                     [link = addressSearchLink(*address)] { openEmployeeAreaLink(link); }),
+                       false, false);
   column->pack_start(*Gtk::manage(new StudentDetailsPanel(_provider, record)), false, false);
   _scroller->add(*column);
   pack_start(*_scroller, true, true);
@@ -280,7 +287,8 @@ void StudentView::_buildAvatar() {
   change->set_halign(Gtk::ALIGN_END);
   change->set_valign(Gtk::ALIGN_END);
   change->add(*tavik::iconImage("camera-photo-symbolic", 20, toolkit::Color(0xFFFFFFFF)));
-  styleWidget(*change, "button { background: @tk_primary; border-radius: 20px; min-width: 40px; min-height: 40px; padding: 0; }");
+  styleWidget(*change,
+              "button { background: @tk_primary; border-radius: 20px; min-width: 40px; min-height: 40px; padding: 0; }");
   toolkit::setAccessibleName(*change, intl::intl("Profilbild ändern"));
   change->signal_clicked().connect([this] {
     tavik::showImagePickerDialog(*this, [this, alive = _liveness.guard()](const std::string& file) {

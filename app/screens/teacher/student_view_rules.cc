@@ -85,7 +85,8 @@ std::string getAgeString(std::optional<std::int64_t> years, std::optional<std::i
   std::string out;
   if (years && *years > 0) out = std::to_string(*years) + " " + (*years == 1 ? intl::intl("Jahr") : intl::intl("Jahre"));
   if (months && *months > 0)
-    out += (out.empty() ? "" : " ") + std::to_string(*months) + " " + (*months == 1 ? intl::intl("Monat") : intl::intl("Monate"));
+    out += (out.empty() ? "" : " ") + std::to_string(*months) + " " +
+           (*months == 1 ? intl::intl("Monat") : intl::intl("Monate"));
   return out.empty() ? "?" : out;
 }
 

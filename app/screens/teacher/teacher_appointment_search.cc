@@ -81,7 +81,8 @@ PeopleSearchTileForSections::PeopleSearchTileForSections(Person person, std::fun
   show_all();
 }
 
-std::vector<Gtk::Widget*> buildListTilesForSections(const records::List<schemas::Employee>& colleagues, Gtk::Widget& searchField,
+std::vector<Gtk::Widget*> buildListTilesForSections(const records::List<schemas::Employee>& colleagues,
+                                                    Gtk::Widget& searchField,
                                                     const records::List<schemas::Student>& students,
                                                     const std::function<Gtk::Widget*(Person)>& tileBuilder) {
   std::vector<Gtk::Widget*> card;
@@ -117,7 +118,8 @@ TeacherAppointmentSearch::TeacherAppointmentSearch(provider::ApiProvider& provid
     return provider.getEmployeeStudents(offset, std::optional<std::string>(std::move(query)));
   };
   _controller = std::make_unique<PeopleSearchController>(_provider.colleagues, fetch, network::DialogExtension::reporter());
-  auto* field = Gtk::manage(new ui::SearchBar(intl::intl("Person suchen"), [this](const std::string& text) { _controller->setQuery(text); }));
+  auto* field = Gtk::manage(
+      new ui::SearchBar(intl::intl("Person suchen"), [this](const std::string& text) { _controller->setQuery(text); }));
   field->set_margin_top(8);
   field->set_margin_bottom(8);
   field->set_margin_start(8);

@@ -32,7 +32,8 @@ class PeopleSearchTileForSections : public Gtk::Button {
 
 // The search field, a divider and the card of results: the colleagues' heading and tiles (active
 // ones) when there are colleagues, the students' likewise.
-std::vector<Gtk::Widget*> buildListTilesForSections(const records::List<schemas::Employee>& colleagues, Gtk::Widget& searchField,
+std::vector<Gtk::Widget*> buildListTilesForSections(const records::List<schemas::Employee>& colleagues,
+                                                    Gtk::Widget& searchField,
                                                     const records::List<schemas::Student>& students,
                                                     const std::function<Gtk::Widget*(Person)>& tileBuilder);
 

@@ -44,19 +44,22 @@ void addAppBar(Gtk::Box& page, const std::string& name, bool heroName, std::func
 
 }  // namespace
 
-TeacherAppointmentView::TeacherAppointmentView(provider::ApiProvider& provider, std::shared_ptr<schemas::Employee> employee) {
+TeacherAppointmentView::TeacherAppointmentView(provider::ApiProvider& provider,
+                                               std::shared_ptr<schemas::Employee> employee) {
   addAppBar(*this, personName(employee->firstname, employee->surname), true,
             [&provider, employee] { return Gtk::manage(new TeacherAppointmentView(provider, employee)); });
   auto fetch = [&provider](std::string id, std::string start, std::string end) {
     return provider.getEmployeeColleagueAppointments(std::move(id), std::move(start), std::move(end));
   };
   _calendar = Gtk::manage(
-      new calendar::TavikSimpleDayCalendar(provider, std::make_shared<calendar::EmployeeCalendarDataSource>(fetch, employee)));
+      new calendar::TavikSimpleDayCalendar(provider,
+                                           std::make_shared<calendar::EmployeeCalendarDataSource>(fetch, employee)));
   pack_start(*_calendar, true, true);
   show_all();
 }
 
-TeacherStudentAppointmentView::TeacherStudentAppointmentView(provider::ApiProvider& provider, std::shared_ptr<schemas::Student> student)
+TeacherStudentAppointmentView::TeacherStudentAppointmentView(provider::ApiProvider& provider,
+                                                             std::shared_ptr<schemas::Student> student)
     : _provider(provider), _student(std::move(student)) {
   addAppBar(*this, personName(_student->firstname, _student->surname), false,
             [&provider, who = _student] { return Gtk::manage(new TeacherStudentAppointmentView(provider, who)); });

@@ -71,8 +71,9 @@ Gtk::Widget* buildCurrentValueWidget(const std::string& type, std::int64_t value
     return scale;
   }
   if (type == "rating_bar")
-    return Gtk::manage(new ui::StarRating(24, static_cast<int>(value),
-                                          onChanged ? std::function<void(int)>([onChanged](int n) { onChanged(n); }) : nullptr));
+    return Gtk::manage(
+        new ui::StarRating(24, static_cast<int>(value),
+                           onChanged ? std::function<void(int)>([onChanged](int n) { onChanged(n); }) : nullptr));
   if (type == "counter") {
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
     auto* label = Gtk::manage(new Gtk::Label(std::to_string(value)));
@@ -91,10 +92,8 @@ Gtk::Widget* buildCurrentValueWidget(const std::string& type, std::int64_t value
   if (type == "check") {
     auto* box = Gtk::manage(new Gtk::CheckButton());
     box->set_active(value > 0);
-    if (onChanged)
-      box->signal_toggled().connect([box, onChanged] { onChanged(box->get_active() ? 1 : 0); });
-    else
-      box->set_sensitive(false);
+    if (onChanged) box->signal_toggled().connect([box, onChanged] { onChanged(box->get_active() ? 1 : 0); });
+    else box->set_sensitive(false);
     return box;
   }
   return Gtk::manage(new Gtk::Label("Unknown input type"));
@@ -104,7 +103,8 @@ TrainingCard::TrainingCard(std::shared_ptr<schemas::EducationPathStepTrainingCar
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _topic(std::move(topic)) {
   const auto& card = _topic->edges.trainingCardTopic;
   const std::string designation = card ? card->designation : std::string();
-  auto* header = Gtk::manage(new Gtk::Box(controlBesideDesignation(designation) ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL, 8));
+  auto* header = Gtk::manage(
+      new Gtk::Box(controlBesideDesignation(designation) ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL, 8));
   auto* title = Gtk::manage(new Gtk::Label(designation));
   title->set_halign(Gtk::ALIGN_START);
   title->set_line_wrap(true);
@@ -138,7 +138,8 @@ Gtk::Widget* TrainingCard::buildHistoryList() {
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
     const auto& employee = entry->edges.employee;
-    auto* who = Gtk::manage(new Gtk::Label(employee ? employee->firstname + " " + employee->surname : intl::intl("Unbekannte Person")));
+    auto* who = Gtk::manage(
+        new Gtk::Label(employee ? employee->firstname + " " + employee->surname : intl::intl("Unbekannte Person")));
     who->set_halign(Gtk::ALIGN_START);
     texts->pack_start(*who, false, false);
     if (entry->createdAt) {
@@ -155,8 +156,8 @@ Gtk::Widget* TrainingCard::buildHistoryList() {
 }
 
 async::Task<void> sendTrainingCardValue(api_base::ApiProviderBase& api, std::string studentID, std::string drivingLessonID,
-                                        std::shared_ptr<schemas::EducationPathStepTrainingCardTopic> topic, std::int64_t value,
-                                        std::function<void()> applied) {
+                                        std::shared_ptr<schemas::EducationPathStepTrainingCardTopic> topic,
+                                        std::int64_t value, std::function<void()> applied) {
   auto body = std::make_shared<models::EmployeeStudentTrainingCardPost>();
   body->amount = value;
   std::shared_ptr<schemas::TrainingCardTopicStudent> answer;

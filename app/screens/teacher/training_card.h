@@ -34,7 +34,7 @@ class TrainingCard : public Gtk::Box {
 // Sends one value of a topic and puts the answer into the topic's recorded values; `applied`
 // runs after that. A failure goes to the error dialog and the values stay as they were.
 async::Task<void> sendTrainingCardValue(api_base::ApiProviderBase& api, std::string studentID, std::string drivingLessonID,
-                                        std::shared_ptr<schemas::EducationPathStepTrainingCardTopic> topic, std::int64_t value,
-                                        std::function<void()> applied);
+                                        std::shared_ptr<schemas::EducationPathStepTrainingCardTopic> topic,
+                                        std::int64_t value, std::function<void()> applied);
 
 }  // namespace teacher

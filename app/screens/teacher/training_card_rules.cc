@@ -6,8 +6,9 @@
 
 namespace teacher {
 
-std::shared_ptr<schemas::EducationPathDefinition> getDrivingLessonEducationPathDefinition(
-    const schemas::Student& student, const std::string& educationPathID, const records::Instant& at) {
+std::shared_ptr<schemas::EducationPathDefinition> getDrivingLessonEducationPathDefinition(const schemas::Student& student,
+                                                                                          const std::string& educationPathID,
+                                                                                          const records::Instant& at) {
   if (!student.edges.purchases) return nullptr;
   for (const auto& purchase : *student.edges.purchases) {
     if (!purchase->edges.purchaseOfferings) continue;
@@ -37,7 +38,8 @@ std::shared_ptr<schemas::EducationPathDefinition> getDrivingLessonEducationPathD
   return nullptr;
 }
 
-records::List<schemas::EducationPathStepTrainingCardTopic> mappedEducationPath(const schemas::EducationPathDefinition& definition) {
+records::List<schemas::EducationPathStepTrainingCardTopic> mappedEducationPath(
+    const schemas::EducationPathDefinition& definition) {
   records::List<schemas::EducationPathStepTrainingCardTopic> out;
   if (!definition.edges.educationPathSteps) return out;
   for (const auto& step : *definition.edges.educationPathSteps) {

@@ -24,12 +24,14 @@ namespace teacher {
 struct NoDefinitionBeforeLesson : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
-std::shared_ptr<schemas::EducationPathDefinition> getDrivingLessonEducationPathDefinition(
-    const schemas::Student& student, const std::string& educationPathID, const records::Instant& at);
+std::shared_ptr<schemas::EducationPathDefinition> getDrivingLessonEducationPathDefinition(const schemas::Student& student,
+                                                                                          const std::string& educationPathID,
+                                                                                          const records::Instant& at);
 
 // The training-card topics of all steps, steps and topics in list order. A topic without a list
 // of recorded values gets an empty one, so that answers can be added to it.
-records::List<schemas::EducationPathStepTrainingCardTopic> mappedEducationPath(const schemas::EducationPathDefinition& definition);
+records::List<schemas::EducationPathStepTrainingCardTopic> mappedEducationPath(
+    const schemas::EducationPathDefinition& definition);
 
 // The value reached so far: the newest recorded amount, 0 without one.
 std::int64_t currentTrainingValue(const schemas::EducationPathStepTrainingCardTopic& topic);

@@ -75,7 +75,8 @@ UserCard::UserCard(std::string name, std::optional<std::string> pictureUrl, std:
 
 StudentCard::StudentCard(const schemas::Student& student)
     : UserCard(studentName(student),
-               student.edges.profilePicture ? std::optional<std::string>(student.edges.profilePicture->filePath) : std::nullopt,
+               student.edges.profilePicture ? std::optional<std::string>(student.edges.profilePicture->filePath)
+                                            : std::nullopt,
                studentSubtitle(student)) {}
 
 DesktopLessonHeading::DesktopLessonHeading(std::string title) {

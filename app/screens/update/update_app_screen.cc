@@ -59,8 +59,7 @@ void installLightStyle() {
                         ".update-app .simple-card { background-color: " + ui::kitCardColor(light).toCss() + "; }\n" +
                         ".update-app .update-explanation { font-size: 15px; font-weight: 400; }\n" +
                         ".update-app button label { color: #FFFFFF; }\n");
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), style,
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), style, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
 }
 
 std::vector<Gtk::Widget*> cardChildren() {

@@ -117,7 +117,8 @@ void loadEnvironmentFromText(std::string_view text) {
     const std::string& text = it->second;
     char* end = nullptr;
     const long seconds = text.empty() ? 0 : std::strtol(text.c_str(), &end, 10);
-    if (end && *end == '\0' && seconds >= 1 && seconds <= 86400) v.backgroundReceiveTimeoutSeconds = static_cast<int>(seconds);
+    if (end && *end == '\0' && seconds >= 1 && seconds <= 86400)
+      v.backgroundReceiveTimeoutSeconds = static_cast<int>(seconds);
   }
   values() = std::move(v);
 }

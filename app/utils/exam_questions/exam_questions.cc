@@ -160,8 +160,8 @@ records::List<models::V2Question> ExamQuestions::_calculateExamQuestions(const m
       if (const auto* byDifficulty = poolsOf(topicID))
         if (const auto* pool = byDifficulty->find(difficulty)) supply += static_cast<std::int64_t>(pool->size());
     if (supply < need)
-      throw StateError("Need " + std::to_string(need) + " q’s of difficulty " + std::to_string(difficulty) +
-                       ", only " + std::to_string(supply) + " available in part topics");
+      throw StateError("Need " + std::to_string(need) + " q’s of difficulty " + std::to_string(difficulty) + ", only " +
+                       std::to_string(supply) + " available in part topics");
   }
 
   for (const auto& [partID, part] : partRecords) {
@@ -207,8 +207,8 @@ records::List<models::V2Question> ExamQuestions::_calculateExamQuestions(const m
 
   int flow = maxFlow(graph, sink);
   if (flow != totalDemand)
-    throw StateError("Impossible – unmet needs remain (flow " + std::to_string(flow) + " < " +
-                     std::to_string(totalDemand) + ")");
+    throw StateError("Impossible – unmet needs remain (flow " + std::to_string(flow) + " < " + std::to_string(totalDemand) +
+                     ")");
 
   records::OrderedMap<std::int64_t, Counts> picks;
   {

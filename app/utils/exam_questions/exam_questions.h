@@ -29,7 +29,7 @@ class ValidationError : public std::runtime_error {
 // One edge of the residual graph of the flow network.
 struct Edge {
   int to = 0;
-  int capacity = 0;  // residual: lowered by flow sent along the edge, raised by flow sent back
+  int capacity = 0;      // residual: lowered by flow sent along the edge, raised by flow sent back
   int reverseIndex = 0;  // the paired edge in the list of node `to`
 };
 using Graph = std::vector<std::vector<Edge>>;
@@ -57,8 +57,7 @@ class ExamQuestions {
   static void validate(const models::V2ExamModel& examModel, const records::List<models::V2Question>& questions);
 
   // The questions in one run per topic, topics by ascending id, order kept inside a topic.
-  static records::List<models::V2ExamQuestion> sortQuestionsByTopics(
-      const records::List<models::V2ExamQuestion>& questions);
+  static records::List<models::V2ExamQuestion> sortQuestionsByTopics(const records::List<models::V2ExamQuestion>& questions);
 
   static constexpr int maxTries = 50;
 

@@ -17,7 +17,8 @@ std::vector<std::shared_ptr<models::V2LearningAlgorithmCompartment>> regularComp
 learning_planner::PlanInputs planInputs(const models::V2LearningAlgorithm& algorithm, records::Instant now,
                                         records::Instant goalDate) {
   learning_planner::PlanInputs inputs;
-  for (const auto& compartment : regularCompartments(algorithm)) inputs.forgettingDays.push_back(compartment->forgettingDays);
+  for (const auto& compartment : regularCompartments(algorithm))
+    inputs.forgettingDays.push_back(compartment->forgettingDays);
   inputs.maxLevelUpAmount = algorithm.maxLevelUpAmount;
   inputs.maxLevelUpDurationDays = algorithm.maxLevelUpDurationDays;
   inputs.now = now;

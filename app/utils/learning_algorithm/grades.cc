@@ -26,7 +26,8 @@ void GradesContainer::updateValues() {
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return remainder[a] > remainder[b]; });
   const std::int64_t missing = 100 - sum;
-  for (std::int64_t i = 0; i < missing && i < static_cast<std::int64_t>(order.size()); ++i) ++whole[order[static_cast<std::size_t>(i)]];
+  for (std::int64_t i = 0; i < missing && i < static_cast<std::int64_t>(order.size()); ++i)
+    ++whole[order[static_cast<std::size_t>(i)]];
   for (std::size_t j = 0; j < grades.size(); ++j) grades[j].percentage = static_cast<double>(whole[j]);
 }
 

@@ -157,9 +157,8 @@ double calculateQuestionPercentageV1(const AnswerList& answers, const models::V2
   return percentageOf(level, config.top);
 }
 
-double calculateQuestionPercentageV2(const std::vector<AlgorithmEvent>& events,
-                                     const models::V2LearningAlgorithm& algorithm, records::Instant now,
-                                     records::Instant windowStart) {
+double calculateQuestionPercentageV2(const std::vector<AlgorithmEvent>& events, const models::V2LearningAlgorithm& algorithm,
+                                     records::Instant now, records::Instant windowStart) {
   const Config config = configOf(algorithm);
   if (config.top <= 0) return 0;
   Walk walk;
@@ -213,10 +212,8 @@ struct PairGroup {
   void add(const models::V2QuestionAnswer& answer, bool isMain) {
     if (!newestDate || answer.date.micros > newestDate->micros) newestDate = answer.date;
     if (!answer.correct) anyWrong = true;
-    if (isMain)
-      hasMain = true;
-    else
-      hasAdditional = true;
+    if (isMain) hasMain = true;
+    else hasAdditional = true;
   }
 };
 
@@ -240,10 +237,8 @@ std::vector<AlgorithmEvent> buildPairEvents(const AnswerList& mainAnswers, const
   std::vector<AlgorithmEvent> events;
   for (const auto& group : groups) {
     if (!group.newestDate) continue;
-    if (group.anyWrong)
-      events.push_back({*group.newestDate, false});
-    else if (group.hasMain && group.hasAdditional)
-      events.push_back({*group.newestDate, true});
+    if (group.anyWrong) events.push_back({*group.newestDate, false});
+    else if (group.hasMain && group.hasAdditional) events.push_back({*group.newestDate, true});
   }
   std::stable_sort(events.begin(), events.end(),
                    [](const AlgorithmEvent& a, const AlgorithmEvent& b) { return a.date.micros < b.date.micros; });

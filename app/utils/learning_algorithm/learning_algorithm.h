@@ -25,9 +25,8 @@ double calculateQuestionPercentageV1(const AnswerList& answers, const models::V2
                                      records::Instant now, records::Instant windowStart);
 
 // Version 2: works on learning events.
-double calculateQuestionPercentageV2(const std::vector<AlgorithmEvent>& events,
-                                     const models::V2LearningAlgorithm& algorithm, records::Instant now,
-                                     records::Instant windowStart);
+double calculateQuestionPercentageV2(const std::vector<AlgorithmEvent>& events, const models::V2LearningAlgorithm& algorithm,
+                                     records::Instant now, records::Instant windowStart);
 
 // One event per answer, in the given order.
 std::vector<AlgorithmEvent> buildSingleEvents(const AnswerList& answers);

@@ -178,10 +178,8 @@ QuestionList QuestionCalculator::updateCatalog(const records::List<models::V2Que
   std::unordered_map<std::int64_t, std::size_t> questionPosition;
   for (const auto& question : allQuestions) {
     const auto [it, inserted] = questionPosition.try_emplace(question->id, uniqueQuestions.size());
-    if (inserted)
-      uniqueQuestions.push_back(question);
-    else
-      uniqueQuestions[it->second] = question;
+    if (inserted) uniqueQuestions.push_back(question);
+    else uniqueQuestions[it->second] = question;
   }
   std::unordered_set<std::int64_t> newAdditionalIDs;
   std::unordered_map<std::int64_t, std::size_t> newNamingPositions;
@@ -201,10 +199,8 @@ QuestionList QuestionCalculator::updateCatalog(const records::List<models::V2Que
   std::unordered_map<std::int64_t, std::size_t> topicPosition;
   for (const auto& topic : allTopics) {
     const auto [it, inserted] = topicPosition.try_emplace(topic->id, uniqueTopics.size());
-    if (inserted)
-      uniqueTopics.push_back(topic);
-    else
-      uniqueTopics[it->second] = topic;
+    if (inserted) uniqueTopics.push_back(topic);
+    else uniqueTopics[it->second] = topic;
   }
 
   std::unordered_map<std::int64_t, QuestionList> newTopicQuestions;
@@ -459,8 +455,8 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
       const double _now = _calculateQuestionPercentageAt(answers, id, now);
       current[id] = _now;
       startOfDay[id] = answers.size() == before.size() ? _now
-                       : before.empty()               ? 0.0
-                                                      : _calculateQuestionPercentageAt(before, id, now);
+                       : before.empty()                ? 0.0
+                                                       : _calculateQuestionPercentageAt(before, id, now);
     } else {
       // An additional question is computed with its main question.
       if (_additionalQuestionIDs.count(id)) {
@@ -479,8 +475,7 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
       const double pair = _calculatePairPercentageAt(id, answers, additional, now);
       current[id] = current[additionalID] = pair;
       double pairStart = 0;
-      if (answers.size() + additional.size() == before.size() + additionalBefore.size())
-        pairStart = pair;
+      if (answers.size() + additional.size() == before.size() + additionalBefore.size()) pairStart = pair;
       else if (!before.empty() || !additionalBefore.empty())
         pairStart = _calculatePairPercentageAt(id, before, additionalBefore, now);
       startOfDay[id] = startOfDay[additionalID] = pairStart;
@@ -532,10 +527,8 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
     if (generation == _structureGeneration) {
       // Installed by swapping as well: the previous maps are released below.
       _installTopicMaps(std::move(topicMaps));
-      if (examModelMaps)
-        _installExamModelMaps(std::move(*examModelMaps));
-      else
-        _gradeIndex.reset();
+      if (examModelMaps) _installExamModelMaps(std::move(*examModelMaps));
+      else _gradeIndex.reset();
     } else {
       // The catalogue or the school changed while this yielded: build for the current one.
       _updateTopicMap();

@@ -173,10 +173,9 @@ class QuestionCalculator : public async::ChangeNotifier {
   double _calculatePairPercentage(std::int64_t mainID, const AnswerList& mainAnswers,
                                   const AnswerList& additionalAnswers) const;
   // The same at a given now, so that all questions of one update are evaluated at one instant.
-  double _calculateQuestionPercentageAt(const AnswerList& answers, std::int64_t questionID,
-                                        records::Instant now) const;
-  double _calculatePairPercentageAt(std::int64_t mainID, const AnswerList& mainAnswers,
-                                    const AnswerList& additionalAnswers, records::Instant now) const;
+  double _calculateQuestionPercentageAt(const AnswerList& answers, std::int64_t questionID, records::Instant now) const;
+  double _calculatePairPercentageAt(std::int64_t mainID, const AnswerList& mainAnswers, const AnswerList& additionalAnswers,
+                                    records::Instant now) const;
   void _applyCapToMainQuestion(std::unordered_map<std::int64_t, double>& percentages) const;
   void _updateExamModelMaps();
   void _updateTopicMap();
@@ -202,9 +201,8 @@ class QuestionCalculator : public async::ChangeNotifier {
   static bool _countsAsAttempt(const models::V2QuestionAnswer& answer);
   // Visits the counted attempts among the latest answers, each with its question and the number
   // of earlier counted attempts at it (counted over all answers, not only the latest).
-  void _forEachRecentAttempt(
-      const std::function<void(const models::V2QuestionAnswer&, std::int64_t questionID, std::int64_t attempt)>&
-          visit) const;
+  void _forEachRecentAttempt(const std::function<void(const models::V2QuestionAnswer&, std::int64_t questionID,
+                                                      std::int64_t attempt)>& visit) const;
 
   const std::unordered_set<std::int64_t>& _answeredDayIndexes();
   std::int64_t _todayRequiredAnswersV1(const models::V2LearningAlgorithm& algorithm, const GoalSettings& settings,
@@ -316,9 +314,9 @@ class QuestionCalculator : public async::ChangeNotifier {
     GradeIndex index;
   };
   // None without a learning algorithm (the previous grades stay).
-  async::Task<std::optional<ExamModelMaps>> _buildExamModelMaps(
-      const std::unordered_map<std::int64_t, double>& percentages, const std::unordered_set<std::int64_t>& answered,
-      SliceBudget* budget) const;
+  async::Task<std::optional<ExamModelMaps>> _buildExamModelMaps(const std::unordered_map<std::int64_t, double>& percentages,
+                                                                const std::unordered_set<std::int64_t>& answered,
+                                                                SliceBudget* budget) const;
   void _installExamModelMaps(ExamModelMaps&& maps);
   // Additional question id -> the main questions naming it (themselves no additional questions).
   std::optional<std::pair<std::uint64_t, std::unordered_map<std::int64_t, std::vector<std::int64_t>>>> _capIndex;

@@ -10,7 +10,6 @@ namespace learning_algorithm {
 
 namespace {
 
-
 std::string decimalText(double value) {
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -34,8 +33,8 @@ QuestionList studiedQuestions(const QuestionCalculator& calculator, const GoalSe
 }  // namespace
 
 learning_planner::LearningPlan QuestionCalculator::planForGoal(const models::V2LearningAlgorithm& algorithm,
-                                                               const GoalSettings& settings,
-                                                               records::Instant goalDate, double target) {
+                                                               const GoalSettings& settings, records::Instant goalDate,
+                                                               double target) {
   const records::Instant now = _now();
   std::vector<std::int64_t> ids;
   for (const auto& setting : settings)
@@ -142,8 +141,7 @@ std::int64_t QuestionCalculator::_todayRequiredAnswersV1(const models::V2Learnin
     std::int64_t j = n - 1 - reached;
     const records::Instant lastMidnight = learning_planner::localMidnightPlusDays(last, 0);
     const std::int64_t span = std::llabs((goalDate.micros - lastMidnight.micros) / kMicrosPerDay);
-    while (j >= 0 && j < static_cast<std::int64_t>(forgetting.size()) && forgetting[static_cast<std::size_t>(j)] < span)
-      ++j;
+    while (j >= 0 && j < static_cast<std::int64_t>(forgetting.size()) && forgetting[static_cast<std::size_t>(j)] < span) ++j;
     sum += j;
   }
   const double x = static_cast<double>(sum) / static_cast<double>(std::min(forgetAfter, daysToGoal) + 1) * target * 2.2;

@@ -14,9 +14,7 @@ constexpr std::size_t kMinAnswers = 20;
 
 }  // namespace
 
-bool QuestionCalculator::_countsAsAttempt(const models::V2QuestionAnswer& answer) {
-  return answer.answerTimeSeconds >= 1.5;
-}
+bool QuestionCalculator::_countsAsAttempt(const models::V2QuestionAnswer& answer) { return answer.answerTimeSeconds >= 1.5; }
 
 double QuestionCalculator::_globalFirstAttemptRateValue() {
   if (_firstAttemptRateCache) return *_firstAttemptRateCache;
@@ -38,8 +36,8 @@ double QuestionCalculator::_baseSuccessRateForAttempt(std::int64_t questionID, s
     const auto last = static_cast<std::int64_t>(statistic->attempts.size()) - 1;
     return statistic->attempts[static_cast<std::size_t>(std::clamp(attempt, std::int64_t{0}, last))];
   }
-  const double first =
-      statistic && statistic->attempts.size() == 1 ? statistic->attempts.front() : _globalFirstAttemptRateValue();
+  const double first = statistic && statistic->attempts.size() == 1 ? statistic->attempts.front()
+                                                                    : _globalFirstAttemptRateValue();
   // Each repetition removes 40 % of the remaining error rate.
   return 1 - (1 - first) * std::pow(0.6, static_cast<double>(attempt));
 }
@@ -72,21 +70,19 @@ double QuestionCalculator::_studentSkillFactor() {
       ++considered;
       if (answer.correct) ++correct;
     });
-    if (considered >= kMinAnswers && expected > 0)
-      factor = std::clamp(static_cast<double>(correct) / expected, 0.7, 1.2);
+    if (considered >= kMinAnswers && expected > 0) factor = std::clamp(static_cast<double>(correct) / expected, 0.7, 1.2);
   }
   _skillFactorCache = factor;
   return factor;
 }
 
-std::optional<QuestionCalculator::TimeQuartiles> QuestionCalculator::_timeQuartilesForAttempt(
-    std::int64_t questionID, std::int64_t attempt) const {
+std::optional<QuestionCalculator::TimeQuartiles> QuestionCalculator::_timeQuartilesForAttempt(std::int64_t questionID,
+                                                                                              std::int64_t attempt) const {
   const auto it = _questionStatistics.find(questionID);
   if (it == _questionStatistics.end() || !it->second) return std::nullopt;
   const auto& times = it->second->times;
   if (times.size() < 7 || times[0] <= 0 || times[1] <= 0 || times[2] <= 0) return std::nullopt;
-  const double median =
-      attempt <= 0 ? times[1] : times[static_cast<std::size_t>(std::min(attempt, std::int64_t{4}) + 2)];
+  const double median = attempt <= 0 ? times[1] : times[static_cast<std::size_t>(std::min(attempt, std::int64_t{4}) + 2)];
   if (median <= 0) return std::nullopt;
   // The attempt's median with the overall quartile spread scaled to it.
   return TimeQuartiles{times[0] * median / times[1], median, times[2] * median / times[1]};

@@ -37,8 +37,8 @@ class CalculatorOrdering : public QuestionOrderingSource {
   explicit CalculatorOrdering(QuestionCalculator& calculator) : _calculator(calculator) {}
 
   bool isAdditionalQuestion(std::int64_t questionID) const override;
-  std::shared_ptr<models::V2Question> getAdditionalQuestion(
-      std::int64_t questionID, std::optional<std::int64_t> additionalQuestionID) const override;
+  std::shared_ptr<models::V2Question> getAdditionalQuestion(std::int64_t questionID,
+                                                            std::optional<std::int64_t> additionalQuestionID) const override;
   std::optional<std::int64_t> linkedQuestionID(std::int64_t questionID) const override;
   bool hasQuestionStatistics() const override;
   double questionPercentage(std::int64_t questionID) const override;

@@ -69,7 +69,11 @@ std::size_t weightedPick(const std::vector<Weighted>& entries, randomness::Rando
 class VersionOne {
  public:
   VersionOne(QuestionCalculator& calculator, CandidatePool pool, std::int64_t count, records::Instant now)
-      : _calculator(calculator), _pool(std::move(pool)), _count(count), _now(now), _random(static_cast<std::uint64_t>(now.micros)) {
+      : _calculator(calculator),
+        _pool(std::move(pool)),
+        _count(count),
+        _now(now),
+        _random(static_cast<std::uint64_t>(now.micros)) {
     // The newest answers, newest first and the earlier listed first among equal dates: only the
     // newest 30 matter, so they are selected in one pass instead of sorting the whole history.
     // The pass reads the calculator's timeline of dates, not the answer records.
@@ -160,7 +164,8 @@ class VersionOne {
   // What a question weighs before the pass and the jitter: the same for every pick of one call.
   double baseWeight(const models::V2Question& question) const {
     auto percentage = _calculator.questionPercentages().find(question.id);
-    double m = std::clamp(percentage == _calculator.questionPercentages().end() ? 0.0 : percentage->second, 0.0, 100.0) / 100.0;
+    double m = std::clamp(percentage == _calculator.questionPercentages().end() ? 0.0 : percentage->second, 0.0, 100.0) /
+               100.0;
     std::int64_t minutes = minutesSinceNewestAnswer(_calculator, question, _now);
     bool neverAnswered = minutes == kNeverAnsweredMinutes;
     double d = static_cast<double>(std::clamp<std::int64_t>(question.difficultyID, 1, 5));

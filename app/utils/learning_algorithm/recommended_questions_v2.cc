@@ -16,7 +16,10 @@ namespace {
 class VersionTwo {
  public:
   VersionTwo(QuestionCalculator& calculator, CandidatePool pool, std::int64_t count, records::Instant now)
-      : _calculator(calculator), _pool(std::move(pool)), _remaining(count), _now(now),
+      : _calculator(calculator),
+        _pool(std::move(pool)),
+        _remaining(count),
+        _now(now),
         _random(static_cast<std::uint64_t>(now.micros)) {
     const auto& answers = calculator.questionAnswers();
     if (!answers.empty()) _lastQuestion = answers.back()->questionID;
@@ -146,8 +149,8 @@ class VersionTwo {
     double s = _calculator.successProbabilityFor(question.id);
     double l = question.id == _lastQuestion ? 0.35 : 1.0;
     double c = todayCount(question.id) < 3 ? 1.0 : 0.02;
-    double weight = (1.2 * overdue + 0.15 + 0.8 * (1.0 - m) + 0.8 * (neverAnswered ? 1.0 : 0.0) + 0.6 * (1.0 - s)) * l *
-                    c * (0.9 + 0.2 * _random.unit());
+    double weight = (1.2 * overdue + 0.15 + 0.8 * (1.0 - m) + 0.8 * (neverAnswered ? 1.0 : 0.0) + 0.6 * (1.0 - s)) * l * c *
+                    (0.9 + 0.2 * _random.unit());
     return std::max(weight, 0.001);
   }
 

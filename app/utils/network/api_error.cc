@@ -13,7 +13,8 @@ namespace {
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 bool isNativeNetworkError(const std::string& text) {
-  for (const char* code : {"ERR_INTERNET_DISCONNECTED", "ERR_NAME_NOT_RESOLVED", "ERR_NETWORK_CHANGED", "ERR_ADDRESS_UNREACHABLE"})
+  for (const char* code :
+       {"ERR_INTERNET_DISCONNECTED", "ERR_NAME_NOT_RESOLVED", "ERR_NETWORK_CHANGED", "ERR_ADDRESS_UNREACHABLE"})
     if (contains(text, code)) return true;
   const auto apple = appleUrlErrorCode(text);
   return apple && (*apple == -1009 || *apple == -1020);
@@ -38,7 +39,8 @@ std::optional<int> appleUrlErrorCode(const std::string& text) {
   if (negative) ++i;
   const std::size_t digits = i;
   long value = 0;
-  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && i - digits < 9) value = value * 10 + (text[i++] - '0');
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && i - digits < 9)
+    value = value * 10 + (text[i++] - '0');
   if (i == digits) return std::nullopt;
   return static_cast<int>(negative ? -value : value);
 }
@@ -118,12 +120,13 @@ std::string redactSecrets(const std::string& text, const std::vector<std::string
     if (c != '?' && c != '&') continue;
     std::size_t nameEnd = i;
     while (nameEnd < text.size() && isNameCharacter(text[nameEnd])) ++nameEnd;
-    if (nameEnd == i || nameEnd >= text.size() || text[nameEnd] != '=' || !isSecretName(text.substr(i, nameEnd - i))) continue;
+    if (nameEnd == i || nameEnd >= text.size() || text[nameEnd] != '=' || !isSecretName(text.substr(i, nameEnd - i)))
+      continue;
     out.append(text, i, nameEnd + 1 - i);
     std::size_t valueEnd = nameEnd + 1;
     // A value runs over the characters a query value may hold unescaped, and escapes.
-    while (valueEnd < text.size() && (isNameCharacter(text[valueEnd]) || text[valueEnd] == '~' ||
-                                      text[valueEnd] == '%' || text[valueEnd] == '+'))
+    while (valueEnd < text.size() &&
+           (isNameCharacter(text[valueEnd]) || text[valueEnd] == '~' || text[valueEnd] == '%' || text[valueEnd] == '+'))
       ++valueEnd;
     out += "***";
     i = valueEnd;

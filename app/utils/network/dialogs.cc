@@ -51,9 +51,9 @@ void showBanner(BannerContent content, bool withDetails) {
   banner.message = redacted(content.message);
   banner.picture = std::move(content.picture);
   if (withDetails) {
-    banner.details = FailureBanner::Details{
-        redacted(content.statusText ? *content.statusText : detailsHeading(content.failureText)),
-        redacted(content.bodyText ? *content.bodyText : content.failureText)};
+    banner.details = FailureBanner::Details{redacted(content.statusText ? *content.statusText
+                                                                        : detailsHeading(content.failureText)),
+                                            redacted(content.bodyText ? *content.bodyText : content.failureText)};
   }
   banner.confirm = std::move(content.confirm);
   installedPresenter().showBanner(std::move(banner));
@@ -141,13 +141,19 @@ void setFailurePresenter(std::shared_ptr<FailurePresenter> installed) { presente
 
 const std::vector<ErrorHandler>& defaultErrorHandlers() {
   static const std::vector<ErrorHandler> handlers = {
-      {403, {}, [](const boost::json::value&) {
+      {403,
+       {},
+       [](const boost::json::value&) {
          defaultBanner(intl::intl("Aktion nicht erlaubt"), intl::intl("Diese Aktion kannst du nicht ausführen."));
        }},
-      {400, {}, [](const boost::json::value&) {
+      {400,
+       {},
+       [](const boost::json::value&) {
          defaultBanner(intl::intl("Ungültige Eingabe"), intl::intl("Deine Eingabe ist ungültig."));
        }},
-      {500, {}, [](const boost::json::value& body) {
+      {500,
+       {},
+       [](const boost::json::value& body) {
          // A body that is not an object, or an "error" that is not a text, fails the handler:
          // the general dialog shows instead.
          const auto& object = body.as_object();
@@ -168,8 +174,8 @@ async::Task<void> apiErrorDialog(std::function<void()> confirm, std::exception_p
     std::rethrow_exception(failure);
   } catch (const http::RequestFailure& request) {
     // The failure carries no URL, so its query (which can hold a token) never reaches the log.
-    kDialogsLog.debug(std::string(http::failureKindName(request.kind())) + " resulted in " + std::to_string(statusOf(request)) +
-               ": " + request.innerText() + " ");
+    kDialogsLog.debug(std::string(http::failureKindName(request.kind())) + " resulted in " +
+                      std::to_string(statusOf(request)) + ": " + request.innerText() + " ");
     if (request.request()) secrets = secretsOf(*request.request());
   } catch (...) {
   }
@@ -198,8 +204,7 @@ async::Task<void> apiErrorDialog(std::function<void()> confirm, std::exception_p
   co_return;
 }
 
-void DialogExtension::handle(std::exception_ptr failure, std::vector<ErrorHandler> handlers,
-                             std::function<void()> confirm) {
+void DialogExtension::handle(std::exception_ptr failure, std::vector<ErrorHandler> handlers, std::function<void()> confirm) {
   try {
     async::spawn(apiErrorDialog(std::move(confirm), std::move(failure), std::move(handlers)));
   } catch (...) {

@@ -108,8 +108,10 @@ async::Task<std::optional<http::Response>> CustomDioAuthInterceptor::onRequest(s
   co_return std::nullopt;
 }
 
-async::Task<std::optional<http::Response>> CustomDioOfflineQueueInterceptor::onRequest(std::shared_ptr<http::Request> request) {
-  if (isWrite(request->method) && !request->headers.has("X-Request-ID")) request->headers.set("X-Request-ID", http::uuidV4());
+async::Task<std::optional<http::Response>> CustomDioOfflineQueueInterceptor::onRequest(
+    std::shared_ptr<http::Request> request) {
+  if (isWrite(request->method) && !request->headers.has("X-Request-ID"))
+    request->headers.set("X-Request-ID", http::uuidV4());
   co_return std::nullopt;
 }
 
@@ -153,7 +155,9 @@ async::Task<http::CacheOptions> CustomDioCacheInterceptor::buildCacheOptions(std
   http::CacheOptions options;
   options.maxStale = std::chrono::hours(24 * 365);
   if (cacheState().memoryOnly) options.store = http::CacheStore::inMemory();
-  else options.store = co_await http::CacheStore::open(std::filesystem::path(supportDirectory) / "http_cache", options.maxStale);
+  else
+    options.store = co_await http::CacheStore::open(std::filesystem::path(supportDirectory) / "http_cache",
+                                                    options.maxStale);
   options.keyBuilder = &CustomDioCacheInterceptor::defaultCacheKeyBuilder;
   options.neverStore = &CustomDioCacheInterceptor::neverStored;
   cacheState().options = options;
@@ -175,8 +179,8 @@ void CustomDioCacheInterceptor::resetForTesting() { cacheState().options.reset()
 
 void CustomDioCacheInterceptor::setMemoryOnly(bool memoryOnly) { cacheState().memoryOnly = memoryOnly; }
 
-async::Task<std::optional<http::Response>> CustomDioCacheInterceptor::onError(std::shared_ptr<http::Request> request,
-                                                                              std::shared_ptr<http::RequestFailure> failure) {
+async::Task<std::optional<http::Response>> CustomDioCacheInterceptor::onError(
+    std::shared_ptr<http::Request> request, std::shared_ptr<http::RequestFailure> failure) {
   if (failure->status() != 304 || g_ascii_strcasecmp(request->method.c_str(), "GET") != 0 || !options().store) {
     co_return co_await standardOnError(std::move(request), std::move(failure));
   }
@@ -185,7 +189,8 @@ async::Task<std::optional<http::Response>> CustomDioCacheInterceptor::onError(st
   std::optional<std::string> etag = failure->response()->headers.get("etag");
   if (!etag) etag = request->headers.get("if-none-match");
   const auto storedEtag = entry ? entry->headers.get("etag") : std::nullopt;
-  if (entry && storedEtag && etag && *storedEtag == *etag) co_return co_await standardOnError(std::move(request), std::move(failure));
+  if (entry && storedEtag && etag && *storedEtag == *etag)
+    co_return co_await standardOnError(std::move(request), std::move(failure));
 
   co_await options().store->remove(key);
   auto client = _client.lock();

@@ -25,7 +25,9 @@ std::size_t AnswerSizeLimits::of(AnswerSize size) const {
   return standard;
 }
 
-void removeNullValues(Query& query) { std::erase_if(query, [](const auto& entry) { return !entry.second.has_value(); }); }
+void removeNullValues(Query& query) {
+  std::erase_if(query, [](const auto& entry) { return !entry.second.has_value(); });
+}
 
 namespace detail {
 
@@ -36,12 +38,14 @@ const records::Reader* findReader(std::type_index type) {
 }
 
 const boost::json::array& requireList(const boost::json::value& value) {
-  if (!value.is_array()) throw ParseTypeError("type '" + std::string(value.is_object() ? "Map" : "value") + "' is not a subtype of type 'List'");
+  if (!value.is_array())
+    throw ParseTypeError("type '" + std::string(value.is_object() ? "Map" : "value") + "' is not a subtype of type 'List'");
   return value.as_array();
 }
 
 const boost::json::object& requireObject(const boost::json::value& value) {
-  if (!value.is_object()) throw ParseTypeError("type '" + std::string(value.is_array() ? "List" : "value") + "' is not a subtype of type 'Map'");
+  if (!value.is_object())
+    throw ParseTypeError("type '" + std::string(value.is_array() ? "List" : "value") + "' is not a subtype of type 'Map'");
   return value.as_object();
 }
 
@@ -50,7 +54,8 @@ std::vector<std::int64_t> readIntList(const boost::json::value& value) {
   if (value.is_null()) return result;
   for (const auto& each : requireList(value)) {
     if (each.is_int64()) result.push_back(each.as_int64());
-    else if (each.is_uint64() && each.as_uint64() <= static_cast<std::uint64_t>(INT64_MAX)) result.push_back(static_cast<std::int64_t>(each.as_uint64()));
+    else if (each.is_uint64() && each.as_uint64() <= static_cast<std::uint64_t>(INT64_MAX))
+      result.push_back(static_cast<std::int64_t>(each.as_uint64()));
     else throw ParseTypeError("a list element is not an integer");
   }
   return result;
@@ -164,10 +169,11 @@ async::Task<void> DioParser::_forgetStoredAnswer(std::shared_ptr<http::Request> 
 }
 
 async::Task<std::optional<boost::json::value>> DioParser::_send(std::string method, std::string path, Query query, Body data,
-                                                                RequestOptions options, std::shared_ptr<http::Request>* out) {
+                                                                RequestOptions options,
+                                                                std::shared_ptr<http::Request>* out) {
   std::shared_ptr<http::Request> sent;
-  http::Response response =
-      co_await _executeRequest(std::move(method), std::move(path), std::move(query), std::move(data), options, &sent);
+  http::Response response = co_await _executeRequest(std::move(method), std::move(path), std::move(query), std::move(data),
+                                                     options, &sent);
   if (out) *out = sent;
   notifyListeners();
   if (response.body.empty()) co_return std::nullopt;

@@ -140,7 +140,8 @@ class DioParser : public async::ChangeNotifier {
   }
   // Writes other than POST take no caller options but the answer's size kind.
   template <class T>
-  async::Task<std::optional<T>> patch(std::string path, Body data = {}, Query query = {}, AnswerSize size = AnswerSize::Standard) {
+  async::Task<std::optional<T>> patch(std::string path, Body data = {}, Query query = {},
+                                      AnswerSize size = AnswerSize::Standard) {
     auto value = co_await _send("PATCH", std::move(path), std::move(query), std::move(data), sizeOnly(size));
     co_return value ? parser<T>(*value) : std::nullopt;
   }
@@ -150,12 +151,14 @@ class DioParser : public async::ChangeNotifier {
     co_return value ? parser<T>(*value) : std::nullopt;
   }
   template <class T>
-  async::Task<std::optional<T>> del(std::string path, Body data = {}, Query query = {}, AnswerSize size = AnswerSize::Standard) {
+  async::Task<std::optional<T>> del(std::string path, Body data = {}, Query query = {},
+                                    AnswerSize size = AnswerSize::Standard) {
     auto value = co_await _send("DELETE", std::move(path), std::move(query), std::move(data), sizeOnly(size));
     co_return value ? parser<T>(*value) : std::nullopt;
   }
   // The answer's bytes; none for an empty body.
-  async::Task<std::optional<std::string>> getBinary(std::string path, Query query = {}, AnswerSize size = AnswerSize::Document);
+  async::Task<std::optional<std::string>> getBinary(std::string path, Query query = {},
+                                                    AnswerSize size = AnswerSize::Document);
 
   // Throws ParseTypeError when an operation that promises a record got none.
   template <class T>
@@ -181,7 +184,8 @@ class DioParser : public async::ChangeNotifier {
   async::Task<http::Response> _executeRequest(std::string method, std::string path, Query query, Body data,
                                               RequestOptions options, std::shared_ptr<http::Request>* sent = nullptr);
   async::Task<std::optional<boost::json::value>> _send(std::string method, std::string path, Query query, Body data,
-                                                       RequestOptions options, std::shared_ptr<http::Request>* sent = nullptr);
+                                                       RequestOptions options,
+                                                       std::shared_ptr<http::Request>* sent = nullptr);
   async::Task<void> _forgetStoredAnswer(std::shared_ptr<http::Request> request);
 
   std::shared_ptr<http::HttpClient> _client;

@@ -34,8 +34,8 @@ bool isWebAddress(const std::string& url) {
 // Writes through a temporary file and a rename, so a crash leaves the old file or the new one.
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {
   g_autoptr(GError) error = nullptr;
-  if (!g_file_set_contents_full(path.c_str(), bytes.data(), static_cast<gssize>(bytes.size()), G_FILE_SET_CONTENTS_CONSISTENT,
-                                0600, &error))
+  if (!g_file_set_contents_full(path.c_str(), bytes.data(), static_cast<gssize>(bytes.size()),
+                                G_FILE_SET_CONTENTS_CONSISTENT, 0600, &error))
     throw std::runtime_error(std::string("Image cache write failed: ") + error->message);
 }
 
@@ -197,7 +197,8 @@ async::Task<void> ImageCacheManager::_download(std::string url, std::shared_ptr<
       auto bytes = std::make_shared<const std::string>(std::move(response.body));
       Entry entry{{}, 0, bytes};
       _touch(entry);
-      if (auto old = _entries.find(url); old != _entries.end() && old->second.bytes) _memoryBytes -= old->second.bytes->size();
+      if (auto old = _entries.find(url); old != _entries.end() && old->second.bytes)
+        _memoryBytes -= old->second.bytes->size();
       _memoryBytes += bytes->size();
       _entries[url] = std::move(entry);
       _evict();
@@ -312,9 +313,9 @@ async::Task<void> ImageCacheManager::_saveIndexOnWorker() {
   rows.reserve(_entries.size());
   for (const auto& [url, entry] : _entries)
     rows.push_back(boost::json::object{{"url", url}, {"file", entry.file}, {"lastUsed", entry.lastUsed}});
-  auto write = [writes = _indexWrites, number = ++_indexWrites->asked,
-                path = std::filesystem::path(_options.directory) / kIndexName,
-                text = json::write(boost::json::object{{"entries", std::move(rows)}})] { writes->write(number, path, text); };
+  auto write =
+      [writes = _indexWrites, number = ++_indexWrites->asked, path = std::filesystem::path(_options.directory) / kIndexName,
+       text = json::write(boost::json::object{{"entries", std::move(rows)}})] { writes->write(number, path, text); };
   try {
     co_await async::runOnWorker(std::move(write));
   } catch (const std::exception& error) {

@@ -27,7 +27,7 @@ namespace network {
 class ImageCacheManager {
  public:
   struct Options {
-    std::string directory;           // files and the index, "imageCache.json"
+    std::string directory;  // files and the index, "imageCache.json"
     std::size_t maxFiles = 8000;
     std::size_t maxConcurrent = 10;
     std::size_t maxBodyBytes = std::size_t(32) << 20;
@@ -65,7 +65,7 @@ class ImageCacheManager {
  private:
   struct Entry {
     std::string file;
-    std::int64_t lastUsed = 0;  // a counter, not a time: only the order matters
+    std::int64_t lastUsed = 0;                           // a counter, not a time: only the order matters
     std::shared_ptr<const std::string> bytes = nullptr;  // memory-only mode
   };
   struct Download {

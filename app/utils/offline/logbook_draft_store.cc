@@ -82,10 +82,10 @@ std::string LogbookDraftStore::encode(const LogbookDraft& draft) {
   object["student_id"] = draft.studentID;
   object["entry_id"] = draft.entryID ? boost::json::value(*draft.entryID) : boost::json::value(nullptr);
   object["entry"] = draft.entry ? draft.entry->toJson() : boost::json::object{};
-  object["signature_student"] =
-      draft.signatureStudent ? boost::json::value(base64(*draft.signatureStudent)) : boost::json::value(nullptr);
-  object["signature_companion"] =
-      draft.signatureCompanion ? boost::json::value(base64(*draft.signatureCompanion)) : boost::json::value(nullptr);
+  object["signature_student"] = draft.signatureStudent ? boost::json::value(base64(*draft.signatureStudent))
+                                                       : boost::json::value(nullptr);
+  object["signature_companion"] = draft.signatureCompanion ? boost::json::value(base64(*draft.signatureCompanion))
+                                                           : boost::json::value(nullptr);
   return json::write(object);
 }
 

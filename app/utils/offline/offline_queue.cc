@@ -61,9 +61,15 @@ bool queueable(const http::RequestFailure& failure) {
   // (booking, cancelling and confirming lessons, payment mails, votes, feedback, the employee's
   // lesson writes): the person is told at once that it failed and tries again, so a replay
   // later would carry the same action out a second time.
-  static constexpr std::array<std::string_view, 9> kNeverQueued = {
-      "/open-barrier",    "/v2/auth",         "/v2/exam-computer",    "/presentation/voting/", "/v2/student/booking/",
-      "/v2/student/shop/", "/v2/student/vote", "/v2/student/feedback", "/employee/"};
+  static constexpr std::array<std::string_view, 9> kNeverQueued = {"/open-barrier",
+                                                                   "/v2/auth",
+                                                                   "/v2/exam-computer",
+                                                                   "/presentation/voting/",
+                                                                   "/v2/student/booking/",
+                                                                   "/v2/student/shop/",
+                                                                   "/v2/student/vote",
+                                                                   "/v2/student/feedback",
+                                                                   "/employee/"};
   for (const auto& part : kNeverQueued)
     if (request->url.find(part) != std::string::npos) return false;
   return true;
@@ -76,8 +82,8 @@ bool CustomDioOfflineQueueInterceptor::isQueued(const http::RequestFailure& fail
   return request && request->flag(kQueuedKey);
 }
 
-async::Task<std::optional<http::Response>> CustomDioOfflineQueueInterceptor::onError(std::shared_ptr<http::Request> request,
-                                                                                     std::shared_ptr<http::RequestFailure> failure) {
+async::Task<std::optional<http::Response>> CustomDioOfflineQueueInterceptor::onError(
+    std::shared_ptr<http::Request> request, std::shared_ptr<http::RequestFailure> failure) {
   if (!failure->request()) failure->setRequest(request);
   // Queued only once the row is written: a write that could not be kept (a full disk) is reported
   // as the failure it is, never as queued.
@@ -96,7 +102,8 @@ async::Task<std::optional<http::Response>> CustomDioOfflineQueueInterceptor::onE
 }
 
 // Fails when the row could not be written.
-async::Task<void> CustomDioOfflineQueueInterceptor::_store(std::string requestId, std::shared_ptr<const http::Request> request) {
+async::Task<void> CustomDioOfflineQueueInterceptor::_store(std::string requestId,
+                                                           std::shared_ptr<const http::Request> request) {
   auto [path, query] = splitQuery(request->url);
   ui::Logger().debug("OfflineRequests: saving " + request->method + " " + path + " (" + requestId + ")");
   boost::json::object headers;
@@ -125,8 +132,9 @@ async::Task<void> replay(QueueReplaySettings settings) {
   auto& store = OfflineStore::instance();
   auto client = settings.client ? settings.client : network::appDio();
   async::Clock& clock = settings.clock ? *settings.clock : async::defaultClock();
-  const async::Duration receiveTimeout =
-      settings.receiveTimeout.count() > 0 ? settings.receiveTimeout : std::chrono::seconds(env::backgroundReceiveTimeoutSeconds());
+  const async::Duration receiveTimeout = settings.receiveTimeout.count() > 0
+                                             ? settings.receiveTimeout
+                                             : std::chrono::seconds(env::backgroundReceiveTimeoutSeconds());
   const auto rows = co_await store.offlineRequests();
   for (const auto& row : rows) {
     co_await store.recordOfflineRequestAttempt(row.requestId);
@@ -173,7 +181,8 @@ async::Task<void> replay(QueueReplaySettings settings) {
     }
     co_await store.deleteOfflineRequest(row.requestId);
     co_await async::sleepFor(std::chrono::milliseconds(200), clock);
-    if (refused) queueLog("Retry #" + n + ": Dropped " + row.requestId + " " + row.path + " (" + std::to_string(*refused) + ")");
+    if (refused)
+      queueLog("Retry #" + n + ": Dropped " + row.requestId + " " + row.path + " (" + std::to_string(*refused) + ")");
     else queueLog("Retry #" + n + ": Success " + row.requestId + " " + row.path);
   }
 }

@@ -65,12 +65,9 @@ std::int64_t insertRow(Session& session, const Write& write, bool replace) {
 // Oldest first, in time order: the text of an instant carries microseconds only when they are
 // not zero, so ".250Z" sorts after ".250123Z" as text. Milliseconds first, then the shorter
 // text (no microseconds), then the digits; the row id keeps the order of equal instants.
-constexpr const char* kOldestFirst =
-    " ORDER BY substr(created_at, 1, 23), length(created_at), created_at, rowid";
+constexpr const char* kOldestFirst = " ORDER BY substr(created_at, 1, 23), length(created_at), created_at, rowid";
 
-std::string listOrder(bool onlyUnsynced) {
-  return std::string(onlyUnsynced ? " WHERE synced = 0" : "") + kOldestFirst;
-}
+std::string listOrder(bool onlyUnsynced) { return std::string(onlyUnsynced ? " WHERE synced = 0" : "") + kOldestFirst; }
 
 // The next version of a key inside the caller's transaction: the stored one plus one, or 1.
 std::int64_t nextVersion(Session& session, const TableDescriptor& table, const Value& key) {
@@ -83,12 +80,9 @@ std::int64_t nextVersion(Session& session, const TableDescriptor& table, const V
 
 const TableDescriptor& logbookDescriptor(LogbookTable table) {
   switch (table) {
-    case LogbookTable::car:
-      return tables::logbookCar;
-    case LogbookTable::companion:
-      return tables::logbookCompanion;
-    case LogbookTable::entry:
-      return tables::logbookEntry;
+    case LogbookTable::car: return tables::logbookCar;
+    case LogbookTable::companion: return tables::logbookCompanion;
+    case LogbookTable::entry: return tables::logbookEntry;
   }
   return tables::logbookCar;
 }
@@ -106,9 +100,7 @@ LogbookRowData logbookRowFrom(LogbookTable table, const Row& row) {
     data.version = columns.version;
   };
   switch (table) {
-    case LogbookTable::car:
-      fill(mapLogbookCar(row));
-      break;
+    case LogbookTable::car: fill(mapLogbookCar(row)); break;
     case LogbookTable::companion: {
       auto companion = mapLogbookCompanion(row);
       fill(companion);
@@ -131,8 +123,7 @@ LogbookRowData logbookRowFrom(LogbookTable table, const Row& row) {
   return data;
 }
 
-std::optional<LogbookRowData> selectLogbookRow(Session& session, LogbookTable table, const std::string& id,
-                                               bool byAnyId) {
+std::optional<LogbookRowData> selectLogbookRow(Session& session, LogbookTable table, const std::string& id, bool byAnyId) {
   const auto& descriptor = logbookDescriptor(table);
   std::string sql = std::string("SELECT * FROM ") + descriptor.sqlName +
                     (byAnyId ? " WHERE client_id = ? OR server_id = ?" : " WHERE client_id = ?");
@@ -141,8 +132,8 @@ std::optional<LogbookRowData> selectLogbookRow(Session& session, LogbookTable ta
 }
 
 LogbookRowData saveLogbookRowIn(Session& session, LogbookTable table, const std::string& clientId,
-                                OfflineOperation operation, const JsonObjectText& payload,
-                                const LogbookRowExtras& extras, const std::string& nowText) {
+                                OfflineOperation operation, const JsonObjectText& payload, const LogbookRowExtras& extras,
+                                const std::string& nowText) {
   const Instant now = instantFromText(nowText);
   auto existing = selectLogbookRow(session, table, clientId, false);
   std::int64_t version = existing ? existing->version + 1 : 1;
@@ -272,8 +263,7 @@ async::Task<bool> OfflineStore::hasUnsyncedData() {
     }
     // A finish not yet pushed is unsynchronised too: clearing it would leave the session open
     // on the server.
-    if (!session
-             .query("SELECT 1 FROM learning_session WHERE finished_at IS NOT NULL AND finish_synced = 0 LIMIT 1")
+    if (!session.query("SELECT 1 FROM learning_session WHERE finished_at IS NOT NULL AND finish_synced = 0 LIMIT 1")
              .empty()) {
       return true;
     }
@@ -349,9 +339,9 @@ async::Task<void> OfflineStore::markLearningSessionSynced(std::string clientId, 
 async::Task<std::optional<LocalLearningSession>> OfflineStore::learningSessionByAnyID(std::string id) {
   auto db = co_await _db();
   auto job = [id](Session& session) {
-    return single<LocalLearningSession>(
-        session.query("SELECT * FROM learning_session WHERE client_id = ? OR server_id = ?", {id, id}),
-        [](const Row& row) { return mapLearningSession(row); });
+    return single<LocalLearningSession>(session.query("SELECT * FROM learning_session WHERE client_id = ? OR server_id = ?",
+                                                      {id, id}),
+                                        [](const Row& row) { return mapLearningSession(row); });
   };
   co_return co_await offlinedb::runChecked(db, std::move(job));
 }
@@ -360,8 +350,7 @@ async::Task<void> OfflineStore::markLearningSessionFinished(std::string clientId
   std::string at = instantToText(Instant::utc(finishedAt.micros));
   auto db = co_await _db();
   auto job = [clientId, at](Session& session) {
-    session.execute("UPDATE learning_session SET finished_at = ?, finish_synced = 0 WHERE client_id = ?",
-                    {at, clientId});
+    session.execute("UPDATE learning_session SET finished_at = ?, finish_synced = 0 WHERE client_id = ?", {at, clientId});
   };
   co_await offlinedb::runChecked(db, std::move(job));
 }
@@ -466,10 +455,9 @@ void versionedSave(Session& session, Write write, const Value& key) {
   });
 }
 
-void markSynced(Session& session, const TableDescriptor& table, const Value& key,
-                std::optional<std::int64_t> version) {
-  std::string sql = std::string("UPDATE ") + table.sqlName + " SET synced = 1, last_error = NULL WHERE " +
-                    table.keyColumn + " = ?";
+void markSynced(Session& session, const TableDescriptor& table, const Value& key, std::optional<std::int64_t> version) {
+  std::string sql = std::string("UPDATE ") + table.sqlName + " SET synced = 1, last_error = NULL WHERE " + table.keyColumn +
+                    " = ?";
   if (version) {
     session.execute(sql + " AND version = ?", {key, *version});
   } else {
@@ -505,9 +493,7 @@ async::Task<std::vector<LocalSavedQuestion>> OfflineStore::savedQuestionChanges(
 
 async::Task<void> OfflineStore::markQuestionSaveSynced(std::int64_t questionId, std::int64_t version) {
   auto db = co_await _db();
-  auto job = [questionId, version](Session& session) {
-    markSynced(session, tables::savedQuestion, questionId, version);
-  };
+  auto job = [questionId, version](Session& session) { markSynced(session, tables::savedQuestion, questionId, version); };
   co_await offlinedb::runChecked(db, std::move(job));
 }
 
@@ -554,9 +540,8 @@ async::Task<void> OfflineStore::deleteResourceView(std::string clientId) {
   co_await offlinedb::runChecked(db, std::move(job));
 }
 
-async::Task<void> OfflineStore::saveGoalChange(std::vector<std::int64_t> examModelIds,
-                                               std::vector<std::string> weekdays, Instant targetDate,
-                                               double percentage) {
+async::Task<void> OfflineStore::saveGoalChange(std::vector<std::int64_t> examModelIds, std::vector<std::string> weekdays,
+                                               Instant targetDate, double percentage) {
   auto write = OfflineGoalChangesCompanion::insert("goal", _nowInstant(), percentage, Instant::utc(targetDate.micros),
                                                    std::move(weekdays), std::move(examModelIds));
   auto db = co_await _db();
@@ -567,10 +552,9 @@ async::Task<void> OfflineStore::saveGoalChange(std::vector<std::int64_t> examMod
 async::Task<std::optional<LocalGoalChange>> OfflineStore::goalChange(bool onlyUnsynced) {
   auto db = co_await _db();
   auto job = [onlyUnsynced](Session& session) {
-    return single<LocalGoalChange>(
-        session.query(onlyUnsynced ? "SELECT * FROM goal_change WHERE id = 'goal' AND synced = 0"
-                                   : "SELECT * FROM goal_change WHERE id = 'goal'"),
-        [](const Row& row) { return mapGoalChange(row); });
+    return single<LocalGoalChange>(session.query(onlyUnsynced ? "SELECT * FROM goal_change WHERE id = 'goal' AND synced = 0"
+                                                              : "SELECT * FROM goal_change WHERE id = 'goal'"),
+                                   [](const Row& row) { return mapGoalChange(row); });
   };
   co_return co_await offlinedb::runChecked(db, std::move(job));
 }
@@ -593,9 +577,9 @@ async::Task<LocalNotificationRead> OfflineStore::insertNotificationRead(std::str
   auto db = co_await _db();
   auto job = [clientId, write](Session& session) {
     insertRow(session, write, false);
-    auto row = single<LocalNotificationRead>(
-        session.query("SELECT * FROM notification_read WHERE client_id = ?", {clientId}),
-        [](const Row& r) { return mapNotificationRead(r); });
+    auto row = single<LocalNotificationRead>(session.query("SELECT * FROM notification_read WHERE client_id = ?",
+                                                           {clientId}),
+                                             [](const Row& r) { return mapNotificationRead(r); });
     if (!row) throw std::logic_error("the inserted notification read is missing");
     return *row;
   };
@@ -667,9 +651,9 @@ async::Task<LogbookRowData> OfflineStore::saveLogbookRow(LogbookTable table, std
 async::Task<std::vector<LogbookRowData>> OfflineStore::logbookRows(LogbookTable table, bool onlyUnsynced) {
   auto db = co_await _db();
   auto job = [table, onlyUnsynced](Session& session) {
-    return all<LogbookRowData>(
-        session.query(std::string("SELECT * FROM ") + logbookDescriptor(table).sqlName + listOrder(onlyUnsynced)),
-        [table](const Row& row) { return logbookRowFrom(table, row); });
+    return all<LogbookRowData>(session.query(std::string("SELECT * FROM ") + logbookDescriptor(table).sqlName +
+                                             listOrder(onlyUnsynced)),
+                               [table](const Row& row) { return logbookRowFrom(table, row); });
   };
   co_return co_await offlinedb::runChecked(db, std::move(job));
 }
@@ -687,15 +671,15 @@ async::Task<void> OfflineStore::markLogbookRowSynced(LogbookTable table, std::st
   auto job = [table, clientId, version, serverId, now](Session& session) {
     session.transaction([&] {
       const std::string name = logbookDescriptor(table).sqlName;
-      std::int64_t changed =
-          serverId ? session.execute("UPDATE " + name +
-                                         " SET server_id = ?, synced = 1, last_error = NULL, updated_at = ? "
-                                         "WHERE client_id = ? AND version = ?",
-                                     {*serverId, now, clientId, version})
-                   : session.execute("UPDATE " + name +
-                                         " SET synced = 1, last_error = NULL, updated_at = ? "
-                                         "WHERE client_id = ? AND version = ?",
-                                     {now, clientId, version});
+      std::int64_t changed = serverId
+                                 ? session.execute("UPDATE " + name +
+                                                       " SET server_id = ?, synced = 1, last_error = NULL, updated_at = ? "
+                                                       "WHERE client_id = ? AND version = ?",
+                                                   {*serverId, now, clientId, version})
+                                 : session.execute("UPDATE " + name +
+                                                       " SET synced = 1, last_error = NULL, updated_at = ? "
+                                                       "WHERE client_id = ? AND version = ?",
+                                                   {now, clientId, version});
       if (changed == 0 && serverId) {
         auto row = selectLogbookRow(session, table, clientId, false);
         if (!row) {
@@ -849,8 +833,7 @@ async::Task<void> OfflineStore::pruneSignatureImages(std::set<std::string> keep)
       return;
     }
     std::vector<std::string> urls(keep.begin(), keep.end());
-    session.execute("DELETE FROM logbook_signature_image WHERE url NOT IN (" + marks(urls.size()) + ")",
-                    textParams(urls));
+    session.execute("DELETE FROM logbook_signature_image WHERE url NOT IN (" + marks(urls.size()) + ")", textParams(urls));
   };
   co_await offlinedb::runChecked(db, std::move(job));
 }
@@ -858,16 +841,16 @@ async::Task<void> OfflineStore::pruneSignatureImages(std::set<std::string> keep)
 // ---- the offline request queue
 
 async::Task<void> OfflineStore::saveOfflineRequest(std::optional<std::string> body, boost::json::object headers,
-                                                   std::string method, std::string path,
-                                                   boost::json::object queryParameters, std::string requestId) {
+                                                   std::string method, std::string path, boost::json::object queryParameters,
+                                                   std::string requestId) {
   // The replay sets the current credentials; a stored one would outlive the sign-in.
   for (auto it = headers.begin(); it != headers.end();) {
     std::string name(it->key());
     for (auto& c : name) c = static_cast<char>(g_ascii_tolower(c));
     it = name == "authorization" ? headers.erase(it) : it + 1;
   }
-  auto write = OfflineRequestsCompanion::insert(std::move(requestId), std::move(method), std::move(path),
-                                                std::move(headers), std::move(queryParameters), _nowInstant());
+  auto write = OfflineRequestsCompanion::insert(std::move(requestId), std::move(method), std::move(path), std::move(headers),
+                                                std::move(queryParameters), _nowInstant());
   write.body = std::move(body);
   auto db = co_await _db();
   auto job = [write](Session& session) { insertRow(session, write, true); };

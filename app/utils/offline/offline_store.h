@@ -164,9 +164,8 @@ class OfflineStore {
   async::Task<void> pruneSignatureImages(std::set<std::string> keep);
 
   // The offline request queue.
-  async::Task<void> saveOfflineRequest(std::optional<std::string> body, boost::json::object headers,
-                                       std::string method, std::string path, boost::json::object queryParameters,
-                                       std::string requestId);
+  async::Task<void> saveOfflineRequest(std::optional<std::string> body, boost::json::object headers, std::string method,
+                                       std::string path, boost::json::object queryParameters, std::string requestId);
   async::Task<std::vector<offlinedb::LocalOfflineRequest>> offlineRequests();
   async::Task<void> deleteOfflineRequest(std::string requestId);
   async::Task<void> recordOfflineRequestAttempt(std::string requestId, std::optional<std::string> error = std::nullopt);

@@ -56,7 +56,8 @@ async::Task<void> beginAnswerBatch(AnswerBatch batch) {
   boost::json::array ids;
   for (const auto& id : batch.clientIds) ids.emplace_back(id);
   auto job = [requestId = std::move(batch.requestId), text = json::write(ids)](Session& session) {
-    session.execute("INSERT OR REPLACE INTO answer_batch (id, request_id, client_ids) VALUES ('pending', ?, ?)", {requestId, text});
+    session.execute("INSERT OR REPLACE INTO answer_batch (id, request_id, client_ids) VALUES ('pending', ?, ?)",
+                    {requestId, text});
   };
   co_await onDatabase(std::move(job));
 }

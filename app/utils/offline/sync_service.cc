@@ -41,7 +41,8 @@ bool hasServerId(const std::optional<std::string>& id) { return id && !id->empty
 // never came (a cut connection, a program ended while waiting) goes again under the same id and
 // the server, which recognises a repetition by that id alone, stores the row once. `stamp` tells
 // apart rows whose key is no random client id (a saved question, the goal).
-std::string tryId(SyncEntity entity, std::string_view key, std::int64_t version, std::int64_t attempts, std::int64_t stamp = 0) {
+std::string tryId(SyncEntity entity, std::string_view key, std::int64_t version, std::int64_t attempts,
+                  std::int64_t stamp = 0) {
   static constexpr const char* kNamespace = "8f1d3b52-6c0e-4a79-b2d4-5e9a7c3f1b60";
   std::string name = syncEntityName(entity);
   name += ' ';
@@ -336,7 +337,8 @@ async::Task<void> SyncService::_handleRowError(SyncEntity entity, std::string ke
 
 async::Task<void> SyncService::_syncLearningSessions() {
   auto rows = co_await _offlineStore.unsyncedLearningSessions();
-  for (const auto& row : rows) co_await _pushRow(SyncEntity::learningSession, row.clientId, row.attempts, _pushLearningSession(row));
+  for (const auto& row : rows)
+    co_await _pushRow(SyncEntity::learningSession, row.clientId, row.attempts, _pushLearningSession(row));
 }
 
 async::Task<void> SyncService::_pushLearningSession(offlinedb::LocalLearningSession row) {
@@ -625,18 +627,20 @@ async::Task<void> SyncService::_syncLogbookDelete(LogbookTable table, LogbookRow
 
 async::Task<void> SyncService::_syncLogbookSignatures() {
   auto rows = co_await _offlineStore.logbookSignatures(true);
-  for (const auto& row : rows) co_await _pushRow(SyncEntity::logbookSignature, row.kind, row.attempts, _pushLogbookSignature(row));
+  for (const auto& row : rows)
+    co_await _pushRow(SyncEntity::logbookSignature, row.kind, row.attempts, _pushLogbookSignature(row));
 }
 
 async::Task<void> SyncService::_pushLogbookSignature(offlinedb::LocalLogbookSignature row) {
   auto form = provider::multipartForm({}, {{"signature", provider::multipartFilePngFromBytes(
-                                                        std::string(row.signature.begin(), row.signature.end()))}});
+                                                             std::string(row.signature.begin(), row.signature.end()))}});
   const bool applicant = row.kind == "applicant";
   std::function<async::Task<std::shared_ptr<models::V2Logbook>>()> call = [this, form, applicant] {
     return applicant ? _api->patchV2StudentLogbookApplicantSignature(form)
                      : _api->patchV2StudentLogbookParentSignature(form);
   };
-  const std::string requestId = tryId(SyncEntity::logbookSignature, row.kind, row.version, row.attempts, row.createdAt.micros);
+  const std::string requestId = tryId(SyncEntity::logbookSignature, row.kind, row.version, row.attempts,
+                                      row.createdAt.micros);
   co_await _api->send(std::move(call), row.attempts, requestId);
   _ensureAlive();
   co_await _offlineStore.markLogbookSignatureSynced(row.kind, row.version);
@@ -654,11 +658,14 @@ async::Task<void> SyncService::_syncSavedQuestions() {
 
 async::Task<void> SyncService::_pushSavedQuestion(offlinedb::LocalSavedQuestion row) {
   const std::int64_t questionId = row.questionId;
-  const std::string requestId = tryId(SyncEntity::savedQuestion, std::to_string(questionId), row.version, row.attempts, row.createdAt.micros);
+  const std::string requestId = tryId(SyncEntity::savedQuestion, std::to_string(questionId), row.version, row.attempts,
+                                      row.createdAt.micros);
   if (row.savedAt) {
     auto put = std::make_shared<models::V2SavedQuestionPut>();
     put->savedAt = *row.savedAt;
-    std::function<async::Task<void>()> call = [this, questionId, put] { return _api->putV2StudentQuestionSave(questionId, put); };
+    std::function<async::Task<void>()> call = [this, questionId, put] {
+      return _api->putV2StudentQuestionSave(questionId, put);
+    };
     co_await _api->send(std::move(call), row.attempts, requestId);
   } else {
     std::function<async::Task<void>()> call = [this, questionId] { return _api->deleteV2StudentQuestionSave(questionId); };
@@ -670,7 +677,8 @@ async::Task<void> SyncService::_pushSavedQuestion(offlinedb::LocalSavedQuestion 
 
 async::Task<void> SyncService::_syncResourceViews() {
   auto rows = co_await _offlineStore.resourceViews(true);
-  for (const auto& row : rows) co_await _pushRow(SyncEntity::resourceView, row.clientId, row.attempts, _pushResourceView(row));
+  for (const auto& row : rows)
+    co_await _pushRow(SyncEntity::resourceView, row.clientId, row.attempts, _pushResourceView(row));
 }
 
 async::Task<void> SyncService::_pushResourceView(offlinedb::LocalResourceView row) {
@@ -705,7 +713,8 @@ async::Task<void> SyncService::_pushGoalChange(offlinedb::LocalGoalChange row) {
 
 async::Task<void> SyncService::_syncNotificationReads() {
   auto rows = co_await _offlineStore.notificationReads(true);
-  for (const auto& row : rows) co_await _pushRow(SyncEntity::notificationRead, row.clientId, row.attempts, _pushNotificationRead(row));
+  for (const auto& row : rows)
+    co_await _pushRow(SyncEntity::notificationRead, row.clientId, row.attempts, _pushNotificationRead(row));
 }
 
 async::Task<void> SyncService::_pushNotificationRead(offlinedb::LocalNotificationRead row) {
@@ -723,7 +732,8 @@ async::Task<void> SyncService::_pushNotificationRead(offlinedb::LocalNotificatio
 
 async::Task<void> SyncService::_syncNotificationTopics() {
   auto rows = co_await _offlineStore.notificationTopicChanges(true);
-  for (const auto& row : rows) co_await _pushRow(SyncEntity::notificationTopic, row.topic, row.attempts, _pushNotificationTopic(row));
+  for (const auto& row : rows)
+    co_await _pushRow(SyncEntity::notificationTopic, row.topic, row.attempts, _pushNotificationTopic(row));
 }
 
 async::Task<void> SyncService::_pushNotificationTopic(offlinedb::LocalNotificationTopic row) {
@@ -784,7 +794,8 @@ async::Task<void> SyncService::_downloadMissingSignatureImages() {
   auto logbook = _host.cachedLogbook();
   if (!logbook) co_return;
   // A stop during the downloads ends the pass as stopped.
-  co_await provider::SignatureImageCache::instance().prefetch(provider::signatureImageUrls(*logbook), [this] { _ensureAlive(); });
+  co_await provider::SignatureImageCache::instance().prefetch(provider::signatureImageUrls(*logbook),
+                                                              [this] { _ensureAlive(); });
 }
 
 }  // namespace offline

@@ -94,19 +94,23 @@ void paintMoreRegion(const Cairo::RefPtr<Cairo::Context>& cr, const Rect& rect, 
   drawText(cr, "Mehr...", rect.x, rect.y + rect.height / 2 - 8, rect.width, style);
 }
 
-void paintTavikAppointmentCardWeek(const Cairo::RefPtr<Cairo::Context>& cr, const Rect& rect, const TavikAppointment& appointment) {
+void paintTavikAppointmentCardWeek(const Cairo::RefPtr<Cairo::Context>& cr, const Rect& rect,
+                                   const TavikAppointment& appointment) {
   setColor(cr, appointment.background);
   calendar_view::roundedRectangle(cr, rect, 4);
   cr->fill();
   drawText(cr, appointment.eventName, rect.x + 3, rect.y + 2, rect.width - 6, {10, kWhite});
 }
 
-void paintTavikAppointmentCardDay(const Cairo::RefPtr<Cairo::Context>& cr, const Rect& rect, const TavikAppointment& appointment) {
+void paintTavikAppointmentCardDay(const Cairo::RefPtr<Cairo::Context>& cr, const Rect& rect,
+                                  const TavikAppointment& appointment) {
   const Color color = appointment.background;
   // The shadow: the colour at 30 %, 4 down, softened by a few widening layers.
   for (int layer = 3; layer >= 1; --layer) {
     setColor(cr, color.withAlpha(int(255 * 0.3 / 3)));
-    calendar_view::roundedRectangle(cr, {rect.x - layer, rect.y + 4 - layer, rect.width + 2 * layer, rect.height + 2 * layer}, 12 + layer);
+    calendar_view::roundedRectangle(cr,
+                                    {rect.x - layer, rect.y + 4 - layer, rect.width + 2 * layer, rect.height + 2 * layer},
+                                    12 + layer);
     cr->fill();
   }
   auto gradient = Cairo::LinearGradient::create(rect.x, rect.y, rect.x + rect.width, rect.y + rect.height);
@@ -140,8 +144,8 @@ void paintTavikAppointmentCardDay(const Cairo::RefPtr<Cairo::Context>& cr, const
   }
 }
 
-void paintTavikSimpleAppointmentCard(const Cairo::RefPtr<Cairo::Context>& cr, const Rect& rect, const TavikAppointment& appointment,
-                                     const CardColors& colors, bool showLocation) {
+void paintTavikSimpleAppointmentCard(const Cairo::RefPtr<Cairo::Context>& cr, const Rect& rect,
+                                     const TavikAppointment& appointment, const CardColors& colors, bool showLocation) {
   setColor(cr, toolkit::lerpColor(colors.card, appointment.background, 0.85));
   calendar_view::roundedRectangle(cr, rect, 8);
   cr->fill();

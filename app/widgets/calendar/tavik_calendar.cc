@@ -50,13 +50,17 @@ Gtk::Button& iconButton(Gtk::Button& button, const std::string& icon, const std:
 
 }  // namespace
 
-toolkit::Color iconColorOf(Gtk::Widget& widget) { return themeColor(widget, "tk_on_surface_variant", toolkit::Color(0xFF49454F)); }
+toolkit::Color iconColorOf(Gtk::Widget& widget) {
+  return themeColor(widget, "tk_on_surface_variant", toolkit::Color(0xFF49454F));
+}
 
 CardColors cardColorsOf(Gtk::Widget& widget) {
   CardColors colors;
   colors.card = themeColor(widget, "tk_surface", colors.card);
-  colors.primaryContainer = themeColor(widget, "tk_primary_container", themeColor(widget, "tk_primary", colors.primaryContainer));
-  colors.onPrimaryContainer = themeColor(widget, "tk_on_primary_container", themeColor(widget, "tk_on_primary", colors.onPrimaryContainer));
+  colors.primaryContainer = themeColor(widget, "tk_primary_container",
+                                       themeColor(widget, "tk_primary", colors.primaryContainer));
+  colors.onPrimaryContainer = themeColor(widget, "tk_on_primary_container",
+                                         themeColor(widget, "tk_on_primary", colors.onPrimaryContainer));
   return colors;
 }
 
@@ -87,13 +91,15 @@ calendar_view::CalendarOptions calendarOptions(Gtk::Widget& themed, const std::s
   return options;
 }
 
-std::shared_ptr<TavikAppointment> firstAppointment(const TavikCalendarDataSource& source, const calendar_view::Region& region) {
+std::shared_ptr<TavikAppointment> firstAppointment(const TavikCalendarDataSource& source,
+                                                   const calendar_view::Region& region) {
   if (region.indices.empty() || region.indices.front() >= source.entries().size()) return nullptr;
   return source.entries()[region.indices.front()];
 }
 
 std::shared_ptr<TavikAppointment> sizedAppointment(Gtk::Widget& themed, const Cairo::RefPtr<Cairo::Context>& cr,
-                                                   const TavikCalendarDataSource& source, const calendar_view::Region& region) {
+                                                   const TavikCalendarDataSource& source,
+                                                   const calendar_view::Region& region) {
   if (region.more) {
     paintMoreRegion(cr, region.rect, cardColorsOf(themed));
     return nullptr;
@@ -114,7 +120,8 @@ calendar_view::CalendarView::LoadMore loadMoreOf(const std::shared_ptr<TavikCale
   };
 }
 
-void openAppointmentDetails(Gtk::Widget& context, provider::ApiProvider& provider, const std::shared_ptr<TavikAppointment>& appointment) {
+void openAppointmentDetails(Gtk::Widget& context, provider::ApiProvider& provider,
+                            const std::shared_ptr<TavikAppointment>& appointment) {
   if (!appointment) return;
   auto* navigator = toolkit::Navigator::of(context);
   if (!navigator) return;
@@ -133,7 +140,8 @@ void openAppointmentDetails(Gtk::Widget& context, provider::ApiProvider& provide
   }
 }
 
-TavikCalendar::TavikCalendar(provider::ApiProvider& provider, std::shared_ptr<TavikCalendarDataSource> source, async::Clock& clock)
+TavikCalendar::TavikCalendar(provider::ApiProvider& provider, std::shared_ptr<TavikCalendarDataSource> source,
+                             async::Clock& clock)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _provider(provider), _source(std::move(source)), _clock(clock) {
   const auto language = _provider.language();
   auto options = calendarOptions(*this, language ? language->id : "de");
@@ -164,7 +172,8 @@ TavikCalendar::TavikCalendar(provider::ApiProvider& provider, std::shared_ptr<Ta
   pack_start(_toolbar, false, false);
   pack_start(*_view, true, true);
 
-  _view->setAppointmentBuilder([this](const Cairo::RefPtr<Cairo::Context>& cr, const calendar_view::Region& region) { _build(cr, region); });
+  _view->setAppointmentBuilder(
+      [this](const Cairo::RefPtr<Cairo::Context>& cr, const calendar_view::Region& region) { _build(cr, region); });
   _view->setRegionTapped([this](const calendar_view::Region& region) {
     if (!region.more) openAppointmentDetails(*this, _provider, firstAppointment(*_source, region));
   });

@@ -29,14 +29,17 @@ toolkit::Color iconColorOf(Gtk::Widget& widget);
 
 // Pushes the lesson page of a course lesson or a driving lesson on the navigator of `context`,
 // over the calendar's own data provider; exam lists and time entries open nothing.
-void openAppointmentDetails(Gtk::Widget& context, provider::ApiProvider& provider, const std::shared_ptr<TavikAppointment>& appointment);
+void openAppointmentDetails(Gtk::Widget& context, provider::ApiProvider& provider,
+                            const std::shared_ptr<TavikAppointment>& appointment);
 
 // The entry of a region the view drew: its first one.
-std::shared_ptr<TavikAppointment> firstAppointment(const TavikCalendarDataSource& source, const calendar_view::Region& region);
+std::shared_ptr<TavikAppointment> firstAppointment(const TavikCalendarDataSource& source,
+                                                   const calendar_view::Region& region);
 // What both calendars' builders do first: the "Mehr..." box for the region of entries that do
 // not fit (null then), else the region's first entry with the region's size stored in it.
 std::shared_ptr<TavikAppointment> sizedAppointment(Gtk::Widget& themed, const Cairo::RefPtr<Cairo::Context>& cr,
-                                                   const TavikCalendarDataSource& source, const calendar_view::Region& region);
+                                                   const TavikCalendarDataSource& source,
+                                                   const calendar_view::Region& region);
 
 // The view's load request for a lazily loading source: its load request for the range shown.
 calendar_view::CalendarView::LoadMore loadMoreOf(const std::shared_ptr<TavikCalendarDataSource>& source);

@@ -68,7 +68,8 @@ const std::string& TavikAppointment::id() const {
 
 std::vector<DateRange> mergeRanges(std::vector<DateRange> ranges) {
   if (ranges.empty()) return ranges;
-  std::sort(ranges.begin(), ranges.end(), [](const DateRange& a, const DateRange& b) { return a.start.micros < b.start.micros; });
+  std::sort(ranges.begin(), ranges.end(),
+            [](const DateRange& a, const DateRange& b) { return a.start.micros < b.start.micros; });
   std::vector<DateRange> out;
   DateRange current = ranges.front();
   for (std::size_t i = 1; i < ranges.size(); ++i) {
@@ -85,7 +86,8 @@ std::vector<DateRange> mergeRanges(std::vector<DateRange> ranges) {
 }
 
 std::vector<DateRange> missingRanges(const DateRange& range, std::vector<DateRange> ranges) {
-  std::sort(ranges.begin(), ranges.end(), [](const DateRange& a, const DateRange& b) { return a.start.micros < b.start.micros; });
+  std::sort(ranges.begin(), ranges.end(),
+            [](const DateRange& a, const DateRange& b) { return a.start.micros < b.start.micros; });
   std::vector<DateRange> out;
   records::Instant cursor = range.start;
   for (const DateRange& r : ranges) {
@@ -298,7 +300,8 @@ Appointments TavikCalendarDataSource::mapExamLists(const records::List<schemas::
   return out;
 }
 
-Appointments TavikCalendarDataSource::mapEmployeeTimeEntries(const records::List<schemas::EmployeeTimeEntry>& entries) const {
+Appointments TavikCalendarDataSource::mapEmployeeTimeEntries(
+    const records::List<schemas::EmployeeTimeEntry>& entries) const {
   Appointments out;
   out.reserve(entries.size());
   for (const auto& timeEntry : entries) {

@@ -148,7 +148,8 @@ class EmployeeCalendarDataSource : public TavikCalendarDataSource {
   using Fetch = std::function<async::Task<std::shared_ptr<models::EmployeeAppointments>>(
       std::string employeeId, std::string start, std::string end)>;
 
-  EmployeeCalendarDataSource(Fetch fetch, std::shared_ptr<schemas::Employee> employee, intl::TextLookup lookup = intl::kProgramTexts);
+  EmployeeCalendarDataSource(Fetch fetch, std::shared_ptr<schemas::Employee> employee,
+                             intl::TextLookup lookup = intl::kProgramTexts);
 
   bool loadsLazily() const override { return true; }
   const std::shared_ptr<schemas::Employee>& employee() const { return _employee; }
@@ -169,7 +170,8 @@ class StudentCalendarDataSource : public TavikCalendarDataSource {
  public:
   StudentCalendarDataSource(const records::List<schemas::CourseLesson>& courseLessons,
                             const records::List<schemas::DrivingLesson>& drivingLessons,
-                            const records::List<schemas::ExamList>& examLists, intl::TextLookup lookup = intl::kProgramTexts);
+                            const records::List<schemas::ExamList>& examLists,
+                            intl::TextLookup lookup = intl::kProgramTexts);
 };
 
 }  // namespace calendar

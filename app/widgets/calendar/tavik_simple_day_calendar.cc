@@ -24,8 +24,8 @@ struct ViewSwitch {
 
 }  // namespace
 
-TavikSimpleDayCalendar::TavikSimpleDayCalendar(provider::ApiProvider& provider, std::shared_ptr<TavikCalendarDataSource> source,
-                                               async::Clock& clock)
+TavikSimpleDayCalendar::TavikSimpleDayCalendar(provider::ApiProvider& provider,
+                                               std::shared_ptr<TavikCalendarDataSource> source, async::Clock& clock)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _provider(provider), _source(std::move(source)) {
   const auto language = _provider.language();
   auto options = calendarOptions(*this, language ? language->id : "de");
@@ -56,8 +56,9 @@ TavikSimpleDayCalendar::TavikSimpleDayCalendar(provider::ApiProvider& provider, 
                                  {ViewKind::month, "x-office-calendar-symbolic", "Monat"}};
   // The chosen view in a tint of the primary colour, readable in either theme.
   auto css = Gtk::CssProvider::create();
-  css->load_from_data("button { background-image: none; border: none; box-shadow: none; }"
-                      "button:checked { background-color: alpha(@tk_primary, 0.24); }");
+  css->load_from_data(
+      "button { background-image: none; border: none; box-shadow: none; }"
+      "button:checked { background-color: alpha(@tk_primary, 0.24); }");
   for (const ViewSwitch& each : switches) {
     auto* button = Gtk::manage(new Gtk::ToggleButton());
     button->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -76,14 +77,14 @@ TavikSimpleDayCalendar::TavikSimpleDayCalendar(provider::ApiProvider& provider, 
   pack_start(*_view, true, true);
 
   const bool showLocation = _provider.isFeatureEnabled(provider::features::drivingLessonLocation);
-  _view->setAppointmentBuilder([this, showLocation](const Cairo::RefPtr<Cairo::Context>& cr, const calendar_view::Region& region) {
-    auto appointment = sizedAppointment(*this, cr, *_source, region);
-    if (!appointment) return;
-    if (_view->view() == ViewKind::schedule)
-      paintTavikSimpleAppointmentCard(cr, region.rect, *appointment, cardColorsOf(*this), showLocation);
-    else
-      paintTavikAppointmentCardWeek(cr, region.rect, *appointment);
-  });
+  _view->setAppointmentBuilder(
+      [this, showLocation](const Cairo::RefPtr<Cairo::Context>& cr, const calendar_view::Region& region) {
+        auto appointment = sizedAppointment(*this, cr, *_source, region);
+        if (!appointment) return;
+        if (_view->view() == ViewKind::schedule)
+          paintTavikSimpleAppointmentCard(cr, region.rect, *appointment, cardColorsOf(*this), showLocation);
+        else paintTavikAppointmentCardWeek(cr, region.rect, *appointment);
+      });
   _view->setRegionTapped([this](const calendar_view::Region& region) {
     if (!region.more) openAppointmentDetails(*this, _provider, firstAppointment(*_source, region));
   });
@@ -91,7 +92,8 @@ TavikSimpleDayCalendar::TavikSimpleDayCalendar(provider::ApiProvider& provider, 
     _view->setDisplayDate(day);
     setView(ViewKind::day);
   });
-  _source->setChangeListener([view = _view.get()](TavikCalendarDataSource::ChangeKind, const Appointments&) { view->entriesChanged(); });
+  _source->setChangeListener(
+      [view = _view.get()](TavikCalendarDataSource::ChangeKind, const Appointments&) { view->entriesChanged(); });
   if (_source->loadsLazily()) {
     _view->setLoadMore(loadMoreOf(_source));
   }

@@ -36,9 +36,10 @@ std::string gradeCardName(const learning_algorithm::Grade& grade) {
 }
 
 GradeCards::GradeCards(provider::ApiProvider& provider, GradeCardsOptions options)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _provider(provider), _options(std::move(options)), _view([this] {
-        return _build();
-      }) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      _provider(provider),
+      _options(std::move(options)),
+      _view([this] { return _build(); }) {
   _view.watch(_provider);
   pack_start(_view, false, false);
   toolkit::setAccessible(*this, _options.title.value_or(intl::intl("Fortschritt")), ATK_ROLE_PANEL);
@@ -86,9 +87,7 @@ Gtk::Widget* GradeCards::_build() {
     css->load_from_data("button { background: " + colors[i].toCss() + "; border-radius: 8px; color: " + text.toCss() +
                         "; }\nbutton label { color: " + text.toCss() + "; }");
     card->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    toolkit::setAccessible(*card,
-                           gradeCardName(grade),
-                           ATK_ROLE_PUSH_BUTTON);
+    toolkit::setAccessible(*card, gradeCardName(grade), ATK_ROLE_PUSH_BUTTON);
     const auto questions = grade.questions;
     const std::string title = _options.title.value_or(intl::intl("Fortschritt"));
     card->signal_clicked().connect([this, questions, title] {

@@ -75,14 +75,14 @@ void openSessionOverWindow(QuestionList questions) {
 LearnActionButton::LearnActionButton(std::function<QuestionList()> questions, LearnActionUi ui,
                                      std::shared_ptr<randomness::RandomSource> random)
     : _questions(std::move(questions)), _ui(std::move(ui)), _random(std::move(random)) {
-  if (!_random)
-    _random = std::make_shared<randomness::SeededRandomSource>(randomness::SeededRandomSource::fromEntropy());
+  if (!_random) _random = std::make_shared<randomness::SeededRandomSource>(randomness::SeededRandomSource::fromEntropy());
   if (!_ui.openSession) _ui.openSession = &openSessionOverWindow;
   if (!_ui.chooseMix) {
     _ui.chooseMix = [this](std::vector<QuestionMix> choices, std::function<void(QuestionMix)> chosen) {
       std::vector<frame::NativeDialogOption> options;
       for (auto mix : choices) options.push_back({intl::intl(mixLabel(mix)), [chosen, mix] { chosen(mix); }});
-      async::spawn(frame::showNativeDialog(*this, std::move(options), intl::intl("Wie möchtest du die Fragen durchmischen?")));
+      async::spawn(
+          frame::showNativeDialog(*this, std::move(options), intl::intl("Wie möchtest du die Fragen durchmischen?")));
     };
   }
   const std::string label = intl::intl("Üben");
@@ -116,7 +116,8 @@ void LearnActionButton::practise() { _open(_questions ? _questions() : QuestionL
 void LearnActionButton::chooseAndPractise() {
   auto questions = _questions ? _questions() : QuestionList{};
   if (questions.empty()) return;
-  _ui.chooseMix(mixChoices(questions), [this, questions](QuestionMix mix) { _open(mixQuestions(questions, mix, *_random)); });
+  _ui.chooseMix(mixChoices(questions),
+                [this, questions](QuestionMix mix) { _open(mixQuestions(questions, mix, *_random)); });
 }
 
 void LearnActionButton::_open(QuestionList questions) {

@@ -49,9 +49,8 @@ void GtkRecommendedQuestionsUi::pushQuestionScreen(records::List<models::V2Quest
       [inputs, options] { return Gtk::manage(new screens::question::QuestionScreen(inputs, options)); }));
 }
 
-LearnRecommendedCard::LearnRecommendedCard(provider::ApiProvider& provider, double percentage,
-                                           bool showLearnReminderBadge, bool compact,
-                                           LearnRecommendedCardOptions options)
+LearnRecommendedCard::LearnRecommendedCard(provider::ApiProvider& provider, double percentage, bool showLearnReminderBadge,
+                                           bool compact, LearnRecommendedCardOptions options)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _provider(provider), _options(options) {
   if (!_options.ui) {
     _ownUi = std::make_unique<GtkRecommendedQuestionsUi>(*this, _provider);
@@ -122,8 +121,8 @@ std::vector<std::int64_t> LearnRecommendedCard::chosenLevels() const {
 bool LearnRecommendedCard::start() {
   auto& clock = _options.clock ? *_options.clock : async::defaultClock();
   // The difficulty levels are the catalogue's difficulty ids.
-  return screens::question::openRecommendedQuestionsScreen(_provider.student, _provider.questionCalculator,
-                                                           *_options.ui, chosenLevels(), _count, records::now(clock));
+  return screens::question::openRecommendedQuestionsScreen(_provider.student, _provider.questionCalculator, *_options.ui,
+                                                           chosenLevels(), _count, records::now(clock));
 }
 
 }  // namespace home

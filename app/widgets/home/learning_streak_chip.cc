@@ -53,7 +53,8 @@ void LearningStreakChip::_applyState(bool learnedToday, bool needsRescue) {
   auto tooltip = learningStreakTooltip(_days, learnedToday);
   // Before today's answers the chip reminds the student to keep the streak going.
   set_tooltip_text(tooltip.value_or(intl::intl("Lerne heute, damit deine Serie weiterbrennt!")));
-  toolkit::setAccessible(*this, tooltip.value_or(intl::intl("Lerne heute, damit deine Serie weiterbrennt!")), ATK_ROLE_LABEL);
+  toolkit::setAccessible(*this, tooltip.value_or(intl::intl("Lerne heute, damit deine Serie weiterbrennt!")),
+                         ATK_ROLE_LABEL);
   // Not learned yet today: the streak is still open, its flame drawn faint; the count keeps its
   // colour, since dimmed it fell under the text contrast. One the student is about to lose is
   // marked so the style sheet can warn.

@@ -27,8 +27,7 @@ class LearningStreakChip : public Gtk::Box {
  public:
   static constexpr std::chrono::milliseconds kCountDuration{1100};
 
-  LearningStreakChip(std::int64_t days, bool learnedToday, bool needsRescue,
-                     async::Clock& clock = async::defaultClock());
+  LearningStreakChip(std::int64_t days, bool learnedToday, bool needsRescue, async::Clock& clock = async::defaultClock());
 
   // Shows new values; a changed number counts from the one shown now.
   void update(std::int64_t days, bool learnedToday, bool needsRescue);

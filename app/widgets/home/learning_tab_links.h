@@ -31,8 +31,7 @@ struct LearningTabLinks {
   std::function<void(records::List<models::V2ExamModel> models, bool preselect)> openExamModelsSelection;
   // The readiness gate before an exam over the chosen models and their assembled questions,
   // which then starts the exam.
-  std::function<void(records::List<models::V2ExamModel> models, records::List<models::V2ExamQuestion> questions)>
-      startExam;
+  std::function<void(records::List<models::V2ExamModel> models, records::List<models::V2ExamQuestion> questions)> startExam;
 };
 
 }  // namespace home

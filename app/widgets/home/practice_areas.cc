@@ -83,10 +83,10 @@ PracticeAreaPurchaseScreen::PracticeAreaPurchaseScreen(std::shared_ptr<models::V
   auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16));
   body->set_border_width(16);
   const std::string price = ui::formatEuro(_offer->price);
-  auto* card = Gtk::manage(new ui::SimpleCard(
-      _area->name, {line(_offer->designation),
-                    line(intl::intl("{days} Tage gültig ab heute", {{"days", std::to_string(_offer->daysValid)}})),
-                    line(price, "heading")}));
+  auto* card = Gtk::manage(new ui::SimpleCard(_area->name, {line(_offer->designation),
+                                                            line(intl::intl("{days} Tage gültig ab heute",
+                                                                            {{"days", std::to_string(_offer->daysValid)}})),
+                                                            line(price, "heading")}));
   body->pack_start(*card, false, false);
   const std::string label = intl::intl("{amount} bezahlen", {{"amount", price}});
   _payButton.set_label(label);

@@ -78,14 +78,12 @@ void TopicCard::_applyColour() {
   if (!_colour) {
     const auto theme = themeAround(*this);
     const auto algorithm = _provider.questionCalculator.algorithm();
-    shade = algorithm ? gradeColor(DrivingSchoolColors::regularCompartmentsColors(*algorithm, theme), _content.grade,
-                                   theme)
+    shade = algorithm ? gradeColor(DrivingSchoolColors::regularCompartmentsColors(*algorithm, theme), _content.grade, theme)
                       : theme.primaryColor;
   }
   _shade = shade;
   _css->load_from_data("progressbar progress { background-image: none; background-color: " + shade.toCss() +
-                       "; border-color: " + shade.toCss() + "; } button { border-left: 6px solid " + shade.toCss() +
-                       "; }");
+                       "; border-color: " + shade.toCss() + "; } button { border-left: 6px solid " + shade.toCss() + "; }");
 }
 
 void TopicCard::on_hierarchy_changed(Gtk::Widget* previous) {

@@ -16,14 +16,10 @@ namespace home {
 
 std::string topicSortLabel(TopicSort sort) {
   switch (sort) {
-    case TopicSort::percentAsc:
-      return intl::intl("Prozent") + " ↑";
-    case TopicSort::percentDesc:
-      return intl::intl("Prozent") + " ↓";
-    case TopicSort::questionAsc:
-      return intl::intl("Fragen") + " ↑";
-    case TopicSort::questionDesc:
-      return intl::intl("Fragen") + " ↓";
+    case TopicSort::percentAsc: return intl::intl("Prozent") + " ↑";
+    case TopicSort::percentDesc: return intl::intl("Prozent") + " ↓";
+    case TopicSort::questionAsc: return intl::intl("Fragen") + " ↑";
+    case TopicSort::questionDesc: return intl::intl("Fragen") + " ↓";
   }
   return {};
 }
@@ -43,14 +39,10 @@ learning_algorithm::TopicList sortTopics(learning_algorithm::TopicList topics, T
   };
   std::stable_sort(topics.begin(), topics.end(), [&](const auto& a, const auto& b) {
     switch (sort) {
-      case TopicSort::percentAsc:
-        return percent(*a) < percent(*b);
-      case TopicSort::percentDesc:
-        return percent(*a) > percent(*b);
-      case TopicSort::questionAsc:
-        return count(*a) < count(*b);
-      case TopicSort::questionDesc:
-        return count(*a) > count(*b);
+      case TopicSort::percentAsc: return percent(*a) < percent(*b);
+      case TopicSort::percentDesc: return percent(*a) > percent(*b);
+      case TopicSort::questionAsc: return count(*a) < count(*b);
+      case TopicSort::questionDesc: return count(*a) > count(*b);
     }
     return false;
   });
@@ -108,7 +100,8 @@ void TopicsCard::_fill() {
     _list.remove(*child);
     delete child;
   }
-  for (const auto& topic : _shown) _list.pack_start(*Gtk::manage(new TopicCard(_provider, topic, std::nullopt, _links)), false, false);
+  for (const auto& topic : _shown)
+    _list.pack_start(*Gtk::manage(new TopicCard(_provider, topic, std::nullopt, _links)), false, false);
   _list.show_all();
 }
 

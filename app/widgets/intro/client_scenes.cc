@@ -52,11 +52,10 @@ toolkit::Color nearWhite(std::size_t) { return kNearWhite; }
 // ---- Halvendrup: three mark pieces, then the letters.
 
 const WhitelabelLogo& HalvendrupIntro::logo() {
-  static const WhitelabelLogo logo{{476.895, 49.244},
-                                   join({{rectData(0, 4, 14, 45.244)},
-                                         {circleData(24, 24.622, 8)},
-                                         {rectData(34, 4, 48, 45.244)}},
-                                        blockLetters(10, 58, 476.895, 8, 41.244, false))};
+  static const WhitelabelLogo logo{
+      {476.895, 49.244},
+      join({{rectData(0, 4, 14, 45.244)}, {circleData(24, 24.622, 8)}, {rectData(34, 4, 48, 45.244)}},
+           blockLetters(10, 58, 476.895, 8, 41.244, false))};
   return logo;
 }
 
@@ -117,10 +116,10 @@ void JorviIntro::paintWord(const Canvas& canvas, double dx, double) {
 // ---- Wenlow: a two-layer diamond mark, then two-layer letters that do not fade.
 
 const WhitelabelLogo& WenlowIntro::logo() {
-  static const WhitelabelLogo logo{
-      {341.67, 88.369},
-      join({{"M44.18 0 L88.36 44.18 L44.18 88.36 L0 44.18 Z", "M44.18 22 L66.36 44.18 L44.18 66.36 L22 44.18 Z"}},
-           blockLetters(6, 100, 341.67, 18, 70.369, true))};
+  static const WhitelabelLogo logo{{341.67, 88.369},
+                                   join({{"M44.18 0 L88.36 44.18 L44.18 88.36 L0 44.18 Z",
+                                          "M44.18 22 L66.36 44.18 L44.18 66.36 L22 44.18 Z"}},
+                                        blockLetters(6, 100, 341.67, 18, 70.369, true))};
   return logo;
 }
 
@@ -134,7 +133,8 @@ Rect WenlowIntro::launchMarkRect(bool) const { return _scaled(_art().parts[0].bo
 double WenlowIntro::wordTravel() const { return _art().parts.back().bounds.right - _art().clipBounds.left; }
 
 void WenlowIntro::paintMark(const Canvas& canvas, double whiteness) {
-  _art().parts[0].paintLayers(canvas, {_toWhite(toolkit::Color(0xFFC10E1A), whiteness), _toWhite(toolkit::Color(0xFFA31515), whiteness)});
+  _art().parts[0].paintLayers(canvas, {_toWhite(toolkit::Color(0xFFC10E1A), whiteness),
+                                       _toWhite(toolkit::Color(0xFFA31515), whiteness)});
 }
 
 void WenlowIntro::paintWord(const Canvas& canvas, double dx, double whiteness) {
@@ -143,7 +143,8 @@ void WenlowIntro::paintWord(const Canvas& canvas, double dx, double whiteness) {
   clipTo(canvas, _art().clip);
   canvas->translate(dx, 0);
   for (std::size_t i = 1; i < parts.size(); ++i)
-    parts[i].paintLayers(canvas, {_toWhite(toolkit::Color(0xFFC10E1A), whiteness), _toWhite(toolkit::Color(0xFFA31515), whiteness)});
+    parts[i].paintLayers(canvas,
+                         {_toWhite(toolkit::Color(0xFFC10E1A), whiteness), _toWhite(toolkit::Color(0xFFA31515), whiteness)});
   canvas->restore();
 }
 
@@ -246,7 +247,8 @@ QuorelIntro::Pose QuorelIntro::pose(const IntroFrame& frame) const {
     double k = frame.t < 600 ? 1 - 0.06 * toolkit::curves::easeInOut().transform(clamp01((frame.t - 540) / 60))
                              : 0.94 + 0.06 * toolkit::curves::easeOutBack().transform(clamp01((frame.t - 600) / 100));
     if (p > 0) k = 1;
-    pose.size = {(l.width() + (round.width * s - l.width()) * p) * k, (l.height() + (round.height * s - l.height()) * p) * k};
+    pose.size = {(l.width() + (round.width * s - l.width()) * p) * k,
+                 (l.height() + (round.height * s - l.height()) * p) * k};
     pose.rotation = -0.9 * curves::easeIn().transform(p);
   } else {
     pose.centre = p0 + Offset{rollX(frame), 213.5} * s;

@@ -170,8 +170,11 @@ IntroPath FlyAndDriveScene::rightOf(const IntroPath& path) {
       }
     }
   }
-  if (kept.empty()) return IntroPath::polygon({{b.right, b.top - 200}, {b.right + 4000, b.top - 200},
-                                               {b.right + 4000, b.bottom + 200}, {b.right, b.bottom + 200}});
+  if (kept.empty())
+    return IntroPath::polygon({{b.right, b.top - 200},
+                               {b.right + 4000, b.top - 200},
+                               {b.right + 4000, b.bottom + 200},
+                               {b.right, b.bottom + 200}});
   std::vector<Offset> points;
   points.push_back({kept.front().x, b.top - 200});
   points.insert(points.end(), kept.begin(), kept.end());

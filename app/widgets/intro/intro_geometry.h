@@ -42,7 +42,9 @@ struct Rect {
   constexpr Rect join(const Rect& o) const {
     return {std::min(left, o.left), std::min(top, o.top), std::max(right, o.right), std::max(bottom, o.bottom)};
   }
-  static constexpr Rect fromCenter(Offset c, double w, double h) { return {c.x - w / 2, c.y - h / 2, c.x + w / 2, c.y + h / 2}; }
+  static constexpr Rect fromCenter(Offset c, double w, double h) {
+    return {c.x - w / 2, c.y - h / 2, c.x + w / 2, c.y + h / 2};
+  }
   static constexpr Rect fromLTWH(double l, double t, double w, double h) { return {l, t, l + w, t + h}; }
   constexpr bool operator==(const Rect&) const = default;
 };
@@ -96,11 +98,11 @@ inline constexpr double kLaunchUnits = 384;
 
 // One frame of a scene, made anew for every drawing of the overlay.
 struct IntroFrame {
-  double t = 0;                // milliseconds since the scene started
-  Offset headerOrigin;         // top-left corner of the header's logo box on the screen
+  double t = 0;         // milliseconds since the scene started
+  Offset headerOrigin;  // top-left corner of the header's logo box on the screen
   Size screenSize;
   Size logoSize;
-  bool dark = false;           // the launch screen is dark
+  bool dark = false;  // the launch screen is dark
 
   // The header shows the logo 300 wide.
   double headerScale() const { return 300 / logoSize.width; }

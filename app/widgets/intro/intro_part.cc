@@ -57,7 +57,8 @@ IntroPath IntroPath::parse(const std::string& data) {
   char previous = 0;
   while (!in.done()) {
     char command = in.command();
-    if (!std::isalpha(static_cast<unsigned char>(command))) throw PathDataError(std::string("path data: command expected, got ") + command);
+    if (!std::isalpha(static_cast<unsigned char>(command)))
+      throw PathDataError(std::string("path data: command expected, got ") + command);
     const bool relative = std::islower(static_cast<unsigned char>(command));
     const char upper = char(std::toupper(static_cast<unsigned char>(command)));
     auto rel = [&](Offset p) { return relative ? current + p : p; };
@@ -121,8 +122,7 @@ IntroPath IntroPath::parse(const std::string& data) {
           out.push_back({Verb::close, {}});
           current = start;
           break;
-        default:
-          throw PathDataError(std::string("path data: unsupported command ") + command);
+        default: throw PathDataError(std::string("path data: unsupported command ") + command);
       }
       previous = upper;
       first = false;
@@ -141,18 +141,12 @@ IntroPath IntroPath::polygon(const std::vector<Offset>& points) {
 void IntroPath::addTo(const Cairo::RefPtr<Cairo::Context>& cr) const {
   for (const auto& s : _segments) {
     switch (s.verb) {
-      case Verb::move:
-        cr->move_to(s.points[0].x, s.points[0].y);
-        break;
-      case Verb::line:
-        cr->line_to(s.points[0].x, s.points[0].y);
-        break;
+      case Verb::move: cr->move_to(s.points[0].x, s.points[0].y); break;
+      case Verb::line: cr->line_to(s.points[0].x, s.points[0].y); break;
       case Verb::cubic:
         cr->curve_to(s.points[0].x, s.points[0].y, s.points[1].x, s.points[1].y, s.points[2].x, s.points[2].y);
         break;
-      case Verb::close:
-        cr->close_path();
-        break;
+      case Verb::close: cr->close_path(); break;
     }
   }
 }

@@ -11,7 +11,8 @@ namespace intro {
 // The launch screen over the page: its colour and the launch picture, 128 × 128 in the middle.
 class RevealLayer : public Gtk::DrawingArea {
  public:
-  RevealLayer(toolkit::Color background, bool dark, const LogoRevealTransition& owner) : _background(background), _owner(owner) {
+  RevealLayer(toolkit::Color background, bool dark, const LogoRevealTransition& owner)
+      : _background(background), _owner(owner) {
     set_hexpand(true);
     set_vexpand(true);
     try {
@@ -51,7 +52,8 @@ class RevealLayer : public Gtk::DrawingArea {
   Image _picture;
 };
 
-LogoRevealTransition::LogoRevealTransition(Gtk::Widget* child, toolkit::Color launchBackground, bool dark, async::Clock& clock)
+LogoRevealTransition::LogoRevealTransition(Gtk::Widget* child, toolkit::Color launchBackground, bool dark,
+                                           async::Clock& clock)
     : _clock(clock), _page(child) {
   add(*child);
   _layer = Gtk::manage(new RevealLayer(launchBackground, dark, *this));
@@ -72,7 +74,8 @@ LogoRevealTransition::LogoRevealTransition(Gtk::Widget* child, toolkit::Color la
 
 toolkit::AnimationController& LogoRevealTransition::_controllerOnFirstUse() {
   if (!_controller) {
-    _controller = std::make_unique<toolkit::AnimationController>(kDuration, std::make_unique<toolkit::FrameTicker>(*this), _clock);
+    _controller = std::make_unique<toolkit::AnimationController>(kDuration, std::make_unique<toolkit::FrameTicker>(*this),
+                                                                 _clock);
     _controller->signalValue().connect([this] { queue_draw(); });
   }
   return *_controller;

@@ -21,15 +21,15 @@ std::string rectData(double l, double t, double r, double b) {
 std::string circleData(double cx, double cy, double r) {
   const double k = 0.5523 * r;
   std::ostringstream d;
-  d << "M" << cx - r << " " << cy << " C" << cx - r << " " << cy - k << " " << cx - k << " " << cy - r << " " << cx
-    << " " << cy - r << " C" << cx + k << " " << cy - r << " " << cx + r << " " << cy - k << " " << cx + r << " " << cy
-    << " C" << cx + r << " " << cy + k << " " << cx + k << " " << cy + r << " " << cx << " " << cy + r << " C" << cx - k
-    << " " << cy + r << " " << cx - r << " " << cy + k << " " << cx - r << " " << cy << " Z";
+  d << "M" << cx - r << " " << cy << " C" << cx - r << " " << cy - k << " " << cx - k << " " << cy - r << " " << cx << " "
+    << cy - r << " C" << cx + k << " " << cy - r << " " << cx + r << " " << cy - k << " " << cx + r << " " << cy << " C"
+    << cx + r << " " << cy + k << " " << cx + k << " " << cy + r << " " << cx << " " << cy + r << " C" << cx - k << " "
+    << cy + r << " " << cx - r << " " << cy + k << " " << cx - r << " " << cy << " Z";
   return d.str();
 }
 
 std::vector<std::vector<std::string>> blockLetters(int count, double left, double right, double top, double bottom,
-                                                    bool layered) {
+                                                   bool layered) {
   std::vector<std::vector<std::string>> letters;
   const double gap = (right - left) * 0.04;
   const double width = (right - left - gap * (count - 1)) / count;
@@ -41,8 +41,8 @@ std::vector<std::vector<std::string>> blockLetters(int count, double left, doubl
       paths.push_back(rectData(l, top, r, bottom) + " " + rectData(l + stroke, top + stroke, r - stroke, bottom - stroke));
     } else {
       paths.push_back("M" + num(l) + " " + num(top) + " H" + num(r) + " V" + num(bottom) + " H" + num(l + width * 0.62) +
-                      " V" + num(top + (bottom - top) * 0.45) + " H" + num(l + width * 0.38) + " V" + num(bottom) +
-                      " H" + num(l) + " Z");
+                      " V" + num(top + (bottom - top) * 0.45) + " H" + num(l + width * 0.38) + " V" + num(bottom) + " H" +
+                      num(l) + " Z");
     }
     if (layered) paths.push_back(rectData(l + stroke, bottom - stroke * 2, r - stroke, bottom - stroke));
     letters.push_back(paths);

@@ -13,6 +13,6 @@ std::string circleData(double cx, double cy, double r);
 // Block glyphs between `left` and `right`, alternately a frame with a counter and a bar with a
 // notch; with `layered` each letter has a second, inner path.
 std::vector<std::vector<std::string>> blockLetters(int count, double left, double right, double top, double bottom,
-                                                    bool layered);
+                                                   bool layered);
 
 }  // namespace intro

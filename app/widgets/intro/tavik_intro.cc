@@ -239,10 +239,12 @@ bool TavikIntroOverlay::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     clipCircle(cr, screen, flood.circle, true);
     turned([&] {
       if (!_launchPicture) return;
-      const double scale = std::min(mark.box.width() / _launchPicture->get_width(), mark.box.height() / _launchPicture->get_height());
-      FlyAndDriveScene::drawImageRect(
-          cr, _launchPicture, {0, 0, double(_launchPicture->get_width()), double(_launchPicture->get_height())},
-          Rect::fromCenter(mark.box.center(), _launchPicture->get_width() * scale, _launchPicture->get_height() * scale));
+      const double scale = std::min(mark.box.width() / _launchPicture->get_width(),
+                                    mark.box.height() / _launchPicture->get_height());
+      FlyAndDriveScene::drawImageRect(cr, _launchPicture,
+                                      {0, 0, double(_launchPicture->get_width()), double(_launchPicture->get_height())},
+                                      Rect::fromCenter(mark.box.center(), _launchPicture->get_width() * scale,
+                                                       _launchPicture->get_height() * scale));
     });
     cr->restore();
     cr->save();

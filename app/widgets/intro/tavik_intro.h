@@ -38,7 +38,8 @@ class TavikIntro {
 
   static bool enabled();
   static double _t(const toolkit::AnimationController& controller) { return controller.value() * kDuration; }
-  static double _interval(const toolkit::AnimationController& controller, const toolkit::Curve& curve, double start, double end) {
+  static double _interval(const toolkit::AnimationController& controller, const toolkit::Curve& curve, double start,
+                          double end) {
     return introInterval(curve, _t(controller), start, end);
   }
 

@@ -38,26 +38,13 @@ WhitelabelImageMode WhitelabelIntro::_headerMode() {
 std::shared_ptr<FlyAndDriveScene> WhitelabelIntro::sceneFor(Flavor flavor, WhitelabelImageMode headerMode) {
   std::shared_ptr<FlyAndDriveScene> scene;
   switch (flavor) {
-    case Flavor::halvendrup:
-      scene = std::make_shared<HalvendrupIntro>();
-      break;
-    case Flavor::vintal:
-      scene = std::make_shared<VintalIntro>();
-      break;
-    case Flavor::wenlow:
-      scene = std::make_shared<WenlowIntro>();
-      break;
-    case Flavor::jorvi:
-      scene = std::make_shared<JorviIntro>();
-      break;
-    case Flavor::sulka:
-      scene = std::make_shared<SulkaIntro>();
-      break;
-    case Flavor::quorel:
-      scene = std::make_shared<QuorelIntro>();
-      break;
-    default:
-      return nullptr;
+    case Flavor::halvendrup: scene = std::make_shared<HalvendrupIntro>(); break;
+    case Flavor::vintal: scene = std::make_shared<VintalIntro>(); break;
+    case Flavor::wenlow: scene = std::make_shared<WenlowIntro>(); break;
+    case Flavor::jorvi: scene = std::make_shared<JorviIntro>(); break;
+    case Flavor::sulka: scene = std::make_shared<SulkaIntro>(); break;
+    case Flavor::quorel: scene = std::make_shared<QuorelIntro>(); break;
+    default: return nullptr;
   }
   // The geometry is made for one kind of header picture.
   if (scene->headerMode() != headerMode) return nullptr;
@@ -107,7 +94,8 @@ WhitelabelIntroHeader::WhitelabelIntroHeader(toolkit::AnimationController& contr
   _keyBox->set_halign(Gtk::ALIGN_CENTER);
   key.attach(_keyBox);
   pack_start(*_keyBox, false, false);
-  _subtitle = tavik::AppBanner::whitelabelSubtitle(flavors::F::isSet() ? flavors::F::appFlavor() : Flavor::tavik, kNearWhite);
+  _subtitle = tavik::AppBanner::whitelabelSubtitle(flavors::F::isSet() ? flavors::F::appFlavor() : Flavor::tavik,
+                                                   kNearWhite);
   for (auto* row : _subtitle) pack_start(*row, false, false);
   show_all_children();
   _controller.signalValue().connect(sigc::mem_fun(*this, &WhitelabelIntroHeader::_update));
@@ -180,7 +168,8 @@ double WhitelabelIntroOverlay::_t() const { return _controller.value() * double(
 std::optional<IntroFrame> WhitelabelIntroOverlay::frame() {
   auto origin = _key.origin(*this);
   if (!origin) return std::nullopt;
-  return IntroFrame{_t(), *origin, {double(get_allocated_width()), double(get_allocated_height())}, _scene->logoSize(), _dark};
+  return IntroFrame{
+      _t(), *origin, {double(get_allocated_width()), double(get_allocated_height())}, _scene->logoSize(), _dark};
 }
 
 bool WhitelabelIntroOverlay::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {

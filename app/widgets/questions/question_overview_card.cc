@@ -39,8 +39,8 @@ std::vector<Gtk::Widget*> buildAnswerBoxWidgets(const std::optional<Answer>& ans
     if (auto german = screens::question::dataByLanguageID(question, "de")) content = german;
   }
   if (!content) return boxes;
-  auto translation =
-      screens::question::translationByLanguage(question, language, secondaryLanguageID, frame::Exam::activated());
+  auto translation = screens::question::translationByLanguage(question, language, secondaryLanguageID,
+                                                              frame::Exam::activated());
   const auto correct = screens::question::correctAnswers(question);
   for (std::size_t i = 0; i < content->answers.size(); ++i) {
     std::optional<std::string> translated;
@@ -126,8 +126,8 @@ void QuestionOverviewCard::_buildHeader() {
       full.heroTag = tag;
       if (auto language = _provider.language())
         if (auto content = screens::question::dataByLanguage(*_question, *language)) full.title = content->question;
-      frame::AppNavigator::navigator().push(std::make_unique<toolkit::FadeRoute>(
-          [full] { return Gtk::manage(new tavik::DesktopFullscreenImageView(full)); }));
+      frame::AppNavigator::navigator().push(
+          std::make_unique<toolkit::FadeRoute>([full] { return Gtk::manage(new tavik::DesktopFullscreenImageView(full)); }));
       return true;
     });
     _picture = tap;
@@ -143,8 +143,8 @@ void QuestionOverviewCard::_buildHeader() {
   texts->pack_start(*title, false, false);
   std::optional<std::string> secondary;
   if (_provider.student) secondary = _provider.student->secondaryLanguageID;
-  if (auto translation =
-          screens::question::translationByLanguage(question, *language, secondary, frame::Exam::activated())) {
+  if (auto translation = screens::question::translationByLanguage(question, *language, secondary,
+                                                                  frame::Exam::activated())) {
     auto* translated = Gtk::manage(new Gtk::Label(translation->question));
     translated->set_xalign(0);
     translated->set_line_wrap(true);

@@ -53,9 +53,10 @@ std::string ProviderSearchSource::numberLine(const models::V2Question& question)
   auto& calculator = _provider.questionCalculator;
   auto model = calculator.getQuestionExamModel(question);
   auto& api = _provider;
-  return screens::question::getQuestionNumber(
-      question, calculator, model.get(),
-      [&api](const records::OrderedMap<std::string, std::string>& values) { return api.localize(values); });
+  return screens::question::getQuestionNumber(question, calculator, model.get(),
+                                              [&api](const records::OrderedMap<std::string, std::string>& values) {
+                                                return api.localize(values);
+                                              });
 }
 
 std::string ProviderSearchSource::textKey() const {
@@ -184,7 +185,8 @@ void QuestionSearch::collapseAll() {
 
 void QuestionSearch::setSessionAnswers(const std::vector<screens::question::Answer>& answers) {
   _answersByID.clear();
-  for (std::size_t i = 0; i < _source.size() && i < answers.size(); ++i) _answersByID.emplace(_source.ptr(i)->id, answers[i]);
+  for (std::size_t i = 0; i < _source.size() && i < answers.size(); ++i)
+    _answersByID.emplace(_source.ptr(i)->id, answers[i]);
   notifyListeners();
 }
 
@@ -256,9 +258,7 @@ void QuestionSearch::_sortAndFilter() {
     case QuestionSort::defaultSort:
       if (_sessionOrder) break;
       sortBy(
-          [&](std::size_t i) {
-            return std::make_pair(_data.catalogVersionID(_source.ptr(i)->id), _source.ptr(i)->number);
-          },
+          [&](std::size_t i) { return std::make_pair(_data.catalogVersionID(_source.ptr(i)->id), _source.ptr(i)->number); },
           false);
       kept = _pairAndWeave(kept, false);
       break;

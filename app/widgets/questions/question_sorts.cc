@@ -10,9 +10,9 @@ const std::vector<QuestionFilter>& allQuestionFilters() {
 }
 
 const std::vector<QuestionSort>& allQuestionSorts() {
-  static const std::vector<QuestionSort> values = {QuestionSort::defaultSort,    QuestionSort::progressAsc,
-                                                   QuestionSort::progressDesc,   QuestionSort::difficultyDesc,
-                                                   QuestionSort::difficultyAsc,  QuestionSort::questionNrDesc,
+  static const std::vector<QuestionSort> values = {QuestionSort::defaultSort,   QuestionSort::progressAsc,
+                                                   QuestionSort::progressDesc,  QuestionSort::difficultyDesc,
+                                                   QuestionSort::difficultyAsc, QuestionSort::questionNrDesc,
                                                    QuestionSort::questionNrAsc};
   return values;
 }
@@ -81,12 +81,13 @@ std::string toString(QuestionFilter value) {
 }
 
 std::string toString(QuestionFilterCategory value) {
-  return std::string("QuestionFilterCategory.") + (value == QuestionFilterCategory::difficulty ? "difficulty" : "savedQuestions");
+  return std::string("QuestionFilterCategory.") +
+         (value == QuestionFilterCategory::difficulty ? "difficulty" : "savedQuestions");
 }
 
 std::string toString(QuestionSort value) {
-  static const char* names[] = {"defaultSort",    "progressAsc",    "progressDesc", "difficultyDesc",
-                                "difficultyAsc",  "questionNrDesc", "questionNrAsc"};
+  static const char* names[] = {"defaultSort",   "progressAsc",    "progressDesc", "difficultyDesc",
+                                "difficultyAsc", "questionNrDesc", "questionNrAsc"};
   return std::string("QuestionSort.") + names[int(value)];
 }
 

@@ -15,7 +15,15 @@ enum class QuestionFilterCategory { difficulty, savedQuestions };
 // The position of a value is its index.
 enum class QuestionFilter { difficultyHard, difficultyMedium, difficultyEasy, savedQuestions, notSavedQuestions };
 
-enum class QuestionSort { defaultSort, progressAsc, progressDesc, difficultyDesc, difficultyAsc, questionNrDesc, questionNrAsc };
+enum class QuestionSort {
+  defaultSort,
+  progressAsc,
+  progressDesc,
+  difficultyDesc,
+  difficultyAsc,
+  questionNrDesc,
+  questionNrAsc
+};
 
 enum class TopicSort { percentAsc, percentDesc, questionAsc, questionDesc };
 

@@ -29,7 +29,7 @@ using screens::question::AnswerState;
 
 namespace {
 
-constexpr int kContentWidth = 768;  // the content columns' limit on the desktop
+constexpr int kContentWidth = 768;   // the content columns' limit on the desktop
 constexpr double kGrowMargin = 600;  // pixels before the end at which more rows are built
 
 const char* arrowText(SortLabel::Arrow arrow) {
@@ -273,8 +273,9 @@ Gtk::Widget* SearchScreen::_buildPage() {
       std::string key = std::to_string(id) + "#" + std::to_string(seen[id]++);
       rows.push_back({key,
                       [this, question, answer, looks, expanded, id] {
-                        return Gtk::manage(new QuestionOverviewCard(_provider, question, answer, looks, expanded,
-                                                                    [this, id](bool open) { _search->setExpanded(id, open); }));
+                        return Gtk::manage(
+                            new QuestionOverviewCard(_provider, question, answer, looks, expanded,
+                                                     [this, id](bool open) { _search->setExpanded(id, open); }));
                       },
                       [question, answer, looks, expanded](Gtk::Widget& widget) {
                         static_cast<QuestionOverviewCard&>(widget).update(question, answer, looks, expanded);
@@ -343,7 +344,8 @@ QuestionOverviewCard* SearchScreen::cardAt(std::size_t row) const {
   for (std::size_t i = 0; i <= row; ++i) {
     const auto id = displayed.ptr(i)->id;
     const int occurrence = seen[id]++;
-    if (i == row) return dynamic_cast<QuestionOverviewCard*>(_list->rowOf(std::to_string(id) + "#" + std::to_string(occurrence)));
+    if (i == row)
+      return dynamic_cast<QuestionOverviewCard*>(_list->rowOf(std::to_string(id) + "#" + std::to_string(occurrence)));
   }
   return nullptr;
 }

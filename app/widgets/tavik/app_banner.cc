@@ -18,20 +18,14 @@ using flavors::WhitelabelImageMode;
 
 BannerPicture bannerPicture(WhitelabelImageMode logoMode, WhitelabelImageMode bannerMode) {
   switch (logoMode) {
-    case WhitelabelImageMode::svg:
-      return {"assets/flavor/Logo.svg", true, false};
-    case WhitelabelImageMode::png:
-      return {"assets/flavor/Logo.png", false, false};
-    case WhitelabelImageMode::tavik:
-      break;
+    case WhitelabelImageMode::svg: return {"assets/flavor/Logo.svg", true, false};
+    case WhitelabelImageMode::png: return {"assets/flavor/Logo.png", false, false};
+    case WhitelabelImageMode::tavik: break;
   }
   switch (bannerMode) {
-    case WhitelabelImageMode::svg:
-      return {"assets/flavor/Banner.svg", true, false};
-    case WhitelabelImageMode::png:
-      return {"assets/flavor/Banner.png", false, false};
-    case WhitelabelImageMode::tavik:
-      break;
+    case WhitelabelImageMode::svg: return {"assets/flavor/Banner.svg", true, false};
+    case WhitelabelImageMode::png: return {"assets/flavor/Banner.png", false, false};
+    case WhitelabelImageMode::tavik: break;
   }
   return {"assets/logo_white.svg", false, true};
 }
@@ -113,12 +107,9 @@ Gtk::Label* brandText(const std::string& text, toolkit::Color color, int size, i
 
 std::vector<std::string> AppBanner::subtitleTexts(flavors::Flavor flavor) {
   switch (flavor) {
-    case flavors::Flavor::halvendrup:
-      return {intl::intl("Mit Feelgood-Faktor zum Führerschein")};
-    case flavors::Flavor::quorel:
-      return {intl::intl("Wiens größte Fahrschulgruppe")};
-    default:
-      return {};
+    case flavors::Flavor::halvendrup: return {intl::intl("Mit Feelgood-Faktor zum Führerschein")};
+    case flavors::Flavor::quorel: return {intl::intl("Wiens größte Fahrschulgruppe")};
+    default: return {};
   }
 }
 

@@ -54,8 +54,9 @@ Gtk::Widget* bannerStandIn(const std::string& picture) {
   image->set_hexpand(true);
   field->pack_start(*image, true, true);
   auto css = Gtk::CssProvider::create();
-  css->load_from_data(".banner-stand-in { background-color: @tk_primary_container; border-radius: 16px; }\n"
-                      ".banner-stand-in image { color: @tk_on_primary_container; }");
+  css->load_from_data(
+      ".banner-stand-in { background-color: @tk_primary_container; border-radius: 16px; }\n"
+      ".banner-stand-in image { color: @tk_on_primary_container; }");
   field->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   image->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   return field;
@@ -76,7 +77,8 @@ Gtk::Button* makeButton(const BannerDialogButton& spec, const char* cssClass) {
   if (std::string_view(cssClass) == "tavik-filled") {
     auto bold = Gtk::CssProvider::create();
     bold->load_from_data("label { font-weight: 700; }");
-    if (auto* label = button->get_child()) label->get_style_context()->add_provider(bold, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+    if (auto* label = button->get_child())
+      label->get_style_context()->add_provider(bold, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
   }
   toolkit::setAccessible(*button, spec.label, ATK_ROLE_PUSH_BUTTON);
   if (spec.disabled) {
@@ -85,10 +87,8 @@ Gtk::Button* makeButton(const BannerDialogButton& spec, const char* cssClass) {
   }
   auto action = spec.action;
   button->signal_clicked().connect([button, action] {
-    if (action)
-      action();
-    else
-      BannerDialog::defaultHandler(*button);
+    if (action) action();
+    else BannerDialog::defaultHandler(*button);
   });
   if (spec.onLongPress) {
     auto gesture = Gtk::GestureLongPress::create(*button);
@@ -101,8 +101,7 @@ Gtk::Button* makeButton(const BannerDialogButton& spec, const char* cssClass) {
 }
 }  // namespace
 
-BannerDialog::BannerDialog(const std::string& title, BannerDialogOptions options)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
+BannerDialog::BannerDialog(const std::string& title, BannerDialogOptions options) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
   get_style_context()->add_class("banner-dialog");
   if (options.backgroundColor) {
     _style = Gtk::CssProvider::create();

@@ -21,8 +21,8 @@ const char* const kScopedKey = "tavik-basic-layout-theme";
 
 SystemUiOverlayStyle layoutOverlayStyle(const SystemUiOverlayStyle& style, frame::Brightness brightness) {
   SystemUiOverlayStyle out = style;
-  out.systemNavigationBarIconBrightness =
-      brightness == frame::Brightness::dark ? frame::Brightness::light : frame::Brightness::dark;
+  out.systemNavigationBarIconBrightness = brightness == frame::Brightness::dark ? frame::Brightness::light
+                                                                                : frame::Brightness::dark;
   out.systemNavigationBarColor = toolkit::Color(0);
   out.systemNavigationBarDividerColor = toolkit::Color(0);
   out.statusBarColor = toolkit::Color(0);
@@ -41,8 +41,8 @@ BasicLayout::BasicLayout(Gtk::Widget* child, BasicLayoutOptions options, provide
                          frame::ThemeUseWhitelabelPreferenceNotifier& preference)
     : _options(std::move(options)), _provider(provider), _preference(preference) {
   if (_options.overlayStyle) {
-    const frame::Brightness brightness =
-        _options.brightness.value_or(frame::isLightMode() ? frame::Brightness::light : frame::Brightness::dark);
+    const frame::Brightness brightness = _options.brightness.value_or(frame::isLightMode() ? frame::Brightness::light
+                                                                                           : frame::Brightness::dark);
     _region = layoutOverlayStyle(*_options.overlayStyle, brightness);
   }
   get_style_context()->add_class("basic-layout");
@@ -87,10 +87,7 @@ void BasicLayout::_scope(Gtk::Widget& widget) {
   }
   if (auto* container = GTK_IS_CONTAINER(widget.gobj()) ? GTK_CONTAINER(widget.gobj()) : nullptr)
     gtk_container_forall(
-        container,
-        [](GtkWidget* child, gpointer self) {
-          static_cast<BasicLayout*>(self)->_scope(*Glib::wrap(child));
-        },
+        container, [](GtkWidget* child, gpointer self) { static_cast<BasicLayout*>(self)->_scope(*Glib::wrap(child)); },
         this);
 }
 

@@ -33,9 +33,7 @@ void boxPass(std::uint8_t* data, int width, int height, int stride, int radius, 
   std::vector<std::uint8_t> line(static_cast<std::size_t>(length) * 4);
   const int window = 2 * radius + 1;
   for (int l = 0; l < lines; ++l) {
-    auto at = [&](int i) -> std::uint8_t* {
-      return horizontal ? data + l * stride + i * 4 : data + i * stride + l * 4;
-    };
+    auto at = [&](int i) -> std::uint8_t* { return horizontal ? data + l * stride + i * 4 : data + i * stride + l * 4; };
     for (int i = 0; i < length; ++i) std::copy_n(at(i), 4, &line[static_cast<std::size_t>(i) * 4]);
     for (int c = 0; c < 4; ++c) {
       auto value = [&](int i) { return int(line[static_cast<std::size_t>(std::clamp(i, 0, length - 1)) * 4 + c]); };
@@ -96,8 +94,10 @@ bool BlurredImage::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     // The picture covers the area (scaled to fill, centred, the overflow cut), then is blurred.
     _blurred = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width * scale, height * scale);
     auto paint = Cairo::Context::create(_blurred);
-    const double cover = std::max(double(width * scale) / _picture->get_width(), double(height * scale) / _picture->get_height());
-    paint->translate((width * scale - _picture->get_width() * cover) / 2, (height * scale - _picture->get_height() * cover) / 2);
+    const double cover = std::max(double(width * scale) / _picture->get_width(),
+                                  double(height * scale) / _picture->get_height());
+    paint->translate((width * scale - _picture->get_width() * cover) / 2,
+                     (height * scale - _picture->get_height() * cover) / 2);
     paint->scale(cover, cover);
     Gdk::Cairo::set_source_pixbuf(paint, _picture, 0, 0);
     paint->paint();

@@ -65,7 +65,8 @@ Gtk::Button* dialogButton(const std::string& label) {
 
 Gtk::Widget* bannerPicture(const std::string& name) {
   auto* image = Gtk::manage(new Gtk::Image());
-  if (auto path = assets::rootBundle().pathOf("assets/banner/" + name); path && Glib::file_test(*path, Glib::FILE_TEST_EXISTS)) {
+  if (auto path = assets::rootBundle().pathOf("assets/banner/" + name);
+      path && Glib::file_test(*path, Glib::FILE_TEST_EXISTS)) {
     try {
       image->set(Gdk::Pixbuf::create_from_file(*path, 240, 140, true));
       return image;
@@ -131,10 +132,8 @@ class BannerPresenter : public network::FailurePresenter {
     auto* hostPtr = &host;
     auto confirm = content.confirm;
     button->signal_clicked().connect([hostPtr, confirm] {
-      if (confirm)
-        confirm();
-      else
-        hostPtr->closeDialog();
+      if (confirm) confirm();
+      else hostPtr->closeDialog();
     });
     box->pack_start(*button, false, false);
     toolkit::DialogOptions options;
@@ -188,8 +187,8 @@ async::Task<void> LocalizedMessageDialog::dialog(const network::LocalizedFailure
 }
 
 async::Task<void> confirmDialog(std::function<void()> cancel, std::function<void()> confirm, Gtk::Widget& context,
-                                std::string text, std::optional<std::string> title,
-                                std::optional<std::string> confirmText, std::optional<std::string> cancelText) {
+                                std::string text, std::optional<std::string> title, std::optional<std::string> confirmText,
+                                std::optional<std::string> cancelText) {
   auto& host = hostOf(context);
   const std::string heading = title ? *title : intl::intl("Bestätigen");
   auto chosen = std::make_shared<std::function<void()>>();

@@ -29,9 +29,7 @@ BrandTitle chooseBrandTitle(const models::V2Student* student, bool useWhitelabel
     case WhitelabelImageMode::png:
       title.source = hasDarkBanner && darkScheme ? "assets/flavor/BannerDark.png" : "assets/flavor/Banner.png";
       break;
-    case WhitelabelImageMode::tavik:
-      title.source = "assets/logo_orange.svg";
-      break;
+    case WhitelabelImageMode::tavik: title.source = "assets/logo_orange.svg"; break;
   }
   if (flavor == flavors::Flavor::startup) title.scale = 2.0;
   if (flavor == flavors::Flavor::nalvoria) title.scale = 2.6;
@@ -105,12 +103,9 @@ class BrandPicture : public Gtk::DrawingArea {
 DynamicWhitelabelAppBar::DynamicWhitelabelAppBar(provider::ApiProvider& provider,
                                                  frame::ThemeUseWhitelabelPreferenceNotifier& preference, bool centred,
                                                  toolkit::Color onSurface, bool dark)
-    : _provider(provider),
-      _preference(preference),
-      _centred(centred),
-      _onSurface(onSurface),
-      _dark(dark),
-      _view([this] { return _build(); }) {
+    : _provider(provider), _preference(preference), _centred(centred), _onSurface(onSurface), _dark(dark), _view([this] {
+        return _build();
+      }) {
   _view.watch(_provider);
   _view.watch(_preference);
   pack_start(_view, true, true);
@@ -119,7 +114,8 @@ DynamicWhitelabelAppBar::DynamicWhitelabelAppBar(provider::ApiProvider& provider
 Gtk::Widget* DynamicWhitelabelAppBar::_build() {
   const auto& brand = flavors::whitelabel();
   const auto flavor = flavors::F::isSet() ? flavors::F::appFlavor() : flavors::Flavor::tavik;
-  _shown = chooseBrandTitle(_provider.student.get(), _preference.state(), brand.bannerMode, brand.hasDarkBanner, _dark, flavor);
+  _shown = chooseBrandTitle(_provider.student.get(), _preference.state(), brand.bannerMode, brand.hasDarkBanner, _dark,
+                            flavor);
   if (_shown.kind == BrandTitle::Kind::schoolLogo) {
     ui::SimpleNetworkImageOptions options;
     options.height = kHeight;

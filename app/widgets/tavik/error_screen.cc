@@ -7,8 +7,7 @@
 
 namespace tavik {
 
-ErrorScreen::ErrorScreen(std::string message, ErrorCard::AppInfoSource appInfo)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
+ErrorScreen::ErrorScreen(std::string message, ErrorCard::AppInfoSource appInfo) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
   get_style_context()->add_class("tavik-scaffold");
   SimpleAppBarOptions bar;
   bar.title = Gtk::manage(new Gtk::Label(intl::intl("Fehler")));

@@ -162,7 +162,10 @@ PhotoGallery::PhotoGallery(PhotoGalleryOptions options, async::Clock& clock)
   _appBar->set_valign(Gtk::ALIGN_START);
   add_overlay(*_appBar);
 
-  _spring.signalValue().connect([this] { queue_resize(); for (auto* page : _pages) page->queue_resize(); });
+  _spring.signalValue().connect([this] {
+    queue_resize();
+    for (auto* page : _pages) page->queue_resize();
+  });
   _applyOpacity();
 }
 
@@ -185,10 +188,8 @@ void PhotoGallery::scrollTo(int index, bool animate) {
   const int page = _pageOfIndex(index);  // the mapping is its own inverse
   if (page < 0 || page >= static_cast<int>(_pages.size())) return;
   auto* widget = GTK_WIDGET(_pages[static_cast<std::size_t>(page)]->gobj());
-  if (animate)
-    hdy_carousel_scroll_to(HDY_CAROUSEL(_carousel), widget);
-  else
-    hdy_carousel_scroll_to_full(HDY_CAROUSEL(_carousel), widget, 0);
+  if (animate) hdy_carousel_scroll_to(HDY_CAROUSEL(_carousel), widget);
+  else hdy_carousel_scroll_to_full(HDY_CAROUSEL(_carousel), widget, 0);
 }
 
 double PhotoGallery::shownOffset() const {
@@ -260,13 +261,14 @@ DesktopFullscreenImageView::DesktopFullscreenImageView(DesktopFullscreenImageOpt
   if (!_options.width) _image->set_hexpand(true);
   auto* hero = Gtk::manage(new toolkit::Hero(_options.heroTag.empty() ? "question_image" : _options.heroTag, _image));
   if (!_options.width) hero->set_hexpand(true);
-  auto* well = Gtk::manage(new ui::SemanticInkWell(
-      hero,
-      ui::InkWell{[this] {
-                    if (auto* navigator = toolkit::Navigator::of(*this)) navigator->pop();
-                  },
-                  {}, 0},
-      intl::intl("Bild schließen"), std::nullopt, clock));
+  auto* well = Gtk::manage(new ui::SemanticInkWell(hero,
+                                                   ui::InkWell{[this] {
+                                                                 if (auto* navigator = toolkit::Navigator::of(*this))
+                                                                   navigator->pop();
+                                                               },
+                                                               {},
+                                                               0},
+                                                   intl::intl("Bild schließen"), std::nullopt, clock));
   well->set_halign(_options.width ? Gtk::ALIGN_CENTER : Gtk::ALIGN_FILL);
   well->set_valign(Gtk::ALIGN_CENTER);
   pack_start(*well, true, true);

@@ -55,7 +55,8 @@ class Cover : public Gtk::EventBox {
 }  // namespace
 
 async::Task<std::shared_ptr<models::V2ShopPaymentResult>> payInShop(Gtk::Widget& context, PayProgress) {
-  showBannerDialog(context, intl::intl("Nur in der App möglich"), intl::intl("Bezahlen kannst du in der App auf deinem Smartphone."),
+  showBannerDialog(context, intl::intl("Nur in der App möglich"),
+                   intl::intl("Bezahlen kannst du in der App auf deinem Smartphone."),
                    std::string("assets/banner/banner_39_gate_permission_denied.webp"));
   co_return nullptr;
 }
@@ -63,8 +64,9 @@ async::Task<std::shared_ptr<models::V2ShopPaymentResult>> payInShop(Gtk::Widget&
 ShopPurchaseTerms::ShopPurchaseTerms(provider::ApiProvider& provider, std::function<void(bool)> onChanged)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), _onChanged(std::move(onChanged)) {
   const auto theme = frame::themeInForce();
-  const models::V2DrivingSchool* school =
-      provider.student && provider.student->drivingSchool ? provider.student->drivingSchool.get() : nullptr;
+  const models::V2DrivingSchool* school = provider.student && provider.student->drivingSchool
+                                              ? provider.student->drivingSchool.get()
+                                              : nullptr;
   const std::string title = flavors::F::isSet() ? flavors::F::title() : std::string();
   pack_start(*textLabel(shopTermsText(school, title), theme.scheme.onSurfaceVariant, " size=\"small\""), false, false);
   const std::string consent = intl::intl(
@@ -223,15 +225,16 @@ TopUpScreen::TopUpScreen(provider::ApiProvider& provider, std::shared_ptr<models
     const double balance = *_shop->balance;
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     row->set_hexpand(true);
-    row->pack_start(*textLabel(balance < 0 ? intl::intl("Offener Betrag ") : intl::intl("Aktuelles Guthaben"), theme.scheme.onSurface,
-                               " weight=\"semibold\""),
+    row->pack_start(*textLabel(balance < 0 ? intl::intl("Offener Betrag ") : intl::intl("Aktuelles Guthaben"),
+                               theme.scheme.onSurface, " weight=\"semibold\""),
                     true, true);
     const std::string shown = balance < 0 ? "-" + formatEuro(-balance) : formatEuro(balance);
     row->pack_end(*textLabel(shown, theme.scheme.onSurface, " weight=\"semibold\""), false, false);
     content->pack_start(*Gtk::manage(new ui::SimpleCard(std::nullopt, {row}, cardWithInset(16))), false, false);
   }
-  auto* explanation = textLabel(intl::intl("Das Guthaben wird mit deinen Fahrstunden und Leistungen bei der Fahrschule verrechnet."),
-                                theme.scheme.onSurfaceVariant, " size=\"small\"");
+  auto* explanation =
+      textLabel(intl::intl("Das Guthaben wird mit deinen Fahrstunden und Leistungen bei der Fahrschule verrechnet."),
+                theme.scheme.onSurfaceVariant, " size=\"small\"");
   _chips = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
   _chips->set_margin_top(16);
   _chips->set_halign(Gtk::ALIGN_START);
@@ -265,17 +268,19 @@ TopUpScreen::TopUpScreen(provider::ApiProvider& provider, std::shared_ptr<models
                             theme.scheme.error, " size=\"small\"");
   _rangeMessage->set_margin_top(4);
   _rangeMessage->set_no_show_all(true);
-  content->pack_start(*Gtk::manage(new ui::SimpleCard(intl::intl("Betrag wählen"), {explanation, _chips, _field, _rangeMessage})),
+  content->pack_start(*Gtk::manage(
+                          new ui::SimpleCard(intl::intl("Betrag wählen"), {explanation, _chips, _field, _rangeMessage})),
                       false, false);
 
-  _scaffold = Gtk::manage(new ShopPurchaseScaffold(
-      provider, intl::intl("Guthaben aufladen"), content, intl::intl("Bezahlen"), false,
-      [this, alive = _liveness.guard()](PayProgress progress) -> async::Task<void> {
-        const auto paid = amount();
-        auto result = co_await payInShop(*this, std::move(progress));
-        if (!result || !alive || !paid) co_return;
-        if (auto* navigator = toolkit::Navigator::of(*this)) navigator->pop(std::any(TopUpResult{*paid, result}));
-      }));
+  _scaffold = Gtk::manage(
+      new ShopPurchaseScaffold(provider, intl::intl("Guthaben aufladen"), content, intl::intl("Bezahlen"), false,
+                               [this, alive = _liveness.guard()](PayProgress progress) -> async::Task<void> {
+                                 const auto paid = amount();
+                                 auto result = co_await payInShop(*this, std::move(progress));
+                                 if (!result || !alive || !paid) co_return;
+                                 if (auto* navigator = toolkit::Navigator::of(*this))
+                                   navigator->pop(std::any(TopUpResult{*paid, result}));
+                               }));
   pack_start(*_scaffold, true, true);
   _refresh();
   show_all();
@@ -310,16 +315,19 @@ void TopUpScreen::_refresh() {
 void showTopUpDialog(Gtk::Widget& context, provider::ApiProvider& provider, std::shared_ptr<models::V2StudentShop> shop) {
   auto* navigator = toolkit::Navigator::of(context);
   if (!navigator || !shop) return;
-  navigator->push(std::make_unique<ui::FadePageRoute>([&provider, shop] { return Gtk::manage(new TopUpScreen(provider, shop)); }),
+  navigator->push(std::make_unique<ui::FadePageRoute>(
+                      [&provider, shop] { return Gtk::manage(new TopUpScreen(provider, shop)); }),
                   [navigator](std::any popped) {
                     const auto* result = std::any_cast<TopUpResult>(&popped);
                     if (!result || !result->result) return;
                     // The page that opened the top-up may be gone; the navigator's window shows the banner.
-                    const std::string text =
-                        result->result->balance
-                            ? intl::intl("Dein Guthaben beträgt jetzt {balance}.", {{"balance", formatEuro(*result->result->balance)}})
-                            : intl::intl("{amount} wurden deinem Konto gutgeschrieben.", {{"amount", formatEuro(result->amount)}});
-                    showBannerDialog(*navigator, intl::intl("Guthaben aufgeladen"), text, std::string("assets/banner/banner_8_rocket.webp"));
+                    const std::string text = result->result->balance
+                                                 ? intl::intl("Dein Guthaben beträgt jetzt {balance}.",
+                                                              {{"balance", formatEuro(*result->result->balance)}})
+                                                 : intl::intl("{amount} wurden deinem Konto gutgeschrieben.",
+                                                              {{"amount", formatEuro(result->amount)}});
+                    showBannerDialog(*navigator, intl::intl("Guthaben aufgeladen"), text,
+                                     std::string("assets/banner/banner_8_rocket.webp"));
                   });
 }
 

@@ -43,7 +43,8 @@ std::optional<double> topUpAmount(const std::string& typed, std::optional<double
   std::replace(text.begin(), text.end(), ',', '.');
   // Digits with at most one decimal point; no sign, exponent or hexadecimal form.
   if (std::count(text.begin(), text.end(), '.') > 1 || text == ".") return std::nullopt;
-  if (!std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) || c == '.'; })) return std::nullopt;
+  if (!std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) || c == '.'; }))
+    return std::nullopt;
   errno = 0;
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);

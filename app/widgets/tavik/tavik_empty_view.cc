@@ -38,7 +38,7 @@ class Circle : public Gtk::DrawingArea {
 
 std::optional<std::string> TavikEmptyView::artboardFor(const std::string& icon) {
   static const std::map<std::string, std::string> artboards = {
-      {"event_busy", "event_busy"}, {"message", "message"}, {"book", "book"},   {"search_off", "search_off"},
+      {"event_busy", "event_busy"}, {"message", "message"}, {"book", "book"}, {"search_off", "search_off"},
       {"area_chart", "area_chart"}, {"place", "place"},     {"quiz", "quiz"},
   };
   auto it = artboards.find(icon);

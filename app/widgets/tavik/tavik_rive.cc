@@ -139,7 +139,10 @@ async::Task<void> TavikRive::_load() {
 
 TavikRiveLayers::TavikRiveLayers(std::string asset, std::string stateMachine, std::vector<Layer> layers,
                                  async::Duration delay, async::Clock& clock)
-    : _asset(std::move(asset)), _stateMachine(std::move(stateMachine)), _layers(std::move(layers)), _clock(clock),
+    : _asset(std::move(asset)),
+      _stateMachine(std::move(stateMachine)),
+      _layers(std::move(layers)),
+      _clock(clock),
       _delay(clock) {
   auto* empty = Gtk::manage(new Gtk::Box());
   empty->set_hexpand(true);
@@ -161,8 +164,8 @@ void TavikRiveLayers::_becomeReady() {
   bool first = true;
   for (const auto& [artboard, color] : _layers) {
     auto* tint = Gtk::manage(new ColorTint(color));
-    auto* player = Gtk::manage(new TavikRive(_asset, artboard, _stateMachine, Gtk::manage(new Gtk::Box()), {},
-                                             async::Duration(0), _clock));
+    auto* player = Gtk::manage(
+        new TavikRive(_asset, artboard, _stateMachine, Gtk::manage(new Gtk::Box()), {}, async::Duration(0), _clock));
     tint->add(*player);
     _players.push_back(player);
     if (first) {

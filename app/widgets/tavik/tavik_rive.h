@@ -70,8 +70,7 @@ class TavikRive : public Gtk::Bin {
 
   // `placeholder` is a managed widget that the player owns.
   TavikRive(std::string asset, std::string artboard, std::string stateMachine, Gtk::Widget* placeholder,
-            OnLoaded onLoaded = {}, async::Duration delay = async::Duration(0),
-            async::Clock& clock = async::defaultClock());
+            OnLoaded onLoaded = {}, async::Duration delay = async::Duration(0), async::Clock& clock = async::defaultClock());
   ~TavikRive() override;
 
   // Null until the animation plays.

@@ -14,7 +14,8 @@ inline std::string lookUpWithParams(intl::TextLookup lookup, intl::IntlText text
   std::string out = lookup(text);
   for (const auto& [name, value] : params) {
     const std::string mark = "{" + name + "}";
-    for (auto at = out.find(mark); at != std::string::npos; at = out.find(mark, at + value.size())) out.replace(at, mark.size(), value);
+    for (auto at = out.find(mark); at != std::string::npos; at = out.find(mark, at + value.size()))
+      out.replace(at, mark.size(), value);
   }
   return out;
 }

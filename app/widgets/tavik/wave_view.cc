@@ -6,16 +6,14 @@
 
 namespace tavik {
 
-double waveY(const WaveConfig& config, const WaveLayer& layer, double x, double width, double height,
-             double timeMs) {
+double waveY(const WaveConfig& config, const WaveLayer& layer, double x, double width, double height, double timeMs) {
   const double turn = layer.periodMs > 0 ? std::fmod(timeMs, layer.periodMs) / layer.periodMs : 0.0;
   const double along = width > 0 ? x / width : 0.0;
   const double angle = 2 * M_PI * (config.frequency * along + turn) + config.phase;
   return layer.heightFraction * height + (kBaseWaveSwing + config.amplitude) * std::sin(angle);
 }
 
-WaveView::WaveView(WaveConfig config, async::Clock& clock)
-    : _config(std::move(config)), _clock(clock), _start(clock.now()) {
+WaveView::WaveView(WaveConfig config, async::Clock& clock) : _config(std::move(config)), _clock(clock), _start(clock.now()) {
   get_style_context()->add_class("wave-view");
 }
 

@@ -32,8 +32,7 @@ struct WaveConfig {
 inline constexpr double kBaseWaveSwing = 10;
 
 // The wave's height (from the top) at `x` of a `width` × `height` view, `timeMs` into the run.
-double waveY(const WaveConfig& config, const WaveLayer& layer, double x, double width, double height,
-             double timeMs);
+double waveY(const WaveConfig& config, const WaveLayer& layer, double x, double width, double height, double timeMs);
 
 class WaveView : public Gtk::DrawingArea {
  public:

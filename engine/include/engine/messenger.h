@@ -41,8 +41,7 @@ class Messenger {
 
   void setMethodHandler(const std::string& channel, MethodHandler handler);
   bool hasHandler(const std::string& channel) const;
-  void invokeMethod(const std::string& channel, const std::string& method, const Glib::VariantBase& args,
-                    MethodReply reply);
+  void invokeMethod(const std::string& channel, const std::string& method, const Glib::VariantBase& args, MethodReply reply);
 
  private:
   std::map<std::string, MethodHandler> _handlers;

@@ -11,8 +11,7 @@ namespace ui {
 
 namespace {
 
-std::string formatWithIcu(const Glib::DateTime& date, const std::string& pattern,
-                          const std::optional<std::string>& locale) {
+std::string formatWithIcu(const Glib::DateTime& date, const std::string& pattern, const std::optional<std::string>& locale) {
   UErrorCode status = U_ZERO_ERROR;
   icu::Locale where = locale ? icu::Locale(locale->c_str()) : icu::Locale::getDefault();
   // The date's own wall-clock fields are formatted as if in UTC, so that no zone conversion

@@ -31,16 +31,11 @@ CustomPrettyPrinter::CustomPrettyPrinter(Output output, ErrorText errorText)
 
 std::string_view CustomPrettyPrinter::prefixOf(LogLevel level) {
   switch (level) {
-    case LogLevel::debug:
-      return "\U0001F41B ";
-    case LogLevel::info:
-      return "\U0001F47B ";
-    case LogLevel::warning:
-      return "\u26A0\uFE0F ";
-    case LogLevel::error:
-      return "\u203C\uFE0F ";
-    default:
-      return "\U0001F914 ";
+    case LogLevel::debug: return "\U0001F41B ";
+    case LogLevel::info: return "\U0001F47B ";
+    case LogLevel::warning: return "\u26A0\uFE0F ";
+    case LogLevel::error: return "\u203C\uFE0F ";
+    default: return "\U0001F914 ";
   }
 }
 

@@ -93,8 +93,8 @@ struct SaveDialogAwaiter {
 
 SaveDialogAwaiter showSaveDialog(const SaveFileRequest& request) {
   auto* call = new SaveDialogCall;
-  GtkFileChooserNative* dialog =
-      gtk_file_chooser_native_new(nullptr, activeWindow(), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(nullptr, activeWindow(), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr,
+                                                             nullptr);
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   gtk_file_chooser_set_current_name(chooser, (request.name + "." + request.extension).c_str());
@@ -111,8 +111,8 @@ SaveDialogAwaiter showSaveDialog(const SaveFileRequest& request) {
 std::optional<std::string> writeFile(const std::string& chosen, const std::string& bytes) {
   g_autoptr(GFile) file = fileOf(chosen);
   g_autoptr(GError) error = nullptr;
-  if (!g_file_replace_contents(file, bytes.data(), bytes.size(), nullptr, FALSE,
-                               G_FILE_CREATE_REPLACE_DESTINATION, nullptr, nullptr, &error))
+  if (!g_file_replace_contents(file, bytes.data(), bytes.size(), nullptr, FALSE, G_FILE_CREATE_REPLACE_DESTINATION, nullptr,
+                               nullptr, &error))
     return std::string(error->message);
   return std::nullopt;
 }
@@ -139,8 +139,7 @@ void setFileLauncherForTesting(std::function<std::optional<std::string>(const st
 
 async::Task<std::optional<std::string>> saveFileAs(SaveFileRequest request, std::string bytes) {
   std::optional<std::string> chosen;
-  if (saveDialogSeam())
-    chosen = saveDialogSeam()(request);
+  if (saveDialogSeam()) chosen = saveDialogSeam()(request);
   else {
     auto dialog = showSaveDialog(request);
     chosen = co_await dialog;
@@ -169,8 +168,7 @@ std::string_view openResultTypeName(OpenResultType type) {
 async::Task<OpenResult> openFile(std::string path) {
   if (!g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR))
     co_return OpenResult{OpenResultType::fileNotFound, "the file does not exist"};
-  if (!isUserFile(path))
-    co_return OpenResult{OpenResultType::permissionDenied, "not a file the user saved or chose"};
+  if (!isUserFile(path)) co_return OpenResult{OpenResultType::permissionDenied, "not a file the user saved or chose"};
   g_autoptr(GFile) file = g_file_new_for_path(path.c_str());
   g_autofree char* uriText = g_file_get_uri(file);
   const std::string uri = uriText;
@@ -183,7 +181,8 @@ async::Task<OpenResult> openFile(std::string path) {
   });
   g_autoptr(GError) error = nullptr;
   if (g_app_info_launch_default_for_uri_finish(result.get(), &error)) co_return OpenResult{OpenResultType::done, "done"};
-  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED) || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND))
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED) ||
+      g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND))
     co_return OpenResult{OpenResultType::noAppToOpen, error->message};
   if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED))
     co_return OpenResult{OpenResultType::permissionDenied, error->message};

@@ -19,21 +19,14 @@ const Logger kLog("preferences");
 
 const char* kindName(const json::value& v) {
   switch (v.kind()) {
-    case json::kind::string:
-      return "text";
-    case json::kind::bool_:
-      return "bool";
+    case json::kind::string: return "text";
+    case json::kind::bool_: return "bool";
     case json::kind::int64:
-    case json::kind::uint64:
-      return "integer";
-    case json::kind::double_:
-      return "double";
-    case json::kind::array:
-      return "list";
-    case json::kind::object:
-      return "object";
-    case json::kind::null:
-      return "null";
+    case json::kind::uint64: return "integer";
+    case json::kind::double_: return "double";
+    case json::kind::array: return "list";
+    case json::kind::object: return "object";
+    case json::kind::null: return "null";
   }
   return "value";
 }
@@ -44,15 +37,13 @@ std::string withArticle(std::string_view noun) {
 }
 
 [[noreturn]] void wrongKind(const std::string& key, const json::value& v, const char* wanted) {
-  throw PreferenceKindError("Preference \"" + key + "\" holds " + withArticle(kindName(v)) + ", not " +
-                            withArticle(wanted));
+  throw PreferenceKindError("Preference \"" + key + "\" holds " + withArticle(kindName(v)) + ", not " + withArticle(wanted));
 }
 
 // A number beyond the double range reads as infinity, which has no JSON form to write back.
 bool holdsNonFinite(const json::value& v) {
   switch (v.kind()) {
-    case json::kind::double_:
-      return !std::isfinite(v.get_double());
+    case json::kind::double_: return !std::isfinite(v.get_double());
     case json::kind::array:
       for (const auto& item : v.get_array())
         if (holdsNonFinite(item)) return true;
@@ -61,8 +52,7 @@ bool holdsNonFinite(const json::value& v) {
       for (const auto& [key, item] : v.get_object())
         if (holdsNonFinite(item)) return true;
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 

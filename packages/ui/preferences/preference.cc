@@ -131,8 +131,7 @@ async::Task<void> runPreferencesMigrations(PreferenceMigrations migrations, std:
       failure = e.what();
     }
     if (!failure.empty())
-      throw PreferenceMigrationError("Failed to migrate preferences to version " + std::to_string(version) + ": " +
-                                     failure);
+      throw PreferenceMigrationError("Failed to migrate preferences to version " + std::to_string(version) + ": " + failure);
     kLog.debug("Successfully migrated to version " + std::to_string(version));
     current = version;
   }
@@ -249,8 +248,7 @@ async::Task<bool> SeenDialogPreference::openIfUnseenFor(std::string key, DialogC
   co_return seen;
 }
 
-async::Task<bool> SeenKeyDialogPreference::openIfUnseenFor(std::string key, std::string seenKey,
-                                                           DialogCallback showDialog) {
+async::Task<bool> SeenKeyDialogPreference::openIfUnseenFor(std::string key, std::string seenKey, DialogCallback showDialog) {
   auto store = co_await init();
   bool seen = store->getString(key) == seenKey;
   if (!seen) {

@@ -25,10 +25,8 @@ void AlternationClock::_start() {
     _stream.add(true);
     _period.start(std::chrono::milliseconds(500), [this] { _stream.add(!current()); });
   };
-  if (wait.count() == 0)
-    begin();
-  else
-    _first.start(wait, begin);
+  if (wait.count() == 0) begin();
+  else _first.start(wait, begin);
 }
 
 AlternationClock& alternationProvider() {

@@ -9,8 +9,7 @@ namespace ui {
 
 namespace {
 
-constexpr std::string_view kDigits =
-    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz#$%*+,-.:;=?@[]^_{|}~";
+constexpr std::string_view kDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz#$%*+,-.:;=?@[]^_{|}~";
 
 int decode83(std::string_view text) {
   int value = 0;
@@ -63,9 +62,11 @@ std::vector<std::uint8_t> decodeBlurHash(std::string_view hash, int width, int h
   // The cosines depend on x or y alone: compute each once.
   std::vector<double> cosX(std::size_t(width * componentsX)), cosY(std::size_t(height * componentsY));
   for (int x = 0; x < width; ++x)
-    for (int i = 0; i < componentsX; ++i) cosX[std::size_t(x * componentsX + i)] = std::cos(std::numbers::pi * x * i / width);
+    for (int i = 0; i < componentsX; ++i)
+      cosX[std::size_t(x * componentsX + i)] = std::cos(std::numbers::pi * x * i / width);
   for (int y = 0; y < height; ++y)
-    for (int j = 0; j < componentsY; ++j) cosY[std::size_t(y * componentsY + j)] = std::cos(std::numbers::pi * y * j / height);
+    for (int j = 0; j < componentsY; ++j)
+      cosY[std::size_t(y * componentsY + j)] = std::cos(std::numbers::pi * y * j / height);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       Rgb sum{0, 0, 0};

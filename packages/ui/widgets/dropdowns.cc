@@ -141,7 +141,8 @@ bool DropdownFieldBase::validate() {
 }
 
 DropdownFilterChipBase::DropdownFilterChipBase(const std::string& label, std::optional<std::string> currentKey,
-                                               std::vector<Option> options, std::function<void(const std::string&)> onChanged)
+                                               std::vector<Option> options,
+                                               std::function<void(const std::string&)> onChanged)
     : _current(std::move(currentKey)), _options(std::move(options)), _onChanged(std::move(onChanged)) {
   get_style_context()->add_class("dropdown-filter-chip");
   if (_current) get_style_context()->add_class("selected");

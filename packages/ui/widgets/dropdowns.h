@@ -142,7 +142,8 @@ class DropdownFilterChip : public DropdownFilterChipBase {
                                }) {}
 
  private:
-  static std::vector<Option> _optionsOf(const std::vector<Entry>& entries, const std::function<std::string(const T&)>& keyOf) {
+  static std::vector<Option> _optionsOf(const std::vector<Entry>& entries,
+                                        const std::function<std::string(const T&)>& keyOf) {
     std::vector<Option> options;
     for (const auto& e : entries) options.push_back({keyOf(e.value), e.content, e.name});
     return options;

@@ -20,15 +20,13 @@ std::string shortestDouble(double value) {
 }
 
 bool startsWithCaseless(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         g_ascii_strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
+  return text.size() >= prefix.size() && g_ascii_strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
 }  // namespace
 
 std::string buildUniversalMapsUrl(std::string_view searchBase, double latitude, double longitude) {
-  return std::string(searchBase) + "/maps/search/?api=1&query=" + shortestDouble(latitude) + "," +
-         shortestDouble(longitude);
+  return std::string(searchBase) + "/maps/search/?api=1&query=" + shortestDouble(latitude) + "," + shortestDouble(longitude);
 }
 
 std::string completedExternalLink(std::string_view link) {

@@ -26,10 +26,8 @@ FadeMoveIn::FadeMoveIn(Gtk::Widget* child, async::Duration delay, async::Duratio
     if (_onFinished) _onFinished();
   });
   _apply();
-  if (_delay <= async::Duration::zero())
-    _start();
-  else
-    _delayTimer.start(_delay, [this] { _start(); });
+  if (_delay <= async::Duration::zero()) _start();
+  else _delayTimer.start(_delay, [this] { _start(); });
 }
 
 FadeMoveIn::~FadeMoveIn() {

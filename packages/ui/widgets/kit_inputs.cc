@@ -132,8 +132,7 @@ StarRating::StarRating(double size, int amount, std::function<void(int)> onChang
     star->set_margin_start(static_cast<int>(size / 10));
     star->set_margin_end(static_cast<int>(size / 10));
     star->get_style_context()->add_class("circular");
-    toolkit::setAccessible(*star, intl::intl("{count} von 5 Sternen", {{"count", std::to_string(n)}}),
-                           ATK_ROLE_PUSH_BUTTON);
+    toolkit::setAccessible(*star, intl::intl("{count} von 5 Sternen", {{"count", std::to_string(n)}}), ATK_ROLE_PUSH_BUTTON);
     if (filled) star->get_accessible()->notify_state_change(ATK_STATE_SELECTED, true);
     star->signal_clicked().connect([onChanged, n] {
       if (onChanged) onChanged(n);

@@ -126,7 +126,8 @@ MarkdownEmbed parseEmbed(std::string_view content) {
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = content.find(',', start);
-    embed.items.emplace_back(content.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    embed.items.emplace_back(
+        content.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }

@@ -28,7 +28,7 @@ MarkdownEmbed parseEmbed(std::string_view content);
 
 // Pieces of one line of text: plain text and embeds (shortest content; never across lines).
 struct MarkdownPiece {
-  std::string text;                  // plain text when `embed` is empty
+  std::string text;  // plain text when `embed` is empty
   std::optional<MarkdownEmbed> embed;
 };
 std::vector<MarkdownPiece> splitEmbeds(std::string_view text);
@@ -43,13 +43,13 @@ enum class ImageAlign { left, center, right };
 
 // Where and how a picture is loaded and shown.
 struct MarkdownPicture {
-  std::string address;       // without its query; an asset path for "assets:" addresses
+  std::string address;  // without its query; an asset path for "assets:" addresses
   bool fromAssets = false;
   ImageAlign align = ImageAlign::center;
   std::optional<double> width;
   std::optional<double> height;
   bool clickable = true;
-  std::string heroTag;       // decimal 30-bit hash of `address`
+  std::string heroTag;  // decimal 30-bit hash of `address`
 };
 
 // Nothing for an "assets:" address that would leave the asset bundle ("..", absolute, or a

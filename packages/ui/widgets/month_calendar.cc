@@ -94,13 +94,15 @@ DayCell* dayAt(Gtk::EventBox& events, double x, double y) {
 std::string hexOf(const Gdk::RGBA& color) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, " foreground=\"#%02X%02X%02X\" alpha=\"%d%%\"", int(color.get_red() * 255 + 0.5),
-                int(color.get_green() * 255 + 0.5), int(color.get_blue() * 255 + 0.5), std::max(1, int(color.get_alpha() * 100 + 0.5)));
+                int(color.get_green() * 255 + 0.5), int(color.get_blue() * 255 + 0.5),
+                std::max(1, int(color.get_alpha() * 100 + 0.5)));
   return buffer;
 }
 
 Gdk::RGBA rgbaOf(std::uint32_t argb) {
   Gdk::RGBA color;
-  color.set_rgba(((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0, ((argb >> 24) & 0xFF) / 255.0);
+  color.set_rgba(((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
+                 ((argb >> 24) & 0xFF) / 255.0);
   return color;
 }
 
@@ -179,10 +181,13 @@ MonthCalendar::MonthCalendar(CalendarDate firstDate, CalendarDate lastDate, Cale
   // The shown month at once; its neighbours, which a swipe or a step shows first, right after
   // (the carousel fills further as it moves).
   _fill(_index);
-  async::post(_liveness.guard(), [this] {
-    _fill(_index - 1);
-    _fill(_index + 1);
-  }, async::PostPriority::idle);
+  async::post(
+      _liveness.guard(),
+      [this] {
+        _fill(_index - 1);
+        _fill(_index + 1);
+      },
+      async::PostPriority::idle);
   hdy_carousel_scroll_to_full(HDY_CAROUSEL(_carousel), GTK_WIDGET(_pages[static_cast<std::size_t>(_index)]->gobj()), 0);
   _updateHeader();
   if (footer) {
@@ -226,7 +231,8 @@ void MonthCalendar::on_size_allocate(Gtk::Allocation& allocation) {
   if (allocation.get_width() == _width) return;
   _width = allocation.get_width();
   // A new height request from inside an allocation is taken on the next turn.
-  async::post(_liveness.guard(), [this] { _updateHeight(); }, async::PostPriority::idle);
+  async::post(
+      _liveness.guard(), [this] { _updateHeight(); }, async::PostPriority::idle);
 }
 
 void MonthCalendar::_onPosition() {
@@ -305,7 +311,8 @@ void MonthCalendar::_fill(int index) {
     cell->set_halign(Gtk::ALIGN_CENTER);
     cell->set_valign(Gtk::ALIGN_CENTER);
     cell->get_style_context()->add_class("month-day");
-    toolkit::setAccessible(*cell, std::to_string(date.day) + "." + std::to_string(date.month) + "." + std::to_string(date.year),
+    toolkit::setAccessible(*cell,
+                           std::to_string(date.day) + "." + std::to_string(date.month) + "." + std::to_string(date.year),
                            ATK_ROLE_PUSH_BUTTON);
     days->attach(*cell, column, row);
   }
@@ -338,10 +345,8 @@ void MonthCalendar::_sizeCells(int index) {
     auto* days = events ? dynamic_cast<Gtk::Grid*>(events->get_child()) : nullptr;
     if (!days) continue;
     for (auto* cell : days->get_children()) {
-      if (cell->get_style_context()->has_class("month-day"))
-        cell->set_size_request(side, side);
-      else
-        cell->set_size_request(-1, side);
+      if (cell->get_style_context()->has_class("month-day")) cell->set_size_request(side, side);
+      else cell->set_size_request(-1, side);
     }
   }
 }

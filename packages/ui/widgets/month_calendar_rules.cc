@@ -18,9 +18,7 @@ std::chrono::year_month_day toChrono(CalendarDate date) {
          std::chrono::day{static_cast<unsigned>(date.day)};
 }
 
-bool before(CalendarDate a, CalendarDate b) {
-  return std::tie(a.year, a.month, a.day) < std::tie(b.year, b.month, b.day);
-}
+bool before(CalendarDate a, CalendarDate b) { return std::tie(a.year, a.month, a.day) < std::tie(b.year, b.month, b.day); }
 
 }  // namespace
 
@@ -40,7 +38,8 @@ std::vector<std::optional<CalendarDate>> cellsOf(CalendarDate month) {
   const std::chrono::weekday weekday{std::chrono::sys_days{toChrono({month.year, month.month, 1})}};
   const unsigned leading = weekday.iso_encoding() - 1;
   const auto last = std::chrono::year_month_day_last{std::chrono::year{month.year},
-                                                     std::chrono::month_day_last{std::chrono::month{static_cast<unsigned>(month.month)}}};
+                                                     std::chrono::month_day_last{
+                                                         std::chrono::month{static_cast<unsigned>(month.month)}}};
   std::vector<std::optional<CalendarDate>> cells(leading);
   for (unsigned day = 1; day <= static_cast<unsigned>(last.day()); ++day)
     cells.push_back(CalendarDate{month.year, month.month, static_cast<int>(day)});

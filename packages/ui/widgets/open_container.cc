@@ -83,7 +83,8 @@ void drawShadow(const Cairo::RefPtr<Cairo::Context>& cr, const Rect& r, double r
   if (elevation <= 0) return;
   for (int i = 1; i <= 3; ++i) {
     const double spread = elevation * i / 3.0;
-    roundedRect(cr, {r.x - spread / 2, r.y + elevation / 2 - spread / 2 + spread, r.width + spread, r.height}, radius + spread);
+    roundedRect(cr, {r.x - spread / 2, r.y + elevation / 2 - spread / 2 + spread, r.width + spread, r.height},
+                radius + spread);
     cr->set_source_rgba(0, 0, 0, 0.05);
     cr->fill();
   }
@@ -105,10 +106,8 @@ void Hideable::setPlaceholderSize(std::optional<PlaceholderSize> size) {
   // The card keeps its place in the layout but is not drawn; the size request holds the
   // measured size even if the card would now ask for less.
   if (_card) _card->set_child_visible(!size);
-  if (size)
-    set_size_request(size->width, size->height);
-  else
-    set_size_request(-1, -1);
+  if (size) set_size_request(size->width, size->height);
+  else set_size_request(-1, -1);
   queue_resize();
 }
 
@@ -160,14 +159,13 @@ void OpenContainer::openContainer(std::function<void(std::any)> onClosed) {
   resolved.openColor = openColorOf(_options, *this);
   auto route = std::make_unique<OpenContainerRoute>(resolved, _hideable->link());
   _route = route.get();
-  navigator->push(std::move(route),
-                  [this, alive = _liveness.guard(), onClosed = std::move(onClosed)](std::any result) {
-                    if (alive) {
-                      _open = false;
-                      _route = nullptr;
-                    }
-                    if (onClosed) onClosed(std::move(result));
-                  });
+  navigator->push(std::move(route), [this, alive = _liveness.guard(), onClosed = std::move(onClosed)](std::any result) {
+    if (alive) {
+      _open = false;
+      _route = nullptr;
+    }
+    if (onClosed) onClosed(std::move(result));
+  });
 }
 
 // ---- OpenContainerRoute ----
@@ -318,8 +316,8 @@ OpenContainerRoute::Frame OpenContainerRoute::frame(const Gtk::Widget& themed) c
   namespace ct = container_transform;
   static const toolkit::FlippedCurve flippedCurve(toolkit::curves::fastOutSlowIn());
   const bool flip = _status == AnimationStatus::reverse && !interrupted();
-  const double curved = (flip ? static_cast<const toolkit::Curve&>(flippedCurve) : toolkit::curves::fastOutSlowIn())
-                            .transform(_value);
+  const double curved =
+      (flip ? static_cast<const toolkit::Curve&>(flippedCurve) : toolkit::curves::fastOutSlowIn()).transform(_value);
   const Color closed = closedColorOf(_options, themed), open = openColorOf(_options, themed);
   const auto color = flip ? ct::colorTween(closed, open).flipped() : ct::colorTween(closed, open);
   const auto closedOpacity = flip ? ct::closedOpacityTween().flipped() : ct::closedOpacityTween();

@@ -41,8 +41,7 @@ toolkit::TweenSequence<toolkit::Color> scrimFadeInTween();
 // Transparent → black at alpha 0x8A.
 toolkit::TweenSequence<toolkit::Color> scrimFadeOutTween();
 // The transition changed direction before it ended: both statuses are forward or reverse.
-bool transitionWasInterrupted(std::optional<toolkit::AnimationStatus> last,
-                              std::optional<toolkit::AnimationStatus> current);
+bool transitionWasInterrupted(std::optional<toolkit::AnimationStatus> last, std::optional<toolkit::AnimationStatus> current);
 }  // namespace container_transform
 
 struct PlaceholderSize {

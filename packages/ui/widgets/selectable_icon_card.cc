@@ -20,9 +20,13 @@ SelectableIconCard::SelectableIconCard(SelectableIconCardOptions options, const 
   _style->load_from_data(
       "button { background-image: none; box-shadow: none; margin: 0; padding: 8px; background-color: " + fill.toCss() +
       "; border-radius: " + std::to_string(_options.cornerRadius) + "px; border: 2px solid " +
-      (_options.selected ? scheme.primary.toCss() : std::string("transparent")) + "; }\n"
-      "image, .selectable-icon-card-label { color: " + tint.toCss() + "; }\n"
-      ".selectable-icon-card-label { font-weight: " + (_options.selected ? "700" : "400") + "; }\n");
+      (_options.selected ? scheme.primary.toCss() : std::string("transparent")) +
+      "; }\n"
+      "image, .selectable-icon-card-label { color: " +
+      tint.toCss() +
+      "; }\n"
+      ".selectable-icon-card-label { font-weight: " +
+      (_options.selected ? "700" : "400") + "; }\n");
   get_style_context()->add_provider(_style, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
   _icon.get_style_context()->add_provider(_style, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
   _label.get_style_context()->add_provider(_style, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
@@ -37,10 +41,8 @@ SelectableIconCard::SelectableIconCard(SelectableIconCardOptions options, const 
   add(_column);
   toolkit::setAccessible(*this, _options.label, _options.onChanged ? ATK_ROLE_TOGGLE_BUTTON : ATK_ROLE_LABEL);
   if (_options.selected) get_accessible()->notify_state_change(ATK_STATE_CHECKED, true);
-  if (_options.onChanged)
-    signal_clicked().connect([this] { _options.onChanged(!_options.selected); });
-  else
-    set_can_focus(false);
+  if (_options.onChanged) signal_clicked().connect([this] { _options.onChanged(!_options.selected); });
+  else set_can_focus(false);
 }
 
 }  // namespace ui

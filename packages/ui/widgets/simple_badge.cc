@@ -27,11 +27,12 @@ SimpleBadge::SimpleBadge(const std::string& text, SimpleBadgeOptions options, bo
   auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
   row->get_style_context()->add_class("simple-badge");
   row->set_halign(Gtk::ALIGN_START);
-  std::string css = "* { border-radius: 1000px; border: 1px solid " + _colors.border.toCss() + "; padding: " +
-                    std::to_string(options.innerInset.top) + "px " + std::to_string(options.innerInset.right + 8) +
-                    "px " + std::to_string(options.innerInset.bottom) + "px " +
-                    std::to_string(options.innerInset.left + 8) + "px; background-color: " +
-                    (options.filled ? _colors.border.toCss() : std::string("transparent")) + "; }\n";
+  std::string css = "* { border-radius: 1000px; border: 1px solid " + _colors.border.toCss() +
+                    "; padding: " + std::to_string(options.innerInset.top) + "px " +
+                    std::to_string(options.innerInset.right + 8) + "px " + std::to_string(options.innerInset.bottom) +
+                    "px " + std::to_string(options.innerInset.left + 8) +
+                    "px; background-color: " + (options.filled ? _colors.border.toCss() : std::string("transparent")) +
+                    "; }\n";
   _style = Gtk::CssProvider::create();
   _style->load_from_data(css);
   row->get_style_context()->add_provider(_style, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);

@@ -25,10 +25,8 @@ SimpleButton::SimpleButton(Gtk::Widget* content, std::function<void()> onPressed
     if (content) content->get_style_context()->add_provider(_colors, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
   }
   toolkit::setAccessible(*this, accessibleName, ATK_ROLE_PUSH_BUTTON);
-  if (onPressed)
-    signal_clicked().connect(std::move(onPressed));
-  else
-    set_sensitive(false);
+  if (onPressed) signal_clicked().connect(std::move(onPressed));
+  else set_sensitive(false);
 }
 
 SimpleButton::SimpleButton(const std::string& text, std::function<void()> onPressed, SimpleButtonOptions options)

@@ -20,8 +20,7 @@ void clampSize(int& minimum, int& natural, int low, int high) {
 }
 }  // namespace
 
-SimpleCard::SimpleCard(std::optional<std::string> headline, std::vector<Gtk::Widget*> children,
-                       SimpleCardOptions options)
+SimpleCard::SimpleCard(std::optional<std::string> headline, std::vector<Gtk::Widget*> children, SimpleCardOptions options)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _constraints(options.constraints) {
   get_style_context()->add_class("simple-card");
   std::string css = "* { border-radius: " + std::to_string(options.cornerRadius) + "px; }\n";

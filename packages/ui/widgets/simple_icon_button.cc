@@ -20,10 +20,8 @@ SimpleIconButton::SimpleIconButton(const std::string& glyph, std::function<void(
   set_margin_start(4);
   set_margin_end(4);
   toolkit::setAccessible(*this, accessibleName, ATK_ROLE_PUSH_BUTTON);
-  if (onPressed)
-    signal_clicked().connect(std::move(onPressed));
-  else
-    set_sensitive(false);
+  if (onPressed) signal_clicked().connect(std::move(onPressed));
+  else set_sensitive(false);
 }
 
 }  // namespace ui

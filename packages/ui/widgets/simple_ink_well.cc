@@ -71,8 +71,7 @@ bool SimpleInkWell::on_key_press_event(GdkEventKey* event) {
       _flash();
       _inkWell.onTap();
       return true;
-    default:
-      return Gtk::EventBox::on_key_press_event(event);
+    default: return Gtk::EventBox::on_key_press_event(event);
   }
 }
 

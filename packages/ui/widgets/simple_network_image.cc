@@ -125,12 +125,9 @@ bool SimpleNetworkImage::_tick() {
 double SimpleNetworkImage::pictureOpacity() const {
   switch (_phase) {
     case Phase::loading:
-    case Phase::failed:
-      return 0.0;
-    case Phase::shown:
-      return 1.0;
-    case Phase::fading:
-      break;
+    case Phase::failed: return 0.0;
+    case Phase::shown: return 1.0;
+    case Phase::fading: break;
   }
   const double t = double((_clock.now() - _fadeStart).count()) / double(_options.fadeDuration.count());
   return std::clamp(t, 0.0, 1.0);
@@ -172,8 +169,8 @@ void SimpleNetworkImage::get_preferred_height_vfunc(int& minimum, int& natural) 
   }
 }
 
-void SimpleNetworkImage::_paintPicture(const Cairo::RefPtr<Cairo::Context>& cr,
-                                       const Glib::RefPtr<Gdk::Pixbuf>& picture, double opacity, ImageFit fit) {
+void SimpleNetworkImage::_paintPicture(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<Gdk::Pixbuf>& picture,
+                                       double opacity, ImageFit fit) {
   const double w = get_allocated_width(), h = get_allocated_height();
   const double pw = picture->get_width(), ph = picture->get_height();
   if (w <= 0 || h <= 0 || pw <= 0 || ph <= 0 || opacity <= 0) return;
@@ -183,20 +180,11 @@ void SimpleNetworkImage::_paintPicture(const Cairo::RefPtr<Cairo::Context>& cr,
       sx = w / pw;
       sy = h / ph;
       break;
-    case ImageFit::contain:
-      sx = sy = std::min(w / pw, h / ph);
-      break;
-    case ImageFit::cover:
-      sx = sy = std::max(w / pw, h / ph);
-      break;
-    case ImageFit::fitHeight:
-      sx = sy = h / ph;
-      break;
-    case ImageFit::fitWidth:
-      sx = sy = w / pw;
-      break;
-    case ImageFit::none:
-      break;
+    case ImageFit::contain: sx = sy = std::min(w / pw, h / ph); break;
+    case ImageFit::cover: sx = sy = std::max(w / pw, h / ph); break;
+    case ImageFit::fitHeight: sx = sy = h / ph; break;
+    case ImageFit::fitWidth: sx = sy = w / pw; break;
+    case ImageFit::none: break;
   }
   cr->save();
   cr->rectangle(0, 0, w, h);

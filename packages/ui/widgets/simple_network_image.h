@@ -42,8 +42,7 @@ struct SimpleNetworkImageOptions {
 };
 
 // Which address shows for an alternation value: the alternative one on false, when there is one.
-const std::string& alternatingAddress(bool value, const std::string& address,
-                                      const std::optional<std::string>& alternative);
+const std::string& alternatingAddress(bool value, const std::string& address, const std::optional<std::string>& alternative);
 
 class SimpleNetworkImage : public Gtk::DrawingArea {
  public:
@@ -72,8 +71,8 @@ class SimpleNetworkImage : public Gtk::DrawingArea {
  private:
   void _show(const std::string& address);
   async::Task<void> _load(std::string address, async::LivenessGuard alive);
-  void _paintPicture(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<Gdk::Pixbuf>& picture,
-                     double opacity, ImageFit fit);
+  void _paintPicture(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<Gdk::Pixbuf>& picture, double opacity,
+                     ImageFit fit);
   bool _tick();
 
   std::string _address;

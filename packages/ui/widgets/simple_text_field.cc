@@ -13,17 +13,12 @@ KeyboardKind defaultKeyboardKind(int maxLines) { return maxLines <= 1 ? Keyboard
 namespace {
 Gtk::InputPurpose purposeOf(KeyboardKind kind) {
   switch (kind) {
-    case KeyboardKind::number:
-      return Gtk::INPUT_PURPOSE_NUMBER;
-    case KeyboardKind::phone:
-      return Gtk::INPUT_PURPOSE_PHONE;
-    case KeyboardKind::email:
-      return Gtk::INPUT_PURPOSE_EMAIL;
-    case KeyboardKind::url:
-      return Gtk::INPUT_PURPOSE_URL;
+    case KeyboardKind::number: return Gtk::INPUT_PURPOSE_NUMBER;
+    case KeyboardKind::phone: return Gtk::INPUT_PURPOSE_PHONE;
+    case KeyboardKind::email: return Gtk::INPUT_PURPOSE_EMAIL;
+    case KeyboardKind::url: return Gtk::INPUT_PURPOSE_URL;
     case KeyboardKind::text:
-    case KeyboardKind::multiline:
-      break;
+    case KeyboardKind::multiline: break;
   }
   return Gtk::INPUT_PURPOSE_FREE_FORM;
 }
@@ -38,8 +33,8 @@ SimpleTextField::SimpleTextField(SimpleTextFieldOptions options)
   if (_options.fillColor) css += "* { background-color: " + _options.fillColor->toCss() + "; }\n";
   if (_options.contentInset) {
     const auto& i = *_options.contentInset;
-    css += "entry { padding: " + std::to_string(i.top) + "px " + std::to_string(i.right) + "px " +
-           std::to_string(i.bottom) + "px " + std::to_string(i.left) + "px; }\n";
+    css += "entry { padding: " + std::to_string(i.top) + "px " + std::to_string(i.right) + "px " + std::to_string(i.bottom) +
+           "px " + std::to_string(i.left) + "px; }\n";
   }
   _style = Gtk::CssProvider::create();
   _style->load_from_data(css);
@@ -186,7 +181,7 @@ void SimpleTextField::_fitLines() {
   // Display lines (wrapped ones count), kept between the minimum and the maximum.
   int lines = 0;
   auto buffer = _textView.get_buffer();
-  for (auto it = buffer->begin();; ) {
+  for (auto it = buffer->begin();;) {
     ++lines;
     if (!_textView.forward_display_line(it)) break;
   }
@@ -208,10 +203,8 @@ std::string SimpleTextField::text() const {
 }
 
 void SimpleTextField::setText(const std::string& text) {
-  if (multiline())
-    _textView.get_buffer()->set_text(text);
-  else
-    _entry.set_text(text);
+  if (multiline()) _textView.get_buffer()->set_text(text);
+  else _entry.set_text(text);
 }
 
 void SimpleTextField::_updateCounter() {
@@ -221,8 +214,7 @@ void SimpleTextField::_updateCounter() {
     return;
   }
   _counter.set_text(_options.counterText ? *_options.counterText
-                                         : std::to_string(_length()) + "/" +
-                                               std::to_string(*_options.maxLength));
+                                         : std::to_string(_length()) + "/" + std::to_string(*_options.maxLength));
   _counter.show();
 }
 

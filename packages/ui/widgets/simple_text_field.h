@@ -73,8 +73,7 @@ class SimpleTextField : public Gtk::Box {
   void _fitLines();
   int _lineHeight() const;
   int _length() const;
-  static void _limitInsert(GtkTextBuffer* buffer, GtkTextIter* location, char* text, int length,
-                           SimpleTextField* self);
+  static void _limitInsert(GtkTextBuffer* buffer, GtkTextIter* location, char* text, int length, SimpleTextField* self);
   SimpleTextFieldOptions _options;
   KeyboardKind _keyboardKind;
   Gtk::Box _row{Gtk::ORIENTATION_HORIZONTAL, 0};

@@ -26,8 +26,8 @@ std::string_view tonalTypeClass(SimpleTonalButtonType type) {
   return "single";
 }
 
-SimpleTonalButton::SimpleTonalButton(const std::string& label, std::function<void()> onPressed,
-                                     SimpleTonalButtonType type, int height)
+SimpleTonalButton::SimpleTonalButton(const std::string& label, std::function<void()> onPressed, SimpleTonalButtonType type,
+                                     int height)
     : _type(type) {
   auto* text = Gtk::manage(new Gtk::Label(label));
   text->set_single_line_mode(true);
@@ -37,10 +37,8 @@ SimpleTonalButton::SimpleTonalButton(const std::string& label, std::function<voi
   set_size_request(-1, height);
   set_hexpand(true);
   toolkit::setAccessible(*this, label, ATK_ROLE_PUSH_BUTTON);
-  if (onPressed)
-    signal_clicked().connect(std::move(onPressed));
-  else
-    set_sensitive(false);
+  if (onPressed) signal_clicked().connect(std::move(onPressed));
+  else set_sensitive(false);
 }
 
 }  // namespace ui

@@ -62,8 +62,7 @@ void StreamableBadge::_update() {
     const std::string text = std::to_string(_count);
     if (auto size = badgeCountFontSize(_count))
       _badge.set_markup("<span size=\"" + std::to_string(*size * PANGO_SCALE) + "\">" + text + "</span>");
-    else
-      _badge.set_text(text);
+    else _badge.set_text(text);
     toolkit::setAccessible(_badge, text, ATK_ROLE_LABEL);
     if (!_badge.get_visible()) {
       _badge.show();

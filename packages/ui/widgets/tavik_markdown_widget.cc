@@ -68,12 +68,8 @@ class Renderer {
         flush();
         _heading = static_cast<MD_BLOCK_H_DETAIL*>(detail)->level;
         break;
-      case MD_BLOCK_UL:
-        _lists.push_back(0);
-        break;
-      case MD_BLOCK_OL:
-        _lists.push_back(static_cast<int>(static_cast<MD_BLOCK_OL_DETAIL*>(detail)->start));
-        break;
+      case MD_BLOCK_UL: _lists.push_back(0); break;
+      case MD_BLOCK_OL: _lists.push_back(static_cast<int>(static_cast<MD_BLOCK_OL_DETAIL*>(detail)->start)); break;
       case MD_BLOCK_LI:
         flush();
         _markup += std::string(2 * (_lists.size() - 1), ' ');
@@ -102,9 +98,14 @@ class Renderer {
         }
         break;
       case MD_BLOCK_P:
-      case MD_BLOCK_TABLE: case MD_BLOCK_THEAD: case MD_BLOCK_TBODY: case MD_BLOCK_TR:
-      case MD_BLOCK_TH: case MD_BLOCK_TD: case MD_BLOCK_DOC: case MD_BLOCK_HTML:
-        break;
+      case MD_BLOCK_TABLE:
+      case MD_BLOCK_THEAD:
+      case MD_BLOCK_TBODY:
+      case MD_BLOCK_TR:
+      case MD_BLOCK_TH:
+      case MD_BLOCK_TD:
+      case MD_BLOCK_DOC:
+      case MD_BLOCK_HTML: break;
     }
     return 0;
   }
@@ -115,7 +116,8 @@ class Renderer {
         flush();
         _heading = 0;
         break;
-      case MD_BLOCK_UL: case MD_BLOCK_OL:
+      case MD_BLOCK_UL:
+      case MD_BLOCK_OL:
         flush();
         _lists.pop_back();
         break;
@@ -128,18 +130,14 @@ class Renderer {
         --_code;
         flush();
         break;
-      case MD_BLOCK_TD: case MD_BLOCK_TH:
-        _markup += "\t";
-        break;
-      case MD_BLOCK_TR:
-        _markup += "\n";
-        break;
+      case MD_BLOCK_TD:
+      case MD_BLOCK_TH: _markup += "\t"; break;
+      case MD_BLOCK_TR: _markup += "\n"; break;
       case MD_BLOCK_P:
         // List items hold their paragraphs on one line each.
         if (_lists.empty()) flush();
         break;
-      default:
-        break;
+      default: break;
     }
     return 0;
   }
@@ -163,8 +161,7 @@ class Renderer {
         _image = Image{attribute(img->src), {}, attribute(img->title)};
         break;
       }
-      default:
-        break;
+      default: break;
     }
     return 0;
   }
@@ -188,8 +185,7 @@ class Renderer {
         if (Gtk::Widget* widget = imageWidget(image)) _out.pack_start(*widget, false, false);
         break;
       }
-      default:
-        break;
+      default: break;
     }
     return 0;
   }
@@ -247,8 +243,7 @@ class Renderer {
 
   Gtk::Widget* imageWidget(const Image& image) {
     switch (imageKindOf(image.src)) {
-      case MarkdownImageKind::articleLink:
-        return _hooks.article ? _hooks.article(articleIdOf(image.src)) : nullptr;
+      case MarkdownImageKind::articleLink: return _hooks.article ? _hooks.article(articleIdOf(image.src)) : nullptr;
       case MarkdownImageKind::video: {
         auto* tile = Gtk::manage(new Gtk::Button());
         auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));

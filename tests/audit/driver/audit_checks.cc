@@ -33,7 +33,9 @@ struct Rect {
     return r;
   }
   // Inside `o` but for a pixel of rounding.
-  bool within(const Rect& o) const { return x >= o.x - 1 && y >= o.y - 1 && right() <= o.right() + 1 && bottom() <= o.bottom() + 1; }
+  bool within(const Rect& o) const {
+    return x >= o.x - 1 && y >= o.y - 1 && right() <= o.right() + 1 && bottom() <= o.bottom() + 1;
+  }
   bool contains(int px, int py) const { return px >= x && py >= y && px < right() && py < bottom(); }
   std::string text() const {
     return std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
@@ -81,10 +83,8 @@ bool isInteractive(GtkWidget* widget) {
     case ATK_ROLE_SPIN_BUTTON:
     case ATK_ROLE_COMBO_BOX:
     case ATK_ROLE_PAGE_TAB:
-    case ATK_ROLE_LIST_ITEM:
-      return true;
-    default:
-      return false;
+    case ATK_ROLE_LIST_ITEM: return true;
+    default: return false;
   }
 }
 
@@ -131,7 +131,8 @@ Placement place(GtkWidget* widget, GtkWidget* top, const Rect& windowRect) {
   }
   if (!p.rect.within(windowRect)) {
     p.kind = p.rect.intersect(windowRect).empty() ? Placement::outside : Placement::cutByWindow;
-    p.detail = "at " + p.rect.text() + " in a window of " + std::to_string(windowRect.w) + "x" + std::to_string(windowRect.h);
+    p.detail = "at " + p.rect.text() + " in a window of " + std::to_string(windowRect.w) + "x" +
+               std::to_string(windowRect.h);
   }
   return p;
 }
@@ -355,9 +356,12 @@ TextContrast measureText(GtkWidget* widget, const Rect& visible, const Picture& 
   auto offLine = [&](const Rgb& p) {
     const double dx = styled.r - out.background.r, dy = styled.g - out.background.g, dz = styled.b - out.background.b;
     const double length = dx * dx + dy * dy + dz * dz;
-    double t = length > 0 ? ((p.r - out.background.r) * dx + (p.g - out.background.g) * dy + (p.b - out.background.b) * dz) / length : 0;
+    double t = length > 0
+                   ? ((p.r - out.background.r) * dx + (p.g - out.background.g) * dy + (p.b - out.background.b) * dz) / length
+                   : 0;
     t = std::clamp(t, 0.0, 1.0);
-    const double ex = out.background.r + t * dx - p.r, ey = out.background.g + t * dy - p.g, ez = out.background.b + t * dz - p.b;
+    const double ex = out.background.r + t * dx - p.r, ey = out.background.g + t * dy - p.g,
+                 ez = out.background.b + t * dz - p.b;
     return std::sqrt(ex * ex + ey * ey + ez * ez);
   };
   if ((!markup.present || markup.whole) && offLine(farthest) < 0.12) {
@@ -452,8 +456,8 @@ void writeTree(GtkWidget* widget, GtkWidget* top, int depth, std::ostream& out) 
   if (!GTK_IS_CONTAINER(widget)) return;
   std::vector<GtkWidget*> children;
   gtk_container_forall(
-      GTK_CONTAINER(widget), [](GtkWidget* child, gpointer data) { static_cast<std::vector<GtkWidget*>*>(data)->push_back(child); },
-      &children);
+      GTK_CONTAINER(widget),
+      [](GtkWidget* child, gpointer data) { static_cast<std::vector<GtkWidget*>*>(data)->push_back(child); }, &children);
   for (auto* child : children) writeTree(child, top, depth + 1, out);
 }
 
@@ -526,8 +530,7 @@ void auditScreen(const Driver& driver, const std::string& visit, const std::stri
     if (cover) {
       const Rect c = rectOf(cover, top);
       // A dialog's scrim or a page over the page: what lies below is out of reach, rightly.
-      if (!coversPage(c))
-        finding("overlap", label(widget), "lies under " + typeName(cover) + " " + c.text());
+      if (!coversPage(c)) finding("overlap", label(widget), "lies under " + typeName(cover) + " " + c.text());
       hidden.insert(widget);
       continue;
     }

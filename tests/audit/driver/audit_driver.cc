@@ -12,8 +12,8 @@ void collect(GtkWidget* widget, std::vector<GtkWidget*>& out) {
   out.push_back(widget);
   if (!GTK_IS_CONTAINER(widget)) return;
   gtk_container_forall(
-      GTK_CONTAINER(widget), [](GtkWidget* child, gpointer data) { collect(child, *static_cast<std::vector<GtkWidget*>*>(data)); },
-      &out);
+      GTK_CONTAINER(widget),
+      [](GtkWidget* child, gpointer data) { collect(child, *static_cast<std::vector<GtkWidget*>*>(data)); }, &out);
 }
 
 }  // namespace
@@ -62,7 +62,8 @@ GtkWidget* Driver::waitForClass(const std::string& styleClass, double seconds) c
           // On the page in view: a page view keeps its other pages mapped beside it.
           int x = 0, y = 0;
           gtk_widget_translate_coordinates(widget, _window, 0, 0, &x, &y);
-          if (x >= 0 && y >= 0 && x < gtk_widget_get_allocated_width(_window) && y < gtk_widget_get_allocated_height(_window))
+          if (x >= 0 && y >= 0 && x < gtk_widget_get_allocated_width(_window) &&
+              y < gtk_widget_get_allocated_height(_window))
             return (found = widget) != nullptr;
         }
         return false;

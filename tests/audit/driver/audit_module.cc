@@ -72,11 +72,14 @@ void run(GtkWidget* window) {
 
 extern "C" G_MODULE_EXPORT void gtk_module_init(gint*, gchar***) {
   if (!g_getenv("TAVIK_SCREEN_AUDIT")) return;
-  g_timeout_add(100, [](gpointer) -> gboolean {
-    GtkWidget* window = audit::programWindow();
-    if (!window) return G_SOURCE_CONTINUE;
-    run(window);
-    // The report is complete; the program's own teardown is not part of the audit.
-    std::_Exit(0);
-  }, nullptr);
+  g_timeout_add(
+      100,
+      [](gpointer) -> gboolean {
+        GtkWidget* window = audit::programWindow();
+        if (!window) return G_SOURCE_CONTINUE;
+        run(window);
+        // The report is complete; the program's own teardown is not part of the audit.
+        std::_Exit(0);
+      },
+      nullptr);
 }

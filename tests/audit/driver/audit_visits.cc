@@ -63,16 +63,18 @@ bool arrived(const Driver& d, const std::string& name, double seconds = 15, doub
 // The audited program has no Secret Service: it says its stored sign-in cannot be read
 // ("Gesperrt") and goes on to the welcome card once told to.
 bool reachedWelcome(const Driver& d) {
-  const bool shown = d.waitUntil([&] {
-    if (d.tryFind("splash_next")) return true;
-    // Shown before the chosen language is known: in German, or already in the language.
-    if (d.tryFind(tr("Gesperrt")) || d.tryFind("Gesperrt"))
-      if (GtkWidget* goOn = d.tryFind(tr("Weiter")) ? d.tryFind(tr("Weiter")) : d.tryFind("Weiter")) {
-        d.pause(1);  // the dialog's entrance: a press before it ends is not taken
-        d.clickWidget(goOn);
-      }
-    return false;
-  }, 30);
+  const bool shown = d.waitUntil(
+      [&] {
+        if (d.tryFind("splash_next")) return true;
+        // Shown before the chosen language is known: in German, or already in the language.
+        if (d.tryFind(tr("Gesperrt")) || d.tryFind("Gesperrt"))
+          if (GtkWidget* goOn = d.tryFind(tr("Weiter")) ? d.tryFind(tr("Weiter")) : d.tryFind("Weiter")) {
+            d.pause(1);  // the dialog's entrance: a press before it ends is not taken
+            d.clickWidget(goOn);
+          }
+        return false;
+      },
+      30);
   if (shown) d.pause(0.8);
   return shown;
 }
@@ -106,9 +108,12 @@ Visit tab(const char* name, const char* control, const char* marker) {
 const std::vector<Visit>& visits() {
   static const std::vector<Visit> table = {
       {"splash", "the welcome card (\"Willkommen!\")", [](const Driver& d) { return reachedWelcome(d); }, {}},
-      {"sign-in", "the ticket-code sign-in (\"Ticketcode\")",
-       [](const Driver& d) { return d.click("splash_next") && arrived(d, tr("Ticketcode")); }, {}},
-      {"confirm", "the ticket confirmation (\"Ticket aktivieren\")",
+      {"sign-in",
+       "the ticket-code sign-in (\"Ticketcode\")",
+       [](const Driver& d) { return d.click("splash_next") && arrived(d, tr("Ticketcode")); },
+       {}},
+      {"confirm",
+       "the ticket confirmation (\"Ticket aktivieren\")",
        [](const Driver& d) {
          if (!d.typeInto(tr("Ticketcode"), typedCode(environment("TAVIK_SCREEN_AUDIT_TICKET")))) return false;
          if (!d.waitFor("ticket_confirm", 3))
@@ -116,7 +121,8 @@ const std::vector<Visit>& visits() {
          return arrived(d, "ticket_confirm", 15, 1.5);
        },
        {}},
-      {"home", "the home page's learning tab (\"Lernen\")",
+      {"home",
+       "the home page's learning tab (\"Lernen\")",
        [](const Driver& d) {
          if (!d.click("ticket_confirm")) return false;
          for (int step = 0; step < 4; ++step) {
@@ -135,8 +141,10 @@ const std::vector<Visit>& visits() {
       fromHome("search", "Frage suchen", "Frage suchen"),
       fromHome("exam-models", "Prüfung", "Prüfung starten"),
       tab("education", "Ausbildung", "Ausbildung"),
-      {"messages", "the school's chat (\"Per E-Mail antworten\")",
-       [](const Driver& d) { return d.click(tr("Nachrichten")) && arrived(d, tr("Per E-Mail antworten")); }, {}},
+      {"messages",
+       "the school's chat (\"Per E-Mail antworten\")",
+       [](const Driver& d) { return d.click(tr("Nachrichten")) && arrived(d, tr("Per E-Mail antworten")); },
+       {}},
       tab("payments", "Zahlungen", "Online-Zahlungen"),
       tab("todo", "Aufgaben", "Sehtest beim Optiker machen"),
       tab("practical", "Praxis", "Grundfahraufgaben"),
@@ -145,7 +153,8 @@ const std::vector<Visit>& visits() {
       tab("settings", "Einstellungen", "Abmelden"),
       tab("learning", "Lernen", "Prüfung simulieren"),
       fromHome("session", "Üben", "Überspringen"),
-      {"session-chosen", "an answer chosen",
+      {"session-chosen",
+       "an answer chosen",
        [](const Driver& d) {
          GtkWidget* answer = d.waitForClass("qs-answer-card");
          if (!answer) return false;
@@ -154,7 +163,8 @@ const std::vector<Visit>& visits() {
          return true;
        },
        {}},
-      {"session-revealed", "the solution shown",
+      {"session-revealed",
+       "the solution shown",
        [](const Driver& d) {
          GtkWidget* reveal = d.waitForClass("qs-reveal");
          if (!reveal) return false;
@@ -163,16 +173,16 @@ const std::vector<Visit>& visits() {
          return true;
        },
        {}},
-      {"session-exit", "the question whether to end the session",
+      {"session-exit",
+       "the question whether to end the session",
        [](const Driver& d) {
          back(d);
          return arrived(d, tr("Beenden"), 5);
        },
        {}},
-      {"result", "the session's result",
-       [](const Driver& d) {
-         return d.click(tr("Beenden")) && arrived(d, tr("Resultat"));
-       },
+      {"result",
+       "the session's result",
+       [](const Driver& d) { return d.click(tr("Beenden")) && arrived(d, tr("Resultat")); },
        {}},
   };
   return table;

@@ -19,10 +19,8 @@ class LocalZone : public ::testing::Test {
     if (const char* tz = std::getenv("TZ")) _saved = tz;
   }
   void TearDown() override {
-    if (_saved)
-      setenv("TZ", _saved->c_str(), 1);
-    else
-      unsetenv("TZ");
+    if (_saved) setenv("TZ", _saved->c_str(), 1);
+    else unsetenv("TZ");
     tzset();
   }
   static void use(const char* zone) {
@@ -40,7 +38,9 @@ TEST_F(LocalZone, conversionsFollowAChangedZoneAtOnce) {
     const char* zone;
     std::int64_t offset;
   };
-  const Case cases[] = {{"Europe/Vienna", kMicrosPerHour}, {"UTC", 0}, {"Asia/Kolkata", 11 * kMicrosPerHour / 2},
+  const Case cases[] = {{"Europe/Vienna", kMicrosPerHour},
+                        {"UTC", 0},
+                        {"Asia/Kolkata", 11 * kMicrosPerHour / 2},
                         {"Europe/Vienna", kMicrosPerHour}};
   for (const auto& c : cases) {
     use(c.zone);

@@ -166,7 +166,8 @@ TEST(RecordWriter, writeThenReadKeepsEveryValue) {
       R"("min_simulated_exam_percentage":null,"profile_name":null,"nalvoria_api_key":"k3y",)"
       R"("created_at":"2024-05-01T08:00:00.123456Z","updated_at":null,"students_count":3,"employees_count":0,)"
       R"("feature_list":["a"],"features":"x","balance":-12.5,"enabled_object_groups":[],)";
-  auto school = schemas::DrivingSchool::fromJson(object(text + R"("edges":{"locations":[{"id":"l1"}],"country":{"id":"at"}}})"));
+  auto school = schemas::DrivingSchool::fromJson(
+      object(text + R"("edges":{"locations":[{"id":"l1"}],"country":{"id":"at"}}})"));
   const std::string once = written(school->toJson());
   const std::string twice = written(schemas::DrivingSchool::fromJson(records::parseJson(once).as_object())->toJson());
   EXPECT_EQ(once, twice);
@@ -212,7 +213,8 @@ TEST(RecordReader, mapsOfEntitiesAreStrictAndModelsConvert) {
   EXPECT_EQ(*language->designations.find("b"), "true");
   EXPECT_THROW(models::V2Language::fromJson(object(R"({"designations":[]})")), CastError);
 
-  auto model = models::V2ExamModel::fromJson(object(R"({"difficulty_question_count":{"3":12,"x":1,"5":2.7,"7":null," 2":9.8,"07":4}})"));
+  auto model = models::V2ExamModel::fromJson(
+      object(R"({"difficulty_question_count":{"3":12,"x":1,"5":2.7,"7":null," 2":9.8,"07":4}})"));
   const auto& counts = model->difficultyQuestionsCount;
   std::vector<std::pair<std::int64_t, std::int64_t>> entries(counts.begin(), counts.end());
   EXPECT_EQ(entries, (std::vector<std::pair<std::int64_t, std::int64_t>>{{3, 12}, {5, 2}, {7, 4}, {2, 9}}));
@@ -251,7 +253,8 @@ TEST(RecordReader, aRealBeyondTheDoubleRangeFailsTheRead) {
     }
   }
   // Beyond 64 bits, an integer literal is still an ordinary real.
-  EXPECT_EQ(records::fromText<schemas::User>(R"({"goal_percentage":123456789012345678901234})")->goalPercentage, 1.2345678901234568e23);
+  EXPECT_EQ(records::fromText<schemas::User>(R"({"goal_percentage":123456789012345678901234})")->goalPercentage,
+            1.2345678901234568e23);
 }
 
 TEST(RecordReader, fromTextGivesTheSameRecordsAndErrors) {
@@ -276,19 +279,19 @@ TEST(RecordReader, fromTextGivesTheSameRecordsAndErrors) {
     }
     return "accepted";
   };
-  for (const char* bad : {"{", "[1,]", "", R"({"id":7})", R"([{"id":"a"},3])", R"({"edges":{"auth_tokens":{}}})", "[]", "nul"}) {
+  for (const char* bad :
+       {"{", "[1,]", "", R"({"id":7})", R"([{"id":"a"},3])", R"({"edges":{"auth_tokens":{}}})", "[]", "nul"}) {
     SCOPED_TRACE(bad);
     const records::Reader reader{records::Reader::Kind::Object, &records::typeOf<schemas::User>()};
-    EXPECT_EQ(messageOf([&] { reader.readObjectText(bad); }), messageOf([&] { reader.readObject(records::parseJson(bad)); }));
+    EXPECT_EQ(messageOf([&] { reader.readObjectText(bad); }),
+              messageOf([&] { reader.readObject(records::parseJson(bad)); }));
   }
   const std::string deep = std::string(600, '[') + std::string(600, ']');
   EXPECT_EQ(messageOf([&] { records::listFromText<schemas::User>(deep); }), messageOf([&] { records::parseJson(deep); }));
 }
 
 TEST(JsonRuntime, nestingBeyondTheLimitFailsCleanly) {
-  const auto nested = [](std::size_t depth) {
-    return std::string(depth, '[') + std::string(depth, ']');
-  };
+  const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
   EXPECT_NO_THROW(records::parseJson(nested(200)));
   EXPECT_THROW(records::parseJson(nested(records::kMaxJsonDepth + 1)), CastError);
   EXPECT_THROW(records::parseJson("{"), CastError);
@@ -354,7 +357,10 @@ boost::json::value fullValue(const records::FieldInfo& f, int depth, int& salt) 
     return out;
   };
   const auto lastKey = [&] { return f.enumType->keys[f.enumType->count - 1]; };
-  const bj::value text = salt % 2 ? bj::value("Zeile \"1\"\\\n\t\x01 Stra\xc3\x9f" "e \xe2\x82\xac") : bj::value("");
+  const bj::value text = salt % 2 ? bj::value(
+                                        "Zeile \"1\"\\\n\t\x01 Stra\xc3\x9f"
+                                        "e \xe2\x82\xac")
+                                  : bj::value("");
   const bj::value real = salt % 2 ? 2.0 : 8.988465674311579e307;
   switch (f.slot) {
     case Slot::Text:
@@ -465,7 +471,8 @@ TEST(RecordText, edgeCasesWriteTheBytesOfTheJsonValue) {
   const auto user = schemas::User::fromJson(object(R"({"edges":{"auth_tokens":[{"token":"s3cr3t"}]}})"));
   EXPECT_NE(user->toJsonText().find("s3cr3t"), std::string::npos);  // carried to the server
   EXPECT_NE(user->toJsonText().find(R"("auth_tokens":[)"), std::string::npos);
-  EXPECT_NE(schemas::User::fromJson(object(R"({"edges":{}})"))->toJsonText().find(R"("auth_tokens":null)"), std::string::npos);
+  EXPECT_NE(schemas::User::fromJson(object(R"({"edges":{}})"))->toJsonText().find(R"("auth_tokens":null)"),
+            std::string::npos);
   EXPECT_NE(schemas::User::fromJson(object(R"({"goal_percentage":2})"))->toJsonText().find(R"("goal_percentage":2.0)"),
             std::string::npos);
 
@@ -484,7 +491,8 @@ TEST(RecordText, edgeCasesWriteTheBytesOfTheJsonValue) {
 }
 
 TEST(RecordRef, reachesIdEdgesAndNamedEdgesWithoutTheType) {
-  records::Ref signUp(schemas::SignUp::fromJson(object(R"({"id":"s","edges":{"student":{"id":"st"},"courses":[{"id":"c"}]}})")));
+  records::Ref signUp(
+      schemas::SignUp::fromJson(object(R"({"id":"s","edges":{"student":{"id":"st"},"courses":[{"id":"c"}]}})")));
   EXPECT_EQ(signUp.id(), boost::json::value("s"));
   EXPECT_EQ(signUp.edges().type()->name, std::string("SignUpEdges"));
   records::Ref student = signUp.edge("student");
@@ -574,11 +582,12 @@ TEST(RecordRef, readsAColumnByItsFieldName) {
 }
 
 TEST(Localize, prefersTheLanguageThenTheFirstEntry) {
-  auto type = schemas::LocationType::fromJson(object(
-      R"({"edges":{"designations":[{"language_id":"en","value":"Room"},{"language_id":"de","value":"Raum"}]}})"));
+  auto type = schemas::LocationType::fromJson(
+      object(R"({"edges":{"designations":[{"language_id":"en","value":"Room"},{"language_id":"de","value":"Raum"}]}})"));
   EXPECT_EQ(records::localize(type->edges.designations, "de"), "Raum");
   EXPECT_EQ(records::localize(type->edges.designations, "hr"), "Room");
-  EXPECT_EQ(records::localize(schemas::LocationType::fromJson(object(R"({"edges":{}})"))->edges.designations, "de"), std::nullopt);
+  EXPECT_EQ(records::localize(schemas::LocationType::fromJson(object(R"({"edges":{}})"))->edges.designations, "de"),
+            std::nullopt);
   EXPECT_EQ(records::localize(schemas::LocationType::fromJson(object("{}"))->edges.designations, "de"), std::nullopt);
 }
 

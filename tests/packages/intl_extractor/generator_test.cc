@@ -17,8 +17,8 @@ struct GeneratorRun {
 
 GeneratorRun generate(const std::string& rows, const std::string& mode, const std::string& counts = "1,1,1") {
   const std::string command = std::string(TAVIK_PYTHON) + " " + TAVIK_SOURCE_DIR +
-                              "/packages/intl_extractor/generate_tables.py " + TAVIK_TEST_DATA_DIR "/" + rows + " " +
-                              mode + " --counts " + counts + " 2>&1";
+                              "/packages/intl_extractor/generate_tables.py " + TAVIK_TEST_DATA_DIR "/" + rows + " " + mode +
+                              " --counts " + counts + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   std::string output;
   std::array<char, 512> buffer;

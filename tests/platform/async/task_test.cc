@@ -154,11 +154,9 @@ TEST(Task, awaitsGioCallsAndReportsTheirErrors) {
 
 async::Task<std::string> loadFileWith(std::string path, GCancellable* cancellable) {
   GFile* file = g_file_new_for_path(path.c_str());
-  auto result = co_await async::gio(
-      [&](GAsyncReadyCallback callback, gpointer data) {
-        g_file_load_contents_async(file, cancellable, callback, data);
-      },
-      cancellable);
+  auto result = co_await async::gio([&](GAsyncReadyCallback callback,
+                                        gpointer data) { g_file_load_contents_async(file, cancellable, callback, data); },
+                                    cancellable);
   char* contents = nullptr;
   gsize length = 0;
   GError* error = nullptr;
@@ -240,12 +238,16 @@ TEST(MainContext, postedWorkIsSkippedOnceItsOwnerDied) {
 TEST(MainContext, postedWorkRunsByPriorityThenInOrder) {
   std::vector<std::string> ran;
   async::Liveness owner;
-  async::post(owner.guard(), [&] { ran.push_back("low"); }, async::PostPriority::low);
-  async::post(owner.guard(), [&] { ran.push_back("idle 1"); }, async::PostPriority::idle);
+  async::post(
+      owner.guard(), [&] { ran.push_back("low"); }, async::PostPriority::low);
+  async::post(
+      owner.guard(), [&] { ran.push_back("idle 1"); }, async::PostPriority::idle);
   async::post(owner.guard(), [&] { ran.push_back("prompt"); });
-  async::post(owner.guard(), [&] { ran.push_back("idle 2"); }, async::PostPriority::idle);
+  async::post(
+      owner.guard(), [&] { ran.push_back("idle 2"); }, async::PostPriority::idle);
   auto dying = std::make_unique<async::Liveness>();
-  async::post(dying->guard(), [&] { ran.push_back("dead"); }, async::PostPriority::idle);
+  async::post(
+      dying->guard(), [&] { ran.push_back("dead"); }, async::PostPriority::idle);
   dying.reset();
   async::runPending();
   EXPECT_EQ(ran, (std::vector<std::string>{"prompt", "idle 1", "idle 2", "low"}));

@@ -32,8 +32,8 @@ std::string describe(const std::vector<Region>& regions) {
   for (const Region& r : regions) {
     out += r.more ? "more[" : "[";
     for (std::size_t i = 0; i < r.indices.size(); ++i) out += (i ? "," : "") + std::to_string(r.indices[i]);
-    out += "] " + std::to_string(int(r.rect.x)) + "," + std::to_string(int(r.rect.y)) + " " + std::to_string(int(r.rect.width)) +
-           "x" + std::to_string(int(r.rect.height)) + "; ";
+    out += "] " + std::to_string(int(r.rect.x)) + "," + std::to_string(int(r.rect.y)) + " " +
+           std::to_string(int(r.rect.width)) + "x" + std::to_string(int(r.rect.height)) + "; ";
   }
   return out;
 }
@@ -64,9 +64,13 @@ TEST(CalendarLayout, overlappingEntriesShareTheColumnAndTheRestGoToMore) {
        {at(0, day, 9 * 60, 11 * 60), at(1, day, 10 * 60, 12 * 60), at(2, day, 11 * 60, 12 * 60)},
        200,
        "[0] 0,900 100x200; [1] 100,1000 100x200; [2] 0,1100 100x100; "},
-      {"touching entries do not overlap", {at(0, day, 60, 120), at(1, day, 120, 180)}, 200,
+      {"touching entries do not overlap",
+       {at(0, day, 60, 120), at(1, day, 120, 180)},
+       200,
        "[0] 0,100 200x100; [1] 0,200 200x100; "},
-      {"longer first on equal starts", {at(0, day, 60, 90), at(1, day, 60, 180)}, 200,
+      {"longer first on equal starts",
+       {at(0, day, 60, 90), at(1, day, 60, 180)},
+       200,
        "[1] 0,100 100x200; [0] 100,100 100x50; "},
       {"more than fit: the last column gathers the others",
        {at(0, day, 600, 660), at(1, day, 600, 660), at(2, day, 600, 660), at(3, day, 610, 700), at(4, day, 900, 930)},
@@ -96,8 +100,8 @@ TEST(CalendarLayout, monthPagesHoldSixWeeksFromMonday) {
 }
 
 TEST(CalendarLayout, theScheduleListsOnlyDaysWithEntriesUnderTheirMonths) {
-  const auto rows = scheduleRows({at(0, {2026, 4, 2}, 600, 660), at(1, {2026, 3, 10}, 900, 960), at(2, {2026, 3, 10}, 480, 540),
-                                  at(3, {2026, 3, 31}, 480, 540)});
+  const auto rows = scheduleRows({at(0, {2026, 4, 2}, 600, 660), at(1, {2026, 3, 10}, 900, 960),
+                                  at(2, {2026, 3, 10}, 480, 540), at(3, {2026, 3, 31}, 480, 540)});
   std::string shape;
   for (const auto& row : rows) {
     if (row.kind == ScheduleRow::Kind::monthHeader) {

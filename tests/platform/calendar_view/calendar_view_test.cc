@@ -39,7 +39,8 @@ class FixtureSource : public CalendarSource {
 FixtureSource weekWithOverlaps() {
   FixtureSource source;
   const std::uint32_t orange = 0xFFFF9500, green = 0xFF34C759, red = 0xFFFF3B30;
-  for (int i = 0; i < 5; ++i) source.add({2026, 3, 10}, 9 * 60 + i * 15, 10 * 60 + 30, "Fahrstunde " + std::to_string(i + 1), orange);
+  for (int i = 0; i < 5; ++i)
+    source.add({2026, 3, 10}, 9 * 60 + i * 15, 10 * 60 + 30, "Fahrstunde " + std::to_string(i + 1), orange);
   source.add({2026, 3, 10}, 12 * 60, 13 * 60, "Kursstunde", green);
   source.add({2026, 3, 9}, 8 * 60, 9 * 60 + 30, "Theoretische Prüfung", red);
   source.add({2026, 3, 11}, 14 * 60, 16 * 60, "Nachtdienst", green);

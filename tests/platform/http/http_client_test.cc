@@ -30,7 +30,8 @@ struct Recorder : http::Interceptor {
     log.push_back("response " + name);
     co_return;
   }
-  async::Task<std::optional<http::Response>> onError(std::shared_ptr<http::Request>, std::shared_ptr<http::RequestFailure>) override {
+  async::Task<std::optional<http::Response>> onError(std::shared_ptr<http::Request>,
+                                                     std::shared_ptr<http::RequestFailure>) override {
     log.push_back("error " + name);
     co_return std::nullopt;
   }
@@ -57,7 +58,8 @@ http::RequestFailure failureOf(http::HttpClient& client, std::shared_ptr<http::R
 
 TEST(HttpClient, runsHooksInListOrderForAnswersAndFailuresAlike) {
   int status = 200;
-  LocalHttpServer server([&](SoupServerMessage* message, const testing_http::SeenRequest&) { reply(message, status, "{}"); });
+  LocalHttpServer server(
+      [&](SoupServerMessage* message, const testing_http::SeenRequest&) { reply(message, status, "{}"); });
   std::vector<std::string> log;
   http::HttpClient client(std::make_shared<http::Transport>());
   auto first = std::make_shared<Recorder>("A", log);
@@ -68,7 +70,8 @@ TEST(HttpClient, runsHooksInListOrderForAnswersAndFailuresAlike) {
   auto response = async::runUntilDone(client.send(get(server.url("ok"))));
   EXPECT_EQ(response.status, 200);
   EXPECT_EQ(server.seen().back().header("x-seen-by"), "ABC");
-  EXPECT_EQ(log, (std::vector<std::string>{"request A", "request B", "request C", "response A", "response B", "response C"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"request A", "request B", "request C", "response A", "response B", "response C"}));
 
   log.clear();
   status = 503;
@@ -86,7 +89,8 @@ TEST(HttpClient, anAnswerFromARequestHookOrAnErrorHookEndsTheRequest) {
       response.body = "from the hook";
       co_return response;
     }
-    async::Task<std::optional<http::Response>> onError(std::shared_ptr<http::Request>, std::shared_ptr<http::RequestFailure> failure) override {
+    async::Task<std::optional<http::Response>> onError(std::shared_ptr<http::Request>,
+                                                       std::shared_ptr<http::RequestFailure> failure) override {
       http::Response response;
       response.status = 299;
       response.body = "mended " + std::to_string(failure->status().value_or(0));
@@ -156,9 +160,12 @@ TEST(HttpClient, transportFailuresReachTheCallerAsTheirKind) {
 // Redirects are followed by the client, hop by hop: credentials never travel to another origin
 // unless the request's own check says so, a 303 turns a POST into a GET, and loops end.
 TEST(HttpClient, redirectsAreFollowedHopByHopAndCredentialsStayWithTheirOrigin) {
-  LocalHttpServer other([](SoupServerMessage* message, const testing_http::SeenRequest&) { reply(message, 200, "{\"other\":1}"); });
+  LocalHttpServer other(
+      [](SoupServerMessage* message, const testing_http::SeenRequest&) { reply(message, 200, "{\"other\":1}"); });
   LocalHttpServer server([&](SoupServerMessage* message, const testing_http::SeenRequest& seen) {
-    auto to = [&](const std::string& location) { reply(message, seen.path == "/post" ? 303 : 302, "", "text/plain", {{"Location", location}}); };
+    auto to = [&](const std::string& location) {
+      reply(message, seen.path == "/post" ? 303 : 302, "", "text/plain", {{"Location", location}});
+    };
     if (seen.path == "/same") return to("/final");
     if (seen.path == "/away") return to(other.url("x"));
     if (seen.path == "/post") return to("final");

@@ -175,8 +175,8 @@ std::string compressed(const std::string& text, GZlibCompressorFormat format) {
   GConverter* compressor = G_CONVERTER(g_zlib_compressor_new(format, -1));
   std::string out(text.size() + 1024, '\0');
   gsize read = 0, written = 0;
-  g_converter_convert(compressor, text.data(), text.size(), out.data(), out.size(), G_CONVERTER_INPUT_AT_END, &read, &written,
-                      nullptr);
+  g_converter_convert(compressor, text.data(), text.size(), out.data(), out.size(), G_CONVERTER_INPUT_AT_END, &read,
+                      &written, nullptr);
   g_object_unref(compressor);
   out.resize(written);
   return out;
@@ -203,7 +203,8 @@ TEST_F(ResponseCache, answersCutShortFailAndAreNeverStored) {
   const std::string deflate = compressed(body, G_ZLIB_COMPRESSOR_FORMAT_ZLIB);
   const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nCache-Control: max-age=31536000\r\n";
   auto withLength = [&](const std::string& coding, const std::string& whole) {
-    return head + coding + "Content-Length: " + std::to_string(whole.size()) + "\r\n\r\n" + whole.substr(0, whole.size() / 2);
+    return head + coding + "Content-Length: " + std::to_string(whole.size()) + "\r\n\r\n" +
+           whole.substr(0, whole.size() / 2);
   };
   const struct {
     const char* name;
@@ -216,11 +217,11 @@ TEST_F(ResponseCache, answersCutShortFailAndAreNeverStored) {
       {"chunked, cut inside a chunk", head + "Transfer-Encoding: chunked\r\n\r\n" + chunked(body, 1000, true).substr(0, 3000)},
       // clang-format on
       {"gzip chunked, cut at a chunk's end", head + "Content-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n" +
-                                                  chunked(gzip.substr(0, gzip.size() / 2), 100, false)},
+                                                 chunked(gzip.substr(0, gzip.size() / 2), 100, false)},
       {"gzip chunked, ended early but framed whole", head + "Content-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n" +
                                                          chunked(gzip.substr(0, gzip.size() / 2), 100, true)},
-      {"deflate until the connection closes", head + "Content-Encoding: deflate\r\nConnection: close\r\n\r\n" +
-                                                  deflate.substr(0, deflate.size() / 2)},
+      {"deflate until the connection closes",
+       head + "Content-Encoding: deflate\r\nConnection: close\r\n\r\n" + deflate.substr(0, deflate.size() / 2)},
   };
   auto& http = client();
   for (const auto& each : cases) {
@@ -231,8 +232,9 @@ TEST_F(ResponseCache, answersCutShortFailAndAreNeverStored) {
   }
 
   // The same answers whole are read, decoded and stored.
-  for (const std::string& whole : {head + "Content-Encoding: gzip\r\nContent-Length: " + std::to_string(gzip.size()) + "\r\n\r\n" + gzip,
-                                   head + "Content-Encoding: deflate\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked(deflate, 100, true)}) {
+  for (const std::string& whole :
+       {head + "Content-Encoding: gzip\r\nContent-Length: " + std::to_string(gzip.size()) + "\r\n\r\n" + gzip,
+        head + "Content-Encoding: deflate\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked(deflate, 100, true)}) {
     testing_http::RawPeer peer(whole, false);
     const auto response = async::runUntilDone(http.send(request(peer.url() + "catalogue")));
     EXPECT_EQ(response.body, body);
@@ -245,7 +247,8 @@ TEST_F(ResponseCache, answersCutShortFailAndAreNeverStored) {
 TEST_F(ResponseCache, openingDropsEntriesPastTheirStalenessAndReadsBinaryBodiesBack) {
   const std::string binary("\0\n\xff{", 4);
   async::runUntilDone(store->put("old", http::CacheEntry{"u", 200, {}, binary, clock.wallNow(), 0}));
-  async::runUntilDone(store->put("new", http::CacheEntry{"u", 200, {}, "{}", clock.wallNow() + 1'000'000LL * 86400 * 300, 0}));
+  async::runUntilDone(
+      store->put("new", http::CacheEntry{"u", 200, {}, "{}", clock.wallNow() + 1'000'000LL * 86400 * 300, 0}));
   EXPECT_EQ(async::runUntilDone(store->get("old"))->body, binary);
   clock.advance(24h * 366);
   store = async::runUntilDone(http::CacheStore::open(store->directory(), 24h * 365, &clock));

@@ -114,8 +114,7 @@ TEST(MapView, drawsTilesFromTheTileServerWithThePinOnTop) {
   const auto expected = visibleTiles({48.2085, 16.3731}, 16.8, width, height);
   EXPECT_EQ(view.pendingTileCount(), expected.size());
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (view.pendingTileCount() > 0 && std::chrono::steady_clock::now() < deadline)
-    g_main_context_iteration(nullptr, TRUE);
+  while (view.pendingTileCount() > 0 && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
   ASSERT_EQ(view.pendingTileCount(), 0u);
   EXPECT_EQ(view.loadedTileCount(), expected.size() - 1);
   EXPECT_EQ(paths.size(), expected.size());
@@ -130,7 +129,8 @@ TEST(MapView, drawsTilesFromTheTileServerWithThePinOnTop) {
   for (const PlacedTile& t : expected)
     if (t.id == TileId{17, 71497, 45448}) missing = &t;
   ASSERT_NE(missing, nullptr);
-  EXPECT_EQ(pixelAt(surface, static_cast<int>(missing->x + missing->size - 4), static_cast<int>(missing->y + missing->size - 4)),
+  EXPECT_EQ(pixelAt(surface, static_cast<int>(missing->x + missing->size - 4),
+                    static_cast<int>(missing->y + missing->size - 4)),
             0xE0E0E0u);
 
   // A failed tile is not asked for again at every frame.
@@ -194,7 +194,9 @@ TEST(MapView, roundedCornersLeaveTheCornersUnpainted) {
   auto cr = Cairo::Context::create(surface);
   view.paint(cr, 200, 100);
   surface->flush();
-  auto argb = [&](int x, int y) { return *reinterpret_cast<const std::uint32_t*>(surface->get_data() + y * surface->get_stride() + x * 4); };
+  auto argb = [&](int x, int y) {
+    return *reinterpret_cast<const std::uint32_t*>(surface->get_data() + y * surface->get_stride() + x * 4);
+  };
   for (auto [x, y] : {std::pair{0, 0}, std::pair{199, 0}, std::pair{0, 99}, std::pair{199, 99}})
     EXPECT_EQ(argb(x, y) >> 24, 0u) << x << "," << y;
   EXPECT_EQ(argb(8, 8), 0xFFE0E0E0u);

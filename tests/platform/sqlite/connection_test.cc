@@ -40,8 +40,12 @@ TEST(SqliteConnection, runsJobsOnItsWorkerAndResumesOnTheMainThread) {
 }
 
 std::vector<sqlite::Value> everyKind() {
-  return {sqlite::Value(), std::int64_t{-9'000'000'000'000}, 2.5, std::string("it's \"quoted\"; DROP TABLE t; --"),
-          sqlite::Blob{0, 1, 255}, sqlite::Blob{}};
+  return {sqlite::Value(),
+          std::int64_t{-9'000'000'000'000},
+          2.5,
+          std::string("it's \"quoted\"; DROP TABLE t; --"),
+          sqlite::Blob{0, 1, 255},
+          sqlite::Blob{}};
 }
 
 async::Task<std::vector<sqlite::Row>> roundTrip(sqlite::Connection* connection) {

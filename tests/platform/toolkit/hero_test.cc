@@ -62,13 +62,15 @@ class HeroFlight : public ::testing::Test {
     ui.waitForFrame(2);
   }
   void pushDetail(const std::string& tag = "image_0") {
-    navigator.push(std::make_unique<FadeRoute>([this, tag] {
-      auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-      page->pack_start(*Gtk::manage(new Gtk::Label("Bild")), false, false);
-      large = Gtk::manage(new Hero(tag, Gtk::manage(new Block(240, 180, 0.9, 0.2, 0.2))));
-      page->pack_start(*placed(large, 100, 200 - 17), false, false);
-      return page;
-    }, curves::linear(), 300ms));
+    navigator.push(std::make_unique<FadeRoute>(
+        [this, tag] {
+          auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+          page->pack_start(*Gtk::manage(new Gtk::Label("Bild")), false, false);
+          large = Gtk::manage(new Hero(tag, Gtk::manage(new Block(240, 180, 0.9, 0.2, 0.2))));
+          page->pack_start(*placed(large, 100, 200 - 17), false, false);
+          return page;
+        },
+        curves::linear(), 300ms));
     ui.waitForFrame(2);
   }
   void advance(async::Duration by) {
@@ -162,9 +164,8 @@ TEST_F(HeroFlight, aRouteReplacedMidFlightLandsItAndLeavesNoHiddenHero) {
 
 TEST_F(HeroFlight, nestedNavigatorsKeepTheirHeroesToThemselves) {
   Navigator inner(clock);
-  inner.push(std::make_unique<FadeRoute>([] {
-    return Gtk::manage(new Hero("image_0", Gtk::manage(new Block(10, 10, 0, 0, 1))));
-  }));
+  inner.push(
+      std::make_unique<FadeRoute>([] { return Gtk::manage(new Hero("image_0", Gtk::manage(new Block(10, 10, 0, 0, 1)))); }));
   auto* page = Gtk::manage(new Gtk::Box());
   page->pack_start(inner, true, true);
   auto* own = Gtk::manage(new Hero("image_1", Gtk::manage(new Block(10, 10, 0, 1, 0))));

@@ -109,8 +109,9 @@ TEST(FrameTickerTeardown, aWidgetGtkDestroysMidAnimationStopsWithoutComplaint) {
   ui.waitForFrame(2);
   static int criticals = 0;
   criticals = 0;
-  const guint handler = g_log_set_handler("Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL),
-                                          [](const gchar*, GLogLevelFlags, const gchar*, gpointer) { ++criticals; }, nullptr);
+  const guint handler = g_log_set_handler(
+      "Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL),
+      [](const gchar*, GLogLevelFlags, const gchar*, gpointer) { ++criticals; }, nullptr);
   gtk_widget_destroy(GTK_WIDGET(pulsing->gobj()));  // as when its parent goes, frames still running
   ui.waitForFrame(2);
   g_log_remove_handler("Gtk", handler);

@@ -96,14 +96,14 @@ TEST(Tweens, sequenceGivesEachTweenItsWeightedShare) {
 TEST(Tweens, flippedSequenceKeepsTheTweensAndReversesTheirWeights) {
   // The colour of a closing container: closed colour held 3/5, then closed → open 1/5, open 1/5.
   const Color closed(0xFFFFFFFF), open(0xFF000000);
-  const TweenSequence<Color> colour(
-      {{constantTween(closed), 1}, {Tween<Color>(closed, open), 1}, {constantTween(open), 3}});
+  const TweenSequence<Color> colour({{constantTween(closed), 1}, {Tween<Color>(closed, open), 1}, {constantTween(open), 3}});
   const auto flipped = colour.flipped();
   ASSERT_EQ(flipped.items().size(), 3u);
   EXPECT_EQ(flipped.items()[0].weight, 3);
   EXPECT_EQ(flipped.items()[2].weight, 1);
-  const std::vector<std::pair<double, Color>> cases = {
-      {0.0, closed}, {0.3, closed}, {0.59, closed}, {0.7, Color(0xFF808080)}, {0.81, open}, {1.0, open}};
+  const std::vector<std::pair<double, Color>> cases = {{0.0, closed},  {0.3, closed},
+                                                       {0.59, closed}, {0.7, Color(0xFF808080)},
+                                                       {0.81, open},   {1.0, open}};
   for (auto [t, expected] : cases) {
     const Color got = flipped.transform(t);
     EXPECT_NEAR(got.red(), expected.red(), 1) << "t=" << t;

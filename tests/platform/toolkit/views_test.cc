@@ -71,9 +71,11 @@ class SampleApp : public ::testing::Test {
       page->pack_start(*Gtk::manage(new Gtk::Label("Startseite")), false, false);
       page->pack_start(*button("Details öffnen", [this] { openDetail(); }), false, false);
       page->pack_start(*button("Dialog öffnen", [this] { openDialog(); }), false, false);
-      page->pack_start(*button("Nachricht zeigen", [this] {
-        host.showSnackBar({"Gespeichert", "Rückgängig", nullptr});
-      }), false, false);
+      page->pack_start(*button("Nachricht zeigen",
+                               [this] {
+                                 host.showSnackBar({"Gespeichert", "Rückgängig", nullptr});
+                               }),
+                       false, false);
       return page;
     });
     home->setName("home");
@@ -400,8 +402,8 @@ TEST(StateViews, aBurstOfChangesRebuildsOnceAndKeepsFocusAndScrollPosition) {
   for (auto* w : descendants(view))
     if (auto* s = dynamic_cast<Gtk::ScrolledWindow*>(w)) scrolled = s;
   EXPECT_DOUBLE_EQ(scrolled->get_vadjustment()->get_value(), 300)
-      << "upper " << scrolled->get_vadjustment()->get_upper() << " height " << scrolled->get_allocated_height()
-      << " mapped " << scrolled->get_mapped();
+      << "upper " << scrolled->get_vadjustment()->get_upper() << " height " << scrolled->get_allocated_height() << " mapped "
+      << scrolled->get_mapped();
   ui.screenshot("rebuilt");
 }
 
@@ -413,10 +415,12 @@ TEST(StateViews, aHiddenViewRebuildsOnceWhenShownAgainNotForEveryChange) {
   int drawnWith = -1;
   StateView view([&counter, &drawnWith] {
     auto* label = Gtk::manage(new Gtk::Label("Stand " + std::to_string(counter.value)));
-    label->signal_draw().connect([&drawnWith, &counter](const Cairo::RefPtr<Cairo::Context>&) {
-      drawnWith = counter.value;
-      return false;
-    }, false);
+    label->signal_draw().connect(
+        [&drawnWith, &counter](const Cairo::RefPtr<Cairo::Context>&) {
+          drawnWith = counter.value;
+          return false;
+        },
+        false);
     return label;
   });
   view.watch(counter);
@@ -485,8 +489,8 @@ TEST(AutoShrinkLabels, longTextShrinksToItsLinesAndStopsAtTheSmallestSize) {
   auto* fits = Gtk::manage(new AutoShrinkLabel("Kurz", 2, 24, 10));
   auto* shrinks = Gtk::manage(new AutoShrinkLabel("Ein etwas längerer Titel für die Karte", 2, 24, 10));
   auto* overflows = Gtk::manage(new AutoShrinkLabel(
-      "Ein sehr langer Text, der auch in der kleinsten Schrift nicht in zwei Zeilen passt, wird ausgeblendet", 2,
-      24, 12, TextOverflow::fade));
+      "Ein sehr langer Text, der auch in der kleinsten Schrift nicht in zwei Zeilen passt, wird ausgeblendet", 2, 24, 12,
+      TextOverflow::fade));
   box->pack_start(*fits, false, false);
   box->pack_start(*shrinks, false, false);
   box->pack_start(*overflows, false, false);

@@ -19,9 +19,7 @@ namespace {
 
 std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
-async::Task<void> awaitInto(SharedFuture<int> future, std::vector<int>* seen) {
-  seen->push_back(co_await future);
-}
+async::Task<void> awaitInto(SharedFuture<int> future, std::vector<int>* seen) { seen->push_back(co_await future); }
 
 TEST(SharedFuture, everyAwaiterResumesOnALaterTurnEvenWhenTheResultIsThere) {
   SharedFuture<int> future;

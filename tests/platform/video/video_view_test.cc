@@ -18,13 +18,17 @@ TEST(VideoView, takesOnlyHttpHttpsAndFileAddresses) {
     const char* address;
     bool playable;
   };
-  for (const Case& c : {Case{"https://cdn.example/clip.mp4?token=1", true}, {"http://127.0.0.1:8080/a.mp4", true},
+  for (const Case& c : {Case{"https://cdn.example/clip.mp4?token=1", true},
+                        {"http://127.0.0.1:8080/a.mp4", true},
                         // clang-format off
                         {"HTTPS://cdn.example/CLIP.MP4", true}, {"file:///tmp/clip.mp4", true},
                         {"/tmp/clip.mp4", false}, {"clip.mp4", false}, {"rtmp://cdn.example/live", false},
                         {"ytdl://some-video", false}, {"av://lavfi:testsrc", false}, {"ftp://host/clip.mp4", false},
                         // clang-format on
-                        {"javascript:alert(1)", false}, {"https://", false}, {"", false}, {"memory://data", false}}) {
+                        {"javascript:alert(1)", false},
+                        {"https://", false},
+                        {"", false},
+                        {"memory://data", false}}) {
     EXPECT_EQ(isPlayableAddress(c.address), c.playable) << c.address;
   }
 }

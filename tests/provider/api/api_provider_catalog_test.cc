@@ -32,7 +32,7 @@ TEST_F(Provider, theCatalogueReadLaysStoredSaveChangesOverTheServersSavedQuestio
     for (const auto& row : run(store.savedQuestionChanges()))
       if (row.questionId == id) run(store.markQuestionSaveSynced(id, row.version));
   };
-  storeChange(10001, mine, false);        // waits: shows as saved
+  storeChange(10001, mine, false);         // waits: shows as saved
   storeChange(10009, std::nullopt, true);  // pushed unsave the server does not show yet: stays, not saved
   storeChange(10003, std::nullopt, true);  // pushed unsave the server agrees with: done
   storeChange(10040, mine, true);          // pushed save the server reports: done, the server's time counts

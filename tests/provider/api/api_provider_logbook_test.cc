@@ -50,8 +50,7 @@ TEST_F(Logbook, theFetchOverlaysTheRowsNotYetOnTheServer) {
   LogbookRowExtras refs;
   refs.carClientId = "car-new";
   refs.signatureStudent = offlinedb::Bytes{1, 2, 3};
-  run(store().saveLogbookRow(LogbookTable::entry, "trip-new", OfflineOperation::create,
-                             trip()->toJson(), refs));
+  run(store().saveLogbookRow(LogbookTable::entry, "trip-new", OfflineOperation::create, trip()->toJson(), refs));
   LogbookRowExtras deleted;
   deleted.serverId = "lbe-2";
   run(store().saveLogbookRow(LogbookTable::entry, "del", OfflineOperation::remove, {}, deleted));
@@ -98,10 +97,12 @@ TEST_F(Logbook, aSynchronisedCreateThatTheServerListsLeavesTheStore) {
   post.body = R"({"client_id":"car-c","name":"Up","license_plate":"G-3"})";
   post.token = server_test::kLukasToken;
   const auto serverCar = server.send(post).json();
-  run(store().saveLogbookRow(LogbookTable::car, "car-c", OfflineOperation::create, {{"name", "Up"}, {"license_plate", "G-3"}}));
+  run(store().saveLogbookRow(LogbookTable::car, "car-c", OfflineOperation::create,
+                             {{"name", "Up"}, {"license_plate", "G-3"}}));
   run(store().markLogbookRowSynced(LogbookTable::car, "car-c", 1, std::string(serverCar.at("id").as_string())));
   // Synchronised, but the server does not list it: shown from the row under its server id.
-  run(store().saveLogbookRow(LogbookTable::car, "car-d", OfflineOperation::create, {{"name", "Ka"}, {"license_plate", "G-4"}}));
+  run(store().saveLogbookRow(LogbookTable::car, "car-d", OfflineOperation::create,
+                             {{"name", "Ka"}, {"license_plate", "G-4"}}));
   run(store().markLogbookRowSynced(LogbookTable::car, "car-d", 1, std::string("srv-d")));
 
   auto logbook = run(provider.getV2StudentLogbook());
@@ -234,7 +235,8 @@ TEST_F(Logbook, deletingATripCreatedHereLeavesNothingToSendAndAServerTripGetsADe
 
 TEST_F(Logbook, patchingATripWithoutNewSignaturesKeepsTheStoredOnes) {
   run(provider.getV2StudentLogbook());
-  auto entry = run(provider.postV2StudentLogbookEntryWithSignatures(trip(), std::string("companion"), std::string("student")));
+  auto entry = run(
+      provider.postV2StudentLogbookEntryWithSignatures(trip(), std::string("companion"), std::string("student")));
   auto edited = trip();
   edited->endKilometers = 90;
   auto changed = run(provider.patchV2StudentLogbookEntryWithSignatures(entry->id, edited, std::nullopt, std::nullopt));

@@ -57,9 +57,12 @@ TEST_F(ProviderWithoutStore, slotsAreKeyedByTheEmployeeNumberOrNoneForOtherText)
   std::vector<std::pair<std::int64_t, std::optional<std::int64_t>>> keys;
   for (const auto& [key, slots] : provider.bookingSlots) keys.push_back(key);
   EXPECT_EQ(keys, (decltype(keys){{51, std::nullopt}, {51, 12}}));
-  const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
-      {"12", 12}, {"-3", -3}, {"x", std::nullopt}, {"12a", std::nullopt}, {"", std::nullopt},
-      {"99999999999999999999", std::nullopt}};
+  const std::pair<const char*, std::optional<std::int64_t>> cases[] = {{"12", 12},
+                                                                       {"-3", -3},
+                                                                       {"x", std::nullopt},
+                                                                       {"12a", std::nullopt},
+                                                                       {"", std::nullopt},
+                                                                       {"99999999999999999999", std::nullopt}};
   for (const auto& [text, key] : cases) EXPECT_EQ(employeeKey(std::string(text)), key) << text;
 }
 

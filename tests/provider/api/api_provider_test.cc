@@ -267,7 +267,8 @@ TEST(ImageCacheFiller, theWorkerLogsEveryThousandQuestionsAndGoesOnPastAFailedPi
   EXPECT_EQ(fetched.size(), 1249u);
   EXPECT_FALSE(filler.running());
   EXPECT_EQ(log->startingWith("Image cache worker "),
-            (std::vector<std::string>{"Image cache worker 1000/2500", "Image cache worker 2000/2500", "Image cache worker 2500/2500"}));
+            (std::vector<std::string>{"Image cache worker 1000/2500", "Image cache worker 2000/2500",
+                                      "Image cache worker 2500/2500"}));
   EXPECT_EQ(log->startingWith("Connectivity not available, caching images anyway: no network monitor").size(), 1u);
   EXPECT_EQ(log->startingWith("Image cache failed: 404").size(), 1u);
 

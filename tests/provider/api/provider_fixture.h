@@ -13,9 +13,8 @@
 
 namespace provider_test {
 
-
-using provider::ApiProvider;
 using offline::OfflineStore;
+using provider::ApiProvider;
 
 template <typename T>
 T run(async::Task<T> task) {
@@ -27,7 +26,8 @@ inline void pumpMainLoop() {
   }
 }
 
-inline std::shared_ptr<models::V2QuestionAnswerPost> answer(std::int64_t questionId, std::optional<std::string> sessionId = {}) {
+inline std::shared_ptr<models::V2QuestionAnswerPost> answer(std::int64_t questionId,
+                                                            std::optional<std::string> sessionId = {}) {
   auto item = std::make_shared<models::V2QuestionAnswerPost>();
   item->questionID = questionId;
   item->correct = true;
@@ -36,7 +36,8 @@ inline std::shared_ptr<models::V2QuestionAnswerPost> answer(std::int64_t questio
   return item;
 }
 
-inline std::shared_ptr<models::V2QuestionAnswersPost> answers(std::vector<std::shared_ptr<models::V2QuestionAnswerPost>> list) {
+inline std::shared_ptr<models::V2QuestionAnswersPost> answers(
+    std::vector<std::shared_ptr<models::V2QuestionAnswerPost>> list) {
   auto post = std::make_shared<models::V2QuestionAnswersPost>();
   for (auto& item : list) post->answers.push_back(item);
   return post;

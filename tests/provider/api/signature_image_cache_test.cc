@@ -83,7 +83,8 @@ TEST_F(SignatureImages, aPrefetchSkipsStoredAndRefusedUrlsAndStopsAtTheFirstConn
   ASSERT_TRUE(bytes.has_value());
   EXPECT_EQ(std::string(bytes->begin(), bytes->begin() + 4), "<svg");
   auto lineFor = [this](const std::string& start) {
-    return std::count_if(log->lines.begin(), log->lines.end(), [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+    return std::count_if(log->lines.begin(), log->lines.end(),
+                         [&](const std::string& line) { return line.rfind(start, 0) == 0; });
   };
   EXPECT_EQ(lineFor("SignatureImageCache: " + gone + " failed: "), 1);
   EXPECT_EQ(lineFor("SignatureImageCache: prefetch stopped: "), 1);

@@ -36,7 +36,8 @@ class ApiTable : public ::testing::Test {
   // A table over its own executor, on a client of the program's interceptors, towards `base`.
   std::unique_ptr<api_base::ApiProviderBase> tableFor(const std::string& base) {
     endpoints = {base};
-    return std::make_unique<api_base::ApiProviderBase>(std::make_shared<network::DioParser>(network::buildBaseDio(), endpoints));
+    return std::make_unique<api_base::ApiProviderBase>(
+        std::make_shared<network::DioParser>(network::buildBaseDio(), endpoints));
   }
 
   std::optional<std::string> token;

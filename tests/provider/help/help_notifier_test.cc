@@ -216,17 +216,18 @@ TEST_F(Help, articleHeadersAreReadByTheYamlCoreSchema) {
     EXPECT_EQ(article.content, c.content) << c.name;
   }
 
-  for (const char* text : {"---\ntitle: 123\n---\n", "---\ntitle: 1.5e3\n---\n", "---\ntitle: true\n---\n",
-                           "---\ntitle: [a]\n---\n", "---\ndescription: 0x1F\n---\n", "---\nview: signed_in\n---\n",
-                           "---\nview: [signed_in, 7]\n---\n", "---\nview: [signed_in, ~]\n---\n",
-                           "---\ntitle: !!int \"5\"\n---\n"})
+  for (const char* text :
+       {"---\ntitle: 123\n---\n", "---\ntitle: 1.5e3\n---\n", "---\ntitle: true\n---\n", "---\ntitle: [a]\n---\n",
+        "---\ndescription: 0x1F\n---\n", "---\nview: signed_in\n---\n", "---\nview: [signed_in, 7]\n---\n",
+        "---\nview: [signed_in, ~]\n---\n", "---\ntitle: !!int \"5\"\n---\n"})
     EXPECT_THROW(HelpArticle::parse("id", text), HelpFormatError) << text;
 }
 
 TEST(HelpArticleViewType, readsOnlyItsTwoTexts) {
   EXPECT_EQ(helpArticleViewTypeFromString("signed_in"), HelpArticleViewType::signedIn);
   EXPECT_EQ(helpArticleViewTypeFromString("signed_out"), HelpArticleViewType::signedOut);
-  for (const char* other : {"", "signedIn", "SIGNED_IN", "signed_in "}) EXPECT_EQ(helpArticleViewTypeFromString(other), std::nullopt);
+  for (const char* other : {"", "signedIn", "SIGNED_IN", "signed_in "})
+    EXPECT_EQ(helpArticleViewTypeFromString(other), std::nullopt);
   EXPECT_EQ(toString(HelpArticleViewType::signedOut), "HelpArticleViewType.signedOut");
 }
 

@@ -98,7 +98,9 @@ TEST(LiveVotingRecords, leaderboardScopesSeriesAndStepLabelsRead) {
   const struct {
     const char* scope;
     LeaderboardScope expected;
-  } scopes[] = {{"lesson", LeaderboardScope::lesson}, {"course", LeaderboardScope::course}, {"Course", LeaderboardScope::round},
+  } scopes[] = {{"lesson", LeaderboardScope::lesson},
+                {"course", LeaderboardScope::course},
+                {"Course", LeaderboardScope::round},
                 {"unknown", LeaderboardScope::round}};
   for (const auto& c : scopes) {
     const std::string text = std::string(R"({"scope": ")") + c.scope + R"("})";
@@ -144,7 +146,8 @@ TEST(LiveVotingException, messagesFollowTheCodeThenTheMissingAnswer) {
       {std::nullopt, true, "Keine Verbindung. Bitte prüfe deine Internetverbindung und versuche es erneut."},
       {"other", false, "Etwas ist schiefgelaufen. Bitte versuche es erneut."},
   };
-  for (const auto& c : cases) EXPECT_EQ(LiveVotingException(c.code, 409, c.offline).message(), c.text) << c.code.value_or("-");
+  for (const auto& c : cases)
+    EXPECT_EQ(LiveVotingException(c.code, 409, c.offline).message(), c.text) << c.code.value_or("-");
   EXPECT_STREQ(LiveVotingException(std::nullopt, std::nullopt, true).what(), "LiveVotingException(null, null)");
   EXPECT_STREQ(LiveVotingException("round_closed", 409, false).what(), "LiveVotingException(409, round_closed)");
 }
@@ -200,7 +203,8 @@ TEST_F(LiveVotingClient, readsRoundsAndBoardsBelowThePrefixBypassingTheCache) {
 
 TEST_F(LiveVotingClient, sendsEveryQuestionsFlagsInOrderAndGetsTheRoundWithOwnAnswers) {
   const auto round = async::runUntilDone(
-      api.answer("lv-round-1", {{10012, {false, true, false}}, {10009, {true, false, false}}, {10016, {false, false, false}}}));
+      api.answer("lv-round-1",
+                 {{10012, {false, true, false}}, {10009, {true, false, false}}, {10016, {false, false, false}}}));
   ASSERT_NE(round->mine, nullptr);
   EXPECT_EQ(provider::answerFor(*round->mine, 10009)->selected, 1);
   EXPECT_EQ(provider::answerFor(*round->mine, 10012)->selected, 2);
@@ -213,7 +217,8 @@ TEST_F(LiveVotingClient, sendsEveryQuestionsFlagsInOrderAndGetsTheRoundWithOwnAn
 }
 
 TEST_F(LiveVotingClient, anIdThatLooksLikeAPathStaysOneSegment) {
-  EXPECT_EQ(LiveVotingApi::leaderboardPath(LeaderboardScope::course, "c/../x?y#z"), "courses/c%2F..%2Fx%3Fy%23z/leaderboard");
+  EXPECT_EQ(LiveVotingApi::leaderboardPath(LeaderboardScope::course, "c/../x?y#z"),
+            "courses/c%2F..%2Fx%3Fy%23z/leaderboard");
   // Unencoded, the query mark would cut the id down to a round that exists.
   const LiveVotingException e = failureOf(api.round("lv-round-0?x#y"));
   EXPECT_EQ(e.code, "round_not_found");
@@ -231,8 +236,8 @@ TEST_F(LiveVotingClient, failedExchangesBecomeExceptionsWithTheirMessage) {
   } cases[] = {
       {R"({"route": "getLiveVotingRound", "drop": true})", std::nullopt, std::nullopt, true,
        "Keine Verbindung. Bitte prüfe deine Internetverbindung und versuche es erneut."},
-      {R"({"route": "getLiveVotingRound", "status": 409, "body": {"code": "already_answered"}})", "already_answered", 409, false,
-       "Du hast bei diesem Live-Voting bereits abgestimmt."},
+      {R"({"route": "getLiveVotingRound", "status": 409, "body": {"code": "already_answered"}})", "already_answered", 409,
+       false, "Du hast bei diesem Live-Voting bereits abgestimmt."},
       {R"({"route": "getLiveVotingRound", "status": 500, "body": "kaputt"})", std::nullopt, 500, false,
        "Etwas ist schiefgelaufen. Bitte versuche es erneut."},
       {R"({"route": "getLiveVotingRound", "status": 400, "body": {"code": 7}})", std::nullopt, 400, false,

@@ -71,8 +71,7 @@ TEST(AppLinks, theStartingLinkIsTheFirstArgumentWithTheSchemeOrTheMakersAddress)
 }
 
 TEST(ProgramAppLinks, aStartingSignInLinkIsTheFirstRouteOnceAndNoLinkForTheHomePage) {
-  frame::RouteGenerator::setTicketExtractor(
-      [](std::string_view link) { return sign_in::extractTicket(std::string(link)); });
+  frame::RouteGenerator::setTicketExtractor([](std::string_view link) { return sign_in::extractTicket(std::string(link)); });
   frame::RouteGenerator::setTicketPage([](const std::string&) -> Gtk::Widget* { return nullptr; });
   AppLinkNavigationService::setMakerAddress(kMaker);
   ProgramAppLinks links;

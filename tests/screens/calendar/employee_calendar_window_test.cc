@@ -115,8 +115,9 @@ class EmployeeCalendar : public ::testing::TestWithParam<const char*> {
 
   // Taps by pointer, at its centre, the first entry that `wanted` picks among those `view` shows
   // whole; the entry tapped, or null when none is shown.
-  std::shared_ptr<calendar::TavikAppointment> tapEntry(calendar_view::CalendarView& view, const calendar::TavikCalendarDataSource& source,
-                                                       const std::function<bool(const calendar::TavikAppointment&)>& wanted) {
+  std::shared_ptr<calendar::TavikAppointment> tapEntry(
+      calendar_view::CalendarView& view, const calendar::TavikCalendarDataSource& source,
+      const std::function<bool(const calendar::TavikAppointment&)>& wanted) {
     for (const auto& region : view.regions()) {
       auto entry = region.more ? nullptr : calendar::firstAppointment(source, region);
       if (!entry || !wanted(*entry)) continue;
@@ -131,7 +132,8 @@ class EmployeeCalendar : public ::testing::TestWithParam<const char*> {
   // The shown button of that accessible name (a label may carry the same name).
   Gtk::Button* button(const std::string& name) {
     for (auto* widget : toolkit::descendants(h->window()))
-      if (auto* found = dynamic_cast<Gtk::Button*>(widget); found && found->get_mapped() && toolkit::accessibleName(*found) == name)
+      if (auto* found = dynamic_cast<Gtk::Button*>(widget);
+          found && found->get_mapped() && toolkit::accessibleName(*found) == name)
         return found;
     return nullptr;
   }
@@ -196,7 +198,8 @@ TEST_P(EmployeeCalendar, anEmployeeSeesTheOwnWeekReloadsSearchesAStudentOverPage
   auto* field = find<Gtk::Entry>(*search);
   ASSERT_NE(field, nullptr);
   field->set_text("er");
-  ASSERT_TRUE(h->waitUntil([&] { return !people.loading() && people.query() == "er" && people.students().size() == 50; }, 20000));
+  ASSERT_TRUE(
+      h->waitUntil([&] { return !people.loading() && people.query() == "er" && people.students().size() == 50; }, 20000));
   for (std::size_t pages = 2; pages <= 3; ++pages) {
     h->waitForFrame(5);
     auto adjustment = search->list().get_vadjustment();
@@ -250,8 +253,8 @@ TEST_P(EmployeeCalendar, anEmployeeSeesTheOwnWeekReloadsSearchesAStudentOverPage
   settle();
   auto* colleague = find<teacher::TeacherAppointmentView>(h->window());
   ASSERT_NE(colleague, nullptr);
-  ASSERT_TRUE(h->waitUntil([&] { return !colleague->calendar().view().loading() && !colleague->calendar().source()->entries().empty(); },
-                           20000));
+  ASSERT_TRUE(h->waitUntil(
+      [&] { return !colleague->calendar().view().loading() && !colleague->calendar().source()->entries().empty(); }, 20000));
   settle();
   shot("colleague-schedule");
 }
@@ -273,7 +276,9 @@ TEST_P(EmployeeCalendar, anEmployeeWalksFromThePeopleSearchThroughAStudentsLesso
   ASSERT_TRUE(h->waitUntil([&] { return !people.loading() && people.students().size() == 50; }, 20000));
   h->tabTo(intl::intl("Person suchen"));
   h->type("Lena Gruber");
-  ASSERT_TRUE(h->waitUntil([&] { return !people.loading() && people.query() == "Lena Gruber" && people.students().size() == 1; }, 20000))
+  ASSERT_TRUE(
+      h->waitUntil([&] { return !people.loading() && people.query() == "Lena Gruber" && people.students().size() == 1; },
+                   20000))
       << people.query() << " " << people.students().size() << " " << h->focusedName();
   EXPECT_TRUE(people.colleagues().empty());
   settle();
@@ -291,7 +296,8 @@ TEST_P(EmployeeCalendar, anEmployeeWalksFromThePeopleSearchThroughAStudentsLesso
     EXPECT_EQ(page->calendar()->source()->entries().size(), 5u);
     shot(way + "-student-calendar");
     auto& calendar = *page->calendar();
-    const auto tapped = tapEntry(calendar.view(), *calendar.source(), [](const calendar::TavikAppointment& a) { return a.drivingLesson != nullptr; });
+    const auto tapped = tapEntry(calendar.view(), *calendar.source(),
+                                 [](const calendar::TavikAppointment& a) { return a.drivingLesson != nullptr; });
     ASSERT_TRUE(tapped);
     settle();
     auto* lesson = find<teacher::LegacyDrivingLessonScreen>(h->window());
@@ -339,7 +345,8 @@ TEST_P(EmployeeCalendar, aCourseLessonTappedInTheOwnWeekOpensItsPage) {
   clickButton(intl::intl("Wochenansicht"));
   own.view().scrollToMinutes(17 * 60);  // the evening course starts at 18:00
   settle();
-  const auto tapped = tapEntry(own.view(), *own.source(), [](const calendar::TavikAppointment& a) { return a.courseLesson != nullptr; });
+  const auto tapped = tapEntry(own.view(), *own.source(),
+                               [](const calendar::TavikAppointment& a) { return a.courseLesson != nullptr; });
   ASSERT_TRUE(tapped);
   settle();
   auto* page = find<teacher::LegacyCourseLessonScreen>(h->window());

@@ -28,7 +28,8 @@ void pump() {
 TEST(DebugPages, theFourPagesInTheirOrder) {
   std::vector<std::string> titles;
   for (const auto& page : debugPages()) titles.push_back(page.title);
-  EXPECT_EQ(titles, (std::vector<std::string>{"Rive Animationen", "Österreich Grenze", "Schranken QR Code öffnen", "L17 Erledigt"}));
+  EXPECT_EQ(titles,
+            (std::vector<std::string>{"Rive Animationen", "Österreich Grenze", "Schranken QR Code öffnen", "L17 Erledigt"}));
 }
 
 TEST(DebugPages, aTabIconDemoPlaysOnceForTwoQuickTapsAndAgainAfterTheReset) {
@@ -71,7 +72,8 @@ class DebugScreenUi : public ::testing::Test {
   }
   std::string title() {
     for (auto* widget : toolkit::descendants(*screen))
-      if (auto* label = dynamic_cast<Gtk::Label*>(widget); label && label->get_style_context()->has_class("tavik-app-bar-title"))
+      if (auto* label = dynamic_cast<Gtk::Label*>(widget);
+          label && label->get_style_context()->has_class("tavik-app-bar-title"))
         return label->get_text();
     return "";
   }

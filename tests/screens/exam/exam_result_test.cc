@@ -63,11 +63,11 @@ TEST_F(ResultCalculation, anEmptyRecordYieldsZerosAndNoModelResults) {
 }
 
 TEST_F(ResultCalculation, pointsFollowTheDifficultyAndThePairUnansweredQuestionsCountOnlyInTheTotal) {
-  auto main = catalogue.question(1, 1, 2);    // a main question with a pair: 5
-  auto extra = catalogue.question(2, 1);      // its additional question: 3
-  auto plain = catalogue.question(3, 2);      // without a pair: 1
-  auto free = catalogue.question(4, 99);      // no difficulty: 0, still counted as correct
-  auto open = catalogue.question(5, 2, 77);   // unanswered main question: 2
+  auto main = catalogue.question(1, 1, 2);   // a main question with a pair: 5
+  auto extra = catalogue.question(2, 1);     // its additional question: 3
+  auto plain = catalogue.question(3, 2);     // without a pair: 1
+  auto free = catalogue.question(4, 99);     // no difficulty: 0, still counted as correct
+  auto open = catalogue.question(5, 2, 77);  // unanswered main question: 2
   catalogue.load(calculator, {});
   ExamQuestionResultData data;
   data.questions = {{main, nullptr}, {extra, nullptr}, {plain, nullptr}, {free, nullptr}, {open, nullptr}};
@@ -77,8 +77,8 @@ TEST_F(ResultCalculation, pointsFollowTheDifficultyAndThePairUnansweredQuestions
   EXPECT_EQ(result.totalPoints, 11);
   EXPECT_EQ(result.correctAnswers, 3);
   EXPECT_EQ(result.wrongAnswers, 1);
-  EXPECT_EQ(result.percent, 54);          // 600 / 11
-  EXPECT_EQ(result.answeredPercent, 66);  // 600 / 9
+  EXPECT_EQ(result.percent, 54);                 // 600 / 11
+  EXPECT_EQ(result.answeredPercent, 66);         // 600 / 9
   EXPECT_TRUE(result.examModelResults.empty());  // plain questions add to no model
 }
 
@@ -102,8 +102,8 @@ TEST_F(ResultCalculation, interleavedModelsAreOrderedByTheirOrderAndEqualOrdersK
   catalogue.load(calculator, {});
   ExamQuestionResultData data;
   data.questions = {{q[0], later}, {q[1], first}, {q[2], later}, {q[3], alsoZero}, {q[4], noOrder}, {q[5], first}};
-  data.answers = {answer(S::correct), answer(S::wrong), answer(S::correct), answer(S::correct), answer(S::wrong),
-                  answer(S::correct)};
+  data.answers = {answer(S::correct), answer(S::wrong), answer(S::correct),
+                  answer(S::correct), answer(S::wrong), answer(S::correct)};
   const auto result = data.calculate(calculator);
   ASSERT_EQ(result.examModelResults.size(), 4u);
   std::vector<std::int64_t> ids;
@@ -130,8 +130,8 @@ TEST_F(ResultCalculation, modelCardsAndTheSummarySentenceUseTheirOwnMarks) {
   data.questions.push_back({zero, gw});
   data.answers = {answer(S::correct), answer(S::correct), answer(S::correct), answer(S::wrong),  // B 3/4
                   answer(S::correct), answer(S::correct), answer(S::correct), answer(S::correct),
-                  answer(S::correct),                                                              // A 5/5
-                  answer(S::correct)};                                                             // GW 0/0
+                  answer(S::correct),   // A 5/5
+                  answer(S::correct)};  // GW 0/0
   const auto result = data.calculate(calculator);
   ASSERT_EQ(result.examModelResults.size(), 3u);
   const auto& rb = result.examModelResults[0];
@@ -194,7 +194,8 @@ TEST(ResultHeadlines, theFirstHeadlineThePercentageReachesIsShown) {
     EXPECT_EQ(headline.title, c.title);
     EXPECT_EQ(headline.emoji, c.emoji);
     if (c.exam) {
-      EXPECT_EQ(headline.icon, c.title == "Bestanden" ? ResultHeadline::Icon::passedBadge : ResultHeadline::Icon::failedBadge);
+      EXPECT_EQ(headline.icon,
+                c.title == "Bestanden" ? ResultHeadline::Icon::passedBadge : ResultHeadline::Icon::failedBadge);
     }
   }
 }

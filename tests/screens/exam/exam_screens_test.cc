@@ -34,7 +34,7 @@ TEST(TileGrid, columnsAndTileSizesFollowTheWidthAndTheExamComputer) {
     int columns;
     double tileWidth;
   } cases[] = {
-      {450, false, 3, 434.0 / 3}, {449, false, 2, 220.5}, {300, false, 2, 146},
+      {450, false, 3, 434.0 / 3}, {449, false, 2, 220.5},     {300, false, 2, 146},
       {449, true, 3, 433.0 / 3},  {900, false, 3, 884.0 / 3}, {0, false, 2, 0},
   };
   for (const auto& c : cases) {
@@ -175,7 +175,8 @@ TEST_F(ExamScreens, aStudentChoosesModelsAndTheGateDecidesBeforeAnyExamOpens) {
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(page->choice().chosen(), expected);
   const auto amount = static_cast<std::int64_t>(expected.size());
-  EXPECT_NE(h.tryFind(intl::IntlLocalizations::i18nPlural("{amount} Module ausgewählt", {{"amount", std::to_string(amount)}}, amount)),
+  EXPECT_NE(h.tryFind(intl::IntlLocalizations::i18nPlural("{amount} Module ausgewählt", {{"amount", std::to_string(amount)}},
+                                                          amount)),
             nullptr);
   h.screenshot("preselected");
 
@@ -286,13 +287,13 @@ TEST_F(ExamScreens, onAnExamComputerNothingIsChosenAndTheChosenLanguageHoldsForT
   EXPECT_EQ(passwordAsked, 1);
 
   // A page given no password dialog starts nothing while the prompt is on.
-  auto* unguarded = Gtk::manage(new ExamModelsSelection(
-      [&](ExamModelList m, ExamQuestionList, Gtk::Widget&) { started = m; }, models, false,
-      [&] {
-        auto o = options;
-        o.showPasswordDialog = nullptr;
-        return o;
-      }()));
+  auto* unguarded = Gtk::manage(
+      new ExamModelsSelection([&](ExamModelList m, ExamQuestionList, Gtk::Widget&) { started = m; }, models, false,
+                              [&] {
+                                auto o = options;
+                                o.showPasswordDialog = nullptr;
+                                return o;
+                              }()));
   host->setContent(*unguarded);
   h.waitForFrame(2);
   h.click(home::additionalInfo(*models[0]).label);

@@ -18,8 +18,8 @@ class RecordingStartUi : public ExamStartUi {
     shown.push_back(title);
     messages.push_back(message);
   }
-  void confirmDialog(const std::string& title, const std::string& message, const std::string& stay,
-                     const std::string& goOn, std::function<void()> onGoOn) override {
+  void confirmDialog(const std::string& title, const std::string& message, const std::string& stay, const std::string& goOn,
+                     std::function<void()> onGoOn) override {
     shown.push_back(title);
     messages.push_back(message);
     buttons = {stay, goOn};

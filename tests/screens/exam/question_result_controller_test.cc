@@ -64,8 +64,8 @@ class ResultRules : public ::testing::Test {
 
 TEST_F(ResultRules, aLearningSessionCountsOnlyTheGivenAnswersAndOffersItsWrongQuestions) {
   // 13 questions: 7 correct, 3 wrong, 3 unanswered.
-  auto inputs = session({S::correct, S::wrong, S::correct, S::notAnswered, S::correct, S::correct, S::wrong,
-                         S::notAnswered, S::correct, S::correct, S::wrong, S::notAnswered, S::correct});
+  auto inputs = session({S::correct, S::wrong, S::correct, S::notAnswered, S::correct, S::correct, S::wrong, S::notAnswered,
+                         S::correct, S::correct, S::wrong, S::notAnswered, S::correct});
   QuestionResultController result(inputs, calculator, {}, ui);
   EXPECT_EQ(result.shownPercent(), 70);
   EXPECT_EQ(result.headline().title, "Gut gemacht");

@@ -81,9 +81,7 @@ struct Recorded {
 
 class ExamComputerScreens : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    ui_test::openDisplayWithBrand();
-  }
+  static void SetUpTestSuite() { ui_test::openDisplayWithBrand(); }
 
   void SetUp() override {
     setenv("TZ", "Europe/Vienna", 1);
@@ -173,7 +171,8 @@ class ExamComputerScreens : public ::testing::Test {
   // The field of that accessible name (a dialog's title may carry the same text).
   Gtk::Entry& entry(const std::string& name) {
     for (auto* widget : toolkit::descendants(h->window()))
-      if (auto* field = dynamic_cast<Gtk::Entry*>(widget); field && field->get_mapped() && toolkit::accessibleName(*field) == name)
+      if (auto* field = dynamic_cast<Gtk::Entry*>(widget);
+          field && field->get_mapped() && toolkit::accessibleName(*field) == name)
         return *field;
     ADD_FAILURE() << "no field " << name;
     throw std::runtime_error("no field " + name);

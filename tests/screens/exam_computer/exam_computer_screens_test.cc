@@ -79,7 +79,8 @@ TEST_F(ExamComputerScreens, theOpenExamsFollowTheSocketAndNoTokenReachesALogLine
   h->screenshot("01-two-open-exams");
 
   // A burst of events while the list loads slowly costs one fetch running and one after it.
-  server.setFault({{"route", "getV2ExamComputerOpenLearningSessions"}, {"status", 200}, {"body", sessions}, {"delayMs", 1000}});
+  server.setFault(
+      {{"route", "getV2ExamComputerOpenLearningSessions"}, {"status", 200}, {"body", sessions}, {"delayMs", 1000}});
   const auto beforeBurst = requests("getV2ExamComputerOpenLearningSessions");
   for (int i = 0; i < 100; ++i)
     server.post("__control/sockets/exam-computer/push", R"({"type": "refresh-learning-sessions", "payload": {}})");
@@ -288,8 +289,9 @@ TEST_F(ExamComputerScreens, deactivatingFromTheSettingsLeavesAnOrdinaryComputerA
   ASSERT_TRUE(waitFor("Prüfungs-PC 1 (Kursraum)"));
   settle();
   h->click("Prüfungsmodus deaktivieren");
-  ASSERT_TRUE(waitFor("Du kannst optional auch diesen Prüfungscomputer deaktivieren, wenn du diesen Computer regulär zum "
-                      "Lernen verwenden möchtest."));
+  ASSERT_TRUE(
+      waitFor("Du kannst optional auch diesen Prüfungscomputer deaktivieren, wenn du diesen Computer regulär zum "
+              "Lernen verwenden möchtest."));
   h->waitForFrame(10);
   h->screenshot("01-deactivate");
   h->click("Deaktivieren");

@@ -93,9 +93,9 @@ TEST(ExamHomeRules, theBirthdayMatchesOnTheLocalDayWhateverTheTimeOfDay) {
     const char* chosen;
     bool same;
   };
-  for (const Case& c : {Case{"2007-09-03T00:00:00", true}, Case{"2007-09-03T23:59:00", true},
-                        Case{"2007-09-02T12:00:00", false}, Case{"2008-09-03T00:00:00", false},
-                        Case{"2007-10-03T00:00:00", false}})
+  for (const Case& c :
+       {Case{"2007-09-03T00:00:00", true}, Case{"2007-09-03T23:59:00", true}, Case{"2007-09-02T12:00:00", false},
+        Case{"2008-09-03T00:00:00", false}, Case{"2007-10-03T00:00:00", false}})
     EXPECT_EQ(isSameBirthday(records::parseIso8601(c.chosen), birthday), c.same) << c.chosen;
 }
 

@@ -23,8 +23,7 @@ class ExamLifecycle : public ExamComputerScreens {
   QuestionScreen* session() {
     QuestionScreen* found = nullptr;
     for (auto* widget : toolkit::descendants(h->window()))
-      if (auto* screen = dynamic_cast<QuestionScreen*>(widget); screen && !screen->controller().left())
-        found = screen;
+      if (auto* screen = dynamic_cast<QuestionScreen*>(widget); screen && !screen->controller().left()) found = screen;
     return found;
   }
   bool showsTextStarting(const std::string& prefix, std::string* text = nullptr) {
@@ -172,8 +171,8 @@ TEST_F(ExamLifecycle, aLinkedComputerRunsAnExamToItsResultAndACancelledRepeatLea
 
   // The repeat is a new session on the server, recorded against the finished one.
   h->click("Erneut versuchen (0/1)");
-  ASSERT_TRUE(h->waitUntil(
-      [&] { return session() && session() != exam && session()->controller().learningSession(); }, 10000));
+  ASSERT_TRUE(
+      h->waitUntil([&] { return session() && session() != exam && session()->controller().learningSession(); }, 10000));
   settle();
   QuestionScreen* repeat = session();
   const std::string repeatId = repeat->controller().learningSession()->id;
@@ -226,7 +225,8 @@ TEST_F(ExamLifecycle, aLinkedComputerRunsAnExamToItsResultAndACancelledRepeatLea
   ASSERT_EQ(answers.size(), questions + 1);
   for (std::size_t i = 0; i < answers.size(); ++i) {
     const auto& answer = answers[i].at("body").at("answers").as_array().at(0).as_object();
-    EXPECT_EQ(std::string(answer.at("learning_session_id").as_string()), i < questions ? std::string("ls-exam-open-1") : repeatId);
+    EXPECT_EQ(std::string(answer.at("learning_session_id").as_string()),
+              i < questions ? std::string("ls-exam-open-1") : repeatId);
     EXPECT_TRUE(answer.at("correct").as_bool());
   }
   const auto finished = writes("patchV2ExamComputerFinish");

@@ -128,9 +128,8 @@ class ExamRoads : public ::testing::Test {
   }
 
   fs::path root;
-  LocalHttpServer server{[](SoupServerMessage* message, const testing_http::SeenRequest&) {
-    testing_http::reply(message, 404, "{}");
-  }};
+  LocalHttpServer server{
+      [](SoupServerMessage* message, const testing_http::SeenRequest&) { testing_http::reply(message, 404, "{}"); }};
   async::ManualClock clock;
   std::vector<std::unique_ptr<provider::ApiProvider>> providers;
 };
@@ -180,10 +179,7 @@ TEST_F(ExamRoads, eachHomeActionLeadsWhereTheRecordAndTheAnswersSay) {
        .birthdayPrompt = true,
        .examHasBirthday = false,
        .calls = {"language hr", "greeting Lukas Gruber"}},
-      {.name = "birthday cancelled: nothing more",
-       .action = Action::card,
-       .birthdayPrompt = true,
-       .calls = {"birthday"}},
+      {.name = "birthday cancelled: nothing more", .action = Action::card, .birthdayPrompt = true, .calls = {"birthday"}},
       {.name = "wrong birthday: told so, no greeting",
        .action = Action::card,
        .birthdayPrompt = true,
@@ -221,18 +217,10 @@ TEST_F(ExamRoads, eachHomeActionLeadsWhereTheRecordAndTheAnswersSay) {
     exam.languageID = "hr";
     if (each.examHasBirthday) exam.birthday = records::parseIso8601("2007-09-02T22:00:00.000Z");
     switch (each.action) {
-      case Action::fetch:
-        async::runUntilDone(home->fetchData());
-        break;
-      case Action::signOff:
-        async::runUntilDone(home->signOff());
-        break;
-      case Action::settings:
-        async::runUntilDone(home->openSettings());
-        break;
-      case Action::card:
-        async::runUntilDone(home->cardClicked(exam));
-        break;
+      case Action::fetch: async::runUntilDone(home->fetchData()); break;
+      case Action::signOff: async::runUntilDone(home->signOff()); break;
+      case Action::settings: async::runUntilDone(home->openSettings()); break;
+      case Action::card: async::runUntilDone(home->cardClicked(exam)); break;
     }
     EXPECT_EQ(ui->calls, each.calls);
   }
@@ -289,16 +277,14 @@ TEST_F(ExamRoads, theSetUpLinksWithTheCodeOrLeavesTheModeWhereTheAnswersSay) {
   };
   const std::vector<Case> cases = {
       {.name = "code exchanged, record read: the fetcher",
-       .answers = {{"/v2/exam-computer/token", {200, R"({"token":"exam-token"})"}},
-                   {"/v2/exam-computer", {200, computer}}},
+       .answers = {{"/v2/exam-computer/token", {200, R"({"token":"exam-token"})"}}, {"/v2/exam-computer", {200, computer}}},
        .calls = {"fetcher"},
        .code = "exam-token"},
       {.name = "a code the server does not know: the failure, nothing kept",
        .answers = {{"/v2/exam-computer/token", {404, "{}"}}},
        .calls = {"failure"}},
       {.name = "the record failed after the exchange: the failure, the token stays",
-       .answers = {{"/v2/exam-computer/token", {200, R"({"token":"exam-token"})"}},
-                   {"/v2/exam-computer", {500, "{}"}}},
+       .answers = {{"/v2/exam-computer/token", {200, R"({"token":"exam-token"})"}}, {"/v2/exam-computer", {500, "{}"}}},
        .calls = {"failure"},
        .code = "exam-token"},
       {.name = "leaving never linked: no password, the fetcher, the mode off",

@@ -141,9 +141,8 @@ class DataFetcherRoad : public ::testing::Test {
     return ui->calls;
   }
 
-  LocalHttpServer server{[](SoupServerMessage* message, const testing_http::SeenRequest&) {
-    testing_http::reply(message, 404, "{}");
-  }};
+  LocalHttpServer server{
+      [](SoupServerMessage* message, const testing_http::SeenRequest&) { testing_http::reply(message, 404, "{}"); }};
   async::ManualClock clock;
   std::vector<std::unique_ptr<provider::ApiProvider>> providers;
 };

@@ -59,14 +59,16 @@ TEST_F(SignOut, rowsNotOnTheServerGoOnlyWhenTheStudentConfirms) {
     asked.push_back(unsent);
     co_return confirm;
   };
-  EXPECT_FALSE(run(fetcher::logout(*api, {}, [&] { ++fetcherOpened; }, ask)));
+  EXPECT_FALSE(run(fetcher::logout(
+      *api, {}, [&] { ++fetcherOpened; }, ask)));
   EXPECT_EQ(asked, std::vector<std::int64_t>{3});
   EXPECT_EQ(run(offline::unsyncedRowCount()), 3);
   EXPECT_TRUE(token.value());
   EXPECT_EQ(fetcherOpened, 0);
 
   confirm = true;
-  EXPECT_TRUE(run(fetcher::logout(*api, {}, [&] { ++fetcherOpened; }, ask)));
+  EXPECT_TRUE(run(fetcher::logout(
+      *api, {}, [&] { ++fetcherOpened; }, ask)));
   EXPECT_EQ(asked, (std::vector<std::int64_t>{3, 3}));
   EXPECT_EQ(run(offline::unsyncedRowCount()), 0);
   EXPECT_FALSE(token.value());

@@ -46,10 +46,13 @@ std::shared_ptr<models::V2ExamModel> examModel(std::int64_t id, std::vector<std:
 // Lets the real main loop run for a while (network answers arrive; the manual clock stands).
 void spin(unsigned milliseconds) {
   bool over = false;
-  g_timeout_add(milliseconds, [](gpointer flag) -> gboolean {
-    *static_cast<bool*>(flag) = true;
-    return G_SOURCE_REMOVE;
-  }, &over);
+  g_timeout_add(
+      milliseconds,
+      [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &over);
   while (!over) g_main_context_iteration(nullptr, TRUE);
 }
 
@@ -105,8 +108,7 @@ TEST_F(TopicPreviews, aPictureThatNeverArrivesHoldsTheHomePageBackOnlyUntilTheLi
   std::vector<std::string> addresses{silent->url() + "slow.png"};
   async::spawn([](ImageCacheManager& cache, std::vector<std::string> addresses, async::ManualClock& clock,
                   bool& finished) -> async::Task<void> {
-    co_await fetcher::precacheTopicPreviewImagesWithin(cache, std::move(addresses), std::chrono::milliseconds(400),
-                                                       clock);
+    co_await fetcher::precacheTopicPreviewImagesWithin(cache, std::move(addresses), std::chrono::milliseconds(400), clock);
     finished = true;
   }(*cache, addresses, clock, finished));
   spin(200);

@@ -81,8 +81,8 @@ class EducationCalendarKeys : public ::testing::Test {
     const int top = list->pinnedHeading().empty() ? 0 : ds::headingHeight(false);
     const int bottom = list->scroller().get_allocated_height();
     if (y < top || y + kCard > bottom)
-      return ::testing::AssertionFailure() << "\"" << focusedName() << "\" at " << y << ".." << y + kCard
-                                           << ", the view shows " << top << ".." << bottom;
+      return ::testing::AssertionFailure()
+             << "\"" << focusedName() << "\" at " << y << ".." << y + kCard << ", the view shows " << top << ".." << bottom;
     return ::testing::AssertionSuccess();
   }
 
@@ -154,7 +154,8 @@ TEST_F(EducationCalendarKeys, onlyRowsInTheViewTakeTheFocus) {
   h->waitForFrame(2);
   int focusable = 0, hiddenFocusable = 0;
   for (auto* widget : toolkit::descendants(*list)) {
-    if (!widget->get_mapped() || !widget->get_can_focus() || toolkit::accessibleRole(*widget) != ATK_ROLE_PUSH_BUTTON) continue;
+    if (!widget->get_mapped() || !widget->get_can_focus() || toolkit::accessibleRole(*widget) != ATK_ROLE_PUSH_BUTTON)
+      continue;
     int x = 0, y = 0;
     widget->translate_coordinates(list->scroller(), 0, 0, x, y);
     ++focusable;

@@ -60,8 +60,8 @@ TEST(HomeQuickActions, aDeliveredActionIsCarriedOutOnlyWhenItIsAvailable) {
     std::vector<AppQuickAction> available;
     std::vector<std::string> expected;
   };
-  const std::vector<AppQuickAction> student = {AppQuickAction::practice, AppQuickAction::book,
-                                               AppQuickAction::logbookEntry, AppQuickAction::exam};
+  const std::vector<AppQuickAction> student = {AppQuickAction::practice, AppQuickAction::book, AppQuickAction::logbookEntry,
+                                               AppQuickAction::exam};
   const std::vector<Case> cases = {
       {"action_practice", student, {"practice 20"}},
       {"action_book", student, {"book"}},

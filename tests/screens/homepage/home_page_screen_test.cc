@@ -95,7 +95,8 @@ T* onTop(toolkit::Navigator& navigator) {
 // The button of this name (a dialog's title may read the same).
 Gtk::Widget& buttonNamed(Gtk::Widget& root, const std::string& name) {
   for (auto* widget : toolkit::descendants(root))
-    if (dynamic_cast<Gtk::Button*>(widget) && widget->get_mapped() && toolkit::accessibleName(*widget) == name) return *widget;
+    if (dynamic_cast<Gtk::Button*>(widget) && widget->get_mapped() && toolkit::accessibleName(*widget) == name)
+      return *widget;
   throw std::runtime_error("no button " + name);
 }
 
@@ -135,9 +136,7 @@ Gtk::Widget* standIn(const std::string& text) {
 
 class HomePage : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    ui_test::openDisplayWithBrand();
-  }
+  static void SetUpTestSuite() { ui_test::openDisplayWithBrand(); }
 
   void SetUp() override {
     state = std::make_unique<ui_test::ProgramState>("home-page", server.url(""));
@@ -192,8 +191,8 @@ class HomePage : public ::testing::Test {
   // The destination of the tab page shown now.
   std::optional<std::string> shownDestination() {
     for (auto* widget : toolkit::descendants(h->window()))
-      if (auto* provider = dynamic_cast<DestinationProvider*>(widget); provider && provider->get_mapped() &&
-                                                                         provider->get_opacity() > 0.99)
+      if (auto* provider = dynamic_cast<DestinationProvider*>(widget);
+          provider && provider->get_mapped() && provider->get_opacity() > 0.99)
         return provider->destination().id;
     return std::nullopt;
   }
@@ -213,7 +212,9 @@ class HomePage : public ::testing::Test {
     if (!provider.user) provider.user = std::make_shared<schemas::User>();
     provider.user->edges.employee = std::make_shared<schemas::Employee>();
     provider.tellListeners();
-    ASSERT_TRUE(h->waitUntil([&] { return home().destinations().size() >= 3 && home().destinations()[home().destinations().size() - 2].id == "calendar"; }));
+    ASSERT_TRUE(h->waitUntil([&] {
+      return home().destinations().size() >= 3 && home().destinations()[home().destinations().size() - 2].id == "calendar";
+    }));
     h->waitForFrame(5);
   }
 
@@ -368,8 +369,8 @@ TEST_F(HomePage, aQuickActionIsCarriedOutOnlyWhileItIsAvailable) {
   EXPECT_EQ(home().selectedTab(), "learning");
   actions.deliver("action_practice");
   ASSERT_TRUE(h->waitUntil([&] { return !practised.empty(); }));
-  EXPECT_EQ(practised, std::vector<int>{homepage::practiceQuestionCount(
-                           provider.questionCalculator.totalPercentage(provider.student->goal->examModelSettings.toVector()))});
+  EXPECT_EQ(practised, std::vector<int>{homepage::practiceQuestionCount(provider.questionCalculator.totalPercentage(
+                           provider.student->goal->examModelSettings.toVector()))});
   makeEmployee();
   actions.deliver("action_appointments");
   ASSERT_TRUE(h->waitUntil([&] { return home().selectedTab() == "calendar"; }));
@@ -402,7 +403,8 @@ TEST_F(HomePage, aPushMessageOfAVotingRoundReloadsTheCardAndLeadsIntoTheRound) {
   ASSERT_TRUE(h->waitUntil(
       [&] {
         for (auto* widget : toolkit::descendants(h->window()))
-          if (auto* found = dynamic_cast<live_voting::LiveVotingOpenRoundsCard*>(widget); found && !found->openRounds().empty())
+          if (auto* found = dynamic_cast<live_voting::LiveVotingOpenRoundsCard*>(widget);
+              found && !found->openRounds().empty())
             card = found;
         return card != nullptr;
       },
@@ -676,7 +678,8 @@ TEST_F(HomePage, aNewStudentSeesTheAppointmentsAtTodayTheContactPageAndTheExport
   ASSERT_TRUE(shows(intl::intl("Unser Standort")));
   bool htmlAsText = false;
   for (auto* widget : toolkit::descendants(h->window()))
-    if (auto* label = dynamic_cast<Gtk::Label*>(widget); label && label->get_text().find("Mo–Do 9–18 Uhr") != Glib::ustring::npos)
+    if (auto* label = dynamic_cast<Gtk::Label*>(widget);
+        label && label->get_text().find("Mo–Do 9–18 Uhr") != Glib::ustring::npos)
       htmlAsText = label->get_text().find("<") == Glib::ustring::npos;
   EXPECT_TRUE(htmlAsText);
   settle();
@@ -709,7 +712,6 @@ TEST_F(HomePage, aNewStudentSeesTheAppointmentsAtTodayTheContactPageAndTheExport
   else setenv("TZ", savedZone.c_str(), 1);
   tzset();
 }
-
 
 // The booking road in the program's window: the service step, the slots by day and in the
 // month calendar, the sheet with a note, the confirmation, the lesson "pending" in the list, its
@@ -744,10 +746,12 @@ class BookingRoad : public HomePage {
     ASSERT_TRUE(shows(intl::intl("Was möchtest du buchen?"), 15000));
     settle();
     h->click("Fahrstunde B (50 Minuten)");
-    const bool listed = h->waitUntil([&] {
-      auto* screen = shown<homepage::drivingschool_tab::BookingScreen>();
-      return screen && screen->slotList() && h->tryFind(intl::intl("Buchen") + " 08:00");
-    }, 15000);
+    const bool listed = h->waitUntil(
+        [&] {
+          auto* screen = shown<homepage::drivingschool_tab::BookingScreen>();
+          return screen && screen->slotList() && h->tryFind(intl::intl("Buchen") + " 08:00");
+        },
+        15000);
     if (!listed) h->screenshot("no-slots");
     ASSERT_TRUE(listed);
     settle();
@@ -775,8 +779,9 @@ class BookingRoad : public HomePage {
       return services;
     });
     h->click(intl::intl("Ausbildung"));
-    ASSERT_TRUE(h->waitUntil([&] { return shown<homepage::drivingschool_tab::EducationCalendar>() != nullptr && provider.bookingServices; },
-                             15000));
+    ASSERT_TRUE(h->waitUntil(
+        [&] { return shown<homepage::drivingschool_tab::EducationCalendar>() != nullptr && provider.bookingServices; },
+        15000));
     settle();
   }
   void TearDown() override {
@@ -867,16 +872,18 @@ TEST_F(BookingRoad, aStudentBooksASlotSeesItPendingAndCancelsItFreeOfCharge) {
   // The reloaded list shows the lesson as pending.
   using homepage::drivingschool_tab::EducationCalendar;
   const homepage::drivingschool_tab::Appointment* booked = nullptr;
-  ASSERT_TRUE(h->waitUntil([&] {
-    auto* list = shown<EducationCalendar>();
-    if (!list) return false;
-    for (const auto& [month, entries] : list->groups())
-      for (const auto& entry : entries)
-        if (entry.drivingLesson && entry.drivingLesson->bookingStatus == "pending" && entry.drivingLesson->start.micros ==
-                                                                                          records::parseIso8601(start).micros)
-          booked = &entry;
-    return booked != nullptr;
-  }, 10000));
+  ASSERT_TRUE(h->waitUntil(
+      [&] {
+        auto* list = shown<EducationCalendar>();
+        if (!list) return false;
+        for (const auto& [month, entries] : list->groups())
+          for (const auto& entry : entries)
+            if (entry.drivingLesson && entry.drivingLesson->bookingStatus == "pending" &&
+                entry.drivingLesson->start.micros == records::parseIso8601(start).micros)
+              booked = &entry;
+        return booked != nullptr;
+      },
+      10000));
   // Scrolled to the lesson, so that its row is built.
   {
     auto* list = shown<EducationCalendar>();
@@ -884,7 +891,8 @@ TEST_F(BookingRoad, aStudentBooksASlotSeesItPendingAndCancelsItFreeOfCharge) {
       for (std::size_t index = 0; index < list->groups()[section].second.size(); ++index)
         if (&list->groups()[section].second[index] == booked)
           for (const auto& row : list->layout().rows)
-            if (row.kind == homepage::drivingschool_tab::CalendarRow::Kind::appointment && row.section == section && row.index == index)
+            if (row.kind == homepage::drivingschool_tab::CalendarRow::Kind::appointment && row.section == section &&
+                row.index == index)
               list->scroller().get_vadjustment()->set_value(std::max(0, row.y - 200));
   }
   settle();
@@ -901,7 +909,8 @@ TEST_F(BookingRoad, aStudentBooksASlotSeesItPendingAndCancelsItFreeOfCharge) {
   settle();
   h->screenshot("cancel-question-light");
   clickInDialog(intl::intl("Stornieren"));
-  ASSERT_TRUE(h->waitUntil([&] { return shown<homepage::drivingschool_tab::StudentDrivingLessonScreen>() == nullptr; }, 10000));
+  ASSERT_TRUE(
+      h->waitUntil([&] { return shown<homepage::drivingschool_tab::StudentDrivingLessonScreen>() == nullptr; }, 10000));
   EXPECT_EQ(lessonsAt(start), 0u);
   ASSERT_TRUE(h->waitUntil([&] {
     for (const auto& lesson : provider.education->drivingLessons)
@@ -1013,7 +1022,10 @@ TEST_F(BookingRoad, aHeldBackSlotAndARefusedServiceAreToldAndNothingIsBooked) {
   // Self-booking refused for every service: the server's reason and the way to the school.
   server.setFault({{"route", "getV2StudentBookingServicesSlots"},
                    {"status", 200},
-                   {"body", {{"available", false}, {"message", "Selbstbuchung ist nach zwei Absagen gesperrt."}, {"slots", boost::json::array()}}}});
+                   {"body",
+                    {{"available", false},
+                     {"message", "Selbstbuchung ist nach zwei Absagen gesperrt."},
+                     {"slots", boost::json::array()}}}});
   openBooking();
   ASSERT_TRUE(shows("Selbstbuchung ist nach zwei Absagen gesperrt.", 15000));
   EXPECT_TRUE(h->tryFind(intl::intl("Fahrschule kontaktieren")) || h->tryFind(intl::intl("Guthaben aufladen")));
@@ -1067,7 +1079,8 @@ TEST_F(BookingRoad, aServerErrorOrADroppedAnswerEndsInAMessageAndNeverBooksTwice
   auto* host = toolkit::OverlayHost::of(*sheet);
   ASSERT_TRUE(host);
   ASSERT_EQ(host->openDialogs(), 1u);
-  server.setFault({{"route", "postV2StudentBookingServicesBook"}, {"status", 500}, {"body", {{"error", "maintenance"}}}, {"times", 1}});
+  server.setFault(
+      {{"route", "postV2StudentBookingServicesBook"}, {"status", 500}, {"body", {{"error", "maintenance"}}}, {"times", 1}});
   h->click(intl::intl("Jetzt verbindlich buchen"));
   ASSERT_TRUE(h->waitUntil([&] { return host->openDialogs() == 2u && !sheet->busy(); }, 10000));
   settle();
@@ -1095,7 +1108,8 @@ TEST_F(BookingRoad, aServerErrorOrADroppedAnswerEndsInAMessageAndNeverBooksTwice
   const auto writes = server.writes();
   std::vector<std::string> ids;
   for (const auto& write : writes)
-    if (write.at("route") == boost::json::value("postV2StudentBookingServicesBook")) ids.push_back(std::string(write.at("requestId").as_string()));
+    if (write.at("route") == boost::json::value("postV2StudentBookingServicesBook"))
+      ids.push_back(std::string(write.at("requestId").as_string()));
   ASSERT_GE(ids.size(), 2u);
   EXPECT_NE(ids[ids.size() - 2], ids.back());
   EXPECT_EQ(server.counters().at("duplicates").as_int64(), 0);

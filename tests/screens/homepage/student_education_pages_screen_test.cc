@@ -83,7 +83,8 @@ class StudentEducationPages : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(ui_test::showHomePage(*h, provider));
     settle();
     h->click(intl::intl("Ausbildung"));
-    ASSERT_TRUE(h->waitUntil([&] { return find<ds::DrivingSchoolTab>() && !find<ds::DrivingSchoolTab>()->tabs().empty(); }, 15000));
+    ASSERT_TRUE(
+        h->waitUntil([&] { return find<ds::DrivingSchoolTab>() && !find<ds::DrivingSchoolTab>()->tabs().empty(); }, 15000));
     settle();
   }
 
@@ -147,7 +148,8 @@ class StudentEducationPages : public ::testing::Test {
       const std::string name = appointment.title + (second ? ", " + *second : std::string());
       // The card's control: a button named as the card.
       for (auto* widget : toolkit::descendants(*list))
-        if (widget->get_mapped() && toolkit::accessibleRole(*widget) == ATK_ROLE_PUSH_BUTTON && toolkit::accessibleName(*widget) == name)
+        if (widget->get_mapped() && toolkit::accessibleRole(*widget) == ATK_ROLE_PUSH_BUTTON &&
+            toolkit::accessibleName(*widget) == name)
           return widget;
       return nullptr;
     }
@@ -164,9 +166,7 @@ class StudentEducationPages : public ::testing::Test {
 };
 
 TEST_F(StudentEducationPages, everySubTabAndPageShowsTheSeededStudentsEducation) {
-  const struct {
-    int width, height;
-  } sizes[] = {{1280, 720}, {1024, 600}};
+  const struct { int width, height; } sizes[] = {{1280, 720}, {1024, 600}};
   bool first = true;
   openHome(sizes[0].width, sizes[0].height);
   if (HasFatalFailure()) return;
@@ -187,7 +187,8 @@ TEST_F(StudentEducationPages, everySubTabAndPageShowsTheSeededStudentsEducation)
       provider.tellListeners();
       tab("Aufgaben");
       ASSERT_TRUE(find<ds::StudentTodoTab>());
-      ASSERT_TRUE(h->waitUntil([&] { return named("Erste-Hilfe-Kurs besuchen, " + intl::intl("Gültig bis") + " 28.02.2027"); }));
+      ASSERT_TRUE(
+          h->waitUntil([&] { return named("Erste-Hilfe-Kurs besuchen, " + intl::intl("Gültig bis") + " 28.02.2027"); }));
       EXPECT_TRUE(named(intl::intl("Offener Betrag ") + "-120,00 €"));
       if (first) {
         const auto order = [&](const std::string& prefix) {
@@ -259,7 +260,8 @@ TEST_F(StudentEducationPages, everySubTabAndPageShowsTheSeededStudentsEducation)
 
       // The appointment list's cards open their pages, by pointer and by keyboard.
       tab("Termine");
-      ASSERT_TRUE(h->waitUntil([&] { return find<ds::EducationCalendar>() && find<ds::EducationCalendar>()->builtRows() > 0; }));
+      ASSERT_TRUE(
+          h->waitUntil([&] { return find<ds::EducationCalendar>() && find<ds::EducationCalendar>()->builtRows() > 0; }));
       h->screenshot("appointments" + suffix);
       auto* exam = appointmentCard([](const ds::Appointment& a) { return a.exam && a.exam->type == "Praxis"; });
       ASSERT_TRUE(exam);
@@ -271,9 +273,8 @@ TEST_F(StudentEducationPages, everySubTabAndPageShowsTheSeededStudentsEducation)
       h->screenshot("exam" + suffix);
       popPage<ds::StudentExamScreen>();
 
-      auto* training = appointmentCard([](const ds::Appointment& a) {
-        return a.multiphaseTraining && a.multiphaseTraining->appointment.has_value();
-      });
+      auto* training = appointmentCard(
+          [](const ds::Appointment& a) { return a.multiphaseTraining && a.multiphaseTraining->appointment.has_value(); });
       ASSERT_TRUE(training);
       training->grab_focus();
       h->pressKey(GDK_KEY_Return);

@@ -78,7 +78,8 @@ class StudentPayments : public ::testing::Test {
   bool shows(const std::string& text) {
     return h->waitUntil([&] {
       for (auto* widget : toolkit::descendants(h->window()))
-        if (auto* label = dynamic_cast<Gtk::Label*>(widget); label && label->get_mapped() && label->get_text() == text) return true;
+        if (auto* label = dynamic_cast<Gtk::Label*>(widget); label && label->get_mapped() && label->get_text() == text)
+          return true;
       return false;
     });
   }
@@ -137,7 +138,8 @@ TEST_F(StudentPayments, theStudentSeesTheOpenBalanceAndPaymentsAndHasTheConfirma
   h->screenshot("not-sent-light");
 
   // A failed request: the shared error banner over the sheet, which stays usable.
-  server.setFault({{"route", "postV2StudentShopPaymentsConfirmation"}, {"status", 500}, {"body", {{"error", "mail"}}}, {"times", 1}});
+  server.setFault(
+      {{"route", "postV2StudentShopPaymentsConfirmation"}, {"status", 500}, {"body", {{"error", "mail"}}}, {"times", 1}});
   sheet->sendMail();
   sheet->sendMail();  // ignored while the first runs
   ASSERT_TRUE(h->waitUntil([&] { return host().openDialogs() == 2u && !sheet->busy(); }, 10000));

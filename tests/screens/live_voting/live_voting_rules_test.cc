@@ -17,7 +17,9 @@ namespace {
 
 using live_voting_test::display;
 
-std::shared_ptr<models::Leaderboard> board(const char* text) { return models::Leaderboard::fromJson(json::parse(text).as_object()); }
+std::shared_ptr<models::Leaderboard> board(const char* text) {
+  return models::Leaderboard::fromJson(json::parse(text).as_object());
+}
 std::shared_ptr<models::StudentRound> round(const std::string& text) {
   return models::StudentRound::fromJson(json::parse(text).as_object());
 }
@@ -30,7 +32,8 @@ TEST(LiveVotingPointsChartRules, theAxisTopIsTheHighestValueRoundedUpToANiceInte
   const struct {
     std::int64_t highest;
     double interval, top;
-  } cases[] = {{0, 25, 25}, {60, 25, 75}, {100, 25, 100}, {180, 50, 200}, {250, 100, 300}, {401, 200, 600}, {1000, 250, 1000}};
+  } cases[] = {{0, 25, 25},     {60, 25, 75},    {100, 25, 100},   {180, 50, 200},
+               {250, 100, 300}, {401, 200, 600}, {1000, 250, 1000}};
   for (const auto& c : cases) {
     const auto axis = LiveVotingPointsChart::axisOf(*board(boardWithHighest(c.highest).c_str()));
     EXPECT_DOUBLE_EQ(axis.interval, c.interval) << c.highest;
@@ -45,7 +48,8 @@ TEST(LiveVotingPointsChartRules, linesStartAtZeroAndStopAtTheStepsOrTheirPoints)
   const auto b = board(R"({"series": [{"studentId": "a", "points": [10, 20, 30]}]})");
   const auto& series = *b->series[0];
   EXPECT_EQ(LiveVotingPointsChart::linePoints(series, 2), (std::vector<chart::ChartPoint>{{0, 0}, {1, 10}, {2, 20}}));
-  EXPECT_EQ(LiveVotingPointsChart::linePoints(series, 5), (std::vector<chart::ChartPoint>{{0, 0}, {1, 10}, {2, 20}, {3, 30}}));
+  EXPECT_EQ(LiveVotingPointsChart::linePoints(series, 5),
+            (std::vector<chart::ChartPoint>{{0, 0}, {1, 10}, {2, 20}, {3, 30}}));
   EXPECT_TRUE(LiveVotingPointsChart::ownDots(12));
   EXPECT_FALSE(LiveVotingPointsChart::ownDots(13));
   const std::pair<std::size_t, std::size_t> every[] = {{12, 3}, {13, 3}, {5, 1}, {6, 2}, {1, 1}, {0, 1}, {26, 6}};
@@ -56,11 +60,15 @@ TEST(LiveVotingPointsChartRules, theOwnLineIsDrawnLastInThePrimaryColourAndOther
   display();
   std::string series, entries;
   for (int i = 0; i < 11; ++i) {
-    series += std::string(i ? "," : "") + R"({"studentId": "s)" + std::to_string(i) + R"(", "points": [)" + std::to_string(i * 10) + "]}";
-    entries += std::string(i ? "," : "") + R"({"studentId": "s)" + std::to_string(i) + R"(", "name": "S)" + std::to_string(i) +
-               R"(", "rank": 1, "me": )" + (i == 4 ? "true" : "false") + "}";
+    series += std::string(i ? "," : "") + R"({"studentId": "s)" + std::to_string(i) + R"(", "points": [)" +
+              std::to_string(i * 10) + "]}";
+    entries += std::string(i ? "," : "") + R"({"studentId": "s)" + std::to_string(i) + R"(", "name": "S)" +
+               std::to_string(i) + R"(", "rank": 1, "me": )" + (i == 4 ? "true" : "false") + "}";
   }
-  const auto b = board(("{\"entries\": [" + entries + "], \"steps\": [{\"id\": \"x\", \"label\": \"1\", \"at\": \"2026-12-15T08:00:00Z\"}], \"series\": [" + series + "]}").c_str());
+  const auto b = board(
+      ("{\"entries\": [" + entries +
+       "], \"steps\": [{\"id\": \"x\", \"label\": \"1\", \"at\": \"2026-12-15T08:00:00Z\"}], \"series\": [" + series + "]}")
+          .c_str());
   const auto order = LiveVotingPointsChart::lineOrder(*b);
   ASSERT_EQ(order.size(), 11u);
   EXPECT_EQ(order.back(), 4u);
@@ -113,8 +121,10 @@ TEST(LiveVotingRoundRules, submittingAsksAboutQuestionsWithoutAChoice) {
   for (int i = 1; i <= 5; ++i)
     questions += std::string(i > 1 ? "," : "") + R"({"id": )" + std::to_string(i) + R"(, "number": 1, "answers": 3})";
   const auto r = round(roundWith(R"("courseId": "", "questions": [)" + questions + "]"));
-  std::map<std::int64_t, std::vector<bool>> selections = {{1, {true, false, false}}, {2, {false, true, false}},
-                                                          {3, {false, false, true}}, {4, {false, false, false}}};
+  std::map<std::int64_t, std::vector<bool>> selections = {{1, {true, false, false}},
+                                                          {2, {false, true, false}},
+                                                          {3, {false, false, true}},
+                                                          {4, {false, false, false}}};
   EXPECT_EQ(submitQuestion(*r, selections), "Bei 2 von 5 Fragen hast du nichts ausgewählt. Trotzdem abgeben?");
   EXPECT_EQ(submitQuestion(*r, {}), "Du hast noch keine Antwort ausgewählt. Trotzdem abgeben?");
   selections[4] = {true, false, false};
@@ -165,7 +175,8 @@ TEST(LiveVotingListRules, theOpenRoundsCardTargetsTheFirstUnansweredRound) {
   display();
   const std::string mine = R"("mine": {"answeredAt": "2026-12-15T08:06:00Z", "points": 0})";
   const auto answered = round(R"({"id": "a", "courseLessonId": "l", "courseId": "", "title": "Erste", "open": true,
-      "startedAt": "2026-12-15T08:00:00Z", )" + mine + "}");
+      "startedAt": "2026-12-15T08:00:00Z", )" +
+                              mine + "}");
   const auto unanswered = round(R"({"id": "b", "courseLessonId": "l", "courseId": "", "title": "Zweite", "open": true,
       "startedAt": "2026-12-15T08:00:00Z"})");
   const auto both = openRoundsTarget({answered, unanswered});
@@ -190,10 +201,10 @@ TEST(LiveVotingQuestionCardRules, theCatalogueQuestionIsFoundByIdThenNumberAndBo
   };
   const std::vector<std::shared_ptr<models::V2Question>> catalogue = {question(1, 9), question(2, 12), question(12, 3)};
   auto live = [](std::int64_t id, std::int64_t number, std::int64_t answers) {
-    return models::LiveVotingQuestion::fromJson(
-        json::parse(R"({"id": )" + std::to_string(id) + R"(, "number": )" + std::to_string(number) + R"(, "answers": )" +
-                    std::to_string(answers) + "}")
-            .as_object());
+    return models::LiveVotingQuestion::fromJson(json::parse(R"({"id": )" + std::to_string(id) + R"(, "number": )" +
+                                                            std::to_string(number) + R"(, "answers": )" +
+                                                            std::to_string(answers) + "}")
+                                                    .as_object());
   };
   EXPECT_EQ(catalogQuestion(catalogue, *live(12, 9, 3))->id, 12);
   EXPECT_EQ(catalogQuestion(catalogue, *live(99, 12, 3))->id, 2);
@@ -204,7 +215,8 @@ TEST(LiveVotingQuestionCardRules, theCatalogueQuestionIsFoundByIdThenNumberAndBo
     lettered.push_back(t.text);
     EXPECT_FALSE(t.secondLine);
   }
-  EXPECT_EQ(lettered, (std::vector<std::string>{"Antwort A", "Antwort B", "Antwort C", "Antwort D", "Antwort 5", "Antwort 6"}));
+  EXPECT_EQ(lettered,
+            (std::vector<std::string>{"Antwort A", "Antwort B", "Antwort C", "Antwort D", "Antwort 5", "Antwort 6"}));
 
   auto content = [](std::vector<std::pair<const char*, std::int64_t>> answers) {
     auto c = std::make_shared<models::V2QuestionContent>();

@@ -161,7 +161,8 @@ TEST_F(LiveRound, otherFailedSubmissionsKeepTheChoicesForAnotherTry) {
   server.setFault(bj::object{{"route", "postLiveVotingAnswers"}, {"drop", true}, {"times", 1}});
   c.submit();
   ASSERT_TRUE(pumpUntil([&] { return !c.submitting(); }));
-  EXPECT_EQ(ui.errors, (std::vector<std::string>{"Keine Verbindung. Bitte prüfe deine Internetverbindung und versuche es erneut."}));
+  EXPECT_EQ(ui.errors,
+            (std::vector<std::string>{"Keine Verbindung. Bitte prüfe deine Internetverbindung und versuche es erneut."}));
   EXPECT_EQ(c.body(), RoundBody::answer);
   EXPECT_EQ(c.selections().at(10016), (std::vector<bool>{false, true, false}));
   c.submit();
@@ -188,13 +189,15 @@ class LiveRoundPages : public ::testing::Test {
 
   static void SetUpTestSuite() {
     display();
-    const std::string dir = (std::filesystem::temp_directory_path() / ("live-voting-test-" + std::to_string(getpid()))).string();
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("live-voting-test-" + std::to_string(getpid()))).string();
     std::filesystem::remove_all(dir);
     ui::Preference::resetForTesting({dir + "/preferences.json", std::make_shared<ui::MemorySecretStore>()});
     run(ui::Preference::init());
   }
 
-  LiveRoundPages() : executor(server_test::signedInExecutor(server)), provider((wall.setWallTime(kNow), executor), wall), api(executor) {}
+  LiveRoundPages()
+      : executor(server_test::signedInExecutor(server)), provider((wall.setWallTime(kNow), executor), wall), api(executor) {}
 
   void SetUp() override {
     themes.apply(frame::buildLightTheme());
@@ -202,7 +205,8 @@ class LiveRoundPages : public ::testing::Test {
     run(provider.getV2Student());
     run(provider.getV2Languages());
     run(provider.getV2StudentQuestionCatalogs());
-    navigator.push(std::make_unique<toolkit::FadeRoute>([]() -> Gtk::Widget* { return Gtk::manage(new Gtk::Label("Start")); }));
+    navigator.push(
+        std::make_unique<toolkit::FadeRoute>([]() -> Gtk::Widget* { return Gtk::manage(new Gtk::Label("Start")); }));
     host.setContent(navigator);
     display().show(host);
     settle();
@@ -227,7 +231,8 @@ class LiveRoundPages : public ::testing::Test {
     return *screen;
   }
   void waitLoaded(LiveVotingScreen& screen) {
-    ASSERT_TRUE(display().waitUntil([&] { return !screen.controller().loading() && screen.controller().body() != RoundBody::loading; }));
+    ASSERT_TRUE(display().waitUntil(
+        [&] { return !screen.controller().loading() && screen.controller().body() != RoundBody::loading; }));
     display().waitForFrame(3);
   }
   void tick(LiveVotingScreen& screen) {
@@ -246,7 +251,8 @@ class LiveRoundPages : public ::testing::Test {
   bool shows(const std::string& text) { return showsIn(*navigator.topPage(), text); }
   static bool showsIn(Gtk::Widget& root, const std::string& text) {
     for (auto* widget : toolkit::descendants(root))
-      if (auto* label = dynamic_cast<Gtk::Label*>(widget); label && label->get_mapped() && label->get_text() == text) return true;
+      if (auto* label = dynamic_cast<Gtk::Label*>(widget); label && label->get_mapped() && label->get_text() == text)
+        return true;
     return false;
   }
   template <class T>

@@ -63,7 +63,9 @@ TEST(NotificationsService, onlyAChatWhoseSenderIsTheTextOfAWholeNumberHasAnId) {
 // the same message, gets nothing.
 TEST(NotificationsService, aDeliveredMessageReachesTheListenersOfItsTopicAndKind) {
   std::vector<std::string> got;
-  auto note = [&got](std::string who) { return [&got, who](const ParsedRemoteMessage& m) { got.push_back(who + ":" + m.round.value_or("-")); }; };
+  auto note = [&got](std::string who) {
+    return [&got, who](const ParsedRemoteMessage& m) { got.push_back(who + ":" + m.round.value_or("-")); };
+  };
   using T = ParsedRemoteMessageTopic;
   auto votes = NotificationsService::listenOnMessage({T::presentationVote}, note("votes"));
   auto chats = NotificationsService::listenOnMessage({T::chat, T::chatReadStatus}, note("chats"));

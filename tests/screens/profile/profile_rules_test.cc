@@ -58,7 +58,8 @@ TEST_F(ProfileRules, namesAreStoredForTheProfileAndCapitalisedForTheSmallAvatar)
     const char* text;
     const char* capitalised;
   };
-  for (const Case& c : std::vector<Case>{{"", ""}, {"   ", ""}, {"österreich", "Österreich"}, {"anna  maria", "Anna  Maria"}})
+  for (const Case& c :
+       std::vector<Case>{{"", ""}, {"   ", ""}, {"österreich", "Österreich"}, {"anna  maria", "Anna  Maria"}})
     EXPECT_EQ(capitalizeWords(c.text), c.capitalised) << c.text;
 }
 
@@ -76,7 +77,9 @@ TEST_F(ProfileRules, ticketRowsLeaveOutTheExpiryWithoutOneAndListOnlyCurrentMode
   student.drivingSchool->name = "Fahrschule Wenlow Graz";
   TicketInputs inputs;
   inputs.languageCode = "de";
-  inputs.abbreviation = [](const models::V2ExamModel& m) -> std::optional<std::string> { return *m.abbreviations.find("de"); };
+  inputs.abbreviation = [](const models::V2ExamModel& m) -> std::optional<std::string> {
+    return *m.abbreviations.find("de");
+  };
 
   // No ticket, no current model: "Module" stays with an empty value.
   inputs.examModels = {model("GW", true), model("B", false, true)};
@@ -146,8 +149,8 @@ TEST_F(DeletionRoad, aFailedDeletionShowsTheErrorAndKeepsTheStudentSignedIn) {
 TEST_F(DeletionRoad, aSecondPressWhileTheRequestRunsSendsNothing) {
   server.setFault({{"route", "deleteUser"}, {"delayMs", 300}, {"status", 204}});
   auto road = deletion();
-  async::spawn([](async::Task<AccountDeletion::Outcome> first) -> async::Task<void> { co_await std::move(first); }(
-      road.run()));
+  async::spawn(
+      [](async::Task<AccountDeletion::Outcome> first) -> async::Task<void> { co_await std::move(first); }(road.run()));
   EXPECT_TRUE(road.running());
   EXPECT_EQ(run(road.run()), AccountDeletion::Outcome::alreadyRunning);
   while (road.running()) g_main_context_iteration(nullptr, TRUE);

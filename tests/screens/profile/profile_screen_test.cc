@@ -132,7 +132,8 @@ TEST_F(ProfilePage, aFailedDeletionShowsTheErrorInsteadOfTheWarningAndStaysSigne
   ui.pressKey(GDK_KEY_Return);
   ASSERT_TRUE(ui.waitUntil([this] { return shows("Achtung Konto löschen!"); }));
   clickShown("Weiter");
-  ASSERT_TRUE(ui.waitUntil([this] { return requests("deleteUser") == 1 && !shows("Achtung Konto löschen!") && host.openDialogs() == 1; }));
+  ASSERT_TRUE(ui.waitUntil(
+      [this] { return requests("deleteUser") == 1 && !shows("Achtung Konto löschen!") && host.openDialogs() == 1; }));
   ui.waitForFrame(3);
   ui.screenshot("deletion-failed");
   EXPECT_TRUE(shows("Server Fehler"));

@@ -169,9 +169,12 @@ TEST(QuestionLayouts, chosenByTheWindowsSize) {
     int width, height;
     QuestionLayout layout;
     bool phone;
-  } cases[] = {{1280, 720, QuestionLayout::pictureAndQuestion, false}, {1080, 1920, QuestionLayout::pictureAndQuestion, false},
-               {800, 1200, QuestionLayout::panel, false},               {1000, 560, QuestionLayout::twoColumn, true},
-               {599, 900, QuestionLayout::panel, true},                 {1600, 599, QuestionLayout::twoColumn, true}};
+  } cases[] = {{1280, 720, QuestionLayout::pictureAndQuestion, false},
+               {1080, 1920, QuestionLayout::pictureAndQuestion, false},
+               {800, 1200, QuestionLayout::panel, false},
+               {1000, 560, QuestionLayout::twoColumn, true},
+               {599, 900, QuestionLayout::panel, true},
+               {1600, 599, QuestionLayout::twoColumn, true}};
   for (const auto& c : cases) {
     EXPECT_EQ(chooseLayout(c.width, c.height), c.layout) << c.width << "x" << c.height;
     EXPECT_EQ(isPhoneSized(c.width, c.height), c.phone) << c.width << "x" << c.height;
@@ -228,7 +231,8 @@ TEST(AnswerBoxPresses, aSecondPressWithin300MillisecondsCountsNotAndARevealedBox
   openPreferences("question-controls-test");
   async::ManualClock clock;
   int presses = 0;
-  QuestionAnswerBox box("Antwort", std::nullopt, 36, [&] { ++presses; }, clock);
+  QuestionAnswerBox box(
+      "Antwort", std::nullopt, 36, [&] { ++presses; }, clock);
   box.handlePress();
   clock.advance(std::chrono::milliseconds(250));
   box.handlePress();

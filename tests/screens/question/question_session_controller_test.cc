@@ -378,9 +378,12 @@ TEST(ReadAloudAddresses, onlyWebAddressesReachThePlayer) {
   struct Case {
     const char* address;
     bool playable;
-  } cases[] = {{"https://cdn.example/tts/1.mp3", true}, {"http://127.0.0.1:8700/files/tts-1.wav", true},
-               {"file:///etc/passwd", false},         {"lavfi://sine", false},
-               {"HTTPS://x/a.mp3", false},            {"https://x/a.mp3 --script=evil", false},
+  } cases[] = {{"https://cdn.example/tts/1.mp3", true},
+               {"http://127.0.0.1:8700/files/tts-1.wav", true},
+               {"file:///etc/passwd", false},
+               {"lavfi://sine", false},
+               {"HTTPS://x/a.mp3", false},
+               {"https://x/a.mp3 --script=evil", false},
                {"", false}};
   for (const auto& c : cases) EXPECT_EQ(isPlayableAddress(c.address), c.playable) << c.address;
 }

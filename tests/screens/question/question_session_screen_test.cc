@@ -48,7 +48,7 @@ class SessionScreen : public Session {
   }
   bool pagesAhead = true;
   QuestionScreen& show(ui_test::UiHarness& h, QuestionSessionInputs inputs, async::Clock* sessionClock = nullptr,
-                              ExamPasswordPrompt prompt = {}) {
+                       ExamPasswordPrompt prompt = {}) {
     auto* host = Gtk::manage(new toolkit::OverlayHost());
     auto settings = options(sessionClock);
     settings.examPasswordPrompt = std::move(prompt);
@@ -611,8 +611,7 @@ TEST_F(SessionScreen, focusModeShowsOnlyTheSessionWhileItIsOn) {
 namespace question_test {
 namespace {
 
-std::optional<QuestionScreen::PageAhead> aheadAt(const std::vector<QuestionScreen::PageAhead>& pages,
-                                                        std::size_t index) {
+std::optional<QuestionScreen::PageAhead> aheadAt(const std::vector<QuestionScreen::PageAhead>& pages, std::size_t index) {
   for (const auto& page : pages)
     if (page.index == index) return page;
   return std::nullopt;
@@ -807,8 +806,9 @@ TEST_F(SessionScreen, inAPortraitWindowTheQuestionSlidesUpOverThePicture) {
   ASSERT_TRUE(panelResting(h, *panel));
   EXPECT_LT(panel->position(), 1.0);
   const double stops[] = {0.0, panel->sizes().startPosition, 1.0};
-  EXPECT_TRUE(std::any_of(std::begin(stops), std::end(stops), [&](double stop) { return std::abs(stop - panel->position()) < 1e-6; }))
-      << panel->position();
+  EXPECT_TRUE(std::any_of(std::begin(stops), std::end(stops), [&](double stop) {
+    return std::abs(stop - panel->position()) < 1e-6;
+  })) << panel->position();
 
   // A question without a picture: the placeholder centred in the space above the panel, which
   // does not snap.

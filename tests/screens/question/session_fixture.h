@@ -97,7 +97,8 @@ class Session : public ::testing::Test {
 
   QuestionPtr question(std::int64_t id) const {
     auto found = provider.questionCalculator.questionsByID().find(id);
-    if (found == provider.questionCalculator.questionsByID().end()) throw std::runtime_error("no question " + std::to_string(id));
+    if (found == provider.questionCalculator.questionsByID().end())
+      throw std::runtime_error("no question " + std::to_string(id));
     return found->second;
   }
   // Catalogue questions that are neither main nor additional questions of a pair.

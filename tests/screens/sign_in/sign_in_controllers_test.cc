@@ -222,7 +222,9 @@ struct ConfirmUi : LicenseConfirmController::Ui {
   std::vector<std::string> events;
   void openFetcher() override { events.push_back("fetcher"); }
   void openLanguageChoice() override { events.push_back("language choice"); }
-  void showFailure(std::exception_ptr failure) override { events.push_back("failure " + std::to_string(failureStatus(failure))); }
+  void showFailure(std::exception_ptr failure) override {
+    events.push_back("failure " + std::to_string(failureStatus(failure)));
+  }
 };
 
 // An instructor's account has no student (its student load is refused with 403): there is no

@@ -45,8 +45,8 @@ std::vector<Gtk::Widget*> everything(Gtk::Widget& root) { return toolkit::descen
 // A label showing exactly this text somewhere in the window.
 bool showsText(Gtk::Widget& root, const std::string& text) {
   for (auto* widget : everything(root))
-    if (auto* label = dynamic_cast<Gtk::Label*>(widget); label && label->get_text() == text && label->is_visible() &&
-                                                        label->get_mapped())
+    if (auto* label = dynamic_cast<Gtk::Label*>(widget);
+        label && label->get_text() == text && label->is_visible() && label->get_mapped())
       return true;
   return false;
 }
@@ -60,9 +60,7 @@ std::string routesText() {
 
 class SignInScreens : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    ui_test::openDisplayWithBrand();
-  }
+  static void SetUpTestSuite() { ui_test::openDisplayWithBrand(); }
 
   void SetUp() override { prepare("de_AT.UTF-8"); }
 
@@ -106,10 +104,12 @@ class SignInScreens : public ::testing::Test {
   }
   // Waits until the code field shows `code`.
   bool codeFieldShows(const std::string& code) {
-    return h->waitUntil([&] {
-      auto* field = shownCodeField();
-      return field && field->get_text() == code;
-    }, 20000);
+    return h->waitUntil(
+        [&] {
+          auto* field = shownCodeField();
+          return field && field->get_text() == code;
+        },
+        20000);
   }
   void enterCode(const std::string& typed) {
     auto& field = codeField();
@@ -272,7 +272,8 @@ TEST_F(SignInScreens, theServersSignalsOnTheStartRoad) {
 
   // No exam models: one dialog, and "Neuladen" restarts.
   async::runUntilDone(kAuthToken.set(server_test::kLukasToken));
-  server.setFault({{"route", "getV2StudentQuestionCatalogs"}, {"status", 417}, {"body", {{"error", "no exam models"}}}, {"times", 1}});
+  server.setFault(
+      {{"route", "getV2StudentQuestionCatalogs"}, {"status", 417}, {"body", {{"error", "no exam models"}}}, {"times", 1}});
   AppNavigator::clearAllAndNavigateNamed(NavigationRoute::fetcher);
   ASSERT_TRUE(shows("Keine Prüfungsmodelle"));
   h->waitForFrame(20);
@@ -310,7 +311,8 @@ TEST_F(SignInScreens, aSignInLinkFillsTheTicketInAndAsksBeforeItSignsAnyoneOut) 
 
   // A valid ticket: filled in on the sign-in page, then the holder's confirmation page; nothing
   // exchanged yet.
-  TavikApp::navigator().clearAndPush(frame::RouteGenerator::generateRoute(std::string("/dl?c=") + server_test::kFreshTicket));
+  TavikApp::navigator().clearAndPush(
+      frame::RouteGenerator::generateRoute(std::string("/dl?c=") + server_test::kFreshTicket));
   ASSERT_TRUE(codeFieldShows(server_test::kFreshTicket)) << routesText();
   EXPECT_EQ(exchanges(), 0);
   settle();
@@ -337,7 +339,8 @@ TEST_F(SignInScreens, aSignInLinkFillsTheTicketInAndAsksBeforeItSignsAnyoneOut) 
   ASSERT_TRUE(shows("Als Anna Huber anmelden"));
   settle();
   h->click("Abmelden");
-  ASSERT_TRUE(h->waitUntil([&] { return kAuthToken.value() != std::optional<std::string>(server_test::kLukasToken); }, 30000));
+  ASSERT_TRUE(
+      h->waitUntil([&] { return kAuthToken.value() != std::optional<std::string>(server_test::kLukasToken); }, 30000));
   ASSERT_TRUE(reaches(NavigationRoute::homepage)) << routesText();
   ASSERT_TRUE(provider.student);
   EXPECT_EQ(provider.student->firstname, "Anna");
@@ -467,8 +470,9 @@ TEST_F(SignInScreens, theLegacySignInAsksForItsFieldsAndLeadsToTheTicketCode) {
   closeDialog();
 
   h->click("Zugangsdaten vergessen");
-  ASSERT_TRUE(shows("Kommt vor, ist kein Problem! Schau einfach bei deiner Fahrschule vorbei und die drucken dir deinen "
-                    "Zugang erneut aus."));
+  ASSERT_TRUE(
+      shows("Kommt vor, ist kein Problem! Schau einfach bei deiner Fahrschule vorbei und die drucken dir deinen "
+            "Zugang erneut aus."));
   h->screenshot("05-forgotten");
   h->click("Bestätigen");
   ASSERT_TRUE(reaches(NavigationRoute::introLicenseSignIn));
@@ -485,9 +489,8 @@ TEST_F(SignInScreens, aSignInLinkAsksBeforeItDropsDataNotYetOnTheServer) {
   auto linkFetcher = [this](std::string ticket) {
     auto services = fetcher::FetcherServices::standard(provider);
     services.hasUnsyncedData = []() -> async::Task<bool> { co_return true; };
-    TavikApp::navigator().clearAndPush(std::make_unique<toolkit::FadeRoute>([this, ticket, services] {
-      return Gtk::manage(new fetcher::DataFetcherScreen(provider, ticket, services));
-    }));
+    TavikApp::navigator().clearAndPush(std::make_unique<toolkit::FadeRoute>(
+        [this, ticket, services] { return Gtk::manage(new fetcher::DataFetcherScreen(provider, ticket, services)); }));
   };
 
   // The holder confirms, the signed-in student agrees to be signed out, then the data not yet
@@ -520,7 +523,8 @@ TEST_F(SignInScreens, aSignInLinkAsksBeforeItDropsDataNotYetOnTheServer) {
   // Accepted: the new ticket signs in.
   ASSERT_NO_FATAL_FAILURE(agreeToSwitch());
   h->click("Trotzdem anmelden");
-  ASSERT_TRUE(h->waitUntil([&] { return kAuthToken.value() != std::optional<std::string>(server_test::kLukasToken); }, 10000));
+  ASSERT_TRUE(
+      h->waitUntil([&] { return kAuthToken.value() != std::optional<std::string>(server_test::kLukasToken); }, 10000));
   ASSERT_TRUE(reaches(NavigationRoute::homepage));
   ASSERT_TRUE(provider.student);
   EXPECT_EQ(provider.student->firstname, "Anna");

@@ -90,7 +90,9 @@ TEST(QrCodeCodec, aTextLongerThanTheKeyReusesTheKeyFromItsFirstByte) {
 
 TEST(QrCodeCodec, aPayloadDecodesToItsTextAndAnythingElseToNothing) {
   const auto& codec = QrCodeCodec::studentId();
-  for (const char* text : {"stu-anna", "", "a", "ab", "abc", "ü-ß 0123456789 längere Kennung mit mehr als sechzig Zeichen, damit der Schlüssel wiederholt wird"})
+  for (const char* text :
+       {"stu-anna", "", "a", "ab", "abc",
+        "ü-ß 0123456789 längere Kennung mit mehr als sechzig Zeichen, damit der Schlüssel wiederholt wird"})
     EXPECT_EQ(codec.decode(codec.encode(text)), std::optional<std::string>(text)) << text;
   const std::string good = codec.encode("stu-anna");
   const std::string middle = good.substr(6, good.size() - 9);

@@ -33,7 +33,8 @@ TEST(CourseLessonPage, theUsersCourseHoldingTheLessonWinsOverTheLessonsOwnCourse
   auto lesson = read<schemas::CourseLesson>(R"({"id": "cl-1"})");
   auto own = read<schemas::Course>(R"({"id": "own"})");
   auto other = read<schemas::Course>(R"({"id": "other", "edges": {"course_lessons": [{"id": "cl-9"}]}})");
-  auto holding = read<schemas::Course>(R"({"id": "holding", "edges": {"course_lessons": [{"id": "cl-2"}, {"id": "cl-1"}]}})");
+  auto holding = read<schemas::Course>(
+      R"({"id": "holding", "edges": {"course_lessons": [{"id": "cl-2"}, {"id": "cl-1"}]}})");
   EXPECT_EQ(courseOfLesson(*lesson, {}), nullptr);  // neither: "Course is null"
   lesson->edges.course.link(own);
   EXPECT_EQ(courseOfLesson(*lesson, {other}), own);

@@ -181,7 +181,8 @@ TEST_P(EmployeeCourseLesson, anInstructorMarksPresenceByHandAndByAScannedCard) {
   shot("ticked");
 
   // A tick the server refuses: the error banner, and the box as it was.
-  server.setFault({{"route", "putEmployeeCourseLessonStudent"}, {"status", 500}, {"body", {{"error", "down"}}}, {"times", 1}});
+  server.setFault(
+      {{"route", "putEmployeeCourseLessonStudent"}, {"status", 500}, {"body", {{"error", "down"}}}, {"times", 1}});
   checkBox("Lukas Gruber")->set_active(true);
   ASSERT_TRUE(h->waitUntil([&] { return host.openDialogs() == 1u; }, 20000));
   EXPECT_FALSE(checkBox("Lukas Gruber")->get_active());

@@ -158,10 +158,13 @@ TEST_P(EmployeeLessonPages, anInstructorSignsRecordsTrainingValuesAndOpensTheStu
   // A refused student signature leaves the student unsigned.
   server.setFault({{"route", "patchEmployeeDrivingLessonStudentSignature"}, {"status", 500}, {"times", 1}});
   sign("Unterschrift von Anna Huber");
-  ASSERT_TRUE(h->waitUntil([&] {
-    const auto* asked = server.counters().at("requests").as_object().if_contains("patchEmployeeDrivingLessonStudentSignature");
-    return asked && asked->as_int64() == 1;
-  }, 20000));
+  ASSERT_TRUE(h->waitUntil(
+      [&] {
+        const auto* asked =
+            server.counters().at("requests").as_object().if_contains("patchEmployeeDrivingLessonStudentSignature");
+        return asked && asked->as_int64() == 1;
+      },
+      20000));
   h->waitForFrame(20);
   const auto& student = (*screen.lesson()->edges.drivingLessonStudents)[0];
   EXPECT_EQ(student->edges.signatureStudent, nullptr);
@@ -205,10 +208,12 @@ TEST_P(EmployeeLessonPages, anInstructorSignsRecordsTrainingValuesAndOpensTheStu
 
   // A picture chosen (and cropped) goes up and becomes the student's picture.
   const auto picture = (state->dir() / "picture.png").string();
-  g_file_set_contents(picture.c_str(), server_test::tinyPng().data(), static_cast<gssize>(server_test::tinyPng().size()), nullptr);
+  g_file_set_contents(picture.c_str(), server_test::tinyPng().data(), static_cast<gssize>(server_test::tinyPng().size()),
+                      nullptr);
   async::runUntilDone(views[0]->changePicture(picture));
   ASSERT_EQ(writesOf("patchEmployeeStudentProfilePicture").size(), 1u);
-  EXPECT_EQ(writesOf("patchEmployeeStudentProfilePicture")[0].at("path").as_string(), "employee/student/stu-anna/profile-picture");
+  EXPECT_EQ(writesOf("patchEmployeeStudentProfilePicture")[0].at("path").as_string(),
+            "employee/student/stu-anna/profile-picture");
   ASSERT_TRUE(views[0]->shownPicturePath());
   EXPECT_NE(views[0]->shownPicturePath()->find("uploads/"), std::string::npos);
 

@@ -116,7 +116,8 @@ TEST(LessonPages, aTappedPictureOpensTheReversedGalleryOnItsOwnPage) {
     EXPECT_EQ(gallery.imageUrls[static_cast<std::size_t>(page)], images[static_cast<std::size_t>(tapped)].url);
     EXPECT_TRUE(gallery.reverse);
   }
-  for (auto [width, margin] : {std::pair{1280, 140}, std::pair{1000, 0}, std::pair{800, 0}}) EXPECT_EQ(lessonPageMargin(width), margin);
+  for (auto [width, margin] : {std::pair{1280, 140}, std::pair{1000, 0}, std::pair{800, 0}})
+    EXPECT_EQ(lessonPageMargin(width), margin);
 }
 
 }  // namespace

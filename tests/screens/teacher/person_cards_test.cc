@@ -24,8 +24,7 @@ TEST(PersonCards, theStudentsSubtitleJoinsBirthdayAndPhoneWhereSet) {
   };
   for (const Case& c : {Case{"both", "2008-05-14T00:00:00.000Z", "+43 660 1", "14.05.2008, +43 660 1"},
                         Case{"birthday only", "2008-05-14T00:00:00.000Z", "", "14.05.2008"},
-                        Case{"phone only", std::nullopt, "+43 660 1", "+43 660 1"},
-                        Case{"neither", std::nullopt, "", ""}}) {
+                        Case{"phone only", std::nullopt, "+43 660 1", "+43 660 1"}, Case{"neither", std::nullopt, "", ""}}) {
     schemas::Student student;
     student.firstname = "Lena";
     student.surname = "Gruber";

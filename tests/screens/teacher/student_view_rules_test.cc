@@ -81,17 +81,13 @@ TEST(StudentViewRules, aStepSaysWhatItAsksForByItsType) {
     std::optional<std::int64_t> years, months, courseMinutes;
     const char* text;
   };
-  for (const Case& c : {Case{"minimum_age", 17, std::nullopt, std::nullopt, "17 Jahre"},
-                        Case{"minimum_age", 17, 6, std::nullopt, "17 Jahre 6 Monate"},
-                        Case{"minimum_age", 1, 1, std::nullopt, "1 Jahr 1 Monat"},
-                        Case{"minimum_age", std::nullopt, std::nullopt, std::nullopt, "?"},
-                        Case{"minimum_age", 0, 0, std::nullopt, "?"},
-                        Case{"course", {}, {}, 45, "0,8h"},
-                        Case{"course", {}, {}, 90, "1,5h"},
-                        Case{"course", {}, {}, 120, "2h"},
-                        Case{"course", {}, {}, std::nullopt, "0h"},
-                        Case{"driving_lesson", {}, {}, 120, ""},
-                        Case{"", {}, {}, 120, ""}}) {
+  for (const Case& c :
+       {Case{"minimum_age", 17, std::nullopt, std::nullopt, "17 Jahre"},
+        Case{"minimum_age", 17, 6, std::nullopt, "17 Jahre 6 Monate"},
+        Case{"minimum_age", 1, 1, std::nullopt, "1 Jahr 1 Monat"},
+        Case{"minimum_age", std::nullopt, std::nullopt, std::nullopt, "?"}, Case{"minimum_age", 0, 0, std::nullopt, "?"},
+        Case{"course", {}, {}, 45, "0,8h"}, Case{"course", {}, {}, 90, "1,5h"}, Case{"course", {}, {}, 120, "2h"},
+        Case{"course", {}, {}, std::nullopt, "0h"}, Case{"driving_lesson", {}, {}, 120, ""}, Case{"", {}, {}, 120, ""}}) {
     auto s = step(c.type);
     s->minimumAgeYears = c.years, s->minimumAgeMonths = c.months, s->courseLessonAmount = c.courseMinutes;
     EXPECT_EQ(stepToValidate(*s), c.text) << c.type;

@@ -67,8 +67,8 @@ TEST(TrainingCardRules, theTopicsOfAllStepsComeInOrderEachWithAListForValues) {
   auto d = definition("d", "2027-01-01T00:00:00Z");
   auto first = std::make_shared<schemas::EducationPathStep>(), empty = std::make_shared<schemas::EducationPathStep>(),
        second = std::make_shared<schemas::EducationPathStep>();
-  first->edges.educationPathStepTrainingCardTopics = records::List<schemas::EducationPathStepTrainingCardTopic>{
-      topic("a", "slider"), topic("b", "check")};
+  first->edges.educationPathStepTrainingCardTopics =
+      records::List<schemas::EducationPathStepTrainingCardTopic>{topic("a", "slider"), topic("b", "check")};
   empty->edges.educationPathStepTrainingCardTopics = std::nullopt;
   second->edges.educationPathStepTrainingCardTopics = records::List<schemas::EducationPathStepTrainingCardTopic>{
       topic("c", "counter")};

@@ -31,7 +31,9 @@ class UpdateScreen : public ::testing::Test {
     intl::IntlLocalizations::setLocale(intl::Locale("de"));
     setUrlLauncher([this](const std::string& url) { opened.push_back(url); });
   }
-  void TearDown() override { setUrlLauncher([](const std::string&) {}); }
+  void TearDown() override {
+    setUrlLauncher([](const std::string&) {});
+  }
 
   bool shows(Gtk::Widget& root, const std::string& text) {
     for (auto* widget : toolkit::descendants(root))
@@ -50,8 +52,9 @@ class UpdateScreen : public ::testing::Test {
 };
 
 TEST_F(UpdateScreen, theExplanationNamesTheFlavourExceptForHalvendrup) {
-  EXPECT_EQ(updateExplanation(flavors::Flavor::halvendrup),
-            "Tavik hat ein neues Update bekommen, um die App zu nutzen musst du dieses Downloaden, klicke dafür einfach auf ok.");
+  EXPECT_EQ(
+      updateExplanation(flavors::Flavor::halvendrup),
+      "Tavik hat ein neues Update bekommen, um die App zu nutzen musst du dieses Downloaden, klicke dafür einfach auf ok.");
   EXPECT_EQ(updateExplanation(flavors::Flavor::wenlow),
             "Die Wenlow App hat ein neues Update bekommen, um die App zu nutzen musst du dieses Downloaden, klicke dafür "
             "einfach auf ok.");

@@ -27,7 +27,9 @@ std::string clientDay(int days) {
   return out;
 }
 
-std::string isoDay(const std::string& client) { return client.substr(6, 4) + "-" + client.substr(3, 2) + "-" + client.substr(0, 2); }
+std::string isoDay(const std::string& client) {
+  return client.substr(6, 4) + "-" + client.substr(3, 2) + "-" + client.substr(0, 2);
+}
 
 TEST(EmployeeSeed, theEmployeesWeeksAroundTodayComeWithinTheDaysAskedForAndOverlap) {
   ServerProcess server;

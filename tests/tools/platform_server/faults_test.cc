@@ -49,7 +49,9 @@ TEST(PlatformServerCaching, matchingEtagAnswersNotModifiedUntilTheDataChanges) {
   EXPECT_EQ(changed.status, 200u);
   EXPECT_NE(changed.header("etag"), etag);
   // Each account has its own answer: another student's tag does not match.
-  EXPECT_EQ(server.get("v2/student", token).header("etag") == server.get("v2/student", std::string(kSophieToken)).header("etag"), false);
+  EXPECT_EQ(server.get("v2/student", token).header("etag") ==
+                server.get("v2/student", std::string(kSophieToken)).header("etag"),
+            false);
 }
 
 TEST(PlatformServerFaults, statusSwitchAnswersWithItsBodyForTheRouteOnly) {
@@ -172,9 +174,15 @@ TEST(PlatformServerFaults, appliedWriteWhoseAnswerWasLostIsAnsweredOnRetry) {
 
   // Without "apply" a refused write leaves nothing behind.
   server.setFault({{"route", "postV2StudentQuestionAnswers"}, {"status", 503}, {"times", 1}});
-  EXPECT_EQ(server.post("v2/student/question/answers", R"({"answers": []})", std::string(kLukasToken), {{"X-Request-ID", "r-503"}}).status,
+  EXPECT_EQ(server
+                .post("v2/student/question/answers", R"({"answers": []})", std::string(kLukasToken),
+                      {{"X-Request-ID", "r-503"}})
+                .status,
             503u);
-  EXPECT_EQ(server.post("v2/student/question/answers", R"({"answers": []})", std::string(kLukasToken), {{"X-Request-ID", "r-503"}}).status,
+  EXPECT_EQ(server
+                .post("v2/student/question/answers", R"({"answers": []})", std::string(kLukasToken),
+                      {{"X-Request-ID", "r-503"}})
+                .status,
             204u);
   EXPECT_EQ(server.counters().at("duplicates").as_int64(), 1);
 }

@@ -39,8 +39,9 @@ TEST(PlatformServerLiveRound, runsOpenAnsweredClosedRevealedWithCountedBoards) {
   EXPECT_TRUE(round.at("questions").at(0).at("correct").is_null());
 
   // A classmate answers: one more participant.
-  ASSERT_EQ(server.post("__control/voting/rounds/lv-round-1/answers",
-                        R"({"studentId": "stu-ben", "name": "Ben T.", "answers": {"10009": 1, "10012": 1, "10016": 1}})")
+  ASSERT_EQ(server
+                .post("__control/voting/rounds/lv-round-1/answers",
+                      R"({"studentId": "stu-ben", "name": "Ben T.", "answers": {"10009": 1, "10012": 1, "10016": 1}})")
                 .status,
             200u);
   EXPECT_EQ(roundOf(server, "lv-round-1").at("participants").as_int64(), 7);
@@ -102,23 +103,26 @@ TEST(PlatformServerLiveRound, unknownScopesAnswerTheirCodesAndFaultSwitchesReach
   const struct {
     const char* path;
     const char* code;
-  } missing[] = {{"rounds/nope/leaderboard", "round_not_found"}, {"lessons/nope/leaderboard", "lesson_not_found"},
-                 {"courses/nope/leaderboard", "not_in_course"}, {"rounds/nope", "round_not_found"}};
+  } missing[] = {{"rounds/nope/leaderboard", "round_not_found"},
+                 {"lessons/nope/leaderboard", "lesson_not_found"},
+                 {"courses/nope/leaderboard", "not_in_course"},
+                 {"rounds/nope", "round_not_found"}};
   for (const auto& m : missing) {
     const Response r = server.get(kVoting + m.path, std::string(kLukasToken));
     EXPECT_EQ(r.status, 404u) << m.path;
     EXPECT_EQ(r.json().at("code").as_string(), m.code) << m.path;
   }
-  for (const char* route : {"getLiveVotingRounds", "getLiveVotingRound", "postLiveVotingAnswers", "getLiveVotingRoundLeaderboard",
-                            "getLiveVotingLessonLeaderboard", "getLiveVotingCourseLeaderboard"}) {
+  for (const char* route :
+       {"getLiveVotingRounds", "getLiveVotingRound", "postLiveVotingAnswers", "getLiveVotingRoundLeaderboard",
+        "getLiveVotingLessonLeaderboard", "getLiveVotingCourseLeaderboard"}) {
     server.clearFaults();
     server.setFault(json::object{{"route", route}, {"status", 409}, {"body", json::object{{"code", "no_driving_school"}}}});
-    const std::string path = std::string(route) == "getLiveVotingRounds"               ? "rounds"
-                             : std::string(route) == "getLiveVotingRound"              ? "rounds/lv-round-1"
-                             : std::string(route) == "postLiveVotingAnswers"           ? "rounds/lv-round-1/answers"
-                             : std::string(route) == "getLiveVotingRoundLeaderboard"   ? "rounds/lv-round-0/leaderboard"
-                             : std::string(route) == "getLiveVotingLessonLeaderboard"  ? "lessons/cl-2001/leaderboard"
-                                                                                       : "courses/crs-2026-11/leaderboard";
+    const std::string path = std::string(route) == "getLiveVotingRounds"              ? "rounds"
+                             : std::string(route) == "getLiveVotingRound"             ? "rounds/lv-round-1"
+                             : std::string(route) == "postLiveVotingAnswers"          ? "rounds/lv-round-1/answers"
+                             : std::string(route) == "getLiveVotingRoundLeaderboard"  ? "rounds/lv-round-0/leaderboard"
+                             : std::string(route) == "getLiveVotingLessonLeaderboard" ? "lessons/cl-2001/leaderboard"
+                                                                                      : "courses/crs-2026-11/leaderboard";
     const Response r = std::string(route) == "postLiveVotingAnswers"
                            ? server.post(kVoting + path, R"({"answers": []})", std::string(kLukasToken))
                            : server.get(kVoting + path, std::string(kLukasToken));

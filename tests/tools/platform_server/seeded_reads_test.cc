@@ -19,10 +19,11 @@ namespace json = boost::json;
 using namespace server_test;
 
 // Values for the {name} parts of the patterns, taken from the seed.
-const std::map<std::string, std::string> kParams = {
-    {"ticketCode", kFreshTicket}, {"event", "onboarding_finished"}, {"serviceId", "51"}, {"partnerId", "ms-school"},
-    {"entryId", "lbe-1"}, {"colleagueId", "emp-maria"}, {"studentId", "stu-anna"}, {"roundId", "lv-round-0"},
-    {"courseId", "crs-2026-11"}, {"name", "kreuzung.svg"}};
+const std::map<std::string, std::string> kParams = {{"ticketCode", kFreshTicket}, {"event", "onboarding_finished"},
+                                                    {"serviceId", "51"},          {"partnerId", "ms-school"},
+                                                    {"entryId", "lbe-1"},         {"colleagueId", "emp-maria"},
+                                                    {"studentId", "stu-anna"},    {"roundId", "lv-round-0"},
+                                                    {"courseId", "crs-2026-11"},  {"name", "kreuzung.svg"}};
 
 std::string pathOf(const platform_server::Route& route) {
   std::string path;
@@ -123,8 +124,10 @@ TEST(PlatformServerSeed, catalogueHoldsTwoExamModelsOfGermanQuestionsWithPairsAn
         }
       }
     }
-    for (const auto& [difficulty, count] : model.at("difficulty_question_count").as_object()) byDifficulty += count.as_int64();
-    EXPECT_EQ(parts, byDifficulty) << "an exam of " << model.at("abbreviations").at("de").as_string() << " cannot be assembled";
+    for (const auto& [difficulty, count] : model.at("difficulty_question_count").as_object())
+      byDifficulty += count.as_int64();
+    EXPECT_EQ(parts, byDifficulty) << "an exam of " << model.at("abbreviations").at("de").as_string()
+                                   << " cannot be assembled";
   }
   EXPECT_GE(questions.size(), 60u);
   EXPECT_GE(topics.size(), 6u);
@@ -169,10 +172,12 @@ TEST(PlatformServerSeed, chatsCarryEveryMessageKindAndLiveVotingHasAnOpenRound) 
   bool open = false;
   for (const auto& round : rounds.at("rounds").as_array()) {
     open = open || round.at("open").as_bool();
-    for (const char* key : {"id", "courseLessonId", "courseId", "questions", "startedAt"}) EXPECT_TRUE(round.as_object().contains(key)) << key;
+    for (const char* key : {"id", "courseLessonId", "courseId", "questions", "startedAt"})
+      EXPECT_TRUE(round.as_object().contains(key)) << key;
   }
   EXPECT_TRUE(open);
-  for (const char* board : {"rounds/lv-round-0/leaderboard", "lessons/cl-2001/leaderboard", "courses/crs-2026-11/leaderboard"}) {
+  for (const char* board :
+       {"rounds/lv-round-0/leaderboard", "lessons/cl-2001/leaderboard", "courses/crs-2026-11/leaderboard"}) {
     const Response r = server.get(std::string("presentation/voting/student/") + board, std::string(kLukasToken));
     ASSERT_EQ(r.status, 200u) << board;
     EXPECT_FALSE(r.json().at("entries").as_array().empty());
@@ -181,9 +186,10 @@ TEST(PlatformServerSeed, chatsCarryEveryMessageKindAndLiveVotingHasAnOpenRound) 
 
 TEST(PlatformServerSeed, pdfDownloadsAreDocuments) {
   ServerProcess server;
-  for (const char* path : {"v2/student/logbook/car/pdf?carIDs=lbc-1", "v2/student/logbook/companion/pdf?companionIDs=lbp-1",
-                           "v2/student/logbook/list-type/pdf?listTypes=1", "v2/student/logbook/range/pdf?start=01.01.1000&end=01.01.3000",
-                           "files/invoices/RE-2026-0117.pdf"}) {
+  for (const char* path :
+       {"v2/student/logbook/car/pdf?carIDs=lbc-1", "v2/student/logbook/companion/pdf?companionIDs=lbp-1",
+        "v2/student/logbook/list-type/pdf?listTypes=1", "v2/student/logbook/range/pdf?start=01.01.1000&end=01.01.3000",
+        "files/invoices/RE-2026-0117.pdf"}) {
     const Response r = server.get(path, std::string(kLukasToken));
     ASSERT_EQ(r.status, 200u) << path;
     EXPECT_EQ(r.header("content-type"), "application/pdf") << path;

@@ -52,8 +52,9 @@ TEST(PlatformServerRules, ifNoneMatchComparesEntityTags) {
     const char* header;
     bool matches;
   } cases[] = {
-      {"\"abc\"", true}, {"W/\"abc\"", true}, {"\"x\", \"abc\"", true}, {" \"x\" ,\"abc\" ", true}, {"*", true},
-      {"\"abd\"", false}, {"abc", false}, {"\"a,bc\"", false}, {"", false}, {"\"ab\"c\"", false},
+      {"\"abc\"", true}, {"W/\"abc\"", true},  {"\"x\", \"abc\"", true}, {" \"x\" ,\"abc\" ", true},
+      {"*", true},       {"\"abd\"", false},   {"abc", false},           {"\"a,bc\"", false},
+      {"", false},       {"\"ab\"c\"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(ifNoneMatchMatches(c.header, tag), c.matches) << c.header;
   EXPECT_TRUE(ifNoneMatchMatches("\"a,bc\"", "\"a,bc\""));
@@ -163,25 +164,33 @@ TEST(PlatformServerOptions, readsTheArgumentsAndRefusesBadOnes) {
   EXPECT_EQ(o.syntheticQuestions, 20000u);
   EXPECT_EQ(o.syntheticAnswers, 1000000u);
   EXPECT_EQ(parseOptions({}).port, 0u);
-  const std::vector<std::vector<std::string>> bad = {
-      {"--port"}, {"--port", "70000"}, {"--port", "-1"}, {"--port", "12ab"}, {"--seed", ""}, {"--state="},
-      {"--verbose"}, {"--synthetic-answers", "5"}, {"--synthetic-questions", "0"}, {"8080"}};
+  const std::vector<std::vector<std::string>> bad = {{"--port"},
+                                                     {"--port", "70000"},
+                                                     {"--port", "-1"},
+                                                     {"--port", "12ab"},
+                                                     {"--seed", ""},
+                                                     {"--state="},
+                                                     {"--verbose"},
+                                                     {"--synthetic-answers", "5"},
+                                                     {"--synthetic-questions", "0"},
+                                                     {"8080"}};
   for (const auto& args : bad) EXPECT_THROW(parseOptions(args), OptionsError) << (args.empty() ? "" : args[0]);
 }
 
 TEST(PlatformServerFaults, switchesAreCheckedAndCountedDown) {
   const std::vector<std::string> refused = {
-      R"({"status": 500})",                                // no route
-      R"({"route": "x", "status": 500, "drop": true})",    // two kinds
+      R"({"status": 500})",                              // no route
+      R"({"route": "x", "status": 500, "drop": true})",  // two kinds
       R"({"route": "x", "status": 99})",
       R"({"route": "x", "delayMs": -1})",
       R"({"route": "x", "drop": "yes"})",
-      R"({"route": "x", "body": "text"})",                 // body without status
+      R"({"route": "x", "body": "text"})",  // body without status
       R"({"route": "x", "oversizeBytes": 4})",
-      R"({"route": "x"})",                                 // changes nothing
-      R"({"route": "x", "status": 500, "colour": "red"})", // unknown key
+      R"({"route": "x"})",                                  // changes nothing
+      R"({"route": "x", "status": 500, "colour": "red"})",  // unknown key
   };
-  for (const auto& fields : refused) EXPECT_THROW(parseFault(parseJson(fields).as_object()), std::invalid_argument) << fields;
+  for (const auto& fields : refused)
+    EXPECT_THROW(parseFault(parseJson(fields).as_object()), std::invalid_argument) << fields;
 
   const Fault html = parseFault(parseJson(R"({"route": "x", "html": true})").as_object());
   EXPECT_EQ(html.breakage, Breakage::Html);
@@ -209,7 +218,9 @@ TEST(PlatformServerDocuments, pdfIsWellFormedWithTrueOffsets) {
   ASSERT_EQ(pdf.rfind("%PDF-1.4", 0), 0u);
   EXPECT_NE(pdf.find("%%EOF"), std::string::npos);
   EXPECT_NE(pdf.find("(Fahrtenbuch \\(Graz\\))"), std::string::npos);
-  EXPECT_NE(pdf.find("Stra\xdf" "e"), std::string::npos);  // Latin-1 for the standard font
+  EXPECT_NE(pdf.find("Stra\xdf"
+                     "e"),
+            std::string::npos);  // Latin-1 for the standard font
   const std::size_t xref = std::stoul(pdf.substr(pdf.rfind("startxref\n") + 10));
   ASSERT_EQ(pdf.compare(xref, 4, "xref"), 0);
   // Every object's offset in the table points at that object.
@@ -256,7 +267,8 @@ TEST(PlatformServerSynthetic, catalogueAndHistoryAreDeterministicAndComplete) {
           if (!q.at("additional_question_id").is_null()) ++linked;
         }
     }
-    for (const auto& [difficulty, count] : model.at("difficulty_question_count").as_object()) difficultyDemand += count.as_int64();
+    for (const auto& [difficulty, count] : model.at("difficulty_question_count").as_object())
+      difficultyDemand += count.as_int64();
     EXPECT_EQ(partDemand, difficultyDemand);
   }
   EXPECT_EQ(questions, 1234u);

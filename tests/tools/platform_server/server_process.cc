@@ -69,7 +69,9 @@ int ServerProcess::stop() {
   return status;
 }
 
-std::string ServerProcess::url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + "/" + path; }
+std::string ServerProcess::url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + "/" + path;
+}
 
 Response ServerProcess::send(const Request& request) const {
   SoupMessage* msg = soup_message_new(request.method.c_str(), url(request.path).c_str());
@@ -159,7 +161,8 @@ RawExchange rawGet(unsigned port, const std::string& path, const std::string& to
   RawExchange exchange;
   GSocketClient* client = g_socket_client_new();
   GError* error = nullptr;
-  GSocketConnection* connection = g_socket_client_connect_to_host(client, "127.0.0.1", static_cast<guint16>(port), nullptr, &error);
+  GSocketConnection* connection = g_socket_client_connect_to_host(client, "127.0.0.1", static_cast<guint16>(port), nullptr,
+                                                                  &error);
   g_object_unref(client);
   if (!connection) {
     exchange.readError = error->message;
@@ -167,9 +170,10 @@ RawExchange rawGet(unsigned port, const std::string& path, const std::string& to
     g_error_free(error);
     return exchange;
   }
-  const std::string request = "GET /" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: AuthToken " + token + "\r\n\r\n";
-  g_output_stream_write_all(g_io_stream_get_output_stream(G_IO_STREAM(connection)), request.data(), request.size(), nullptr, nullptr,
-                            nullptr);
+  const std::string request = "GET /" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: AuthToken " + token +
+                              "\r\n\r\n";
+  g_output_stream_write_all(g_io_stream_get_output_stream(G_IO_STREAM(connection)), request.data(), request.size(), nullptr,
+                            nullptr, nullptr);
   GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
   char buffer[16384];
   for (;;) {
@@ -188,11 +192,11 @@ RawExchange rawGet(unsigned port, const std::string& path, const std::string& to
 }
 
 std::string tinyPng() {
-  static const unsigned char png[] = {
-      0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x01,
-      0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x44, 0x41,
-      0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99, 0x3d, 0x1d, 0x00, 0x00,
-      0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+  static const unsigned char png[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+                                      0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
+                                      0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x44, 0x41, 0x54, 0x78,
+                                      0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99,
+                                      0x3d, 0x1d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
   return std::string(reinterpret_cast<const char*>(png), sizeof png);
 }
 

@@ -17,7 +17,9 @@ TEST(PlatformServerSignIn, ticketLookupNamesTheHolderAndUnknownCodesFailAsThePla
     const char* code;
     unsigned status;
     const char* firstname;
-  } cases[] = {{kFreshTicket, 200, "Anna"}, {kActivatedTicket, 200, "Lukas"}, {kExpiredTicket, 200, "sophie"},
+  } cases[] = {{kFreshTicket, 200, "Anna"},
+               {kActivatedTicket, 200, "Lukas"},
+               {kExpiredTicket, 200, "sophie"},
                {kEmployeeTicket, 200, "Maria"},
                {"AAAA-BBBB-CCCC-DDDD", 500, nullptr}};
   for (const auto& c : cases) {

@@ -14,8 +14,7 @@ namespace server_test {
 // Stamps every request as the program does (German, the account's token, a fixed app version,
 // the server as the only base address) and returns an executor over them. The stamps are the
 // program's globals: a fixture calls network::resetRequestStamps() when it ends.
-inline std::shared_ptr<network::DioParser> signedInExecutor(const ServerProcess& server,
-                                                            std::string token = kLukasToken) {
+inline std::shared_ptr<network::DioParser> signedInExecutor(const ServerProcess& server, std::string token = kLukasToken) {
   std::vector<std::string> bases = {server.url("")};
   auto& stamps = network::requestStamps();
   stamps.languageCode = [] { return std::string("de"); };

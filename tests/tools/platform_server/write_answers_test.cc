@@ -126,24 +126,29 @@ TEST(PlatformServerWriteAnswers, studentWritesAnswerTheirDeclaredRecords) {
     EXPECT_EQ(version.at("selected").as_bool(), version.at("id").as_int64() == 11);
   const json::value notifications = server.get("v2/student/notifications", std::string(lukas)).json();
   EXPECT_EQ(notifications.as_array().size(), 2u);  // the chat notification of that partner is read
-  EXPECT_EQ(server.get("v2/student/event-log-entry/last-occurrence/feedback_dialog_appeared", std::string(lukas)).status, 200u);
+  EXPECT_EQ(server.get("v2/student/event-log-entry/last-occurrence/feedback_dialog_appeared", std::string(lukas)).status,
+            200u);
 
   const json::value education = server.get("v2/student/education", std::string(lukas)).json();
   std::map<std::int64_t, std::string> statuses;
   for (const auto& lesson : education.at("driving_lessons").as_array())
-    if (lesson.at("planning_id").is_int64()) statuses[lesson.at("planning_id").as_int64()] = lesson.at("booking_status").as_string();
+    if (lesson.at("planning_id").is_int64())
+      statuses[lesson.at("planning_id").as_int64()] = lesson.at("booking_status").as_string();
   EXPECT_EQ(statuses[3101], "confirmed_by_student");
-  EXPECT_FALSE(statuses.count(3102));  // cancelled
+  EXPECT_FALSE(statuses.count(3102));                 // cancelled
   EXPECT_EQ(statuses[3201], "confirmed_by_student");  // seeded, untouched
   EXPECT_EQ(statuses[3300], "pending");               // the new booking, under a planning id of its own
   const json::value slots = server.get("v2/student/booking/services/51/slots", std::string(lukas)).json();
   for (const auto& slot : slots.at("slots").as_array()) EXPECT_NE(slot.at("key"), json::value("51-20270120-1400-1"));
-  const Response taken = server.post("v2/student/booking/services/51/book", R"({"key": "51-20270120-1400-1"})", std::string(lukas));
+  const Response taken = server.post("v2/student/booking/services/51/book", R"({"key": "51-20270120-1400-1"})",
+                                     std::string(lukas));
   EXPECT_FALSE(taken.json().at("booked").as_bool());
   // A slot the school holds back is refused with its reason and stays on the list.
-  const Response held = server.post("v2/student/booking/services/51/book", R"({"key": "51-20261217-1100-2"})", std::string(lukas));
+  const Response held = server.post("v2/student/booking/services/51/book", R"({"key": "51-20261217-1100-2"})",
+                                    std::string(lukas));
   EXPECT_FALSE(held.json().at("booked").as_bool());
-  EXPECT_EQ(held.json().at("message").as_string(), "Diesen Termin hat die Fahrschule gerade für eine Prüfungsfahrt vergeben.");
+  EXPECT_EQ(held.json().at("message").as_string(),
+            "Diesen Termin hat die Fahrschule gerade für eine Prüfungsfahrt vergeben.");
   bool stillFree = false;
   const json::value offered = server.get("v2/student/booking/services/51/slots", std::string(lukas)).json();
   for (const auto& slot : offered.at("slots").as_array())

@@ -16,7 +16,9 @@ using namespace server_test;
 std::string answersBody(std::initializer_list<std::pair<const char*, std::int64_t>> answers) {
   json::array list;
   for (const auto& [clientId, question] : answers)
-    list.push_back(json::object{{"client_id", clientId}, {"correct", true}, {"answers_selection", json::array{true, false}},
+    list.push_back(json::object{{"client_id", clientId},
+                                {"correct", true},
+                                {"answers_selection", json::array{true, false}},
                                 // clang-format off
                                 {"answers_order", json::array{0, 1}}, {"question_id", question}, {"question_catalog_version_id", 12},
                                 {"answer_time_seconds", 7.5}, {"review_time_seconds", nullptr}, {"exam_model_id", 101},
@@ -36,13 +38,16 @@ std::size_t answersWithClientId(const ServerProcess& server, const std::string& 
 
 TEST(PlatformServerWrites, repeatedRequestIdIsAnsweredAsTheFirstAndCountedNotApplied) {
   ServerProcess server;
-  const std::map<std::string, std::string> first = {{"X-Request-ID", "7d0c6f1e-0000-4000-8000-000000000001"}, {"X-Request-Retry", "1"}};
+  const std::map<std::string, std::string> first = {{"X-Request-ID", "7d0c6f1e-0000-4000-8000-000000000001"},
+                                                    {"X-Request-Retry", "1"}};
   const Response a = server.post("v2/student/learning-session", R"({"client_id": "cs-1", "type": "practice",
-      "start": "2026-12-15T08:00:00.000Z", "questions": [], "exam_model_ids": [101], "language_id": "de"})", std::string(kLukasToken), first);
+      "start": "2026-12-15T08:00:00.000Z", "questions": [], "exam_model_ids": [101], "language_id": "de"})",
+                                 std::string(kLukasToken), first);
   ASSERT_EQ(a.status, 200u) << a.body;
   auto retry = first;
   retry["X-Request-Retry"] = "2";
-  const Response b = server.post("v2/student/learning-session", "{}", std::string(kLukasToken), retry);  // the body does not matter any more
+  const Response b = server.post("v2/student/learning-session", "{}", std::string(kLukasToken),
+                                 retry);  // the body does not matter any more
   EXPECT_EQ(b.status, a.status);
   EXPECT_EQ(b.body, a.body);
 
@@ -64,7 +69,8 @@ TEST(PlatformServerWrites, repeatedRequestIdIsAnsweredAsTheFirstAndCountedNotApp
   EXPECT_EQ(platform_server::writeJson(server.writes()).find("WNLW-A7K3"), std::string::npos);
 
   // The same id on another route is another request.
-  const Response other = server.post("v2/student/question/answers", answersBody({{"ca-1", 10001}}), std::string(kLukasToken), first);
+  const Response other = server.post("v2/student/question/answers", answersBody({{"ca-1", 10001}}), std::string(kLukasToken),
+                                     first);
   EXPECT_EQ(other.status, 204u);
   EXPECT_EQ(server.counters().at("writes").as_int64(), 3);
 }
@@ -74,8 +80,11 @@ TEST(PlatformServerWrites, repeatedRequestIdIsAnsweredAsTheFirstAndCountedNotApp
 TEST(PlatformServerWrites, answersJoinTheProgressOncePerRequestId) {
   ServerProcess server;
   for (const char* id : {"r-1", "r-2", "r-1"})
-    ASSERT_EQ(server.post("v2/student/question/answers", answersBody({{"ca-7", 10005}, {"ca-8", 10006}}), std::string(kLukasToken),
-                          {{"X-Request-ID", id}}).status, 204u);
+    ASSERT_EQ(server
+                  .post("v2/student/question/answers", answersBody({{"ca-7", 10005}, {"ca-8", 10006}}),
+                        std::string(kLukasToken), {{"X-Request-ID", id}})
+                  .status,
+              204u);
   EXPECT_EQ(answersWithClientId(server, "ca-7"), 2u);
   EXPECT_EQ(answersWithClientId(server, "ca-8"), 2u);
   EXPECT_EQ(server.counters().at("writes").as_int64(), 2);
@@ -84,8 +93,7 @@ TEST(PlatformServerWrites, answersJoinTheProgressOncePerRequestId) {
   const Response token = server.post("v2/auth/auth-token", R"({"ticket": "WNLW-A7K3-Q9PX-2M4T"})");
   const std::string anna(token.json().at("token").as_string());
   const json::value annasProgress = server.get("v2/student/question/progress", anna).json();
-  for (const auto& a : annasProgress.at("question_answers").as_array())
-    EXPECT_NE(a.at("client_id"), json::value("ca-7"));
+  for (const auto& a : annasProgress.at("question_answers").as_array()) EXPECT_NE(a.at("client_id"), json::value("ca-7"));
 }
 
 TEST(PlatformServerWrites, badInputIsRefusedWholeWithAReason) {
@@ -96,13 +104,16 @@ TEST(PlatformServerWrites, badInputIsRefusedWholeWithAReason) {
   } cases[] = {
       {"malformed JSON", R"({"answers": [)"},
       {"not an object", "[]"},
-      {"question id as text", R"({"answers": [{"client_id": "x", "correct": true, "question_id": "10001", "answer_time_seconds": 3,
+      {"question id as text",
+       R"({"answers": [{"client_id": "x", "correct": true, "question_id": "10001", "answer_time_seconds": 3,
                                    "date": "2026-12-15T08:00:00.000Z"}]})"},
       {"correct as number", R"({"answers": [{"client_id": "x", "correct": 1, "question_id": 10001, "answer_time_seconds": 3,
                                  "date": "2026-12-15T08:00:00.000Z"}]})"},
-      {"date in another form", R"({"answers": [{"client_id": "x", "correct": true, "question_id": 10001, "answer_time_seconds": 3,
+      {"date in another form",
+       R"({"answers": [{"client_id": "x", "correct": true, "question_id": 10001, "answer_time_seconds": 3,
                                    "date": "15.12.2026"}]})"},
-      {"second answer broken", R"({"answers": [{"client_id": "ok", "correct": true, "question_id": 10001, "answer_time_seconds": 3,
+      {"second answer broken",
+       R"({"answers": [{"client_id": "ok", "correct": true, "question_id": 10001, "answer_time_seconds": 3,
                                    "date": "2026-12-15T08:00:00.000Z"}, {"client_id": "bad"}]})"},
   };
   for (const auto& c : cases) {
@@ -122,8 +133,11 @@ TEST(PlatformServerWrites, stateFileKeepsWritesAndRequestIdsOverARestart) {
   const mode_t umaskBefore = umask(022);
   {
     ServerProcess server({"--state", state});
-    ASSERT_EQ(server.post("v2/student/question/answers", answersBody({{"kept-1", 10003}}), std::string(kLukasToken),
-                          {{"X-Request-ID", "req-kept"}}).status, 204u);
+    ASSERT_EQ(server
+                  .post("v2/student/question/answers", answersBody({{"kept-1", 10003}}), std::string(kLukasToken),
+                        {{"X-Request-ID", "req-kept"}})
+                  .status,
+              204u);
     Request save;
     save.method = "PUT";
     save.path = "v2/student/question/10004/save";
@@ -152,13 +166,15 @@ TEST(PlatformServerWrites, stateFileKeepsWritesAndRequestIdsOverARestart) {
     EXPECT_EQ(answersWithClientId(server, "kept-1"), 1u);
     bool saved = false;
     const json::value progress = server.get("v2/student/question/progress", std::string(kLukasToken)).json();
-    for (const auto& s : progress.at("saved_questions").as_array())
-      saved = saved || s.at("question_id").as_int64() == 10004;
+    for (const auto& s : progress.at("saved_questions").as_array()) saved = saved || s.at("question_id").as_int64() == 10004;
     EXPECT_TRUE(saved);
     EXPECT_EQ(server.post("v2/auth/auth-token", R"({"ticket": "WNLW-A7K3-Q9PX-2M4T"})").status, 409u);
     // A retry of a request from before the restart is still known.
-    EXPECT_EQ(server.post("v2/student/question/answers", answersBody({{"kept-2", 10003}}), std::string(kLukasToken),
-                          {{"X-Request-ID", "req-kept"}}).status, 204u);
+    EXPECT_EQ(server
+                  .post("v2/student/question/answers", answersBody({{"kept-2", 10003}}), std::string(kLukasToken),
+                        {{"X-Request-ID", "req-kept"}})
+                  .status,
+              204u);
     EXPECT_EQ(answersWithClientId(server, "kept-2"), 0u);
     EXPECT_EQ(server.counters().at("duplicates").as_int64(), 1);
     EXPECT_EQ(server.counters().at("writes").as_int64(), 3);
@@ -192,7 +208,8 @@ TEST(PlatformServerWrites, brokenStateFileStopsTheStartInsteadOfLosingIt) {
 
 TEST(PlatformServerWrites, logbookTripWithSignaturesAndTrackIsStoredAndServed) {
   ServerProcess server;
-  const Response car = server.post("v2/student/logbook/car", R"({"client_id": "car-c1", "name": "Leihwagen", "license_plate": "G-999 X"})",
+  const Response car = server.post("v2/student/logbook/car",
+                                   R"({"client_id": "car-c1", "name": "Leihwagen", "license_plate": "G-999 X"})",
                                    std::string(kLukasToken));
   ASSERT_EQ(car.status, 200u) << car.body;
   const std::string carId(car.json().at("id").as_string());
@@ -200,8 +217,10 @@ TEST(PlatformServerWrites, logbookTripWithSignaturesAndTrackIsStoredAndServed) {
   // is answered as the first time, under a fresh one it is a second car with that client id.
   const std::map<std::string, std::string> once = {{"X-Request-ID", "car-c2-create"}};
   const std::string second = R"({"client_id": "car-c2", "name": "Zweitwagen", "license_plate": "G-998 X"})";
-  const std::string secondId(server.post("v2/student/logbook/car", second, std::string(kLukasToken), once).json().at("id").as_string());
-  EXPECT_EQ(server.post("v2/student/logbook/car", second, std::string(kLukasToken), once).json().at("id").as_string(), secondId);
+  const std::string secondId(
+      server.post("v2/student/logbook/car", second, std::string(kLukasToken), once).json().at("id").as_string());
+  EXPECT_EQ(server.post("v2/student/logbook/car", second, std::string(kLukasToken), once).json().at("id").as_string(),
+            secondId);
   EXPECT_NE(server.post("v2/student/logbook/car", second, std::string(kLukasToken)).json().at("id").as_string(), secondId);
 
   const std::string entry = platform_server::writeJson(json::object{
@@ -210,9 +229,12 @@ TEST(PlatformServerWrites, logbookTripWithSignaturesAndTrackIsStoredAndServed) {
       {"date", "2026-12-14T10:00:00.000Z"}, {"car_id", nullptr}, {"companion_id", "lbp-1"}, {"car_client_id", "car-c1"},
       {"companion_client_id", nullptr},
       {"data_points", json::array{json::object{{"start", true}, {"latitude", 47.07}, {"longitude", 15.43}, {"timestamp", "2026-12-14T10:00:00.000Z"}},
-      // clang-format on
-                                  json::object{{"latitude", 47.2}, {"longitude", 15.6}, {"timestamp", "2026-12-14T10:30:00.000Z"}}}},
-      {"weather_conditions", json::array{"dry"}}, {"road_conditions", json::array{"country"}}, {"invalid", false}, {"invalid_reason", nullptr}});
+                   // clang-format on
+                   json::object{{"latitude", 47.2}, {"longitude", 15.6}, {"timestamp", "2026-12-14T10:30:00.000Z"}}}},
+      {"weather_conditions", json::array{"dry"}},
+      {"road_conditions", json::array{"country"}},
+      {"invalid", false},
+      {"invalid_reason", nullptr}});
   std::string body;
   const std::string type = multipartBody({{"body", entry}}, {{"signature_student", tinyPng()}}, body);
   Request create;
@@ -232,7 +254,9 @@ TEST(PlatformServerWrites, logbookTripWithSignaturesAndTrackIsStoredAndServed) {
   EXPECT_EQ(png.status, 200u);
   EXPECT_EQ(png.body, tinyPng());
   const std::string tripId(trip.at("id").as_string());
-  EXPECT_EQ(server.get("v2/student/logbook/entry/" + tripId + "/data-points", std::string(kLukasToken)).json().as_array().size(), 2u);
+  EXPECT_EQ(
+      server.get("v2/student/logbook/entry/" + tripId + "/data-points", std::string(kLukasToken)).json().as_array().size(),
+      2u);
 
   // An update changes only what it names; an entry that names an unknown car is refused.
   std::string patchBody;
@@ -248,7 +272,9 @@ TEST(PlatformServerWrites, logbookTripWithSignaturesAndTrackIsStoredAndServed) {
   EXPECT_EQ(updated.json().at("car_id").as_string(), carId);
   EXPECT_EQ(updated.json().at("signature_student").at("url").as_string(), signature);
   std::string badBody;
-  create.contentType = multipartBody({{"body", R"({"client_id": "trip-c2", "date": "2026-12-14T10:00:00.000Z", "car_id": "nope"})"}}, {}, badBody);
+  create.contentType = multipartBody({{"body",
+                                       R"({"client_id": "trip-c2", "date": "2026-12-14T10:00:00.000Z", "car_id": "nope"})"}},
+                                     {}, badBody);
   create.body = badBody;
   EXPECT_EQ(server.send(create).status, 400u);
 
@@ -276,7 +302,8 @@ TEST(PlatformServerWrites, liveVotingTakesOneAnswerSetPerRound) {
   const Response again = server.post(path, body, std::string(kLukasToken));
   EXPECT_EQ(again.status, 409u);
   EXPECT_EQ(again.json().at("code").as_string(), "already_answered");
-  const Response closed = server.post("presentation/voting/student/rounds/lv-round-0/answers", body, std::string(kLukasToken));
+  const Response closed = server.post("presentation/voting/student/rounds/lv-round-0/answers", body,
+                                      std::string(kLukasToken));
   EXPECT_EQ(closed.json().at("code").as_string(), "round_closed");
   EXPECT_EQ(server.get("presentation/voting/student/rounds/nope", std::string(kLukasToken)).json().at("code").as_string(),
             "round_not_found");

@@ -11,7 +11,8 @@ struct CheckRun {
 };
 
 CheckRun check(const std::string& folder, const std::string& options = "") {
-  const std::string command = "python3 " TAVIK_SOURCE_DIR "/tools/recordgen/recordgen.py --check " + options + " " + folder + " 2>&1";
+  const std::string command = "python3 " TAVIK_SOURCE_DIR "/tools/recordgen/recordgen.py --check " + options + " " + folder +
+                              " 2>&1";
   CheckRun run{0, {}};
   FILE* pipe = popen(command.c_str(), "r");
   char buffer[4096];
@@ -44,7 +45,8 @@ TEST(RecordSchemaCheck, reportsEveryBrokenRowWithItsLine) {
       "models/broken.records:25: @extends comes before the first field row",
       "models/broken.records:29: duplicate field key a (first at",
   };
-  for (const char* message : expected) EXPECT_NE(run.output.find(message), std::string::npos) << message << "\n" << run.output;
+  for (const char* message : expected)
+    EXPECT_NE(run.output.find(message), std::string::npos) << message << "\n" << run.output;
 }
 
 TEST(RecordSchemaCheck, sparseEdgesAreSingleOwnedAndClashWithNoEdge) {

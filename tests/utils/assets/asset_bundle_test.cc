@@ -44,8 +44,8 @@ TEST_F(AssetBundleTest, listsEveryKeyInOrderAndLoadsTextAndBytes) {
 
 TEST_F(AssetBundleTest, keysThatCouldLeaveTheBundleOrAreMissingFail) {
   assets::AssetBundle bundle(dir + "/data/assets");
-  for (const char* key : {"../outside.txt", "flavor/../../outside.txt", "/etc/passwd", "", "a//b", "./a.txt",
-                          "missing.txt", "flavor"}) {
+  for (const char* key :
+       {"../outside.txt", "flavor/../../outside.txt", "/etc/passwd", "", "a//b", "./a.txt", "missing.txt", "flavor"}) {
     EXPECT_THROW(async::runUntilDone(bundle.loadString(key)), assets::AssetNotFound) << key;
   }
   EXPECT_EQ(async::runUntilDone(bundle.loadString("a.txt")), "Hallo");

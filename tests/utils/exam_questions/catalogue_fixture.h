@@ -58,8 +58,8 @@ inline std::shared_ptr<models::V2ExamModel> examModel(std::int64_t id,
 }
 
 // Topics with questions 1..n of one difficulty, ids topicID*100 + i.
-inline std::vector<std::shared_ptr<models::V2Question>> questions(std::int64_t topicID, std::int64_t difficultyID,
-                                                                  int n, int first = 1) {
+inline std::vector<std::shared_ptr<models::V2Question>> questions(std::int64_t topicID, std::int64_t difficultyID, int n,
+                                                                  int first = 1) {
   std::vector<std::shared_ptr<models::V2Question>> list;
   for (int i = first; i < first + n; ++i) list.push_back(question(topicID * 100 + i, topicID, difficultyID));
   return list;

@@ -12,11 +12,11 @@
 namespace {
 
 using exam_questions::ExamQuestions;
-using randomness::SeededRandomSource;
 using fixture::part;
 using fixture::question;
 using fixture::questions;
 using fixture::topic;
+using randomness::SeededRandomSource;
 
 std::vector<std::shared_ptr<models::V2Question>> join(std::vector<std::shared_ptr<models::V2Question>> a,
                                                       const std::vector<std::shared_ptr<models::V2Question>>& b) {
@@ -26,8 +26,7 @@ std::vector<std::shared_ptr<models::V2Question>> join(std::vector<std::shared_pt
 
 // Two parts, two difficulties; question 101 has the additional question 199 in the same topic.
 std::shared_ptr<models::V2ExamModel> feasibleModel() {
-  auto t1 = topic(1, join(join(questions(1, 1, 4), questions(1, 2, 2, 5)),
-                          {question(199, 1, 1)}));
+  auto t1 = topic(1, join(join(questions(1, 1, 4), questions(1, 2, 2, 5)), {question(199, 1, 1)}));
   t1->questions[0]->additionalQuestionID = 199;
   auto t2 = topic(2, join(questions(2, 1, 3), questions(2, 2, 3, 4)));
   auto t3 = topic(3, join(questions(3, 2, 3), questions(3, 1, 1, 4)));
@@ -91,10 +90,11 @@ struct FailureCase {
 
 std::vector<FailureCase> failureCases() {
   std::vector<FailureCase> cases;
-  cases.push_back({"difficulty supply",
-                   fixture::examModel(1, {part(10, 3, {topic(1, questions(1, 1, 2))}), part(20, 2, {topic(2, questions(2, 2, 3))})},
-                                      {{1, 3}, {2, 2}}),
-                   "Need 3 q’s of difficulty 1, only 2 available in part topics"});
+  cases.push_back(
+      {"difficulty supply",
+       fixture::examModel(1, {part(10, 3, {topic(1, questions(1, 1, 2))}), part(20, 2, {topic(2, questions(2, 2, 3))})},
+                          {{1, 3}, {2, 2}}),
+       "Need 3 q’s of difficulty 1, only 2 available in part topics"});
   {
     // The only questions of difficulty 2 are additional questions.
     auto t = topic(1, join(questions(1, 1, 2), {question(150, 1, 2), question(151, 1, 2)}));
@@ -103,29 +103,33 @@ std::vector<FailureCase> failureCases() {
     cases.push_back({"additional questions are no supply", fixture::examModel(2, {part(10, 3, {t})}, {{1, 2}, {2, 1}}),
                      "Need 1 q’s of difficulty 2, only 0 available in part topics"});
   }
-  cases.push_back({"part supply",
-                   fixture::examModel(3, {part(10, 1, {topic(1, questions(1, 1, 4))}), part(20, 3, {topic(2, questions(2, 1, 2))})},
-                                      {{1, 4}}),
-                   "Part 20 needs 3 q’s, only 2 available in its topics"});
+  cases.push_back(
+      {"part supply",
+       fixture::examModel(3, {part(10, 1, {topic(1, questions(1, 1, 4))}), part(20, 3, {topic(2, questions(2, 1, 2))})},
+                          {{1, 4}}),
+       "Part 20 needs 3 q’s, only 2 available in its topics"});
   // Each difficulty and each part is supplied, but part 10 holds only difficulty 1, of which the
   // exam wants one, so one of its two questions cannot be placed.
-  cases.push_back({"wrong combination",
-                   fixture::examModel(4, {part(10, 2, {topic(1, questions(1, 1, 3))}), part(20, 2, {topic(2, questions(2, 2, 3))})},
-                                      {{1, 1}, {2, 3}}),
-                   "Impossible – unmet needs remain (flow 3 < 4)"});
+  cases.push_back(
+      {"wrong combination",
+       fixture::examModel(4, {part(10, 2, {topic(1, questions(1, 1, 3))}), part(20, 2, {topic(2, questions(2, 2, 3))})},
+                          {{1, 1}, {2, 3}}),
+       "Impossible – unmet needs remain (flow 3 < 4)"});
   cases.push_back({"part counts below demand",
                    fixture::examModel(5, {part(10, 2, {topic(1, questions(1, 1, 5))})}, {{1, 3}}),
                    "Impossible – unmet needs remain (flow 2 < 3)"});
-  cases.push_back({"part counts above demand",
-                   fixture::examModel(6, {part(10, 3, {topic(1, questions(1, 1, 4))}), part(20, 3, {topic(2, questions(2, 1, 4))})},
-                                      {{1, 4}}),
-                   "Mismatch for topics 2:\nexpected 3, found 1."});
-  cases.push_back({"parts sharing an id draw from the later part's topics",
-                   fixture::examModel(7, {part(10, 2, {topic(1, questions(1, 1, 4))}), part(10, 2, {topic(2, questions(2, 1, 4))})},
-                                      {{1, 4}}),
-                   "Mismatch for topics 1:\nexpected 2, found 0."});
-  cases.push_back({"empty difficulty demand", fixture::examModel(8, {part(10, 1, {topic(1, questions(1, 1, 2))})}, {}),
-                   "No element"});
+  cases.push_back(
+      {"part counts above demand",
+       fixture::examModel(6, {part(10, 3, {topic(1, questions(1, 1, 4))}), part(20, 3, {topic(2, questions(2, 1, 4))})},
+                          {{1, 4}}),
+       "Mismatch for topics 2:\nexpected 3, found 1."});
+  cases.push_back(
+      {"parts sharing an id draw from the later part's topics",
+       fixture::examModel(7, {part(10, 2, {topic(1, questions(1, 1, 4))}), part(10, 2, {topic(2, questions(2, 1, 4))})},
+                          {{1, 4}}),
+       "Mismatch for topics 1:\nexpected 2, found 0."});
+  cases.push_back(
+      {"empty difficulty demand", fixture::examModel(8, {part(10, 1, {topic(1, questions(1, 1, 2))})}, {}), "No element"});
   return cases;
 }
 

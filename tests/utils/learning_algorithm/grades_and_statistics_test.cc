@@ -32,8 +32,10 @@ TEST(Grades, roundedSharesAddUpToExactly100) {
     std::vector<int> counts;
     std::vector<double> expected;
   };
-  const Case cases[] = {
-      {{1, 1, 1}, {34, 33, 33}}, {{2, 1, 0}, {67, 33, 0}}, {{0, 0}, {0, 0}}, {{1, 1, 1, 1, 1, 1, 1}, {15, 15, 14, 14, 14, 14, 14}}};
+  const Case cases[] = {{{1, 1, 1}, {34, 33, 33}},
+                        {{2, 1, 0}, {67, 33, 0}},
+                        {{0, 0}, {0, 0}},
+                        {{1, 1, 1, 1, 1, 1, 1}, {15, 15, 14, 14, 14, 14, 14}}};
   for (const auto& c : cases) {
     GradesContainer container(c.counts.size());
     container.grades = gradesHolding(c.counts);
@@ -110,7 +112,7 @@ TEST_F(CalculatorStateTest, baseSuccessRatesFollowTheStatisticOrRemoveErrorPerRe
     std::int64_t attempt;
     double expected;
   };
-  const Case cases[] = {{1, 0, 0.5}, {1, 1, 0.7}, {1, 5, 0.7}, {1, -1, 0.5}, {2, 0, 0.5},
+  const Case cases[] = {{1, 0, 0.5}, {1, 1, 0.7},  {1, 5, 0.7},  {1, -1, 0.5}, {2, 0, 0.5},
                         {2, 1, 0.7}, {2, 2, 0.82}, {3, 0, 0.75}, {3, 1, 0.85}, {3, 2, 0.91}};
   for (const auto& c : cases)
     EXPECT_NEAR(internals(calculator).baseSuccessRateForAttempt(c.question, c.attempt), c.expected, 1e-12)
@@ -123,7 +125,8 @@ TEST_F(CalculatorStateTest, baseSuccessRatesFollowTheStatisticOrRemoveErrorPerRe
 
 TEST_F(CalculatorStateTest, personalFactorsNeedTwentyAnswers) {
   calculator.updateCatalog({fixtures::catalog({fixtures::examModel(10, {fixtures::topic(100, {question(1)})})})});
-  for (int i = 0; i < 19; ++i) calculator.questionProgress()->questionAnswers.push_back(answer(utcDay(kToday - 1), false, 1));
+  for (int i = 0; i < 19; ++i)
+    calculator.questionProgress()->questionAnswers.push_back(answer(utcDay(kToday - 1), false, 1));
   EXPECT_EQ(internals(calculator).studentSkillFactor(), 1);
   EXPECT_EQ(internals(calculator).studentTimeRank(), 0.5);
   // Twenty answers, all wrong: the factor drops to its floor.
@@ -246,8 +249,10 @@ namespace {
 // main questions, and one question sits in no model's first topic list twice.
 records::List<models::V2QuestionCatalog> sharedCatalog() {
   std::vector<std::shared_ptr<models::V2Question>> a, b, c;
-  for (std::int64_t id = 1; id <= 12; ++id) a.push_back(question(id, id % 4 == 0 ? std::optional<std::int64_t>(id + 100) : std::nullopt));
-  for (std::int64_t id = 13; id <= 24; ++id) b.push_back(question(id, id == 13 || id == 14 ? std::optional<std::int64_t>(104) : std::nullopt));
+  for (std::int64_t id = 1; id <= 12; ++id)
+    a.push_back(question(id, id % 4 == 0 ? std::optional<std::int64_t>(id + 100) : std::nullopt));
+  for (std::int64_t id = 13; id <= 24; ++id)
+    b.push_back(question(id, id == 13 || id == 14 ? std::optional<std::int64_t>(104) : std::nullopt));
   for (std::int64_t id = 101; id <= 112; ++id) c.push_back(question(id));
   auto shared = fixtures::topic(300, c);
   return {fixtures::catalog({fixtures::examModel(10, {fixtures::topic(100, a), shared}),

@@ -8,28 +8,27 @@
 
 namespace {
 
+using fixtures::answer;
+using fixtures::utcDay;
 using learning_algorithm::AnswerList;
 using learning_algorithm::buildPairEvents;
 using learning_algorithm::buildSingleEvents;
 using learning_algorithm::calculateQuestionPercentageV1;
 using learning_algorithm::calculateQuestionPercentageV2;
 using learning_algorithm::dayIndexOf;
-using fixtures::answer;
-using fixtures::utcDay;
 
 constexpr std::int64_t kBase = 20000;  // a day index in 2024
 
-double percentage(int version, const AnswerList& answers, const models::V2LearningAlgorithm& algo,
-                  records::Instant now, records::Instant start = records::Instant::utc(0)) {
+double percentage(int version, const AnswerList& answers, const models::V2LearningAlgorithm& algo, records::Instant now,
+                  records::Instant start = records::Instant::utc(0)) {
   if (version == 1) return calculateQuestionPercentageV1(answers, algo, now, start);
   return calculateQuestionPercentageV2(buildSingleEvents(answers), algo, now, start);
 }
 
 // Four compartments (2, 4, 8, 16 days), one rise a day, penalty 1, lock 1.
 AnswerList workedExampleAnswers() {
-  return {answer(utcDay(kBase + 0, 8), true),  answer(utcDay(kBase + 0, 9), true),
-          answer(utcDay(kBase + 1), true),     answer(utcDay(kBase + 2, 8), false),
-          answer(utcDay(kBase + 2, 9), true),  answer(utcDay(kBase + 3), true)};
+  return {answer(utcDay(kBase + 0, 8), true),  answer(utcDay(kBase + 0, 9), true), answer(utcDay(kBase + 1), true),
+          answer(utcDay(kBase + 2, 8), false), answer(utcDay(kBase + 2, 9), true), answer(utcDay(kBase + 3), true)};
 }
 
 TEST(LearningAlgorithm, workedExampleOfBothVersions) {

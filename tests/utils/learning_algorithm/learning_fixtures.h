@@ -121,7 +121,8 @@ inline std::shared_ptr<models::V2Topic> topic(std::int64_t id, std::vector<std::
   return result;
 }
 
-inline std::shared_ptr<models::V2ExamModel> examModel(std::int64_t id, std::vector<std::shared_ptr<models::V2Topic>> topics) {
+inline std::shared_ptr<models::V2ExamModel> examModel(std::int64_t id,
+                                                      std::vector<std::shared_ptr<models::V2Topic>> topics) {
   auto result = std::make_shared<models::V2ExamModel>();
   result->id = id;
   auto part = std::make_shared<models::V2ExamModelPart>();
@@ -147,9 +148,7 @@ class FixedClock {
  public:
   explicit FixedClock(records::Instant now) { set(now); }
   ~FixedClock() { fixed_clock::restoreClock(); }
-  void set(records::Instant now) {
-    fixed_clock::standAt(now.micros);
-  }
+  void set(records::Instant now) { fixed_clock::standAt(now.micros); }
 };
 
 }  // namespace fixtures

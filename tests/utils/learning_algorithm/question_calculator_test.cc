@@ -99,7 +99,8 @@ TEST_F(QuestionCalculatorTest, customTopicTakesQuestionsOnlyFromModelsThatHoldTh
 }
 
 TEST_F(QuestionCalculatorTest, additionalQuestionNeverShowsMoreThanItsMain) {
-  calculator.updateCatalog({fixtures::catalog({fixtures::examModel(10, {fixtures::topic(100, {question(1, 2), question(2)})})})});
+  calculator.updateCatalog(
+      {fixtures::catalog({fixtures::examModel(10, {fixtures::topic(100, {question(1, 2), question(2)})})})});
   std::unordered_map<std::int64_t, double> lower = {{1, 40}, {2, 70}};
   internals(calculator).applyCapToMainQuestion(lower);
   EXPECT_EQ(lower[2], 40);
@@ -111,7 +112,8 @@ TEST_F(QuestionCalculatorTest, additionalQuestionNeverShowsMoreThanItsMain) {
 
 TEST_F(QuestionCalculatorTest, linkedPairCarriesOnePercentageThroughUpdatesAndPosts) {
   calculator.setDrivingSchool(fixtures::school(fixtures::algorithm({100, 100, 100}, 5, 1, 1, 0, 2, true)));
-  calculator.updateCatalog({fixtures::catalog({fixtures::examModel(10, {fixtures::topic(100, {question(1, 2), question(2)})})})});
+  calculator.updateCatalog(
+      {fixtures::catalog({fixtures::examModel(10, {fixtures::topic(100, {question(1, 2), question(2)})})})});
   ASSERT_EQ(calculator.linkedQuestionIDs().at(2), 1);
   auto& answers = calculator.questionProgress()->questionAnswers;
   answers.push_back(answer(utcDay(kToday - 3), true, 1, 5, "s1"));
@@ -160,16 +162,17 @@ TEST_F(QuestionCalculatorTest, progressResetsStartTheAnswerWindow) {
     calculator.questionProgress()->progressResets.push_back(r);
   };
   EXPECT_EQ(internals(calculator).startingDate(1, now, *algo).micros, base.micros);
-  reset(utcDay(kToday + 1), {});      // in the future: ignored
-  reset(utcDay(kToday - 5), {20});    // another exam model: ignored for question 1
+  reset(utcDay(kToday + 1), {});    // in the future: ignored
+  reset(utcDay(kToday - 5), {20});  // another exam model: ignored for question 1
   EXPECT_EQ(internals(calculator).startingDate(1, now, *algo).micros, base.micros);
   EXPECT_EQ(internals(calculator).startingDate(2, now, *algo).micros, utcDay(kToday - 5).micros);
-  reset(utcDay(kToday - 7), {});      // every question
+  reset(utcDay(kToday - 7), {});  // every question
   EXPECT_EQ(internals(calculator).startingDate(1, now, *algo).micros, utcDay(kToday - 7).micros);
 }
 
 TEST_F(QuestionCalculatorTest, limitForNowFollowsCapAndLock) {
-  calculator.updateCatalog({fixtures::catalog({fixtures::examModel(10, {fixtures::topic(100, {question(1), question(2), question(3)})})})});
+  calculator.updateCatalog(
+      {fixtures::catalog({fixtures::examModel(10, {fixtures::topic(100, {question(1), question(2), question(3)})})})});
   // Without an algorithm every question below 100 has reached its limit.
   EXPECT_TRUE(calculator.reachedLimitForQuestionInPeriod(1));
 
@@ -202,8 +205,9 @@ TEST_F(QuestionCalculatorTest, eachUpdateClearsTheCachesThatDependOnIt) {
     bool firstAttempt, skill, timeRank, plan, answeredDays;
   };
   auto kept = [&] {
-    return Kept{internals(calculator).firstAttemptRateCache().has_value(), internals(calculator).skillFactorCache().has_value(),
-                internals(calculator).timeRankCache().has_value(), internals(calculator).planCache().has_value() && internals(calculator).planCacheKey().has_value(),
+    return Kept{internals(calculator).firstAttemptRateCache().has_value(),
+                internals(calculator).skillFactorCache().has_value(), internals(calculator).timeRankCache().has_value(),
+                internals(calculator).planCache().has_value() && internals(calculator).planCacheKey().has_value(),
                 internals(calculator).answeredDaysCache().has_value()};
   };
   fill();
@@ -307,8 +311,8 @@ TEST_F(QuestionCalculatorTest, readsNowFromTheInjectedClock) {
 
 // The partner is the earliest catalogue question that the question names or that names it.
 TEST_F(QuestionCalculatorTest, partnerIsTheEarliestNamedOrNamingQuestion) {
-  calculator.updateCatalog({fixtures::catalog({fixtures::examModel(
-      10, {fixtures::topic(100, {question(1, 3), question(2, 1), question(3), question(4, 3)})})})});
+  calculator.updateCatalog({fixtures::catalog(
+      {fixtures::examModel(10, {fixtures::topic(100, {question(1, 3), question(2, 1), question(3), question(4, 3)})})})});
   struct Case {
     std::int64_t id;
     std::optional<std::int64_t> additionalID;
@@ -327,7 +331,8 @@ TEST_F(QuestionCalculatorTest, partnerIsTheEarliestNamedOrNamingQuestion) {
 // A long history is sorted into the maps in slices too, not only the computation per question.
 TEST_F(QuestionCalculatorTest, fullUpdateYieldsWhileSortingALongHistory) {
   calculator.setDrivingSchool(fixtures::school(fixtures::algorithm({100, 100, 100}, 5, 1, 1, 0)));
-  calculator.updateCatalog({fixtures::catalog({fixtures::examModel(10, {fixtures::topic(100, {question(1), question(2)})})})});
+  calculator.updateCatalog(
+      {fixtures::catalog({fixtures::examModel(10, {fixtures::topic(100, {question(1), question(2)})})})});
   auto& answers = calculator.questionProgress()->questionAnswers;
   for (int i = 0; i < 60'000; ++i) answers.push_back(answer(utcDay(kToday - 1), true, i % 2 ? 1 : 77));
   auto update = calculator.updateQuestionAnswers();
@@ -343,7 +348,6 @@ TEST_F(QuestionCalculatorTest, fullUpdateYieldsWhileSortingALongHistory) {
   ASSERT_EQ(unanswered.size(), 1u);
   EXPECT_EQ(unanswered[0]->id, 2);
 }
-
 
 // The topic and grade maps are built in turns of their own; a catalogue replaced in any turn
 // before they are installed leaves maps of the new catalogue, never of the old one (nor a crash

@@ -36,9 +36,10 @@ PlannerUnit unit(std::int64_t id, std::int64_t level, std::optional<std::int64_t
 }
 
 TEST(LearningPlanner, roundsMinutesToFivesAndTens) {
-  const std::pair<std::int64_t, std::int64_t> cases[] = {{0, 0},   {1, 5},   {7, 5},   {8, 10},   {19, 20},
+  const std::pair<std::int64_t, std::int64_t> cases[] = {{0, 0},   {1, 5},   {7, 5},   {8, 10},    {19, 20},
                                                          {20, 20}, {24, 20}, {25, 30}, {121, 120}, {125, 130}};
-  for (const auto& [minutes, rounded] : cases) EXPECT_EQ(learning_planner::roundLearningMinutes(minutes), rounded) << minutes;
+  for (const auto& [minutes, rounded] : cases)
+    EXPECT_EQ(learning_planner::roundLearningMinutes(minutes), rounded) << minutes;
 }
 
 TEST(LearningPlanner, daysForRisesRespectTheCapWindow) {
@@ -92,8 +93,8 @@ TEST(LearningPlanner, targetBelowOneKeepsOnlyTheRisesTheGoalNeeds) {
 
 TEST(LearningPlanner, linkedPairCountsTwoAnswersToday) {
   const auto algo = fixtures::algorithm({1, 3, 7}, 1, 1, 1, 0);
-  const LearningPlan plan =
-      buildLearningPlan(*algo, utcDay(kToday, 10), utcDay(kToday + 1), {unit(1, 0, std::nullopt, 0.5, 20, 2)}, 1.0);
+  const LearningPlan plan = buildLearningPlan(*algo, utcDay(kToday, 10), utcDay(kToday + 1),
+                                              {unit(1, 0, std::nullopt, 0.5, 20, 2)}, 1.0);
   ASSERT_EQ(plan.todayUnits.size(), 1u);
   EXPECT_EQ(plan.requiredToday, 2);
   EXPECT_NEAR(plan.totalAnswers, 8, 1e-9);
@@ -101,7 +102,8 @@ TEST(LearningPlanner, linkedPairCountsTwoAnswersToday) {
 
 TEST(LearningPlanner, impossibleOrEmptyGoals) {
   const records::Instant now = utcDay(kToday, 10);
-  const LearningPlan empty = buildLearningPlan(*fixtures::algorithm({1, 3, 7}, 1, 1, 1, 0), now, utcDay(kToday + 5), {}, 1.0);
+  const LearningPlan empty = buildLearningPlan(*fixtures::algorithm({1, 3, 7}, 1, 1, 1, 0), now, utcDay(kToday + 5), {},
+                                               1.0);
   EXPECT_TRUE(empty.reachable);
   EXPECT_EQ(empty.requiredToday, 0);
   EXPECT_EQ(empty.daysLeft, 1);
@@ -113,7 +115,8 @@ TEST(LearningPlanner, impossibleOrEmptyGoals) {
   EXPECT_EQ(never.earliestDate.micros, now.micros + 1048575 * fixtures::kMicrosPerDay);
   // A goal in the past is treated as today.
   EXPECT_EQ(buildLearningPlan(*fixtures::algorithm({1, 3, 7}, 1, 1, 1, 0), now, utcDay(kToday - 5),
-                              {unit(1, 0, std::nullopt, 0.5, 20)}, 1.0).daysLeft,
+                              {unit(1, 0, std::nullopt, 0.5, 20)}, 1.0)
+                .daysLeft,
             1);
 }
 
@@ -145,7 +148,8 @@ TEST(LearningPlanner, localMidnightKeepsCalendarDaysAcrossDaylightSaving) {
   // 28 March 2026, 10:00 in Vienna (UTC+1); three days later it is UTC+2.
   const std::int64_t march28 = fixtures::civilDay(2026, 3, 28);
   const records::Instant morning = records::Instant::local(march28 * fixtures::kMicrosPerDay + 9 * fixtures::kMicrosPerHour);
-  EXPECT_EQ(learning_planner::localMidnightPlusDays(morning, 0).micros, march28 * fixtures::kMicrosPerDay - fixtures::kMicrosPerHour);
+  EXPECT_EQ(learning_planner::localMidnightPlusDays(morning, 0).micros,
+            march28 * fixtures::kMicrosPerDay - fixtures::kMicrosPerHour);
   EXPECT_EQ(learning_planner::localMidnightPlusDays(morning, 3).micros,
             (march28 + 3) * fixtures::kMicrosPerDay - 2 * fixtures::kMicrosPerHour);
 }

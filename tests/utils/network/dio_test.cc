@@ -183,7 +183,8 @@ TEST_F(Dio, a304TheStoreCannotServeIsRepairedByOneUnconditionalResend) {
 }
 
 TEST_F(Dio, parserRotatesToTheNextAddressOnlyOnTlsFailures) {
-  LocalHttpServer plain([](SoupServerMessage* message, const testing_http::SeenRequest&) { reply(message, 200, "[1,2,3]"); });
+  LocalHttpServer plain(
+      [](SoupServerMessage* message, const testing_http::SeenRequest&) { reply(message, 200, "[1,2,3]"); });
   // A plain HTTP peer answering a TLS hello at once: the handshake fails as TLS.
   RawPeer notTls("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n", true);
   const std::string tlsToPlain = "https://127.0.0.1:" + std::to_string(notTls.port());
@@ -248,7 +249,8 @@ TEST_F(Dio, anAnswerThatDoesNotReadIsNeverKeptInTheCache) {
 TEST_F(Dio, parserBuildsQueriesAndReadsAnswersByTheAskedType) {
   std::string answer = "[]";
   std::string type = "application/json";
-  LocalHttpServer api([&](SoupServerMessage* message, const testing_http::SeenRequest&) { reply(message, 200, answer, type); });
+  LocalHttpServer api(
+      [&](SoupServerMessage* message, const testing_http::SeenRequest&) { reply(message, 200, answer, type); });
   network::DioParser parser(network::buildBaseDio(), {api.url()});
   int notified = 0;
   auto subscription = parser.addListener([&] { ++notified; });
@@ -263,8 +265,11 @@ TEST_F(Dio, parserBuildsQueriesAndReadsAnswersByTheAskedType) {
     bool fails;
   };
   const std::vector<Case> texts = {
-      {"texts", "[\"a\",\"b\"]", false}, {"null is an empty list", "null", false}, {"a number among texts", "[\"a\",1]", true},
-      {"an object for a list", "{\"a\":1}", true}, {"malformed", "[\"a\",", true},
+      {"texts", "[\"a\",\"b\"]", false},
+      {"null is an empty list", "null", false},
+      {"a number among texts", "[\"a\",1]", true},
+      {"an object for a list", "{\"a\":1}", true},
+      {"malformed", "[\"a\",", true},
   };
   for (const auto& each : texts) {
     SCOPED_TRACE(each.name);

@@ -129,7 +129,8 @@ TEST_F(ImageCache, runsTenDownloadsAtOnceAndJoinsRequestsForOneAddress) {
 TEST_F(ImageCache, theLeastRecentlyUsedLeaveBeyondTheFileLimit) {
   ImageCacheManager cache(options(3));
   std::vector<std::string> files;
-  for (const char* name : {"a.png", "b.png", "c.png"}) files.push_back(async::runUntilDone(cache.getSingleFile(server.url(name))));
+  for (const char* name : {"a.png", "b.png", "c.png"})
+    files.push_back(async::runUntilDone(cache.getSingleFile(server.url(name))));
   async::runUntilDone(cache.getSingleFile(server.url("a.png")));  // a is used again: b is now the oldest
   async::runUntilDone(cache.getSingleFile(server.url("d.png")));
   EXPECT_EQ(cache.size(), 3u);

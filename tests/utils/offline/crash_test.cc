@@ -33,8 +33,9 @@ TEST(CrashWriter, writesAnswersUntilKilled) {
   ASSERT_TRUE(offline::OfflineStore::isAvailable());
   for (int i = 0;; ++i) {
     std::string id = runName + "-" + std::to_string(i);
-    async::runUntilDone(offline::OfflineStore::instance().insertQuestionAnswer(
-        id, std::nullopt, {{"question_id", i}, {"text", std::string(200, 'x')}}));
+    async::runUntilDone(
+        offline::OfflineStore::instance().insertQuestionAnswer(id, std::nullopt,
+                                                               {{"question_id", i}, {"text", std::string(200, 'x')}}));
     std::printf("%s\n", id.c_str());
     std::fflush(stdout);
   }
@@ -111,8 +112,8 @@ TEST(DiskFull, aFullDatabaseRefusesTheWriteAndKeepsTheCommittedRows) {
   bool full = false;
   for (int i = 0; i < 2000 && !full; ++i) {
     try {
-      async::runUntilDone(store.insertQuestionAnswer("more" + std::to_string(i), std::nullopt,
-                                                     {{"blob", std::string(4000, 'x')}}));
+      async::runUntilDone(
+          store.insertQuestionAnswer("more" + std::to_string(i), std::nullopt, {{"blob", std::string(4000, 'x')}}));
     } catch (const sqlite::Error& error) {
       EXPECT_EQ(error.primaryCode(), 13);  // SQLITE_FULL
       EXPECT_NE(std::string(error.what()).find("full"), std::string::npos);

@@ -30,7 +30,8 @@ class Queue : public Sync {
   }
   // Sends and returns the failure (none when it succeeded).
   std::optional<http::RequestFailure> sendFailing(std::shared_ptr<http::Request> request) {
-    auto send = [](std::shared_ptr<http::HttpClient> c, std::shared_ptr<http::Request> r) -> async::Task<std::optional<http::RequestFailure>> {
+    auto send = [](std::shared_ptr<http::HttpClient> c,
+                   std::shared_ptr<http::Request> r) -> async::Task<std::optional<http::RequestFailure>> {
       try {
         co_await c->send(r);
       } catch (const http::RequestFailure& failure) {
@@ -63,8 +64,11 @@ TEST_F(Queue, writesLeaveWithARequestIdAndReadsWithout) {
     const char* method;
     std::optional<std::string> given;
     bool tagged;
-  } cases[] = {{"PATCH", std::nullopt, true}, {"GET", std::nullopt, false}, {"DELETE", std::string("mine"), true},
-               {"POST", std::nullopt, true}, {"PUT", std::nullopt, true}};
+  } cases[] = {{"PATCH", std::nullopt, true},
+               {"GET", std::nullopt, false},
+               {"DELETE", std::string("mine"), true},
+               {"POST", std::nullopt, true},
+               {"PUT", std::nullopt, true}};
   std::set<std::string> ids;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method);
@@ -145,7 +149,8 @@ TEST_F(Queue, aWriteThatCouldNotBeKeptIsNotReportedAsQueued) {
   auto db = run(OfflineStore::databaseOpener());
   const auto pages = std::get<std::int64_t>(run(db->connection().query("PRAGMA page_count")).front()[0]);
   run(db->connection().query("PRAGMA max_page_count = " + std::to_string(pages)));
-  auto failure = sendFailing(post(std::string(kDeadBase) + "v2/student/goal", R"({"note":")" + std::string(64 * 1024, 'x') + R"("})"));
+  auto failure = sendFailing(
+      post(std::string(kDeadBase) + "v2/student/goal", R"({"note":")" + std::string(64 * 1024, 'x') + R"("})"));
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->kind(), http::FailureKind::ConnectionError);
   EXPECT_FALSE(CustomDioOfflineQueueInterceptor::isQueued(*failure));
@@ -175,8 +180,8 @@ TEST_F(Queue, replaySendsOldestFirstDropsRefusalsAndKeepsWhatDidNotArrive) {
   EXPECT_EQ(writes[0].at("requestId").as_string(), "r1");
   EXPECT_EQ(writes[0].at("retry").as_string(), "1");
   EXPECT_TRUE(log->has("FlushOfflineQueue: Retry #1: Success r1 " + server.url("v2/student/notifications/chat/read")));
-  EXPECT_TRUE(log->has("FlushOfflineQueue: Retry #1: Dropped r2 " + server.url("v2/student/notification-topic/chat/subscription") +
-                       " (409)"));
+  EXPECT_TRUE(log->has("FlushOfflineQueue: Retry #1: Dropped r2 " +
+                       server.url("v2/student/notification-topic/chat/subscription") + " (409)"));
   EXPECT_TRUE(log->has("FlushOfflineQueue: Retry #1: Failed r3 " + std::string(kDeadBase) +
                        "v2/student/notifications/chat/read because of connectionError"));
   // The replayed request that failed again was not queued a second time.

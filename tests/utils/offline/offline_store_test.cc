@@ -141,8 +141,8 @@ TEST_F(Store, pruningRemovesOnlyOldSynchronisedRowsAndKeepsPendingFinishes) {
 TEST_F(Store, clearAllEmptiesEveryTableAndTheOwner) {
   EXPECT_TRUE(run(store().claimOwner("student-1")));
   EXPECT_FALSE(run(store().claimOwner("student-2")));
-  run(store().saveOfflineRequest(std::string("{}"), {{"Authorization", "AuthToken secret"}, {"X-Request-ID", "r"}},
-                                 "PUT", "http://127.0.0.1/v2/x", {}, "r"));
+  run(store().saveOfflineRequest(std::string("{}"), {{"Authorization", "AuthToken secret"}, {"X-Request-ID", "r"}}, "PUT",
+                                 "http://127.0.0.1/v2/x", {}, "r"));
   EXPECT_TRUE(run(store().hasUnsyncedData()));
   auto request = run(store().offlineRequests()).at(0);
   EXPECT_FALSE(request.headers.contains("Authorization"));

@@ -315,7 +315,8 @@ TEST(Reliability, everyAnswerAndTripReachesTheServerExactlyOnce) {
     // A run writes part of the answers and is killed at a random point, mostly while it writes.
     const int share = std::min(kAnswersPerRun, kAnswers - static_cast<int>(kept["A"].size()));
     note(runStudent(dir.path(), server.url(""), "r" + std::to_string(runs), share,
-                    std::chrono::milliseconds(std::uniform_int_distribution<int>(150, 900)(random) * test_timing::kSlowdown)));
+                    std::chrono::milliseconds(std::uniform_int_distribution<int>(150, 900)(random) *
+                                              test_timing::kSlowdown)));
     ++runs;
     // Halfway, once everything so far is on the server, a page of the sessions' table is
     // overwritten: the next start finds the damage and keeps the rest of the file.
@@ -380,12 +381,13 @@ TEST(Reliability, everyAnswerAndTripReachesTheServerExactlyOnce) {
   }
   // The feedback posts whose callers learnt they were lost (no store room, a refusal) count
   // nowhere; a kept one must arrive.
-  std::printf("reliability: %d runs killed, the file checked after each, a table page overwritten %d time(s); repeats "
-              "answered from the ledger %lld; feedback posts reported as not kept %zu\n",
-              runs + 1, damaged, static_cast<long long>(server.counters().at("duplicates").to_number<std::int64_t>()),
-              kept["X"].size());
-  const std::pair<const char*, const char*> kinds[] = {{"A", "answers"},   {"S", "sessions"}, {"F", "finishes"},
-                                                       {"T", "trips"},     {"C", "cars"},     {"M", "saved marks"},
+  std::printf(
+      "reliability: %d runs killed, the file checked after each, a table page overwritten %d time(s); repeats "
+      "answered from the ledger %lld; feedback posts reported as not kept %zu\n",
+      runs + 1, damaged, static_cast<long long>(server.counters().at("duplicates").to_number<std::int64_t>()),
+      kept["X"].size());
+  const std::pair<const char*, const char*> kinds[] = {{"A", "answers"},      {"S", "sessions"}, {"F", "finishes"},
+                                                       {"T", "trips"},        {"C", "cars"},     {"M", "saved marks"},
                                                        {"Q", "queued writes"}};
   for (const auto& [key, name] : kinds) {
     const Tally t = tally(name, kept[key], stored[key]);

@@ -104,8 +104,8 @@ class Sync : public ::testing::Test {
     settings.baseUrls = {server.url("")};
     settings.receiveTimeout = receiveTimeout;
     settings.signOutBound = signOutBound;
-    service = std::make_unique<SyncService>(provider, settings, useManualClock ? static_cast<async::Clock&>(clock)
-                                                                               : async::defaultClock());
+    service = std::make_unique<SyncService>(provider, settings,
+                                            useManualClock ? static_cast<async::Clock&>(clock) : async::defaultClock());
   }
   ~Sync() override {
     service->stop();

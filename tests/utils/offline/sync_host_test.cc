@@ -76,7 +76,9 @@ TEST_F(SyncHostTest, theHostGetsEachCreatedLogbookRowWithItsClientIdAndTheServer
   refs.carClientId = "car-1";
   refs.companionClientId = "comp-1";
   run(store().saveLogbookRow(LogbookTable::entry, "entry-1", OfflineOperation::create,
-                             {{"client_id", "entry-1"}, {"car_client_id", "car-1"}, {"companion_client_id", "comp-1"},
+                             {{"client_id", "entry-1"},
+                              {"car_client_id", "car-1"},
+                              {"companion_client_id", "comp-1"},
                               {"date", "2026-12-10T08:00:00.000Z"}},
                              refs));
   run(store().saveLogbookRow(LogbookTable::companion, "comp-1", OfflineOperation::create,
@@ -93,10 +95,10 @@ TEST_F(SyncHostTest, theHostGetsEachCreatedLogbookRowWithItsClientIdAndTheServer
   ASSERT_EQ(host.applied.size(), 1u);
   EXPECT_EQ(host.applied[0], (RecordingHost::Applied{"companion", "comp-1", serverIdOf(LogbookTable::companion, "comp-1")}));
   run(service->sync());
-  const std::vector<RecordingHost::Applied> expected = {
-      {"companion", "comp-1", serverIdOf(LogbookTable::companion, "comp-1")},
-      {"car", "car-1", serverIdOf(LogbookTable::car, "car-1")},
-      {"entry", "entry-1", serverIdOf(LogbookTable::entry, "entry-1")}};
+  const std::vector<RecordingHost::Applied> expected = {{"companion", "comp-1",
+                                                         serverIdOf(LogbookTable::companion, "comp-1")},
+                                                        {"car", "car-1", serverIdOf(LogbookTable::car, "car-1")},
+                                                        {"entry", "entry-1", serverIdOf(LogbookTable::entry, "entry-1")}};
   EXPECT_EQ(host.applied, expected);
   for (const auto& applied : host.applied) EXPECT_FALSE(applied.serverId.empty()) << applied.kind;
 }

@@ -52,7 +52,7 @@ TEST_F(Sync, sessionAnswersAndFinishOfflineGoOutInOnePassInOrder) {
   pass();
 
   EXPECT_EQ(routesWritten(server), (std::vector<std::string>{"postV2StudentLearningSession", "postV2StudentQuestionAnswers",
-                                                              "patchV2StudentLearningSessionFinish"}));
+                                                             "patchV2StudentLearningSessionFinish"}));
   auto session = run(store().learningSessionByAnyID("s1"));
   ASSERT_TRUE(session && session->serverId);
   EXPECT_TRUE(session->finishSynced);
@@ -90,7 +90,8 @@ TEST_F(Sync, answersGoInBatchesOfAHundredAndARefusedBatchDoesNotStopTheRest) {
     const std::string id = "a" + std::to_string(i);
     run(store().insertQuestionAnswer(id, std::nullopt, answerPayload(1 + i % 60, id)));
   }
-  server.setFault({{"route", "postV2StudentQuestionAnswers"}, {"status", 400}, {"body", {{"error", "refused"}}}, {"times", 1}});
+  server.setFault(
+      {{"route", "postV2StudentQuestionAnswers"}, {"status", 400}, {"body", {{"error", "refused"}}}, {"times", 1}});
   pass();
   EXPECT_EQ(server.counters().at("requests").at("postV2StudentQuestionAnswers").to_number<int>(), 3);
   // The refused first batch never reached the handler; the other two did.
@@ -118,7 +119,8 @@ TEST_F(Sync, serverErrorsStopThePassUntilTheRowFailedFiveTimes) {
     log->lines.clear();
     run(store().insertLearningSession("s", sessionPayload("s")));
     run(store().insertQuestionAnswer("a", std::nullopt, answerPayload(1, "a")));
-    for (int i = 0; i < c.recordedFailures; ++i) run(store().recordError(offline::SyncEntity::learningSession, "s", "earlier"));
+    for (int i = 0; i < c.recordedFailures; ++i)
+      run(store().recordError(offline::SyncEntity::learningSession, "s", "earlier"));
     server.setFault({{"route", "postV2StudentLearningSession"}, {"status", 503}, {"body", {{"error", "busy"}}}});
     service->stop();
     pass();
@@ -208,8 +210,11 @@ TEST_F(Sync, logbookEntryWaitsForItsCarAndCarsGoFirst) {
   offline::LogbookRowExtras entryRefs;
   entryRefs.carClientId = "car-1";
   run(store().saveLogbookRow(LogbookTable::entry, "entry-1", OfflineOperation::create,
-                             {{"client_id", "entry-1"}, {"car_client_id", "car-1"}, {"date", "2026-12-10T08:00:00.000Z"},
-                              {"start_kilometers", 10.0}, {"end_kilometers", 30.0}},
+                             {{"client_id", "entry-1"},
+                              {"car_client_id", "car-1"},
+                              {"date", "2026-12-10T08:00:00.000Z"},
+                              {"start_kilometers", 10.0},
+                              {"end_kilometers", 30.0}},
                              entryRefs));
   run(store().saveLogbookRow(LogbookTable::car, "car-1", OfflineOperation::create,
                              {{"client_id", "car-1"}, {"name", "Golf"}, {"license_plate", "G-1"}}));
@@ -242,9 +247,9 @@ TEST_F(Sync, logbookEntryWaitsWhileItsCompanionIsRefused) {
   refs.companionClientId = "comp-1";
   run(store().saveLogbookRow(LogbookTable::companion, "comp-1", OfflineOperation::create,
                              {{"client_id", "comp-1"}, {"firstname", "Eva"}, {"surname", "Maier"}}));
-  run(store().saveLogbookRow(LogbookTable::entry, "entry-1", OfflineOperation::create,
-                             {{"client_id", "entry-1"}, {"companion_client_id", "comp-1"}, {"date", "2026-12-10T08:00:00.000Z"}},
-                             refs));
+  run(store().saveLogbookRow(
+      LogbookTable::entry, "entry-1", OfflineOperation::create,
+      {{"client_id", "entry-1"}, {"companion_client_id", "comp-1"}, {"date", "2026-12-10T08:00:00.000Z"}}, refs));
   pass();
   pass();
   EXPECT_TRUE(writesOn(server, "postV2StudentLogbookEntry").empty());
@@ -259,7 +264,8 @@ TEST_F(Sync, logbookUpdateAndDeleteAnsweredWith404CountAsDoneButACreateDoesNot) 
   using offline::OfflineOperation;
   offline::LogbookRowExtras gone;
   gone.serverId = "no-such-car";
-  run(store().saveLogbookRow(LogbookTable::car, "upd", OfflineOperation::update, {{"name", "x"}, {"license_plate", "y"}}, gone));
+  run(store().saveLogbookRow(LogbookTable::car, "upd", OfflineOperation::update, {{"name", "x"}, {"license_plate", "y"}},
+                             gone));
   run(store().saveLogbookRow(LogbookTable::companion, "del", OfflineOperation::remove, {}, [] {
     offline::LogbookRowExtras e;
     e.serverId = "no-such-companion";
@@ -290,13 +296,15 @@ TEST_F(Sync, aCreateAnsweredWithoutAnIdStaysPendingAndNothingGoesWithAnEmptyId) 
   offline::LogbookRowExtras ofCar;
   ofCar.carClientId = "car-1";
   run(store().saveLogbookRow(LogbookTable::entry, "entry-1", OfflineOperation::create,
-                             {{"client_id", "entry-1"}, {"car_client_id", "car-1"}, {"date", "2026-12-10T08:00:00.000Z"}}, ofCar));
+                             {{"client_id", "entry-1"}, {"car_client_id", "car-1"}, {"date", "2026-12-10T08:00:00.000Z"}},
+                             ofCar));
   run(store().insertLearningSession("old", sessionPayload("old")));
   run(store().markLearningSessionSynced("old", ""));
   run(store().markLearningSessionFinished("old", records::Instant::utc(clock.wallNow())));
   offline::LogbookRowExtras empty;
   empty.serverId = "";
-  run(store().saveLogbookRow(LogbookTable::car, "old-car", OfflineOperation::update, {{"name", "x"}, {"license_plate", "y"}}, empty));
+  run(store().saveLogbookRow(LogbookTable::car, "old-car", OfflineOperation::update, {{"name", "x"}, {"license_plate", "y"}},
+                             empty));
 
   server.setFault({{"route", "postV2StudentLearningSession"}, {"status", 200}, {"body", json::object{}}});
   server.setFault({{"route", "postV2StudentLogbookCar"}, {"status", 200}, {"body", {{"id", ""}, {"client_id", "car-1"}}}});
@@ -314,8 +322,8 @@ TEST_F(Sync, aCreateAnsweredWithoutAnIdStaysPendingAndNothingGoesWithAnEmptyId) 
   server.clearFaults();
   pass();
   EXPECT_EQ(routesWritten(server), (std::vector<std::string>{"postV2StudentLearningSession", "postV2StudentQuestionAnswers",
-                                                              "patchV2StudentLearningSessionFinish", "postV2StudentLogbookCar",
-                                                              "postV2StudentLogbookEntry"}));
+                                                             "patchV2StudentLearningSessionFinish",
+                                                             "postV2StudentLogbookCar", "postV2StudentLogbookEntry"}));
   const auto carOnServer = run(store().logbookRowByAnyID(LogbookTable::car, "car-1"));
   ASSERT_TRUE(carOnServer->serverId);
   auto logbook = server.get("v2/student/logbook", std::string(server_test::kLukasToken)).json();
@@ -409,11 +417,11 @@ TEST_F(Sync, passWalksEveryKindInItsOrder) {
   std::vector<std::string> order;
   for (const auto& route : routesWritten(server))
     if (order.empty() || order.back() != route) order.push_back(route);
-  EXPECT_EQ(order, (std::vector<std::string>{"postV2StudentLearningSession", "postV2StudentQuestionAnswers",
-                                             "postV2StudentLogbookCar", "patchV2StudentLogbookApplicantSignature",
-                                             "putV2StudentQuestionSave", "postV2StudentLearningResourcesView",
-                                             "patchV2StudentGoal", "patchV2StudentNotificationsRead",
-                                             "putV2StudentNotificationTopicSubscription"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"postV2StudentLearningSession", "postV2StudentQuestionAnswers",
+                                      "postV2StudentLogbookCar", "patchV2StudentLogbookApplicantSignature",
+                                      "putV2StudentQuestionSave", "postV2StudentLearningResourcesView", "patchV2StudentGoal",
+                                      "patchV2StudentNotificationsRead", "putV2StudentNotificationTopicSubscription"}));
   EXPECT_FALSE(run(store().hasUnsyncedData())) << ::testing::PrintToString(log->lines);
   EXPECT_FALSE(service->dueAt());
 }

@@ -25,7 +25,9 @@ const bool kNewYorkZone = [] {
 
 records::Instant at(const char* iso) { return records::parseIso8601(iso); }
 // Midnight UTC of a day of March 2026; day 0 is the last of February.
-records::Instant march(int day) { return records::Instant::utc(at("2026-03-01T00:00:00Z").micros + (day - 1) * 86'400'000'000LL); }
+records::Instant march(int day) {
+  return records::Instant::utc(at("2026-03-01T00:00:00Z").micros + (day - 1) * 86'400'000'000LL);
+}
 DateRange days(int from, int to) { return {march(from), march(to)}; }
 
 std::string describe(const std::vector<DateRange>& ranges) {
@@ -240,13 +242,14 @@ TEST(CalendarDataSource, remapEndToStartDayKeepsTheStartsDateUnlessThatEndsBefor
       {at("2026-03-01T23:00:00Z"), at("2026-03-02T00:30:00Z"), "2026-03-02T00:30:00.000Z"},
       // Local instants are read on the device's clock: 10:00 on 7 March (EST) and 11:00 on
       // 9 March (EDT) in New York give 11:00 on 7 March, 16:00 UTC.
-      {records::Instant::local(at("2026-03-07T15:00:00Z").micros), records::Instant::local(at("2026-03-09T15:00:00Z").micros),
-       "2026-03-07T16:00:00.000Z"},
+      {records::Instant::local(at("2026-03-07T15:00:00Z").micros),
+       records::Instant::local(at("2026-03-09T15:00:00Z").micros), "2026-03-07T16:00:00.000Z"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(records::CustomDateTimeConverter::toJson(remapEndToStartDay(c.start, c.end)), c.expected)
         << records::CustomDateTimeConverter::toJson(c.start);
-  EXPECT_FALSE(remapEndToStartDay(records::Instant::local(at("2026-03-07T15:00:00Z").micros), at("2026-03-07T18:00:00Z")).isUtc);
+  EXPECT_FALSE(
+      remapEndToStartDay(records::Instant::local(at("2026-03-07T15:00:00Z").micros), at("2026-03-07T18:00:00Z")).isUtc);
 }
 
 template <class T>
@@ -346,12 +349,13 @@ TEST(EmployeeCalendarDataSource, asksForTheRangesDaysAndMapsTheAnswerInCalendarO
     return answered(models::EmployeeAppointments::fromJson(records::parseJson(R"({
       "driving_lessons": [{"id": "d10", "start": "2026-03-10T08:00:00Z", "end": "2026-03-10T09:00:00Z",
         "edges": {"driving_lesson_students": [{"id": "p", "edges": {"driving_lesson_types": [{"id": "t", "designation": ")" +
-                                                                    type + R"("}]}}]}}],
+                                                                              type + R"("}]}}]}}],
       "exam_lists": [{"id": "e)" + start + R"(", "start": "2026-03-10T07:00:00Z", "end": "2026-03-10T11:00:00Z"}],
       "courses": [{"id": "k", "name": "Intensivkurs", "edges": {"course_lessons": [
         {"id": "c)" + start + R"(", "start": "2026-03-10T06:00:00Z", "end": "2026-03-10T07:00:00Z"}]}}],
       "employee_time_entries": [{"id": "t)" + start + R"(", "start": "2026-03-10T05:00:00Z", "end": "2026-03-10T06:00:00Z"}]
-    })").as_object()));
+    })")
+                                                               .as_object()));
   };
   auto employee = std::make_shared<schemas::Employee>();
   employee->id = "emp-7";

@@ -26,11 +26,11 @@ TEST(TavikCalendarRules, todayOpensTwoHoursEarlierButNeverOnTheDayBefore) {
     const char* now;
     CalendarMoment shown;
   };
-  for (const Case& c : {Case{"2027-01-12T09:30:00-05:00", {{2027, 1, 12}, 7 * 60 + 30}},
-                        Case{"2027-01-12T01:15:00-05:00", {{2027, 1, 11}, 0}},
-                        Case{"2027-01-12T02:00:00-05:00", {{2027, 1, 12}, 0}},
-                        Case{"2027-01-12T23:59:00-05:00", {{2027, 1, 12}, 21 * 60 + 59}},
-                        Case{"2027-01-01T00:30:00-05:00", {{2026, 12, 31}, 0}}}) {
+  for (const Case& c :
+       {Case{"2027-01-12T09:30:00-05:00", {{2027, 1, 12}, 7 * 60 + 30}},
+        Case{"2027-01-12T01:15:00-05:00", {{2027, 1, 11}, 0}}, Case{"2027-01-12T02:00:00-05:00", {{2027, 1, 12}, 0}},
+        Case{"2027-01-12T23:59:00-05:00", {{2027, 1, 12}, 21 * 60 + 59}},
+        Case{"2027-01-01T00:30:00-05:00", {{2026, 12, 31}, 0}}}) {
     EXPECT_EQ(nowTwoHoursAgo(at(c.now)), c.shown) << c.now;
   }
 }
@@ -47,10 +47,13 @@ TEST(TavikCalendarRules, onlyLessonsOpenAPageAndTheSimpleCardPrefersNotesOverThe
     edit(a);
     return a;
   };
-  const TavikAppointment course = with([](TavikAppointment& a) { a.courseLesson = std::make_shared<schemas::CourseLesson>(); });
-  const TavikAppointment driving = with([](TavikAppointment& a) { a.drivingLesson = std::make_shared<schemas::DrivingLesson>(); });
+  const TavikAppointment course = with(
+      [](TavikAppointment& a) { a.courseLesson = std::make_shared<schemas::CourseLesson>(); });
+  const TavikAppointment driving = with(
+      [](TavikAppointment& a) { a.drivingLesson = std::make_shared<schemas::DrivingLesson>(); });
   const TavikAppointment exam = with([](TavikAppointment& a) { a.examList = std::make_shared<schemas::ExamList>(); });
-  const TavikAppointment time = with([](TavikAppointment& a) { a.employeeTimeEntry = std::make_shared<schemas::EmployeeTimeEntry>(); });
+  const TavikAppointment time = with(
+      [](TavikAppointment& a) { a.employeeTimeEntry = std::make_shared<schemas::EmployeeTimeEntry>(); });
   EXPECT_EQ(appointmentTarget(course), AppointmentTarget::courseLesson);
   EXPECT_EQ(appointmentTarget(driving), AppointmentTarget::drivingLesson);
   EXPECT_EQ(appointmentTarget(exam), AppointmentTarget::none);

@@ -54,7 +54,8 @@ std::shared_ptr<models::EmployeeAppointments> fixture() {
     "courses": [],
     "employee_time_entries": [{"id": "te-1", "name": "Büro", "start": "2027-01-13T19:00:00Z", "end": "2027-01-13T20:00:00Z"},)" +
                                                                    crowded + R"(]
-  })").as_object());
+  })")
+                                                    .as_object());
 }
 
 class TavikCalendarWindow : public ::testing::Test {
@@ -78,7 +79,8 @@ class TavikCalendarWindow : public ::testing::Test {
   TavikCalendar& open() {
     auto employee = std::make_shared<schemas::Employee>();
     employee->id = "emp-1";
-    auto fetch = [this](std::string id, std::string start, std::string end) -> async::Task<std::shared_ptr<models::EmployeeAppointments>> {
+    auto fetch = [this](std::string id, std::string start,
+                        std::string end) -> async::Task<std::shared_ptr<models::EmployeeAppointments>> {
       asked.push_back(id + " " + start + " " + end);
       co_return fixture();
     };
@@ -216,7 +218,8 @@ TEST_F(TavikCalendarWindow, aDrivingLessonOpensItsLessonPageAndAnExamListOpensNo
 
 TEST_F(TavikCalendarWindow, theSimpleCalendarStartsWithTheScheduleAndATappedDayOpensTheDayView) {
   auto student = std::make_shared<StudentCalendarDataSource>(records::List<schemas::CourseLesson>{},
-                                                             fixture()->drivingLessons, fixture()->examLists, intl::kTextsAsWritten);
+                                                             fixture()->drivingLessons, fixture()->examLists,
+                                                             intl::kTextsAsWritten);
   TavikSimpleDayCalendar* simple = nullptr;
   navigator.push(std::make_unique<toolkit::FadeRoute>([&] {
     simple = Gtk::manage(new TavikSimpleDayCalendar(provider, student, clock));

@@ -24,8 +24,7 @@ namespace {
 
 using toolkit::Color;
 
-std::shared_ptr<models::V2LearningAlgorithmCompartment> compartment(std::string type, std::string light,
-                                                                    std::string dark) {
+std::shared_ptr<models::V2LearningAlgorithmCompartment> compartment(std::string type, std::string light, std::string dark) {
   auto c = std::make_shared<models::V2LearningAlgorithmCompartment>();
   c->type = std::move(type);
   c->colorLight = std::move(light);
@@ -82,7 +81,7 @@ TEST(LearningStreakChip, tooltipNamesTheDaysOnceLearnedToday) {
     std::optional<std::string> tooltip;
   };
   const std::vector<Case> cases = {
-      {1, true, "1 Tag Lernserie"}, {2, true, "2 Tage Lernserie"}, {0, true, "0 Tage Lernserie"},
+      {1, true, "1 Tag Lernserie"},    {2, true, "2 Tage Lernserie"}, {0, true, "0 Tage Lernserie"},
       {14, true, "14 Tage Lernserie"}, {5, false, std::nullopt},
   };
   openPreferences("home-widgets-test");
@@ -115,8 +114,8 @@ TEST(LearnRecommendedCard, presetFollowsTheGoalPercentage) {
     home::RecommendedPreset preset;
   };
   const std::vector<Case> cases = {
-      {0, {{3}, 10}},        {29.99, {{3}, 10}},    {30, {{3, 2}, 20}}, {59.99, {{3, 2}, 20}},
-      {60, {{1, 2, 3}, 30}}, {100, {{1, 2, 3}, 30}},
+      {0, {{3}, 10}},        {29.99, {{3}, 10}},    {30, {{3, 2}, 20}},
+      {59.99, {{3, 2}, 20}}, {60, {{1, 2, 3}, 30}}, {100, {{1, 2, 3}, 30}},
   };
   for (const auto& c : cases) EXPECT_EQ(home::recommendedPreset(c.percentage), c.preset) << c.percentage;
 }
@@ -379,8 +378,8 @@ TEST_F(TopicsCardShown, aGivenColourReplacesTheGradeColour) {
   EXPECT_EQ(card.shade(), Color(0xFF123456));
   // Without a colour: the colour of the topic's grade in the school's scale.
   home::TopicCard graded(provider, topic);
-  const auto scale = home::DrivingSchoolColors::regularCompartmentsColors(
-      *provider.questionCalculator.algorithm(), home::themeAround(graded));
+  const auto scale = home::DrivingSchoolColors::regularCompartmentsColors(*provider.questionCalculator.algorithm(),
+                                                                          home::themeAround(graded));
   EXPECT_EQ(graded.shade(), home::gradeColor(scale, graded.content().grade, home::themeAround(graded)));
   const auto content = home::topicCardContent(provider, *topic);
   EXPECT_NE(content.subtitle.find("Fragen"), std::string::npos);

@@ -76,8 +76,8 @@ TEST_F(PracticeAreasShown, purchasePageShowsTheOfferAndClosesWithThePaymentsResu
   navigator.push(std::make_unique<toolkit::FadeRoute>([] { return Gtk::manage(new Gtk::Label("Übungsplätze")); }));
   std::vector<std::any> results;
   navigator.push(std::make_unique<toolkit::FadeRoute>([&] {
-                   return Gtk::manage(new home::PracticeAreaPurchaseScreen(
-                       area, offer, [&log](auto, auto) { return payWith(&log); }));
+                   return Gtk::manage(
+                       new home::PracticeAreaPurchaseScreen(area, offer, [&log](auto, auto) { return payWith(&log); }));
                  }),
                  [&](std::any result) { results.push_back(std::move(result)); });
   display().show(navigator);

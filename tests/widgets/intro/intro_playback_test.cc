@@ -45,7 +45,8 @@ struct Stage {
   }
   // The overlay drawn alone into a picture: the colour at (x, y).
   std::uint32_t overlayPixel(int x, int y) {
-    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, overlay->get_allocated_width(), overlay->get_allocated_height());
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, overlay->get_allocated_width(),
+                                               overlay->get_allocated_height());
     auto cr = Cairo::Context::create(surface);
     gtk_widget_draw(GTK_WIDGET(overlay->gobj()), cr->cobj());
     surface->flush();

@@ -51,9 +51,9 @@ TEST(SceneTiming, aCoinSceneRuns430MillisecondsLonger) {
   }
   EXPECT_EQ(VintalIntro().duration().count(), 3330);
   EXPECT_EQ(SulkaIntro().duration().count(), 3330);
-  for (std::shared_ptr<FlyAndDriveScene> plain : std::vector<std::shared_ptr<FlyAndDriveScene>>{
-           std::make_shared<HalvendrupIntro>(), std::make_shared<JorviIntro>(), std::make_shared<WenlowIntro>(),
-           std::make_shared<QuorelIntro>()})
+  for (std::shared_ptr<FlyAndDriveScene> plain :
+       std::vector<std::shared_ptr<FlyAndDriveScene>>{std::make_shared<HalvendrupIntro>(), std::make_shared<JorviIntro>(),
+                                                      std::make_shared<WenlowIntro>(), std::make_shared<QuorelIntro>()})
     EXPECT_EQ(plain->duration().count(), 2900);
 }
 
@@ -191,7 +191,8 @@ TEST(WhitelabelIntro, picksTheFlavoursSceneOnlyForItsHeaderPicture) {
     WhitelabelImageMode mode;
     bool has;
   };
-  const Case cases[] = {{Flavor::halvendrup, WhitelabelImageMode::svg, true}, {Flavor::jorvi, WhitelabelImageMode::svg, true},
+  const Case cases[] = {{Flavor::halvendrup, WhitelabelImageMode::svg, true},
+                        {Flavor::jorvi, WhitelabelImageMode::svg, true},
                         // clang-format off
                         {Flavor::vintal, WhitelabelImageMode::svg, true},     {Flavor::sulka, WhitelabelImageMode::png, true},
                         {Flavor::sulka, WhitelabelImageMode::svg, false},     {Flavor::quorel, WhitelabelImageMode::png, true},

@@ -72,7 +72,8 @@ TEST(NalvoriaIntro, theSignDipsFliesLandsAndSwingsWhileTheLettersPopUp) {
   const auto before = NalvoriaIntro::sign(0, h, kScreen);
   EXPECT_NEAR(before.position.x, 400 + 192.5 / 3 - 64, 1e-9) << "starts on the launch image";
   double deepest = 0;
-  for (double t = 430; t <= 600; t += 1) deepest = std::max(deepest, NalvoriaIntro::sign(t, h, kScreen).position.y - before.position.y);
+  for (double t = 430; t <= 600; t += 1)
+    deepest = std::max(deepest, NalvoriaIntro::sign(t, h, kScreen).position.y - before.position.y);
   EXPECT_NEAR(deepest, 6, 0.01) << "dips by up to 6 pixels";
   EXPECT_NEAR(NalvoriaIntro::sign(600, h, kScreen).position.y, before.position.y, 1e-9) << "leaves at 600 ms";
   const auto landed = NalvoriaIntro::sign(1180, h, kScreen);
@@ -266,7 +267,8 @@ TEST_F(ProductIntros, theHomePageIsRevealedTwoFramesAfterItIsShown) {
   EXPECT_TRUE(reveal.showsLaunchLayer());
   ui.screenshot("first-frame");
   ASSERT_TRUE(ui.waitUntil([&] { return startedInFrame.size() >= 4; }));
-  EXPECT_FALSE(startedInFrame[0] || startedInFrame[1]) << "the first two frames show the page at 97 % under the launch layer";
+  EXPECT_FALSE(startedInFrame[0] || startedInFrame[1])
+      << "the first two frames show the page at 97 % under the launch layer";
   EXPECT_TRUE(startedInFrame[3]) << "the third frame starts the reveal";
   clock.advance(150ms);
   ui.waitForFrame(2);

@@ -61,7 +61,8 @@ class QuestionLists : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     harness();
-    const std::string dir = (std::filesystem::temp_directory_path() / ("question-lists-test-" + std::to_string(getpid()))).string();
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("question-lists-test-" + std::to_string(getpid()))).string();
     std::filesystem::remove_all(dir);
     ui::Preference::resetForTesting({dir + "/preferences.json", std::make_shared<ui::MemorySecretStore>()});
     run(ui::Preference::init());

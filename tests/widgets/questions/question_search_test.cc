@@ -310,8 +310,9 @@ class PairedSource : public QuestionSearchSource, public learning_algorithm::Que
 // The list's order (3 names 4 as its additional question, 7 names 8; 5 and 6 are linked):
 // percentages 0: 7; 20: 1 2 4 5 6 9 10 12; 50: 3 11; 90: 8.
 const std::vector<PairedSource::Row> kPairedRows = {
-    {1, 20, 0.90}, {2, 20, 0.40}, {3, 50, 0.50, 4}, {4, 20, 0.60, std::nullopt, 2}, {5, 20, 0.70}, {6, 20, 0.30},
-    {7, 0, 0.80, 8}, {8, 90, 0.50}, {9, 20, 0.35}, {10, 20, 0.95}, {11, 50, 0.45}, {12, 20, 0.55},
+    {1, 20, 0.90}, {2, 20, 0.40},  {3, 50, 0.50, 4}, {4, 20, 0.60, std::nullopt, 2},
+    {5, 20, 0.70}, {6, 20, 0.30},  {7, 0, 0.80, 8},  {8, 90, 0.50},
+    {9, 20, 0.35}, {10, 20, 0.95}, {11, 50, 0.45},   {12, 20, 0.55},
 };
 
 TEST(QuestionSearch, equalPercentagesKeepTheListsOrderAndPairsStandTogether) {
@@ -428,7 +429,8 @@ TEST(TopicSorts, orderTopicsByAveragePercentOrQuestionCount) {
   for (const auto& c : cases) {
     SCOPED_TRACE(toString(c.sort));
     std::vector<Topic> topics = {{1, 80, 5}, {2, 10, 12}, {3, 50, 40}};
-    sortTopics(topics, c.sort, [](const Topic& t) { return t.percent; }, [](const Topic& t) { return t.count; });
+    sortTopics(
+        topics, c.sort, [](const Topic& t) { return t.percent; }, [](const Topic& t) { return t.count; });
     std::vector<int> order;
     for (const auto& t : topics) order.push_back(t.id);
     EXPECT_EQ(order, c.expected);

@@ -43,12 +43,16 @@ class AnimationBundle {
     name.push_back('\0');
     _root = g_mkdtemp(name.data());
     g_mkdir_with_parents(Glib::build_filename(_root, "assets", "animations").c_str(), 0700);
-    write("tab_icons.riv", FakeRuntime::fileText({{"car", 24, 24}, {"school", 24, 24}, {"menu_book", 24, 24}},
-                                                 {{"icon", {"select"}}}));
+    write("tab_icons.riv",
+          FakeRuntime::fileText({{"car", 24, 24}, {"school", 24, 24}, {"menu_book", 24, 24}}, {{"icon", {"select"}}}));
     write("empty_states.riv", FakeRuntime::fileText({{"quiz", 53, 53}, {"event_busy", 53, 53}}, {{"idle", {}}}));
-    write("onboarding.riv", FakeRuntime::fileText({{"ticket_body", 240, 190}, {"ticket_details", 240, 190}}, {{"hero", {}}}));
-    write("booking.riv", FakeRuntime::fileText({{"cal_shadow", 29, 21}, {"cal_sheet", 29, 21}, {"cal_days", 29, 21},
-                                                {"cal_primary", 29, 21}, {"cal_white", 29, 21}},
+    write("onboarding.riv",
+          FakeRuntime::fileText({{"ticket_body", 240, 190}, {"ticket_details", 240, 190}}, {{"hero", {}}}));
+    write("booking.riv", FakeRuntime::fileText({{"cal_shadow", 29, 21},
+                                                {"cal_sheet", 29, 21},
+                                                {"cal_days", 29, 21},
+                                                {"cal_primary", 29, 21},
+                                                {"cal_white", 29, 21}},
                                                {{"appear", {}}}));
     write("broken.riv", "RIVE\x01 not an animation");
     bundle = std::make_unique<assets::AssetBundle>(_root);
@@ -64,9 +68,7 @@ class AnimationBundle {
 
 class AnimationControls : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    ui_test::openDisplay();
-  }
+  static void SetUpTestSuite() { ui_test::openDisplay(); }
   // Loads may still run on a worker after a test: the bundle lives for the whole run.
   static AnimationBundle& files() {
     static AnimationBundle* instance = new AnimationBundle();
@@ -211,7 +213,8 @@ TEST_F(AnimationControls, failuresLeaveThePlaceholderForGood) {
   std::vector<TavikRive*> players;
   int callbacks = 0;
   for (const auto& c : cases) {
-    players.push_back(Gtk::manage(new TavikRive(c.asset, c.artboard, c.machine, placeholder(c.what), [&](auto) { callbacks++; })));
+    players.push_back(
+        Gtk::manage(new TavikRive(c.asset, c.artboard, c.machine, placeholder(c.what), [&](auto) { callbacks++; })));
     row->pack_start(*players.back(), false, false);
   }
   auto* good = Gtk::manage(new TavikRive("assets/animations/tab_icons.riv", "car", "icon", placeholder("ok")));
@@ -335,9 +338,9 @@ TEST_F(AnimationControls, layersTakeTheirBoxEmptyUntilTheDelayThenPlayEachInItsC
   std::vector<std::string> order;
   for (const auto& record : fake->controllers()) order.push_back(record->artboard + "/" + record->stateMachine);
   // The calendar has no delay and plays first.
-  EXPECT_EQ(order, (std::vector<std::string>{"cal_shadow/appear", "cal_sheet/appear", "cal_days/appear",
-                                             "cal_primary/appear", "cal_white/appear", "ticket_body/hero",
-                                             "ticket_details/hero"}))
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"cal_shadow/appear", "cal_sheet/appear", "cal_days/appear", "cal_primary/appear",
+                                      "cal_white/appear", "ticket_body/hero", "ticket_details/hero"}))
       << "layers in list order, the first at the bottom";
   EXPECT_EQ(fake->decodeCount("assets/animations/booking.riv"), 1) << "all layers share their file";
   const double ratio = double(booking->layers().get_allocated_width()) / booking->layers().get_allocated_height();
@@ -371,8 +374,9 @@ TEST(TavikEmoji, fallsBackToTheBundledColourEmojiFamily) {
 
 TEST(OrvixTabIcon, thePicturesCurrentColourIsTheTabsColour) {
   const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\"><path fill=\"currentColor\" d=\"M0 0h1v1z\"/></svg>";
-  EXPECT_EQ(OrvixTabIcon::pictureText(svg, toolkit::Color(0xFF1565C0)),
-            "<svg color=\"#1565C0\" xmlns=\"http://www.w3.org/2000/svg\"><path fill=\"currentColor\" d=\"M0 0h1v1z\"/></svg>");
+  EXPECT_EQ(
+      OrvixTabIcon::pictureText(svg, toolkit::Color(0xFF1565C0)),
+      "<svg color=\"#1565C0\" xmlns=\"http://www.w3.org/2000/svg\"><path fill=\"currentColor\" d=\"M0 0h1v1z\"/></svg>");
   EXPECT_NE(OrvixTabIcon::pictureText(svg, toolkit::Color(0x80000000)).find("opacity=\"0.5"), std::string::npos);
   EXPECT_EQ(OrvixTabIcon::pictureText("not a picture", toolkit::Color(0xFF000000)), "");
 }

@@ -113,8 +113,8 @@ TEST_F(BasicLayoutView, systemModeAndNoStyleLeaveTheWindowAloneAndOrientationsGo
   };
   const std::vector<DeviceOrientation> all{DeviceOrientation::portraitUp, DeviceOrientation::portraitDown,
                                            DeviceOrientation::landscapeLeft, DeviceOrientation::landscapeRight};
-  for (const Case& c : {Case{std::nullopt, std::nullopt, {DeviceOrientation::portraitUp}},
-                        Case{ThemeMode::system, all, all}}) {
+  for (const Case& c :
+       {Case{std::nullopt, std::nullopt, {DeviceOrientation::portraitUp}}, Case{ThemeMode::system, all, all}}) {
     setPreferredOrientations({});
     BasicLayoutOptions options;
     options.themeMode = c.mode;

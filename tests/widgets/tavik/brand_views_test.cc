@@ -104,8 +104,8 @@ TEST_F(BrandViews, bannerWaveScreenAndEmptyViewInBothThemes) {
       auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
       body->set_margin_top(72);
       body->pack_start(*Gtk::manage(new AppBanner()), false, false);
-      auto* empty = Gtk::manage(new TavikEmptyView("edit-find-symbolic", "Keine Artikel gefunden",
-                                                   theme.scheme.toToolkit().primary));
+      auto* empty = Gtk::manage(
+          new TavikEmptyView("edit-find-symbolic", "Keine Artikel gefunden", theme.scheme.toToolkit().primary));
       empty->set_margin_top(120);
       body->pack_start(*empty, false, false);
       BaseWaveScreen screen(body, 240, waveConfig(theme.scheme, theme.scaffoldBackground, !isDark), clock);
@@ -131,7 +131,9 @@ TEST_F(BrandViews, hiDpiKeepsLogicalSizesAndDrawsSharp) {
   page->pack_start(*bar, false, false);
   ui::SimpleButtonOptions narrower;
   narrower.minimumWidth = 300;
-  page->pack_start(*Gtk::manage(new ui::SimpleButton("Speichern", [] {}, narrower)), false, false);
+  page->pack_start(*Gtk::manage(new ui::SimpleButton(
+                       "Speichern", [] {}, narrower)),
+                   false, false);
   BannerDialogOptions dialog;
   dialog.message = std::string("Scharf auf jedem Bildschirm.");
   page->pack_start(*Gtk::manage(new BannerDialog("Hinweis", dialog)), false, false);

@@ -83,13 +83,14 @@ TEST_F(Dialogs, eachFailureShowsItsBannerWithDetails) {
        "Beim Bearbeiten Deiner Anfrage ist auf dem Server ein Fehler aufgetreten (db down).", ""},
       {"500 without an error text", std::make_exception_ptr(answered(500, R"({"other":1})")), "Server Fehler",
        "Beim Bearbeiten Deiner Anfrage ist auf dem Server ein Fehler aufgetreten (unknown error).", ""},
-      {"500 with an HTML page", std::make_exception_ptr(answered(500, "<html>Bad Gateway</html>")),
-       "Unbekannter Fehler", "Ein unerwarteter Fehler trat auf.", ""},
-      {"500 whose error is no text", std::make_exception_ptr(answered(500, R"({"error":5})")), "Unbekannter Fehler", "",
+      {"500 with an HTML page", std::make_exception_ptr(answered(500, "<html>Bad Gateway</html>")), "Unbekannter Fehler",
+       "Ein unerwarteter Fehler trat auf.", ""},
+      {"500 whose error is no text", std::make_exception_ptr(answered(500, R"({"error":5})")), "Unbekannter Fehler", "", ""},
+      {"403", std::make_exception_ptr(answered(403, "")), "Aktion nicht erlaubt", "Diese Aktion kannst du nicht ausführen.",
        ""},
-      {"403", std::make_exception_ptr(answered(403, "")), "Aktion nicht erlaubt", "Diese Aktion kannst du nicht ausführen.", ""},
-      {"socket failure", std::make_exception_ptr(http::RequestFailure(http::FailureKind::ConnectionError, "refused", "",
-                                                                      http::InnerError::Socket)),
+      {"socket failure",
+       std::make_exception_ptr(
+           http::RequestFailure(http::FailureKind::ConnectionError, "refused", "", http::InnerError::Socket)),
        "Keine Internetverbindung", offline, ""},
       {"other connection error",
        std::make_exception_ptr(http::RequestFailure(http::FailureKind::ConnectionError, "x", "", http::InnerError::Other)),
@@ -200,8 +201,8 @@ TEST_F(Dialogs, infoDialogRunsConfirmAfterClosingButNotWhenDismissed) {
 
 TEST_F(Dialogs, confirmDialogKeepsFocusInsideAndRunsTheChosenAction) {
   std::string chosen;
-  auto task = tavik::confirmDialog([&] { chosen = "cancel"; }, [&] { chosen = "confirm"; }, page,
-                                     "Wirklich löschen?", std::string("Löschen"), std::string("Ja, löschen"));
+  auto task = tavik::confirmDialog([&] { chosen = "cancel"; }, [&] { chosen = "confirm"; }, page, "Wirklich löschen?",
+                                   std::string("Löschen"), std::string("Ja, löschen"));
   task.start();
   ui.waitForFrame(2);
   EXPECT_TRUE(task.done()) << "ends once the dialog is open";

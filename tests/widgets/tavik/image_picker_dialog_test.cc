@@ -116,7 +116,8 @@ TEST_F(ImagePickerDialog, aCancelInThePickerOrTheCropperLeavesTheDialogOpen) {
 TEST_F(ImagePickerDialog, theDesktopHasNoCameraAndTheDialogShowsInTheDarkTheme) {
   auto desktop = desktopImagePicker();
   std::optional<std::optional<std::string>> result;
-  async::spawn([](std::shared_ptr<ImagePicker> p, Gtk::Widget* at, std::optional<std::optional<std::string>>* out) -> async::Task<void> {
+  async::spawn([](std::shared_ptr<ImagePicker> p, Gtk::Widget* at,
+                  std::optional<std::optional<std::string>>* out) -> async::Task<void> {
     *out = co_await p->pick(ImageSource::camera, *at);
   }(desktop, &page, &result));
   ASSERT_TRUE(ui.waitUntil([&] { return result.has_value(); }));

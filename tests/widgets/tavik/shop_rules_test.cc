@@ -21,8 +21,8 @@ TEST(ShopRules, euroAmountsHaveTwoDecimalsACommaAndNoThousandsSeparator) {
   const struct {
     double amount;
     const char* text;
-  } cases[] = {{12.5, "12,50 €"}, {1234, "1234,00 €"}, {-3, "-3,00 €"}, {0, "0,00 €"}, {-12.5, "-12,50 €"}, {0.005, "0,01 €"},
-               {1234567.891, "1234567,89 €"}};
+  } cases[] = {{12.5, "12,50 €"}, {1234, "1234,00 €"},          {-3, "-3,00 €"}, {0, "0,00 €"}, {-12.5, "-12,50 €"},
+               {0.005, "0,01 €"}, {1234567.891, "1234567,89 €"}};
   for (const auto& c : cases) EXPECT_EQ(formatEuro(c.amount), c.text) << c.amount;
 }
 
@@ -67,8 +67,8 @@ TEST(ShopRules, aTopUpIsATypedOrChosenAmountWithinTheRangeAndAboveZero) {
 }
 
 std::shared_ptr<models::V2DrivingSchool> school(std::string name, std::optional<std::string> company,
-                                               std::optional<std::string> street, std::optional<std::string> postalCode,
-                                               std::optional<std::string> city) {
+                                                std::optional<std::string> street, std::optional<std::string> postalCode,
+                                                std::optional<std::string> city) {
   auto made = std::make_shared<models::V2DrivingSchool>();
   made->name = std::move(name);
   made->companyName = std::move(company);
@@ -97,7 +97,8 @@ TEST(ShopRules, theTermsNameTheSellerAndTheNonBlankPartsOfItsAddress) {
     EXPECT_EQ(shopAddress(c.school.get()), c.address);
   }
   const auto full = school("", "Wenlow GmbH", "Annenstraße 12", "8020", "Graz");
-  EXPECT_EQ(shopTermsText(full.get(), "Wenlow", intl::kTextsAsWritten).rfind("Vertragspartner ist Wenlow GmbH, Annenstraße 12, 8020 Graz. Der", 0),
+  EXPECT_EQ(shopTermsText(full.get(), "Wenlow", intl::kTextsAsWritten)
+                .rfind("Vertragspartner ist Wenlow GmbH, Annenstraße 12, 8020 Graz. Der", 0),
             0u);
   const auto bare = school("Fahrschule Wenlow", std::nullopt, std::nullopt, std::nullopt, std::nullopt);
   const std::string text = shopTermsText(bare.get(), "Wenlow", intl::kTextsAsWritten);

@@ -159,9 +159,8 @@ TEST_F(TavikWidgets, bannerDialogOpensAndClosesByKeyboard) {
   pushPage([&] {
     auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
     opener = Gtk::manage(new Gtk::Button("Öffnen"));
-    opener->signal_clicked().connect([&] {
-      showBannerDialog(*opener, "Keine Verbindung", std::string("Prüfe deine Internetverbindung."));
-    });
+    opener->signal_clicked().connect(
+        [&] { showBannerDialog(*opener, "Keine Verbindung", std::string("Prüfe deine Internetverbindung.")); });
     page->pack_start(*opener, false, false);
     return page;
   });

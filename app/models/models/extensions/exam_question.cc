@@ -2,8 +2,7 @@
 
 namespace models {
 
-std::shared_ptr<V2ExamQuestion> fromV2Question(const V2Question& question,
-                                               std::shared_ptr<V2ExamModel> examModel) {
+std::shared_ptr<V2ExamQuestion> fromV2Question(const V2Question& question, std::shared_ptr<V2ExamModel> examModel) {
   auto exam = std::make_shared<V2ExamQuestion>();
   exam->id = question.id;
   exam->number = question.number;

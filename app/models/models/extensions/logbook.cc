@@ -19,7 +19,8 @@ std::vector<LogbookPeriod> splitLogbookEntriesIntoLists(const V2Logbook& logbook
   std::vector<std::shared_ptr<V2LogbookEntry>> sorted;
   for (const auto& entry : entries)
     if (entry) sorted.push_back(entry);
-  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a->date.micros < b->date.micros; });
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const auto& a, const auto& b) { return a->date.micros < b->date.micros; });
   std::vector<std::shared_ptr<V2LogbookInspectionTrip>> trips;
   for (const auto& trip : logbook.inspectionTrips)
     if (trip) trips.push_back(trip);

@@ -9,9 +9,8 @@ namespace homepage::drivingschool_tab {
 void openBookingScreen(Gtk::Widget& from, provider::ApiProvider& provider, std::optional<std::string> preselection) {
   auto* navigator = toolkit::Navigator::of(from);
   if (!navigator) return;
-  navigator->push(std::make_unique<ui::FadePageRoute>([&provider, preselection] {
-    return Gtk::manage(new BookingScreen(provider, preselection));
-  }));
+  navigator->push(std::make_unique<ui::FadePageRoute>(
+      [&provider, preselection] { return Gtk::manage(new BookingScreen(provider, preselection)); }));
 }
 
 }  // namespace homepage::drivingschool_tab

@@ -35,7 +35,8 @@ BookingDerivation deriveBooking(const BookingSource& source, const BookingViewSt
       if (service) services.push_back(service);
 
   const bool waiting = present && !source.preloadCompleted &&
-                       std::any_of(services.begin(), services.end(), [&](const ServicePtr& s) { return !unfilteredEntry(cache, s->id); });
+                       std::any_of(services.begin(), services.end(),
+                                   [&](const ServicePtr& s) { return !unfilteredEntry(cache, s->id); });
   std::vector<ServicePtr> bookable;
   for (const auto& service : services) {
     const auto entry = unfilteredEntry(cache, service->id);

@@ -206,7 +206,9 @@ void BookingScreen::_showBody() {
   switch (body) {
     case BookingBody::servicesError: shown = Gtk::manage(new tavik::ErrorScreen(_servicesError.value_or(""))); break;
     case BookingBody::loading: shown = spinner(); break;
-    case BookingBody::noService: shown = _emptyView(intl::intl("Du hast aktuell keine offenen Fahrlektionen zum Buchen")); break;
+    case BookingBody::noService:
+      shown = _emptyView(intl::intl("Du hast aktuell keine offenen Fahrlektionen zum Buchen"));
+      break;
     case BookingBody::refused:
       shown = makeBookingRefusedView(_provider, _derived.refusedEntry ? _derived.refusedEntry->message : std::nullopt);
       break;
@@ -296,22 +298,25 @@ Gtk::Widget* BookingScreen::_serviceStep() {
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
     row->set_margin_top(8);
     row->set_margin_bottom(8);
-    auto* badge = markupLabel(formatLessonAmount(service->openAmount), theme.primaryColor, " size=\"13500\" weight=\"semibold\"");
+    auto* badge = markupLabel(formatLessonAmount(service->openAmount), theme.primaryColor,
+                              " size=\"13500\" weight=\"semibold\"");
     badge->set_xalign(0.5);
     badge->set_size_request(44, 44);
     auto badgeStyle = Gtk::CssProvider::create();
-    badgeStyle->load_from_data("label { border-radius: 8px; background-color: " +
-                               theme.primaryColor.withAlpha(31).toCss() + "; }");
+    badgeStyle->load_from_data("label { border-radius: 8px; background-color: " + theme.primaryColor.withAlpha(31).toCss() +
+                               "; }");
     badge->get_style_context()->add_provider(badgeStyle, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 3);
     row->pack_start(*badge, false, false);
     auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
     texts->set_valign(Gtk::ALIGN_CENTER);
-    texts->pack_start(*markupLabel(service->designation, theme.scheme.onSurface, " size=\"12000\" weight=\"semibold\""), false, false);
+    texts->pack_start(*markupLabel(service->designation, theme.scheme.onSurface, " size=\"12000\" weight=\"semibold\""),
+                      false, false);
     std::string below = formatLessonAmount(service->openAmount) + " " + intl::intl("offen");
     if (const auto entry = unfilteredEntry(_provider.bookingSlots, service->id); entry && !entry->slots.empty()) {
       const auto earliest = std::min_element(entry->slots.begin(), entry->slots.end(),
                                              [](const auto& a, const auto& b) { return a->start.micros < b->start.micros; });
-      below += " · " + intl::intl("nächster Termin") + " " + nextPattern.format(timeToAustria((*earliest)->start), _language);
+      below += " · " + intl::intl("nächster Termin") + " " +
+               nextPattern.format(timeToAustria((*earliest)->start), _language);
     }
     texts->pack_start(*markupLabel(below, theme.scheme.onSurfaceVariant, " size=\"small\""), false, false);
     row->pack_start(*texts, true, true);
@@ -345,7 +350,8 @@ void BookingScreen::openBooking(std::shared_ptr<models::V2BookingSlot> slot) {
     const auto it = _derived.instructorNames.find(*_derived.effectiveFilter);
     if (it != _derived.instructorNames.end()) instructor = it->second;
   }
-  auto* sheet = Gtk::manage(new BookingSheet(_provider, _derived.current, slot, _language, instructor, _derived.noteEnabled));
+  auto* sheet = Gtk::manage(
+      new BookingSheet(_provider, _derived.current, slot, _language, instructor, _derived.noteEnabled));
   toolkit::DialogOptions options;
   options.placement = toolkit::DialogPlacement::bottomSheet;
   options.accessibleName = sheet->heading();
@@ -360,8 +366,9 @@ void BookingScreen::_afterSheet(std::shared_ptr<models::V2BookingSlot> slot, con
   if (!host) return;
   if (!result.booked) {
     tavik::showBannerDialog(*this, intl::intl("Buchung nicht möglich"),
-                            result.message ? *result.message
-                                           : intl::intl("Dieser Termin ist leider nicht mehr frei. Bitte wähle einen anderen Termin."),
+                            result.message
+                                ? *result.message
+                                : intl::intl("Dieser Termin ist leider nicht mehr frei. Bitte wähle einen anderen Termin."),
                             std::string(kTimeBanner));
     ++_state.reloadCounter;
     async::spawn(_provider.preloadBooking());

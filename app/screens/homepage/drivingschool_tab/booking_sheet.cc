@@ -48,7 +48,7 @@ BookingSheet::BookingSheet(provider::ApiProvider& provider, std::shared_ptr<mode
   static const ui::DatePattern dayPattern("EE, d. MMMM");
   const auto start = timeToAustria(_slot->start);
   _heading = dayPattern.format(start, language) + " · " + start.format("%H:%M") + " – " +
-                              timeToAustria(_slot->end).format("%H:%M");
+             timeToAustria(_slot->end).format("%H:%M");
   auto* title = markupLabel(_heading, theme.scheme.onSurface, " size=\"large\" weight=\"semibold\"");
   title->set_line_wrap(true);
   toolkit::setAccessible(*title, _heading, ATK_ROLE_HEADING);
@@ -57,7 +57,8 @@ BookingSheet::BookingSheet(provider::ApiProvider& provider, std::shared_ptr<mode
   std::vector<std::string> parts{_service->designation};
   if (_instructor) parts.push_back(*_instructor);
   if (_slot->planningID) parts.push_back(intl::intl("Gruppentermin"));
-  if (const auto price = slotPriceInfo(*_slot)) parts.push_back(price->label ? price->text + " " + *price->label : price->text);
+  if (const auto price = slotPriceInfo(*_slot))
+    parts.push_back(price->label ? price->text + " " + *price->label : price->text);
   std::string details;
   for (const auto& part : parts) details += (details.empty() ? "" : " · ") + part;
   auto* below = markupLabel(details, theme.scheme.onSurfaceVariant, " size=\"small\"");

@@ -33,7 +33,8 @@ using toolkit::Color;
 // make every card's style be computed on its own.
 class RoundedBox : public Gtk::Box {
  public:
-  RoundedBox(Gtk::Orientation orientation, Color fill, double radius) : Gtk::Box(orientation, 0), _fill(fill), _radius(radius) {
+  RoundedBox(Gtk::Orientation orientation, Color fill, double radius)
+      : Gtk::Box(orientation, 0), _fill(fill), _radius(radius) {
     set_app_paintable(true);
   }
 
@@ -202,9 +203,7 @@ class SlotRowView : public DrawnView {
         _texts[0].x = 0, _texts[0].y = 16;
         _texts[0].layout->set_width(width * PANGO_SCALE);
         break;
-      case SlotRow::Kind::caption:
-        _texts[0].x = 0, _texts[0].y = 8;
-        break;
+      case SlotRow::Kind::caption: _texts[0].x = 0, _texts[0].y = 8; break;
       case SlotRow::Kind::card: {
         // As the tap area's padding and the row's margins placed the labels.
         _texts[0].x = 26, centre(_texts[0], 13, 34);
@@ -273,8 +272,7 @@ class SlotRowView : public DrawnView {
       const auto style = get_style_context();
       if (_kind == SlotRow::Kind::toggle)
         style->render_focus(cr, 2, kToggleTop + 2, get_allocated_width() - 4, kToggleHeight - 4);
-      else
-        style->render_focus(cr, 2, 2, get_allocated_width() - 4, get_allocated_height() - 4);
+      else style->render_focus(cr, 2, 2, get_allocated_width() - 4, get_allocated_height() - 4);
     }
     return true;
   }
@@ -308,7 +306,8 @@ class SlotRows : public Gtk::Layout {
 
   SlotRows(std::vector<SlotRow> rows, int height, Gtk::ScrolledWindow& scroller, Fill fill)
       : _rows(std::move(rows)), _height(height), _scroller(scroller), _fill(std::move(fill)) {
-    add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK | Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
+    add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK | Gdk::ENTER_NOTIFY_MASK |
+               Gdk::LEAVE_NOTIFY_MASK);
     set_size_request(-1, _height);
     _scroller.get_vadjustment()->signal_value_changed().connect(sigc::mem_fun(*this, &SlotRows::scrolled));
     // New bounds come while the scroller is laid out: the rows follow right after.
@@ -380,7 +379,9 @@ class SlotRows : public Gtk::Layout {
     return nullptr;
   }
 
-  void fillSoon() { _pendingFill.schedule([this] { fillView(); }); }
+  void fillSoon() {
+    _pendingFill.schedule([this] { fillView(); });
+  }
   // A part that waits hidden does not follow the scroller; it is filled when shown again.
   void scrolled() {
     if (is_visible()) fillView();
@@ -401,9 +402,11 @@ class SlotRows : public Gtk::Layout {
     const int top = static_cast<int>(adjustment->get_value()) - offset - kBuildAhead;
     const int bottom = static_cast<int>(adjustment->get_value()) - offset + view + kBuildAhead;
     const auto first = static_cast<std::size_t>(
-        std::partition_point(_rows.begin(), _rows.end(), [&](const SlotRow& row) { return row.y + row.height <= top; }) - _rows.begin());
+        std::partition_point(_rows.begin(), _rows.end(), [&](const SlotRow& row) { return row.y + row.height <= top; }) -
+        _rows.begin());
     const auto last = static_cast<std::size_t>(
-        std::partition_point(_rows.begin(), _rows.end(), [&](const SlotRow& row) { return row.y < bottom; }) - _rows.begin());
+        std::partition_point(_rows.begin(), _rows.end(), [&](const SlotRow& row) { return row.y < bottom; }) -
+        _rows.begin());
     // Rows that leave are kept for those that come; one with the focus stays where it is, so
     // that the focus never moves to another slot.
     for (auto it = _built.begin(); it != _built.end();) {
@@ -468,7 +471,10 @@ Gtk::Widget* centredNotice(Gtk::Widget* child) {
 }  // namespace
 
 BookingSlotList::BookingSlotList(provider::ApiProvider& provider, BookingSlotListInputs inputs)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _provider(provider), _inputs(std::move(inputs)), _view([this] { return _build(); }) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      _provider(provider),
+      _inputs(std::move(inputs)),
+      _view([this] { return _build(); }) {
   if (const auto language = _provider.language()) _language = language->id;
   pack_start(_view, true, true);
   _view.watch(_provider);
@@ -506,7 +512,8 @@ void BookingSlotList::setCalendarMode(bool calendarMode) {
 
 void BookingSlotList::_makeModePart(bool calendar, int width) {
   auto* part = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-  _partRows[calendar] = calendar && !_shownDays.empty() ? _calendar(*part, *_scroller, _shownDays, width) : _days(*part, *_scroller, _shownDays);
+  _partRows[calendar] = calendar && !_shownDays.empty() ? _calendar(*part, *_scroller, _shownDays, width)
+                                                        : _days(*part, *_scroller, _shownDays);
   part->show_all();
   // Shown and hidden only on its own, also when the column around it is shown whole.
   part->set_no_show_all(true);
@@ -569,7 +576,8 @@ Gtk::Widget* BookingSlotList::_build() {
     spinner->start();
     return centredNotice(spinner);
   }
-  if (!entry->available) return _inputs.refusedView ? _inputs.refusedView(entry->message) : centredNotice(Gtk::manage(new Gtk::Box()));
+  if (!entry->available)
+    return _inputs.refusedView ? _inputs.refusedView(entry->message) : centredNotice(Gtk::manage(new Gtk::Box()));
 
   _shownDays = groupSlotsByDay(entry->slots);
   auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
@@ -624,7 +632,10 @@ void BookingSlotList::_fillRow(SlotRowView& view, const SlotRow& row) {
       view.addText(time, theme.scheme.onSurface, " weight=\"bold\"");
       view.addText(details, theme.scheme.onSurfaceVariant, " size=\"small\"", true);
       const auto ink = _buttonLook->get_style_context()->get_color(Gtk::STATE_FLAG_NORMAL);
-      view.addText(intl::intl("Buchen"), Color::fromArgb(int(ink.get_alpha() * 255 + 0.5), int(ink.get_red() * 255 + 0.5), int(ink.get_green() * 255 + 0.5), int(ink.get_blue() * 255 + 0.5)), {});
+      view.addText(intl::intl("Buchen"),
+                   Color::fromArgb(int(ink.get_alpha() * 255 + 0.5), int(ink.get_red() * 255 + 0.5),
+                                   int(ink.get_green() * 255 + 0.5), int(ink.get_blue() * 255 + 0.5)),
+                   {});
       view.setButton(_buttonLook->get_style_context(), _buttonWidth, _buttonHeight);
       // A tap anywhere on the card books, as its button does.
       view.setActivation([this, slot = row.slot] { _inputs.onBook(slot); });
@@ -660,7 +671,8 @@ void BookingSlotList::_fillRow(SlotRowView& view, const SlotRow& row) {
   }
 }
 
-Gtk::Widget* BookingSlotList::_addRows(Gtk::Box& column, Gtk::ScrolledWindow& scroller, std::vector<SlotRow> rows, int height) {
+Gtk::Widget* BookingSlotList::_addRows(Gtk::Box& column, Gtk::ScrolledWindow& scroller, std::vector<SlotRow> rows,
+                                       int height) {
   auto* list = Gtk::manage(new SlotRows(std::move(rows), height, scroller,
                                         [this](SlotRowView& view, const SlotRow& row) { _fillRow(view, row); }));
   column.pack_start(*list, false, false);
@@ -681,9 +693,12 @@ Gtk::Widget* BookingSlotList::_days(Gtk::Box& column, Gtk::ScrolledWindow& scrol
     std::string text = intl::intl("Keine freien Termine gefunden");
     if (_inputs.employeeFilter) {
       const auto it = _inputs.instructorNames.find(*_inputs.employeeFilter);
-      if (it != _inputs.instructorNames.end()) text = intl::intl("Bei {name} sind gerade keine Termine frei", {{"name", it->second}});
+      if (it != _inputs.instructorNames.end())
+        text = intl::intl("Bei {name} sind gerade keine Termine frei", {{"name", it->second}});
     }
-    column.pack_start(*centredNotice(Gtk::manage(new tavik::TavikEmptyView("event_busy", text, frame::themeInForce().primaryColor))), false, false);
+    column.pack_start(*centredNotice(
+                          Gtk::manage(new tavik::TavikEmptyView("event_busy", text, frame::themeInForce().primaryColor))),
+                      false, false);
     return nullptr;
   }
   std::vector<SlotRow> rows;
@@ -692,9 +707,11 @@ Gtk::Widget* BookingSlotList::_days(Gtk::Box& column, Gtk::ScrolledWindow& scrol
   return _addRows(column, scroller, std::move(rows), y);
 }
 
-Gtk::Widget* BookingSlotList::_calendar(Gtk::Box& column, Gtk::ScrolledWindow& scroller, const std::vector<SlotDay>& days, int width) {
+Gtk::Widget* BookingSlotList::_calendar(Gtk::Box& column, Gtk::ScrolledWindow& scroller, const std::vector<SlotDay>& days,
+                                        int width) {
   const auto theme = frame::themeInForce();
-  const auto shown = std::find_if(days.begin(), days.end(), [&](const SlotDay& d) { return _selectedDay && d.day == *_selectedDay; });
+  const auto shown = std::find_if(days.begin(), days.end(),
+                                  [&](const SlotDay& d) { return _selectedDay && d.day == *_selectedDay; });
   const SlotDay& day = shown != days.end() ? *shown : days.front();
   std::size_t most = 0;
   std::map<DayKey, std::size_t> counts;
@@ -723,7 +740,8 @@ Gtk::Widget* BookingSlotList::_calendar(Gtk::Box& column, Gtk::ScrolledWindow& s
   auto* legend = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16));
   legend->set_halign(Gtk::ALIGN_CENTER);
   auto* scale = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 3));
-  for (double opacity : {0.12, 0.34, 0.55}) scale->pack_start(*Gtk::manage(new Dot(10, toolkit::lerpColor(card, primary, opacity))), false, false);
+  for (double opacity : {0.12, 0.34, 0.55})
+    scale->pack_start(*Gtk::manage(new Dot(10, toolkit::lerpColor(card, primary, opacity))), false, false);
   scale->pack_start(*markupLabel(intl::intl("wenig bis viel frei"), legendText, " size=\"small\""), false, false, 3);
   legend->pack_start(*scale, false, false);
   if (!busy.empty()) {
@@ -734,12 +752,13 @@ Gtk::Widget* BookingSlotList::_calendar(Gtk::Box& column, Gtk::ScrolledWindow& s
   }
 
   auto* frame = Gtk::manage(new RoundedBox(Gtk::ORIENTATION_VERTICAL, card, 8));
-  auto* calendar = Gtk::manage(new ui::MonthCalendar(days.front().day, days.back().day, day.day, _language, dayStyle,
-                                                     [this](ui::CalendarDate date) {
-                                                       _selectedDay = date;
-                                                       _view.markNeedsRebuild();
-                                                     },
-                                                     legend));
+  auto* calendar = Gtk::manage(new ui::MonthCalendar(
+      days.front().day, days.back().day, day.day, _language, dayStyle,
+      [this](ui::CalendarDate date) {
+        _selectedDay = date;
+        _view.markNeedsRebuild();
+      },
+      legend));
   calendar->set_margin_top(8);
   calendar->set_margin_bottom(8);
   // As wide as the column: sized for it before it is placed.

@@ -118,10 +118,13 @@ class BookingSlotList : public Gtk::Box {
   // On the first frame of a build: once that frame is drawn and the loop is idle, the other
   // mode's part is made.
   toolkit::FrameCoalescer _prepareSoon{*this, [this] {
-    async::post(_liveness.guard(), [this, generation = _generation] {
-      if (generation == _generation) _prepareOtherMode();
-    }, async::PostPriority::idle);
-  }};
+                                         async::post(
+                                             _liveness.guard(),
+                                             [this, generation = _generation] {
+                                               if (generation == _generation) _prepareOtherMode();
+                                             },
+                                             async::PostPriority::idle);
+                                       }};
   toolkit::StateView _view;
 };
 

@@ -64,7 +64,8 @@ std::set<DayKey> busyDays(const models::V2StudentEducation* education) {
   for (const auto& lesson : education->drivingLessons)
     if (lesson) days.insert(viennaDay(lesson->start));
   for (const auto& lesson : education->courseLessons)
-    if (lesson && (lesson->type == "reserved" || lesson->type == "completed" || lesson->done)) days.insert(viennaDay(lesson->start));
+    if (lesson && (lesson->type == "reserved" || lesson->type == "completed" || lesson->done))
+      days.insert(viennaDay(lesson->start));
   for (const auto& exam : education->exams)
     if (exam) days.insert(viennaDay(exam->start));
   for (const auto& training : education->multiphaseTrainings)
@@ -105,7 +106,8 @@ std::string slotDetails(const models::V2BookingSlot& slot, const std::optional<s
   std::vector<std::string> parts{lookup("bis") + " " + timeToAustria(slot.end).format("%H:%M")};
   if (name && !name->empty()) parts.push_back(*name);
   if (slot.planningID) parts.push_back(lookup("Gruppentermin"));
-  if (const auto price = slotPriceInfo(slot, lookup)) parts.push_back(price->label ? price->text + " " + *price->label : price->text);
+  if (const auto price = slotPriceInfo(slot, lookup))
+    parts.push_back(price->label ? price->text + " " + *price->label : price->text);
   std::string joined;
   for (const auto& part : parts) joined += (joined.empty() ? "" : " · ") + part;
   return joined;

@@ -48,8 +48,8 @@ class DrawnView : public Gtk::Widget {
 
   // The text with the same markup a label of the kit would carry. Laid out in the list's
   // context: a context of each row's own would look up its style anew.
-  static Glib::RefPtr<Pango::Layout> text(const Glib::RefPtr<Pango::Context>& context, const std::string& text, toolkit::Color color,
-                                          const std::string& attributes = {}) {
+  static Glib::RefPtr<Pango::Layout> text(const Glib::RefPtr<Pango::Context>& context, const std::string& text,
+                                          toolkit::Color color, const std::string& attributes = {}) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "#%02X%02X%02X", color.red(), color.green(), color.blue());
     auto layout = Pango::Layout::create(context);
@@ -104,9 +104,9 @@ class DrawnView : public Gtk::Widget {
     for (const auto& icon : _icons)
       if (partShown(icon.onCard))
         parts.push_back({GdkRectangle{icon.x, icon.y, icon.size, icon.size}, nullptr,
-                       GdkRGBA{icon.color.red() / 255.0, icon.color.green() / 255.0, icon.color.blue() / 255.0,
-                               icon.color.alpha() / 255.0},
-                       tavik::iconThemeName(icon.name)});
+                         GdkRGBA{icon.color.red() / 255.0, icon.color.green() / 255.0, icon.color.blue() / 255.0,
+                                 icon.color.alpha() / 255.0},
+                         tavik::iconThemeName(icon.name)});
     toolkit::setDrawnParts(gobj(), std::move(parts));
   }
 
@@ -148,7 +148,9 @@ class DrawnView : public Gtk::Widget {
       }
     }
     Cairo::RefPtr<Cairo::Surface> picture;
-    if (pixbuf) picture = Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(gdk_cairo_surface_create_from_pixbuf(pixbuf->gobj(), 1, nullptr), true));
+    if (pixbuf)
+      picture = Cairo::RefPtr<Cairo::Surface>(
+          new Cairo::Surface(gdk_cairo_surface_create_from_pixbuf(pixbuf->gobj(), 1, nullptr), true));
     cache[key] = picture;
     return picture;
   }

@@ -181,7 +181,8 @@ void DrivingSchoolTab::_addVotingCard() {
   if (_tabs.empty() || _provider.isEmployee() || _votingApi) return;
   _votingApi = std::make_unique<provider::LiveVotingApi>(
       std::shared_ptr<network::DioParser>(std::shared_ptr<network::DioParser>{}, &_provider.api()));
-  _votingSlot.pack_start(*Gtk::manage(new live_voting::LiveVotingOpenRoundsCard(*_votingApi, provider::liveVotingRefreshProvider())),
+  _votingSlot.pack_start(*Gtk::manage(
+                             new live_voting::LiveVotingOpenRoundsCard(*_votingApi, provider::liveVotingRefreshProvider())),
                          false, false);
 }
 
@@ -220,8 +221,9 @@ void DrivingSchoolTab::_fillAppBar() {
     bar.title = text;
   }
   if (_provider.education && _appointmentsCondition())
-    bar.actions.push_back(iconButton("add_to_home_screen", intl::intl("Kalender exportieren"),
-                                     [this] { showCalendarExportDialog(*this, _provider); }, theme.appBarIcon));
+    bar.actions.push_back(iconButton(
+        "add_to_home_screen", intl::intl("Kalender exportieren"), [this] { showCalendarExportDialog(*this, _provider); },
+        theme.appBarIcon));
   bar.actions.push_back(makeDrivingSchoolContactButton(_provider, theme.appBarIcon));
   _appBarSlot.pack_start(*Gtk::manage(new tavik::SimpleAppBar(bar)), false, false);
   _appBarSlot.show_all();
@@ -237,8 +239,8 @@ void DrivingSchoolTab::_fillTabRow() {
   // make it slide and fade in each time.
   std::string shown;
   if (wanted) {
-    shown = theme.primaryColor.toCss() + ' ' + theme.scheme.onSurfaceVariant.toCss() + ' ' +
-            std::to_string(_selected) + (chatCount > 0 ? " badge" : "");
+    shown = theme.primaryColor.toCss() + ' ' + theme.scheme.onSurfaceVariant.toCss() + ' ' + std::to_string(_selected) +
+            (chatCount > 0 ? " badge" : "");
     for (const auto& tab : _tabs) {
       const TabLabel label = tab.label();
       shown += '\n' + intl::intl(intl::IntlText(std::string_view(label.text))) + ' ' + label.icon;
@@ -310,7 +312,8 @@ Gtk::Widget* DrivingSchoolTab::_statusView() {
   const toolkit::Color grey(0xFF9E9E9E);
   if (_provider.educationLoading) {
     column->pack_start(*styledLabel(intl::intl("Daten werden geladen"), "title"), false, false);
-    auto* note = styledLabel(intl::intl("Dies kann etwas dauern da die Daten vom Server der Fahrschule kommen"), "dim-label");
+    auto* note = styledLabel(intl::intl("Dies kann etwas dauern da die Daten vom Server der Fahrschule kommen"),
+                             "dim-label");
     column->pack_start(*note, false, false);
     auto* spinner = Gtk::manage(new Gtk::Spinner());
     spinner->start();
@@ -405,9 +408,10 @@ void DrivingSchoolTab::_applyTarget() {
 Gtk::Widget* makeDrivingSchoolTab(provider::ApiProvider& provider) {
   auto* tab = Gtk::manage(new DrivingSchoolTab(provider, frame::themeUseWhitelabelPreferenceProvider()));
   tavik::BasicLayoutOptions options;
-  options.orientations = std::vector<tavik::DeviceOrientation>{
-      tavik::DeviceOrientation::portraitUp, tavik::DeviceOrientation::portraitDown,
-      tavik::DeviceOrientation::landscapeLeft, tavik::DeviceOrientation::landscapeRight};
+  options.orientations = std::vector<tavik::DeviceOrientation>{tavik::DeviceOrientation::portraitUp,
+                                                               tavik::DeviceOrientation::portraitDown,
+                                                               tavik::DeviceOrientation::landscapeLeft,
+                                                               tavik::DeviceOrientation::landscapeRight};
   auto* layout = Gtk::manage(new tavik::BasicLayout(tab, options, provider, frame::themeUseWhitelabelPreferenceProvider()));
   layout->show_all();
   return layout;

@@ -22,7 +22,7 @@
 namespace provider {
 class ApiProvider;
 class LiveVotingApi;
-}
+}  // namespace provider
 
 namespace frame {
 class ThemeUseWhitelabelPreferenceNotifier;

@@ -29,12 +29,13 @@ std::vector<TabInfo> buildTabs(const provider::ApiProvider& provider) {
   std::vector<TabInfo> tabs;
   tabs.push_back({kAppointmentsTabKey, label("Termine", "event"), TabPage::studentAppointments,
                   [p](const models::V2DrivingSchool*) { return p->isFeatureEnabled(students); }});
-  tabs.push_back({std::nullopt, label("Termine", "event"), TabPage::employeeAppointments,
-                  [p](const models::V2DrivingSchool*) { return p->isFeatureEnabled(provider::features::employeeAppointments); }});
-  tabs.push_back({kMessagesTabKey, label("Nachrichten", "event"), TabPage::studentMessages,
-                  [p](const models::V2DrivingSchool*) {
-                    return p->isFeatureEnabled(provider::features::messages) || !p->chats.empty();
-                  }});
+  tabs.push_back(
+      {std::nullopt, label("Termine", "event"), TabPage::employeeAppointments,
+       [p](const models::V2DrivingSchool*) { return p->isFeatureEnabled(provider::features::employeeAppointments); }});
+  tabs.push_back(
+      {kMessagesTabKey, label("Nachrichten", "event"), TabPage::studentMessages, [p](const models::V2DrivingSchool*) {
+         return p->isFeatureEnabled(provider::features::messages) || !p->chats.empty();
+       }});
   tabs.push_back({std::nullopt, label("Aufgaben", "school"), TabPage::studentTodo, [p](const models::V2DrivingSchool*) {
                     if (!p->isFeatureEnabled(students)) return false;
                     const auto& education = p->education;
@@ -42,10 +43,9 @@ std::vector<TabInfo> buildTabs(const provider::ApiProvider& provider) {
                     const bool noShopBalance = !p->shop || !p->shop->balance;
                     return education && hasOpenBalance(*education) && noShopBalance;
                   }});
-  tabs.push_back({std::nullopt, label("Zahlungen", "account_balance_wallet_outlined"), TabPage::studentPayments,
-                  [p](const models::V2DrivingSchool*) {
-                    return p->isFeatureEnabled(students) && studentPaymentsTabIsAvailable(*p);
-                  }});
+  tabs.push_back(
+      {std::nullopt, label("Zahlungen", "account_balance_wallet_outlined"), TabPage::studentPayments,
+       [p](const models::V2DrivingSchool*) { return p->isFeatureEnabled(students) && studentPaymentsTabIsAvailable(*p); }});
   tabs.push_back({std::nullopt, label("Praxis", "school"), TabPage::studentPractical, [p](const models::V2DrivingSchool*) {
                     return p->isFeatureEnabled(students) && p->education && !p->education->educationCardEntries.empty();
                   }});
@@ -56,8 +56,9 @@ std::vector<TabInfo> buildTabs(const provider::ApiProvider& provider) {
 }
 
 std::vector<TabInfo> visibleTabs(const provider::ApiProvider& provider) {
-  const models::V2DrivingSchool* school =
-      provider.student && provider.student->drivingSchool ? provider.student->drivingSchool.get() : nullptr;
+  const models::V2DrivingSchool* school = provider.student && provider.student->drivingSchool
+                                              ? provider.student->drivingSchool.get()
+                                              : nullptr;
   std::vector<TabInfo> out;
   for (auto& tab : buildTabs(provider))
     if (tab.isVisible(school)) out.push_back(std::move(tab));

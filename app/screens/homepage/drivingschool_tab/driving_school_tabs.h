@@ -21,8 +21,15 @@ class ApiProvider;
 namespace homepage::drivingschool_tab {
 
 // Which page a sub-tab shows; the view maps each to its page.
-enum class TabPage { studentAppointments, employeeAppointments, studentMessages, studentTodo, studentPayments,
-                     studentPractical, studentTheoretical };
+enum class TabPage {
+  studentAppointments,
+  employeeAppointments,
+  studentMessages,
+  studentTodo,
+  studentPayments,
+  studentPractical,
+  studentTheoretical
+};
 
 struct TabLabel {
   std::string text;  // looked up when shown

@@ -62,9 +62,11 @@ class RowView : public DrawnView {
  public:
   static constexpr int kDayWidth = 32, kCardX = kDayWidth + 16;
 
-  RowView(const Glib::RefPtr<Pango::Context>& context, bool cardOnly, std::optional<Color> fill,
-          std::optional<Color> border)
-      : _context(context), _cardX(cardOnly ? 0 : kCardX), _fill(fill), _border(border),
+  RowView(const Glib::RefPtr<Pango::Context>& context, bool cardOnly, std::optional<Color> fill, std::optional<Color> border)
+      : _context(context),
+        _cardX(cardOnly ? 0 : kCardX),
+        _fill(fill),
+        _border(border),
         _plainRole(toolkit::accessibleRole(*this)) {
     if (cardOnly) set_size_request(-1, kCardHeight);
   }
@@ -422,7 +424,8 @@ void EducationCalendar::_rebuild(bool always) {
     auto it = _provider.bookingSlots.find({service.id, std::nullopt});
     return !(it != _provider.bookingSlots.end() && it->second && it->second->available && it->second->slots.empty());
   };
-  auto openLessons = _education ? openDrivingLessonRows(*_education, services, hasSlots) : std::vector<OpenDrivingLessonRow>{};
+  auto openLessons = _education ? openDrivingLessonRows(*_education, services, hasSlots)
+                                : std::vector<OpenDrivingLessonRow>{};
 
   // The provider tells of every change in the program, the chat's as well as the bookings': one
   // that leaves all the rows show as they are keeps them, as making a school year's rows again
@@ -707,7 +710,8 @@ Gtk::Widget* EducationCalendar::_appointmentRow(const CalendarRow& row, Gtk::Wid
       static const ui::DatePattern weekdayPattern("E");
       weekday = weekdayPattern.format(appointment.start, _language);
     }
-    view->setDay(weekday, std::to_string(appointment.start.get_day_of_month()), isViennaToday(appointment.start, _now), _theme);
+    view->setDay(weekday, std::to_string(appointment.start.get_day_of_month()), isViennaToday(appointment.start, _now),
+                 _theme);
   }
   // A card with a page of its own opens it, by pointer or keyboard, growing into it. The
   // transform's container is made only then: built for every row it costs more than the row.
@@ -770,7 +774,8 @@ Gtk::Widget* EducationCalendar::_appointmentCard(const Appointment& appointment,
   if (const auto chip = appointmentChip(appointment, _options.showAllCourseLessons)) {
     Color fill = chip->missed ? _schoolColors.red : (colors.border ? *colors.border : kNearWhite);
     Color text = chip->missed || colors.border ? kNearWhite : Color(0xDE000000);
-    const std::string shown = chip->text == "Vorschlag" ? chip->text : intl::intl(intl::IntlText(std::string_view(chip->text)));
+    const std::string shown = chip->text == "Vorschlag" ? chip->text
+                                                        : intl::intl(intl::IntlText(std::string_view(chip->text)));
     card->setChip(shown, text, fill);
   }
   toolkit::setAccessibleName(*card, appointment.title + (second ? ", " + *second : std::string()));
@@ -853,16 +858,18 @@ Gtk::Widget* EducationCalendar::_openLessonRow(const OpenDrivingLessonRow& lesso
     auto* plate = Gtk::manage(new Gtk::Button());
     plate->set_relief(Gtk::RELIEF_NONE);
     plate->add(*line);
-    style(*plate, "button { border-radius: 8px; background-image: none; background-color: " + _theme.cardColor.toCss() + "; }");
+    style(*plate,
+          "button { border-radius: 8px; background-image: none; background-color: " + _theme.cardColor.toCss() + "; }");
     plate->set_valign(Gtk::ALIGN_CENTER);
     toolkit::setAccessible(*plate, accessible + " " + intl::intl("Buchen"), ATK_ROLE_PUSH_BUTTON);
     plate->signal_clicked().connect([this, full = lesson.description] { openBookingScreen(*this, _provider, full); });
     outer->pack_start(*plate, true, true);
     return outer;
   }
-  if (lesson.note) line->pack_end(*markupLabel(intl::intl(intl::IntlText(std::string_view(*lesson.note))),
-                                               mutedText(_theme), " size=\"small\""),
-                                  false, false);
+  if (lesson.note)
+    line->pack_end(*markupLabel(intl::intl(intl::IntlText(std::string_view(*lesson.note))), mutedText(_theme),
+                                " size=\"small\""),
+                   false, false);
   line->set_valign(Gtk::ALIGN_CENTER);
   toolkit::setAccessibleName(*line, accessible);
   outer->pack_start(*line, true, true);
@@ -934,7 +941,8 @@ void EducationCalendar::_updatePinned() {
   // Laid out again only when the heading changes or the next one pushes it: a relayout
   // reaches every built row.
   const int height = headingHeight(_options.compactHeaders);
-  const int y = section + 1 < _layout.sectionStarts.size() ? std::min(0, _layout.sectionStarts[section + 1] - top - height) : 0;
+  const int y = section + 1 < _layout.sectionStarts.size() ? std::min(0, _layout.sectionStarts[section + 1] - top - height)
+                                                           : 0;
   if (section == _pinnedSection && y == _pinnedY) return;
   _pinnedY = y;
   if (section != _pinnedSection) {
@@ -964,7 +972,8 @@ void EducationCalendar::_initialJump() {
   if (adjustment->get_page_size() <= 0 || adjustment->get_upper() < _layout.height) return;
   _initialJumpDone = true;
   const double maxScroll = adjustment->get_upper() - adjustment->get_page_size();
-  const double target = initialJumpOffset(todayOffset(_groups, _options.compactHeaders, _now), adjustment->get_page_size(), maxScroll);
+  const double target = initialJumpOffset(todayOffset(_groups, _options.compactHeaders, _now), adjustment->get_page_size(),
+                                          maxScroll);
   adjustment->set_value(std::min(target, maxScroll));
   _updateJumpDown();
 }
@@ -1022,22 +1031,23 @@ class StudentAppointmentsTab : public Gtk::Overlay {
     _refreshing = true;
     _spinner.show();
     _spinner.start();
-    async::spawn([](StudentAppointmentsTab* self, provider::ApiProvider& p, async::LivenessGuard alive) -> async::Task<void> {
-      std::exception_ptr failure;
-      try {
-        auto education = p.getV2StudentEducation();
-        auto student = p.getV2Student();
-        co_await std::move(education);
-        co_await std::move(student);
-      } catch (const std::exception&) {
-        failure = std::current_exception();
-      }
-      if (failure) network::DialogExtension::handle(failure);
-      if (!alive) co_return;
-      self->_refreshing = false;
-      self->_spinner.stop();
-      self->_spinner.hide();
-    }(this, _provider, _liveness.guard()));
+    async::spawn(
+        [](StudentAppointmentsTab* self, provider::ApiProvider& p, async::LivenessGuard alive) -> async::Task<void> {
+          std::exception_ptr failure;
+          try {
+            auto education = p.getV2StudentEducation();
+            auto student = p.getV2Student();
+            co_await std::move(education);
+            co_await std::move(student);
+          } catch (const std::exception&) {
+            failure = std::current_exception();
+          }
+          if (failure) network::DialogExtension::handle(failure);
+          if (!alive) co_return;
+          self->_refreshing = false;
+          self->_spinner.stop();
+          self->_spinner.hide();
+        }(this, _provider, _liveness.guard()));
   }
 
   provider::ApiProvider& _provider;

@@ -115,7 +115,8 @@ CalendarLayout layoutCalendar(const AppointmentGroups& groups, std::size_t openL
 
 std::pair<std::size_t, std::size_t> rowsInView(const CalendarLayout& layout, int top, int bottom) {
   const auto& rows = layout.rows;
-  auto first = std::partition_point(rows.begin(), rows.end(), [top](const CalendarRow& row) { return row.y + row.height <= top; });
+  auto first = std::partition_point(rows.begin(), rows.end(),
+                                    [top](const CalendarRow& row) { return row.y + row.height <= top; });
   auto last = std::partition_point(first, rows.end(), [bottom](const CalendarRow& row) { return row.y < bottom; });
   return {static_cast<std::size_t>(first - rows.begin()), static_cast<std::size_t>(last - rows.begin())};
 }
@@ -125,7 +126,8 @@ int todayOffset(const AppointmentGroups& groups, bool compactHeaders, std::int64
   int sum = 0;
   for (const auto& [title, entries] : groups) {
     for (std::size_t i = 0; i < entries.size(); ++i)
-      if (isViennaToday(entries[i].start, nowUtcMicros)) return sum + heading + kSectionTopGap + static_cast<int>(i) * kAppointmentRowHeight;
+      if (isViennaToday(entries[i].start, nowUtcMicros))
+        return sum + heading + kSectionTopGap + static_cast<int>(i) * kAppointmentRowHeight;
     sum += heading + kSectionTopGap + static_cast<int>(entries.size()) * kAppointmentRowHeight + kSectionBottomGap;
   }
   return 0;

@@ -70,7 +70,8 @@ EducationListView::EducationListView(std::vector<EducationListViewEntry> entries
   const Color stateColor = muted.withAlpha(179);
   for (std::size_t i = 0; i < _entries.size(); ++i) {
     const EducationListViewEntry& entry = _entries[i];
-    auto* block = Gtk::manage(new CornerBox(Gtk::ORIENTATION_VERTICAL, 0, theme.cardColor, blockCorners(i, _entries.size())));
+    auto* block = Gtk::manage(
+        new CornerBox(Gtk::ORIENTATION_VERTICAL, 0, theme.cardColor, blockCorners(i, _entries.size())));
     auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
     line->set_margin_start(16);
     line->set_margin_end(16);

@@ -129,7 +129,7 @@ ScrollingColumn makeScrollingColumn(int spacing);
 
 // The detail pages' line of an icon and a text, a small gap above. Without a colour the icon
 // takes the small-headline colour of the theme and the text keeps its style.
-Gtk::Widget* makeAppointmentIconRow(const std::string& icon, const std::string& text,
-                                    std::optional<toolkit::Color> color, toolkit::Color headlineColor);
+Gtk::Widget* makeAppointmentIconRow(const std::string& icon, const std::string& text, std::optional<toolkit::Color> color,
+                                    toolkit::Color headlineColor);
 
 }  // namespace homepage::drivingschool_tab

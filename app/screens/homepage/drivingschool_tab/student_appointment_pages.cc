@@ -83,9 +83,7 @@ Gtk::Widget* topicsColumn(std::vector<Gtk::Widget*> cards) {
 }  // namespace
 
 StudentExamScreen::StudentExamScreen(provider::ApiProvider& provider, std::shared_ptr<const models::V2StudentExam> exam)
-    : ProviderPage(provider, true),
-      _exam(std::move(exam)),
-      _start(timeToAustria(_exam->start)) {
+    : ProviderPage(provider, true), _exam(std::move(exam)), _start(timeToAustria(_exam->start)) {
   start([this] { return _build(); });
 }
 
@@ -124,9 +122,7 @@ std::optional<Glib::DateTime> viennaOf(const std::optional<records::Instant>& in
 
 StudentMultiphaseTrainingScreen::StudentMultiphaseTrainingScreen(
     provider::ApiProvider& provider, std::shared_ptr<const models::V2StudentMultiphaseTraining> training)
-    : ProviderPage(provider, true),
-      _training(std::move(training)),
-      _appointment(viennaOf(_training->appointment)) {
+    : ProviderPage(provider, true), _training(std::move(training)), _appointment(viennaOf(_training->appointment)) {
   start([this] { return _build(); });
 }
 
@@ -145,9 +141,7 @@ Gtk::Widget* StudentMultiphaseTrainingScreen::_build() {
 
 StudentCourseLessonScreen::StudentCourseLessonScreen(provider::ApiProvider& provider,
                                                      std::shared_ptr<const models::V2StudentEducationCourseLesson> lesson)
-    : ProviderPage(provider, true),
-      _lesson(std::move(lesson)),
-      _start(timeToAustria(_lesson->start)) {
+    : ProviderPage(provider, true), _lesson(std::move(lesson)), _start(timeToAustria(_lesson->start)) {
   start([this] { return _build(); });
 }
 
@@ -175,7 +169,8 @@ Gtk::Widget* StudentCourseLessonScreen::_build() {
   if (!suggested && isMissed(*_lesson)) lines.add("error", "Verpasst");
   if (!_lesson->employees.empty() && _provider.isFeatureEnabled(courseLessonEmployees))
     lines.add("person", employeesText(_lesson->employees));
-  if (const std::string where = locationText(_lesson->location.get()); !where.empty() && _provider.isFeatureEnabled(courseLessonLocation))
+  if (const std::string where = locationText(_lesson->location.get());
+      !where.empty() && _provider.isFeatureEnabled(courseLessonLocation))
     lines.add("place", where);
   if (!showTopics)
     for (const auto& unit : units) lines.add("book", mappedTitle(*unit));
@@ -196,8 +191,8 @@ Gtk::Widget* StudentCourseLessonScreen::_build() {
   if (showTopics)
     for (const auto& unit : units)
       if (hasTopics(*unit))
-        frame.column->pack_start(*makeFilledCard(unit->description, {topicsColumn(unitTopicCards(_provider, *unit))}),
-                                 false, false);
+        frame.column->pack_start(*makeFilledCard(unit->description, {topicsColumn(unitTopicCards(_provider, *unit))}), false,
+                                 false);
   if (auto* text = conditions(education->cancellationConditionsCourseLessons)) frame.column->pack_start(*text, false, false);
   return frame.page;
 }
@@ -210,7 +205,8 @@ Gtk::Widget* makeStudentQrCard(const std::string& identification, bool dark) {
   code->set_halign(Gtk::ALIGN_CENTER);
   toolkit::setAccessibleName(*code, intl::intl("Mein Fahrschulausweis"));
   auto* caption = Gtk::manage(new Gtk::Label());
-  caption->set_markup("<small>" + Glib::Markup::escape_text(intl::intl("Bei Aufforderung bitte kurz herzeigen")) + "</small>");
+  caption->set_markup("<small>" + Glib::Markup::escape_text(intl::intl("Bei Aufforderung bitte kurz herzeigen")) +
+                      "</small>");
   caption->get_style_context()->add_class("dim-label");
   caption->set_justify(Gtk::JUSTIFY_CENTER);
   caption->set_line_wrap(true);

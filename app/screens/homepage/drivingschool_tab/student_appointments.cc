@@ -133,8 +133,8 @@ void applyColors(Appointment& entry, const models::V2WhiteLabelAppointmentsColor
   } else if (entry.courseLesson) {
     entry.backgroundColor = colorOf(scheme.defaultCourseLessonColor);
   } else if (entry.exam) {
-    entry.backgroundColor =
-        colorOf(isTheoretical(*entry.exam) ? scheme.defaultTheoreticalExamColor : scheme.defaultPracticalExamColor);
+    entry.backgroundColor = colorOf(isTheoretical(*entry.exam) ? scheme.defaultTheoreticalExamColor
+                                                               : scheme.defaultPracticalExamColor);
   }
 }
 
@@ -177,7 +177,8 @@ bool needsStudentConfirmation(const models::V2StudentEducationDrivingLesson& les
 bool isMissed(const models::V2StudentEducationCourseLesson& lesson, std::int64_t nowUtcMicros) {
   if (lesson.type != "reserved" || lesson.done) return false;
   const Glib::DateTime start = timeToAustria(lesson.start);
-  const Glib::DateTime midnight = Glib::DateTime::create_local(start.get_year(), start.get_month(), start.get_day_of_month(), 0, 0, 0);
+  const Glib::DateTime midnight = Glib::DateTime::create_local(start.get_year(), start.get_month(), start.get_day_of_month(),
+                                                               0, 0, 0);
   return nowUtcMicros >= utcMicrosOf(midnight) + kMicrosPerDay;
 }
 
@@ -215,7 +216,8 @@ std::vector<Appointment> parseAppointments(const AppointmentContext& context, co
     Appointment entry;
     entry.type = AppointmentType::drivingLesson;
     const std::string description = loweredUtf8(lesson->description);
-    entry.title = contains(description, "fahrlektion") || contains(description, "fahrstunde") || contains(description, "fahrt")
+    entry.title = contains(description, "fahrlektion") || contains(description, "fahrstunde") ||
+                          contains(description, "fahrt")
                       ? lesson->description
                       : lookup("Fahrlektion") + " (" + lesson->description + ")";
     entry.icon = home::examModelInfoIcon(lesson->drivingLicenseClass.value_or("B"));
@@ -300,8 +302,8 @@ std::vector<Appointment> applyCourseLessonVisibility(std::vector<Appointment> ap
     for (const Appointment& suggestion : suggestions) {
       const auto& lesson = *suggestion.courseLesson;
       if (std::find(lesson.curriculaIDs.begin(), lesson.curriculaIDs.end(), unit->id) == lesson.curriculaIDs.end()) continue;
-      const std::string key =
-          lesson.designation + "|" + records::CustomDateTimeConverter::toJson(lesson.start) + "|" + lesson.description;
+      const std::string key = lesson.designation + "|" + records::CustomDateTimeConverter::toJson(lesson.start) + "|" +
+                              lesson.description;
       if (picked.insert(key).second) kept.push_back(suggestion);
       break;
     }
@@ -332,7 +334,8 @@ AppointmentGroups groupAppointments(const std::string& languageCode, std::vector
       month = entry.start.get_month();
       year = entry.start.get_year();
       std::string heading = monthName.format(entry.start, languageCode) + " " + std::to_string(year);
-      if (groups.empty() || groups.back().first != heading) groups.emplace_back(std::move(heading), std::vector<Appointment>{});
+      if (groups.empty() || groups.back().first != heading)
+        groups.emplace_back(std::move(heading), std::vector<Appointment>{});
     }
     groups.back().second.push_back(std::move(entry));
   }

@@ -40,7 +40,8 @@ std::string lessonLanguage(const provider::ApiProvider& provider) {
 }
 
 // A banner with a confirm and a cancel button; true only for the confirm button.
-async::Task<bool> askBanner(Gtk::Widget& context, const std::string& title, const std::string& message, const std::string& confirm) {
+async::Task<bool> askBanner(Gtk::Widget& context, const std::string& title, const std::string& message,
+                            const std::string& confirm) {
   auto* host = toolkit::OverlayHost::of(context);
   if (!host) co_return false;
   auto shot = std::make_shared<async::OneShot>();
@@ -49,9 +50,10 @@ async::Task<bool> askBanner(Gtk::Widget& context, const std::string& title, cons
   options.message = message;
   options.image = std::string(kTimeBanner);
   options.primaryButton = tavik::BannerDialogButton{confirm, [host] { host->closeDialog(std::any(true)); }, {}, false};
-  options.secondaryButton = tavik::BannerDialogButton{intl::intl("Abbrechen"), [host] { host->closeDialog(std::any(false)); }, {}, false};
-  host->showDialog(Gtk::manage(new tavik::BannerDialog(title, std::move(options))), {.barrierDismissible = true, .accessibleName = title},
-                   [shot, answer](std::any result) {
+  options.secondaryButton =
+      tavik::BannerDialogButton{intl::intl("Abbrechen"), [host] { host->closeDialog(std::any(false)); }, {}, false};
+  host->showDialog(Gtk::manage(new tavik::BannerDialog(title, std::move(options))),
+                   {.barrierDismissible = true, .accessibleName = title}, [shot, answer](std::any result) {
                      const bool* yes = std::any_cast<bool>(&result);
                      *answer = yes && *yes;
                      shot->fire();
@@ -88,12 +90,11 @@ Gtk::Label* wrapped(Gtk::Label* label) {
 }  // namespace
 
 async::Task<bool> confirmDrivingLessonBooking(Gtk::Widget& context, async::LivenessGuard contextAlive,
-                                              provider::ApiProvider& provider,
-                                              LessonPtr lesson) {
+                                              provider::ApiProvider& provider, LessonPtr lesson) {
   if (!lesson || !lesson->planningID) co_return false;
   const auto start = timeToAustria(lesson->start);
-  const std::string message =
-      lessonDateText(lesson->start, lessonLanguage(provider)) + ", " + start.format("%H:%M") + " - " + timeToAustria(lesson->end).format("%H:%M");
+  const std::string message = lessonDateText(lesson->start, lessonLanguage(provider)) + ", " + start.format("%H:%M") +
+                              " - " + timeToAustria(lesson->end).format("%H:%M");
   const bool yes = co_await askBanner(context, intl::intl("Termin bestätigen?"), message, intl::intl("Bestätigen"));
   const auto shown = [&] { return contextAlive.alive(); };
   if (!yes || !shown()) co_return false;
@@ -119,13 +120,13 @@ async::Task<bool> confirmDrivingLessonBooking(Gtk::Widget& context, async::Liven
   const bool confirmed = result && result->confirmed;
   if (!confirmed && shown())
     tavik::showBannerDialog(context, intl::intl("Bestätigung nicht möglich"),
-                            result && result->message ? *result->message : intl::intl("Dieser Termin muss nicht mehr bestätigt werden."),
+                            result && result->message ? *result->message
+                                                      : intl::intl("Dieser Termin muss nicht mehr bestätigt werden."),
                             std::string(kTimeBanner));
   co_return confirmed;
 }
 
-StudentDrivingLessonScreen::StudentDrivingLessonScreen(provider::ApiProvider& provider,
-                                                       LessonPtr lesson,
+StudentDrivingLessonScreen::StudentDrivingLessonScreen(provider::ApiProvider& provider, LessonPtr lesson,
                                                        async::Clock& clock)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
       _provider(provider),
@@ -203,21 +204,25 @@ Gtk::Widget* StudentDrivingLessonScreen::_build() {
   auto colour = [&](bool on) { return on ? std::optional<toolkit::Color>(error) : std::nullopt; };
 
   std::vector<Gtk::Widget*> details;
-  details.push_back(Gtk::manage(new AppointmentIconRow("calendar_today", lessonDateText(lesson->start, language), colour(changed.date))));
-  details.push_back(Gtk::manage(new AppointmentIconRow("schedule", lessonTimeRange(lesson->start, lesson->end), colour(changed.time))));
+  details.push_back(
+      Gtk::manage(new AppointmentIconRow("calendar_today", lessonDateText(lesson->start, language), colour(changed.date))));
+  details.push_back(
+      Gtk::manage(new AppointmentIconRow("schedule", lessonTimeRange(lesson->start, lesson->end), colour(changed.time))));
   if (instructors && showEmployees) {
     std::string text = *instructors;
     if (lesson->start.micros > _nowMicros) text += intl::intl(" (Voraussichtlich)");
     details.push_back(Gtk::manage(new AppointmentIconRow("person", text, colour(changed.instructors))));
   }
-  if (const auto vehicles = vehicleText(lesson->vehicles); vehicles && _provider.isFeatureEnabled(provider::features::drivingLessonVehicles))
+  if (const auto vehicles = vehicleText(lesson->vehicles);
+      vehicles && _provider.isFeatureEnabled(provider::features::drivingLessonVehicles))
     details.push_back(Gtk::manage(new AppointmentIconRow("directions_car", *vehicles)));
   if (lesson->startLocation && !lesson->startLocation->name.empty() &&
       _provider.isFeatureEnabled(provider::features::drivingLessonLocation))
     details.push_back(Gtk::manage(new AppointmentIconRow("place", lesson->startLocation->name)));
   switch (lessonStatus(*lesson)) {
     case LessonStatus::pending:
-      details.push_back(Gtk::manage(new AppointmentIconRow("hourglass", intl::intl("Wartet auf Bestätigung durch die Fahrschule"))));
+      details.push_back(
+          Gtk::manage(new AppointmentIconRow("hourglass", intl::intl("Wartet auf Bestätigung durch die Fahrschule"))));
       break;
     case LessonStatus::needsConfirmation:
       details.push_back(Gtk::manage(new AppointmentIconRow("edit_calendar", intl::intl("Wartet auf deine Bestätigung"))));
@@ -235,17 +240,23 @@ Gtk::Widget* StudentDrivingLessonScreen::_build() {
   if (needsStudentConfirmation(*lesson)) {
     std::vector<Gtk::Widget*> rows;
     if (lesson->requested) {
-      rows.push_back(wrapped(markupLabel(intl::intl("Die Fahrschule hat deinen Termin geändert. Gebucht hattest du:"), theme.scheme.onSurface)));
-      rows.push_back(Gtk::manage(new AppointmentIconRow("calendar_today", lessonDateText(lesson->requested->start, language), colour(changed.date))));
-      rows.push_back(Gtk::manage(
-          new AppointmentIconRow("schedule", lessonTimeRange(lesson->requested->start, lesson->requested->end), colour(changed.time))));
+      rows.push_back(wrapped(markupLabel(intl::intl("Die Fahrschule hat deinen Termin geändert. Gebucht hattest du:"),
+                                         theme.scheme.onSurface)));
+      rows.push_back(Gtk::manage(new AppointmentIconRow("calendar_today", lessonDateText(lesson->requested->start, language),
+                                                        colour(changed.date))));
+      rows.push_back(
+          Gtk::manage(new AppointmentIconRow("schedule", lessonTimeRange(lesson->requested->start, lesson->requested->end),
+                                             colour(changed.time))));
       if (changed.instructors && showEmployees)
-        rows.push_back(Gtk::manage(new AppointmentIconRow("person", instructorText(lesson->requested->employees).value_or(""), error)));
+        rows.push_back(
+            Gtk::manage(new AppointmentIconRow("person", instructorText(lesson->requested->employees).value_or(""), error)));
     }
-    rows.push_back(wrapped(markupLabel(intl::intl("Bestätige deiner Fahrschule, dass dir der Termin oben passt."), theme.scheme.onSurface)));
+    rows.push_back(wrapped(
+        markupLabel(intl::intl("Bestätige deiner Fahrschule, dass dir der Termin oben passt."), theme.scheme.onSurface)));
     auto* confirm = wideButton(intl::intl("Bestätigen"), _confirming, false, [this] { confirmBooking(); });
     rows.push_back(confirm);
-    rows.push_back(wrapped(markupLabel(intl::intl("Passt er dir nicht, melde dich bitte bei deiner Fahrschule."), toolkit::Color(0xFF9E9E9E))));
+    rows.push_back(wrapped(
+        markupLabel(intl::intl("Passt er dir nicht, melde dich bitte bei deiner Fahrschule."), toolkit::Color(0xFF9E9E9E))));
     auto* contact = Gtk::manage(new Gtk::Button());
     contact->set_relief(Gtk::RELIEF_NONE);
     auto* contactRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
@@ -256,7 +267,8 @@ Gtk::Widget* StudentDrivingLessonScreen::_build() {
     toolkit::setAccessible(*contact, intl::intl("Fahrschule kontaktieren"), ATK_ROLE_PUSH_BUTTON);
     contact->signal_clicked().connect([this] {
       if (auto* navigator = toolkit::Navigator::of(*this))
-        navigator->push(std::make_unique<ui::FadePageRoute>([this] { return settings_tab::makeDrivingSchoolInfoScreen(_provider, false); }));
+        navigator->push(std::make_unique<ui::FadePageRoute>(
+            [this] { return settings_tab::makeDrivingSchoolInfoScreen(_provider, false); }));
     });
     rows.push_back(contact);
     column->pack_start(*Gtk::manage(new ui::SimpleCard(intl::intl("Termin bestätigen"), rows)), false, false);
@@ -272,8 +284,9 @@ Gtk::Widget* StudentDrivingLessonScreen::_build() {
     auto* cancel = wideButton(intl::intl("Stornieren"), _cancelling, true, [this] { cancelBooking(); });
     column->pack_start(*Gtk::manage(new ui::SimpleCard(intl::intl("Buchung stornieren"), {text, cancel})), false, false);
   } else if (window.expired) {
-    auto* text = wrapped(markupLabel(intl::intl("Die Frist zum Stornieren in der App ist abgelaufen. Bitte kontaktiere deine Fahrschule."),
-                                     theme.scheme.onSurface));
+    auto* text = wrapped(
+        markupLabel(intl::intl("Die Frist zum Stornieren in der App ist abgelaufen. Bitte kontaktiere deine Fahrschule."),
+                    theme.scheme.onSurface));
     column->pack_start(*Gtk::manage(new ui::SimpleCard(intl::intl("Buchung stornieren"), {text})), false, false);
   }
 
@@ -310,7 +323,8 @@ Gtk::Widget* StudentDrivingLessonScreen::_build() {
   }
 
   if (_provider.education && _provider.education->cancellationConditionsDrivingLessons) {
-    auto* conditions = wrapped(markupLabel(*_provider.education->cancellationConditionsDrivingLessons, toolkit::Color(0xFF9E9E9E)));
+    auto* conditions = wrapped(
+        markupLabel(*_provider.education->cancellationConditionsDrivingLessons, toolkit::Color(0xFF9E9E9E)));
     conditions->set_xalign(0.5);
     conditions->set_justify(Gtk::JUSTIFY_CENTER);
     column->pack_start(*conditions, false, false);
@@ -324,8 +338,8 @@ void StudentDrivingLessonScreen::cancelBooking() {
 }
 
 async::Task<void> StudentDrivingLessonScreen::_cancel(async::LivenessGuard alive) {
-  const bool yes = co_await askBanner(*this, intl::intl("Buchung stornieren?"), intl::intl("Der Termin wird wieder freigegeben."),
-                                      intl::intl("Stornieren"));
+  const bool yes = co_await askBanner(*this, intl::intl("Buchung stornieren?"),
+                                      intl::intl("Der Termin wird wieder freigegeben."), intl::intl("Stornieren"));
   if (!yes || !alive) co_return;
   const auto lesson = currentLesson(_provider.education.get(), _opened);
   if (!lesson->planningID) co_return;
@@ -353,7 +367,8 @@ async::Task<void> StudentDrivingLessonScreen::_cancel(async::LivenessGuard alive
   tavik::showBannerDialog(*this, intl::intl("Stornierung nicht möglich"),
                           result && result->message
                               ? *result->message
-                              : intl::intl("Diese Buchung kann nicht mehr storniert werden. Bitte kontaktiere deine Fahrschule."),
+                              : intl::intl(
+                                    "Diese Buchung kann nicht mehr storniert werden. Bitte kontaktiere deine Fahrschule."),
                           std::string(kTimeBanner));
 }
 
@@ -371,8 +386,7 @@ async::Task<void> StudentDrivingLessonScreen::_confirm(async::LivenessGuard aliv
   _view.markNeedsRebuild();
 }
 
-void openStudentDrivingLessonScreen(Gtk::Widget& from, provider::ApiProvider& provider,
-                                    LessonPtr lesson) {
+void openStudentDrivingLessonScreen(Gtk::Widget& from, provider::ApiProvider& provider, LessonPtr lesson) {
   if (auto* navigator = toolkit::Navigator::of(from))
     navigator->push(std::make_unique<ui::FadePageRoute>(
         [&provider, lesson] { return Gtk::manage(new StudentDrivingLessonScreen(provider, lesson)); }));

@@ -31,14 +31,12 @@ namespace homepage::drivingschool_tab {
 // or the request failed (reported through the shared error dialog while `context` lives, which
 // `contextAlive` tells; nothing touches `context` once it is gone).
 async::Task<bool> confirmDrivingLessonBooking(Gtk::Widget& context, async::LivenessGuard contextAlive,
-                                              provider::ApiProvider& provider,
-                                              LessonPtr lesson);
+                                              provider::ApiProvider& provider, LessonPtr lesson);
 
 class StudentDrivingLessonScreen : public Gtk::Box {
  public:
   // `provider` must outlive the page; `lesson` is the one the appointment list was showing.
-  StudentDrivingLessonScreen(provider::ApiProvider& provider, LessonPtr lesson,
-                             async::Clock& clock = async::defaultClock());
+  StudentDrivingLessonScreen(provider::ApiProvider& provider, LessonPtr lesson, async::Clock& clock = async::defaultClock());
   ~StudentDrivingLessonScreen() override;
 
   bool cancelling() const { return _cancelling; }
@@ -70,7 +68,6 @@ class StudentDrivingLessonScreen : public Gtk::Box {
 };
 
 // Pushes the lesson's page over the navigator of `from`.
-void openStudentDrivingLessonScreen(Gtk::Widget& from, provider::ApiProvider& provider,
-                                    LessonPtr lesson);
+void openStudentDrivingLessonScreen(Gtk::Widget& from, provider::ApiProvider& provider, LessonPtr lesson);
 
 }  // namespace homepage::drivingschool_tab

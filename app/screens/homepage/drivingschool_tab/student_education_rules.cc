@@ -85,7 +85,7 @@ bool offers(const models::V2StudentEducationCourseLesson& lesson, std::int64_t u
 }  // namespace
 
 std::shared_ptr<models::V2StudentEducationCourseLesson> nextReservedLesson(const models::V2StudentEducation& education,
-                                                                          std::int64_t unitId, std::int64_t nowUtcMicros) {
+                                                                           std::int64_t unitId, std::int64_t nowUtcMicros) {
   for (const auto& lesson : education.courseLessons) {
     if (!lesson->end || lesson->end->micros <= nowUtcMicros) continue;
     if (!offers(*lesson, unitId)) continue;
@@ -101,7 +101,7 @@ std::string reservedSubtitle(const models::V2StudentEducationCourseLesson& lesso
 }
 
 std::vector<std::shared_ptr<models::V2StudentEducationCourseLesson>> unitLessons(const models::V2StudentEducation& education,
-                                                                                std::int64_t unitId) {
+                                                                                 std::int64_t unitId) {
   std::vector<std::shared_ptr<models::V2StudentEducationCourseLesson>> out;
   for (const auto& lesson : education.courseLessons)
     if (offers(*lesson, unitId)) out.push_back(lesson);

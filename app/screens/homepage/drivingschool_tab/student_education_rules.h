@@ -33,14 +33,14 @@ std::vector<std::shared_ptr<models::V2StudentEducationCurriculum>> sortedUnits(
 // The first course lesson in server order of the unit that is reserved or completed and has not
 // ended at `nowUtcMicros` (a lesson without an end never counts).
 std::shared_ptr<models::V2StudentEducationCourseLesson> nextReservedLesson(const models::V2StudentEducation& education,
-                                                                          std::int64_t unitId, std::int64_t nowUtcMicros);
+                                                                           std::int64_t unitId, std::int64_t nowUtcMicros);
 
 // "Reserviert am Mo. 12.01.2027 ab 17:00": the lesson's Vienna start in the language given.
 std::string reservedSubtitle(const models::V2StudentEducationCourseLesson& lesson, const std::string& languageCode);
 
 // Every course lesson of the education that offers the unit, whatever its type or date.
 std::vector<std::shared_ptr<models::V2StudentEducationCourseLesson>> unitLessons(const models::V2StudentEducation& education,
-                                                                                std::int64_t unitId);
+                                                                                 std::int64_t unitId);
 
 // The units a course lesson covers, in the education's order.
 std::vector<std::shared_ptr<models::V2StudentEducationCurriculum>> lessonUnits(

@@ -69,8 +69,7 @@ void StudentMessagesTab::_update() {
 
   Gtk::Widget* bar = nullptr;
   if (offersEmail() && _provider.student && _provider.education)
-    bar = Gtk::manage(new mydrivingschool::EmailReplyBar([this] { sendEmail(); },
-                                                         mydrivingschool::chatColorsOf(theme)));
+    bar = Gtk::manage(new mydrivingschool::EmailReplyBar([this] { sendEmail(); }, mydrivingschool::chatColorsOf(theme)));
   if (!_provider.student) {
     pack_start(*Gtk::manage(new tavik::ErrorScreen(intl::intl("student is null"))), true, true);
   } else if (!_provider.education) {
@@ -88,7 +87,8 @@ void StudentMessagesTab::_update() {
 Gtk::Widget* StudentMessagesTab::_emptyState() {
   auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_ALWAYS);
-  auto* empty = Gtk::manage(new tavik::TavikEmptyView("message", intl::intl("Hier bekommst du Nachrichten von deiner Fahrschule"),
+  auto* empty = Gtk::manage(new tavik::TavikEmptyView("message",
+                                                      intl::intl("Hier bekommst du Nachrichten von deiner Fahrschule"),
                                                       home::themeAround(*this).primaryColor));
   empty->set_valign(Gtk::ALIGN_CENTER);
   empty->set_halign(Gtk::ALIGN_CENTER);
@@ -113,8 +113,8 @@ void StudentMessagesTab::sendEmail() {
   if (!student) return;
   const std::string address = schoolMail(_provider);
   // The subject stays German, as the school reads it.
-  const std::string subject =
-      settings_tab::encodeMailLinkValue("Nachricht von " + student->firstname + " " + student->surname);
+  const std::string subject = settings_tab::encodeMailLinkValue("Nachricht von " + student->firstname + " " +
+                                                                student->surname);
   const std::string body = settings_tab::getContactMailBody(_provider, student.get());
   settings_tab::openPreparedMail(*this, settings_tab::mailtoLink(address, subject, body), address,
                                  intl::intl("Konnte Mail Client nicht öffnen"));

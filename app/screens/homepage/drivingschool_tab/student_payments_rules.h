@@ -17,10 +17,11 @@ bool showsShopBalanceCard(const models::V2StudentShop& shop);
 // else "Guthaben" with the balance (a negative zero shows as 0,00 €). None without a balance.
 struct ShopBalanceRow {
   bool owing = false;
-  std::string label;   // looked up
+  std::string label;  // looked up
   std::string amount;
 };
-std::optional<ShopBalanceRow> shopBalanceRow(const models::V2StudentShop& shop, intl::TextLookup lookup = intl::kProgramTexts);
+std::optional<ShopBalanceRow> shopBalanceRow(const models::V2StudentShop& shop,
+                                             intl::TextLookup lookup = intl::kProgramTexts);
 // Owing: the balance is present and below 0.
 bool shopOwes(const models::V2StudentShop& shop);
 

@@ -170,8 +170,8 @@ PaymentConfirmationSheet::PaymentConfirmationSheet(provider::ApiProvider& provid
   column->set_margin_top(12);
   column->set_margin_bottom(24);
 
-  auto* handle = Gtk::manage(new CornerBox(Gtk::ORIENTATION_HORIZONTAL, 0, theme.scheme.onSurfaceVariant.withAlpha(102),
-                                           {2, 2, 2, 2}));
+  auto* handle = Gtk::manage(
+      new CornerBox(Gtk::ORIENTATION_HORIZONTAL, 0, theme.scheme.onSurfaceVariant.withAlpha(102), {2, 2, 2, 2}));
   handle->set_size_request(32, 4);
   handle->set_halign(Gtk::ALIGN_CENTER);
   handle->set_margin_bottom(16);
@@ -194,8 +194,8 @@ PaymentConfirmationSheet::PaymentConfirmationSheet(provider::ApiProvider& provid
   column->pack_start(*Gtk::manage(new AppointmentIconRow("event", paymentTime(_payment->paidAt))), false, false);
   if (auto receipt = paymentReceipt(*_payment))
     column->pack_start(*Gtk::manage(new AppointmentIconRow("receipt", *receipt)), false, false);
-  column->pack_start(*Gtk::manage(new AppointmentIconRow(
-                         "store", intl::intl("Vertragspartner: {seller}", {{"seller", tavik::shopSeller(school)}}))),
+  column->pack_start(*Gtk::manage(new AppointmentIconRow("store", intl::intl("Vertragspartner: {seller}",
+                                                                             {{"seller", tavik::shopSeller(school)}}))),
                      false, false);
   column->pack_start(*Gtk::manage(new AppointmentIconRow("tag", _payment->id)), false, false);
 
@@ -289,8 +289,9 @@ Gtk::Widget* StudentPaymentsTab::_build() {
   if (showsShopBalanceCard(*shop)) column->pack_start(*Gtk::manage(new ShopBalanceCard(_provider, shop)), false, false);
   std::vector<Gtk::Widget*> rows;
   if (shop->payments.empty()) {
-    rows.push_back(coloredLabel(intl::intl("Hier siehst du alles, was du in der App bezahlt hast, mit der Zahlungsbestätigung."),
-                                theme.scheme.onSurfaceVariant));
+    rows.push_back(
+        coloredLabel(intl::intl("Hier siehst du alles, was du in der App bezahlt hast, mit der Zahlungsbestätigung."),
+                     theme.scheme.onSurfaceVariant));
   } else {
     for (const auto& payment : shop->payments)
       if (payment) rows.push_back(Gtk::manage(new PaymentTile(_provider, payment)));
@@ -317,6 +318,8 @@ void StudentPaymentsTab::_refresh() {
   }(this, _liveness.guard()));
 }
 
-Gtk::Widget* makeStudentPaymentsTab(provider::ApiProvider& provider) { return Gtk::manage(new StudentPaymentsTab(provider)); }
+Gtk::Widget* makeStudentPaymentsTab(provider::ApiProvider& provider) {
+  return Gtk::manage(new StudentPaymentsTab(provider));
+}
 
 }  // namespace homepage::drivingschool_tab

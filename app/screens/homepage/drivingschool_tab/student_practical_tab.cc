@@ -99,8 +99,7 @@ Gtk::Widget* makePracticalFeedbackGradeCard(provider::ApiProvider& provider, con
   const Color cardColor = ratingColor(*algorithm, theme, mean);
   // The grade colours can be light: white stays where it reads.
   const Color onCard = frame::readableOn(cardColor, kWhite, Color(0xFF1C1B1F));
-  auto* card = Gtk::manage(new CornerBox(Gtk::ORIENTATION_VERTICAL, 4, cardColor,
-                                         toolkit::CornerRadii{12, 12, 12, 12}));
+  auto* card = Gtk::manage(new CornerBox(Gtk::ORIENTATION_VERTICAL, 4, cardColor, toolkit::CornerRadii{12, 12, 12, 12}));
   auto* inner = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
   inner->set_margin_start(16);
   inner->set_margin_end(16);
@@ -152,8 +151,9 @@ Gtk::Widget* StudentPracticalTab::_build() {
       const Color c = colorOf(static_cast<double>(entry.rating));
       const bool rated = entry.rating >= 1;
       // Rated rows are filled with their grade colour, the others tinted with it on the page.
-      const Color foreground = rated ? frame::readableOn(c, kWhite, Color(0xFF1C1B1F))
-                                     : frame::readableTint(c, toolkit::lerpColor(theme.scheme.surface, c.withAlpha(255), 0.2));
+      const Color foreground = rated
+                                   ? frame::readableOn(c, kWhite, Color(0xFF1C1B1F))
+                                   : frame::readableTint(c, toolkit::lerpColor(theme.scheme.surface, c.withAlpha(255), 0.2));
       auto* row = Gtk::manage(new CornerBox(Gtk::ORIENTATION_HORIZONTAL, 12, rated ? c : c.withAlpha(51),
                                             blockCorners(i, section.entries.size())));
       const std::string title = entry.designation.value_or(intl::intl("Unbenannt"));

@@ -128,15 +128,15 @@ Gtk::Widget* StudentCurriculumScreen::_build() {
     appointments = Gtk::manage(new EducationCalendar(_provider, unitEducation(*education, lessons), options));
   } else {
     // Used as written, without a lookup.
-    auto* empty = Gtk::manage(new tavik::TavikEmptyView(
-        "event_busy", "Keine Termine verfügbar. Bitte kontaktiere deine Fahrschule.", theme.primaryColor));
+    auto* empty = Gtk::manage(new tavik::TavikEmptyView("event_busy",
+                                                        "Keine Termine verfügbar. Bitte kontaktiere deine Fahrschule.",
+                                                        theme.primaryColor));
     empty->set_size_request(-1, 150);
     appointments = empty;
   }
   ui::SimpleCardOptions cardOptions;
   cardOptions.contentInset = {0, 0, 0, 16};
-  content->pack_start(*makeFilledCard(intl::intl("Nächsten Termine"), {appointments}, cardOptions),
-                      false, false);
+  content->pack_start(*makeFilledCard(intl::intl("Nächsten Termine"), {appointments}, cardOptions), false, false);
   return page;
 }
 

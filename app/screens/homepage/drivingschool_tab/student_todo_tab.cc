@@ -44,8 +44,7 @@ Gtk::Button* textButton(const std::string& icon, const std::string& text, Color 
 
 std::string examSignUpAddress() { return std::string(TAVIK_EXAM_SIGN_UP_WEB_ADDRESS) + "/online-anmeldung/"; }
 
-StudentTodoTab::StudentTodoTab(provider::ApiProvider& provider)
-    : ProviderPage(provider, false), _refresh(provider) {
+StudentTodoTab::StudentTodoTab(provider::ApiProvider& provider) : ProviderPage(provider, false), _refresh(provider) {
   start([this] { return _build(); });
 }
 
@@ -128,8 +127,9 @@ void StudentTodoTab::_todoAction(const std::string& text) {
 void StudentTodoTab::sendDocument(const std::optional<std::string>& name) {
   const auto& student = _provider.student;
   if (!student) return;
-  const std::string address =
-      student->drivingSchool && student->drivingSchool->contactMail ? *student->drivingSchool->contactMail : std::string();
+  const std::string address = student->drivingSchool && student->drivingSchool->contactMail
+                                  ? *student->drivingSchool->contactMail
+                                  : std::string();
   const std::string subject = settings_tab::encodeMailLinkValue(documentMailSubject(name, *student));
   const std::string body = settings_tab::getContactMailBody(_provider, student.get(), documentMailReason(name));
   settings_tab::openPreparedMail(*this, settings_tab::mailtoLink(address, subject, body), address,

@@ -63,9 +63,10 @@ std::string selectedQuestionCatalogKey(const records::List<models::V2QuestionCat
 }
 
 GoalTab::GoalTab(provider::ApiProvider& provider, home::LearningTabLinks links)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _provider(provider), _links(std::move(links)), _view([this] {
-        return _build();
-      }) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      _provider(provider),
+      _links(std::move(links)),
+      _view([this] { return _build(); }) {
   _view.watch(_provider);
   pack_start(*page(intl::intl("Ziele"), _view), true, true);
   toolkit::setAccessible(*this, intl::intl("Ziele"), ATK_ROLE_PANEL);
@@ -81,8 +82,7 @@ Gtk::Widget* GoalTab::_build() {
   current->pack_start(*line(intl::intl("Aktuelles Lernziel"), "heading"), false, false);
   current->pack_start(*line(percentText(percentage), "title-1"), false, false);
   summary->pack_start(*current, false, false);
-  summary->pack_end(*Gtk::manage(new home::LearningStreakChip(calculator.learningStreakDays(),
-                                                              calculator.hasLearnedToday(),
+  summary->pack_end(*Gtk::manage(new home::LearningStreakChip(calculator.learningStreakDays(), calculator.hasLearnedToday(),
                                                               calculator.streakNeedsRescue())),
                     false, false);
   column->pack_start(*summary, false, false);
@@ -132,12 +132,10 @@ Gtk::Widget* GoalSettingsTab::_build() {
 }
 
 void registerGoalPages(provider::ApiProvider& provider, home::LearningTabLinks links) {
-  frame::RouteGenerator::setPage(frame::NavigationRoute::homepageOverview, [&provider, links](const std::any&) {
-    return Gtk::manage(new GoalTab(provider, links));
-  });
-  frame::RouteGenerator::setPage(frame::NavigationRoute::goalSettingTab, [&provider](const std::any&) {
-    return Gtk::manage(new GoalSettingsTab(provider));
-  });
+  frame::RouteGenerator::setPage(frame::NavigationRoute::homepageOverview,
+                                 [&provider, links](const std::any&) { return Gtk::manage(new GoalTab(provider, links)); });
+  frame::RouteGenerator::setPage(frame::NavigationRoute::goalSettingTab,
+                                 [&provider](const std::any&) { return Gtk::manage(new GoalSettingsTab(provider)); });
 }
 
 }  // namespace homepage::goal_tab

@@ -23,8 +23,7 @@ std::vector<LearningTabPage> learningTabPages(const provider::ApiProvider& provi
   };
 }
 
-bool openLearningTabPage(const std::string& id, const provider::ApiProvider& provider,
-                         const home::LearningTabLinks& links) {
+bool openLearningTabPage(const std::string& id, const provider::ApiProvider& provider, const home::LearningTabLinks& links) {
   const auto& calculator = provider.questionCalculator;
   if (id == "search_questions") {
     home::QuestionOverviewRequest request;
@@ -56,9 +55,9 @@ LearningTab::LearningTab(provider::ApiProvider& provider, home::LearningTabLinks
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
       _provider(provider),
       _links(std::move(links)),
-      _ownRandom(options.random ? nullptr
-                                : std::make_unique<randomness::SeededRandomSource>(
-                                      randomness::SeededRandomSource::fromEntropy())),
+      _ownRandom(options.random
+                     ? nullptr
+                     : std::make_unique<randomness::SeededRandomSource>(randomness::SeededRandomSource::fromEntropy())),
       _options([&] {
         auto given = options;
         if (!given.random) given.random = _ownRandom.get();

@@ -39,8 +39,7 @@ std::vector<LearningTabPage> learningTabPages(const provider::ApiProvider& provi
 // Opens the page with the id through the links: the whole catalogue in the question overview
 // ("Frage suchen", by number), the saved questions, or the exam-model selection over the active
 // exam models with them chosen. False for an unknown id.
-bool openLearningTabPage(const std::string& id, const provider::ApiProvider& provider,
-                         const home::LearningTabLinks& links);
+bool openLearningTabPage(const std::string& id, const provider::ApiProvider& provider, const home::LearningTabLinks& links);
 
 // The goal percentage the recommended practice is preset by: the learning state's total over the
 // student's goal settings (0 without a goal).

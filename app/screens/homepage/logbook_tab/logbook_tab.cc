@@ -49,8 +49,8 @@ std::vector<LogbookRow> logbookRows(const models::V2Logbook& logbook) {
   for (const auto& e : after) rows.push_back(entryRow(*e));
   for (const auto& period : periods) {
     const auto& trip = *period.trip;
-    rows.push_back(LogbookRow{true, trip.designation,
-                              trip.totalKilometers ? kilometres(*trip.totalKilometers) : std::string(), false});
+    rows.push_back(
+        LogbookRow{true, trip.designation, trip.totalKilometers ? kilometres(*trip.totalKilometers) : std::string(), false});
     for (const auto& e : period.entries) rows.push_back(entryRow(*e));
   }
   return rows;

@@ -155,7 +155,8 @@ DrivingSchoolInfoValues drivingSchoolInfoValues(const models::V2DrivingSchool* s
   auto social = [&](const std::optional<std::string>& handle, const char* title, const char* icon, std::string link) {
     if (present(handle)) v.social.push_back({title, icon, *handle, std::move(link)});
   };
-  social(school->socialFacebook, "Facebook", "facebook", settings.facebookAddress + "/" + orEmpty(school->socialFacebook) + "/");
+  social(school->socialFacebook, "Facebook", "facebook",
+         settings.facebookAddress + "/" + orEmpty(school->socialFacebook) + "/");
   social(school->socialInstagram, "Instagram", "instagram",
          settings.instagramAddress + "/" + orEmpty(school->socialInstagram) + "/");
   social(school->socialYoutube, "YouTube", "youtube", settings.youTubeAddress + "/@" + orEmpty(school->socialYoutube));
@@ -165,9 +166,8 @@ DrivingSchoolInfoValues drivingSchoolInfoValues(const models::V2DrivingSchool* s
   v.street = school->street;
   v.houseNumber = school->apartmentNumber;
   v.town = school->city;
-  v.mapLink = mapSearchLink(settings.mapSearchAddress, "Fahrschule " + school->name + ", " + orEmpty(school->street) +
-                                                           " " + orEmpty(school->apartmentNumber) + ", " +
-                                                           orEmpty(school->city));
+  v.mapLink = mapSearchLink(settings.mapSearchAddress, "Fahrschule " + school->name + ", " + orEmpty(school->street) + " " +
+                                                           orEmpty(school->apartmentNumber) + ", " + orEmpty(school->city));
   if (school->drivingSchoolGroup)
     for (const auto& location : school->drivingSchoolGroup->otherDrivingSchools) {
       if (!location || location->id == school->id) continue;

@@ -31,8 +31,9 @@ struct ContactSettings {
   std::string makerStreet = "Musterweg", makerHouseNumber = "1", makerPostcodeAndTown = "8010 Graz";
   std::string makerPostalAddress = "Drennel, Musterweg 1, 8010 Graz";
   // "Montag - Mittwoch", "Freitag", "Samstag - Sonntag" in this order.
-  std::vector<std::pair<std::string, std::string>> makerOpeningHours = {
-      {"Montag - Mittwoch", "09:00 - 17:00"}, {"Freitag", "09:00 - 13:00"}, {"Samstag - Sonntag", "geschlossen"}};
+  std::vector<std::pair<std::string, std::string>> makerOpeningHours = {{"Montag - Mittwoch", "09:00 - 17:00"},
+                                                                        {"Freitag", "09:00 - 13:00"},
+                                                                        {"Samstag - Sonntag", "geschlossen"}};
   std::string mapSearchAddress = "https://www.google.com";
   std::string whatsAppAddress = "https://wa.me";
   std::string facebookAddress = "https://www.facebook.com";

@@ -85,7 +85,10 @@ ui::ClickableDynamicMap::Settings mapSettings(const ContactSettings& settings) {
 }  // namespace
 
 DrivingSchoolInfoScreen::DrivingSchoolInfoScreen(provider::ApiProvider& provider, bool makerMode)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _provider(provider), _makerMode(makerMode), _view([this] { return _build(); }) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      _provider(provider),
+      _makerMode(makerMode),
+      _view([this] { return _build(); }) {
   get_style_context()->add_class("tavik-scaffold");
   pack_start(_view, true, true);
   _view.watch(_provider);
@@ -95,8 +98,8 @@ DrivingSchoolInfoScreen::DrivingSchoolInfoScreen(provider::ApiProvider& provider
 
 Gtk::Widget* DrivingSchoolInfoScreen::_build() {
   const auto& settings = contactSettings();
-  const auto* school =
-      _provider.student && _provider.student->drivingSchool ? _provider.student->drivingSchool.get() : nullptr;
+  const auto* school = _provider.student && _provider.student->drivingSchool ? _provider.student->drivingSchool.get()
+                                                                             : nullptr;
   const DrivingSchoolInfoValues v = drivingSchoolInfoValues(school, _makerMode, settings);
   const auto theme = home::themeAround(*this);
   const toolkit::Color brand = v.brandColor ? *v.brandColor : frame::lightTheme(_provider).primaryColor;
@@ -165,9 +168,8 @@ Gtk::Widget* DrivingSchoolInfoScreen::_build() {
   }
   if (present(v.whatsApp)) {
     auto* chat = tile("whatsapp", intl::intl("Anschreiben"), *v.whatsApp, brand, onSurface, muted);
-    chat->signal_clicked().connect([this, link = whatsAppLink(settings.whatsAppAddress, *v.whatsApp)] {
-      openExternalLink(*this, link);
-    });
+    chat->signal_clicked().connect(
+        [this, link = whatsAppLink(settings.whatsAppAddress, *v.whatsApp)] { openExternalLink(*this, link); });
     column->pack_start(*chat, false, false);
   }
   if (present(v.mail)) {
@@ -254,8 +256,7 @@ Gtk::Widget* DrivingSchoolInfoScreen::_build() {
       auto* place = tile("place", location.name, location.address.value_or(""), brand, onSurface, muted, callButton);
       if (location.mapLink)
         place->signal_clicked().connect([this, link = *location.mapLink] { openExternalLink(*this, link); });
-      else
-        place->set_sensitive(false);
+      else place->set_sensitive(false);
       column->pack_start(*place, false, false);
     }
   }

@@ -177,17 +177,18 @@ void startFeedback(Gtk::Widget& context, provider::ApiProvider& provider) {
           return;
         }
         const FeedbackTarget target = choice.target;
-        showFeedbackDialog(*anchor, provider, localized(choice.dialogTitle), [&provider, target](FeedbackDialogResult result) {
-          async::spawn([](provider::ApiProvider& provider, FeedbackTarget target,
-                          FeedbackDialogResult result) -> async::Task<void> {
-            // Sent after the dialog has gone: a failure is not shown.
-            try {
-              co_await sendFeedback(provider, target, std::move(result));
-            } catch (const std::exception& error) {
-              ui::Logger().debug(std::string("feedback failed: ") + error.what());
-            }
-          }(provider, target, std::move(result)));
-        });
+        showFeedbackDialog(*anchor, provider, localized(choice.dialogTitle),
+                           [&provider, target](FeedbackDialogResult result) {
+                             async::spawn([](provider::ApiProvider& provider, FeedbackTarget target,
+                                             FeedbackDialogResult result) -> async::Task<void> {
+                               // Sent after the dialog has gone: a failure is not shown.
+                               try {
+                                 co_await sendFeedback(provider, target, std::move(result));
+                               } catch (const std::exception& error) {
+                                 ui::Logger().debug(std::string("feedback failed: ") + error.what());
+                               }
+                             }(provider, target, std::move(result)));
+                           });
       };
     }
     auto* button = Gtk::manage(new ui::SimpleTonalButton(localized(choice.label), press, tonalType(choice.position)));
@@ -220,8 +221,8 @@ FeedbackScreen::FeedbackScreen(provider::ApiProvider& provider)
                             "font-size: 26px; font-weight: 600; color: @tk_on_primary;"),
                    false, false);
   // Both stand over the wave, which is drawn in the primary colour.
-  _body.pack_start(*centred(intl("Wir sind um deine Zufriedenheit bemüht"), "font-size: 18px; color: @tk_on_primary;"), false,
-                   false);
+  _body.pack_start(*centred(intl("Wir sind um deine Zufriedenheit bemüht"), "font-size: 18px; color: @tk_on_primary;"),
+                   false, false);
   _starRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
   _starRow->set_halign(Gtk::ALIGN_CENTER);
   _body.pack_start(*_starRow, false, false);
@@ -239,14 +240,15 @@ FeedbackScreen::FeedbackScreen(provider::ApiProvider& provider)
   ui::SimpleButtonOptions button;
   button.textColor = toolkit::Color(0xFFFFFFFF);
   button.minimumWidth = 450;
-  auto* sendButton = Gtk::manage(new ui::SimpleButton(intl("Absenden"), [this] { send(); }, button));
+  auto* sendButton = Gtk::manage(new ui::SimpleButton(
+      intl("Absenden"), [this] { send(); }, button));
   sendButton->set_halign(Gtk::ALIGN_CENTER);
   _body.pack_start(*sendButton, false, false);
   _body.pack_start(*centred(intl("Wird garantiert nicht veröffentlicht"), "color: #848484;"), false, false);
   const int width = std::min(static_cast<int>(ui::optimalMaxScreenWidth()), 512);
-  auto* wave = Gtk::manage(new tavik::BaseWaveScreen(
-      tavik::makeClamped(_body, width), 226,
-      tavik::waveConfig(theme.scheme, theme.scaffoldBackground, theme.brightness == toolkit::Brightness::light)));
+  auto* wave = Gtk::manage(new tavik::BaseWaveScreen(tavik::makeClamped(_body, width), 226,
+                                                     tavik::waveConfig(theme.scheme, theme.scaffoldBackground,
+                                                                       theme.brightness == toolkit::Brightness::light)));
   pack_start(*wave, true, true);
   toolkit::setAccessibleName(*this, intl("Feedback"));
   _rebuild();

@@ -120,8 +120,9 @@ Gtk::Widget* refusedCard(const std::string& text) {
 Gtk::Widget* linkCard(const std::shared_ptr<const HelpArticle>& article) {
   auto* button = Gtk::manage(new Gtk::Button());
   button->get_style_context()->add_class("tavik-help-link");
-  toolkit::addCss(*button, "button { background-image: none; background-color: @theme_base_color; border-radius: 8px; "
-                 "margin: 0; padding: 12px 16px; }");
+  toolkit::addCss(*button,
+                  "button { background-image: none; background-color: @theme_base_color; border-radius: 8px; "
+                  "margin: 0; padding: 12px 16px; }");
   auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
   row->pack_start(*articleLines(*article, true), true, true);
   auto* chevron = tavik::iconImage("chevron_right", 24, iconGrey());
@@ -140,10 +141,8 @@ Gtk::Widget* linkCard(const std::shared_ptr<const HelpArticle>& article) {
     if (!navigator) return;
     // The article takes the place of the page that links it; on the first page, which must
     // stay, it comes in over it.
-    if (navigator->canPop())
-      navigator->replace(helpArticleRoute(article));
-    else
-      navigator->push(helpArticleRoute(article));
+    if (navigator->canPop()) navigator->replace(helpArticleRoute(article));
+    else navigator->push(helpArticleRoute(article));
   });
   return button;
 }
@@ -190,7 +189,8 @@ HelpScreen::HelpScreen(HelpArticleViewType viewType, provider::HelpNotifier& hel
   column->set_margin_end(16);
   column->set_margin_top(8);
   column->set_margin_bottom(16);
-  auto* search = Gtk::manage(new ui::SearchBar(intl::intl("Suchen"), [this](const std::string& text) { setSearchText(text); }));
+  auto* search = Gtk::manage(
+      new ui::SearchBar(intl::intl("Suchen"), [this](const std::string& text) { setSearchText(text); }));
   search->set_name("help_search_bar");
   toolkit::setAccessibleName(search->entry(), intl::intl("Suchen"));
   column->pack_start(*search, false, false);
@@ -226,8 +226,8 @@ void HelpScreen::_rebuildList() {
   _shown = filteredHelpConfig(*_initialConfig, _viewType, _searchText);
   for (Gtk::Widget* child : _list->get_children()) gtk_widget_destroy(GTK_WIDGET(child->gobj()));
   if (_shown.categories.empty()) {
-    auto* empty = Gtk::manage(new tavik::TavikEmptyView("search_off", intl::intl("Keine Artikel gefunden"),
-                                                        frame::schemeInForce().primary));
+    auto* empty = Gtk::manage(
+        new tavik::TavikEmptyView("search_off", intl::intl("Keine Artikel gefunden"), frame::schemeInForce().primary));
     empty->set_halign(Gtk::ALIGN_CENTER);
     empty->set_margin_top(16);
     _list->pack_start(*empty, false, false);
@@ -290,32 +290,34 @@ void ContactButton::showHelpTopicsDialog() {
   // and comes back when the student returns from it.
   auto open = [this, host, &provider, alive = _liveness.guard()](bool makerMode) {
     host->closeDialog();
-    frame::AppNavigator::navigator().push(
-        std::make_unique<ui::FadePageRoute>([&provider, makerMode] { return makeDrivingSchoolInfoScreen(provider, makerMode); }),
-        [this, alive](std::any) {
-          if (alive && get_mapped()) showHelpTopicsDialog();
-        });
+    frame::AppNavigator::navigator().push(std::make_unique<ui::FadePageRoute>([&provider, makerMode] {
+                                            return makeDrivingSchoolInfoScreen(provider, makerMode);
+                                          }),
+                                          [this, alive](std::any) {
+                                            if (alive && get_mapped()) showHelpTopicsDialog();
+                                          });
   };
   auto* buttons = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
   const bool school = provider.student != nullptr;
   if (school) {
-    auto* own = Gtk::manage(new ui::SimpleTonalButton(intl::intl("Deine Fahrschule"), [open] { open(false); },
-                                                      ui::SimpleTonalButtonType::upper, 56));
+    auto* own = Gtk::manage(new ui::SimpleTonalButton(
+        intl::intl("Deine Fahrschule"), [open] { open(false); }, ui::SimpleTonalButtonType::upper, 56));
     toolkit::setAccessibleName(*own, intl::intl("Deine Fahrschule"));
     buttons->pack_start(*own, false, false);
     auto* gap = Gtk::manage(new Gtk::Box());
     gap->set_size_request(-1, 4);
     buttons->pack_start(*gap, false, false);
   }
-  auto* maker = Gtk::manage(new ui::SimpleTonalButton(intl::intl("Entwickler der App"), [open] { open(true); },
-                                                      school ? ui::SimpleTonalButtonType::lower : ui::SimpleTonalButtonType::single,
-                                                      56));
+  auto* maker = Gtk::manage(new ui::SimpleTonalButton(
+      intl::intl("Entwickler der App"), [open] { open(true); },
+      school ? ui::SimpleTonalButtonType::lower : ui::SimpleTonalButtonType::single, 56));
   toolkit::setAccessibleName(*maker, intl::intl("Entwickler der App"));
   buttons->pack_start(*maker, false, false);
   tavik::BannerDialogOptions options;
   options.image = "assets/banner/banner_11_contact_support.webp";
-  options.message = intl::intl("Wende dich bei Fragen zu deiner Ausbildung an deine Fahrschule und bei Fragen/Problemen zur "
-                               "App an den Entwickler");
+  options.message = intl::intl(
+      "Wende dich bei Fragen zu deiner Ausbildung an deine Fahrschule und bei Fragen/Problemen zur "
+      "App an den Entwickler");
   options.extraContent = buttons;
   const std::string title = intl::intl("Kontakt aufnehmen");
   host->showDialog(Gtk::manage(new tavik::BannerDialog(title, std::move(options))),

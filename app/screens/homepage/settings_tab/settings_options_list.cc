@@ -89,7 +89,8 @@ void pushRoute(Gtk::Widget& context, NavigationRoute route) {
 }
 
 void pushPage(Gtk::Widget& context, std::function<Gtk::Widget*()> build) {
-  if (auto* navigator = toolkit::Navigator::of(context)) navigator->push(std::make_unique<ui::FadePageRoute>(std::move(build)));
+  if (auto* navigator = toolkit::Navigator::of(context))
+    navigator->push(std::make_unique<ui::FadePageRoute>(std::move(build)));
 }
 
 // The profile is a page of its own, coming in over the settings.
@@ -114,7 +115,9 @@ std::vector<SettingsEntry> SettingsOptionsList::entries() {
   const auto* student = provider.student.get();
   if (student && student->drivingSchool)
     list.push_back({drivingschool_tab::displayName(*student->drivingSchool), "contact-new-symbolic",
-                    [&provider](Gtk::Widget& at) { pushPage(at, [&provider] { return makeDrivingSchoolInfoScreen(provider, false); }); },
+                    [&provider](Gtk::Widget& at) {
+                      pushPage(at, [&provider] { return makeDrivingSchoolInfoScreen(provider, false); });
+                    },
                     true, false});
   switch (practiceAreaEntry(provider.education.get())) {
     case PracticeAreaEntry::none: break;
@@ -126,22 +129,28 @@ std::vector<SettingsEntry> SettingsOptionsList::entries() {
     }
     case PracticeAreaEntry::many:
       list.push_back({"Übungsplätze", "find-location-symbolic",
-                      [&provider](Gtk::Widget& at) { pushPage(at, [&provider] { return Gtk::manage(new home::PracticeAreas(provider)); }); },
+                      [&provider](Gtk::Widget& at) {
+                        pushPage(at, [&provider] { return Gtk::manage(new home::PracticeAreas(provider)); });
+                      },
                       true});
       break;
   }
-  list.push_back({"Kurs Abstimmung", "checkbox-checked-symbolic",
-                  [&provider](Gtk::Widget& at) { pushPage(at, [&provider] { return Gtk::manage(new VotingScreen(provider)); }); },
-                  true});
+  list.push_back(
+      {"Kurs Abstimmung", "checkbox-checked-symbolic",
+       [&provider](Gtk::Widget& at) { pushPage(at, [&provider] { return Gtk::manage(new VotingScreen(provider)); }); },
+       true});
   list.push_back({"Live-Voting", "emblem-ok-symbolic",
-                  [](Gtk::Widget& at) { pushPage(at, [] { return Gtk::manage(new live_voting::LiveVotingListScreen()); }); }, true});
+                  [](Gtk::Widget& at) { pushPage(at, [] { return Gtk::manage(new live_voting::LiveVotingListScreen()); }); },
+                  true});
   list.push_back({"Sprache", "preferences-desktop-locale-symbolic",
                   [](Gtk::Widget& at) { pushRoute(at, NavigationRoute::languageSettingTab); }, true});
   list.push_back({"Benachrichtigungen", "preferences-system-notifications-symbolic",
                   [](Gtk::Widget& at) { pushRoute(at, NavigationRoute::notificationSettingTab); }, true});
   list.push_back({"Prüfungsfragen", "dialog-question-symbolic",
-                  [&provider](Gtk::Widget& at) { pushPage(at, [&provider] { return makeCatalogSettingsTab(provider); }); }, true});
-  list.push_back({"Design", "display-brightness-symbolic", [](Gtk::Widget& at) { pushRoute(at, NavigationRoute::themeSettingsTab); }});
+                  [&provider](Gtk::Widget& at) { pushPage(at, [&provider] { return makeCatalogSettingsTab(provider); }); },
+                  true});
+  list.push_back(
+      {"Design", "display-brightness-symbolic", [](Gtk::Widget& at) { pushRoute(at, NavigationRoute::themeSettingsTab); }});
   list.back().withoutStudent = true;
   list.push_back({"Feedback", "mail-message-new-symbolic", [&provider](Gtk::Widget& at) { startFeedback(at, provider); }});
   list.push_back({"Kontakt zu Tavik", "mail-send-symbolic", [this](Gtk::Widget&) { writeToMaker(); }});
@@ -151,8 +160,7 @@ std::vector<SettingsEntry> SettingsOptionsList::entries() {
                       navigator->push(helpScreenRoute(provider::HelpArticleViewType::signedIn, &provider, *help));
                   }});
   list.back().withoutStudent = true;
-  list.push_back({"Datenschutz", "security-high-symbolic",
-                  [this](Gtk::Widget&) { openPrivacyPage(); }});
+  list.push_back({"Datenschutz", "security-high-symbolic", [this](Gtk::Widget&) { openPrivacyPage(); }});
   list.back().withoutStudent = true;
   return list;
 }
@@ -206,9 +214,7 @@ SettingsOptionsList::SettingsOptionsList(provider::ApiProvider& provider, toolki
         network::DialogExtension::handle(failure);
       };
       std::function<void()> signedOut = [] { frame::AppNavigator::clearAllAndNavigateNamed(NavigationRoute::fetcher); };
-      fetcher::ConfirmDiscardUnsent confirm = [this](std::int64_t unsent) {
-        return confirmDiscardUnsent(*this, unsent);
-      };
+      fetcher::ConfirmDiscardUnsent confirm = [this](std::int64_t unsent) { return confirmDiscardUnsent(*this, unsent); };
       co_await fetcher::logout(provider, std::move(showFailure), std::move(signedOut), std::move(confirm));
     };
   }
@@ -262,7 +268,8 @@ void SettingsOptionsList::_rebuild() {
   toolkit::addCss(*card, "box { background-color: " + rgba(_cardColor) + "; border-radius: 12px; }");
 
   const auto& employee = _provider.user ? _provider.user->edges.employee : nullptr;
-  const std::string name = student ? profile::capitalizeWords(student->firstname) + " " + profile::capitalizeWords(student->surname)
+  const std::string name = student ? profile::capitalizeWords(student->firstname) + " " +
+                                         profile::capitalizeWords(student->surname)
                                    : employee->firstname + " " + employee->surname;
   auto* header = Gtk::manage(new Gtk::Button());
   header->set_relief(Gtk::RELIEF_NONE);
@@ -326,8 +333,8 @@ void SettingsOptionsList::_openProfile() {
 
 void SettingsOptionsList::confirmLogout() {
   auto logout = _services.logout;
-  async::spawn(tavik::confirmDialog({}, [logout] { async::spawn(logout()); }, *this,
-                                      intl::intl("Möchtest du dich wirklich abmelden?")));
+  async::spawn(tavik::confirmDialog(
+      {}, [logout] { async::spawn(logout()); }, *this, intl::intl("Möchtest du dich wirklich abmelden?")));
 }
 
 void registerSettingsPages(provider::ApiProvider& provider) {

@@ -18,7 +18,7 @@
 namespace provider {
 class ApiProvider;
 class HelpNotifier;
-}
+}  // namespace provider
 
 namespace homepage::settings_tab {
 

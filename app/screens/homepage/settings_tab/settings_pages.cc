@@ -96,7 +96,8 @@ Gtk::Widget* radioGroup(const std::vector<RadioRow>& rows, bool dividers, int si
     auto* title = text(row.title);
     if (row.fontFamily) toolkit::addCss(*title, "label { font-family: \"" + *row.fontFamily + "\"; }");
     labels->pack_start(*title, false, false);
-    if (row.subtitle) labels->pack_start(*text(*row.subtitle, "color: @tk_on_surface_variant; font-size: 13px;"), false, false);
+    if (row.subtitle)
+      labels->pack_start(*text(*row.subtitle, "color: @tk_on_surface_variant; font-size: 13px;"), false, false);
     labels->set_margin_start(12);
     button->add(*labels);
     button->set_margin_start(sidePadding);
@@ -145,7 +146,8 @@ Gtk::Widget* bannerPicture(const std::string& asset) {
     if (auto path = assets::rootBundle().pathOf(asset)) {
       auto pixbuf = Gdk::Pixbuf::create_from_file(*path);
       if (pixbuf->get_width() > 300)
-        pixbuf = pixbuf->scale_simple(300, std::max(1, pixbuf->get_height() * 300 / pixbuf->get_width()), Gdk::INTERP_BILINEAR);
+        pixbuf = pixbuf->scale_simple(300, std::max(1, pixbuf->get_height() * 300 / pixbuf->get_width()),
+                                      Gdk::INTERP_BILINEAR);
       return Gtk::manage(new Gtk::Image(pixbuf));
     }
   } catch (const Glib::Error&) {
@@ -230,7 +232,8 @@ Gtk::Widget* CatalogSettingsContent::_build() {
     return content;
   }
   if (!_compact) {
-    auto* info = text(intl("Sobald neue Prüfungsfragen erscheinen, stehen sie dir hier für eine gewisse Übergangszeit zur Auswahl."));
+    auto* info = text(
+        intl("Sobald neue Prüfungsfragen erscheinen, stehen sie dir hier für eine gewisse Übergangszeit zur Auswahl."));
     ui::SimpleCardOptions options;
     options.cornerRadius = 8;
     auto* card = Gtk::manage(new ui::SimpleCard(intl("Info"), {info}, options));
@@ -245,8 +248,8 @@ Gtk::Widget* CatalogSettingsContent::_build() {
     std::vector<RadioRow> rows;
     for (const auto& row : catalogVersionRows(catalog, now)) {
       const std::int64_t catalogId = catalog.id, versionId = row.id;
-      rows.push_back({t(row.title), intl::intl(intl::IntlText(std::string_view(row.subtitle)), {{"value", row.date}}), row.selected,
-                      [this, catalogId, versionId] { choose(catalogId, versionId); }});
+      rows.push_back({t(row.title), intl::intl(intl::IntlText(std::string_view(row.subtitle)), {{"value", row.date}}),
+                      row.selected, [this, catalogId, versionId] { choose(catalogId, versionId); }});
     }
     if (_compact) {
       auto* title = text(catalog.designation, "font-weight: 600; font-size: 16px;");
@@ -262,10 +265,11 @@ Gtk::Widget* CatalogSettingsContent::_build() {
       continue;
     }
     content->pack_start(*divider(), false, false);
-    content->pack_start(*heading(intl::intl(intl::IntlText("Katalog {value}"), {{"value", catalog.designation}})), false, false);
+    content->pack_start(*heading(intl::intl(intl::IntlText("Katalog {value}"), {{"value", catalog.designation}})), false,
+                        false);
     auto* modules = text(intl::IntlLocalizations::i18nPlural(intl::IntlText("Betrifft die Module {text}"),
-                                          {{"text", catalogModuleText(_provider, catalog)}},
-                                          static_cast<std::int64_t>(catalog.examModels.size())),
+                                                             {{"text", catalogModuleText(_provider, catalog)}},
+                                                             static_cast<std::int64_t>(catalog.examModels.size())),
                          "color: @tk_on_surface_variant;");
     modules->set_margin_start(16);
     modules->set_margin_bottom(8);
@@ -336,8 +340,8 @@ Gtk::Widget* LanguageSettingsContent::_build() {
   cards->set_margin_top(16);
   if (!modules.empty()) {
     const bool light = frame::isLightMode();
-    auto* title = text(intl("Achtung!"), std::string("font-size: 18px; font-weight: 600; color: ") +
-                                             (light ? "#D32F2F" : "#FFFFFF") + ";");
+    auto* title = text(intl("Achtung!"),
+                       std::string("font-size: 18px; font-weight: 600; color: ") + (light ? "#D32F2F" : "#FFFFFF") + ";");
     auto* body = text(intl::intl(intl::IntlText("Die Prüfung für {modules} gibt es nur auf Deutsch. Diese Fragen siehst du "
                                                 "deshalb immer auf Deutsch, egal welche Prüfungssprache du wählst. Eine "
                                                 "Übersetzung wird darunter eingeblendet."),
@@ -350,9 +354,10 @@ Gtk::Widget* LanguageSettingsContent::_build() {
     options.contentInset = ui::EdgeInsets::all(16);
     cards->pack_start(*Gtk::manage(new ui::SimpleCard(std::nullopt, {title, body}, options)), true, true);
   }
-  auto* info = text(intl("Zur theoretischen Prüfung kannst du nur in den offiziellen Prüfungssprachen antreten. Zusätzlich "
-                         "kannst du eine Übersetzung aktivieren, die unter der Frage angezeigt wird. Diese Übersetzungen "
-                         "sind automatisch erstellt und es gibt sie bei der echten Prüfung nicht."));
+  auto* info = text(
+      intl("Zur theoretischen Prüfung kannst du nur in den offiziellen Prüfungssprachen antreten. Zusätzlich "
+           "kannst du eine Übersetzung aktivieren, die unter der Frage angezeigt wird. Diese Übersetzungen "
+           "sind automatisch erstellt und es gibt sie bei der echten Prüfung nicht."));
   cards->pack_start(*Gtk::manage(new ui::SimpleCard(intl("Info"), {info})), true, true);
   content->pack_start(*cards, false, false);
   content->pack_start(*heading(intl("Offizielle Prüfungssprache")), false, false);
@@ -370,9 +375,7 @@ Gtk::Widget* LanguageSettingsContent::_build() {
   return content;
 }
 
-void LanguageSettingsContent::changeLanguage(std::string code) {
-  _send(std::move(code), _secondaryAtBuild);
-}
+void LanguageSettingsContent::changeLanguage(std::string code) { _send(std::move(code), _secondaryAtBuild); }
 
 void LanguageSettingsContent::changeSecondaryLanguage(std::optional<std::string> code) {
   const auto current = _provider.language();
@@ -500,10 +503,10 @@ Gtk::Widget* ThemeSettingsContent::_build() {
   content->pack_start(*switchRow(intl("Vorlesen"), screens::question::questionScreenTtsProvider().state(),
                                  [](bool on) { async::spawn(screens::question::questionScreenTtsProvider().set(on)); }),
                       false, false);
-  content->pack_start(*switchRow(intl("Symbole für richtig/falsch"),
-                                 screens::question::questionScreenSymbolPreferenceProvider().state(),
-                                 [](bool on) { async::spawn(screens::question::questionScreenSymbolPreferenceProvider().set(on)); }),
-                      false, false);
+  content->pack_start(
+      *switchRow(intl("Symbole für richtig/falsch"), screens::question::questionScreenSymbolPreferenceProvider().state(),
+                 [](bool on) { async::spawn(screens::question::questionScreenSymbolPreferenceProvider().set(on)); }),
+      false, false);
 
   content->pack_start(*heading(intl("Offizielle Fragenansicht")), false, false);
   using frame::DesktopLayoutOptions;
@@ -547,7 +550,8 @@ Gtk::Widget* ThemeSettingsContent::_build() {
       toolkit::setAccessibleName(*selectable, title);
       return selectable;
     };
-    content->pack_start(*card(true, drivingschool_tab::displayName(*school), "Design der coolsten Fahrschule 😎"), false, false);
+    content->pack_start(*card(true, drivingschool_tab::displayName(*school), "Design der coolsten Fahrschule 😎"), false,
+                        false);
     content->pack_start(*card(false, "Tavik", "Originales Design der App"), false, false);
   }
   content->pack_start(*bottomInset(), false, false);
@@ -559,8 +563,9 @@ ThemeToggle::ThemeToggle(frame::AppThemeMode mode) : _mode(mode), _view([this] {
   add(_view);
   _view.show();
   get_style_context()->add_class("tavik-theme-toggle");
-  toolkit::addCss(*this, "eventbox.tavik-theme-toggle { background-color: @tk_surface_container_high; border-radius: 32px;"
-               " box-shadow: 0 2px 4px alpha(black, 0.3); }");
+  toolkit::addCss(*this,
+                  "eventbox.tavik-theme-toggle { background-color: @tk_surface_container_high; border-radius: 32px;"
+                  " box-shadow: 0 2px 4px alpha(black, 0.3); }");
   set_above_child(true);
   toolkit::setAccessible(*this, t(frame::localizedKey(mode)), ATK_ROLE_RADIO_BUTTON);
   set_can_focus(true);
@@ -635,9 +640,10 @@ void VotingScreen::_rebuild() {
   subtitle->set_margin_bottom(16);
   _form.pack_start(*subtitle, false, false);
   for (std::size_t i = 0; i < _flags.size(); ++i) {
-    auto* box = Gtk::manage(new screens::question::QuestionAnswerBox(
-        intl::intl(intl::IntlText("Antwort {number} ist richtig"), {{"number", std::to_string(i + 1)}}), std::nullopt, 56,
-        [this, i] { toggleAnswer(i); }));
+    auto* box = Gtk::manage(
+        new screens::question::QuestionAnswerBox(intl::intl(intl::IntlText("Antwort {number} ist richtig"),
+                                                            {{"number", std::to_string(i + 1)}}),
+                                                 std::nullopt, 56, [this, i] { toggleAnswer(i); }));
     screens::question::QuestionAnswerBox::Looks looks;
     looks.selected = _flags[i];
     box->setLooks(looks);
@@ -649,8 +655,8 @@ void VotingScreen::_rebuild() {
   const bool any = std::any_of(_flags.begin(), _flags.end(), [](bool flag) { return flag; });
   ui::SimpleButtonOptions options;
   options.minimumWidth = 450;
-  auto* send = Gtk::manage(new ui::SimpleButton(intl("Absenden"), any ? std::function<void()>([this] { uploadAnswer(); }) : nullptr,
-                                                options));
+  auto* send = Gtk::manage(
+      new ui::SimpleButton(intl("Absenden"), any ? std::function<void()>([this] { uploadAnswer(); }) : nullptr, options));
   send->set_halign(Gtk::ALIGN_CENTER);
   send->set_margin_top(16);
   _form.pack_start(*send, false, false);
@@ -715,9 +721,9 @@ tavik::QrCodeLooks tileLooks() {
 }  // namespace
 
 MyQrCodeTab::MyQrCodeTab(provider::ApiProvider& provider)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _payload(studentCardPayload(provider.student.get())), _view([this] {
-        return _build();
-      }) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      _payload(studentCardPayload(provider.student.get())),
+      _view([this] { return _build(); }) {
   get_style_context()->add_class("tavik-scaffold");
   // The secure-window request has no service on this desktop; nothing is asked.
   _view.watch(frame::themePreferenceProvider());
@@ -739,8 +745,9 @@ Gtk::Widget* MyQrCodeTab::_build() {
   card->set_halign(Gtk::ALIGN_CENTER);
   card->set_margin_top(16);
   content->pack_start(*card, false, false);
-  auto* hint = Gtk::manage(new Gtk::Label(intl("Zeige bei Aufforderungen diesen QR-Code deinen Lehrer oder deiner Fahrschule, "
-                                               "damit man dich direkt im System zuordnen kann.")));
+  auto* hint = Gtk::manage(
+      new Gtk::Label(intl("Zeige bei Aufforderungen diesen QR-Code deinen Lehrer oder deiner Fahrschule, "
+                          "damit man dich direkt im System zuordnen kann.")));
   hint->set_line_wrap(true);
   hint->set_justify(Gtk::JUSTIFY_CENTER);
   hint->set_margin_start(32);

@@ -193,9 +193,9 @@ std::vector<CatalogVersionRow> catalogVersionRows(const models::V2QuestionCatalo
     const bool ahead = now.micros < version->validFrom.micros;
     CatalogVersionRow row;
     row.id = version->id;
-    row.title = ahead                                   ? "Kommende Prüfungsfragen"
+    row.title = ahead                                ? "Kommende Prüfungsfragen"
                 : current && *current == version->id ? "Aktuelle Prüfungsfragen"
-                                                        : "Frühere Prüfungsfragen";
+                                                     : "Frühere Prüfungsfragen";
     row.subtitle = version->validFrom.micros < now.micros ? "Gültig seit {value}" : "Gültig ab {value}";
     row.date = germanDay(version->validFrom);
     row.selected = version->id == chosen;

@@ -148,7 +148,8 @@ void ReconnectingSocket::_onMessage(const std::string& text) {
     if (!typeValue || !typeValue->is_string()) throw std::runtime_error("the frame has no text \"type\"");
     type = std::string(typeValue->get_string());
     if (const boost::json::value* body = object->if_contains("payload"); body && !body->is_null()) {
-      if (!body->is_object()) throw std::runtime_error(std::string("\"payload\" is ") + json::kindName(*body) + ", not an object");
+      if (!body->is_object())
+        throw std::runtime_error(std::string("\"payload\" is ") + json::kindName(*body) + ", not an object");
       payload = body->get_object();
     }
     _onFrame(type, payload);

@@ -255,8 +255,8 @@ async::Task<void> Signopad::connect() {
     websocket::ChannelOptions options;
     options.maxFrameBytes = kMaxPadFrameBytes;
     options.trustedCertificateFile = settings().certificateFile;
-    auto channel = websocket::WebSocketChannel::open("wss://127.0.0.1:" + std::to_string(settings().port), std::move(options),
-                                                     std::move(handlers));
+    auto channel = websocket::WebSocketChannel::open("wss://127.0.0.1:" + std::to_string(settings().port),
+                                                     std::move(options), std::move(handlers));
     retireChannel();
     c.channel = std::move(channel);
     isConnected = true;

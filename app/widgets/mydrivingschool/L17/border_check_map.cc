@@ -40,7 +40,8 @@ bool insidePolygon(map::LatLng point, const std::vector<map::LatLng>& ring) {
     const auto& a = ring[i];
     const auto& b = ring[j];
     if ((a.latitude > point.latitude) != (b.latitude > point.latitude) &&
-        point.longitude < (b.longitude - a.longitude) * (point.latitude - a.latitude) / (b.latitude - a.latitude) + a.longitude)
+        point.longitude <
+            (b.longitude - a.longitude) * (point.latitude - a.latitude) / (b.latitude - a.latitude) + a.longitude)
       inside = !inside;
   }
   return inside;
@@ -48,7 +49,8 @@ bool insidePolygon(map::LatLng point, const std::vector<map::LatLng>& ring) {
 
 BorderCheckMapWidget::BorderCheckMapWidget(MapTiles tiles, async::Clock& clock)
     : _clock(clock),
-      _map(std::make_unique<map::MapView>(tiles.client, tiles.tileTemplate)), _loading("Loading Border Data...") {
+      _map(std::make_unique<map::MapView>(tiles.client, tiles.tileTemplate)),
+      _loading("Loading Border Data...") {
   _map->setCamera(kCenter, kZoom);
   add(*_map);
   _loading.set_halign(Gtk::ALIGN_CENTER);

@@ -31,10 +31,8 @@ void showTrack(map::MapView& view, const std::vector<TrackPolyline>& polylines, 
   view.setPolylines(trackPolylines(polylines));
   std::vector<map::LatLng> all;
   for (const auto& line : polylines) all.insert(all.end(), line.begin(), line.end());
-  if (fitToPolylines && !all.empty())
-    view.fitCamera(all, kFitPadding, kFitMaxZoom);
-  else
-    view.setCamera(all.empty() ? kAustria : all.front(), all.empty() ? kAustriaZoom : 15);
+  if (fitToPolylines && !all.empty()) view.fitCamera(all, kFitPadding, kFitMaxZoom);
+  else view.setCamera(all.empty() ? kAustria : all.front(), all.empty() ? kAustriaZoom : 15);
 }
 
 MapScreen::MapScreen(MapTiles tiles, std::vector<TrackPolyline> polylines, bool fitToPolylines, bool openFullScreenOnTap)

@@ -36,7 +36,6 @@ std::string hexOf(Color color) {
   return text;
 }
 
-
 void copyLink(Gtk::Widget& context, const std::string& target) {
   homepage::settings_tab::copyToClipboard(context, target);
   if (context.get_mapped()) tavik::showTavikSnackbar(context, intl::intl("Link kopiert"));
@@ -95,13 +94,11 @@ void applyChatLinkColours(const ChatColors& colors) {
 
 void openChatLink(Gtk::Widget& context, const std::string& target) {
   switch (linkTapFor(target)) {
-    case LinkTap::nothing:
-      return;
+    case LinkTap::nothing: return;
     case LinkTap::open:
       if (homepage::settings_tab::linkOpener()(target)) return;
       [[fallthrough]];
-    case LinkTap::copy:
-      copyLink(context, target);
+    case LinkTap::copy: copyLink(context, target);
   }
 }
 
@@ -168,8 +165,7 @@ ChatBubble::ChatBubble(ChatBubbleOptions o) : Gtk::Box(Gtk::ORIENTATION_HORIZONT
   column->set_margin_bottom(8);
 
   if (o.name && !o.mine) {
-    const Color nameColor =
-        readableTint(o.senderColor ? *o.senderColor : Color(ui::nameToColor(*o.name)), fill);
+    const Color nameColor = readableTint(o.senderColor ? *o.senderColor : Color(ui::nameToColor(*o.name)), fill);
     auto* name = chatLabel(*o.name, nameColor, " weight=\"600\"");
     name->set_xalign(0);
     name->set_ellipsize(Pango::ELLIPSIZE_END);
@@ -239,8 +235,9 @@ Gtk::Widget* makeChatImageItem(const ChatImageModel& image, bool mine, std::func
   if (image.width > 0 && image.height > 0) options.aspectRatio = double(image.width) / image.height;
   options.width = ChatBubble::kMaxWidth;
   auto* picture = Gtk::manage(new ui::SimpleNetworkImage(image.url, options));
-  auto* clip = Gtk::manage(new RoundedBox(Gtk::ORIENTATION_VERTICAL, 0, std::nullopt,
-                                          {ChatBubble::kRadius, ChatBubble::kRadius, ChatBubble::kRadius, ChatBubble::kRadius}));
+  auto* clip = Gtk::manage(
+      new RoundedBox(Gtk::ORIENTATION_VERTICAL, 0, std::nullopt,
+                     {ChatBubble::kRadius, ChatBubble::kRadius, ChatBubble::kRadius, ChatBubble::kRadius}));
   clip->pack_start(*picture, true, true);
   auto* hero = Gtk::manage(new toolkit::Hero("image_" + std::to_string(image.imageIndex), clip));
   // A button rather than a bare tap area: its focus ring is drawn over the picture.
@@ -411,7 +408,8 @@ async::Task<void> ChatDrivingLessonActions::_confirm(async::LivenessGuard alive)
   provider::ApiProvider& provider = _provider;
   Gtk::Widget& context = *this;
   try {
-    co_await homepage::drivingschool_tab::confirmDrivingLessonBooking(context, std::move(guard), provider, std::move(lesson));
+    co_await homepage::drivingschool_tab::confirmDrivingLessonBooking(context, std::move(guard), provider,
+                                                                      std::move(lesson));
   } catch (...) {
     failure = std::current_exception();
   }

@@ -36,9 +36,9 @@ namespace mydrivingschool {
 struct ChatColors {
   bool dark = false;
   toolkit::Color card, primary, onPrimary, onSurface, muted, error, footerSurface, scaffold;
-  toolkit::Color accentOnCard;       // links, the mail bar's text, the car icon
-  toolkit::Color accentOnScaffold;   // the contact action, the read mark
-  toolkit::Color textOnPrimary;      // the student's own bubbles in the dark theme
+  toolkit::Color accentOnCard;      // links, the mail bar's text, the car icon
+  toolkit::Color accentOnScaffold;  // the contact action, the read mark
+  toolkit::Color textOnPrimary;     // the student's own bubbles in the dark theme
 };
 ChatColors chatColorsOf(const frame::ThemeData& theme);
 
@@ -61,8 +61,7 @@ void openChatFile(Gtk::Widget& context, const std::string& url);
 // A box that fills its own rounded shape and clips its children to it.
 class RoundedBox : public Gtk::Box {
  public:
-  RoundedBox(Gtk::Orientation orientation, int spacing, std::optional<toolkit::Color> fill,
-             toolkit::CornerRadii corners);
+  RoundedBox(Gtk::Orientation orientation, int spacing, std::optional<toolkit::Color> fill, toolkit::CornerRadii corners);
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;

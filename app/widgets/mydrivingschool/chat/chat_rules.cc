@@ -204,7 +204,7 @@ ChatLesson drivingLessonForVestragonMessage(const models::V2StudentEducation* ed
 }
 
 ChatLesson drivingLessonMentionedInVestragonMessage(const models::V2StudentEducation* education,
-                                                   std::optional<std::int64_t> id) {
+                                                    std::optional<std::int64_t> id) {
   if (!education || !id) return nullptr;
   for (const auto& lesson : education->drivingLessons)
     if (std::find(lesson->messageIDs.begin(), lesson->messageIDs.end(), *id) != lesson->messageIDs.end()) return lesson;
@@ -309,13 +309,12 @@ std::optional<std::string> systemChatText(const models::V2ChatMessage& message) 
 
 bool ChatRowModel::operator==(const ChatRowModel& o) const {
   const bool sameMarkup = markup == o.markup || (markup && o.markup && *markup == *o.markup);
-  return sameMarkup && key == o.key && kind == o.kind && mine == o.mine &&
-         startOfRun == o.startOfRun && endOfRun == o.endOfRun && dateHeader == o.dateHeader &&
-         unreadDivider == o.unreadDivider && senderFound == o.senderFound && senderName == o.senderName &&
-         senderColor == o.senderColor && avatarName == o.avatarName && avatarUrl == o.avatarUrl &&
-         nameOpensContact == o.nameOpensContact && file == o.file && image == o.image && systemText == o.systemText &&
-         timeText == o.timeText && status == o.status && footer == o.footer && actionsLesson == o.actionsLesson &&
-         lastWithoutEmailBar == o.lastWithoutEmailBar;
+  return sameMarkup && key == o.key && kind == o.kind && mine == o.mine && startOfRun == o.startOfRun &&
+         endOfRun == o.endOfRun && dateHeader == o.dateHeader && unreadDivider == o.unreadDivider &&
+         senderFound == o.senderFound && senderName == o.senderName && senderColor == o.senderColor &&
+         avatarName == o.avatarName && avatarUrl == o.avatarUrl && nameOpensContact == o.nameOpensContact &&
+         file == o.file && image == o.image && systemText == o.systemText && timeText == o.timeText && status == o.status &&
+         footer == o.footer && actionsLesson == o.actionsLesson && lastWithoutEmailBar == o.lastWithoutEmailBar;
 }
 
 ChatTimeline::ChatTimeline(ChatInputs inputs, BubbleMarkupCache& markup) : _inputs(std::move(inputs)), _markup(markup) {

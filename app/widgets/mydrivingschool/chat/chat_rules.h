@@ -79,7 +79,7 @@ ChatLesson drivingLessonForVestragonMessage(const models::V2StudentEducation* ed
                                             std::optional<std::int64_t> vestragonMessageId);
 // The first driving lesson whose message list holds the id.
 ChatLesson drivingLessonMentionedInVestragonMessage(const models::V2StudentEducation* education,
-                                                   std::optional<std::int64_t> vestragonMessageId);
+                                                    std::optional<std::int64_t> vestragonMessageId);
 
 // The id of the newest message that carries one.
 std::optional<std::int64_t> newestVestragonMessageId(const ChatMessages& messages);
@@ -167,7 +167,7 @@ struct ChatImageModel {
 
 // Everything one row shows; rows are kept while their model stays equal.
 struct ChatRowModel {
-  std::string key;  // the message's id
+  std::string key;   // the message's id
   int position = 0;  // not compared: a kept row finds its message by key
   ChatRowKind kind = ChatRowKind::bubble;
   bool mine = false;
@@ -175,8 +175,8 @@ struct ChatRowModel {
   std::optional<std::string> dateHeader;
   bool unreadDivider = false;
   bool senderFound = false;
-  std::optional<std::string> senderName;      // shown at the start of a run
-  std::optional<std::uint32_t> senderColor;   // ARGB, parsed from the sender's colour
+  std::optional<std::string> senderName;     // shown at the start of a run
+  std::optional<std::uint32_t> senderColor;  // ARGB, parsed from the sender's colour
   std::string avatarName, avatarUrl;
   bool nameOpensContact = false;
   std::shared_ptr<const std::string> markup;  // bubbles without a file

@@ -7,7 +7,6 @@
 #include <gtkmm/separator.h>
 #include <gtkmm/window.h>
 
-
 #include <algorithm>
 #include <cstdio>
 #include <tuple>
@@ -86,8 +85,8 @@ class Rule : public Gtk::DrawingArea {
 Gtk::Widget* unreadDivider(const ChatColors& colors) {
   auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
   row->pack_start(*Gtk::manage(new Rule(colors.error)), true, true);
-  auto* chip = Gtk::manage(new RoundedBox(Gtk::ORIENTATION_HORIZONTAL, 0,
-                                          toolkit::lerpColor(colors.card, colors.error, 0.10), {12, 12, 12, 12}));
+  auto* chip = Gtk::manage(
+      new RoundedBox(Gtk::ORIENTATION_HORIZONTAL, 0, toolkit::lerpColor(colors.card, colors.error, 0.10), {12, 12, 12, 12}));
   auto* label = chatLabel("Neue Nachrichten", colors.error, " weight=\"bold\" size=\"9000\"");
   label->set_margin_start(10);
   label->set_margin_end(10);

@@ -28,13 +28,13 @@ bj::object names(const std::string& base) {
 
 bj::value image(int id) {
   return bj::object{{"id", "img-" + std::to_string(id)},
-                      // clang-format off
+                    // clang-format off
                       {"url", "https://cdn.example.test/q/" + std::to_string(id) + ".webp"},
                       {"width", 800},
                       {"height", 600},
                       {"blur_hash", "LEHV6nWB2yk8pyo0adR*.7kCMdnj"},
-                      // clang-format on
-                      {"size", 48213}};
+                    // clang-format on
+                    {"size", 48213}};
 }
 
 bj::object question(int id, int topic) {
@@ -44,12 +44,12 @@ bj::object question(int id, int topic) {
     for (int a = 0; a < 3; ++a)
       answers.push_back(bj::object{{"correct", a == 1}, {"text", "Antwort " + std::to_string(a)}, {"original_index", a}});
     contents.push_back(bj::object{{"languageID", language},
-                                    // clang-format off
+                                  // clang-format off
                                     {"question", "Frage " + std::to_string(id) + " " + language},
                                     {"hint", nullptr},
                                     {"answers", std::move(answers)},
-                                    // clang-format on
-                                    {"generated", std::string(language) != "de"}});
+                                  // clang-format on
+                                  {"generated", std::string(language) != "de"}});
   }
   const bool main = id % 10 == 0;
   return bj::object{
@@ -81,14 +81,14 @@ bj::object examModel(int id, const std::string& abbreviation, int firstTopic) {
       bj::array questions;
       for (int q = 0; q < kQuestionsPerTopic; ++q) questions.push_back(question(topic * 1000 + q, topic));
       topics.push_back(bj::object{{"id", topic},
-                                    {"designations", names("Thema " + std::to_string(topic))},
-                                    {"preview_image", t == 0 ? image(topic) : bj::value(nullptr)},
-                                    {"questions", std::move(questions)}});
+                                  {"designations", names("Thema " + std::to_string(topic))},
+                                  {"preview_image", t == 0 ? image(topic) : bj::value(nullptr)},
+                                  {"questions", std::move(questions)}});
     }
     parts.push_back(bj::object{{"id", id * 10 + p}, {"count", 5}, {"position", p}, {"topics", std::move(topics)}});
   }
   return bj::object{{"id", id},
-                      // clang-format off
+                    // clang-format off
                       {"order", id},
                       {"abbreviations", bj::object{{"de", abbreviation}}},
                       {"designations", names("Modul " + abbreviation)},
@@ -98,21 +98,21 @@ bj::object examModel(int id, const std::string& abbreviation, int firstTopic) {
                       {"difficulty_question_count", bj::object{{"1", 10}, {"2", 8}, {"3", 2}}},
                       {"limit", 0},
                       {"official_language_ids", bj::array{"de", "en"}},
-                      // clang-format on
-                      {"exam_model_parts", std::move(parts)}};
+                    // clang-format on
+                    {"exam_model_parts", std::move(parts)}};
 }
 
 bj::array catalogueAnswer() {
   bj::array difficulties;
   for (int d = 1; d <= 3; ++d)
     difficulties.push_back(bj::object{{"id", d},
-                                        // clang-format off
+                                      // clang-format off
                                         {"abbreviations", bj::object{{"de", std::to_string(d)}}},
                                         {"designations", names("Stufe " + std::to_string(d))},
                                         {"rating_main_question", d + 2},
                                         {"rating_additional_question_one", d},
-                                        // clang-format on
-                                        {"rating_additional_question_two", 0}});
+                                      // clang-format on
+                                      {"rating_additional_question_two", 0}});
   bj::object catalogue{
       // clang-format off
       {"license_information", "Beispielkatalog, nur zum Testen"},
@@ -120,8 +120,8 @@ bj::array catalogueAnswer() {
       {"abbreviation", "TK"},
       {"designation", "Theoriekatalog"},
       {"versions", bj::array{bj::object{{"id", 11}, {"designation", nullptr}, {"valid_from", "2024-01-01T00:00:00.000Z"}, {"selected", false}},
-      // clang-format on
-                               bj::object{{"id", 12}, {"designation", "2025"}, {"valid_from", "2025-01-01T00:00:00.000Z"}, {"selected", true}}}},
+           // clang-format on
+           bj::object{{"id", 12}, {"designation", "2025"}, {"valid_from", "2025-01-01T00:00:00.000Z"}, {"selected", true}}}},
       // clang-format off
       {"exam_models", bj::array{examModel(1, "GW", 0), examModel(2, "B", kPartsPerModel * kTopicsPerPart)}},
       {"difficulties", std::move(difficulties)},
@@ -191,16 +191,24 @@ TEST(AppCatalogueFixture, TreeChangedInPlaceWritesTheChanges) {
   topic->questions.erase(0);
 
   const auto written = catalogue->toJson();
-  const auto& firstTopic = written.at("exam_models").as_array()[0].as_object().at("exam_model_parts").as_array()[0]
-                               .as_object().at("topics").as_array()[0].as_object();
+  const auto& firstTopic = written.at("exam_models")
+                               .as_array()[0]
+                               .as_object()
+                               .at("exam_model_parts")
+                               .as_array()[0]
+                               .as_object()
+                               .at("topics")
+                               .as_array()[0]
+                               .as_object();
   EXPECT_EQ(firstTopic.at("questions").as_array().size(), std::size_t(kQuestionsPerTopic - 1));
   EXPECT_TRUE(written.at("versions").as_array()[0].as_object().at("selected").as_bool());
 
   const auto alone = moved->toJson();
   EXPECT_EQ(alone.at("topic_id"), bj::value(900));
   EXPECT_EQ(alone.at("saved_at"), bj::value("1970-01-01T00:00:00.000Z"));
-  EXPECT_EQ(alone.at("question_contents").as_array()[0].as_object().at("answers").as_array()[0].as_object().at("original_index"),
-            bj::value(2));
+  EXPECT_EQ(
+      alone.at("question_contents").as_array()[0].as_object().at("answers").as_array()[0].as_object().at("original_index"),
+      bj::value(2));
 }
 
 }  // namespace

@@ -101,9 +101,8 @@ TEST_F(AppBodies, ExamComputerBodiesRoundTrip) {
           .passedPercentage = 80,
           .questions = {std::make_shared<models::V2LearningSessionQuestion>()},
       });
-  EXPECT_EQ(text(start),
-            R"({"start":"2024-03-05T14:07:09.120Z","passed_percentage":80,"questions":[{"question_id":0,)"
-            R"("question_catalog_version_id":0,"exam_model_id":null,"answers_order":[]}],"language_id":null})");
+  EXPECT_EQ(text(start), R"({"start":"2024-03-05T14:07:09.120Z","passed_percentage":80,"questions":[{"question_id":0,)"
+                         R"("question_catalog_version_id":0,"exam_model_id":null,"answers_order":[]}],"language_id":null})");
   EXPECT_EQ(throughStore(start), text(start));
 }
 
@@ -114,9 +113,8 @@ TEST_F(AppBodies, GoalAndLanguagePatchesWriteTheirKeysInOrder) {
       .selectedNotificationWeekdays = {"monday", "friday"},
       .currentlyStudyingExamModelIDs = {1, 2},
   });
-  EXPECT_EQ(text(goal),
-            R"({"percentage":0.9,"target_date":"2024-03-05T14:07:09.120Z","selected_notification_weekdays":)"
-            R"(["monday","friday"],"currently_studying_exam_model_ids":[1,2]})");
+  EXPECT_EQ(text(goal), R"({"percentage":0.9,"target_date":"2024-03-05T14:07:09.120Z","selected_notification_weekdays":)"
+                        R"(["monday","friday"],"currently_studying_exam_model_ids":[1,2]})");
 
   auto language = std::make_shared<models::V2StudentLanguagePatch>(models::V2StudentLanguagePatch{.languageID = "de"});
   EXPECT_EQ(text(language), R"({"language_id":"de","secondary_language_id":null})");
@@ -124,9 +122,13 @@ TEST_F(AppBodies, GoalAndLanguagePatchesWriteTheirKeysInOrder) {
 
 // The trip editor's body, as the offline store and the draft keep it.
 TEST_F(AppBodies, LogbookBodiesWriteTheirKeysInOrderAndReadBack) {
-  auto point = std::make_shared<models::V2LogbookEntryDataPoint>(models::V2LogbookEntryDataPoint{
-      .start = true, .latitude = 47.07, .longitude = 15.44, .speed = 12.5, .satelliteNumber = 9,
-      .timestamp = records::Instant::utc(kAnswered)});
+  auto point = std::make_shared<models::V2LogbookEntryDataPoint>(
+      models::V2LogbookEntryDataPoint{.start = true,
+                                      .latitude = 47.07,
+                                      .longitude = 15.44,
+                                      .speed = 12.5,
+                                      .satelliteNumber = 9,
+                                      .timestamp = records::Instant::utc(kAnswered)});
   auto trip = std::make_shared<models::V2LogbookEntryPut>(models::V2LogbookEntryPut{
       .startKilometers = 1200,
       .endKilometers = 1234.5,

@@ -340,7 +340,8 @@ TEST_F(AppModels, MapFieldsConvertByTheirKind) {
   EXPECT_TRUE(stats->examModelDailyProgressStats.empty());
 
   const auto second = models::V2UserStudyStats::fromJson({});
-  EXPECT_EQ(records::writeJson(second->toJson()), R"({"total_answers":{},"total_correct_answers":{},"daily_progress_stats":{}})");
+  EXPECT_EQ(records::writeJson(second->toJson()),
+            R"({"total_answers":{},"total_correct_answers":{},"daily_progress_stats":{}})");
 }
 
 TEST_F(AppModels, EnumerationsFallBackToTheFirstValueAndWriteTheirKeys) {

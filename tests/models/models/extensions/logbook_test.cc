@@ -90,8 +90,8 @@ TEST(LogbookSplit, entryKilometresAreZeroWhileAReadingIsMissing) {
     std::optional<double> start, end;
     double expected;
   };
-  for (const Case& c : std::vector<Case>{{100, 142.5, 42.5}, {std::nullopt, 50, 0}, {50, std::nullopt, 0},
-                                         {std::nullopt, std::nullopt, 0}, {0, 0, 0}}) {
+  for (const Case& c : std::vector<Case>{
+           {100, 142.5, 42.5}, {std::nullopt, 50, 0}, {50, std::nullopt, 0}, {std::nullopt, std::nullopt, 0}, {0, 0, 0}}) {
     EXPECT_EQ(totalKilometers(*entry("e", "2026-01-01", c.start, c.end)), c.expected)
         << c.start.value_or(-1) << " → " << c.end.value_or(-1);
   }
@@ -105,10 +105,10 @@ TEST(LogbookSplit, tripKilometresSumTheValidEntriesOfTheirPeriodOnly) {
   auto untouched = trip("untouched", "2026-12-01", 11);
   auto undated = trip("undated", std::nullopt, 13);
   for (const auto& t : {undated, second, onlyInvalid, first, untouched}) logbook.inspectionTrips.push_back(t);
-  for (const auto& e : {entry("a", "2026-05-01", 0, 100), entry("b", "2026-05-02", 100, 150),
-                        entry("c", "2026-05-03", 150, 400, true), entry("d", "2026-07-01", 10, std::nullopt),
-                        entry("e", "2026-08-01", 10, 40), entry("f", "2026-09-15", 0, 80, true),
-                        entry("g", "2027-01-01", 1000, 1012)})
+  for (const auto& e :
+       {entry("a", "2026-05-01", 0, 100), entry("b", "2026-05-02", 100, 150), entry("c", "2026-05-03", 150, 400, true),
+        entry("d", "2026-07-01", 10, std::nullopt), entry("e", "2026-08-01", 10, 40), entry("f", "2026-09-15", 0, 80, true),
+        entry("g", "2027-01-01", 1000, 1012)})
     logbook.entries.push_back(e);
 
   recalculateLogbookKilometers(logbook);

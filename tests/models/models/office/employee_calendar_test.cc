@@ -52,8 +52,8 @@ TEST(EmployeeCalendar, CourseLinkMakesNoOwnershipCycle) {
   std::shared_ptr<schemas::CourseLesson> lesson;
   std::weak_ptr<schemas::Course> course;
   {
-    const auto appointments =
-        appointmentsFrom(R"({"courses": [{"id": "c1", "edges": {"course_lessons": [{"id": "l1"}]}}]})");
+    const auto appointments = appointmentsFrom(
+        R"({"courses": [{"id": "c1", "edges": {"course_lessons": [{"id": "l1"}]}}]})");
     const auto records = models::office::calendarRecords(*appointments);
     lesson = std::get<std::shared_ptr<schemas::CourseLesson>>(records.at(0));
     course = appointments->courses[0];

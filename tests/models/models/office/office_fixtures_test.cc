@@ -66,8 +66,7 @@ TEST_F(OfficeFixtures, TicketCodesOfSignupAndCheckoutStayOutOfLogText) {
     SCOPED_TRACE(name);
     const auto& reader = *readers_.at(name).at(records::Reader::Kind::Object);
     auto record = reader.readObject(records::parseJson(R"({"ticket_code": "TK-4711-QX", "customer_number": "K9"})"));
-    EXPECT_NE(records::writeJson(records::writeRecord(*reader.type, record.get())).find("TK-4711-QX"),
-              std::string::npos);
+    EXPECT_NE(records::writeJson(records::writeRecord(*reader.type, record.get())).find("TK-4711-QX"), std::string::npos);
     const std::string log = records::logText(*reader.type, record.get());
     EXPECT_EQ(log.find("TK-4711-QX"), std::string::npos) << log;
     EXPECT_NE(log.find("K9"), std::string::npos) << log;

@@ -50,8 +50,7 @@ TEST(CommunicationEnums, FromKeyMatchesKeysExactly) {
   }
   EXPECT_EQ(records::fromKey<schemas::MessageStatus>("read"), schemas::MessageStatus::read);
   EXPECT_EQ(records::fromKey<schemas::MessageStatus>("Read"), std::nullopt);
-  EXPECT_EQ(records::fromKey<schemas::VestragonDatabaseMailReason>("online"),
-            schemas::VestragonDatabaseMailReason::online);
+  EXPECT_EQ(records::fromKey<schemas::VestragonDatabaseMailReason>("online"), schemas::VestragonDatabaseMailReason::online);
   EXPECT_EQ(records::key(MessageType::groupCreate), "group_create");
 }
 
@@ -71,8 +70,8 @@ TEST(CommunicationEnums, MessageReadsEveryKindAndFallsBackToTheFirst) {
 }
 
 TEST_F(CommunicationClock, SignatureImageFromAnUploadHoldsTheFileAndDefaults) {
-  const auto upload = schemas::File::fromJson(object(
-      R"({"id":"f1","cdn_path":"https://cdn.example.test/sig.png","edges":{"image":{"id":"i9","width":640}}})"));
+  const auto upload = schemas::File::fromJson(
+      object(R"({"id":"f1","cdn_path":"https://cdn.example.test/sig.png","edges":{"image":{"id":"i9","width":640}}})"));
   ASSERT_NE(upload->edges.image, nullptr);
 
   const auto signature = schemas::signatureImageFromUpload(upload);
@@ -161,8 +160,7 @@ TEST(CommunicationRecords, ParseListKeepsOrderAndFailsOnANullItem) {
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0]->id, "b");
   EXPECT_EQ(list[1]->id, "a");
-  EXPECT_THROW(schemas::Notification::parseList(records::parseJson(R"([{"id":"b"},null])").as_array()),
-               records::CastError);
+  EXPECT_THROW(schemas::Notification::parseList(records::parseJson(R"([{"id":"b"},null])").as_array()), records::CastError);
 }
 
 TEST(CommunicationRecords, NotificationDataKeepsTheOrderItWasSent) {

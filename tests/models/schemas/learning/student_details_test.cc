@@ -32,9 +32,7 @@ std::string utc(const records::Instant& instant) { return records::CustomDateTim
 
 class StudentDetails : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fixed_clock::standAt(records::parseIso8601("2030-01-02T03:04:05Z").micros);
-  }
+  void SetUp() override { fixed_clock::standAt(records::parseIso8601("2030-01-02T03:04:05Z").micros); }
   void TearDown() override { fixed_clock::restoreClock(); }
 };
 
@@ -180,9 +178,10 @@ TEST(EnumerationKeys, MatchExactlyAndGiveNoneOtherwise) {
 }
 
 TEST(SecretColumns, StayOutOfLogTextsButAreWrittenBack) {
-  const bj::object signing = records::parseJson(
-      R"({"id":"c1","user":"kasse-7","password":"pw-9d1","base64_aes_key":"QUVTLUtFWQ==","bmf_auth_code":"BMF-77"})")
-                                   .as_object();
+  const bj::object signing =
+      records::parseJson(
+          R"({"id":"c1","user":"kasse-7","password":"pw-9d1","base64_aes_key":"QUVTLUtFWQ==","bmf_auth_code":"BMF-77"})")
+          .as_object();
   const auto certificate = schemas::CashRegisterCertificate::fromJson(signing);
   const std::string log = records::logText(records::typeOf<schemas::CashRegisterCertificate>(), certificate.get());
   EXPECT_NE(log.find("kasse-7"), std::string::npos);

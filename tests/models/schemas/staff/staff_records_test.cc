@@ -19,8 +19,8 @@ using staff_test::readData;
 boost::json::object object(std::string_view text) { return records::parseJson(text).as_object(); }
 
 TEST(StaffRecords, linkedLessonsPointAtTheirCourseWithoutOwningIt) {
-  auto course = schemas::Course::fromJson(object(
-      R"({"id": "c1", "name": "Theorie", "edges": {"course_lessons": [{"id": "l1"}, {"id": "l2"}]}})"));
+  auto course = schemas::Course::fromJson(
+      object(R"({"id": "c1", "name": "Theorie", "edges": {"course_lessons": [{"id": "l1"}, {"id": "l2"}]}})"));
   ASSERT_TRUE(course->edges.courseLessons);
   for (const auto& lesson : *course->edges.courseLessons) lesson->edges.course.link(course);
 
@@ -81,8 +81,8 @@ TEST(StaffRecords, definitionsSortInPlaceAndLinkBackToTheirPath) {
 
   held->edges.educationPath.link(path);
   EXPECT_EQ(held->edges.educationPath->name, "Führerschein B");
-  EXPECT_TRUE(path->toJson().at("edges").at("education_path_definitions").as_array()[1]
-                  .at("edges").at("education_path").is_null());
+  EXPECT_TRUE(
+      path->toJson().at("edges").at("education_path_definitions").as_array()[1].at("edges").at("education_path").is_null());
 }
 
 TEST(StaffRecords, savedTrainingCardValueReplacesOrLeadsTheList) {

@@ -25,8 +25,8 @@ void fixedClockAt(const records::Instant& instant) {
 
 namespace {
 
-bool compare(const boost::json::value& expected, const boost::json::value& actual, const std::string& path,
-             bool whole, std::string& why) {
+bool compare(const boost::json::value& expected, const boost::json::value& actual, const std::string& path, bool whole,
+             std::string& why) {
   if (expected.is_object() && actual.is_object()) {
     const auto& want = expected.get_object();
     const auto& have = actual.get_object();

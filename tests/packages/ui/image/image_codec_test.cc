@@ -51,8 +51,8 @@ ui::Bytes blankPng(std::uint32_t width, std::uint32_t height) {
                       G_CONVERTER_INPUT_AT_END, &read, &written, nullptr);
   g_object_unref(compressor);
   packed.resize(written);
-  const std::string file =
-      std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", "");
+  const std::string file = std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) +
+                           chunk("IEND", "");
   return ui::Bytes(file.begin(), file.end());
 }
 
@@ -99,7 +99,8 @@ TEST_F(ImageCodec, cropsToThePixelsThatDifferFromTheTopLeftOne) {
     pixels[2 * stride + 1 * 4 + 3] = 0x01;  // only alpha differs
     pixels[8 * stride + 6 * 4 + 0] = 0x80;
   };
-  auto box = async::runUntilDone(ui::decodeImageFromData(*async::runUntilDone(ui::cropTransparentSpace(png(10, 10, twoCorners)))));
+  auto box = async::runUntilDone(
+      ui::decodeImageFromData(*async::runUntilDone(ui::cropTransparentSpace(png(10, 10, twoCorners)))));
   EXPECT_EQ(box->get_width(), 6);
   EXPECT_EQ(box->get_height(), 7);
 }

@@ -2,7 +2,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-
 #include "platform/json/json.h"
 #include "preference_fixture.h"
 #include "ui/preferences/atomic_file.h"
@@ -70,8 +69,7 @@ TEST_F(PreferenceTest, aSecondProcessWritingConcurrentlyCannotTearTheFile) {
   if (child == 0) {
     // Another instance of the program rewriting the same store.
     for (int i = 0; i < 300; ++i) {
-      if (ui::writeFileAtomicallyOnWorker(path, "{\"other\":\"" + big + "\",\"i\":" + std::to_string(i) + "}"))
-        _exit(1);
+      if (ui::writeFileAtomicallyOnWorker(path, "{\"other\":\"" + big + "\",\"i\":" + std::to_string(i) + "}")) _exit(1);
     }
     _exit(0);
   }

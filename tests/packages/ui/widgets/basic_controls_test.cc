@@ -107,14 +107,15 @@ Gtk::Box* controlsPage(Taps& taps, async::Clock& clock, const toolkit::ColorSche
   onPrimary.color = scheme.primary;
   auto* iconRow = Gtk::manage(new SimpleCard(std::nullopt, {}, onPrimary));
   iconRow->column().set_orientation(Gtk::ORIENTATION_HORIZONTAL);
-  iconRow->column().pack_start(
-      *Gtk::manage(new SimpleIconButton("★", [&taps] { taps.names.push_back("Favorit"); }, "Favorit")), false, false);
+  iconRow->column().pack_start(*Gtk::manage(new SimpleIconButton(
+                                   "★", [&taps] { taps.names.push_back("Favorit"); }, "Favorit")),
+                               false, false);
   page->pack_start(*iconRow, false, false);
 
   auto* headlineAction = Gtk::manage(new Gtk::Label("Alle"));
   auto* cardText = Gtk::manage(new Gtk::Label("Drei Fahrstunden diese Woche"));
-  auto* well = Gtk::manage(new SemanticInkWell(
-      cardText, InkWell{[&taps] { taps.names.push_back("Stunden"); }, {}, 8}, "Stunden", std::nullopt, clock));
+  auto* well = Gtk::manage(new SemanticInkWell(cardText, InkWell{[&taps] { taps.names.push_back("Stunden"); }, {}, 8},
+                                               "Stunden", std::nullopt, clock));
   SimpleCardOptions withAction;
   withAction.headlineAction = headlineAction;
   page->pack_start(*Gtk::manage(new SimpleCard("Fahrstunden", {well}, withAction)), false, false);
@@ -129,8 +130,8 @@ Gtk::Box* controlsPage(Taps& taps, async::Clock& clock, const toolkit::ColorSche
   SimpleBadgeOptions filled;
   filled.icon = "emblem-ok-symbolic";
   filled.filled = true;
-  badges->pack_start(*Gtk::manage(new SimpleBadge("Bestanden", filled, dark, scheme.primary, kitCardColor(scheme))),
-                     false, false);
+  badges->pack_start(*Gtk::manage(new SimpleBadge("Bestanden", filled, dark, scheme.primary, kitCardColor(scheme))), false,
+                     false);
   page->pack_start(*badges, false, false);
   SimpleTextFieldOptions password;
   password.hintText = "Passwort";
@@ -242,8 +243,7 @@ TEST_F(BasicControls, closeActionPopsItsPageOrClosesItsDialogUnlessGivenAnAction
   DesktopCloseActionOptions own;
   own.onPressed = [&custom] { ++custom; };
   own.icon = DesktopCloseAction::kCloseIcon;
-  host.showDialog(page("Dialog", own),
-                  {.accessibleName = "Eigener"});
+  host.showDialog(page("Dialog", own), {.accessibleName = "Eigener"});
   ui.waitForFrame();
   ui.click("Schließen");
   EXPECT_EQ(custom, 1);

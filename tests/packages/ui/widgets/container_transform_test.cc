@@ -155,7 +155,8 @@ class ContainerTransform : public ::testing::Test {
   }
   toolkit::Rect cardRect() {
     int x = 0, y = 0;
-    gtk_widget_translate_coordinates(GTK_WIDGET(card->container().hideable().gobj()), GTK_WIDGET(navigator.gobj()), 0, 0, &x, &y);
+    gtk_widget_translate_coordinates(GTK_WIDGET(card->container().hideable().gobj()), GTK_WIDGET(navigator.gobj()), 0, 0, &x,
+                                     &y);
     return {double(x), double(y), double(card->container().hideable().get_allocated_width()),
             double(card->container().hideable().get_allocated_height())};
   }

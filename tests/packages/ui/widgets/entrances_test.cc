@@ -34,7 +34,8 @@ TEST(StaggeredDelays, firstAfterInitialPlus200ThenEvery50) {
     std::size_t count;
     std::vector<int> expected;
   };
-  for (const Case& c : {Case{400, 3, {600, 650, 700}}, Case{0, 1, {200}}, Case{0, 0, {}}, Case{50, 4, {250, 300, 350, 400}}}) {
+  for (const Case& c :
+       {Case{400, 3, {600, 650, 700}}, Case{0, 1, {200}}, Case{0, 0, {}}, Case{50, 4, {250, 300, 350, 400}}}) {
     std::vector<int> got;
     for (auto d : staggeredDelays(std::chrono::milliseconds(c.initial), c.count))
       got.push_back(int(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()));
@@ -59,7 +60,8 @@ TEST_F(Entrances, fadeMoveInWaitsThenRisesIntoPlaceWhileItFadesIn) {
   Gtk::Box page(Gtk::ORIENTATION_VERTICAL, 0);
   int finished = 0;
   auto* text = label("Willkommen");
-  FadeMoveIn entrance(text, 100ms, 200ms, 30, [&finished] { ++finished; }, clock);
+  FadeMoveIn entrance(
+      text, 100ms, 200ms, 30, [&finished] { ++finished; }, clock);
   page.pack_start(entrance, false, false);
   ui.show(page);
   EXPECT_FALSE(entrance.started());
@@ -88,7 +90,8 @@ TEST_F(Entrances, fadeMoveInWaitsThenRisesIntoPlaceWhileItFadesIn) {
 TEST_F(Entrances, fadeMoveInRemovedBeforeItsDelayNeverStarts) {
   Gtk::Box page(Gtk::ORIENTATION_VERTICAL, 0);
   int finished = 0;
-  auto* entrance = Gtk::manage(new FadeMoveIn(label("Später"), 300ms, 200ms, 30, [&finished] { ++finished; }, clock));
+  auto* entrance = Gtk::manage(new FadeMoveIn(
+      label("Später"), 300ms, 200ms, 30, [&finished] { ++finished; }, clock));
   page.pack_start(*entrance, false, false);
   ui.show(page);
   advance(100ms);
@@ -100,8 +103,9 @@ TEST_F(Entrances, fadeMoveInRemovedBeforeItsDelayNeverStarts) {
 
 TEST_F(Entrances, staggeredColumnEntersChildByChildThenStandsUnwrapped) {
   std::vector<bool> finished;
-  StaggeredFadeIn column(400ms, {label("Eins"), label("Zwei"), label("Drei")}, true,
-                         [&finished](bool animate) { finished.push_back(animate); }, clock);
+  StaggeredFadeIn column(
+      400ms, {label("Eins"), label("Zwei"), label("Drei")}, true, [&finished](bool animate) { finished.push_back(animate); },
+      clock);
   ui.show(column);
   ASSERT_EQ(column.entrances().size(), 3u);
   EXPECT_EQ(column.entrances()[0]->delay(), 600ms);
@@ -131,7 +135,8 @@ TEST_F(Entrances, staggeredColumnEntersChildByChildThenStandsUnwrapped) {
 
 TEST_F(Entrances, staggeredColumnWithoutAnimationShowsAtOnceUntilAnimateIsSwitchedOn) {
   std::vector<bool> finished;
-  StaggeredFadeIn column(0ms, {label("A"), label("B")}, false, [&finished](bool a) { finished.push_back(a); }, clock);
+  StaggeredFadeIn column(
+      0ms, {label("A"), label("B")}, false, [&finished](bool a) { finished.push_back(a); }, clock);
   ui.show(column);
   EXPECT_TRUE(column.entrances().empty());
   EXPECT_TRUE(ui.tryFind("A") && ui.tryFind("B"));

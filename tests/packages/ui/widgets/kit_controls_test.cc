@@ -50,8 +50,8 @@ TEST(TonalButtons, aGroupRoundsOnlyItsOuterCorners) {
   // Light schemes put tonal buttons on the secondary container, dark ones on primary.
   toolkit::ColorScheme light;
   const auto dark = darkScheme();
-  EXPECT_NE(kitCss(light).find("background-color: " + light.secondaryContainer.toCss() + "; color: " +
-                               light.onSecondaryContainer.toCss()),
+  EXPECT_NE(kitCss(light).find("background-color: " + light.secondaryContainer.toCss() +
+                               "; color: " + light.onSecondaryContainer.toCss()),
             std::string::npos);
   EXPECT_NE(kitCss(dark).find("background-color: " + dark.primary.toCss() + "; color: " + dark.surface.toCss()),
             std::string::npos);
@@ -77,10 +77,12 @@ Gtk::Box* buttonPage(std::vector<std::string>& pressed) {
   page->pack_start(*Gtk::manage(new SimpleButton("Speichern", [&pressed] { pressed.push_back("Speichern"); })), false,
                    false);
   page->pack_start(*Gtk::manage(new SimpleButton("Gesperrt", nullptr)), false, false);
-  for (auto [label, type] : {std::pair{"Oben", SimpleTonalButtonType::upper}, {"Mitte", SimpleTonalButtonType::middle},
+  for (auto [label, type] : {std::pair{"Oben", SimpleTonalButtonType::upper},
+                             {"Mitte", SimpleTonalButtonType::middle},
                              {"Unten", SimpleTonalButtonType::lower}}) {
     const std::string name = label;
-    page->pack_start(*Gtk::manage(new SimpleTonalButton(name, [&pressed, name] { pressed.push_back(name); }, type)),
+    page->pack_start(*Gtk::manage(new SimpleTonalButton(
+                         name, [&pressed, name] { pressed.push_back(name); }, type)),
                      false, false);
   }
   page->pack_start(*Gtk::manage(new SimpleTonalButton("Allein", nullptr)), false, false);

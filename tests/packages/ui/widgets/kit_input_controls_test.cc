@@ -52,8 +52,8 @@ TEST(InputRules, iconCardForegroundAndBadgeTextFollowTheirRules) {
   };
   for (const Case& c : {Case{1, std::nullopt}, Case{9, std::nullopt}, Case{10, 10}, Case{120, 10}})
     EXPECT_EQ(badgeCountFontSize(c.count), c.size) << c.count;
-  records::List<models::V2Notification> list{notification("chat"), notification("learn_reminder"),
-                                             notification("chat"), notification("other")};
+  records::List<models::V2Notification> list{notification("chat"), notification("learn_reminder"), notification("chat"),
+                                             notification("other")};
   EXPECT_EQ(notificationCountForTopics(list, {"chat"}), 2);
   EXPECT_EQ(notificationCountForTopics(list, {"chat", "learn_reminder"}), 3);
   EXPECT_EQ(notificationCountForTopics(list, {}), 0);
@@ -193,10 +193,11 @@ Gtk::Widget* iconCards(const toolkit::ColorScheme& scheme, std::vector<bool>* ch
   car.icon = "emblem-default-symbolic";
   car.label = "Klasse B";
   car.selected = selected ? *selected : true;
-  if (changes) car.onChanged = [changes, selected](bool value) {
-    changes->push_back(value);
-    *selected = value;
-  };
+  if (changes)
+    car.onChanged = [changes, selected](bool value) {
+      changes->push_back(value);
+      *selected = value;
+    };
   SelectableIconCardOptions bike;
   bike.icon = "emblem-favorite-symbolic";
   bike.iconSize = 24;

@@ -181,7 +181,8 @@ TEST_F(KitMoreControls, mapPreviewShowsServedTilesAndOpensTheMapSearch) {
                                          [&opened](const std::string& url) { opened.push_back(url); }};
   ClickableDynamicMap preview(settings, "", 48, 16);
   ui.show(preview);
-  ASSERT_TRUE(ui.waitUntil([&] { return preview.mapView().loadedTileCount() > 0 && preview.mapView().pendingTileCount() == 0; }));
+  ASSERT_TRUE(
+      ui.waitUntil([&] { return preview.mapView().loadedTileCount() > 0 && preview.mapView().pendingTileCount() == 0; }));
   ui.waitForFrame(2);
   ui.click("In Karten öffnen");
   EXPECT_EQ(opened, (std::vector<std::string>{"https://maps.test/maps/search/?api=1&query=48.0,16.0"}));

@@ -128,10 +128,11 @@ TEST(ChipsInput, insertionIndexIsTheFirstChipAtOrAfterTheCursor) {
 }
 
 TEST(ExternalLinks, mapsSearchWritesShortestRoundTripNumbers) {
-  EXPECT_EQ(buildUniversalMapsUrl("https://127.0.0.1:9", 48, 16),
-            "https://127.0.0.1:9/maps/search/?api=1&query=48.0,16.0");
-  EXPECT_EQ(buildUniversalMapsUrl("https://m.test", 48.2, -16.3725), "https://m.test/maps/search/?api=1&query=48.2,-16.3725");
-  EXPECT_EQ(buildUniversalMapsUrl("https://m.test", 0.1 + 0.2, 0), "https://m.test/maps/search/?api=1&query=0.30000000000000004,0.0");
+  EXPECT_EQ(buildUniversalMapsUrl("https://127.0.0.1:9", 48, 16), "https://127.0.0.1:9/maps/search/?api=1&query=48.0,16.0");
+  EXPECT_EQ(buildUniversalMapsUrl("https://m.test", 48.2, -16.3725),
+            "https://m.test/maps/search/?api=1&query=48.2,-16.3725");
+  EXPECT_EQ(buildUniversalMapsUrl("https://m.test", 0.1 + 0.2, 0),
+            "https://m.test/maps/search/?api=1&query=0.30000000000000004,0.0");
 }
 
 TEST(ExternalLinks, linksWithoutKnownSchemeGetHttpsAndFailuresAreReported) {
@@ -180,7 +181,8 @@ TEST(MarkdownContent, knownPlaceholdersAreReplacedOthersStay) {
 }
 
 TEST(MarkdownContent, embedsAreFoundOnOneLineWithTheShortestContent) {
-  const auto pieces = splitEmbeds("Vor <tavik-widget> learning_algo_time ,x</tavik-widget> mitte <tavik-widget>grade_card</tavik-widget>");
+  const auto pieces = splitEmbeds(
+      "Vor <tavik-widget> learning_algo_time ,x</tavik-widget> mitte <tavik-widget>grade_card</tavik-widget>");
   ASSERT_EQ(pieces.size(), 4u);
   EXPECT_EQ(pieces[0].text, "Vor ");
   ASSERT_TRUE(pieces[1].embed);
@@ -210,8 +212,7 @@ TEST(MarkdownContent, longUnclosedPlaceholdersAndEmbedsStayText) {
     while (known.size() < n) known += "%x%";
     EXPECT_EQ(replacePlaceholders(known, valueOf).size(), known.size() / 3 * 2) << n;
 
-    for (const std::string& text : {"<tavik-widget>" + std::string(n, 'a'),
-                                    [n] {
+    for (const std::string& text : {"<tavik-widget>" + std::string(n, 'a'), [n] {
                                       std::string openings;
                                       while (openings.size() < n) openings += "<tavik-widget>";
                                       return openings + "\n</tavik-widget>";

@@ -16,9 +16,7 @@ namespace {
 
 class MarkdownView : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    ui_test::openDisplay();
-  }
+  static void SetUpTestSuite() { ui_test::openDisplay(); }
   ui_test::UiHarness ui{720, 900};
   KitTheme theme;
   void SetUp() override { theme.apply(toolkit::ColorScheme{}); }

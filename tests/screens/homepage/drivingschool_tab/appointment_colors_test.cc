@@ -14,7 +14,8 @@ using toolkit::Color;
 TEST(AppointmentColors, contrastFollowsWcagLuminance) {
   EXPECT_NEAR(contrastRatio(Color(0xFFFFFFFF), Color(0xFF000000)), 21.0, 1e-9);
   EXPECT_NEAR(contrastRatio(Color(0xFF777777), Color(0xFF777777)), 1.0, 1e-9);
-  EXPECT_NEAR(contrastRatio(Color(0xFF000000), Color(0xFF777777)), contrastRatio(Color(0xFF777777), Color(0xFF000000)), 1e-12);
+  EXPECT_NEAR(contrastRatio(Color(0xFF000000), Color(0xFF777777)), contrastRatio(Color(0xFF777777), Color(0xFF000000)),
+              1e-12);
   EXPECT_NEAR(relativeLuminance(Color(0xFF808080)), 0.2158605, 1e-6);
 }
 
@@ -110,7 +111,8 @@ TEST(AppointmentColors, cardsTakeTheirStatesSignalColourTheirOwnColourOrThePendi
   own.foregroundColor = Color(0xFF000000);
   EXPECT_EQ(displayColors(own, theme, school, &scheme).foreground, Color(0xFF000000));
   own.state = AppointmentState::done;
-  EXPECT_EQ(displayColors(own, theme, school, &scheme).background, toolkit::lerpColor(Color(0xFFBDBDBD), Color(0xFF9E9E9E), 0.5));
+  EXPECT_EQ(displayColors(own, theme, school, &scheme).background,
+            toolkit::lerpColor(Color(0xFFBDBDBD), Color(0xFF9E9E9E), 0.5));
   own.state = AppointmentState::missed;
   EXPECT_EQ(displayColors(own, theme, school, &scheme).background, school.red);
 }

@@ -32,8 +32,8 @@ struct Fixture {
   }
   void service(std::int64_t id, const std::string& designation, const std::string& position) {
     if (!services) services.emplace();
-    services->push_back(read<models::V2BookingService>(R"({"id": )" + std::to_string(id) + R"(, "designation": ")" + designation +
-                                                       R"(", "position": ")" + position + R"("})"));
+    services->push_back(read<models::V2BookingService>(R"({"id": )" + std::to_string(id) + R"(, "designation": ")" +
+                                                       designation + R"(", "position": ")" + position + R"("})"));
   }
   void entry(std::int64_t id, const std::string& json) { slots[{id, std::nullopt}] = read<models::V2BookingSlots>(json); }
 };
@@ -51,9 +51,10 @@ TEST(BookingScreenStates, theBodyFollowsWhatIsCachedAndWhatTheServerSaid) {
     const char* title;
   } cases[] = {
       {"nothing loaded", [](Fixture&, BookingSource&) {}, BookingBody::loading, "Fahrlektion buchen"},
-      {"services failed with nothing cached", [](Fixture&, BookingSource& s) { s.servicesFailed = true; }, BookingBody::servicesError,
+      {"services failed with nothing cached", [](Fixture&, BookingSource& s) { s.servicesFailed = true; },
+       BookingBody::servicesError, "Fahrlektion buchen"},
+      {"no services", [](Fixture& f, BookingSource&) { f.services.emplace(); }, BookingBody::noService,
        "Fahrlektion buchen"},
-      {"no services", [](Fixture& f, BookingSource&) { f.services.emplace(); }, BookingBody::noService, "Fahrlektion buchen"},
       {"preload running, one service without an answer yet",
        [](Fixture& f, BookingSource& s) {
          f.service(51, "Fahrstunde", "B-FS");
@@ -164,10 +165,11 @@ TEST(BookingScreenStates, theInstructorChipNeedsTheSchoolsConsentAndTwoInstructo
       {"a named instructor (trimmed)", kFree, 1, true, 1, "Maria Berger"},
       {"an unknown id", kFree, 9, true, 9, "Fahrlehrer"},
       {"choice off: an earlier filter is not applied",
-       R"({"available": true, "instructor_choice_enabled": false, "employees": [{"id": 1}, {"id": 2}], "slots": [{"key": "k"}]})", 1,
-       false, std::nullopt, "Alle Fahrlehrer"},
-      {"one instructor only", R"({"available": true, "instructor_choice_enabled": true, "employees": [{"id": 1}], "slots": [{"key": "k"}]})",
+       R"({"available": true, "instructor_choice_enabled": false, "employees": [{"id": 1}, {"id": 2}], "slots": [{"key": "k"}]})",
        1, false, std::nullopt, "Alle Fahrlehrer"},
+      {"one instructor only",
+       R"({"available": true, "instructor_choice_enabled": true, "employees": [{"id": 1}], "slots": [{"key": "k"}]})", 1,
+       false, std::nullopt, "Alle Fahrlehrer"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -18,7 +18,8 @@ constexpr intl::TextLookup kAsWritten = intl::kTextsAsWritten;
 
 using record_from_json::read;
 
-std::shared_ptr<models::V2BookingSlot> slot(const std::string& key, const std::string& start, std::optional<double> ranking = std::nullopt) {
+std::shared_ptr<models::V2BookingSlot> slot(const std::string& key, const std::string& start,
+                                            std::optional<double> ranking = std::nullopt) {
   std::string json = R"({"key": ")" + key + R"(", "start": ")" + start + R"(", "end": ")" + start + R"("})";
   auto made = read<models::V2BookingSlot>(json);
   made->ranking = ranking;
@@ -36,7 +37,7 @@ TEST(BookingSlots, slotsFallOnTheirViennaDayInStartOrderAndARepeatedStartIsShown
       slot("b", "2026-07-02T06:00:00Z"),
       slot("late", "2026-07-01T23:30:00Z"),  // 01:30 on the 2nd in Vienna, 19:30 on the 1st in New York
       slot("a", "2026-07-01T08:00:00Z"),
-      slot("again", "2026-07-02T06:00:00Z"),  // the same start as "b": the first one wins
+      slot("again", "2026-07-02T06:00:00Z"),   // the same start as "b": the first one wins
       slot("winter", "2026-12-31T23:30:00Z"),  // 00:30 on New Year's Day in Vienna
   };
   const auto days = groupSlotsByDay(slots);
@@ -83,7 +84,8 @@ TEST(BookingSlots, thePriceCountsTheUncoveredUnitsAndTheSurchargeOnTheCoveredOne
     const char* json;
     std::optional<SlotPriceInfo> expected;
   } cases[] = {
-      {R"({"price": 60, "standard_price": 55, "amount": 2, "open_package_amount": 1})", SlotPriceInfo{"65,00 €", std::nullopt}},
+      {R"({"price": 60, "standard_price": 55, "amount": 2, "open_package_amount": 1})",
+       SlotPriceInfo{"65,00 €", std::nullopt}},
       {R"({"price": 60, "standard_price": 55, "amount": 1, "open_package_amount": 3, "price_designation": "Abendtarif"})",
        SlotPriceInfo{"+5,00 €", "Aufpreis Abendtarif"}},
       // clang-format off
@@ -106,7 +108,8 @@ TEST(BookingSlots, thePriceCountsTheUncoveredUnitsAndTheSurchargeOnTheCoveredOne
 
   auto group = read<models::V2BookingSlot>(
       R"({"start": "2026-07-01T08:00:00Z", "end": "2026-07-01T08:50:00Z", "planning_id": 4, "price": 62, "standard_price": 62, "amount": 1})");
-  EXPECT_EQ(slotDetails(*group, std::string("Maria Berger"), kAsWritten), "bis 10:50 · Maria Berger · Gruppentermin · 62,00 €");
+  EXPECT_EQ(slotDetails(*group, std::string("Maria Berger"), kAsWritten),
+            "bis 10:50 · Maria Berger · Gruppentermin · 62,00 €");
   group->planningID.reset();
   group->price.reset();
   EXPECT_EQ(slotDetails(*group, std::string(), kAsWritten), "bis 10:50");
@@ -127,7 +130,8 @@ TEST(BookingSlots, theCalendarTintsDaysByTheirShareOfTheFullestAndMarksTheStuden
     "exams": [{"start": "2026-07-07T08:00:00Z"}],
     "multiple_phase_trainings": [{"appointment": "2026-07-08T08:00:00Z"}, {}]
   })");
-  EXPECT_EQ(busyDays(education.get()), (std::set<DayKey>{{2026, 7, 2}, {2026, 7, 3}, {2026, 7, 5}, {2026, 7, 6}, {2026, 7, 7}, {2026, 7, 8}}));
+  EXPECT_EQ(busyDays(education.get()),
+            (std::set<DayKey>{{2026, 7, 2}, {2026, 7, 3}, {2026, 7, 5}, {2026, 7, 6}, {2026, 7, 7}, {2026, 7, 8}}));
   EXPECT_TRUE(busyDays(nullptr).empty());
 
   EXPECT_EQ(dayTitle({2026, 12, 16}, {2026, 12, 16}, "de", kAsWritten), "Heute, Mittwoch, 16. Dezember");

@@ -27,9 +27,8 @@ void fill(provider::ApiProvider& provider, const Holdings& h) {
   provider.student = std::make_shared<models::V2Student>();
   provider.student->drivingSchool = std::make_shared<models::V2DrivingSchool>();
   for (const auto& f : h.features) provider.student->drivingSchool->features.push_back(f);
-  provider.education = h.education
-                           ? models::V2StudentEducation::fromJson(records::parseJson(h.education).as_object())
-                           : nullptr;
+  provider.education = h.education ? models::V2StudentEducation::fromJson(records::parseJson(h.education).as_object())
+                                   : nullptr;
   provider.shop = h.shop ? models::V2StudentShop::fromJson(records::parseJson(h.shop).as_object()) : nullptr;
   provider.chats.clear();
   if (h.chats) provider.chats.push_back(std::make_shared<models::V2Chat>());
@@ -54,12 +53,14 @@ TEST(DrivingSchoolTabs, subTabsFollowFeaturesAndTheStudentsData) {
       {"only the tab itself on, nothing in the education", {{S}, "{}", nullptr, false}, "Termine"},
       {"no education loaded counts as empty lists", {{S}, nullptr, nullptr, false}, "Termine"},
       {"an open balance of exactly 0 without a shop offers the to-dos", {{S}, R"({"open_balance": 0})", nullptr, false},
-      // clang-format on
+       // clang-format on
        "Termine Aufgaben"},
       {"a negative balance offers them only with to-dos", {{S}, R"({"open_balance": -5})", nullptr, false}, "Termine"},
-      {"to-dos offer them whatever the balance", {{S}, R"({"open_balance": -5, "todos": [{"text": "Foto"}]})", nullptr, false},
+      {"to-dos offer them whatever the balance",
+       {{S}, R"({"open_balance": -5, "todos": [{"text": "Foto"}]})", nullptr, false},
        "Termine Aufgaben"},
-      {"a shop balance hides the balance's to-do tab", {{S}, R"({"open_balance": 3})", R"({"balance": 10})", false},
+      {"a shop balance hides the balance's to-do tab",
+       {{S}, R"({"open_balance": 3})", R"({"balance": 10})", false},
        "Termine Zahlungen"},
       {"a shop without balance, top-ups or payments has no payments tab",
        // clang-format off
@@ -70,8 +71,8 @@ TEST(DrivingSchoolTabs, subTabsFollowFeaturesAndTheStudentsData) {
       {"card entries and curricula", {{S}, R"({"education_card_entries": [{}], "curricula": [{"id": 1}]})", nullptr, false},
        // clang-format on
        "Termine Praxis Theorie"},
-      {"without the tab's feature only messages can show", {{M}, R"({"todos": [{"text": "x"}], "curricula": [{}]})",
-                                                            R"({"balance": 1})", false},
+      {"without the tab's feature only messages can show",
+       {{M}, R"({"todos": [{"text": "x"}], "curricula": [{}]})", R"({"balance": 1})", false},
        "Nachrichten"},
   };
   for (const auto& c : cases) {

@@ -42,10 +42,15 @@ TEST(EducationCalendarRules, rowsStackAtFixedHeightsAndTodaysOffsetIsArithmetic)
     yAndHeight.emplace_back(row.y, row.height);
     if (row.kind == CalendarRow::Kind::appointment) dayShown.push_back(row.firstOfDay);
   }
-  EXPECT_EQ(yAndHeight, (std::vector<std::pair<int, int>>{
-                            {0, 50}, {66, 58}, {124, 58}, {182, 58},  // heading 50, gap 16, rows of 58
-                            {248, 50}, {314, 58},                      // the last row's month ends 8 lower
-                            {380, 50}, {446, 48}, {494, 48}}));        // open lessons: 16 above, rows of 48
+  EXPECT_EQ(yAndHeight, (std::vector<std::pair<int, int>>{{0, 50},
+                                                          {66, 58},
+                                                          {124, 58},
+                                                          {182, 58},  // heading 50, gap 16, rows of 58
+                                                          {248, 50},
+                                                          {314, 58},  // the last row's month ends 8 lower
+                                                          {380, 50},
+                                                          {446, 48},
+                                                          {494, 48}}));  // open lessons: 16 above, rows of 48
   EXPECT_EQ(dayShown, (std::vector<bool>{true, false, true, true}));
   EXPECT_EQ(layout.sectionStarts, (std::vector<int>{0, 248, 380}));
   EXPECT_EQ(layout.height, 494 + 48 + 16 + 64);  // 16 below the open lessons, 64 for the booking button
@@ -89,7 +94,8 @@ TEST(EducationCalendarRules, openLessonsPairWithTheirServiceAndTellWhenNothingIs
   const auto education = models::V2StudentEducation::fromJson(records::parseJson(R"({"open_driving_lessons": [
       {"description": "Fahrlektion B", "amount": 2.0},
       {"description": "Nachtfahrt", "amount": 1.5},
-      {"description": "Erledigt", "amount": 0.0005}]})").as_object());
+      {"description": "Erledigt", "amount": 0.0005}]})")
+                                                                  .as_object());
   auto service = [](std::int64_t id, const char* designation, const char* position, double open) {
     auto s = std::make_shared<models::V2BookingService>();
     s->id = id;
@@ -98,8 +104,9 @@ TEST(EducationCalendarRules, openLessonsPairWithTheirServiceAndTellWhenNothingIs
     s->openAmount = open;
     return s;
   };
-  const std::vector<std::shared_ptr<models::V2BookingService>> services = {
-      service(1, "Fahrlektion B (50 min)", " fahrlektion b ", 2), service(2, "Autobahnfahrt", "AB", 1)};
+  const std::vector<std::shared_ptr<models::V2BookingService>> services = {service(1, "Fahrlektion B (50 min)",
+                                                                                   " fahrlektion b ", 2),
+                                                                           service(2, "Autobahnfahrt", "AB", 1)};
   auto hasSlots = [](const models::V2BookingService& s) { return s.id == 2; };
   const auto rows = openDrivingLessonRows(*education, services, hasSlots);
   ASSERT_EQ(rows.size(), 3u);

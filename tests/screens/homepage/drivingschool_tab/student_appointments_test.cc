@@ -90,8 +90,8 @@ TEST(StudentAppointments, recordRulesReadTheirFields) {
   const struct {
     const char* text;
     std::optional<std::uint32_t> color;
-  } colors[] = {{"#1e88e5", 0xFF1E88E5},  {"80FF0000", 0x80FF0000}, {" 1e 88 e5 xyz", 0xFF1E88E5},
-                {"#abc", std::nullopt},   {"1234567", std::nullopt}, {"", std::nullopt}};
+  } colors[] = {{"#1e88e5", 0xFF1E88E5}, {"80FF0000", 0x80FF0000},  {" 1e 88 e5 xyz", 0xFF1E88E5},
+                {"#abc", std::nullopt},  {"1234567", std::nullopt}, {"", std::nullopt}};
   for (const auto& c : colors) {
     const auto color = flavors::parseColor(c.text);
     EXPECT_EQ(color ? std::optional<std::uint32_t>(color->argb) : std::nullopt, c.color) << c.text;
@@ -146,8 +146,8 @@ TEST(StudentAppointments, drivingLessonsAreTitledAndMarkedByTheirBooking) {
       {R"({"description": "Fahrstunde", "start": "2026-03-10T13:00:00Z", "end": "2026-03-10T14:00:00Z", "done": false})",
        "Fahrstunde", std::nullopt, AppointmentState::done},
       // Begun but not ended: still open.
-      {R"({"description": "Fahrstunde", "start": "2026-03-10T14:30:00Z", "end": "2026-03-10T15:30:00Z"})",
-       "Fahrstunde", std::nullopt, AppointmentState::open},
+      {R"({"description": "Fahrstunde", "start": "2026-03-10T14:30:00Z", "end": "2026-03-10T15:30:00Z"})", "Fahrstunde",
+       std::nullopt, AppointmentState::open},
   };
   for (const auto& c : cases) {
     const auto data = education((std::string(R"({"driving_lessons": [)") + c.lesson + "]}").c_str());
@@ -181,7 +181,8 @@ TEST(StudentAppointments, courseLessonsAreTitledByTheirUnits) {
   };
   for (const auto& c : cases) {
     const std::string json = std::string("{") + curricula + R"(, "course_lessons": [{"start": "2026-03-12T17:00:00Z",
-        "type": "reserved", "curriculaIDs": )" + c.units + "}]}";
+        "type": "reserved", "curriculaIDs": )" +
+                             c.units + "}]}";
     const auto data = education(json.c_str());
     EXPECT_EQ(only(parseAppointments(contextAt(kNow), *data, false)).title, c.title) << c.units;
   }
@@ -243,7 +244,7 @@ TEST(StudentAppointments, deadlinesAndExamsMakeTheirEntries) {
   EXPECT_EQ(list[1].label, "Frist Ende");
   EXPECT_FALSE(list[1].multiphaseTraining);
   EXPECT_EQ(list[2].label, "Frist Ende");
-  EXPECT_FALSE(list[2].icon);  // no class
+  EXPECT_FALSE(list[2].icon);                                                         // no class
   for (int i = 0; i < 3; ++i) EXPECT_EQ(list[i].state, AppointmentState::info) << i;  // past or not
 
   EXPECT_EQ(list[3].title, "Prüfung  Theorie  (B, A)");
@@ -363,8 +364,8 @@ TEST(StudentAppointments, groupsRunByMonthWithTodaysPlaceholderWhenTodayIsEmpty)
   for (const auto& [heading, entries] : months) shape.emplace_back(heading, titles(entries));
   // The lesson late on 28 February (UTC) lies on 1 March in Vienna; the one on the evening of the
   // 10th counts as today, so no placeholder is added.
-  EXPECT_EQ(shape, (std::vector<std::pair<std::string, std::vector<std::string>>>{
-                       {"March 2026", {"Fahrt 1", "Fahrt 2"}}, {"May 2026", {"Fahrt 3"}}}));
+  EXPECT_EQ(shape, (std::vector<std::pair<std::string, std::vector<std::string>>>{{"March 2026", {"Fahrt 1", "Fahrt 2"}},
+                                                                                  {"May 2026", {"Fahrt 3"}}}));
 
   const auto tomorrow = education(R"({"driving_lessons": [{"description": "Fahrt", "start": "2026-03-11T08:00:00Z"}]})");
   const auto withPlaceholder = groupAppointments("de", parseAppointments(contextAt(kNow), *tomorrow, false), at(kNow));

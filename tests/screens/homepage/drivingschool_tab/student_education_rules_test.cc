@@ -109,7 +109,9 @@ TEST(StudentEducationRules, detailPageLinesJoinTheirParts) {
   const struct {
     const char* instant;
     bool time;
-  } times[] = {{"2027-02-19T23:00:00Z", false}, {"2027-02-20T07:30:00Z", true}, {"2027-07-01T22:00:00Z", false},
+  } times[] = {{"2027-02-19T23:00:00Z", false},
+               {"2027-02-20T07:30:00Z", true},
+               {"2027-07-01T22:00:00Z", false},
                {"2027-02-20T05:00:00Z", true}};
   for (const auto& c : times) EXPECT_EQ(showsTime(timeToAustria(records::parseIso8601(c.instant))), c.time) << c.instant;
 }
@@ -169,8 +171,9 @@ TEST(StudentEducationRules, cardEntriesGroupBySectionInTheOrderTheyFirstOccur) {
       {"designation": "5"}]})");
   const auto sections = cardSections(e->educationCardEntries, "Unkategorisiert");
   ASSERT_EQ(sections.size(), 3u);
-  const std::pair<const char*, std::vector<const char*>> expected[] = {
-      {"Stadt", {"1", "4"}}, {"Unkategorisiert", {"2", "5"}}, {"Land", {"3"}}};
+  const std::pair<const char*, std::vector<const char*>> expected[] = {{"Stadt", {"1", "4"}},
+                                                                       {"Unkategorisiert", {"2", "5"}},
+                                                                       {"Land", {"3"}}};
   for (std::size_t s = 0; s < sections.size(); ++s) {
     EXPECT_EQ(sections[s].title, expected[s].first);
     ASSERT_EQ(sections[s].entries.size(), expected[s].second.size());
@@ -185,8 +188,8 @@ TEST(StudentEducationRules, ratingsTakeTheirGradeColourPosition) {
     double value;
     std::optional<std::size_t> index;
   } cases[] = {
-      {4, 5, 0},   {4, 4, 0},   {4, 3.9, 1}, {4, 3, 1}, {4, 2, 2}, {4, 1, 3}, {4, 0, 3},
-      {5, 3, 1},   {5, 2, 2},   {7, 3, 2},   {7, 2, 4}, {1, 3, 0}, {1, 0, 0}, {0, 4, std::nullopt},
+      {4, 5, 0}, {4, 4, 0}, {4, 3.9, 1}, {4, 3, 1}, {4, 2, 2}, {4, 1, 3}, {4, 0, 3},
+      {5, 3, 1}, {5, 2, 2}, {7, 3, 2},   {7, 2, 4}, {1, 3, 0}, {1, 0, 0}, {0, 4, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(ratingColorIndex(c.count, c.value), c.index) << c.count << " " << c.value;
 }

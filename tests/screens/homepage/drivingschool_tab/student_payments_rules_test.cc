@@ -53,13 +53,15 @@ TEST(StudentPayments, aPaymentShowsItsViennaTimeAndItsReceiptOnlyWhenItHasOne) {
     const char* subtitle;
     bool receipt;
   } cases[] = {
-      {"with receipt, winter time", R"({"id": "p1", "paid_at": "2026-11-03T09:40:00.000Z", "designation": "Paket", "receipt_number": 20260117})",
+      {"with receipt, winter time",
+       R"({"id": "p1", "paid_at": "2026-11-03T09:40:00.000Z", "designation": "Paket", "receipt_number": 20260117})",
        "confirmation_number", "03.11.2026, 10:40 · Beleg 20260117", true},
       {"a top-up without receipt, summer time across midnight",
-       R"({"id": "p2", "paid_at": "2026-07-31T22:30:00.000Z", "designation": "Guthaben aufladen", "receipt_number": null})", "add_card",
-       "01.08.2026, 00:30", false},
-      {"only the exact designation is a top-up", R"({"id": "p3", "paid_at": "2026-01-01T00:00:00Z", "designation": "Guthaben aufgeladen"})",
-       "confirmation_number", "01.01.2026, 01:00", false},
+       R"({"id": "p2", "paid_at": "2026-07-31T22:30:00.000Z", "designation": "Guthaben aufladen", "receipt_number": null})",
+       "add_card", "01.08.2026, 00:30", false},
+      {"only the exact designation is a top-up",
+       R"({"id": "p3", "paid_at": "2026-01-01T00:00:00Z", "designation": "Guthaben aufgeladen"})", "confirmation_number",
+       "01.01.2026, 01:00", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -30,7 +30,7 @@ std::shared_ptr<models::V2QuestionCatalog> catalog(std::string designation, std:
 TEST(SelectedQuestionCatalogKey, joinsEachDesignationWithItsVersionsDaysByBlanks) {
   // Local instants carry their wall time: no zone changes the day.
   const auto march = records::Instant::local(1'772'323'200'000'000 + 12 * 3'600'000'000LL);  // 1 Mar 2026, noon
-  const auto july = records::Instant::local(1'782'820'800'000'000);                           // 30 Jun 2026, noon
+  const auto july = records::Instant::local(1'782'820'800'000'000);                          // 30 Jun 2026, noon
   struct Case {
     records::List<models::V2QuestionCatalog> catalogs;
     std::string key;

@@ -16,7 +16,10 @@ using homepage::learning_tab::LearningTab;
 
 class LearningTabShown : public SignedIn {
  protected:
-  LearningTabShown() { options.random = &random; options.clock = &clock; }
+  LearningTabShown() {
+    options.random = &random;
+    options.clock = &clock;
+  }
   randomness::SeededRandomSource random{11};
   homepage::learning_tab::LearningTabOptions options;
 };
@@ -79,8 +82,7 @@ TEST_F(LearningTabShown, showsTheStreakOfTheLearningState) {
   auto& calculator = provider.questionCalculator;
   EXPECT_EQ(tab.streakChip().days(), calculator.learningStreakDays());
   const auto tooltip = home::learningStreakTooltip(calculator.learningStreakDays(), calculator.hasLearnedToday());
-  EXPECT_EQ(tab.streakChip().get_tooltip_text(),
-            tooltip.value_or("Lerne heute, damit deine Serie weiterbrennt!"));
+  EXPECT_EQ(tab.streakChip().get_tooltip_text(), tooltip.value_or("Lerne heute, damit deine Serie weiterbrennt!"));
 }
 
 template <typename T>

@@ -31,7 +31,9 @@ TEST(LogbookRows, entriesAfterTheLastTripComeFirstThenEachPeriodLatestFirst) {
     std::optional<double> start, end;
     bool invalid;
   };
-  for (const E& e : {E{"2026-05-01", 0, 120, false}, {"2026-05-20", 120, 160, true}, {"2026-07-01", 160, std::nullopt, false},
+  for (const E& e : {E{"2026-05-01", 0, 120, false},
+                     {"2026-05-20", 120, 160, true},
+                     {"2026-07-01", 160, std::nullopt, false},
                      {"2026-10-01", 200, 260, false}}) {
     auto entry = std::make_shared<models::V2LogbookEntry>();
     entry->date = at(e.date);

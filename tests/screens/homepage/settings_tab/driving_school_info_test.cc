@@ -16,13 +16,15 @@ using namespace homepage::settings_tab;
 std::shared_ptr<models::V2DrivingSchool> school(const char* json) {
   auto object = records::parseJson(json).as_object();
   object["learning_algorithm"] = boost::json::object{};
-  if (auto* label = object.if_contains("white_label")) label->as_object()["appointments_color_scheme"] = boost::json::object{};
+  if (auto* label = object.if_contains("white_label"))
+    label->as_object()["appointments_color_scheme"] = boost::json::object{};
   return models::V2DrivingSchool::fromJson(object);
 }
 
 TEST(DrivingSchoolInfo, theMakersBadgeReadsItsTableByWeekdayAndMinute) {
-  const std::vector<std::pair<std::string, std::string>> table = {
-      {"Montag - Mittwoch", "09:00 - 17:00"}, {"Freitag", "09:00 - 13:00"}, {"Samstag - Sonntag", "10:00 - 12:00"}};
+  const std::vector<std::pair<std::string, std::string>> table = {{"Montag - Mittwoch", "09:00 - 17:00"},
+                                                                  {"Freitag", "09:00 - 13:00"},
+                                                                  {"Samstag - Sonntag", "10:00 - 12:00"}};
   const struct {
     int weekday, minute;
     bool open;
@@ -66,17 +68,21 @@ TEST(DrivingSchoolInfo, schoolModeShowsWhatTheSchoolHolds) {
   EXPECT_EQ(v.social[0].title, "Snapchat");
   EXPECT_EQ(v.social[0].link, "https://www.snapchat.com/add/wenlow");
   EXPECT_EQ(whatsAppLink(contactSettings().whatsAppAddress, *v.whatsApp), "https://wa.me/436601234567");
-  EXPECT_EQ(v.mapLink, "https://www.google.com/maps/search/?api=1&query=Fahrschule%20Fahrschule%20Wenlow%2C%20Annenstra%C3%9Fe%2024%2C%20Graz");
+  EXPECT_EQ(
+      v.mapLink,
+      "https://www.google.com/maps/search/?api=1&query=Fahrschule%20Fahrschule%20Wenlow%2C%20Annenstra%C3%9Fe%2024%2C%20Graz");
   EXPECT_EQ(v.mailSubject, "Kontakt zu Fahrschule Wenlow");
 
   ASSERT_EQ(v.otherLocations.size(), 3u);  // not the school itself
   EXPECT_EQ(v.otherLocations[0].address, std::optional<std::string>("Lendplatz 3, 8020 Graz"));
   EXPECT_EQ(v.otherLocations[0].phone, std::optional<std::string>("+43 316 2"));
-  EXPECT_EQ(v.otherLocations[0].mapLink,
-            std::optional<std::string>(
-                "https://www.google.com/maps/search/?api=1&query=Fahrschule%20Wenlow%20Lend%2C%20Lendplatz%203%2C%208020%20Graz"));
+  EXPECT_EQ(
+      v.otherLocations[0].mapLink,
+      std::optional<std::string>(
+          "https://www.google.com/maps/search/?api=1&query=Fahrschule%20Wenlow%20Lend%2C%20Lendplatz%203%2C%208020%20Graz"));
   EXPECT_EQ(v.otherLocations[1].address, std::nullopt);
-  EXPECT_EQ(v.otherLocations[1].mapLink, std::optional<std::string>("https://www.google.com/maps/search/?api=1&query=47.1,15.42"));
+  EXPECT_EQ(v.otherLocations[1].mapLink,
+            std::optional<std::string>("https://www.google.com/maps/search/?api=1&query=47.1,15.42"));
   EXPECT_EQ(v.otherLocations[2].mapLink, std::nullopt);  // neither address nor place: not tappable
   EXPECT_EQ(v.otherLocations[2].phone, std::nullopt);
 

@@ -92,7 +92,8 @@ class HelpPages : public ::testing::Test {
 
   static void SetUpTestSuite() {
     display();
-    const std::string dir = (std::filesystem::temp_directory_path() / ("help-screens-test-" + std::to_string(getpid()))).string();
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("help-screens-test-" + std::to_string(getpid()))).string();
     std::filesystem::remove_all(dir);
     ui::Preference::resetForTesting({dir + "/preferences.json", std::make_shared<ui::MemorySecretStore>()});
     run(ui::Preference::init());
@@ -105,9 +106,8 @@ class HelpPages : public ::testing::Test {
     kit.apply(toolkit::ColorScheme{});
     frame::AppNavigator::setNavigator(&navigator);
     ui::setDefaultMarkdownHooks(homepage::markdownHooks(provider, shippedHelp()));
-    navigator.push(std::make_unique<toolkit::FadeRoute>([]() -> Gtk::Widget* {
-      return Gtk::manage(new Gtk::Label("Start"));
-    }));
+    navigator.push(
+        std::make_unique<toolkit::FadeRoute>([]() -> Gtk::Widget* { return Gtk::manage(new Gtk::Label("Start")); }));
     display().show(navigator);
     settle();
   }
@@ -163,16 +163,19 @@ TEST_F(HelpPages, anArticleShowsTheProgramsEmbedsAndItsLinkCardOpensTheLinkedArt
     testing_http::reply(message, 200, bytes, "video/x-yuv4mpeg");
   });
   const std::string videoUrl = videos.url("clips/vorrang.MP4?start=0");
-  auto article = std::make_shared<const HelpArticle>(HelpArticle::parse(
-      "ueberblick", "---\ntitle: Lernen im Überblick\nview: [signed_in]\n---\n"
-                    "# Überblick\n\n"
-                    "Fragen im letzten Fach fallen nach %learning_algo_time% Tagen zurück, %unbekannt% bleibt.\n\n"
-                    "<tavik-widget>grade_card</tavik-widget>\n\n"
-                    "<tavik-widget> learning_algo_time ,x</tavik-widget>\n\n"
-                    "![Vorrang an der Kreuzung](" + videoUrl + ")\n\n"
-                    "![](help://pruefungssimulation.md)\n\n"
-                    "![](help://anmeldung.md)\n\n"
-                    "![](help://gibt-es-nicht.md)\n"));
+  auto article = std::make_shared<const HelpArticle>(
+      HelpArticle::parse("ueberblick",
+                         "---\ntitle: Lernen im Überblick\nview: [signed_in]\n---\n"
+                         "# Überblick\n\n"
+                         "Fragen im letzten Fach fallen nach %learning_algo_time% Tagen zurück, %unbekannt% bleibt.\n\n"
+                         "<tavik-widget>grade_card</tavik-widget>\n\n"
+                         "<tavik-widget> learning_algo_time ,x</tavik-widget>\n\n"
+                         "![Vorrang an der Kreuzung](" +
+                             videoUrl +
+                             ")\n\n"
+                             "![](help://pruefungssimulation.md)\n\n"
+                             "![](help://anmeldung.md)\n\n"
+                             "![](help://gibt-es-nicht.md)\n"));
   navigator.push(helpArticleRoute(article));
   settle();
   ASSERT_NE(top<HelpArticleDetailScreen>(), nullptr);
@@ -220,8 +223,8 @@ TEST_F(HelpPages, anArticleShowsTheProgramsEmbedsAndItsLinkCardOpensTheLinkedArt
 
 TEST_F(HelpPages, linkCardsFollowTheReaderAndTheLoadedHelp) {
   // Nobody signed in: a signed-in article is refused with the other text.
-  navigator.push(helpArticleRoute(std::make_shared<const HelpArticle>(HelpArticle::parse(
-      "x", "---\ntitle: Links\n---\n![](help://lernfaecher.md)\n\n![](help://anmeldung.md)\n"))));
+  navigator.push(helpArticleRoute(std::make_shared<const HelpArticle>(
+      HelpArticle::parse("x", "---\ntitle: Links\n---\n![](help://lernfaecher.md)\n\n![](help://anmeldung.md)\n"))));
   settle();
   auto& page = *navigator.topPage();
   EXPECT_TRUE(showsText(page, "Du musst angemeldet sein um diesen Artikel zu sehen"));
@@ -307,13 +310,14 @@ TEST(HelpFilter, keepsTheReadersArticlesThatHoldTheSearchText) {
     return std::make_shared<const HelpArticle>(HelpArticle::parse(id, std::string("---\n") + header + "\n---\n" + body));
   };
   provider::HelpConfig config;
-  config.categories.push_back({"Eins", provider::HelpCategoryIcon::help,
-                               {article("a", "title: Üben für die Prüfung\nview: [signed_in]", "Am Ende steht die Prüfung."),
-                                article("b", "title: Ticket\ndescription: Der Code der Fahrschule\nview: [signed_out]",
-                                        "Text"),
-                                article("c", "title: Für alle\nview: [signed_in, signed_out]", "Ärger mit dem Login")}});
-  config.categories.push_back({"Zwei", provider::HelpCategoryIcon::settings,
-                               {article("d", "title: Nur angemeldet\nview: [signed_in]", "Code")}});
+  config.categories.push_back(
+      {"Eins",
+       provider::HelpCategoryIcon::help,
+       {article("a", "title: Üben für die Prüfung\nview: [signed_in]", "Am Ende steht die Prüfung."),
+        article("b", "title: Ticket\ndescription: Der Code der Fahrschule\nview: [signed_out]", "Text"),
+        article("c", "title: Für alle\nview: [signed_in, signed_out]", "Ärger mit dem Login")}});
+  config.categories.push_back(
+      {"Zwei", provider::HelpCategoryIcon::settings, {article("d", "title: Nur angemeldet\nview: [signed_in]", "Code")}});
   auto ids = [&](HelpArticleViewType type, const std::string& search) {
     std::vector<std::string> out;
     for (const auto& category : filteredHelpConfig(config, type, search).categories)
@@ -324,11 +328,11 @@ TEST(HelpFilter, keepsTheReadersArticlesThatHoldTheSearchText) {
   using L = std::vector<std::string>;
   EXPECT_EQ(ids(V::signedOut, ""), (L{"Eins/b", "Eins/c"}));
   EXPECT_EQ(ids(V::signedIn, ""), (L{"Eins/a", "Eins/c", "Zwei/d"}));
-  EXPECT_EQ(ids(V::signedOut, "CODE"), (L{"Eins/b"}));     // description, any case; d is not theirs
-  EXPECT_EQ(ids(V::signedIn, "code"), (L{"Zwei/d"}));      // text
-  EXPECT_EQ(ids(V::signedIn, "ÄRGER"), (L{"Eins/c"}));     // capitals beyond ASCII
+  EXPECT_EQ(ids(V::signedOut, "CODE"), (L{"Eins/b"}));  // description, any case; d is not theirs
+  EXPECT_EQ(ids(V::signedIn, "code"), (L{"Zwei/d"}));   // text
+  EXPECT_EQ(ids(V::signedIn, "ÄRGER"), (L{"Eins/c"}));  // capitals beyond ASCII
   EXPECT_EQ(ids(V::signedIn, "prüfung"), (L{"Eins/a"}));
-  EXPECT_EQ(ids(V::signedIn, "prüfung "), (L{}));           // the blank belongs to the search
+  EXPECT_EQ(ids(V::signedIn, "prüfung "), (L{}));  // the blank belongs to the search
   EXPECT_EQ(ids(V::signedIn, "FÜR DIE PRÜFUNG"), (L{"Eins/a"}));
   EXPECT_EQ(ids(V::signedOut, "prüfung"), (L{}));
 }

@@ -105,7 +105,8 @@ class SettingsPages : public ::testing::Test {
     linkOpener() = savedOpener;
     async::runUntilDone(frame::themePreferenceProvider().setPreference(frame::AppThemeMode::system));
     async::runUntilDone(frame::themeFontPreferenceProvider().setPreference(frame::AppFont::byDefault));
-    async::runUntilDone(frame::desktopLayoutOptionsProvider().setPreference(frame::DesktopLayoutOptions::ONLY_OFFICIAL_EXAM));
+    async::runUntilDone(
+        frame::desktopLayoutOptionsProvider().setPreference(frame::DesktopLayoutOptions::ONLY_OFFICIAL_EXAM));
     std::filesystem::remove_all(dir);
   }
 
@@ -252,8 +253,8 @@ TEST_F(SettingsPages, everyEntryOpensItsWorkingPageInLightAndDark) {
     // The card tile opens in place and shows the student's card.
     press(intl::intl("Mein Fahrschulausweis"));
     ASSERT_TRUE(h->waitUntil([&] { return !shown<tavik::QrCodeView>(list()).empty(); }));
-    EXPECT_EQ(shown<tavik::QrCodeView>(list()).front()->text(), *qrTileContent(provider->student.get(),
-                                                                                 studentCardPayload(provider->student.get())));
+    EXPECT_EQ(shown<tavik::QrCodeView>(list()).front()->text(),
+              *qrTileContent(provider->student.get(), studentCardPayload(provider->student.get())));
     settle();
     h->screenshot(theme + "-card-tile");
     press(intl::intl("Mein Fahrschulausweis"));
@@ -331,12 +332,13 @@ TEST_F(SettingsPages, theFeedbackRequestsCarryTheBodiesAsSentAndEachPromptIsLogg
     const char* route;
     int rating;
   };
-  for (const auto& c : {LessonCase{"Zur letzten Fahrstunde", "2 von 5 Sternen", "zu kurz",
-                                   "postV2StudentFeedbackLastDrivingLesson", 2},
-                        LessonCase{"Zur letzten Kursstunde", "1 von 5 Sternen", "", "postV2StudentFeedbackLastCourseLesson", 1}}) {
+  for (const auto& c :
+       {LessonCase{"Zur letzten Fahrstunde", "2 von 5 Sternen", "zu kurz", "postV2StudentFeedbackLastDrivingLesson", 2},
+        LessonCase{"Zur letzten Kursstunde", "1 von 5 Sternen", "", "postV2StudentFeedbackLastCourseLesson", 1}}) {
     SCOPED_TRACE(c.button);
     press(intl::intl("Feedback"));
-    ASSERT_TRUE(h->waitUntil([&] { return named(h->window(), intl::intl(intl::IntlText(std::string_view(c.button)))) != nullptr; }));
+    ASSERT_TRUE(
+        h->waitUntil([&] { return named(h->window(), intl::intl(intl::IntlText(std::string_view(c.button)))) != nullptr; }));
     settle();
     press(intl::intl(intl::IntlText(std::string_view(c.button))));
     ASSERT_TRUE(h->waitUntil([&] { return !shown<FeedbackDialog>(h->window()).empty(); }));
@@ -517,7 +519,8 @@ TEST_F(SettingsPages, changedSettingsReachTheServerAfterAFailureAndSurviveAResta
   const bool readAloudOn = !screens::question::questionScreenTtsProvider().state();
   readAloud->set_active(readAloudOn);
   press("Nie");
-  ASSERT_TRUE(h->waitUntil([] { return frame::desktopLayoutOptionsProvider().state() == frame::DesktopLayoutOptions::NEVER; }));
+  ASSERT_TRUE(
+      h->waitUntil([] { return frame::desktopLayoutOptionsProvider().state() == frame::DesktopLayoutOptions::NEVER; }));
   ASSERT_TRUE(h->waitUntil([&] { return screens::question::questionScreenTtsProvider().state() == readAloudOn; }));
   ASSERT_TRUE(h->waitUntil([] { return frame::themeFontPreferenceProvider().state() == frame::AppFont::dyslexic; }));
   settle();
@@ -587,8 +590,8 @@ TEST_F(SettingsPages, theDesignPageAndTheThemeChipsMarkTheSameMode) {
   auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
   column->pack_start(*Gtk::manage(new ThemeSettingsContent(local)), false, false);
   std::map<frame::AppThemeMode, ThemeToggle*> chips;
-  for (auto mode : {frame::AppThemeMode::system, frame::AppThemeMode::light, frame::AppThemeMode::dark,
-                    frame::AppThemeMode::darkOled}) {
+  for (auto mode :
+       {frame::AppThemeMode::system, frame::AppThemeMode::light, frame::AppThemeMode::dark, frame::AppThemeMode::darkOled}) {
     chips[mode] = Gtk::manage(new ThemeToggle(mode));
     column->pack_start(*chips[mode], false, false);
   }

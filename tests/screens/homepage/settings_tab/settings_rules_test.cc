@@ -53,7 +53,10 @@ TEST_F(SettingsRules, theMakersMailListsTheStudentAsStoredAndEveryModuleInCodeUn
     const char* lastTwoLines;
   } cases[] = {
       {"no ticket, no catalogues", std::nullopt, {}, "Tavik Ticket \nLernmodule "},
-      {"a shared model twice, sorted", std::string("WNLW-1"), {{"B", "GW"}, {"B", "AM"}}, "Tavik Ticket WNLW-1\nLernmodule AM, B, B, GW"},
+      {"a shared model twice, sorted",
+       std::string("WNLW-1"),
+       {{"B", "GW"}, {"B", "AM"}},
+       "Tavik Ticket WNLW-1\nLernmodule AM, B, B, GW"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -69,8 +72,9 @@ TEST_F(SettingsRules, theMakersMailListsTheStudentAsStoredAndEveryModuleInCodeUn
       provider.questionCatalogs.push_back(catalog(models));
     }
     const std::string body = makerMailBody(provider, *student);
-    EXPECT_EQ(body, std::string("Liebes Tavik Team!\n\nUnter dieser Telefonnummer könnt ihr mich erreichen:\n\nMein Anliegen:\n\n\n"
-                                "Mit freundlichen Grüßen\nlukas gruber \n\nFahrschule Fahrschule Wenlow Graz\n") +
+    EXPECT_EQ(body, std::string(
+                        "Liebes Tavik Team!\n\nUnter dieser Telefonnummer könnt ihr mich erreichen:\n\nMein Anliegen:\n\n\n"
+                        "Mit freundlichen Grüßen\nlukas gruber \n\nFahrschule Fahrschule Wenlow Graz\n") +
                         c.lastTwoLines);
   }
   const auto link = makerMailLink("kontakt@tavik.invalid", "a b&c=d#e?f+g\nh");
@@ -137,8 +141,11 @@ TEST_F(SettingsRules, theReviewFollowsOnlyATopRatingWithABlankNote) {
     int rating;
     const char* note;
     bool asks;
-  } cases[] = {{true, 5, "", true},    {true, 5, "  \n\t", true}, {true, 4, "", false},
-               {false, 5, "", false},  {true, 5, " gut ", false}};
+  } cases[] = {{true, 5, "", true},
+               {true, 5, "  \n\t", true},
+               {true, 4, "", false},
+               {false, 5, "", false},
+               {true, 5, " gut ", false}};
   for (const auto& c : cases)
     EXPECT_EQ(asksForReview(c.enabled, c.rating, c.note), c.asks) << c.enabled << " " << c.rating << " '" << c.note << "'";
 }

@@ -41,8 +41,9 @@ struct Learner {
     auto algorithm = fixtures::algorithm({1, 3, 7, 14, 30}, 5, 1, 1, 0, version);
     calculator.setDrivingSchool(fixtures::school(algorithm));
     for (auto& q : questions) q->difficultyID = q->difficultyID ? q->difficultyID : 1;
-    calculator.updateCatalog({fixtures::catalog({fixtures::examModel(10, {fixtures::topic(100, questions)}),
-                                                 fixtures::examModel(20, {fixtures::topic(200, {fixtures::question(999)})})})});
+    calculator.updateCatalog(
+        {fixtures::catalog({fixtures::examModel(10, {fixtures::topic(100, questions)}),
+                            fixtures::examModel(20, {fixtures::topic(200, {fixtures::question(999)})})})});
     student = std::make_shared<models::V2Student>();
     student->drivingSchool = calculator.drivingSchool();
     student->goal = std::make_shared<models::V2Goal>();
@@ -113,8 +114,8 @@ TEST(OpenRecommendedQuestionsScreen, explainsAnEmptyOrShortSetAndOpensAFullOne) 
     Learner learner(plain(1, 5), 1, c.studying);
     learner.update();
     RecordingUi ui;
-    bool opened = screens::question::openRecommendedQuestionsScreen(learner.student, learner.calculator, ui,
-                                                                     c.difficulties, c.count, kNow);
+    bool opened = screens::question::openRecommendedQuestionsScreen(learner.student, learner.calculator, ui, c.difficulties,
+                                                                    c.count, kNow);
     EXPECT_EQ(opened, c.title == nullptr);
     if (c.title) {
       EXPECT_EQ(ui.titles, std::vector<std::string>{c.title});
@@ -223,7 +224,9 @@ TEST(RecommendedQuestionsV1, answersAfterTheFullUpdateCountAmongTheNewest) {
       }
       learner.calculator.updateQuestionAnswersPost(post);
       learner.calculator.questionProgress()->questionAnswers.sort(
-          [](const models::V2QuestionAnswer& a, const models::V2QuestionAnswer& b) { return a.date.micros < b.date.micros; });
+          [](const models::V2QuestionAnswer& a, const models::V2QuestionAnswer& b) {
+            return a.date.micros < b.date.micros;
+          });
     } else {
       for (std::int64_t id = 1; id <= 10; ++id) learner.answer(id, c.minutesAgo);
     }

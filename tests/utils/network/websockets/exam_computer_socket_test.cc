@@ -30,7 +30,8 @@ class ExamComputerSocketTest : public socket_test::SocketFixture {
 
 TEST_F(ExamComputerSocketTest, authenticatesThenAnswersPingsAndAnnouncesRefreshes) {
   int refreshes = 0;
-  async::Subscription subscription = ExamComputerSocket::refreshStream().listenChanges([&](const websockets::RefreshEvent&) { ++refreshes; });
+  async::Subscription subscription = ExamComputerSocket::refreshStream().listenChanges(
+      [&](const websockets::RefreshEvent&) { ++refreshes; });
   ExamComputerSocket::enable(websockets::socketAddress(server.url(""), ""), server_test::kExamComputerToken);
   ASSERT_TRUE(socket_test::pumpUntil([&] { return log->count("Authentication succeeded") == 1; })) << log->all();
   EXPECT_EQ(received().at(0).at("accepted").as_bool(), true);
@@ -110,8 +111,8 @@ TEST_F(ExamComputerSocketTest, aNewLinkReplacesTheAuthenticatedConnectionByOneWi
 
   // Refreshes arrive on the new connection, once.
   int refreshes = 0;
-  async::Subscription subscription =
-      ExamComputerSocket::refreshStream().listenChanges([&](const websockets::RefreshEvent&) { ++refreshes; });
+  async::Subscription subscription = ExamComputerSocket::refreshStream().listenChanges(
+      [&](const websockets::RefreshEvent&) { ++refreshes; });
   push(R"({"type": "refresh-learning-sessions"})");
   ASSERT_TRUE(socket_test::pumpUntil([&] { return refreshes == 1; }));
   socket_test::settle();

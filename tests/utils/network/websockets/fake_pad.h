@@ -34,7 +34,8 @@ struct TestCertificate {
     check(gnutls_x509_crt_set_serial(crt, serial, sizeof serial));
     check(gnutls_x509_crt_set_activation_time(crt, std::time(nullptr) - 3600));
     check(gnutls_x509_crt_set_expiration_time(crt, std::time(nullptr) + 24 * 3600));
-    check(gnutls_x509_crt_set_dn_by_oid(crt, GNUTLS_OID_X520_COMMON_NAME, 0, commonName, static_cast<unsigned>(strlen(commonName))));
+    check(gnutls_x509_crt_set_dn_by_oid(crt, GNUTLS_OID_X520_COMMON_NAME, 0, commonName,
+                                        static_cast<unsigned>(strlen(commonName))));
     const unsigned char loopback[] = {127, 0, 0, 1};
     check(gnutls_x509_crt_set_subject_alt_name(crt, GNUTLS_SAN_IPADDRESS, loopback, sizeof loopback, GNUTLS_FSAN_SET));
     check(gnutls_x509_crt_set_basic_constraints(crt, 0, -1));
@@ -80,7 +81,8 @@ struct PadCommand {
 
 class FakePad {
  public:
-  FakePad(const TestCertificate& certificate, async::Clock& clock, std::string image) : _clock(clock), _image(std::move(image)) {
+  FakePad(const TestCertificate& certificate, async::Clock& clock, std::string image)
+      : _clock(clock), _image(std::move(image)) {
     const std::string pem = certificate.certificatePem + certificate.keyPem;
     GError* error = nullptr;
     GTlsCertificate* tls = g_tls_certificate_new_from_pem(pem.c_str(), -1, &error);
@@ -130,7 +132,8 @@ class FakePad {
   // Sends one frame on every open connection.
   void push(const std::string& text) {
     for (auto* connection : _open)
-      if (soup_websocket_connection_get_state(connection) == SOUP_WEBSOCKET_STATE_OPEN) soup_websocket_connection_send_text(connection, text.c_str());
+      if (soup_websocket_connection_get_state(connection) == SOUP_WEBSOCKET_STATE_OPEN)
+        soup_websocket_connection_send_text(connection, text.c_str());
   }
   void push(const boost::json::object& frame) { push(json::write(frame)); }
   void event(const char* command, boost::json::object params = {}) {
@@ -140,7 +143,8 @@ class FakePad {
   }
 
  private:
-  static void onConnection(SoupServer*, SoupServerMessage*, const char*, SoupWebsocketConnection* connection, gpointer data) {
+  static void onConnection(SoupServer*, SoupServerMessage*, const char*, SoupWebsocketConnection* connection,
+                           gpointer data) {
     auto* self = static_cast<FakePad*>(data);
     self->_connections += 1;
     self->_open.push_back(SOUP_WEBSOCKET_CONNECTION(g_object_ref(connection)));
@@ -160,7 +164,9 @@ class FakePad {
     boost::json::object body = json::parse(std::string(bytes, size)).as_object();
     self->_commands.push_back({body, self->_clock.now()});
     const std::string cmd(body.at("TOKEN_CMD").as_string());
-    boost::json::object answer{{"TOKEN_TYPE", "TOKEN_TYPE_RESPONSE"}, {"TOKEN_CMD_ORIGIN", cmd}, {"TOKEN_PARAM_RETURN_CODE", "0"}};
+    boost::json::object answer{{"TOKEN_TYPE", "TOKEN_TYPE_RESPONSE"},
+                               {"TOKEN_CMD_ORIGIN", cmd},
+                               {"TOKEN_PARAM_RETURN_CODE", "0"}};
     if (cmd == "TOKEN_CMD_OPEN_PAD") {
       for (const auto& [key, value] : self->sizes) answer[key] = value;
     } else if (cmd == "TOKEN_CMD_SIGNATURE_IMAGE") {

@@ -77,9 +77,8 @@ TEST_F(HandoffSocketTest, refusedHandshakeIsTriedAgainEverySecond) {
 }
 
 TEST_F(HandoffSocketTest, disableDuringAPendingReconnectLeavesTheTimerIdle) {
-  testing_http::LocalHttpServer refusing([](SoupServerMessage* message, const testing_http::SeenRequest&) {
-    testing_http::reply(message, 503, "{}");
-  });
+  testing_http::LocalHttpServer refusing(
+      [](SoupServerMessage* message, const testing_http::SeenRequest&) { testing_http::reply(message, 503, "{}"); });
   HandoffSocket::enable("ws://127.0.0.1:" + std::to_string(refusing.port()));
   ASSERT_TRUE(socket_test::pumpUntil([&] { return log->count("Reconnecting in ") == 1; }));
   async::runUntilDone(HandoffSocket::disable());
@@ -92,8 +91,8 @@ TEST_F(HandoffSocketTest, disableDuringAPendingReconnectLeavesTheTimerIdle) {
 TEST_F(HandoffSocketTest, messagesReachTheStreamAcrossReconnectsAndBadFramesAreDropped) {
   server_test::ServerProcess server;
   std::vector<WebsocketMessage> received;
-  async::Subscription subscription =
-      HandoffSocket::messageStream().listenChanges([&](const WebsocketMessage& message) { received.push_back(message); });
+  async::Subscription subscription = HandoffSocket::messageStream().listenChanges(
+      [&](const WebsocketMessage& message) { received.push_back(message); });
   HandoffSocket::enable(websockets::socketAddress(server.url(""), ""));
 
   // The desktop says hello on connecting; the server answers with a hand-off token.

@@ -71,8 +71,8 @@ TEST_F(SignopadTest, aSessionRunsFromOpeningThePadToTheSignatureImage) {
   const bj::object& start = pad.commands().at(1).body;
   std::vector<std::string> keys;
   for (const auto& [key, value] : start) keys.emplace_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"TOKEN_TYPE", "TOKEN_CMD", "TOKEN_PARAM_PAD_ENCRYPTION", "TOKEN_PARAM_FIELD_NAME",
-                                            "TOKEN_PARAM_CUSTOM_TEXT"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"TOKEN_TYPE", "TOKEN_CMD", "TOKEN_PARAM_PAD_ENCRYPTION",
+                                            "TOKEN_PARAM_FIELD_NAME", "TOKEN_PARAM_CUSTOM_TEXT"}));
   EXPECT_EQ(start, bj::parse(R"({"TOKEN_TYPE": "TOKEN_TYPE_REQUEST", "TOKEN_CMD": "TOKEN_CMD_SIGNATURE_START",
       "TOKEN_PARAM_PAD_ENCRYPTION": "FALSE", "TOKEN_PARAM_FIELD_NAME": "Unterschrift",
       "TOKEN_PARAM_CUSTOM_TEXT": "Unterschrift von Anna Huber"})"));
@@ -101,7 +101,8 @@ TEST_F(SignopadTest, aSessionRunsFromOpeningThePadToTheSignatureImage) {
   EXPECT_EQ(pad.commands().size(), 4u);
   clock.advance(1ms);
   ASSERT_TRUE(padReceived(5));
-  EXPECT_EQ(pad.commands().at(4).body, bj::parse(R"({"TOKEN_TYPE": "TOKEN_TYPE_REQUEST", "TOKEN_CMD": "TOKEN_CMD_SIGNATURE_IMAGE",
+  EXPECT_EQ(pad.commands().at(4).body,
+            bj::parse(R"({"TOKEN_TYPE": "TOKEN_TYPE_REQUEST", "TOKEN_CMD": "TOKEN_CMD_SIGNATURE_IMAGE",
       "TOKEN_PARAM_FILE_TYPE": 1, "TOKEN_PARAM_PEN_WIDTH": 5})"));
   EXPECT_EQ(pad.commands().at(4).at - confirmed, 100ms);
   ASSERT_TRUE(socket_test::pumpUntil([] { return Signopad::signatureImage.has_value(); }));
@@ -135,7 +136,8 @@ TEST_F(SignopadTest, cancelOnThePadClosesItWithoutAnImage) {
   openPad();
   pad.event("TOKEN_CMD_SIGNATURE_CANCEL");
   ASSERT_TRUE(padReceived(3));
-  EXPECT_EQ(pad.commandNames(), (std::vector<std::string>{"TOKEN_CMD_OPEN_PAD", "TOKEN_CMD_SIGNATURE_CANCEL", "TOKEN_CMD_CLOSE_PAD"}));
+  EXPECT_EQ(pad.commandNames(),
+            (std::vector<std::string>{"TOKEN_CMD_OPEN_PAD", "TOKEN_CMD_SIGNATURE_CANCEL", "TOKEN_CMD_CLOSE_PAD"}));
   clock.advance(100ms);
   EXPECT_FALSE(Signopad::isConnected);
   EXPECT_FALSE(Signopad::signatureImage.has_value());
@@ -188,12 +190,15 @@ TEST_F(SignopadTest, framesThatDoNotReadAreDroppedAndTheConnectionStays) {
 TEST_F(SignopadTest, aSignatureKeepsNoMorePointsThanItsLimit) {
   Signopad::settings().maxPointsPerSignature = 5;
   openPad();
-  for (int i = 0; i < 8; ++i) pad.event("TOKEN_CMD_SIGNATURE_POINT", {{"TOKEN_PARAM_POINT", {{"x", std::to_string(i)}, {"y", "600"}}}});
+  for (int i = 0; i < 8; ++i)
+    pad.event("TOKEN_CMD_SIGNATURE_POINT", {{"TOKEN_PARAM_POINT", {{"x", std::to_string(i)}, {"y", "600"}}}});
   pad.event("TOKEN_CMD_SIGNATURE_RETRY");
-  ASSERT_TRUE(socket_test::pumpUntil([&] { return pad.commands().size() >= 2 && pad.commands().back().name() == "TOKEN_CMD_SIGNATURE_RETRY"; }))
-      << log->all();
+  ASSERT_TRUE(socket_test::pumpUntil([&] {
+    return pad.commands().size() >= 2 && pad.commands().back().name() == "TOKEN_CMD_SIGNATURE_RETRY";
+  })) << log->all();
   EXPECT_TRUE(Signopad::paintedPoints.empty());
-  for (int i = 0; i < 8; ++i) pad.event("TOKEN_CMD_SIGNATURE_POINT", {{"TOKEN_PARAM_POINT", {{"x", std::to_string(i)}, {"y", "600"}}}});
+  for (int i = 0; i < 8; ++i)
+    pad.event("TOKEN_CMD_SIGNATURE_POINT", {{"TOKEN_PARAM_POINT", {{"x", std::to_string(i)}, {"y", "600"}}}});
   pad.event("TOKEN_CMD_SIGNATURE_POINT", {{"TOKEN_PARAM_POINT", {{"x", "99"}, {"y", "600"}}}});
   socket_test::settle(std::chrono::milliseconds(200));
   ASSERT_EQ(Signopad::paintedPoints.size(), 5u);
@@ -229,7 +234,8 @@ TEST_F(SignopadTest, withoutATrustedServiceTheClientEndsDisconnected) {
        [&] { Signopad::settings().certificateFile = other.writeCertificate(_dir, "other.pem"); }, "WebSocket error: "},
       {"no configured certificate, so only the system's trust", [] { Signopad::settings().certificateFile.clear(); },
        "WebSocket error: "},
-      {"no service on the port", [] { Signopad::settings().port = testing_http::closedLoopbackPort(); }, "WebSocket error: "},
+      {"no service on the port", [] { Signopad::settings().port = testing_http::closedLoopbackPort(); },
+       "WebSocket error: "},
       {"a certificate file that does not exist", [&] { Signopad::settings().certificateFile = _dir + "/missing.pem"; },
        "WebSocket connection failed! "},
   };

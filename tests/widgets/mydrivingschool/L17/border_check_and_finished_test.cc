@@ -16,7 +16,8 @@ TEST(AustriaBorder, townsInsideAndOutsideAreToldApart) {
     map::LatLng at;
     bool inside;
   };
-  for (const Case& c : {Case{"Wien", {48.2085, 16.3731}, true}, {"Graz", {47.0707, 15.4395}, true},
+  for (const Case& c : {Case{"Wien", {48.2085, 16.3731}, true},
+                        {"Graz", {47.0707, 15.4395}, true},
                         // clang-format off
                         {"Innsbruck", {47.2692, 11.4041}, true}, {"Klagenfurt", {46.6247, 14.3053}, true},
                         {"Linz", {48.3069, 14.2858}, true}, {"Bregenz", {47.5031, 9.7471}, true},
@@ -69,8 +70,8 @@ TEST_F(L17, theFinishedLogbookPageAsksTheSchoolForTheNextAppointment) {
   std::vector<std::string> reasons;
   showPage(Gtk::make_managed<FinishedListScreen>([&](std::string reason) { reasons.push_back(reason); }));
   ui.click("Fahrschule kontaktieren");
-  EXPECT_EQ(reasons, std::vector<std::string>{
-                         "Ich habe in meinem Fahrtenbuch 1000 Kilometer erreicht. Bitte um nächsten Termin."});
+  EXPECT_EQ(reasons,
+            std::vector<std::string>{"Ich habe in meinem Fahrtenbuch 1000 Kilometer erreicht. Bitte um nächsten Termin."});
   ui.screenshot("finished");
 }
 

@@ -54,7 +54,8 @@ class L17 : public profile_test::SignedIn {
         }) {}
 
   mydrivingschool::MapTiles tiles() {
-    return {std::make_shared<http::HttpClient>(std::make_shared<http::Transport>()), tileServer.url("tiles/{z}/{x}/{y}.png")};
+    return {std::make_shared<http::HttpClient>(std::make_shared<http::Transport>()),
+            tileServer.url("tiles/{z}/{x}/{y}.png")};
   }
 
   // Shows `page` as the first route of a navigator in the window.

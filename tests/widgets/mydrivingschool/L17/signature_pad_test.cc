@@ -51,9 +51,9 @@ TEST(SignaturePadController, opensThePadStartsAfter100MsPollsAndHandsTheImageOnT
   std::vector<std::vector<std::uint8_t>> images;
   int cancels = 0;
   {
-    SignaturePadController controller(pad.access(), "Unterschrift von Anna Huber",
-                                      [&](std::vector<std::uint8_t> image) { images.push_back(image); },
-                                      [&] { ++cancels; }, clock);
+    SignaturePadController controller(
+        pad.access(), "Unterschrift von Anna Huber", [&](std::vector<std::uint8_t> image) { images.push_back(image); },
+        [&] { ++cancels; }, clock);
     controller.start();
     controller.start();  // only the first build starts it
     EXPECT_EQ(pad.calls, (std::vector<std::string>{"connect", "openPad"}));
@@ -93,8 +93,8 @@ TEST(SignaturePadController, aPadThatDisconnectsWithoutAnImageOnlyReportsTheCanc
   async::ManualClock clock;
   RecordingPad pad;
   int images = 0, cancels = 0;
-  SignaturePadController controller(pad.access(), "x", [&](std::vector<std::uint8_t>) { ++images; }, [&] { ++cancels; },
-                                    clock);
+  SignaturePadController controller(
+      pad.access(), "x", [&](std::vector<std::uint8_t>) { ++images; }, [&] { ++cancels; }, clock);
   controller.start();
   pad.connected = false;
   clock.advance(300ms);
@@ -117,7 +117,8 @@ TEST(SignaturePad, drawsThePadsPointsAndItsButtonsReachThePad) {
   ui_test::UiHarness ui(820, 420);
   async::ManualClock clock;
   RecordingPad pad;
-  SignaturePad view("Anna", "Huber", [](std::vector<std::uint8_t>) {}, [] {}, pad.access(), clock);
+  SignaturePad view(
+      "Anna", "Huber", [](std::vector<std::uint8_t>) {}, [] {}, pad.access(), clock);
   ui.show(view);
   ASSERT_EQ(pad.calls.size(), 2u);  // connected and opened on the first build
   clock.advance(100ms);

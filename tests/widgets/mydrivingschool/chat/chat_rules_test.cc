@@ -258,7 +258,8 @@ TEST(ChatTexts, hostileTextsGiveBoundedValidMarkup) {
     const std::string markup = bubbleMarkup(c.text);
     EXPECT_EQ(markupError(markup), "") << c.name;
     EXPECT_LE(markup.size(), kShownTextLimit * 10) << c.name;
-    for (const char* gone : {"<script", "alert('x')", "<img", "<iframe", "onerror", "onclick", "display:none", "<object", "<style"})
+    for (const char* gone :
+         {"<script", "alert('x')", "<img", "<iframe", "onerror", "onclick", "display:none", "<object", "<style"})
       EXPECT_EQ(markup.find(gone), std::string::npos) << c.name << ": " << gone;
   }
   EXPECT_NE(bubbleMarkup(mega).find("…"), std::string::npos);

@@ -78,7 +78,8 @@ class ChatWindow : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(ui_test::showHomePage(*h, provider));
     settle();
     h->click(intl::intl("Ausbildung"));
-    ASSERT_TRUE(h->waitUntil([&] { return find<ds::DrivingSchoolTab>() && !find<ds::DrivingSchoolTab>()->tabs().empty(); }, 15000));
+    ASSERT_TRUE(
+        h->waitUntil([&] { return find<ds::DrivingSchoolTab>() && !find<ds::DrivingSchoolTab>()->tabs().empty(); }, 15000));
     settle();
     h->click(intl::intl("Nachrichten"));
     settle();
@@ -234,7 +235,8 @@ TEST_F(ChatWindow, theChatOpensAtTheOldestUnreadMessageAndLeadsToPicturesLessons
   h->screenshot("mail-fallback");
 
   // The keyboard reaches the pictures, the lesson and the mail bar.
-  for (const std::string& control : {intl::intl("Per E-Mail antworten"), intl::intl("Bild öffnen"), intl::intl("Bestätigen")}) {
+  for (const std::string& control :
+       {intl::intl("Per E-Mail antworten"), intl::intl("Bild öffnen"), intl::intl("Bestätigen")}) {
     h->window().unset_focus();
     h->tabTo(control, 200);
     ASSERT_TRUE(h->focused());
