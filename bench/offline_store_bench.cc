@@ -50,7 +50,7 @@ BENCHMARK(BM_BareSqliteInsert)->Unit(benchmark::kMicrosecond);
 
 void BM_StoreAnswerWrite(benchmark::State& state) {
   offline_test::FreshDatabase fresh;
-  auto& store = offline::OfflineStore::instance();
+  offline::OfflineStore store;
   GMainContext* context = g_main_context_default();
   std::int64_t i = 0;
   // The longest stretch the main loop was held per write: a shared machine's outliers show in
@@ -86,7 +86,7 @@ BENCHMARK(BM_StoreAnswerWrite)->Unit(benchmark::kMicrosecond);
 // Writes given back to back, as the question screen does while the worker is busy.
 void BM_StoreAnswerWriteBurst(benchmark::State& state) {
   offline_test::FreshDatabase fresh;
-  auto& store = offline::OfflineStore::instance();
+  offline::OfflineStore store;
   std::int64_t i = 0;
   for (auto _ : state) {
     std::vector<async::Task<void>> writes;

@@ -82,7 +82,7 @@ void BM_SyncPushesWaitingAnswers(benchmark::State& state) {
   offline::SyncSettings settings;
   settings.baseUrls = bases;
   offline::SyncService service(provider, settings, async::defaultClock());
-  auto& store = offline::OfflineStore::instance();
+  auto& store = provider.offlineStore();
   Heartbeat heartbeat;
   int round = 0;
   double longest = 0;

@@ -33,6 +33,7 @@
 #include "ui/widgets/simple_network_image.h"
 #include "utils/network/image_cache_manager.h"
 #include "utils/offline/offline_queue.h"
+#include "utils/offline/offline_store.h"
 #include "utils/offline/sync_service.h"
 
 namespace {
@@ -86,6 +87,7 @@ struct Program {
   std::unique_ptr<PluginWindowFacility> facility;
   std::unique_ptr<frame::NetworkMonitorConnectivity> connectivity;
   offlinedb::LocalDatabase database;
+  offline::OfflineStore offlineStore;
   public_learning::PublicLearningMode publicLearning{database};
   app_links::ProgramAppLinks links;
   app_links::FrameQuickActions quickActions;
@@ -146,6 +148,7 @@ async::Task<void> run(engine::AppHost* host) {
   auto& p = program();
   startup::StartContext context;
   context.arguments = host->arguments();
+  provider::ApiProvider::instance().useOfflineStore(p.offlineStore);
   context.provider = &provider::ApiProvider::instance();
   context.publicLearning = &p.publicLearning;
   context.links = &p.links;
@@ -178,7 +181,11 @@ async::Task<void> run(engine::AppHost* host) {
                                                     offline::SyncService::defaultSettings(), async::defaultClock());
       sync->attachToHost();
     };
-    services.flushOfflineQueue = [] { return offline::flushOfflineQueue(); };
+    services.flushOfflineQueue = [] {
+      offline::QueueReplaySettings settings;
+      settings.store = &program().offlineStore;
+      return offline::flushOfflineQueue(settings);
+    };
     services.syncPass = []() -> async::Task<void> {
       if (auto& sync = program().sync) co_await sync->sync();
     };

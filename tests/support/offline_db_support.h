@@ -71,7 +71,6 @@ class FreshDatabase {
   ~FreshDatabase() {
     offline::OfflineStore::enabled = false;
     offline::OfflineStore::databaseOpener = nullptr;
-    offline::OfflineStore::instance().setClock(async::defaultClock());
   }
   std::string path() const { return database.databasePath(); }
   TempDir dir;

@@ -53,12 +53,17 @@ std::string newClientId() {
   return text;
 }
 
-ApiProvider::ApiProvider(Clock& clock) : imageCacheFiller(clock), questionCalculator(clock), _clock(clock) {
+ApiProvider::ApiProvider(Clock& clock)
+    : imageCacheFiller(clock), questionCalculator(clock), _clock(clock), _ownOfflineStore(clock) {
   liveProviders().insert(this);
 }
 
 ApiProvider::ApiProvider(std::shared_ptr<network::DioParser> api, Clock& clock)
-    : ApiProviderBase(std::move(api)), imageCacheFiller(clock), questionCalculator(clock), _clock(clock) {
+    : ApiProviderBase(std::move(api)),
+      imageCacheFiller(clock),
+      questionCalculator(clock),
+      _clock(clock),
+      _ownOfflineStore(clock) {
   liveProviders().insert(this);
 }
 

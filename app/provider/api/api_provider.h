@@ -142,6 +142,11 @@ class ApiProvider : public api_base::ApiProviderBase, public offline::SyncHost {
   // The provider of the program, created on first use and never replaced.
   static ApiProvider& instance();
 
+  // The offline store the provider's writes go to first and its reads overlay: its own on the
+  // provider's clock until one is handed in (the program hands in its store at start).
+  offline::OfflineStore& offlineStore() const override { return *_offlineStore; }
+  void useOfflineStore(offline::OfflineStore& store) { _offlineStore = &store; }
+
   // Raised by sign-out and the clearing of local data, and by nothing else. A guarded read that
   // was in flight when it rose stores nothing. Use raiseDataGeneration, which also drops the
   // previous user's state.
@@ -369,21 +374,22 @@ class ApiProvider : public api_base::ApiProviderBase, public offline::SyncHost {
   std::string _languageKey() const;
   async::Task<bool> _sendResourceView(std::string resourceId, std::shared_ptr<models::V2LearningResourceViewPost> request);
   // The local writes: they touch only the offline store.
-  static async::Task<std::shared_ptr<models::V2LearningSession>> _storeLearningSession(
+  async::Task<std::shared_ptr<models::V2LearningSession>> _storeLearningSession(
       std::shared_ptr<models::V2StudentLearningSessionPut> request);
-  static async::Task<bool> _storeLearningSessionFinish(std::string id,
-                                                       std::shared_ptr<models::V2StudentLearningSessionPatchEnd> request);
-  static async::Task<bool> _linkAnswersToSessions(std::shared_ptr<models::V2QuestionAnswersPost> request);
-  static async::Task<std::int64_t> _storeAnswers(std::shared_ptr<models::V2QuestionAnswersPost> request);
-  static async::Task<bool> _storeQuestionSave(std::int64_t questionId, std::optional<records::Instant> savedAt);
+  async::Task<bool> _storeLearningSessionFinish(std::string id,
+                                                std::shared_ptr<models::V2StudentLearningSessionPatchEnd> request);
+  async::Task<bool> _linkAnswersToSessions(std::shared_ptr<models::V2QuestionAnswersPost> request);
+  async::Task<std::int64_t> _storeAnswers(std::shared_ptr<models::V2QuestionAnswersPost> request);
+  async::Task<bool> _storeQuestionSave(std::int64_t questionId, std::optional<records::Instant> savedAt);
   // Sets the mark in the learning state at once; returns the one it replaced.
   std::optional<records::Instant> _markQuestionSaved(std::int64_t questionId, std::optional<records::Instant> savedAt);
   void _revertQuestionSaved(std::int64_t questionId, std::optional<records::Instant> setTo,
                             std::optional<records::Instant> previous);
-  static async::Task<bool> _storeResourceView(std::string resourceId,
-                                              std::shared_ptr<models::V2LearningResourceViewPost> request);
+  async::Task<bool> _storeResourceView(std::string resourceId, std::shared_ptr<models::V2LearningResourceViewPost> request);
 
   Clock& _clock;
+  offline::OfflineStore _ownOfflineStore;
+  offline::OfflineStore* _offlineStore = &_ownOfflineStore;
   bool _bookingPreloadRunning = false;
   async::AsyncLock _bookingPreloadLock;
   std::vector<std::shared_ptr<models::V2QuestionAnswersPost>> _keptAnswerPosts;

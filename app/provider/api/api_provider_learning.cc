@@ -43,8 +43,8 @@ async::Task<std::shared_ptr<models::V2LearningSession>> ApiProvider::postV2Stude
 async::Task<std::shared_ptr<models::V2LearningSession>> ApiProvider::_storeLearningSession(
     std::shared_ptr<models::V2StudentLearningSessionPut> request) {
   if (!request->clientID) request->clientID = newClientId();
-  co_await OfflineStore::instance().insertLearningSession(*request->clientID,
-                                                          offlinedb::JsonObjectText::ofText(request->toJsonText()));
+  co_await offlineStore().insertLearningSession(*request->clientID,
+                                                offlinedb::JsonObjectText::ofText(request->toJsonText()));
   auto session = std::make_shared<models::V2LearningSession>();
   session->id = *request->clientID;
   session->clientID = request->clientID;
@@ -58,7 +58,7 @@ async::Task<std::shared_ptr<models::V2LearningSession>> ApiProvider::_storeLearn
 
 async::Task<void> ApiProvider::patchV2StudentLearningSessionFinish(
     std::string id, std::shared_ptr<models::V2StudentLearningSessionPatchEnd> request) {
-  auto write = [id, request]() -> async::Task<bool> { return _storeLearningSessionFinish(id, request); };
+  auto write = [this, id, request]() -> async::Task<bool> { return _storeLearningSessionFinish(id, request); };
   std::function<void(const bool&)> after = [this](const bool& stored) {
     if (stored) _schedule(kFinishSyncDelay);
   };
@@ -71,9 +71,9 @@ async::Task<void> ApiProvider::patchV2StudentLearningSessionFinish(
 
 async::Task<bool> ApiProvider::_storeLearningSessionFinish(
     std::string id, std::shared_ptr<models::V2StudentLearningSessionPatchEnd> request) {
-  auto row = co_await OfflineStore::instance().learningSessionByAnyID(id);
+  auto row = co_await offlineStore().learningSessionByAnyID(id);
   if (!row) co_return false;
-  co_await OfflineStore::instance().markLearningSessionFinished(row->clientId, request->finishedAt);
+  co_await offlineStore().markLearningSessionFinished(row->clientId, request->finishedAt);
   co_return true;
 }
 
@@ -85,14 +85,14 @@ async::Task<void> ApiProvider::postV2StudentQuestionAnswers(std::shared_ptr<mode
       if (!answer->clientID) answer->clientID = newClientId();
     }
     // Link each answer to its local session, so the push can send the server's id once known.
-    auto link = [request]() -> async::Task<bool> { return _linkAnswersToSessions(request); };
+    auto link = [this, request]() -> async::Task<bool> { return _linkAnswersToSessions(request); };
     auto linkStep = _offlineFirst<bool>(link);
     co_await std::move(linkStep);
 
     questionCalculator.updateQuestionAnswersPost(*request);
     tellListeners(Part::learning);
 
-    auto store = [request]() -> async::Task<std::int64_t> { return _storeAnswers(request); };
+    auto store = [this, request]() -> async::Task<std::int64_t> { return _storeAnswers(request); };
     std::function<void(const std::int64_t&)> after = [this](const std::int64_t& waiting) {
       if (waiting >= 10) _schedule();
     };
@@ -108,7 +108,7 @@ async::Task<void> ApiProvider::postV2StudentQuestionAnswers(std::shared_ptr<mode
 async::Task<bool> ApiProvider::_linkAnswersToSessions(std::shared_ptr<models::V2QuestionAnswersPost> request) {
   for (const auto& answer : request->answers) {
     if (!answer->learningSessionID || answer->learningSessionClientID) continue;
-    auto row = co_await OfflineStore::instance().learningSessionByAnyID(*answer->learningSessionID);
+    auto row = co_await offlineStore().learningSessionByAnyID(*answer->learningSessionID);
     if (!row) continue;
     answer->learningSessionClientID = row->clientId;
     answer->learningSessionID = row->serverId;
@@ -117,7 +117,7 @@ async::Task<bool> ApiProvider::_linkAnswersToSessions(std::shared_ptr<models::V2
 }
 
 async::Task<std::int64_t> ApiProvider::_storeAnswers(std::shared_ptr<models::V2QuestionAnswersPost> request) {
-  auto& store = OfflineStore::instance();
+  auto& store = offlineStore();
   for (const auto& answer : request->answers) {
     co_await store.insertQuestionAnswer(*answer->clientID, answer->learningSessionClientID,
                                         offlinedb::JsonObjectText::ofText(answer->toJsonText()));
@@ -158,7 +158,7 @@ async::Task<void> ApiProvider::putV2StudentQuestionSave(std::int64_t questionId,
                                                         std::shared_ptr<models::V2SavedQuestionPut> request) {
   auto previous = _markQuestionSaved(questionId, request->savedAt);
   std::optional<records::Instant> savedAt = request->savedAt;
-  auto write = [questionId, savedAt]() -> async::Task<bool> { return _storeQuestionSave(questionId, savedAt); };
+  auto write = [this, questionId, savedAt]() -> async::Task<bool> { return _storeQuestionSave(questionId, savedAt); };
   std::function<void(const bool&)> after = [this](const bool&) { _schedule(); };
   auto localWrite = _offlineFirst<bool>(write, after);
   if (co_await std::move(localWrite)) co_return;
@@ -175,7 +175,7 @@ async::Task<void> ApiProvider::putV2StudentQuestionSave(std::int64_t questionId,
 
 async::Task<void> ApiProvider::deleteV2StudentQuestionSave(std::int64_t questionId) {
   auto previous = _markQuestionSaved(questionId, std::nullopt);
-  auto write = [questionId]() -> async::Task<bool> { return _storeQuestionSave(questionId, std::nullopt); };
+  auto write = [this, questionId]() -> async::Task<bool> { return _storeQuestionSave(questionId, std::nullopt); };
   std::function<void(const bool&)> after = [this](const bool&) { _schedule(); };
   auto localWrite = _offlineFirst<bool>(write, after);
   if (co_await std::move(localWrite)) co_return;
@@ -218,7 +218,7 @@ void ApiProvider::_revertQuestionSaved(std::int64_t questionId, std::optional<re
 }
 
 async::Task<bool> ApiProvider::_storeQuestionSave(std::int64_t questionId, std::optional<records::Instant> savedAt) {
-  co_await OfflineStore::instance().saveQuestionSave(questionId, savedAt);
+  co_await offlineStore().saveQuestionSave(questionId, savedAt);
   co_return true;
 }
 
@@ -232,7 +232,7 @@ async::Task<void> ApiProvider::postV2StudentLearningResourcesView(
     break;
   }
   tellListeners();
-  auto write = [resourceId, request]() -> async::Task<bool> { return _storeResourceView(resourceId, request); };
+  auto write = [this, resourceId, request]() -> async::Task<bool> { return _storeResourceView(resourceId, request); };
   std::function<void(const bool&)> after = [this](const bool&) { _schedule(); };
   auto localWrite = _offlineFirst<bool>(write, after);
   if (co_await std::move(localWrite)) co_return;
@@ -243,7 +243,7 @@ async::Task<void> ApiProvider::postV2StudentLearningResourcesView(
 
 async::Task<bool> ApiProvider::_storeResourceView(std::string resourceId,
                                                   std::shared_ptr<models::V2LearningResourceViewPost> request) {
-  co_await OfflineStore::instance().insertResourceView(request->languageID, resourceId, request->time);
+  co_await offlineStore().insertResourceView(request->languageID, resourceId, request->time);
   co_return true;
 }
 
@@ -266,7 +266,7 @@ async::Task<records::List<models::V2LearningResource>> ApiProvider::getV2Student
 async::Task<void> ApiProvider::_overlayResourceViews(records::List<models::V2LearningResource> resources) {
   if (OfflineStore::isAvailable()) {
     try {
-      auto rows = co_await OfflineStore::instance().resourceViews();
+      auto rows = co_await offlineStore().resourceViews();
       for (const auto& row : rows) {
         std::shared_ptr<models::V2LearningResource> match;
         for (const auto& resource : resources) {
@@ -277,7 +277,7 @@ async::Task<void> ApiProvider::_overlayResourceViews(records::List<models::V2Lea
         }
         if (!match) continue;
         if (row.synced && match->viewed) {
-          co_await OfflineStore::instance().deleteResourceView(row.clientId);
+          co_await offlineStore().deleteResourceView(row.clientId);
         } else {
           match->viewed = true;
         }
@@ -316,7 +316,7 @@ async::Task<void> ApiProvider::_applyProgress(std::shared_ptr<models::V2Question
 
 async::Task<void> ApiProvider::_mergeOfflineQuestionAnswers(std::shared_ptr<models::V2QuestionProgress> progress) {
   if (!OfflineStore::isAvailable()) co_return;
-  auto rows = co_await OfflineStore::instance().allQuestionAnswers();
+  auto rows = co_await offlineStore().allQuestionAnswers();
   if (rows.empty() || questionCalculator.questionProgress() != progress) co_return;
 
   auto known = knownAnswerIds(*progress);
@@ -329,7 +329,7 @@ async::Task<void> ApiProvider::_mergeOfflineQuestionAnswers(std::shared_ptr<mode
       taken.push_back(row.clientId);  // the server has it: the row is done
     }
   }
-  co_await OfflineStore::instance().deleteQuestionAnswers(taken);
+  co_await offlineStore().deleteQuestionAnswers(taken);
   if (pending.empty() || questionCalculator.questionProgress() != progress) co_return;
 
   known = knownAnswerIds(*progress);
@@ -411,14 +411,14 @@ async::Task<void> ApiProvider::_applySavedQuestions() {
 
 async::Task<void> ApiProvider::_applyPendingQuestionSaves() {
   if (!OfflineStore::isAvailable()) co_return;
-  auto rows = co_await OfflineStore::instance().savedQuestionChanges();
+  auto rows = co_await offlineStore().savedQuestionChanges();
   if (rows.empty()) co_return;
   for (const auto& row : rows) {
     auto found = questionCalculator.questionsByID().find(row.questionId);
     if (found == questionCalculator.questionsByID().end()) continue;
     const auto& question = found->second;
     if (row.synced && question->savedAt.has_value() == row.savedAt.has_value()) {
-      co_await OfflineStore::instance().deleteQuestionSave(row.questionId);
+      co_await offlineStore().deleteQuestionSave(row.questionId);
     } else {
       question->savedAt = row.savedAt;
     }

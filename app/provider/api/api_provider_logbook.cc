@@ -193,9 +193,9 @@ std::vector<std::string> signatureUrls(std::initializer_list<Image> images) {
   return urls;
 }
 
-async::Task<bool> logbookRowStillPending(LogbookTable table, std::string id) {
+async::Task<bool> logbookRowStillPending(OfflineStore& store, LogbookTable table, std::string id) {
   try {
-    auto row = co_await OfflineStore::instance().logbookRowByAnyID(table, id);
+    auto row = co_await store.logbookRowByAnyID(table, id);
     co_return row && !row->synced;
   } catch (const std::exception& error) {
     ui::Logger().debug(std::string("offline row lookup failed: ") + error.what());
@@ -204,8 +204,7 @@ async::Task<bool> logbookRowStillPending(LogbookTable table, std::string id) {
 }
 
 // Changes the fetched record in place, before anyone else sees it.
-async::Task<void> mergeOfflineLogbookLocked(Logbook logbook) {
-  auto& store = OfflineStore::instance();
+async::Task<void> mergeOfflineLogbookLocked(OfflineStore& store, Logbook logbook) {
   // Phase 1: cars.
   for (const auto& row : co_await store.logbookRows(LogbookTable::car)) {
     if (row.operation == OfflineOperation::remove) {
@@ -301,7 +300,7 @@ async::Task<void> mergeOfflineLogbook(ApiProvider* self, Logbook fetched) {
   auto guard = co_await self->logbookLock.lock();
   std::exception_ptr failure;
   try {
-    co_await mergeOfflineLogbookLocked(fetched);
+    co_await mergeOfflineLogbookLocked(self->offlineStore(), fetched);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -347,7 +346,7 @@ async::Task<void> applySynced(ApiProvider* self, LogbookTable table, std::string
       break;
     }
   if (found && server) {
-    const bool pending = co_await logbookRowStillPending(table, clientId);
+    const bool pending = co_await logbookRowStillPending(self->offlineStore(), table, clientId);
     if (pending) {
       // A newer local edit waits: keep it, take only the server's identity.
       found->id = server->id;
@@ -413,8 +412,7 @@ RowPlan planRow(const std::optional<LogbookRowData>& found, const std::string& i
 }
 
 // Applies the row rule of a delete; the row as it was found.
-async::Task<std::optional<LogbookRowData>> deleteLogbookRowOffline(LogbookTable table, std::string id) {
-  auto& store = OfflineStore::instance();
+async::Task<std::optional<LogbookRowData>> deleteLogbookRowOffline(OfflineStore& store, LogbookTable table, std::string id) {
   auto found = co_await store.logbookRowByAnyID(table, id);
   const RowPlan plan = planRow(found, id);
   if (plan.pendingCreate) {
@@ -428,8 +426,7 @@ async::Task<std::optional<LogbookRowData>> deleteLogbookRowOffline(LogbookTable 
 }
 
 // Looks a car or companion up among the rows, for an entry that names it.
-async::Task<void> resolveEntryReferencesOffline(std::shared_ptr<models::V2LogbookEntryPut> put) {
-  auto& store = OfflineStore::instance();
+async::Task<void> resolveEntryReferencesOffline(OfflineStore& store, std::shared_ptr<models::V2LogbookEntryPut> put) {
   if (put->carID && !put->carClientID) {
     if (auto row = co_await store.logbookRowByAnyID(LogbookTable::car, *put->carID)) {
       put->carClientID = row->clientId;
@@ -447,15 +444,15 @@ async::Task<void> resolveEntryReferencesOffline(std::shared_ptr<models::V2Logboo
 async::Task<Car> storeCarCreate(ApiProvider* self, std::shared_ptr<models::V2LogbookCarPut> put) {
   if (!put->clientID) put->clientID = newClientId();
   const std::string clientId = *put->clientID;
-  co_await OfflineStore::instance().saveLogbookRow(LogbookTable::car, clientId, OfflineOperation::create,
-                                                   offlinedb::JsonObjectText::ofText(put->toJsonText()));
+  co_await self->offlineStore().saveLogbookRow(LogbookTable::car, clientId, OfflineOperation::create,
+                                               offlinedb::JsonObjectText::ofText(put->toJsonText()));
   Car car = carFromPut(clientId, clientId, *put);
   if (self->logbook) self->logbook->cars.push_back(car);
   co_return car;
 }
 
 async::Task<Car> storeCarUpdate(ApiProvider* self, std::string id, std::shared_ptr<models::V2LogbookCarPut> put) {
-  auto& store = OfflineStore::instance();
+  auto& store = self->offlineStore();
   auto found = co_await store.logbookRowByAnyID(LogbookTable::car, id);
   const RowPlan plan = planRow(found, id);
   if (plan.pendingCreate) put->clientID = plan.clientId;
@@ -470,7 +467,7 @@ async::Task<Car> storeCarUpdate(ApiProvider* self, std::string id, std::shared_p
 }
 
 async::Task<bool> storeCarDelete(ApiProvider* self, std::string id) {
-  auto found = co_await deleteLogbookRowOffline(LogbookTable::car, id);
+  auto found = co_await deleteLogbookRowOffline(self->offlineStore(), LogbookTable::car, id);
   if (self->logbook) removeLogbookItems(self->logbook->cars, id, found);
   co_return true;
 }
@@ -481,8 +478,8 @@ async::Task<Companion> storeCompanionCreate(ApiProvider* self, std::shared_ptr<m
   const std::string clientId = *put->clientID;
   LogbookRowExtras extras;
   extras.signatureApplication = toBytes(signature);
-  co_await OfflineStore::instance().saveLogbookRow(LogbookTable::companion, clientId, OfflineOperation::create,
-                                                   offlinedb::JsonObjectText::ofText(put->toJsonText()), extras);
+  co_await self->offlineStore().saveLogbookRow(LogbookTable::companion, clientId, OfflineOperation::create,
+                                               offlinedb::JsonObjectText::ofText(put->toJsonText()), extras);
   Companion companion = companionFromPut(clientId, clientId, *put, offlineSignatureImage(signature.has_value()));
   if (self->logbook) {
     self->logbook->companions.push_back(companion);
@@ -493,7 +490,7 @@ async::Task<Companion> storeCompanionCreate(ApiProvider* self, std::shared_ptr<m
 
 async::Task<Companion> storeCompanionUpdate(ApiProvider* self, std::string id,
                                             std::shared_ptr<models::V2LogbookCompanionPut> put, OptionalBytes signature) {
-  auto& store = OfflineStore::instance();
+  auto& store = self->offlineStore();
   auto found = co_await store.logbookRowByAnyID(LogbookTable::companion, id);
   const RowPlan plan = planRow(found, id);
   if (plan.pendingCreate) put->clientID = plan.clientId;
@@ -516,7 +513,7 @@ async::Task<Companion> storeCompanionUpdate(ApiProvider* self, std::string id,
 }
 
 async::Task<Companion> storeCompanionDelete(ApiProvider* self, std::string id) {
-  auto found = co_await deleteLogbookRowOffline(LogbookTable::companion, id);
+  auto found = co_await deleteLogbookRowOffline(self->offlineStore(), LogbookTable::companion, id);
   Companion remembered;
   if (self->logbook) {
     const int index = logbookIndexOf(self->logbook->companions, id, found);
@@ -525,7 +522,7 @@ async::Task<Companion> storeCompanionDelete(ApiProvider* self, std::string id) {
   }
   if (remembered) {
     auto urls = signatureUrls({remembered->signatureApplication});
-    if (!urls.empty()) co_await OfflineStore::instance().deleteSignatureImages(urls);
+    if (!urls.empty()) co_await self->offlineStore().deleteSignatureImages(urls);
   }
   if (!remembered) {
     remembered = std::make_shared<models::V2LogbookCompanion>();
@@ -536,12 +533,12 @@ async::Task<Companion> storeCompanionDelete(ApiProvider* self, std::string id) {
 
 async::Task<Entry> storeEntryCreate(ApiProvider* self, std::shared_ptr<models::V2LogbookEntryPut> put,
                                     OptionalBytes companionSig, OptionalBytes studentSig) {
-  auto& store = OfflineStore::instance();
+  auto& store = self->offlineStore();
   const auto carID = currentID(self->logbook ? &self->logbook->cars : nullptr, put->carID);
   const auto companionID = currentID(self->logbook ? &self->logbook->companions : nullptr, put->companionID);
   if (!put->clientID) put->clientID = newClientId();
   const std::string clientId = *put->clientID;
-  co_await resolveEntryReferencesOffline(put);
+  co_await resolveEntryReferencesOffline(store, put);
   LogbookRowExtras extras;
   extras.carClientId = put->carClientID;
   extras.companionClientId = put->companionClientID;
@@ -568,10 +565,10 @@ async::Task<Entry> storeEntryCreate(ApiProvider* self, std::shared_ptr<models::V
 
 async::Task<Entry> storeEntryUpdate(ApiProvider* self, std::string id, std::shared_ptr<models::V2LogbookEntryPut> put,
                                     OptionalBytes companionSig, OptionalBytes studentSig) {
-  auto& store = OfflineStore::instance();
+  auto& store = self->offlineStore();
   const auto carID = currentID(self->logbook ? &self->logbook->cars : nullptr, put->carID);
   const auto companionID = currentID(self->logbook ? &self->logbook->companions : nullptr, put->companionID);
-  co_await resolveEntryReferencesOffline(put);
+  co_await resolveEntryReferencesOffline(store, put);
   auto found = co_await store.logbookRowByAnyID(LogbookTable::entry, id);
   const RowPlan plan = planRow(found, id);
   if (plan.pendingCreate) put->clientID = plan.clientId;
@@ -601,9 +598,8 @@ async::Task<Entry> storeEntryUpdate(ApiProvider* self, std::string id, std::shar
   co_return entry;
 }
 
-async::Task<bool> storeEntryDelete(std::string id, Entry remembered) {
-  auto& store = OfflineStore::instance();
-  auto found = co_await deleteLogbookRowOffline(LogbookTable::entry, id);
+async::Task<bool> storeEntryDelete(OfflineStore& store, std::string id, Entry remembered) {
+  auto found = co_await deleteLogbookRowOffline(store, LogbookTable::entry, id);
   for (const auto& each : logbookIDs(id, found)) co_await store.deleteEntryTrack(each);
   if (remembered) {
     auto urls = signatureUrls({remembered->signatureStudent, remembered->signatureCompanion});
@@ -612,8 +608,8 @@ async::Task<bool> storeEntryDelete(std::string id, Entry remembered) {
   co_return true;
 }
 
-async::Task<Logbook> storeSignature(std::string kind, std::string png, Logbook logbook) {
-  co_await OfflineStore::instance().saveLogbookSignature(kind, offlinedb::Bytes(png.begin(), png.end()));
+async::Task<Logbook> storeSignature(OfflineStore& store, std::string kind, std::string png, Logbook logbook) {
+  co_await store.saveLogbookSignature(kind, offlinedb::Bytes(png.begin(), png.end()));
   (kind == "applicant" ? logbook->applicantSignature : logbook->parentSignature) = offlineSignatureImage(true);
   co_return logbook;
 }
@@ -824,7 +820,7 @@ async::Task<std::shared_ptr<models::V2LogbookEntry>> ApiProvider::deleteV2Studen
     recalculateLogbookKilometers(*cached);
   }
   tellListeners();
-  auto write = [id, remembered] { return storeEntryDelete(id, remembered); };
+  auto write = [this, id, remembered] { return storeEntryDelete(offlineStore(), id, remembered); };
   std::function<void(const bool&)> after = [this](const bool&) { _schedule(kLogbookSyncDelay); };
   auto local = co_await _offlineFirst<bool>(write, after);
   if (local) {
@@ -856,7 +852,7 @@ async::Task<std::shared_ptr<models::V2Logbook>> ApiProvider::patchV2StudentLogbo
 async::Task<std::shared_ptr<models::V2Logbook>> ApiProvider::_patchLogbookSignature(std::string kind, std::string png) {
   Logbook cached = logbook;
   if (cached) {
-    auto write = [kind, png, cached] { return storeSignature(kind, png, cached); };
+    auto write = [this, kind, png, cached] { return storeSignature(offlineStore(), kind, png, cached); };
     std::function<void(const Logbook&)> after = [this](const Logbook&) {
       tellListeners();
       _schedule(kLogbookSyncDelay);

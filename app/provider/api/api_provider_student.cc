@@ -112,22 +112,22 @@ bool matchesRead(const models::V2Notification& notification, const offlinedb::Lo
   return true;
 }
 
-async::Task<bool> storeGoalChange(std::shared_ptr<models::V2StudentGoalPatch> request) {
-  co_await OfflineStore::instance().saveGoalChange(request->currentlyStudyingExamModelIDs,
-                                                   request->selectedNotificationWeekdays, request->targetDate,
-                                                   request->percentage);
+async::Task<bool> storeGoalChange(OfflineStore& store, std::shared_ptr<models::V2StudentGoalPatch> request) {
+  co_await store.saveGoalChange(request->currentlyStudyingExamModelIDs, request->selectedNotificationWeekdays,
+                                request->targetDate, request->percentage);
   co_return true;
 }
 
-async::Task<bool> storeNotificationRead(std::string topic, std::shared_ptr<models::V2NotificationReadPatch> request) {
+async::Task<bool> storeNotificationRead(OfflineStore& store, std::string topic,
+                                        std::shared_ptr<models::V2NotificationReadPatch> request) {
   offlinedb::StringMap data;
   for (const auto& entry : request->data) data.push_back(entry);
-  co_await OfflineStore::instance().insertNotificationRead(topic, std::move(data));
+  co_await store.insertNotificationRead(topic, std::move(data));
   co_return true;
 }
 
-async::Task<bool> storeTopic(std::string topic, bool subscribed) {
-  co_await OfflineStore::instance().saveNotificationTopic(topic, subscribed);
+async::Task<bool> storeTopic(OfflineStore& store, std::string topic, bool subscribed) {
+  co_await store.saveNotificationTopic(topic, subscribed);
   co_return true;
 }
 
@@ -162,11 +162,11 @@ async::Task<void> ApiProvider::_applyStudent(std::shared_ptr<models::V2Student> 
 
 async::Task<void> ApiProvider::_applyPendingGoalPatch(std::shared_ptr<models::V2Student> fetched) {
   if (!OfflineStore::isAvailable() || !fetched->goal) co_return;
-  auto row = co_await OfflineStore::instance().goalChange();
+  auto row = co_await offlineStore().goalChange();
   if (!row) co_return;
   auto patch = patchOf(*row);
   if (row->synced && goalEquals(*fetched->goal, patch)) {
-    co_await OfflineStore::instance().deleteGoalChange();
+    co_await offlineStore().deleteGoalChange();
   } else {
     applyGoalPatch(*fetched->goal, patch);
   }
@@ -177,7 +177,7 @@ async::Task<std::shared_ptr<models::V2Student>> ApiProvider::patchV2StudentGoal(
   if (OfflineStore::isAvailable() && student) {
     if (student->goal) applyGoalPatch(*student->goal, *request);
     tellListeners(Part::student);
-    auto write = [request] { return storeGoalChange(request); };
+    auto write = [this, request] { return storeGoalChange(offlineStore(), request); };
     std::function<void(const bool&)> after = [this](const bool&) { _schedule(); };
     auto localWrite = _offlineFirst<bool>(write, after);
     if (co_await std::move(localWrite)) co_return student;
@@ -375,7 +375,7 @@ async::Task<void> ApiProvider::_applyNotifications(records::List<models::V2Notif
 
 async::Task<void> ApiProvider::_applyPendingNotificationReads(records::List<models::V2Notification>& list) {
   if (!OfflineStore::isAvailable()) co_return;
-  auto rows = co_await OfflineStore::instance().notificationReads();
+  auto rows = co_await offlineStore().notificationReads();
   for (const auto& row : rows) {
     records::List<models::V2Notification> kept;
     bool matched = false;
@@ -387,7 +387,7 @@ async::Task<void> ApiProvider::_applyPendingNotificationReads(records::List<mode
       }
     }
     if (row.synced && !matched) {
-      co_await OfflineStore::instance().deleteNotificationRead(row.clientId);  // the server dropped them
+      co_await offlineStore().deleteNotificationRead(row.clientId);  // the server dropped them
     }
     list = std::move(kept);
   }
@@ -396,7 +396,7 @@ async::Task<void> ApiProvider::_applyPendingNotificationReads(records::List<mode
 async::Task<records::List<models::V2Notification>> ApiProvider::patchV2StudentNotificationsRead(
     std::string topic, std::shared_ptr<models::V2NotificationReadPatch> request) {
   using List = records::List<models::V2Notification>;
-  auto write = [topic, request] { return storeNotificationRead(topic, request); };
+  auto write = [this, topic, request] { return storeNotificationRead(offlineStore(), topic, request); };
   std::function<void(const bool&)> after = [this](const bool&) { _schedule(); };
   auto localWrite = _offlineFirst<bool>(write, after);
   if (co_await std::move(localWrite)) co_return notifications;
@@ -460,7 +460,7 @@ async::Task<std::shared_ptr<models::V2NotificationTopic>> ApiProvider::_changeTo
     }
   }
   tellListeners(Part::student);
-  auto write = [topic, subscribed] { return storeTopic(topic, subscribed); };
+  auto write = [this, topic, subscribed] { return storeTopic(offlineStore(), topic, subscribed); };
   std::function<void(const bool&)> after = [this](const bool&) { _schedule(); };
   auto localWrite = _offlineFirst<bool>(write, after);
   if (!co_await std::move(localWrite)) {
@@ -477,7 +477,7 @@ async::Task<std::shared_ptr<models::V2NotificationTopic>> ApiProvider::_changeTo
 
 async::Task<void> ApiProvider::_applyPendingNotificationTopics(std::shared_ptr<models::V2Student> fetched) {
   if (!OfflineStore::isAvailable()) co_return;
-  auto rows = co_await OfflineStore::instance().notificationTopicChanges();
+  auto rows = co_await offlineStore().notificationTopicChanges();
   for (const auto& row : rows) {
     std::shared_ptr<models::V2NotificationTopic> match;
     for (const auto& item : fetched->notificationTopics) {
@@ -488,7 +488,7 @@ async::Task<void> ApiProvider::_applyPendingNotificationTopics(std::shared_ptr<m
     }
     if (!match) continue;
     if (row.synced && row.subscribed == match->subscribed) {
-      co_await OfflineStore::instance().deleteNotificationTopicChange(row.topic);
+      co_await offlineStore().deleteNotificationTopicChange(row.topic);
     } else {
       match->subscribed = row.subscribed;
     }

@@ -40,7 +40,7 @@ async::Task<void> claimOfflineRows(provider::ApiProvider& provider) {
   try {
     const auto student = provider.student;
     if (!student || student->id.empty() || !offline::OfflineStore::isAvailable()) co_return;
-    if (!co_await offline::OfflineStore::instance().claimOwner(student->id))
+    if (!co_await provider.offlineStore().claimOwner(student->id))
       kDataFetcherControllerLog.warning("The offline rows belong to another student and stay unsent");
   } catch (const std::exception& error) {
     kDataFetcherControllerLog.debug(std::string("Claiming the offline rows failed: ") + error.what());
@@ -122,9 +122,9 @@ FetcherServices FetcherServices::standard(provider::ApiProvider& provider) {
     co_return answered;
   };
   services.pushToken = [&provider] { return notifications::NotificationsService::getFirebaseToken(provider); };
-  services.hasUnsyncedData = []() -> async::Task<bool> {
+  services.hasUnsyncedData = [&provider]() -> async::Task<bool> {
     if (!offline::OfflineStore::isAvailable()) co_return false;
-    co_return co_await offline::OfflineStore::instance().hasUnsyncedData();
+    co_return co_await provider.offlineStore().hasUnsyncedData();
   };
   services.wasQueued = [](std::exception_ptr) { return false; };
   services.exchange = sign_in::TicketExchangeServices::of(provider);

@@ -16,7 +16,7 @@ namespace {
 
 const ui::Logger kSignOutLog("sign_out");
 
-async::Task<void> emptyCaches() {
+async::Task<void> emptyCaches(offline::OfflineStore& store) {
   provider::ApiProvider::raiseDataGeneration();
   try {
     co_await network::CustomDioCacheInterceptor::clear();
@@ -24,7 +24,7 @@ async::Task<void> emptyCaches() {
     kSignOutLog.debug(std::string("Clearing the response cache failed: ") + error.what());
   }
   try {
-    if (offline::OfflineStore::isAvailable()) co_await offline::OfflineStore::instance().clearAll();
+    if (offline::OfflineStore::isAvailable()) co_await store.clearAll();
   } catch (const std::exception& error) {
     kSignOutLog.debug(std::string("Clearing the offline store failed: ") + error.what());
   }
@@ -49,11 +49,11 @@ async::Task<void> finishSynchronisation(provider::ApiProvider& provider) {
 
 async::Task<void> clearLocalData(provider::ApiProvider& provider) {
   co_await finishSynchronisation(provider);
-  co_await emptyCaches();
+  co_await emptyCaches(provider.offlineStore());
   co_await provider::setAuthToken(std::nullopt);
 }
 
-async::Task<void> signOut() { co_await emptyCaches(); }
+async::Task<void> signOut(offline::OfflineStore& store) { co_await emptyCaches(store); }
 
 async::Task<std::int64_t> unsentCount(provider::ApiProvider& provider) {
   // Answer posts kept in memory only (no store could take them) go with the program too.
@@ -89,7 +89,7 @@ async::Task<bool> logout(provider::ApiProvider& provider, std::function<void(std
   }
   if (frame::PublicLearning::enabled()) async::spawn(ui::Preference::clearStorage());
   else co_await provider::setAuthToken(std::nullopt);
-  co_await signOut();
+  co_await signOut(provider.offlineStore());
   if (openFetcher) openFetcher();
   co_return true;
 }

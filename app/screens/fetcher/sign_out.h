@@ -10,6 +10,9 @@
 namespace provider {
 class ApiProvider;
 }
+namespace offline {
+class OfflineStore;
+}
 
 namespace fetcher {
 
@@ -19,8 +22,8 @@ namespace fetcher {
 async::Task<void> clearLocalData(provider::ApiProvider& provider);
 
 // The data-clearing half of every sign-out (the legacy sign-in's provider): requests still
-// running apply nothing, the response cache and the offline store are emptied. Never fails.
-async::Task<void> signOut();
+// running apply nothing, the response cache and `store` are emptied. Never fails.
+async::Task<void> signOut(offline::OfflineStore& store);
 
 // Asked when rows the server has not received would go with the sign-out, with their count:
 // true signs out and removes them, false keeps the student signed in (to wait for the server).

@@ -10,6 +10,7 @@
 #include "platform/async/timer.h"
 #include "platform/toolkit/accessibility.h"
 #include "screens/fetcher/sign_out.h"
+#include "utils/offline/offline_store.h"
 #include "screens/sign_in/auth_background.h"
 #include "ui/log/logger.h"
 #include "ui/widgets/loadable.h"
@@ -93,7 +94,8 @@ async::Task<void> FirebaseAuthProvider::signInWithMail(std::string email, std::s
   co_return;
 }
 
-async::Task<void> FirebaseAuthProvider::signOut() { co_await fetcher::signOut(); }
+// The legacy sign-in holds no provider: it empties the store every store shares the file of.
+async::Task<void> FirebaseAuthProvider::signOut() { co_await fetcher::signOut(offline::OfflineStore::instance()); }
 
 async::Task<void> loginAuthHandler(std::function<async::Task<void>()> way, LoginFeedback feedback) {
   feedback.setLoading(true);

@@ -129,7 +129,7 @@ void queueLog(const std::string& text) { ui::Logger().debug("FlushOfflineQueue: 
 
 async::Task<void> replay(QueueReplaySettings settings) {
   if (!OfflineStore::isAvailable()) co_return;
-  auto& store = OfflineStore::instance();
+  auto& store = settings.store ? *settings.store : OfflineStore::instance();
   auto client = settings.client ? settings.client : network::appDio();
   async::Clock& clock = settings.clock ? *settings.clock : async::defaultClock();
   const async::Duration receiveTimeout = settings.receiveTimeout.count() > 0

@@ -10,6 +10,8 @@
 
 namespace offline {
 
+class OfflineStore;
+
 struct QueueReplaySettings {
   // None: the application client.
   std::shared_ptr<http::HttpClient> client;
@@ -17,6 +19,8 @@ struct QueueReplaySettings {
   // replay for ever; 0 takes the configured background receive time-out.
   async::Duration receiveTimeout{0};
   async::Clock* clock = nullptr;
+  // The store whose queued requests are replayed; none: OfflineStore::instance().
+  OfflineStore* store = nullptr;
 };
 
 // Replays the queue once; returns at once while a replay runs. A failure other than one of a

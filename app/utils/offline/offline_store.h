@@ -82,8 +82,11 @@ class OfflineStore {
   static inline Opener databaseOpener;
   static bool isAvailable() { return enabled && static_cast<bool>(databaseOpener); }
 
+  // The program builds one and hands it to the provider; tests build their own on their clocks.
+  explicit OfflineStore(async::Clock& clock = async::defaultClock()) : _clock(&clock) {}
+  // For the callers not handed one yet: the offline request queue and the signature pictures.
   static OfflineStore& instance();
-  // The clock of "now" in the rows (tests move it).
+  // The clock of "now" in the rows.
   void setClock(async::Clock& clock) { _clock = &clock; }
 
   // Across tables.
@@ -171,11 +174,10 @@ class OfflineStore {
   async::Task<void> recordOfflineRequestAttempt(std::string requestId, std::optional<std::string> error = std::nullopt);
 
  private:
-  OfflineStore() = default;
   async::Task<std::shared_ptr<offlinedb::OfflineDatabase>> _db();
   std::string _now() const;
   Instant _nowInstant() const;
-  async::Clock* _clock = &async::defaultClock();
+  async::Clock* _clock;
 };
 
 }  // namespace offline

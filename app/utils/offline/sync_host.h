@@ -16,6 +16,8 @@
 
 namespace offline {
 
+class OfflineStore;
+
 class SyncHost {
  public:
   using Schedule = std::function<void(std::chrono::milliseconds delay)>;
@@ -29,6 +31,8 @@ class SyncHost {
   // The logbook as last fetched (none before that): its entries' tracks and its signatures are
   // downloaded for the offline logbook.
   virtual std::shared_ptr<models::V2Logbook> cachedLogbook() const = 0;
+  // The store whose rows the service pushes: the one the host writes to.
+  virtual OfflineStore& offlineStore() const = 0;
 
   // Called on the main loop once a row's item was created on the server, with the row's client
   // id and the server's record; the host's copy takes the server's identity.

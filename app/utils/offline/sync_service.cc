@@ -157,7 +157,7 @@ std::shared_ptr<models::V2StudentGoalPatch> LocalGoalChangePatch::toPatch(const 
 SyncService::SyncService(SyncHost& host, SyncSettings settings, async::Clock& clock)
     : _host(host),
       _api(std::make_unique<SyncApi>(settings)),
-      _offlineStore(OfflineStore::instance()),
+      _offlineStore(host.offlineStore()),
       _clock(clock),
       _settings(std::move(settings)),
       _timer(clock) {}

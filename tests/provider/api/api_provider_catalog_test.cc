@@ -24,7 +24,7 @@ std::vector<std::int64_t> savedIds(ApiProvider& provider) {
 
 // The seeded student has 10009 and 10040 saved on the server.
 TEST_F(Provider, theCatalogueReadLaysStoredSaveChangesOverTheServersSavedQuestions) {
-  auto& store = OfflineStore::instance();
+  auto& store = this->store();
   const auto mine = records::parseIso8601("2026-12-12T09:00:00.000Z");
   auto storeChange = [&store](std::int64_t id, std::optional<records::Instant> savedAt, bool pushed) {
     run(store.saveQuestionSave(id, savedAt));

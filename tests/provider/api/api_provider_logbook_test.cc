@@ -11,8 +11,6 @@ using offline::LogbookTable;
 using offline::OfflineOperation;
 namespace json = boost::json;
 
-OfflineStore& store() { return OfflineStore::instance(); }
-
 std::shared_ptr<models::V2LogbookCar> carIn(const models::V2Logbook& logbook, const std::string& id) {
   for (const auto& car : logbook.cars)
     if (car->id == id) return car;

@@ -51,9 +51,9 @@ models::V2StudentGoalPatch patchFrom(const models::V2Goal& goal) {
   return patch;
 }
 
-void storeGoal(const models::V2StudentGoalPatch& patch) {
-  run(OfflineStore::instance().saveGoalChange(patch.currentlyStudyingExamModelIDs, patch.selectedNotificationWeekdays,
-                                              patch.targetDate, patch.percentage));
+void storeGoal(OfflineStore& store, const models::V2StudentGoalPatch& patch) {
+  run(store.saveGoalChange(patch.currentlyStudyingExamModelIDs, patch.selectedNotificationWeekdays, patch.targetDate,
+                           patch.percentage));
 }
 
 TEST_F(Student, theStudentReadStoresTheSchoolsColoursAndMirrorsThemInThePreferences) {
@@ -78,22 +78,22 @@ TEST_F(Student, aStoredGoalOverridesTheFetchedOneUntilTheServerAgreesAfterItsPus
   local.percentage = 0.75;
   local.selectedNotificationWeekdays = {"sunday"};
   local.currentlyStudyingExamModelIDs = {};
-  storeGoal(local);
+  storeGoal(store(), local);
   auto goal = run(provider.getV2Student())->goal;
   EXPECT_DOUBLE_EQ(goal->percentage, 0.75);
   EXPECT_EQ(patchFrom(*goal).selectedNotificationWeekdays, std::vector<std::string>{"sunday"});
   EXPECT_TRUE(patchFrom(*goal).currentlyStudyingExamModelIDs.empty());
 
   // Synchronised but differing, it still overrides and stays.
-  run(OfflineStore::instance().markGoalChangeSynced(run(OfflineStore::instance().goalChange())->version));
+  run(store().markGoalChangeSynced(run(store().goalChange())->version));
   EXPECT_DOUBLE_EQ(run(provider.getV2Student())->goal->percentage, 0.75);
-  EXPECT_TRUE(run(OfflineStore::instance().goalChange()).has_value());
+  EXPECT_TRUE(run(store().goalChange()).has_value());
 
   // Synchronised and equal to the server's goal: done, the row goes.
-  storeGoal(serverGoal);
-  run(OfflineStore::instance().markGoalChangeSynced(run(OfflineStore::instance().goalChange())->version));
+  storeGoal(store(), serverGoal);
+  run(store().markGoalChangeSynced(run(store().goalChange())->version));
   EXPECT_DOUBLE_EQ(run(provider.getV2Student())->goal->percentage, serverGoal.percentage);
-  EXPECT_FALSE(run(OfflineStore::instance().goalChange()).has_value());
+  EXPECT_FALSE(run(store().goalChange()).has_value());
 }
 
 TEST_F(Student, aGoalChangeIsVisibleAtOnceStoredAndNotSentWhileAStudentIsLoaded) {
@@ -113,7 +113,7 @@ TEST_F(Student, aGoalChangeIsVisibleAtOnceStoredAndNotSentWhileAStudentIsLoaded)
   EXPECT_EQ(returned, provider.student);
   EXPECT_DOUBLE_EQ(provider.student->goal->percentage, 0.6);
   EXPECT_EQ(scheduled.back(), std::chrono::milliseconds(2000));
-  auto row = run(OfflineStore::instance().goalChange());
+  auto row = run(store().goalChange());
   ASSERT_TRUE(row.has_value());
   EXPECT_DOUBLE_EQ(row->percentage, 0.6);
   EXPECT_EQ(row->examModelIds, std::vector<std::int64_t>{101});
@@ -241,7 +241,7 @@ TEST_F(Student, readMarksHideTheirNotificationsUntilTheServerDropsThem) {
   ASSERT_GE(chats, 2u);
   ASSERT_GE(countOfTopic(all, "learn_reminder"), 1u);
 
-  auto& store = OfflineStore::instance();
+  auto& store = this->store();
   auto everyChat = run(store.insertNotificationRead("chat", {}));
   run(provider.getV2StudentNotifications());
   EXPECT_EQ(countOfTopic(provider.notifications, "chat"), 0u);
@@ -276,10 +276,10 @@ TEST_F(Student, clearingATopicSendsOneReadMarkAndTheCachedListStaysAsItWas) {
   while (!provider.clearingNotificationTopics.empty()) g_main_context_iteration(nullptr, TRUE);
   EXPECT_EQ(countOfTopic(provider.notifications, "chat"), 0u);
   EXPECT_EQ(removed.size(), before - provider.notifications.size());
-  EXPECT_EQ(run(OfflineStore::instance().notificationReads()).size(), 1u);
+  EXPECT_EQ(run(store().notificationReads()).size(), 1u);
 
   run(provider.clearNotifications("presentation_vote", removeShown));  // nothing cached: nothing sent
-  EXPECT_EQ(run(OfflineStore::instance().notificationReads()).size(), 1u);
+  EXPECT_EQ(run(store().notificationReads()).size(), 1u);
 
   // With the store, marking read gives back the cached list unchanged.
   auto patch = std::make_shared<models::V2NotificationReadPatch>();
@@ -299,7 +299,7 @@ TEST_F(Student, topicChangesShowAtOnceAndOverrideTheServerUntilItAgrees) {
   EXPECT_FALSE(chat->subscribed);
   EXPECT_EQ(server.writes().size(), 0u);
 
-  auto& store = OfflineStore::instance();
+  auto& store = this->store();
   auto topicOf = [this](const std::string& name) {
     for (const auto& item : provider.student->notificationTopics)
       if (item->topic == name) return item->subscribed;

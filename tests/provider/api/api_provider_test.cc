@@ -36,7 +36,7 @@ TEST_F(Provider, aLocalSessionIsVisibleAtOnceAndNeverAlsoSentOverTheNetwork) {
   EXPECT_EQ(session->type, "exam");
   ASSERT_EQ(scheduled.size(), 1u);
   EXPECT_EQ(scheduled[0], std::chrono::milliseconds(2000));
-  EXPECT_TRUE(run(OfflineStore::instance().learningSessionByAnyID(session->id)).has_value());
+  EXPECT_TRUE(run(store().learningSessionByAnyID(session->id)).has_value());
 
   // A request that carries its client id keeps it; a failing scheduler does not turn the stored
   // row into a second, network copy.
@@ -50,7 +50,7 @@ TEST_F(Provider, aLocalSessionIsVisibleAtOnceAndNeverAlsoSentOverTheNetwork) {
   auto finish = std::make_shared<models::V2StudentLearningSessionPatchEnd>();
   run(provider.patchV2StudentLearningSessionFinish(session->id, finish));
   EXPECT_EQ(scheduled.back(), std::chrono::milliseconds(100));
-  EXPECT_TRUE(run(OfflineStore::instance().learningSessionByAnyID(session->id))->finishedAt.has_value());
+  EXPECT_TRUE(run(store().learningSessionByAnyID(session->id))->finishedAt.has_value());
   EXPECT_EQ(writes(), 0u);
   run(provider.patchV2StudentLearningSessionFinish("ls-20261212-a", finish));
   auto sent = server.writes();
@@ -68,7 +68,7 @@ TEST_F(Provider, answersCountAtOnceLinkToTheirLocalSessionAndScheduleFromTheTent
   ASSERT_EQ(scheduled.size(), 1u);
   EXPECT_EQ(writes(), 0u);
 
-  auto rows = run(OfflineStore::instance().allQuestionAnswers());
+  auto rows = run(store().allQuestionAnswers());
   ASSERT_EQ(rows.size(), 10u);
   EXPECT_EQ(rows[0].learningSessionClientId, session->clientID);
   // The server's session id is unknown until the session is pushed.
@@ -121,7 +121,7 @@ TEST_F(ProviderWithoutStore, aFailedAnswerPostIsKeptAndSentAtTheNextConnectivity
 }
 
 TEST_F(Provider, fetchedResourcesShowPendingViewsAndDropRowsTheServerTookOver) {
-  auto& store = OfflineStore::instance();
+  auto& store = this->store();
   auto pending = run(store.insertResourceView("de", "lr-vorrang", 3.0));
   auto taken = run(store.insertResourceView("de", "lr-rettungsgasse", 4.0));
   run(store.markResourceViewSynced(taken.clientId));
@@ -138,7 +138,7 @@ TEST_F(Provider, fetchedResourcesShowPendingViewsAndDropRowsTheServerTookOver) {
 }
 
 TEST_F(Provider, theProgressReadAddsStoredAnswersTheServerLacksOnceAndInDateOrder) {
-  auto& store = OfflineStore::instance();
+  auto& store = this->store();
   auto stored = [&store](std::string clientId, std::int64_t micros) {
     auto item = answer(10018);
     item->clientID = clientId;

@@ -54,13 +54,13 @@ T runStarted(async::Task<T>& task) {
 class Provider : public ::testing::Test {
  protected:
   explicit Provider(bool storeReady = true) : fresh(storeReady), provider(executor(), clock) {
-    OfflineStore::instance().setClock(clock);
     provider.scheduleSync = [this](std::chrono::milliseconds delay) { scheduled.push_back(delay); };
   }
   ~Provider() override { network::resetRequestStamps(); }
 
   std::shared_ptr<network::DioParser> executor() { return server_test::signedInExecutor(server); }
   std::size_t writes() const { return server.writes().size(); }
+  OfflineStore& store() { return provider.offlineStore(); }
 
   server_test::ServerProcess server;
   offline_test::FreshDatabase fresh;

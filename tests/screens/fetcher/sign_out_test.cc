@@ -36,7 +36,7 @@ class SignOut : public ::testing::Test {
     run(ui::Preference::init());
     run(token.set(std::string(server_test::kLukasToken)));
     api = std::make_unique<provider::ApiProvider>(server_test::signedInExecutor(server), clock);
-    auto& store = OfflineStore::instance();
+    auto& store = api->offlineStore();
     run(store.insertLearningSession("s1", {{"client_id", "s1"}, {"type", "learning"}, {"language_id", "de"}}));
     for (const char* id : {"a1", "a2"})
       run(store.insertQuestionAnswer(id, std::string("s1"), {{"client_id", id}, {"question_id", 1}, {"correct", true}}));

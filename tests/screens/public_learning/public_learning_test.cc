@@ -167,8 +167,7 @@ TEST_F(PublicComputer, aStudentWhoLeavesIsSignedOutAfterTheIdleTimeAndNoFileIsLe
   run(kThemeMode.set(1));
   run(database.warmUp());
   ASSERT_TRUE(offline::OfflineStore::enabled);
-  run(offline::OfflineStore::instance().insertQuestionAnswer("answer-1", std::nullopt,
-                                                             boost::json::object{{"question_id", 10001}}));
+  run(offline::OfflineStore().insertQuestionAnswer("answer-1", std::nullopt, boost::json::object{{"question_id", 10001}}));
   auto options = run(network::CustomDioCacheInterceptor::buildCacheOptions(support));
   ASSERT_TRUE(options.store->memoryOnly());
   run(options.store->put("student", http::CacheEntry{"http://127.0.0.1/v2/student", 200, {}, "{\"id\": 7}"}));

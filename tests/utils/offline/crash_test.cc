@@ -31,11 +31,10 @@ TEST(CrashWriter, writesAnswersUntilKilled) {
   database.setScriptLoader(offline_test::loaderOf(offline_test::sourceScripts()));
   async::runUntilDone(database.warmUp());
   ASSERT_TRUE(offline::OfflineStore::isAvailable());
+  offline::OfflineStore store;
   for (int i = 0;; ++i) {
     std::string id = runName + "-" + std::to_string(i);
-    async::runUntilDone(
-        offline::OfflineStore::instance().insertQuestionAnswer(id, std::nullopt,
-                                                               {{"question_id", i}, {"text", std::string(200, 'x')}}));
+    async::runUntilDone(store.insertQuestionAnswer(id, std::nullopt, {{"question_id", i}, {"text", std::string(200, 'x')}}));
     std::printf("%s\n", id.c_str());
     std::fflush(stdout);
   }
@@ -105,7 +104,7 @@ async::Task<void> limitToCurrentSize(std::shared_ptr<offlinedb::OfflineDatabase>
 // A full disk: the write fails with SQLite's own "full" error, and what was committed stays.
 TEST(DiskFull, aFullDatabaseRefusesTheWriteAndKeepsTheCommittedRows) {
   offline_test::FreshDatabase fresh;
-  auto& store = offline::OfflineStore::instance();
+  offline::OfflineStore store;
   for (int i = 0; i < 3; ++i) async::runUntilDone(store.insertQuestionAnswer("kept" + std::to_string(i), std::nullopt, {}));
   auto db = async::runUntilDone(fresh.database.database());
   async::runUntilDone(limitToCurrentSize(db));

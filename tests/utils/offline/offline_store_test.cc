@@ -18,16 +18,14 @@ T run(async::Task<T> task) {
 
 class Store : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(OfflineStore::isAvailable());
-    store().setClock(clock);
-  }
-  OfflineStore& store() { return OfflineStore::instance(); }
+  void SetUp() override { ASSERT_TRUE(OfflineStore::isAvailable()); }
+  OfflineStore& store() { return _store; }
   void advanceDays(int days) { clock.advance(std::chrono::hours(24 * days)); }
   std::unique_ptr<sqlite::Session> raw() { return sqlite::openDirect(fresh.path()); }
 
   offline_test::FreshDatabase fresh;
   async::ManualClock clock;
+  OfflineStore _store{clock};
 };
 
 TEST_F(Store, aVersionedSaveReplacesTheWholeRowWithTheNextVersion) {
@@ -250,7 +248,7 @@ TEST_F(Store, queuedRequestsKeepTheirOrderAndASecondQueueingStartsAfresh) {
 
 TEST(StoreWithoutOpener, failsEveryOperationAtItsStart) {
   offline::OfflineStore::databaseOpener = nullptr;
-  EXPECT_THROW(run(OfflineStore::instance().hasUnsyncedData()), std::logic_error);
+  EXPECT_THROW(run(OfflineStore().hasUnsyncedData()), std::logic_error);
 }
 
 }  // namespace

@@ -170,7 +170,7 @@ TEST(ReliabilityStudent, answersAndRecordsTripsUntilKilled) {
   // Until everything is on the server (the last run, without failures).
   for (int i = 0; i < 600; ++i) {
     flushQueue();
-    if (!run(OfflineStore::instance().hasUnsyncedData())) break;
+    if (!run(provider.offlineStore().hasUnsyncedData())) break;
     service.stop();
     run(service.sync());
     turn();

@@ -97,7 +97,6 @@ class Sync : public ::testing::Test {
  protected:
   explicit Sync(bool useManualClock = true, async::Duration receiveTimeout = 120s, async::Duration signOutBound = 15s)
       : provider(executor(), clock) {
-    OfflineStore::instance().setClock(clock);
     ui::Logger::setRootLevel(ui::LogLevel::debug);
     ui::Logger::setRootPrinter(log);
     offline::SyncSettings settings;
@@ -114,7 +113,7 @@ class Sync : public ::testing::Test {
     network::resetRequestStamps();
   }
   std::shared_ptr<network::DioParser> executor() { return server_test::signedInExecutor(server); }
-  OfflineStore& store() { return OfflineStore::instance(); }
+  OfflineStore& store() { return provider.offlineStore(); }
   void pass() { run(service->sync()); }
   // How long until the pending pass, from now on the manual clock.
   std::optional<async::Duration> dueIn() const {

@@ -20,9 +20,11 @@ class RecordingHost : public offline::SyncHost {
     std::string serverId;
     bool operator==(const Applied&) const = default;
   };
+  explicit RecordingHost(async::Clock& clock) : store(clock) {}
 
   std::optional<std::string> syncOwnerId() const override { return owner; }
   std::shared_ptr<models::V2Logbook> cachedLogbook() const override { return logbook; }
+  offline::OfflineStore& offlineStore() const override { return store; }
   async::Task<void> applyOfflineLogbookEntrySynced(std::string clientId,
                                                    std::shared_ptr<models::V2LogbookEntry> entry) override {
     applied.push_back({"entry", std::move(clientId), entry->id});
@@ -41,13 +43,13 @@ class RecordingHost : public offline::SyncHost {
   std::optional<std::string> owner;
   std::shared_ptr<models::V2Logbook> logbook;
   std::vector<Applied> applied;
+  mutable offline::OfflineStore store;
 };
 
 class SyncHostTest : public ::testing::Test {
  protected:
   SyncHostTest() {
     server_test::signedInExecutor(server);
-    OfflineStore::instance().setClock(clock);
     offline::SyncSettings settings;
     settings.baseUrls = {server.url("")};
     service = std::make_unique<SyncService>(host, settings, clock);
@@ -56,7 +58,7 @@ class SyncHostTest : public ::testing::Test {
     service->stop();
     network::resetRequestStamps();
   }
-  OfflineStore& store() { return OfflineStore::instance(); }
+  OfflineStore& store() { return host.store; }
   std::string serverIdOf(LogbookTable table, const std::string& clientId) {
     auto row = run(store().logbookRowByAnyID(table, clientId));
     return row && row->serverId ? *row->serverId : std::string();
@@ -65,7 +67,7 @@ class SyncHostTest : public ::testing::Test {
   server_test::ServerProcess server;
   offline_test::FreshDatabase fresh;
   async::ManualClock clock;
-  RecordingHost host;
+  RecordingHost host{clock};
   std::unique_ptr<SyncService> service;
 };
 
