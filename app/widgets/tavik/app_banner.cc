@@ -42,18 +42,41 @@ std::optional<Prefetch>& prefetched() {
   return value;
 }
 
+// The last picture decoded, kept for the next banner of the same path: the loading view and the
+// sign-in screen after it show the same one, and a decoding takes some milliseconds.
+struct Decoded {
+  std::string path;
+  Glib::RefPtr<Gdk::Pixbuf> picture;
+};
+
+Decoded& lastDecoded() {
+  static auto* value = new Decoded();  // never destroyed: no picture outlives the toolkit at exit
+  return *value;
+}
+
 std::string picturePath() {
   const auto& brand = flavors::whitelabel();
   return assets::rootBundle().pathOf(bannerPicture(brand.logoMode, brand.bannerMode).asset).value_or("");
 }
 
-// The prefetched picture of `path`, once; null when there is none for it.
-Glib::RefPtr<Gdk::Pixbuf> takePrefetched(const std::string& path) {
-  auto& prefetch = prefetched();
-  if (!prefetch || prefetch->path != path) return {};
-  GdkPixbuf* picture = prefetch->picture.get();
-  prefetch.reset();
-  return picture ? Glib::wrap(picture) : Glib::RefPtr<Gdk::Pixbuf>();
+// The picture of `path` 300 wide: the prefetched one, the one decoded last or a new decoding;
+// null when it does not decode.
+Glib::RefPtr<Gdk::Pixbuf> pictureOf(const std::string& path) {
+  auto& last = lastDecoded();
+  if (auto& prefetch = prefetched(); prefetch && prefetch->path == path) {
+    GdkPixbuf* picture = prefetch->picture.get();
+    prefetch.reset();
+    if (picture) last = {path, Glib::wrap(picture)};
+  }
+  if (last.path != path || !last.picture) {
+    last = {path, {}};
+    try {
+      last.picture = Gdk::Pixbuf::create_from_file(path, AppBanner::kPictureWidth, -1, true);
+    } catch (const Glib::Error&) {
+      // A picture missing from the assets leaves an empty space of the banner's width.
+    }
+  }
+  return last.picture;
 }
 
 // A picture 300 wide; a tinted one is painted entirely in the colour through its own alpha.
@@ -61,12 +84,7 @@ class BannerImage : public Gtk::DrawingArea {
  public:
   BannerImage(const BannerPicture& picture, toolkit::Color color) : _tinted(picture.tinted), _color(color) {
     const auto path = assets::rootBundle().pathOf(picture.asset).value_or("");
-    _pixbuf = takePrefetched(path);
-    try {
-      if (!_pixbuf) _pixbuf = Gdk::Pixbuf::create_from_file(path, AppBanner::kPictureWidth, -1, true);
-    } catch (const Glib::Error&) {
-      // A picture missing from the assets leaves an empty space of the banner's width.
-    }
+    _pixbuf = pictureOf(path);
     set_size_request(AppBanner::kPictureWidth, _pixbuf ? _pixbuf->get_height() : 0);
     set_halign(Gtk::ALIGN_CENTER);
   }

@@ -30,7 +30,8 @@ class AppBanner : public toolkit::Hero {
 
   // Starts decoding the white label's banner picture on a worker thread (a vector picture loads
   // the SVG renderer first), so that the first sign-in screen finds it ready. Called once the
-  // white label is known; the first banner built takes the result, waiting for it if need be.
+  // white label is known; the first banner built takes the result, waiting for it if need be,
+  // and the banners after it share the picture.
   static void prefetchPicture();
 
   explicit AppBanner(toolkit::Color color = toolkit::Color(0xFFFFFBFF));
