@@ -128,8 +128,9 @@ const std::vector<Visit>& visits() {
          for (int step = 0; step < 4; ++step) {
            switch (waitForAny(d, {tr("Prüfung simulieren"), "different_language_confirm", "splash_next"}, 30)) {
              case 0: return arrived(d, tr("Prüfung simulieren"));
-             case 1: d.click("different_language_confirm"); break;
-             case 2: d.click("splash_next"); break;
+             // A page's entrance: a press before it ends is not taken.
+             case 1: d.pause(1), d.click("different_language_confirm"); break;
+             case 2: d.pause(1), d.click("splash_next"); break;
              default: return false;
            }
          }
