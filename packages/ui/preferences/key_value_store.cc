@@ -73,12 +73,10 @@ async::Task<std::shared_ptr<PreferenceStore>> PreferenceStore::load(PreferenceSt
   };
   // The secret service is asked while the file is read, for every credential at once: each
   // answer is a round trip to another process.
-  std::vector<async::Task<std::optional<std::string>>> lookups;
+  std::optional<async::Task<std::map<std::string, std::string>>> lookup;
   if (setup.secrets) {
-    for (const auto& key : secretPreferenceKeys()) {
-      lookups.push_back(setup.secrets->lookup(key));
-      lookups.back().start();
-    }
+    lookup.emplace(setup.secrets->lookupAll(secretPreferenceKeys()));
+    lookup->start();
   }
   std::optional<std::string> text = co_await async::runOnWorker(std::move(read));
   std::shared_ptr<PreferenceStore> store(new PreferenceStore(std::move(setup)));
@@ -104,17 +102,12 @@ async::Task<std::shared_ptr<PreferenceStore>> PreferenceStore::load(PreferenceSt
       }
     }
   }
-  if (store->_setup.secrets) {
-    std::size_t next = 0;
-    for (const auto& key : secretPreferenceKeys()) {
-      auto& lookup = lookups[next++];
-      try {
-        if (auto secret = co_await lookup) store->_values[key] = json::string(*secret);
-      } catch (const SecretServiceUnavailable& e) {
-        kLog.warning(std::string("No Secret Service, sign-in data are kept for this run only: ") + e.what());
-        store->_secretsAvailable = false;
-        break;
-      }
+  if (lookup) {
+    try {
+      for (auto& [key, secret] : co_await std::move(*lookup)) store->_values[key] = json::string(secret);
+    } catch (const SecretServiceUnavailable& e) {
+      kLog.warning(std::string("No Secret Service, sign-in data are kept for this run only: ") + e.what());
+      store->_secretsAvailable = false;
     }
   } else {
     store->_secretsAvailable = false;

@@ -2,6 +2,10 @@
 
 #include <libsecret/secret.h>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "platform/async/gio_async.h"
 
 namespace ui {
@@ -31,6 +35,16 @@ const SecretSchema* schema() {
   throw SecretServiceUnavailable(message);
 }
 
+struct ObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+struct ItemsFree {
+  void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
+};
+struct AttributesUnref {
+  void operator()(GHashTable* attributes) const { g_hash_table_unref(attributes); }
+};
+
 }  // namespace
 
 LibsecretStore::LibsecretStore() : _application(TAVIK_APPLICATION_ID) {}
@@ -48,6 +62,47 @@ async::Task<std::optional<std::string>> LibsecretStore::lookup(std::string key) 
   std::string out = value;
   secret_password_free(value);
   co_return out;
+}
+
+async::Task<std::map<std::string, std::string>> LibsecretStore::lookupAll(std::set<std::string> keys) {
+  // A password lookup per key would open an encrypted session and search once per key, even
+  // when nothing is stored (the first start): a search alone needs no session.
+  GError* error = nullptr;
+  auto connected = co_await async::gio(
+      [](GAsyncReadyCallback callback, gpointer data) { secret_service_get(SECRET_SERVICE_NONE, nullptr, callback, data); });
+  std::unique_ptr<SecretService, ObjectUnref> service(secret_service_get_finish(connected.get(), &error));
+  if (error) fail(error, "Secret Service lookup failed");
+  std::unique_ptr<GHashTable, AttributesUnref> attributes(
+      secret_attributes_build(schema(), "application", _application.c_str(), nullptr));
+  auto searched = co_await async::gio([&](GAsyncReadyCallback callback, gpointer data) {
+    secret_service_search(service.get(), schema(), attributes.get(),
+                          static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK), nullptr, callback, data);
+  });
+  std::unique_ptr<GList, ItemsFree> items(secret_service_search_finish(service.get(), searched.get(), &error));
+  if (error) fail(error, "Secret Service lookup failed");
+  // The first item of each key asked for, as a password lookup would take it.
+  std::map<std::string, SecretItem*> wanted;
+  for (GList* each = items.get(); each; each = each->next) {
+    auto* item = static_cast<SecretItem*>(each->data);
+    std::unique_ptr<GHashTable, AttributesUnref> itemAttributes(secret_item_get_attributes(item));
+    const auto* key = static_cast<const char*>(g_hash_table_lookup(itemAttributes.get(), "key"));
+    if (key && keys.contains(key) && !wanted.contains(key)) wanted.emplace(key, item);
+  }
+  std::map<std::string, std::string> values;
+  if (wanted.empty()) co_return values;
+  GList* toLoad = nullptr;
+  for (const auto& [key, item] : wanted) toLoad = g_list_prepend(toLoad, item);
+  auto loaded = co_await async::gio(
+      [&](GAsyncReadyCallback callback, gpointer data) { secret_item_load_secrets(toLoad, nullptr, callback, data); });
+  g_list_free(toLoad);
+  if (!secret_item_load_secrets_finish(loaded.get(), &error)) fail(error, "Secret Service lookup failed");
+  for (const auto& [key, item] : wanted) {
+    SecretValue* value = secret_item_get_secret(item);
+    if (!value) continue;
+    if (const gchar* text = secret_value_get_text(value)) values.emplace(key, text);
+    secret_value_unref(value);
+  }
+  co_return values;
 }
 
 async::Task<void> LibsecretStore::store(std::string key, std::string value) {
@@ -69,6 +124,18 @@ async::Task<void> LibsecretStore::clear(std::string key) {
   // FALSE without an error only means there was nothing to remove.
   secret_password_clear_finish(result.get(), &error);
   if (error) fail(error, "Secret Service clear failed");
+}
+
+async::Task<std::map<std::string, std::string>> SecretStore::lookupAll(std::set<std::string> keys) {
+  std::vector<std::pair<std::string, async::Task<std::optional<std::string>>>> lookups;
+  for (const auto& key : keys) {
+    lookups.emplace_back(key, lookup(key));
+    lookups.back().second.start();
+  }
+  std::map<std::string, std::string> values;
+  for (auto& [key, lookup] : lookups)
+    if (auto value = co_await std::move(lookup)) values.emplace(key, std::move(*value));
+  co_return values;
 }
 
 async::Task<std::optional<std::string>> MemorySecretStore::lookup(std::string key) {

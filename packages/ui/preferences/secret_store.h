@@ -3,6 +3,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -22,6 +23,9 @@ class SecretStore {
  public:
   virtual ~SecretStore() = default;
   virtual async::Task<std::optional<std::string>> lookup(std::string key) = 0;
+  // The values of those `keys` the store holds. Unless a store can answer at once, every key is
+  // looked up, all at the same time.
+  virtual async::Task<std::map<std::string, std::string>> lookupAll(std::set<std::string> keys);
   virtual async::Task<void> store(std::string key, std::string value) = 0;
   virtual async::Task<void> clear(std::string key) = 0;
 };
@@ -33,6 +37,8 @@ class LibsecretStore final : public SecretStore {
   // Items under another application attribute (tests sharing one session keyring).
   explicit LibsecretStore(std::string application);
   async::Task<std::optional<std::string>> lookup(std::string key) override;
+  // One search for the application's items; their secrets are fetched only when there are any.
+  async::Task<std::map<std::string, std::string>> lookupAll(std::set<std::string> keys) override;
   async::Task<void> store(std::string key, std::string value) override;
   async::Task<void> clear(std::string key) override;
 

@@ -105,6 +105,26 @@ TEST(LibsecretStore, storesLooksUpAndClearsInTheSessionKeyring) {
   EXPECT_EQ(async::runUntilDone(store.lookup(key)), std::nullopt);
 }
 
+// The start's one search: only the keys asked for, only this application's items, and nothing
+// (no error) while none is stored.
+TEST(LibsecretStore, looksUpSeveralKeysInOneSearch) {
+  if (!g_getenv("TAVIK_TEST_SESSION")) GTEST_SKIP() << "needs the keyring of scripts/test";
+  const std::string application = "wenlow-test-" + std::to_string(getpid());
+  ui::LibsecretStore store(application), other(application + "-other");
+  using Values = std::map<std::string, std::string>;
+  EXPECT_EQ(async::runUntilDone(store.lookupAll({"auth_token", "exam_code"})), Values{});
+  async::runUntilDone(store.store("auth_token", "token-1"));
+  async::runUntilDone(store.store("exam_code", "code-1"));
+  async::runUntilDone(store.store("unasked", "x"));
+  async::runUntilDone(other.store("auth_token", "someone else's"));
+  EXPECT_EQ(async::runUntilDone(store.lookupAll({"auth_token", "exam_code", "missing"})),
+            (Values{{"auth_token", "token-1"}, {"exam_code", "code-1"}}));
+  async::runUntilDone(store.clear("exam_code"));
+  EXPECT_EQ(async::runUntilDone(store.lookupAll({"auth_token", "exam_code"})), (Values{{"auth_token", "token-1"}}));
+  for (const char* key : {"auth_token", "unasked"}) async::runUntilDone(store.clear(key));
+  async::runUntilDone(other.clear("auth_token"));
+}
+
 }  // namespace
 
 namespace {
