@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -42,11 +43,11 @@ namespace {
 
 const ui::Logger kStartUpLog("main");
 
-// Fontconfig's configuration read on a worker, with the Roboto faces of one font directory
-// registered there as well: the paths that could not be registered.
+// Fontconfig's configuration read on a worker, with the bundled font directory registered there
+// as well: the selected faces that did not register.
 struct PreparedFonts {
   std::string directory;
-  async::WorkerResult<std::vector<std::string>> failed;
+  async::WorkerResult<std::vector<std::string>> missing;
 };
 
 PreparedFonts& fontConfiguration() {
@@ -73,8 +74,31 @@ AfterFirstFrame& afterFirstFrame() {
   return state;
 }
 
-bool addFont(const std::string& path) {
-  return FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(path.c_str()));
+// Registers the directory as a whole rather than file by file: fontconfig then keeps a cache of
+// it, so that later starts read the faces' descriptions from one mapped file instead of parsing
+// some eleven megabytes of fonts. Every face is in before the first frame, so the font map is
+// never reset under a screen already shown. The selected faces fontconfig did not take are
+// returned.
+std::vector<std::string> registerFontDirectory(const std::string& directory) {
+  const auto fonts = selectBundledFonts(directory, listFontDirectory(directory));
+  std::vector<std::string> wanted = fonts.roboto;
+  wanted.insert(wanted.end(), fonts.others.begin(), fonts.others.end());
+  if (fonts.emoji) wanted.push_back(*fonts.emoji);
+  if (wanted.empty()) return {};
+  FcConfig* config = FcConfigGetCurrent();
+  FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(directory.c_str()));
+  std::set<std::string> registered;
+  if (FcFontSet* set = FcConfigGetFonts(config, FcSetApplication)) {
+    for (int i = 0; i < set->nfont; ++i) {
+      FcChar8* file = nullptr;
+      if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+        registered.insert(reinterpret_cast<const char*>(file));
+    }
+  }
+  std::vector<std::string> missing;
+  for (const auto& path : wanted)
+    if (!registered.contains(path)) missing.push_back(path);
+  return missing;
 }
 
 void fontsChanged() {
@@ -166,16 +190,12 @@ BundledFonts selectBundledFonts(const std::string& directory, const std::vector<
 
 void prepareFontConfiguration(std::string directory) {
   auto& prepared = fontConfiguration();
-  if (prepared.failed.valid()) return;
+  if (prepared.missing.valid()) return;
   prepared.directory = directory;
-  auto work = [directory] {
+  prepared.missing = async::startOnWorker([directory] {
     FcInit();
-    std::vector<std::string> failed;
-    for (const auto& path : selectBundledFonts(directory, listFontDirectory(directory)).roboto)
-      if (!addFont(path)) failed.push_back(path);
-    return failed;
-  };
-  prepared.failed = async::startOnWorker(std::move(work));
+    return registerFontDirectory(directory);
+  });
 }
 
 std::string bundledFontDirectory() { return executableDirectory() + "/data/fonts"; }
@@ -183,32 +203,19 @@ std::string bundledFontDirectory() { return executableDirectory() + "/data/fonts
 async::Task<void> loadBundledLinuxFonts(std::string directory) {
   std::error_code error;
   if (!std::filesystem::is_directory(directory, error)) co_return;
-  auto fonts = selectBundledFonts(directory, listFontDirectory(directory));
+  const auto fonts = selectBundledFonts(directory, listFontDirectory(directory));
   auto prepared = fontConfiguration();
-  if (prepared.failed.valid() && !prepared.failed.ready()) co_await prepared.failed.finished();
-  if (prepared.failed.valid() && prepared.directory == directory) {
-    // Registered on the worker already.
-    if (const auto& failed = prepared.failed.get(); !failed.empty())
-      throw std::runtime_error("Unable to load font: " + failed.front());
-  } else {
-    for (const auto& path : fonts.roboto)
-      if (!addFont(path)) throw std::runtime_error("Unable to load font: " + path);
+  if (prepared.missing.valid() && !prepared.missing.ready()) co_await prepared.missing.finished();
+  // Registered on the worker already, or here when the preparation was for another directory.
+  const std::vector<std::string> missing = prepared.missing.valid() && prepared.directory == directory
+                                               ? prepared.missing.get()
+                                               : registerFontDirectory(directory);
+  for (const auto& path : missing) {
+    if (std::find(fonts.roboto.begin(), fonts.roboto.end(), path) != fonts.roboto.end())
+      throw std::runtime_error("Unable to load font: " + path);
+    kStartUpLog.warning("Unable to load font: " + path);
   }
-  if (!fonts.roboto.empty()) fontsChanged();
-  // Some ten megabytes of colour glyphs and faces no first screen shows: read once the first
-  // frame is out.
-  auto later = fonts.others;
-  if (fonts.emoji) later.push_back(*fonts.emoji);
-  if (!later.empty()) {
-    runAfterFirstFrame([later] {
-      bool added = false;
-      for (const auto& path : later) {
-        if (addFont(path)) added = true;
-        else kStartUpLog.warning("Unable to load font: " + path);
-      }
-      if (added) fontsChanged();
-    });
-  }
+  if (missing.size() < fonts.roboto.size() + fonts.others.size() + (fonts.emoji ? 1 : 0)) fontsChanged();
   co_return;
 }
 

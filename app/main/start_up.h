@@ -67,13 +67,13 @@ BundledFonts selectBundledFonts(const std::string& directory, const std::vector<
 // <directory of the executable>/data/fonts.
 std::string bundledFontDirectory();
 // Starts reading fontconfig's configuration and font caches on a worker thread and registers
-// the Roboto faces of `directory` there, so that the font step finds them ready instead of doing
-// it itself; called first thing at start.
+// the bundled faces of `directory` there (fontconfig keeps a cache of the directory, so that
+// later starts parse no font file), so that the font step finds them ready instead of doing it
+// itself; called first thing at start.
 void prepareFontConfiguration(std::string directory = bundledFontDirectory());
-// Registers the Roboto faces (or takes those the preparation registered); the large
-// emoji face is registered once the first frame has been painted (runAfterFirstFrame), so that
-// it never delays it. A missing directory loads nothing. Throws when a Roboto file cannot be
-// registered.
+// Registers the bundled faces (or takes those the preparation registered), all before the first
+// frame. A missing directory loads nothing. Throws when a Roboto face did not register; a
+// missing emoji or reading face is logged as a warning.
 async::Task<void> loadBundledLinuxFonts(std::string directory = bundledFontDirectory());
 
 // Work that must not hold the first frame: queued until firstFrameShown(), then run on an idle
