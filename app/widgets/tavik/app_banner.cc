@@ -44,9 +44,12 @@ std::optional<Prefetch>& prefetched() {
 
 // The last picture decoded, kept for the next banner of the same path: the loading view and the
 // sign-in screen after it show the same one, and a decoding takes some milliseconds.
+// Its mask (the tinted banners' alpha) is kept with it: made anew for every frame, the display
+// would also be sent the whole mask again each time, where it keeps one it was sent before.
 struct Decoded {
   std::string path;
   Glib::RefPtr<Gdk::Pixbuf> picture;
+  Cairo::RefPtr<Cairo::Surface> mask;
 };
 
 Decoded& lastDecoded() {
@@ -66,10 +69,10 @@ Glib::RefPtr<Gdk::Pixbuf> pictureOf(const std::string& path) {
   if (auto& prefetch = prefetched(); prefetch && prefetch->path == path) {
     GdkPixbuf* picture = prefetch->picture.get();
     prefetch.reset();
-    if (picture) last = {path, Glib::wrap(picture)};
+    if (picture) last = {path, Glib::wrap(picture), {}};
   }
   if (last.path != path || !last.picture) {
-    last = {path, {}};
+    last = {path, {}, {}};
     try {
       last.picture = Gdk::Pixbuf::create_from_file(path, AppBanner::kPictureWidth, -1, true);
     } catch (const Glib::Error&) {
@@ -95,8 +98,7 @@ class BannerImage : public Gtk::DrawingArea {
     const double x = (get_allocated_width() - _pixbuf->get_width()) / 2.0;
     if (_tinted) {
       cr->set_source_rgba(_color.red() / 255.0, _color.green() / 255.0, _color.blue() / 255.0, _color.opacity());
-      auto surface = Gdk::Cairo::create_surface_from_pixbuf(_pixbuf, 1);
-      cr->mask(surface, x, 0);
+      cr->mask(_maskSurface(), x, 0);
     } else {
       Gdk::Cairo::set_source_pixbuf(cr, _pixbuf, x, 0);
       cr->paint();
@@ -105,7 +107,20 @@ class BannerImage : public Gtk::DrawingArea {
   }
 
  private:
+  const Cairo::RefPtr<Cairo::Surface>& _maskSurface() {
+    if (_mask) return _mask;
+    auto& last = lastDecoded();
+    if (last.picture == _pixbuf) {
+      if (!last.mask) last.mask = Gdk::Cairo::create_surface_from_pixbuf(_pixbuf, 1);
+      _mask = last.mask;
+    } else {
+      _mask = Gdk::Cairo::create_surface_from_pixbuf(_pixbuf, 1);
+    }
+    return _mask;
+  }
+
   Glib::RefPtr<Gdk::Pixbuf> _pixbuf;
+  Cairo::RefPtr<Cairo::Surface> _mask;
   bool _tinted;
   toolkit::Color _color;
 };
