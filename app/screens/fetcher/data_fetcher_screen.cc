@@ -171,10 +171,11 @@ DataFetcherScreen::~DataFetcherScreen() { _ui->_mounted = false; }
 void DataFetcherScreen::on_map() {
   Gtk::Box::on_map();
   _ui->_mounted = true;
-  // After the first build; once per screen.
+  // After the first build, once per screen: on a turn of its own, out of the map, yet before the
+  // first frame is painted, so that the requests are under way while it paints.
   if (!_controller->started()) {
     auto controller = _controller;
-    Glib::signal_idle().connect_once([controller] { controller->start(); });
+    Glib::signal_idle().connect_once([controller] { controller->start(); }, Glib::PRIORITY_HIGH_IDLE);
   }
 }
 
