@@ -145,18 +145,34 @@ DesktopTheme desktopTheme() {
   return theme;
 }
 
+namespace {
+
+constexpr const char* kInterfaceSchema = "org.gnome.desktop.interface";
+
+bool hasColorScheme() {
+  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+  GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, kInterfaceSchema, TRUE) : nullptr;
+  if (!schema) return false;
+  const bool has = g_settings_schema_has_key(schema, "color-scheme");
+  g_settings_schema_unref(schema);
+  return has;
+}
+
+}  // namespace
+
+void prepareSystemBrightness() {
+  if (!hasColorScheme()) return;
+  GSettings* settings = g_settings_new(kInterfaceSchema);
+  g_free(g_settings_get_string(settings, "color-scheme"));
+  g_object_unref(settings);
+}
+
 SystemBrightness::SystemBrightness() {
-  constexpr const char* kSchema = "org.gnome.desktop.interface";
-  if (GSettingsSchemaSource* source = g_settings_schema_source_get_default()) {
-    if (GSettingsSchema* schema = g_settings_schema_source_lookup(source, kSchema, TRUE)) {
-      if (g_settings_schema_has_key(schema, "color-scheme")) {
-        auto* settings = g_settings_new(kSchema);
-        _settings = settings;
-        _settingsHandler = g_signal_connect_swapped(settings, "changed::color-scheme",
-                                                    G_CALLBACK(+[](SystemBrightness* self) { self->_read(); }), this);
-      }
-      g_settings_schema_unref(schema);
-    }
+  if (hasColorScheme()) {
+    auto* settings = g_settings_new(kInterfaceSchema);
+    _settings = settings;
+    _settingsHandler = g_signal_connect_swapped(settings, "changed::color-scheme",
+                                                G_CALLBACK(+[](SystemBrightness* self) { self->_read(); }), this);
   }
   if (auto gtk = Gtk::Settings::get_default()) {
     _preferDark = gtk->property_gtk_application_prefer_dark_theme().signal_changed().connect([this] { _read(); });

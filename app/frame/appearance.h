@@ -100,5 +100,8 @@ class SystemBrightness : public async::ChangeNotifier {
 };
 
 SystemBrightness& systemBrightness();
+// Reads the desktop interface setting once on the calling thread, any thread: the settings
+// store it needs is then open when the main thread first asks.
+void prepareSystemBrightness();
 
 }  // namespace frame

@@ -1,5 +1,6 @@
 // The entry routine of the application library, run by the engine on the GTK main loop: the
 // start-up sequence, then the root view (or the error view of a start that failed).
+#include <fontconfig/fontconfig.h>
 #include <gdkmm/frameclock.h>
 #include <glibmm/variant.h>
 #include <gtkmm/main.h>
@@ -11,6 +12,7 @@
 
 #include "engine/app_host.h"
 #include "engine/messenger.h"
+#include "frame/appearance.h"
 #include "frame/connectivity.h"
 #include "frame/data_provider.h"
 #include "frame/locked_modes.h"
@@ -30,6 +32,7 @@
 #include "screens/homepage/goal_tab/goal_tab.h"
 #include "screens/public_learning/public_learning.h"
 #include "screens/update/update_app_screen.h"
+#include "ui/preferences/secret_store.h"
 #include "ui/widgets/simple_network_image.h"
 #include "utils/network/image_cache_manager.h"
 #include "utils/offline/offline_queue.h"
@@ -221,6 +224,18 @@ void onViewDestroyed(GtkWidget*, gpointer) {
   p.host = nullptr;
   frame::WindowFacility::setCurrent(nullptr);
   p.facility.reset();
+}
+
+// Run by the engine on the thread that loads this library, before the entry routine, for what
+// the start would otherwise wait for on the main thread: fontconfig reads its configuration and
+// the system's font caches, the text's font map is made (it starts a thread of its own that its
+// first use waits for), the desktop settings store is opened for the system brightness, and the
+// connection to the Secret Service for the stored credentials.
+extern "C" __attribute__((visibility("default"))) void tavik_app_prepare() {
+  FcInit();
+  startup::prepareFontMap();
+  frame::prepareSystemBrightness();
+  ui::prepareSecretService();
 }
 
 extern "C" __attribute__((visibility("default"))) int tavik_app_entry(engine::AppHost* host) {

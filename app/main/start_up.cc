@@ -8,6 +8,7 @@
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -101,7 +102,18 @@ std::vector<std::string> registerFontDirectory(const std::string& directory) {
   return missing;
 }
 
+std::atomic<PangoFontMap*>& preparedFontMap() {
+  static std::atomic<PangoFontMap*> map{nullptr};
+  return map;
+}
+
 void fontsChanged() {
+  // Each thread has a default font map of its own; the one made ahead takes the main thread's
+  // place before any text has been laid out.
+  if (PangoFontMap* prepared = preparedFontMap().exchange(nullptr)) {
+    pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(prepared));
+    g_object_unref(prepared);
+  }
   if (auto* map = pango_cairo_font_map_get_default(); PANGO_IS_FC_FONT_MAP(map))
     pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
 }
@@ -186,6 +198,11 @@ BundledFonts selectBundledFonts(const std::string& directory, const std::vector<
   std::sort(fonts.roboto.begin(), fonts.roboto.end());
   std::sort(fonts.others.begin(), fonts.others.end());
   return fonts;
+}
+
+void prepareFontMap() {
+  PangoFontMap* map = pango_cairo_font_map_new();
+  if (PangoFontMap* earlier = preparedFontMap().exchange(map)) g_object_unref(earlier);
 }
 
 void prepareFontConfiguration(std::string directory) {

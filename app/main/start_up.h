@@ -71,6 +71,9 @@ std::string bundledFontDirectory();
 // later starts parse no font file), so that the font step finds them ready instead of doing it
 // itself; called first thing at start.
 void prepareFontConfiguration(std::string directory = bundledFontDirectory());
+// Makes the font map the program's text will use, on any thread before the entry routine; the
+// font step makes it the main thread's default.
+void prepareFontMap();
 // Registers the bundled faces (or takes those the preparation registered), all before the first
 // frame. A missing directory loads nothing. Throws when a Roboto face did not register; a
 // missing emoji or reading face is logged as a warning.

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "engine/app_host.h"
+
 struct _TavikEngineProject {
   GObject parent_instance;
   char** arguments;
@@ -33,6 +35,7 @@ static char* default_application_library() {
 // as GTK takes to start, so the engine begins loading it on a thread of its own as soon as the
 // engine itself is loaded. The view's start opens the same module later: GModule waits for the
 // load in progress and hands out the loaded module. It stays loaded for the life of the process.
+// Once loaded, the library's preparation routine, if it has one, runs on the same thread.
 __attribute__((constructor)) static void preload_application_library() {
   char* path = default_application_library();
   if (!g_file_test(path, G_FILE_TEST_IS_REGULAR)) {
@@ -42,8 +45,11 @@ __attribute__((constructor)) static void preload_application_library() {
   GThread* loading = g_thread_try_new(
       "tavik-preload",
       [](gpointer data) -> gpointer {
-        g_module_open(static_cast<char*>(data), G_MODULE_BIND_LOCAL);
+        GModule* module = g_module_open(static_cast<char*>(data), G_MODULE_BIND_LOCAL);
         g_free(data);
+        gpointer prepare = nullptr;
+        if (module && g_module_symbol(module, TAVIK_APP_PREPARE_SYMBOL, &prepare) && prepare)
+          reinterpret_cast<TavikAppPrepare>(prepare)();
         return nullptr;
       },
       path, nullptr);

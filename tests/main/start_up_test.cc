@@ -7,10 +7,15 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+
 #include <boost/json.hpp>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 #include "frame/locked_modes.h"
@@ -133,6 +138,34 @@ TEST(StartUp, onlyRobotoFacesTheEmojiFontAndTheReadingFontAreTaken) {
   EXPECT_NO_THROW(async::runUntilDone(startup::loadBundledLinuxFonts("/nonexistent/fonts")));
   EXPECT_EQ(startup::getAppVersion().rfind("app ", 0), 0u);
   EXPECT_TRUE(startup::getAppVersion().ends_with(" linux"));
+}
+
+// What the loading thread prepares: the bundled faces all registered in one go, and the font
+// map it made is the one the main thread's text uses once the font step has run.
+TEST(StartUp, theBundledFacesAndAFontMapMadeAheadServeTheMainThread) {
+  const std::string directory = std::string(TAVIK_BUNDLE_DIR) + "/data/fonts";
+  PangoFontMap* before = pango_cairo_font_map_get_default();
+  std::thread([] { startup::prepareFontMap(); }).join();
+  startup::prepareFontConfiguration(directory);
+  async::runUntilDone(startup::loadBundledLinuxFonts(directory));
+  PangoFontMap* after = pango_cairo_font_map_get_default();
+  EXPECT_NE(after, before);
+  std::set<std::string> registered;
+  FcFontSet* set = FcConfigGetFonts(FcConfigGetCurrent(), FcSetApplication);
+  for (int i = 0; set && i < set->nfont; ++i) {
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+      registered.insert(std::filesystem::path(reinterpret_cast<const char*>(file)).filename().string());
+  }
+  for (const char* face : {"Roboto-Regular.ttf", "Roboto-Bold.ttf", "NotoColorEmoji.ttf", "OpenDyslexic-Regular.otf"})
+    EXPECT_TRUE(registered.contains(face)) << face;
+  PangoLayout* layout = pango_layout_new(pango_font_map_create_context(after));
+  pango_layout_set_text(layout, "Willkommen! 👋", -1);
+  int width = 0, height = 0;
+  pango_layout_get_pixel_size(layout, &width, &height);
+  EXPECT_GT(width, 0);
+  g_object_unref(pango_layout_get_context(layout));
+  g_object_unref(layout);
 }
 
 TEST(StartUp, workHeldForTheFirstFrameRunsOnlyOnceItIsOut) {

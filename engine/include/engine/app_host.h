@@ -30,3 +30,10 @@ extern "C" {
 typedef int (*TavikAppEntry)(engine::AppHost* host);
 }
 #define TAVIK_APP_ENTRY_SYMBOL "tavik_app_entry"
+
+// The application library may also export this one: run once on the thread that loads the
+// library at start, before the entry routine, for work that needs no toolkit.
+extern "C" {
+typedef void (*TavikAppPrepare)(void);
+}
+#define TAVIK_APP_PREPARE_SYMBOL "tavik_app_prepare"

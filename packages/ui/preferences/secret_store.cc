@@ -47,6 +47,12 @@ struct AttributesUnref {
 
 }  // namespace
 
+void prepareSecretService() {
+  // libsecret hands the one instance it keeps to every later caller, the main thread's too.
+  static SecretService* kept = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr);
+  (void)kept;
+}
+
 LibsecretStore::LibsecretStore() : _application(TAVIK_APPLICATION_ID) {}
 LibsecretStore::LibsecretStore(std::string application) : _application(std::move(application)) {}
 

@@ -46,6 +46,11 @@ class LibsecretStore final : public SecretStore {
   std::string _application;
 };
 
+// Opens the program's connection to the Secret Service on the calling thread, any thread, and
+// keeps it for the life of the process: the first lookup then finds it open. Nothing happens
+// when there is no service.
+void prepareSecretService();
+
 // Secrets held for this process only (memory-only mode, tests).
 class MemorySecretStore final : public SecretStore {
  public:
