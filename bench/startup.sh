@@ -24,19 +24,24 @@ done
 # The frame each process is measured to, as it prints it ("first frame of <name> at <µs>").
 bare_frame="bare window" app_frame="sign-in" early_frame="root view"
 
-once() { # frame command... ; prints "milliseconds kilobytes [early milliseconds]": from the start
-  # to the first frame of `frame` (and to the root view's, where the process printed one)
-  local frame=$1 start end early kb stats out
+once() { # frame command... ; prints "milliseconds kilobytes cpu-milliseconds [early milliseconds]":
+  # from the start to the first frame of `frame`, peak memory, the processor time the process
+  # took (user and system, all its threads), and the time to the root view's first frame where
+  # the process printed one
+  local frame=$1 start end early kb user system cpu stats out times
   shift
-  stats=$(mktemp) out=$(mktemp)
+  stats=$(mktemp) out=$(mktemp) times=$(mktemp)
   start=$(date +%s%N)
-  timeout 60 /usr/bin/time -o "$stats" -f '%M' "$@" >"$out" 2>/dev/null || true
+  # The shell's own timing gives the processor time in milliseconds (the time program's in tens).
+  { TIMEFORMAT='%3U %3S'; time timeout 60 /usr/bin/time -o "$stats" -f '%M' "$@" >"$out" 2>/dev/null; } 2>"$times" || true
   if grep -q '^first frame of error view at' "$out"; then echo "the program showed the error view" >&2; exit 1; fi
   end=$(sed -n "s/^first frame of $frame at \([0-9]*\)\$/\1/p" "$out" | tail -n 1)
   early=$(sed -n "s/^first frame of $early_frame at \([0-9]*\)\$/\1/p" "$out" | tail -n 1)
   [ -n "$end" ] || { echo "no first frame of $frame: $*" >&2; exit 1; }
-  kb=$(tail -n 1 "$stats"); rm -f "$stats" "$out"
-  echo "$(( (end * 1000 - start) / 1000000 )) $kb${early:+ $(( (early * 1000 - start) / 1000000 ))}"
+  kb=$(tail -n 1 "$stats")
+  read -r user system < <(tail -n 1 "$times"); rm -f "$stats" "$out" "$times"
+  cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%d", (u + s) * 1000 }')
+  echo "$(( (end * 1000 - start) / 1000000 )) $kb $cpu${early:+ $(( (early * 1000 - start) / 1000000 ))}"
 }
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
@@ -68,7 +73,10 @@ run() {
   bare_kb=$(echo "$bare" | cut -d' ' -f2 | median)
   app_kb=$(echo "$app" | cut -d' ' -f2 | median)
   floor_ms=$(echo "$floor" | cut -d' ' -f1 | median)
-  early_ms=$(echo "$app" | cut -d' ' -f3 | median)
+  early_ms=$(echo "$app" | cut -d' ' -f4 | median)
+  bare_cpu=$(echo "$bare" | cut -d' ' -f3 | median)
+  app_cpu=$(echo "$app" | cut -d' ' -f3 | median)
+  floor_cpu=$(echo "$floor" | cut -d' ' -f3 | median)
   echo "bare GTK window, to its first frame: ${bare_ms} ms, ${bare_kb} KiB peak"
   echo "launcher, to the first frame of the sign-in screen: ${app_ms} ms, ${app_kb} KiB peak" \
     "(the root view's first frame, the loading view, at ${early_ms} ms)"
@@ -77,6 +85,9 @@ run() {
     printf "ratio %.2f (target <= 1.5), extra memory %.1f MiB (target <= 60)\n", a / b, (am - bm) / 1024 }'
   awk -v f="$floor_ms" -v b="$bare_ms" -v a="$app_ms" 'BEGIN {
     printf "the libraries alone: %.2f of the bare window; the program: %.2f of that\n", f / b, a / f }'
+  # Processor time is steadier than wall time on a shared machine, and tells work from waiting.
+  awk -v f="$floor_cpu" -v b="$bare_cpu" -v a="$app_cpu" 'BEGIN {
+    printf "processor time (all threads): bare window %d ms, the libraries alone %d ms, the program %d ms (%.2f of the libraries alone)\n", b, f, a, a / f }'
 }
 
 # A desktop session has a session bus; without one GIO's application registration would try
