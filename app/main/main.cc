@@ -115,8 +115,8 @@ gboolean onDeleteEvent(GtkWidget* window, GdkEvent*, gpointer) {
   return TRUE;
 }
 
-// Once the first frame of the root view has been painted, the work held back for it may run.
-// For the start-up benchmark and tests the process can end there instead
+// The root view's first frame is logged; for the start-up benchmark and tests the process can
+// end there instead
 // (TAVIK_EXIT_AFTER_FIRST_ROUTE: status 0 for the first route, 1 for the error view; the time
 // of that frame in microseconds of the real-time clock on standard output).
 void watchFirstFrame(Gtk::Widget& root, int status) {
@@ -140,7 +140,6 @@ void watchFirstFrame(Gtk::Widget& root, int status) {
             std::_Exit(watch->exitStatus);
           }
           g_signal_handler_disconnect(clock, watch->handler);  // frees the watch
-          startup::firstFrameShown();
         }),
         watch, [](gpointer data, GClosure*) { delete static_cast<Watch*>(data); }, GConnectFlags(0));
     return false;

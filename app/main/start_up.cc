@@ -65,16 +65,6 @@ std::vector<std::string> listFontDirectory(const std::string& directory) {
   return names;
 }
 
-struct AfterFirstFrame {
-  bool shown = false;
-  std::vector<std::function<void()>> waiting;
-};
-
-AfterFirstFrame& afterFirstFrame() {
-  static AfterFirstFrame state;
-  return state;
-}
-
 // Registers the directory as a whole rather than file by file: fontconfig then keeps a cache of
 // it, so that later starts read the faces' descriptions from one mapped file instead of parsing
 // some eleven megabytes of fonts. Every face is in before the first frame, so the font map is
@@ -234,21 +224,6 @@ async::Task<void> loadBundledLinuxFonts(std::string directory) {
   }
   if (missing.size() < fonts.roboto.size() + fonts.others.size() + (fonts.emoji ? 1 : 0)) fontsChanged();
   co_return;
-}
-
-void runAfterFirstFrame(std::function<void()> work) {
-  auto& state = afterFirstFrame();
-  if (!state.shown) {
-    state.waiting.push_back(std::move(work));
-    return;
-  }
-  Glib::signal_idle().connect_once(std::move(work), Glib::PRIORITY_LOW);
-}
-
-void firstFrameShown() {
-  auto& state = afterFirstFrame();
-  if (std::exchange(state.shown, true)) return;
-  for (auto& work : std::exchange(state.waiting, {})) Glib::signal_idle().connect_once(std::move(work), Glib::PRIORITY_LOW);
 }
 
 void presentWindow(frame::WindowFacility& window) {

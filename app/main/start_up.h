@@ -79,12 +79,6 @@ void prepareFontMap();
 // missing emoji or reading face is logged as a warning.
 async::Task<void> loadBundledLinuxFonts(std::string directory = bundledFontDirectory());
 
-// Work that must not hold the first frame: queued until firstFrameShown(), then run on an idle
-// turn of low priority (at once when the first frame is out already). Main loop only.
-void runAfterFirstFrame(std::function<void()> work);
-// The entry routine says so once the root view's first frame has been painted.
-void firstFrameShown();
-
 // Shows the window once it is ready; outside the locked (exam, public-learning) modes it may
 // not be made smaller than 400 × 350.
 void presentWindow(frame::WindowFacility& window);

@@ -168,21 +168,6 @@ TEST(StartUp, theBundledFacesAndAFontMapMadeAheadServeTheMainThread) {
   g_object_unref(layout);
 }
 
-TEST(StartUp, workHeldForTheFirstFrameRunsOnlyOnceItIsOut) {
-  std::vector<std::string> ran;
-  startup::runAfterFirstFrame([&ran] { ran.push_back("emoji font"); });
-  async::runPending();
-  EXPECT_TRUE(ran.empty());
-  startup::firstFrameShown();
-  EXPECT_TRUE(ran.empty());  // on a later, idle turn
-  ui_test::UiHarness h;
-  EXPECT_TRUE(h.waitUntil([&ran] { return !ran.empty(); }));
-  startup::firstFrameShown();  // said twice: nothing runs again
-  startup::runAfterFirstFrame([&ran] { ran.push_back("later"); });
-  EXPECT_TRUE(h.waitUntil([&ran] { return ran.size() == 2; }));
-  EXPECT_EQ(ran, (std::vector<std::string>{"emoji font", "later"}));
-}
-
 TEST(StartUp, outsideTheLockedModesTheWindowKeepsAtLeast400By350) {
   struct Case {
     const char* mode;
