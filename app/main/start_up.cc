@@ -2,7 +2,6 @@
 
 #include <fontconfig/fontconfig.h>
 #include <glib.h>
-#include <glibmm/main.h>
 #include <gtkmm/main.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
