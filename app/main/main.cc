@@ -115,10 +115,9 @@ gboolean onDeleteEvent(GtkWidget* window, GdkEvent*, gpointer) {
   return TRUE;
 }
 
-// The root view's first frame is logged; for the start-up benchmark and tests the process can
-// end there instead
-// (TAVIK_EXIT_AFTER_FIRST_ROUTE: status 0 for the first route, 1 for the error view; the time
-// of that frame in microseconds of the real-time clock on standard output).
+// Marks the root view's first frame; for the start-up benchmark and tests the process can end
+// there (TAVIK_EXIT_AFTER_FIRST_ROUTE: status 0 for the first route, 1 for the error view; the
+// time of that frame in microseconds of the real-time clock on standard output).
 void watchFirstFrame(Gtk::Widget& root, int status) {
   struct Watch {
     gulong handler = 0;
@@ -238,7 +237,7 @@ extern "C" __attribute__((visibility("default"))) void tavik_app_prepare() {
 }
 
 extern "C" __attribute__((visibility("default"))) int tavik_app_entry(engine::AppHost* host) {
-  // Fontconfig reads its caches on a worker while the first steps run.
+  // The bundled fonts are registered on a worker while the first steps run.
   startup::prepareFontConfiguration();
   // The UI binding: gtkmm wraps the objects GTK already created.
   Gtk::Main::init_gtkmm_internals();

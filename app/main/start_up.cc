@@ -69,11 +69,15 @@ std::vector<std::string> listFontDirectory(const std::string& directory) {
 // some eleven megabytes of fonts. Every face is in before the first frame, so the font map is
 // never reset under a screen already shown. The selected faces fontconfig did not take are
 // returned.
+std::vector<std::string> facesOf(const BundledFonts& fonts) {
+  std::vector<std::string> faces = fonts.roboto;
+  faces.insert(faces.end(), fonts.others.begin(), fonts.others.end());
+  if (fonts.emoji) faces.push_back(*fonts.emoji);
+  return faces;
+}
+
 std::vector<std::string> registerFontDirectory(const std::string& directory) {
-  const auto fonts = selectBundledFonts(directory, listFontDirectory(directory));
-  std::vector<std::string> wanted = fonts.roboto;
-  wanted.insert(wanted.end(), fonts.others.begin(), fonts.others.end());
-  if (fonts.emoji) wanted.push_back(*fonts.emoji);
+  const auto wanted = facesOf(selectBundledFonts(directory, listFontDirectory(directory)));
   if (wanted.empty()) return {};
   FcConfig* config = FcConfigGetCurrent();
   FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(directory.c_str()));
@@ -221,7 +225,7 @@ async::Task<void> loadBundledLinuxFonts(std::string directory) {
       throw std::runtime_error("Unable to load font: " + path);
     kStartUpLog.warning("Unable to load font: " + path);
   }
-  if (missing.size() < fonts.roboto.size() + fonts.others.size() + (fonts.emoji ? 1 : 0)) fontsChanged();
+  if (missing.size() < facesOf(fonts).size()) fontsChanged();
   co_return;
 }
 
