@@ -242,9 +242,13 @@ RunResult runStudent(const std::string& dir, const std::string& server, const st
 
 // "ok", or what the integrity check found in the file the killed program left.
 std::string integrityOf(const std::string& path) {
-  auto session = sqlite::openDirect(path, {});
-  const auto rows = session->query("PRAGMA integrity_check");
-  return rows.empty() ? std::string("no answer") : std::get<std::string>(rows.front()[0]);
+  try {
+    auto session = sqlite::openDirect(path, {});
+    const auto rows = session->query("PRAGMA integrity_check");
+    return rows.empty() ? std::string("no answer") : std::get<std::string>(rows.front()[0]);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
 }
 
 // Of one kind of item: how many the program kept, how many the server holds, how many of those
@@ -325,6 +329,9 @@ TEST(Reliability, everyAnswerAndTripReachesTheServerExactlyOnce) {
       note(runStudent(dir.path(), server.url(""), "before-damage", 0, std::nullopt));
       damageTable(file, "learning_session");
       ++damaged;
+      // The start after the damage repairs the file; it runs to its end, so that a kill before
+      // the repair on a slow machine does not leave the planted damage to be counted as ours.
+      note(runStudent(dir.path(), server.url(""), "after-damage", 0, std::nullopt));
     }
   }
   ASSERT_GE(static_cast<int>(kept["A"].size()), kAnswers);
