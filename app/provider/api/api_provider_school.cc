@@ -235,8 +235,9 @@ async::Task<std::shared_ptr<schemas::File>> ApiProvider::uploadImage(std::string
 
 async::Task<std::shared_ptr<schemas::File>> ApiProvider::uploadImageFromRam(std::string bytes) {
   // Decoded first (on a worker), so corrupt bytes fail before any request.
-  const std::string png = co_await async::runOnWorker(
-      [bytes = std::move(bytes)] { return multipartFilePngFromBytes(bytes); });
+  // Named before the await: GCC 12 destroys a capturing lambda made inside a co_await twice.
+  std::function<std::string()> encode = [bytes = std::move(bytes)] { return multipartFilePngFromBytes(bytes); };
+  const std::string png = co_await async::runOnWorker(std::move(encode));
   co_return co_await postUserImage(fileForm("image.png", "application/octet-stream", png));
 }
 

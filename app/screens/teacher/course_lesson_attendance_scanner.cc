@@ -185,11 +185,13 @@ async::Task<std::size_t> CourseLessonAttendanceScanner::scanPicture(Glib::RefPtr
   if (!picture) co_return 0;
   const auto alive = _liveness.guard();
   GdkPixbuf* frame = GDK_PIXBUF(g_object_ref(picture->gobj()));
-  auto read = co_await async::runOnWorker([frame] {
+  // Named before the await: GCC 12 destroys a capturing lambda made inside a co_await twice.
+  std::function<ReadPicture()> work = [frame] {
     ReadPicture result = readPictureOnWorker(frame);
     g_object_unref(frame);
     return result;
-  });
+  };
+  auto read = co_await async::runOnWorker(std::move(work));
   auto shown = Glib::wrap(read.shown);
   if (!alive) co_return 0;
   _showPicture(shown);
@@ -201,12 +203,13 @@ async::Task<bool> CourseLessonAttendanceScanner::scanFile(std::string path) {
   const auto alive = _liveness.guard();
   // Scaled while it is decoded and refused from its header when it is too large; never on the
   // main thread.
-  auto read = co_await async::runOnWorker([path = std::move(path)] {
+  std::function<ReadPicture()> work = [path = std::move(path)] {
     GdkPixbuf* picture = ui::decodeImageFileOnWorker(path, kLongestScannedEdge);
     ReadPicture result = readPictureOnWorker(picture);
     if (picture) g_object_unref(picture);
     return result;
-  });
+  };
+  auto read = co_await async::runOnWorker(std::move(work));
   auto shown = Glib::wrap(read.shown);
   if (!alive) co_return read.decoded;
   if (!read.decoded) {

@@ -53,7 +53,9 @@ async::Task<void> StoredSignatureImage::_load(std::string url, async::LivenessGu
     _showNetworkPicture();
     co_return;
   }
-  auto picture = co_await ui::decodeImageFromData(ui::Bytes(bytes->begin(), bytes->end()), kLongestDecodedEdge);
+  ui::Bytes data(bytes->begin(), bytes->end());
+  auto decoding = ui::decodeImageFromData(std::move(data), kLongestDecodedEdge);
+  auto picture = co_await std::move(decoding);
   if (!alive || generation != _generation) co_return;
   if (!picture) {
     ui::Logger().debug("StoredSignatureImage: stored picture not readable, showing the network picture");
