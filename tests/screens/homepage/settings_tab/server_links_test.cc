@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "intl/intl_config.h"
+#include "intl/intl_localizations.h"
 #include "platform/html/server_html.h"
 #include "screens/homepage/settings_tab/mail_actions.h"
 #include "screens/teacher/student_view_rules.h"
@@ -33,6 +35,7 @@ const char* nameOf(Answer answer) {
 class ServerLinks : public ::testing::Test {
  protected:
   void SetUp() override {
+    intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
     saved = ui::desktopLinkOpener();
     ui::desktopLinkOpener() = [this](const std::string& link) {
       opened.push_back(link);
@@ -135,7 +138,12 @@ TEST(ServerLinkTitles, eachLinkShowsItsTargetAndAForeignHostAfterAnAddressText) 
       {R"(<a href="mailto:a@evil.example">www.wenlow.example.at</a>)",
        R"(<a href="mailto:a@evil.example" title="mailto:a@evil.example">www.wenlow.example.at</a> (mailto:a@evil.example))"},
   };
-  for (const auto& c : cases) EXPECT_EQ(html::convertServerHtml(c.html).markup, c.markup) << c.html;
+  // Long words get places to break (zero-width spaces), which the comparison leaves out.
+  auto unbroken = [](std::string markup) {
+    for (std::size_t at; (at = markup.find("\u200B")) != std::string::npos;) markup.erase(at, 3);
+    return markup;
+  };
+  for (const auto& c : cases) EXPECT_EQ(unbroken(html::convertServerHtml(c.html).markup), c.markup) << c.html;
 }
 
 }  // namespace
