@@ -101,9 +101,49 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
+// The host of a web address, lower case without a leading "www."; empty for anything else.
+// A shown text may also name one bare ("www.x.at", "x.at/login": one word with a dot and no
+// "@", read as https).
+enum class AddressForm { target, shownText };
+std::string webHost(std::string_view address, AddressForm form) {
+  std::string text(address);
+  const auto first = text.find_first_not_of(" \t\n");
+  if (first == std::string::npos) return {};
+  text = text.substr(first, text.find_last_not_of(" \t\n") - first + 1);
+  const bool bare = text.find("://") == std::string::npos && text.find_first_of(" \t\n@") == std::string::npos &&
+                    text.find('.') != std::string::npos;
+  if (form == AddressForm::shownText && bare) text = "https://" + text;
+  if (g_ascii_strncasecmp(text.c_str(), "http://", 7) != 0 && g_ascii_strncasecmp(text.c_str(), "https://", 8) != 0)
+    return {};
+  GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_PARSE_RELAXED, nullptr);
+  if (!uri) return {};
+  std::string host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
+  g_uri_unref(uri);
+  g_autofree char* lower = g_ascii_strdown(host.c_str(), -1);
+  host = lower;
+  if (host.rfind("www.", 0) == 0) host.erase(0, 4);
+  return host;
+}
+
+// What of a text shows: anything but blanks and no-break spaces.
+bool showsSomething(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f' || c == '\v') continue;
+    if (text.compare(i, 2, "\xC2\xA0") == 0) {
+      ++i;
+      continue;
+    }
+    return true;
+  }
+  return false;
+}
+
 class Writer {
  public:
-  explicit Writer(LinkAddresses links) : _links(links) {}
+  Writer(LinkAddresses links, LinkTitles titles) : _links(links), _titles(titles) {}
+
+  bool showsText() const { return _showsText; }
 
   std::string take() {
     while (!_out.empty() && (_out.back() == '\n' || _out.back() == ' ')) _out.pop_back();
@@ -134,6 +174,8 @@ class Writer {
   }
 
   void text(std::string_view raw) {
+    if (!_showsText) _showsText = showsSomething(raw);
+    if (_inLink) _linkText += raw;
     if (_pre > 0) {
       _out += escaped(raw);
       _space = false;
@@ -216,13 +258,33 @@ class Writer {
     // A label cannot nest links; the inner anchor shows as text of the outer one.
     if (_inLink || !href || !isLinkAddress(href->value, _links)) return children(&node->v.element.children, depth);
     _inLink = true;
-    _out += "<a href=\"" + escaped(href->value) + "\">";
+    _linkText.clear();
+    const std::string target = escaped(href->value);
+    _out += "<a href=\"" + target + "\"";
+    if (_titles == LinkTitles::targetAndForeignHost) _out += " title=\"" + target + "\"";
+    _out += ">";
     children(&node->v.element.children, depth);
     _out += "</a>";
     _inLink = false;
+    if (_titles != LinkTitles::targetAndForeignHost) return;
+    const std::string shown = webHost(_linkText, AddressForm::shownText);
+    const std::string opened = webHost(href->value, AddressForm::target);
+    if (!shown.empty() && shown != opened) {
+      g_autofree char* host = nullptr;
+      if (GUri* uri = g_uri_parse(href->value, G_URI_FLAGS_PARSE_RELAXED, nullptr)) {
+        host = g_strdup(g_uri_get_host(uri) ? g_uri_get_host(uri) : "");
+        g_uri_unref(uri);
+      }
+      const std::string named = host && *host ? std::string(host) : std::string(href->value);
+      _out += " (" + escaped(named) + ")";
+      _space = false;
+    }
   }
 
   LinkAddresses _links;
+  LinkTitles _titles;
+  std::string _linkText;
+  bool _showsText = false;
   std::string _out;
   std::vector<List> _lists;
   int _pre = 0;
@@ -232,12 +294,17 @@ class Writer {
 
 }  // namespace
 
-std::string htmlToPango(std::string_view html, LinkAddresses links) {
+PangoText htmlToPangoText(std::string_view html, LinkAddresses links, LinkTitles titles) {
   GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
-  Writer writer(links);
+  Writer writer(links, titles);
   writer.node(output->document, 0);
   gumbo_destroy_output(&kGumboDefaultOptions, output);
-  return writer.take();
+  const bool shows = writer.showsText();
+  return {writer.take(), shows};
+}
+
+std::string htmlToPango(std::string_view html, LinkAddresses links, LinkTitles titles) {
+  return htmlToPangoText(html, links, titles).markup;
 }
 
 }  // namespace html

@@ -14,10 +14,27 @@ enum class LinkAddresses {
   anyWithScheme,  // every address with a scheme; the label's owner decides what a tap does
 };
 
+// Whether links carry titles (GTK shows a link's title as its tooltip).
+enum class LinkTitles {
+  none,
+  // Each link's target as its title; a link whose text is a web address of another host than its
+  // target's gets " (" + the target's host + ")" after it, so a shown address cannot pass for
+  // the one that opens.
+  targetAndForeignHost,
+};
+
 // Markup for gtk_label_set_markup: text escaped, whitespace collapsed as a browser would, blocks
 // separated by blank lines, list items on lines of their own ("• " or "n. "). Links keep their
 // href as `links` says (the label's "activate-link" hands them on); other anchors show their
 // text alone. Never fails: broken HTML is read the way browsers read it.
-std::string htmlToPango(std::string_view html, LinkAddresses links = LinkAddresses::webAndContact);
+std::string htmlToPango(std::string_view html, LinkAddresses links = LinkAddresses::webAndContact,
+                        LinkTitles titles = LinkTitles::none);
+
+// The same, also saying whether any text shows (other than blanks and no-break spaces).
+struct PangoText {
+  std::string markup;
+  bool showsText = false;
+};
+PangoText htmlToPangoText(std::string_view html, LinkAddresses links, LinkTitles titles);
 
 }  // namespace html

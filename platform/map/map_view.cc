@@ -199,8 +199,10 @@ async::Task<void> MapView::_fetch(TileId tile) {
       bool tooLarge = false;
       loader->signal_size_prepared().connect([&loader, &tooLarge](int w, int h) {
         if (w > kMaxTileEdge || h > kMaxTileEdge) {
+          // 0 × 0 makes the loader fail before it allocates: a small file may announce a huge
+          // picture, which a smaller size would still decode whole and then scale.
           tooLarge = true;
-          loader->set_size(1, 1);
+          loader->set_size(0, 0);
         }
       });
       loader->write(reinterpret_cast<const guint8*>(response.body.data()), response.body.size());

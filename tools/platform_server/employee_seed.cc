@@ -258,6 +258,11 @@ json::object generatedAppointments(const std::string& employeeId, std::int64_t n
             {"edges",
              json::object{{"student",
                            json::object{{"id", id}, {"firstname", firstname}, {"surname", surname}, {"birthday", born}}}}}});
+      // Each student's card shows the identification code of the student's own account (accounts.json).
+      for (auto& entry : attendance) {
+        auto& student = entry.at("edges").at("student").as_object();
+        student["identification_qr_code"] = "WNLW:" + std::string(student.at("id").as_string());
+      }
       courseLessons.push_back(json::object{
           // clang-format off
           {"id", lessonId},

@@ -8,8 +8,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/async/gio_async.h"
 #include "provider/api/api_provider.h"
 #include "provider/api/read_apply.h"
+#include "ui/image/image_codec.h"
 #include "ui/log/logger.h"
 #include "utils/network/dio.h"
 
@@ -41,17 +43,13 @@ std::optional<std::int64_t> employeeKey(const std::optional<std::string>& employ
 }
 
 std::string multipartFilePngFromBytes(const std::string& bytes) {
-  GError* error = nullptr;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  const bool read = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error) &&
-                    gdk_pixbuf_loader_close(loader, &error);
-  GdkPixbuf* image = read ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-  if (!read) gdk_pixbuf_loader_close(loader, nullptr);
-  if (error) g_error_free(error);
+  // Through the capped decoder: a drawn or pad signature that announces a huge picture is
+  // refused from its header.
+  GdkPixbuf* image = ui::decodeImageOnWorker(ui::Bytes(bytes.begin(), bytes.end()));
   gchar* png = nullptr;
   gsize size = 0;
   const bool encoded = image && gdk_pixbuf_save_to_buffer(image, &png, &size, "png", nullptr, nullptr);
-  g_object_unref(loader);
+  if (image) g_object_unref(image);
   if (!encoded) throw std::runtime_error("Failed to decode image from ByteData");
   std::string result(png, size);
   g_free(png);
@@ -236,8 +234,10 @@ async::Task<std::shared_ptr<schemas::File>> ApiProvider::uploadImage(std::string
 }
 
 async::Task<std::shared_ptr<schemas::File>> ApiProvider::uploadImageFromRam(std::string bytes) {
-  // Decoded first, so corrupt bytes fail before any request.
-  const std::string png = multipartFilePngFromBytes(bytes);
+  // Decoded first (on a worker), so corrupt bytes fail before any request.
+  // Named before the await: GCC 12 destroys a capturing lambda made inside a co_await twice.
+  std::function<std::string()> encode = [bytes = std::move(bytes)] { return multipartFilePngFromBytes(bytes); };
+  const std::string png = co_await async::runOnWorker(std::move(encode));
   co_return co_await postUserImage(fileForm("image.png", "application/octet-stream", png));
 }
 

@@ -7,6 +7,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 
+#include <chrono>
 #include <memory>
 
 #include "intl/intl_localizations.h"
@@ -39,8 +40,21 @@ void showFlag(DialogState& s) {
   toolkit::setAccessibleName(*s.eye, tip);
 }
 
+// Shown while the back-off after wrong passwords lasts: a check now would not look at the text,
+// so the right password would be refused as wrong. The field keeps its text for the next try.
+std::string waitText(async::Duration wait) {
+  const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait).count();
+  return intl::IntlLocalizations::i18nPlural("Noch {seconds} Sekunden warten, dann erneut versuchen.",
+                                             {{"seconds", std::to_string(seconds)}}, static_cast<std::int64_t>(seconds));
+}
+
 void submit(std::shared_ptr<DialogState> s) {
   if (s->checking || s->closed) return;
+  if (const auto wait = Exam::passwordWait(); wait.count() > 0) {
+    s->error->set_text(waitText(wait));
+    s->error->show();
+    return;
+  }
   s->checking = true;
   async::spawn([](std::shared_ptr<DialogState> s) -> async::Task<void> {
     const bool right = co_await Exam::checkPassword(s->field->get_text());

@@ -164,7 +164,7 @@ async::Task<void> DataFetcherController::versionCheck() {
 async::Task<void> DataFetcherController::employeeData() {
   auto self = shared_from_this();
   try {
-    co_await _provider.getUser();
+    if (!co_await _userAnswer()) co_return;
     if (!_provider.isEmployee()) co_return;
     async::spawn([](provider::ApiProvider& p) -> async::Task<void> {
       auto courses = running(p.getUserCourses());
@@ -237,6 +237,15 @@ async::Task<void> DataFetcherController::road() {
       if (_updateRequired) co_return;
       _ui.showNoInternet();
     }
+    co_return;
+  }
+
+  // An instructor's account never sends its token to the student routes: the one read of the
+  // user (shared with the employee loads) says whether the account has a student at all.
+  if (co_await _userAnswer() && _provider.isEmployee() && !_provider.user->edges.student) {
+    co_await std::move(languages);
+    if (_updateRequired) co_return;
+    _ui.openHome();
     co_return;
   }
 
@@ -339,6 +348,18 @@ async::Task<void> DataFetcherController::road() {
     _ui.openHome();
   }
   async::spawn(_registerPushToken());
+}
+
+async::Task<bool> DataFetcherController::_userAnswer() {
+  auto self = shared_from_this();
+  if (_userReadStarted) {
+    co_await async::untilFired(_userRead);
+    co_return _userAnswered;
+  }
+  _userReadStarted = true;
+  _userAnswered = !co_await settle(_provider.getUser());
+  _userRead->fire();
+  co_return _userAnswered;
 }
 
 async::Task<bool> DataFetcherController::_isEmployeeAccount() {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/async/main_context.h"
+#include "platform/async/one_shot.h"
 #include "platform/async/task.h"
 #include "screens/sign_in/ticket_exchange.h"
 
@@ -101,6 +102,12 @@ class DataFetcherController : public std::enable_shared_from_this<DataFetcherCon
   async::Task<void> _registerPushToken();
   // Whether the signed-in user is an employee, read from the server.
   async::Task<bool> _isEmployeeAccount();
+  // The start's one read of `user`, whoever asks first (the employee loads or the road): true
+  // when it answered; `_userRead` fires when it has ended.
+  async::Task<bool> _userAnswer();
+  std::shared_ptr<async::OneShot> _userRead = std::make_shared<async::OneShot>();
+  bool _userReadStarted = false;
+  bool _userAnswered = false;
 
   provider::ApiProvider& _provider;
   FetcherServices _services;

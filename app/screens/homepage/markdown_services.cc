@@ -16,6 +16,7 @@
 #include "provider/help/help_notifier.h"
 #include "screens/homepage/home_services.h"
 #include "screens/homepage/settings_tab/help_screens.h"
+#include "screens/homepage/settings_tab/mail_actions.h"
 #include "ui/image/image_codec.h"
 #include "ui/log/logger.h"
 #include "ui/widgets/external_links.h"
@@ -97,14 +98,11 @@ void playVideo(const std::string& title, const std::string& address) {
 }
 
 void openLink(const std::string& link) {
-  auto open = [](const std::string& url, std::function<void(bool)> done) {
-    GError* error = nullptr;
-    const bool opened = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);
-    g_clear_error(&error);
-    done(opened);
-  };
-  ui::launchExternalUrl(link, open, [](const std::string& message) {
+  auto failed = [](const std::string& message) {
     if (auto* navigator = rootNavigator()) tavik::showTavikSnackbar(*navigator, message);
+  };
+  ui::launchExternalUrl(link, failed, [](const std::string& target) {
+    if (auto* navigator = rootNavigator()) settings_tab::copyLinkWithNotice(*navigator, target);
   });
 }
 

@@ -15,6 +15,8 @@
 #include "screens/sign_in/qr_code_codec.h"
 #include "screens/teacher/course_lesson_rules.h"
 #include "screens/teacher/user_card.h"
+#include "platform/async/gio_async.h"
+#include "ui/image/image_codec.h"
 #include "ui/log/logger.h"
 #include "widgets/tavik/image_picker_dialog.h"
 #include "widgets/tavik/material_icons.h"
@@ -42,14 +44,55 @@ const toolkit::Curve& easeInOutCubic() {
 constexpr int kSlideDistance = 96;
 constexpr int kOverlayMargin = 16;
 
+// The picture is shown at most this high.
+constexpr int kShownHeight = 480;
+
 // A picture decoded by GdkPixbuf in the 8-bit RGB(A) form the reader takes.
-qr::GreyPicture greyOf(const Glib::RefPtr<Gdk::Pixbuf>& picture) {
-  if (!picture || picture->get_bits_per_sample() != 8 || picture->get_colorspace() != Gdk::COLORSPACE_RGB) return {};
-  return qr::greyFromRgb(picture->get_pixels(), picture->get_width(), picture->get_height(), picture->get_rowstride(),
-                         picture->get_n_channels());
+qr::GreyPicture greyOf(GdkPixbuf* picture) {
+  if (!picture || gdk_pixbuf_get_bits_per_sample(picture) != 8 || gdk_pixbuf_get_colorspace(picture) != GDK_COLORSPACE_RGB)
+    return {};
+  return qr::greyFromRgb(gdk_pixbuf_read_pixels(picture), gdk_pixbuf_get_width(picture), gdk_pixbuf_get_height(picture),
+                         gdk_pixbuf_get_rowstride(picture), gdk_pixbuf_get_n_channels(picture));
+}
+
+// What a worker read of a picture: its codes and the picture at the size it is shown.
+struct ReadPicture {
+  bool decoded = false;
+  std::vector<std::string> texts;
+  GdkPixbuf* shown = nullptr;  // a new reference, or null
+};
+
+ReadPicture readPictureOnWorker(GdkPixbuf* picture) {
+  ReadPicture read;
+  if (!picture) return read;
+  read.decoded = true;
+  read.texts = qr::decodeQrTexts(greyOf(picture));
+  const int width = gdk_pixbuf_get_width(picture), height = gdk_pixbuf_get_height(picture);
+  const double scale = std::min(1.0, double(kShownHeight) / std::max(1, height));
+  read.shown = scale < 1.0 ? gdk_pixbuf_scale_simple(picture, std::max(1, int(width * scale)),
+                                                     std::max(1, int(height * scale)), GDK_INTERP_BILINEAR)
+                           : GDK_PIXBUF(g_object_ref(picture));
+  return read;
 }
 
 }  // namespace
+
+AttendanceScanResult attendanceScanOf(std::string_view text, const records::List<schemas::CourseLessonStudent>& participants,
+                                      const std::string& lastStudentID, const sign_in::QrCodeCodec& codec) {
+  std::shared_ptr<schemas::CourseLessonStudent> participant;
+  if (!text.empty())
+    for (const auto& each : participants) {
+      const auto& student = each ? each->edges.student : nullptr;
+      if (student && student->identificationQrCode && *student->identificationQrCode == text && !each->studentID.empty()) {
+        participant = each;
+        break;
+      }
+    }
+  if (!participant) participant = scannedParticipant(text, participants, codec);
+  if (!participant) return {AttendanceScan::refused, nullptr};
+  if (participant->studentID == lastStudentID) return {AttendanceScan::repeated, participant};
+  return {AttendanceScan::marked, participant};
+}
 
 CourseLessonAttendanceScanner::CourseLessonAttendanceScanner(records::List<schemas::CourseLessonStudent> participants,
                                                              Scan scan, std::shared_ptr<tavik::ImagePicker> picker)
@@ -134,42 +177,71 @@ void CourseLessonAttendanceScanner::_showRecognised() {
   _slide->forward();
 }
 
-std::size_t CourseLessonAttendanceScanner::scanPicture(const Glib::RefPtr<Gdk::Pixbuf>& picture) {
-  if (!picture) return 0;
-  // Shown at most 480 high, the whole picture.
-  const double scale = std::min(1.0, 480.0 / std::max(1, picture->get_height()));
-  _picture.set(scale < 1.0 ? picture->scale_simple(std::max(1, int(picture->get_width() * scale)),
-                                                   std::max(1, int(picture->get_height() * scale)), Gdk::INTERP_BILINEAR)
-                           : picture);
-  const auto texts = qr::decodeQrTexts(greyOf(picture));
-  for (const auto& text : texts) scanText(text);
-  return texts.size();
+void CourseLessonAttendanceScanner::_showPicture(const Glib::RefPtr<Gdk::Pixbuf>& shown) {
+  if (shown) _picture.set(shown);
 }
 
-bool CourseLessonAttendanceScanner::scanFile(const std::string& path) {
-  Glib::RefPtr<Gdk::Pixbuf> picture;
-  try {
-    picture = Gdk::Pixbuf::create_from_file(path);
-  } catch (const Glib::Error& error) {
-    kCourseLessonAttendanceScannerLog.debug("Not a picture: " + std::string(error.what()));
+async::Task<std::size_t> CourseLessonAttendanceScanner::scanPicture(Glib::RefPtr<Gdk::Pixbuf> picture) {
+  if (!picture) co_return 0;
+  const auto alive = _liveness.guard();
+  GdkPixbuf* frame = GDK_PIXBUF(g_object_ref(picture->gobj()));
+  // Named before the await: GCC 12 destroys a capturing lambda made inside a co_await twice.
+  std::function<ReadPicture()> work = [frame] {
+    ReadPicture result = readPictureOnWorker(frame);
+    g_object_unref(frame);
+    return result;
+  };
+  auto read = co_await async::runOnWorker(std::move(work));
+  auto shown = Glib::wrap(read.shown);
+  if (!alive) co_return 0;
+  _showPicture(shown);
+  for (const auto& text : read.texts) scanText(text);
+  co_return read.texts.size();
+}
+
+async::Task<bool> CourseLessonAttendanceScanner::scanFile(std::string path) {
+  const auto alive = _liveness.guard();
+  // Scaled while it is decoded and refused from its header when it is too large; never on the
+  // main thread.
+  std::function<ReadPicture()> work = [path = std::move(path)] {
+    GdkPixbuf* picture = ui::decodeImageFileOnWorker(path, kLongestScannedEdge);
+    ReadPicture result = readPictureOnWorker(picture);
+    if (picture) g_object_unref(picture);
+    return result;
+  };
+  auto read = co_await async::runOnWorker(std::move(work));
+  auto shown = Glib::wrap(read.shown);
+  if (!alive) co_return read.decoded;
+  if (!read.decoded) {
+    kCourseLessonAttendanceScannerLog.debug("Not a picture, or too large to read");
     tavik::showTavikSnackbar(*this, intl::intl("Kein QR-Code im Bild gefunden."));
-    return false;
+    co_return false;
   }
-  if (scanPicture(picture) == 0) tavik::showTavikSnackbar(*this, intl::intl("Kein QR-Code im Bild gefunden."));
-  return true;
+  _showPicture(shown);
+  for (const auto& text : read.texts) scanText(text);
+  if (read.texts.empty()) tavik::showTavikSnackbar(*this, intl::intl("Kein QR-Code im Bild gefunden."));
+  co_return true;
 }
 
 void CourseLessonAttendanceScanner::scanText(const std::string& text) {
-  const auto participant = scannedParticipant(text, _participants, sign_in::QrCodeCodec::studentId());
-  if (!participant) {
+  const auto result = attendanceScanOf(text, _participants, _lastStudentID, sign_in::QrCodeCodec::studentId());
+  _lastScanned = text;
+  if (result.outcome == AttendanceScan::refused) {
     // Only the lesson's own students are marked: a card of someone else, or any other code, is
-    // refused (a code is easily copied, so the lesson's list decides).
+    // refused (a code is easily copied, so the lesson's list decides), and the card of the
+    // student before must not stand above the refusal as if it were this one's.
+    _lastStudentID.clear();
+    if (_recognised) {
+      _recognised = nullptr;
+      _showRecognised();
+    }
     tavik::showTavikSnackbar(*this, intl::intl("Dieser QR-Code gehört zu keinem Schüler dieser Kursstunde."));
     return;
   }
   // A feed shows the same card in many frames: it counts once until another one is read.
-  if (text == _lastScanned) return;
-  _lastScanned = text;
+  if (result.outcome == AttendanceScan::repeated) return;
+  const auto& participant = result.participant;
+  _lastStudentID = participant->studentID;
   _recognised = participant->edges.student;
   if (!_recognised) {
     _recognised = std::make_shared<schemas::Student>();
@@ -183,7 +255,7 @@ void CourseLessonAttendanceScanner::chooseFile() {
   async::spawn([](CourseLessonAttendanceScanner* self, async::LivenessGuard alive) -> async::Task<void> {
     auto picker = self->_picker;
     auto file = co_await picker->pick(tavik::ImageSource::gallery, *self);
-    if (alive && file) self->scanFile(*file);
+    if (alive && file) co_await self->scanFile(*file);
   }(this, _liveness.guard()));
 }
 

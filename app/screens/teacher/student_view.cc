@@ -2,6 +2,7 @@
 
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
+#include <gtkmm/clipboard.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/image.h>
 #include <glibmm/markup.h>
@@ -31,6 +32,7 @@
 #include "widgets/tavik/image_picker_dialog.h"
 #include "widgets/tavik/material_icons.h"
 #include "widgets/tavik/simple_app_bar.h"
+#include "widgets/tavik/tavik_snack_bar.h"
 
 namespace teacher {
 
@@ -261,9 +263,19 @@ StudentView::StudentView(provider::ApiProvider& provider, std::shared_ptr<schema
                      false, false);
   const std::string phone = student ? record.contactPhone : intl::intl("Keine Telefonnummer");
   const std::string mail = student ? record.contactMail : intl::intl("Keine Email");
-  column->pack_start(*sideBySide(buildIconRow("phone", phone, [phone] { openEmployeeAreaLink("tel:" + phone); }),
-                                 buildIconRow("mail", mail, [mail] { openEmployeeAreaLink("mailto:" + mail); })),
-                     false, false);
+  // The record's values go through the tap rule of server links; what it does not open (or a mail
+  // address that cannot stand in a link) is copied instead.
+  auto copy = [this](const std::string& text) {
+    Gtk::Clipboard::get_for_display(get_display(), GDK_SELECTION_CLIPBOARD)->set_text(text);
+    if (get_mapped()) tavik::showTavikSnackbar(*this, intl::intl("Link kopiert"));
+  };
+  std::function<void()> call, write;
+  if (student) {
+    if (auto link = studentPhoneLink(record.contactPhone)) call = [link = *link, copy] { openEmployeeAreaLink(link, copy); };
+    if (auto link = studentMailLink(record.contactMail)) write = [link = *link, copy] { openEmployeeAreaLink(link, copy); };
+    else if (!record.contactMail.empty()) write = [mail, copy] { copy(mail); };
+  }
+  column->pack_start(*sideBySide(buildIconRow("phone", phone, call), buildIconRow("mail", mail, write)), false, false);
   if (auto address = studentAddress(record))
     column->pack_start(*buildIconRow("place", *address,
                                      [link = addressSearchLink(*address)] { openEmployeeAreaLink(link); }),

@@ -1,6 +1,5 @@
 #include "screens/teacher/student_view_rules.h"
 
-#include <gio/gio.h>
 #include <glib.h>
 #include <glibmm/datetime.h>
 
@@ -38,15 +37,20 @@ std::string contentServerUrl(const std::string& cdnPath, const EmployeeAreaSetti
   return settings.contentServerAddress + "/" + cdnPath;
 }
 
-void openEmployeeAreaLink(const std::string& link) {
+void openEmployeeAreaLink(const std::string& link, const std::function<void(const std::string&)>& copy) {
   static const ui::Logger log("employee_area");
-  auto open = [](const std::string& url, std::function<void(bool)> done) {
-    GError* error = nullptr;
-    const bool opened = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);
-    g_clear_error(&error);
-    done(opened);
-  };
-  ui::launchExternalUrl(link, open, [](const std::string& message) { log.debug(message); });
+  ui::launchExternalUrl(
+      link, [](const std::string& message) { log.debug(message); }, copy);
+}
+
+std::optional<std::string> studentPhoneLink(const std::string& phone) {
+  if (phone.empty()) return std::nullopt;
+  return "tel:" + phone;
+}
+
+std::optional<std::string> studentMailLink(const std::string& mail) {
+  if (mail.empty() || !ui::isSafeMailAddress(mail)) return std::nullopt;
+  return "mailto:" + mail;
 }
 
 std::optional<std::string> studentAddress(const schemas::Student& student) {

@@ -3,6 +3,7 @@
 // education path.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,9 +30,16 @@ const EmployeeAreaSettings& employeeAreaSettings();
 // address is taken as it stands, since the platform's paths come in either form.
 std::string contentServerUrl(const std::string& cdnPath, const EmployeeAreaSettings& settings = employeeAreaSettings());
 
-// Hands a link to the desktop (web, mail and phone links only); a link that does not open is
-// logged at debug level.
-void openEmployeeAreaLink(const std::string& link);
+// Hands a link to the desktop by the tap rule of links from server data (ui::linkTapFor): web,
+// phone and plain mail links open, a link that does not open is logged at debug level, and any
+// other link goes to `copy` (nothing without one).
+void openEmployeeAreaLink(const std::string& link, const std::function<void(const std::string&)>& copy = nullptr);
+
+// The links of a student's phone and mail rows: none for an empty value, and none for an
+// address that cannot stand after "mailto:" as it is (ui::isSafeMailAddress), so that no
+// record's text adds parameters such as "attach" to the mail.
+std::optional<std::string> studentPhoneLink(const std::string& phone);
+std::optional<std::string> studentMailLink(const std::string& mail);
 
 // "street apartment, postalCode city", of the parts that are set; none without street, city
 // and postal code.

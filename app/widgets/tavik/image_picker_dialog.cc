@@ -37,6 +37,7 @@ class DesktopPicker : public ImagePicker {
     if (window) chooser->set_transient_for(*window);
     auto pictures = Gtk::FileFilter::create();
     pictures->add_pixbuf_formats();
+    pictures->set_name(intl::intl("Bilder"));  // the chooser lists it by name
     chooser->add_filter(pictures);
     auto done = std::make_shared<async::OneShot>();
     auto answer = std::make_shared<int>(Gtk::RESPONSE_CANCEL);

@@ -1,6 +1,8 @@
 #include "ui/image/image_codec.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/async/gio_async.h"
@@ -9,33 +11,78 @@ namespace ui {
 
 namespace {
 
+struct Sizing {
+  int longestEdge = 0;
+  bool tooLarge = false;
+};
+
 // Told the size from the header before the loader allocates the picture: asking for 0 × 0
-// makes the loader fail instead of decoding.
-void refuseOversized(GdkPixbufLoader* loader, int width, int height, gpointer tooLarge) {
-  if (static_cast<std::int64_t>(width) * height <= kMaxImagePixels) return;
-  *static_cast<bool*>(tooLarge) = true;
-  gdk_pixbuf_loader_set_size(loader, 0, 0);
+// makes the loader fail instead of decoding; a picture within the cap may be asked smaller.
+void sizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+  auto* sizing = static_cast<Sizing*>(data);
+  if (width <= 0 || height <= 0 || static_cast<std::int64_t>(width) * height > kMaxImagePixels) {
+    sizing->tooLarge = true;
+    gdk_pixbuf_loader_set_size(loader, 0, 0);
+    return;
+  }
+  const int longest = std::max(width, height);
+  if (sizing->longestEdge <= 0 || longest <= sizing->longestEdge) return;
+  const double scale = static_cast<double>(sizing->longestEdge) / longest;
+  gdk_pixbuf_loader_set_size(loader, std::max(1, static_cast<int>(width * scale)),
+                             std::max(1, static_cast<int>(height * scale)));
 }
 
-}  // namespace
+std::atomic<std::size_t> mainThreadDecodes{0};
 
-GdkPixbuf* decodeImageOnWorker(const Bytes& data) {
-  if (data.empty()) return nullptr;
+// Feeds a loader piece by piece from `next` (which fills a piece and says how much it filled,
+// 0 at the end), so that a refused picture stops the reading and feeding too.
+template <typename Next>
+GdkPixbuf* decodeInPieces(int longestEdge, Next next) {
+  if (g_main_context_is_owner(g_main_context_default())) ++mainThreadDecodes;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();  // picks the format from the bytes
-  bool tooLarge = false;
-  g_signal_connect(loader, "size-prepared", G_CALLBACK(refuseOversized), &tooLarge);
+  Sizing sizing{longestEdge};
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(sizePrepared), &sizing);
   GError* error = nullptr;
   bool ok = true;
-  // In pieces, so that a refused picture stops the feeding too.
+  bool any = false;
   constexpr size_t kPiece = 64 * 1024;
-  for (size_t at = 0; ok && !tooLarge && at < data.size(); at += kPiece)
-    ok = gdk_pixbuf_loader_write(loader, data.data() + at, std::min(kPiece, data.size() - at), &error);
+  std::vector<std::uint8_t> piece(kPiece);
+  while (ok && !sizing.tooLarge) {
+    const size_t filled = next(piece.data(), kPiece);
+    if (filled == 0) break;
+    any = true;
+    ok = gdk_pixbuf_loader_write(loader, piece.data(), filled, &error);
+  }
   if (error) g_clear_error(&error);
-  ok = gdk_pixbuf_loader_close(loader, &error) && ok && !tooLarge;
+  ok = gdk_pixbuf_loader_close(loader, &error) && ok && any && !sizing.tooLarge;
   if (error) g_error_free(error);
   GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
   if (pixbuf) g_object_ref(pixbuf);
   g_object_unref(loader);
+  return pixbuf;
+}
+
+}  // namespace
+
+std::size_t decodesOnMainThread() { return mainThreadDecodes.load(); }
+
+GdkPixbuf* decodeImageOnWorker(const Bytes& data, int longestEdge) {
+  if (data.empty()) return nullptr;
+  size_t at = 0;
+  return decodeInPieces(longestEdge, [&](std::uint8_t* piece, size_t size) {
+    const size_t n = std::min(size, data.size() - at);
+    std::memcpy(piece, data.data() + at, n);
+    at += n;
+    return n;
+  });
+}
+
+GdkPixbuf* decodeImageFileOnWorker(const std::string& path, int longestEdge) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return nullptr;
+  GdkPixbuf* pixbuf = decodeInPieces(longestEdge,
+                                     [file](std::uint8_t* piece, size_t size) { return std::fread(piece, 1, size, file); });
+  std::fclose(file);
   return pixbuf;
 }
 
@@ -80,6 +127,18 @@ async::Task<Glib::RefPtr<Gdk::Pixbuf>> decodeImageFromData(Bytes data) {
   auto decode = [data = std::move(data)] { return decodeImageOnWorker(data); };
   GdkPixbuf* pixbuf = co_await async::runOnWorker(std::move(decode));
   co_return Glib::wrap(pixbuf);  // takes the reference
+}
+
+async::Task<Glib::RefPtr<Gdk::Pixbuf>> decodeImageFromData(Bytes data, int longestEdge) {
+  auto decode = [data = std::move(data), longestEdge] { return decodeImageOnWorker(data, longestEdge); };
+  GdkPixbuf* pixbuf = co_await async::runOnWorker(std::move(decode));
+  co_return Glib::wrap(pixbuf);
+}
+
+async::Task<Glib::RefPtr<Gdk::Pixbuf>> decodeImageFile(std::string path, int longestEdge) {
+  auto decode = [path = std::move(path), longestEdge] { return decodeImageFileOnWorker(path, longestEdge); };
+  GdkPixbuf* pixbuf = co_await async::runOnWorker(std::move(decode));
+  co_return Glib::wrap(pixbuf);
 }
 
 async::Task<std::optional<Bytes>> cropTransparentSpace(Bytes data) {

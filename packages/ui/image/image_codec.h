@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/async/task.h"
@@ -22,12 +23,24 @@ inline constexpr std::int64_t kMaxImagePixels = 50'000'000;
 // from its header, before its pixels are decoded).
 async::Task<Glib::RefPtr<Gdk::Pixbuf>> decodeImageFromData(Bytes data);
 
+// The same, scaled down while it is decoded so that its long edge has at most `longestEdge`
+// pixels (the aspect ratio kept; a smaller picture stays as it is). The pixel cap applies to the
+// picture's own size, from its header: a huge picture is refused, not scaled.
+async::Task<Glib::RefPtr<Gdk::Pixbuf>> decodeImageFromData(Bytes data, int longestEdge);
+// A picture file, read and decoded on a worker thread, scaled as above; nothing when it cannot
+// be read or decoded, or is too large.
+async::Task<Glib::RefPtr<Gdk::Pixbuf>> decodeImageFile(std::string path, int longestEdge);
+
 // The picture cropped to the box of pixels that differ from its top-left pixel in any channel,
 // as PNG. Nothing when it cannot be decoded or no pixel differs.
 async::Task<std::optional<Bytes>> cropTransparentSpace(Bytes data);
 
 // The blocking steps, for the worker (and for tests of the pixel rule).
-GdkPixbuf* decodeImageOnWorker(const Bytes& data);  // new reference or null
+GdkPixbuf* decodeImageOnWorker(const Bytes& data, int longestEdge = 0);  // new reference or null; 0: unscaled
+GdkPixbuf* decodeImageFileOnWorker(const std::string& path, int longestEdge = 0);
+// Whether a decode ran on the main thread since the count was reset (for tests: no picture road
+// decodes there).
+std::size_t decodesOnMainThread();
 std::optional<Bytes> cropTransparentSpaceOnWorker(const Bytes& data);
 
 }  // namespace ui

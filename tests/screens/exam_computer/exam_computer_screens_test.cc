@@ -129,10 +129,14 @@ TEST_F(ExamComputerScreens, thePasswordGuardsTheSettingsThePowerButtonAndTheWind
   EXPECT_TRUE(entry("Passwort").get_visibility());
   EXPECT_TRUE(h->tryFind("Passwort verbergen"));
   h->screenshot("01-wrong-password");
-  // Right at once is still refused: a wrong password makes the next one wait a second.
+  // Right at once is still refused: a wrong password makes the next one wait a second, and the
+  // dialog says so (not "Falsches Passwort") and keeps the text.
   entry("Passwort").set_text("demo-admin");
   h->click("Weiter");
-  h->waitForFrame(10);
+  ASSERT_TRUE(waitFor(
+      intl::IntlLocalizations::i18nPlural("Noch {seconds} Sekunden warten, dann erneut versuchen.", {{"seconds", "1"}}, 1)));
+  EXPECT_FALSE(showsText(h->window(), "Falsches Passwort"));
+  EXPECT_EQ(entry("Passwort").get_text(), "demo-admin");
   EXPECT_EQ(openDialogs(), 1u);
   clock.advance(std::chrono::seconds(1));
   h->click("Weiter");

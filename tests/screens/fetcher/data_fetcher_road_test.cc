@@ -5,6 +5,8 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -103,7 +105,9 @@ class DataFetcherRoad : public ::testing::Test {
 
   // Runs the road of `each` and returns what the Ui was told.
   std::vector<std::string> drive(const Case& each, int& cleared) {
-    server.setHandler([&each](SoupServerMessage* message, const testing_http::SeenRequest& seen) {
+    asked.clear();
+    server.setHandler([&each, this](SoupServerMessage* message, const testing_http::SeenRequest& seen) {
+      asked.push_back(seen.path);
       auto found = each.answers.find(seen.path);
       if (found == each.answers.end()) testing_http::reply(message, 404, "{}");
       else testing_http::reply(message, found->second.status, found->second.body);
@@ -145,6 +149,7 @@ class DataFetcherRoad : public ::testing::Test {
       [](SoupServerMessage* message, const testing_http::SeenRequest&) { testing_http::reply(message, 404, "{}"); }};
   async::ManualClock clock;
   std::vector<std::unique_ptr<provider::ApiProvider>> providers;
+  std::vector<std::string> asked;  // the paths the server was asked, in order
 };
 
 TEST_F(DataFetcherRoad, eachStartLeadsWhereItsAnswersSay) {
@@ -197,6 +202,23 @@ TEST_F(DataFetcherRoad, eachStartLeadsWhereItsAnswersSay) {
     EXPECT_EQ(drive(each, cleared), each.calls);
     EXPECT_EQ(cleared, each.cleared);
   }
+}
+
+TEST_F(DataFetcherRoad, anInstructorsTokenNeverGoesToTheStudentRoutes) {
+  Case instructor{.name = "an instructor's account",
+                  .answers = with(with(kSignedInStudent, "/v2/student", {403, "{}"}), "/user",
+                                  {200, R"({"id":"u1","edges":{"employee":{"id":"e1","firstname":"Maria"}}})"}),
+                  .calls = {"home"}};
+  int cleared = 0;
+  EXPECT_EQ(drive(instructor, cleared), instructor.calls);
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "/user"), asked.end());
+  for (const auto& path : asked) EXPECT_NE(path.rfind("/v2/student", 0), 0u) << path;
+  // A student's account (both edges, or the student's alone) still loads its student.
+  Case both = instructor;
+  both.answers = with(kSignedInStudent, "/user",
+                      {200, R"({"id":"u2","edges":{"employee":{"id":"e1"},"student":{"id":"stu-anna"}}})"});
+  EXPECT_EQ(drive(both, cleared), both.calls);
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "/v2/student"), asked.end());
 }
 
 }  // namespace

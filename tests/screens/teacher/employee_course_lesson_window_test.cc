@@ -213,14 +213,15 @@ TEST_P(EmployeeCourseLesson, anInstructorMarksPresenceByHandAndByAScannedCard) {
   h->waitForFrame(60);  // the card has slid in
   shot("scanned");
 
-  // The same card again counts once; a card of a student outside the lesson is refused.
-  ASSERT_TRUE(scanner->scanFile(card));
+  // The same card again counts once; a card of a student outside the lesson is refused, and
+  // Lukas' card does not stay above the refusal.
+  ASSERT_TRUE(async::runUntilDone(scanner->scanFile(card)));
   const auto jana = (state->dir() / "jana-card.png").string();
   writeCardPicture(sign_in::QrCodeCodec::studentId().encode("stu-jana"), jana);
-  ASSERT_TRUE(scanner->scanFile(jana));
+  ASSERT_TRUE(async::runUntilDone(scanner->scanFile(jana)));
   ASSERT_TRUE(h->waitUntil([&] { return !host.currentSnackBarText().empty(); }));
   EXPECT_EQ(host.currentSnackBarText(), intl::intl("Dieser QR-Code gehört zu keinem Schüler dieser Kursstunde."));
-  EXPECT_EQ(scanner->recognised()->id, "stu-lukas");
+  EXPECT_FALSE(scanner->recognised());
   h->waitForFrame(20);
   EXPECT_EQ(server.counters().at("requests").at("putEmployeeCourseLessonStudent").as_int64(), 3);
   shot("card-refused");
@@ -237,12 +238,12 @@ TEST_P(EmployeeCourseLesson, anInstructorMarksPresenceByHandAndByAScannedCard) {
   const std::string noCode = intl::intl("Kein QR-Code im Bild gefunden.");
   for (const auto& file : {blank, text}) {
     host.hideCurrentSnackBar();
-    EXPECT_EQ(scanner->scanFile(file), file == blank);
+    EXPECT_EQ(async::runUntilDone(scanner->scanFile(file)), file == blank);
     EXPECT_TRUE(h->waitUntil([&] { return host.currentSnackBarText() == noCode; })) << file;
   }
   shot("no-code");
   host.hideCurrentSnackBar();
-  EXPECT_EQ(scanner->recognised()->id, "stu-lukas");
+  EXPECT_FALSE(scanner->recognised());
   EXPECT_EQ(server.counters().at("requests").at("putEmployeeCourseLessonStudent").as_int64(), 3);
 
   // Back on the lesson: Lukas is present, entered by QR code.

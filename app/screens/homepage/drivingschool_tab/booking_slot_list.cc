@@ -77,10 +77,10 @@ class Dot : public Gtk::DrawingArea {
 
 // The rows of the list of days, each drawn by one widget: a card per slot that is worth a widget
 // of its own costs more to build and lay out than a switch of modes can afford.
-constexpr int kHeadingHeight = 41, kCardHeight = 60, kCardGap = 8, kCompactHeight = 42, kRuleHeight = 1;
+constexpr int kHeadingHeight = 41, kSlotCardHeight = 60, kCardGap = 8, kCompactHeight = 42, kRuleHeight = 1;
 constexpr int kToggleTop = 4, kToggleHeight = 34, kRestGap = 8, kCaptionHeight = 30;
 // Rows built beyond the view on each side, so a scroll step finds them ready.
-constexpr int kBuildAhead = 120;
+constexpr int kSlotBuildAhead = 120;
 
 struct SlotRow {
   enum class Kind { heading, card, compact, toggle, caption };
@@ -104,8 +104,8 @@ static int layDay(std::vector<SlotRow>& rows, int top, const SlotDay& day, bool 
   y += kHeadingHeight;
   for (std::size_t i = 0; i < split.preferred.size(); ++i) {
     if (i > 0) y += kCardGap;
-    rows.emplace_back(SlotRow::Kind::card, y, kCardHeight, day.day, split.preferred[i]);
-    y += kCardHeight;
+    rows.emplace_back(SlotRow::Kind::card, y, kSlotCardHeight, day.day, split.preferred[i]);
+    y += kSlotCardHeight;
   }
   if (split.rest.empty()) return y;
   if (caption) {
@@ -399,8 +399,8 @@ class SlotRows : public Gtk::Layout {
     const auto adjustment = _scroller.get_vadjustment();
     int view = static_cast<int>(adjustment->get_page_size());
     if (view <= 1) view = get_screen() ? get_screen()->get_height() : 1080;  // not allocated yet
-    const int top = static_cast<int>(adjustment->get_value()) - offset - kBuildAhead;
-    const int bottom = static_cast<int>(adjustment->get_value()) - offset + view + kBuildAhead;
+    const int top = static_cast<int>(adjustment->get_value()) - offset - kSlotBuildAhead;
+    const int bottom = static_cast<int>(adjustment->get_value()) - offset + view + kSlotBuildAhead;
     const auto first = static_cast<std::size_t>(
         std::partition_point(_rows.begin(), _rows.end(), [&](const SlotRow& row) { return row.y + row.height <= top; }) -
         _rows.begin());

@@ -24,16 +24,6 @@ std::string encodeMailLinkValue(std::string_view text) {
   return out;
 }
 
-bool isSafeMailAddress(std::string_view address) {
-  // The characters of an address's local part and domain (RFC 5322 atoms, dots and the "@"),
-  // none of which a mail link reads as the start of a parameter.
-  static constexpr std::string_view extra = "!$'*+-/=^_`{|}~.@";
-  return std::all_of(address.begin(), address.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           extra.find(c) != std::string_view::npos;
-  });
-}
-
 std::optional<std::string> mailtoLink(std::string_view address, std::string_view encodedSubject,
                                       std::string_view encodedBody) {
   if (!isSafeMailAddress(address)) return std::nullopt;

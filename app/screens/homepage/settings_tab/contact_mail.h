@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "models/models/account.h"
+#include "ui/widgets/external_links.h"
 
 namespace provider {
 class ApiProvider;
@@ -27,7 +28,7 @@ std::string encodeMailLinkValue(std::string_view text);
 
 // A mail address that can stand before "?subject=" without changing the link's parameters: the
 // empty text (no recipient) or letters, digits and the other characters of an address.
-bool isSafeMailAddress(std::string_view address);
+using ui::isSafeMailAddress;
 
 // "mailto:" + address + "?subject=" + subject + "&body=" + body, subject and body already
 // encoded; none for an address that fails isSafeMailAddress.

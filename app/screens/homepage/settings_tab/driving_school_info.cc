@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "flavors/whitelabel.h"
-#include "platform/html/html_plain_text.h"
+#include "platform/html/server_html.h"
 #include "screens/homepage/drivingschool_tab/driving_school_tabs.h"
 #include "ui/log/logger.h"
 #include "ui/widgets/external_links.h"
@@ -146,7 +146,11 @@ DrivingSchoolInfoValues drivingSchoolInfoValues(const models::V2DrivingSchool* s
     std::string html = *school->openingTimes;
     const auto first = html.find_first_not_of(" \t\n\r");
     html = first == std::string::npos ? std::string() : html.substr(first, html.find_last_not_of(" \t\n\r") - first + 1);
-    if (!html.empty() && !html::htmlToPlainText(html).empty()) v.openingTimesHtml = html;
+    // A cut text shows at least its cut mark: what stands beyond the cut is not lost silently.
+    if (!html.empty()) {
+      const auto shown = html::serverHtml(html);
+      if (shown->showsText || shown->cut) v.openingTimesHtml = html;
+    }
   }
   v.phone = school->contactPhone;
   v.whatsApp = school->contactWhatsApp;

@@ -11,7 +11,7 @@
 #include "frame/data_provider.h"
 #include "frame/appearance.h"
 #include "intl/intl_localizations.h"
-#include "platform/html/html_to_pango.h"
+#include "platform/html/server_html.h"
 #include "platform/http/http_client.h"
 #include "platform/toolkit/accessibility.h"
 #include "provider/api/api_provider.h"
@@ -201,8 +201,9 @@ Gtk::Widget* DrivingSchoolInfoScreen::_build() {
   if (v.openingTimesHtml) {
     column->pack_start(*sectionTitle(intl::intl("Öffnungszeiten"), brand), false, false);
     auto* times = Gtk::manage(new Gtk::Label());
-    // The school's HTML through the allow-list: formatting, breaks and links only.
-    times->set_markup("<span size=\"large\">" + html::htmlToPango(*v.openingTimesHtml) + "</span>");
+    // The school's HTML through the server-HTML entry: cut, converted once per text, formatting,
+    // breaks and links only.
+    times->set_markup("<span size=\"large\">" + html::serverHtml(*v.openingTimesHtml)->markup + "</span>");
     times->set_line_wrap(true);
     times->set_xalign(0);
     times->set_margin_start(16);

@@ -12,7 +12,7 @@ class Widget;
 
 namespace homepage::settings_tab {
 
-// How the desktop opens a link; true when a program took it. The program's default asks GIO.
+// How the desktop opens a link; true when a program took it: the kit's desktopLinkOpener.
 using LinkOpener = std::function<bool(const std::string& link)>;
 LinkOpener& linkOpener();
 
@@ -21,9 +21,12 @@ LinkOpener& linkOpener();
 void openPreparedMail(Gtk::Widget& context, const std::optional<std::string>& link, const std::string& address,
                       const std::string& notice);
 
-// An outside link by the external-link rule ("https://" added where no scheme is given); a
-// failure shows "Konnte … nicht öffnen." while `context` is shown.
+// An outside link by the external-link rule ("https://" added where no scheme is given) and the
+// tap rule of links from server data (ui::linkTapFor): a failure shows "Konnte … nicht öffnen."
+// while `context` is shown, a link the rule does not open is copied with "Link kopiert".
 void openExternalLink(Gtk::Widget& context, const std::string& link);
+// Puts `link` on the clipboard and shows "Link kopiert" while `context` is shown.
+void copyLinkWithNotice(Gtk::Widget& context, const std::string& link);
 
 // Puts `text` on the clipboard of `context`'s display.
 void copyToClipboard(Gtk::Widget& context, const std::string& text);

@@ -1,14 +1,11 @@
 #include "widgets/mydrivingschool/L17/signature_card.h"
 
-#include <gdkmm/pixbufloader.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/navigator.h"
-#include "provider/api/signature_image_cache.h"
-#include "ui/log/logger.h"
 #include "ui/widgets/page_routes.h"
 #include "widgets/tavik/simple_app_bar.h"
 
@@ -20,24 +17,6 @@ constexpr int kPictureHeight = 120;
 constexpr std::uint32_t kInk = 0xFF000000;
 constexpr double kPenWidth = 5;
 
-async::Task<std::optional<std::string>> loadFromSignatureStore(std::string url) {
-  auto bytes = co_await provider::SignatureImageCache::instance().load(std::move(url));
-  if (!bytes) co_return std::nullopt;
-  co_return std::string(bytes->begin(), bytes->end());
-}
-
-Glib::RefPtr<Gdk::Pixbuf> decode(const std::string& bytes) {
-  try {
-    auto loader = Gdk::PixbufLoader::create();
-    loader->write(reinterpret_cast<const guint8*>(bytes.data()), bytes.size());
-    loader->close();
-    return loader->get_pixbuf();
-  } catch (const Glib::Error& error) {
-    ui::Logger().debug("signature picture not readable: " + std::string(error.what()));
-    return {};
-  }
-}
-
 }  // namespace
 
 std::string signatureTitle(const std::string& firstname, const std::string& surname) {
@@ -45,7 +24,6 @@ std::string signatureTitle(const std::string& firstname, const std::string& surn
 }
 
 SignatureCardWrapperLegacy::SignatureCardWrapperLegacy(SignatureCardOptions options) : _options(std::move(options)) {
-  if (!_options.loadImage) _options.loadImage = loadFromSignatureStore;
   get_style_context()->add_class("card");
   set_relief(Gtk::RELIEF_NONE);
   const std::string title = signatureTitle(_options.firstname, _options.surname);
@@ -53,8 +31,13 @@ SignatureCardWrapperLegacy::SignatureCardWrapperLegacy(SignatureCardOptions opti
   heading->set_xalign(0);
   heading->get_style_context()->add_class("heading");
   _column.pack_start(*heading, false, false);
-  _picture.set_size_request(-1, kPictureHeight);
-  _column.pack_start(_picture, false, false);
+  StoredSignatureImageOptions picture;
+  picture.load = _options.loadImage;  // the signature store unless given
+  picture.height = kPictureHeight;
+  const std::string url = _options.signature ? _options.signature->url : std::string();
+  _picture = Gtk::make_managed<StoredSignatureImage>(url, picture);
+  _picture->set_size_request(-1, kPictureHeight);
+  _column.pack_start(*_picture, false, false);
   _column.set_border_width(16);
   add(_column);
   toolkit::setAccessibleName(*this, title);
@@ -65,21 +48,6 @@ SignatureCardWrapperLegacy::SignatureCardWrapperLegacy(SignatureCardOptions opti
     async::spawn(_openPadOrDrawingPage());
   });
   show_all();
-  if (_options.signature && !_options.signature->url.empty()) async::spawn(_loadSignature(_options.signature->url));
-}
-
-async::Task<void> SignatureCardWrapperLegacy::_loadSignature(std::string url) {
-  const auto alive = _liveness.guard();
-  auto loader = _options.loadImage;
-  auto bytes = co_await loader(std::move(url));
-  if (!alive || !bytes) co_return;
-  auto pixbuf = decode(*bytes);
-  if (!pixbuf) co_return;
-  // Scaled into the picture's height, keeping the aspect ratio.
-  const int height = std::min(kPictureHeight, pixbuf->get_height());
-  const int width = std::max(1, pixbuf->get_width() * height / std::max(1, pixbuf->get_height()));
-  _picture.set(pixbuf->scale_simple(width, std::max(1, height), Gdk::INTERP_BILINEAR));
-  _shown = true;
 }
 
 namespace {

@@ -1,5 +1,5 @@
 // The signature section of the lesson pages: a card "Unterschrift von {firstname} {surname}"
-// with the current signature's picture; a tap opens the full-screen drawing page of the same
+// with the current signature's picture (a StoredSignatureImage); a tap opens the full-screen drawing page of the same
 // title, whose "Speichern" hands the drawing as PNG to the save operation. Where an external
 // signature pad's service answers, the tap opens the pad's page instead, which hands on the
 // pad's picture the same way and still offers the drawing page.
@@ -7,7 +7,6 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/image.h>
 
 #include <any>
 #include <functional>
@@ -20,6 +19,7 @@
 #include "platform/async/task.h"
 #include "platform/drawing/drawing_canvas.h"
 #include "widgets/mydrivingschool/L17/signature_pad.h"
+#include "widgets/mydrivingschool/L17/stored_signature_image.h"
 
 namespace mydrivingschool {
 
@@ -54,18 +54,17 @@ class SignatureCardWrapperLegacy : public Gtk::Button {
   explicit SignatureCardWrapperLegacy(SignatureCardOptions options);
 
   // The picture shown: none while the signature loads or when there is none.
-  bool showsSignature() const { return _shown; }
+  bool showsSignature() const { return _picture && _picture->showing() != StoredSignatureImage::Showing::nothing; }
+  const StoredSignatureImage* picture() const { return _picture; }
 
  private:
-  async::Task<void> _loadSignature(std::string url);
   async::Task<void> _openPadOrDrawingPage();
   void _openDrawingPage();
   void _openPadPage();
 
   SignatureCardOptions _options;
   Gtk::Box _column{Gtk::ORIENTATION_VERTICAL, 8};
-  Gtk::Image _picture;
-  bool _shown = false;
+  StoredSignatureImage* _picture = nullptr;
   bool _asking = false;
   async::Liveness _liveness;
 };

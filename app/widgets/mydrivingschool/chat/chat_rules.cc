@@ -7,8 +7,6 @@
 
 #include "flavors/whitelabel.h"
 #include "models/records/errors.h"
-#include "platform/html/html_to_pango.h"
-#include "platform/html/linkify_html.h"
 #include "screens/homepage/drivingschool_tab/student_appointments.h"
 #include "screens/notifications/notifications_service.h"
 #include "ui/format/formats.h"
@@ -25,16 +23,6 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// The end of the longest prefix of at most `limit` bytes that does not split a UTF-8 character.
-std::size_t characterBoundary(std::string_view text, std::size_t limit) {
-  if (text.size() <= limit) return text.size();
-  std::size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return end;
-}
-
 std::string lowerAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out)
@@ -49,63 +37,10 @@ std::optional<std::string> schemeOf(std::string_view target) {
   return lowerAscii(scheme);
 }
 
-// A mailto link that only addresses, names a subject or prefills a body: parameters such as
-// "attach" would let a message choose files for the mail program to send.
-bool isPlainMailLink(std::string_view target) {
-  const auto query = target.find('?');
-  if (query == std::string_view::npos) return true;
-  std::string_view rest = target.substr(query + 1);
-  while (!rest.empty()) {
-    const auto amp = rest.find('&');
-    const std::string_view pair = rest.substr(0, amp);
-    const std::string name = lowerAscii(pair.substr(0, pair.find('=')));
-    if (!name.empty() && name != "subject" && name != "body" && name != "cc" && name != "bcc") return false;
-    if (amp == std::string_view::npos) break;
-    rest = rest.substr(amp + 1);
-  }
-  return true;
-}
-
 std::string twoDigits(int value) {
   char text[8];
   std::snprintf(text, sizeof text, "%02d", value);
   return text;
-}
-
-// Pango lays out a word too long for its line again for every line it breaks off, so a word of
-// thousands of letters takes seconds; a zero-width space every 32 letters lets it break there.
-// Text between tags only; an entity counts as one letter.
-std::string breakLongWords(const std::string& markup) {
-  constexpr int kLongestRun = 32;
-  std::string out;
-  out.reserve(markup.size() + markup.size() / 16);
-  int run = 0;
-  for (std::size_t i = 0; i < markup.size();) {
-    const char c = markup[i];
-    if (c == '<') {
-      const std::size_t close = markup.find('>', i);
-      const std::size_t end = close == std::string::npos ? markup.size() : close + 1;
-      out.append(markup, i, end - i);
-      i = end;
-      continue;
-    }
-    std::size_t length = 1;
-    if (c == '&') {
-      const std::size_t semicolon = markup.find(';', i);
-      length = semicolon == std::string::npos ? 1 : semicolon + 1 - i;
-    } else if (static_cast<unsigned char>(c) >= 0x80) {
-      while (i + length < markup.size() && (static_cast<unsigned char>(markup[i + length]) & 0xC0) == 0x80) ++length;
-    }
-    const bool blank = c == ' ' || c == '\n' || c == '\t';
-    run = blank ? 0 : run + 1;
-    if (run > kLongestRun) {
-      out += "\u200B";
-      run = 1;
-    }
-    out.append(markup, i, length);
-    i += length;
-  }
-  return out;
 }
 
 }  // namespace
@@ -229,49 +164,11 @@ bool isPushNotForCurrentChat(const notifications::ParsedRemoteMessage& push, con
   return push.sender == chatReceiverId && push.receiver == ownSenderId;
 }
 
-bool looksLikeHtml(std::string_view text) {
-  // One pass: a candidate closes when any ">" follows its first letter, so the last ">" decides.
-  const std::size_t lastClose = text.rfind('>');
-  if (lastClose == std::string_view::npos) return false;
-  for (std::size_t at = text.find('<'); at != std::string_view::npos && at < lastClose; at = text.find('<', at + 1)) {
-    std::size_t letter = at + 1;
-    if (letter < text.size() && text[letter] == '/') ++letter;
-    if (letter < text.size() && isAsciiLetter(text[letter]) && lastClose > letter) return true;
-  }
-  return false;
-}
-
-std::string plainTextAsHtml(std::string_view text) {
-  if (looksLikeHtml(text)) return std::string(text);
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '\n') out += "<br>";
-    else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    else out += c;
-  }
-  return out;
-}
-
 std::string bubbleMarkup(std::string_view text) {
-  std::size_t end = characterBoundary(text, kShownTextLimit);
-  const bool html = looksLikeHtml(text.substr(0, end));
-  const char mark = html ? '<' : '\n';
-  const std::size_t limit = html ? kShownTagLimit : kShownLineLimit;
-  std::size_t seen = 0;
-  for (std::size_t at = text.find(mark); at != std::string_view::npos && at < end; at = text.find(mark, at + 1))
-    if (++seen == limit) {
-      end = at;
-      break;
-    }
-  g_autofree char* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(end));
-  std::string shown(valid);
-  if (end < text.size()) shown += "…";
-  return breakLongWords(html::htmlToPango(html::linkifyHtml(plainTextAsHtml(shown)), html::LinkAddresses::anyWithScheme));
+  html::ServerHtmlOptions options;
+  options.form = html::ServerTextForm::htmlOrPeople;
+  options.links = html::LinkAddresses::anyWithScheme;
+  return html::convertServerHtml(text, options).markup;
 }
 
 std::shared_ptr<const std::string> BubbleMarkupCache::markupFor(const std::string& text) {
@@ -281,16 +178,6 @@ std::shared_ptr<const std::string> BubbleMarkupCache::markupFor(const std::strin
   auto made = std::make_shared<const std::string>(bubbleMarkup(text));
   _markup.emplace(text, made);
   return made;
-}
-
-LinkTap linkTapFor(std::string_view target) {
-  const auto scheme = schemeOf(target);
-  if (!scheme) return LinkTap::nothing;
-  const std::string copy(target);
-  if (!g_uri_is_valid(copy.c_str(), G_URI_FLAGS_PARSE_RELAXED, nullptr)) return LinkTap::nothing;
-  if (*scheme == "http" || *scheme == "https" || *scheme == "tel") return LinkTap::open;
-  if (*scheme == "mailto") return isPlainMailLink(target) ? LinkTap::open : LinkTap::copy;
-  return LinkTap::copy;
 }
 
 LinkTap fileTapFor(std::string_view url) {

@@ -21,6 +21,8 @@
 #include "models/models/education.h"
 #include "models/records/instant.h"
 #include "models/schemas/communication.h"
+#include "platform/html/server_html.h"
+#include "ui/widgets/external_links.h"
 
 namespace notifications {
 struct ParsedRemoteMessage;
@@ -104,21 +106,16 @@ bool isPushNotForCurrentChat(const notifications::ParsedRemoteMessage& push, con
 
 // --- texts and links ---
 
-// Something that looks like an HTML tag: "<", an optional "/", a letter, anything but ">", ">".
-bool looksLikeHtml(std::string_view text);
-// HTML as it stands; plain text with "&", "<" and ">" escaped and line breaks as "<br>".
-std::string plainTextAsHtml(std::string_view text);
+using html::looksLikeHtml;
+using html::plainTextAsHtml;
 
-// Longer texts are cut (at a character boundary) and end in "…": at 8 KiB, at the 200th line
-// break of a plain text and before the 400th tag of an HTML text. A label of more takes long to
-// lay out and stands taller than a window can draw (16 KiB of line breaks made a bubble 46,000
-// pixels high), and the parser's handling of unclosed formatting tags grows with the square of
-// their number (5,000 held the main loop for over a second).
-inline constexpr std::size_t kShownTextLimit = 8 * 1024;
-inline constexpr std::size_t kShownLineLimit = 200;
-inline constexpr std::size_t kShownTagLimit = 400;
-// A message text as label markup: cut as above, made HTML, bare addresses linked, then through the HTML
-// allow-list (links keep any address with a scheme; what a tap may do is `linkTapFor`'s).
+// A message's text as the server-HTML entry shows it (html/server_html.h): cut at 8 KiB, at the
+// 200th line break of a plain text and before the 400th tag of an HTML text, ending in "…" when
+// cut; a text without tags keeps its line breaks, bare addresses become links, and through the
+// HTML allow-list links keep any address with a scheme (what a tap may do is `linkTapFor`'s).
+inline constexpr std::size_t kShownTextLimit = html::kServerTextLimit;
+inline constexpr std::size_t kShownLineLimit = html::kServerLineLimit;
+inline constexpr std::size_t kShownTagLimit = html::kServerTagLimit;
 std::string bubbleMarkup(std::string_view text);
 
 // Markup made once per distinct text for the life of a chat view.
@@ -132,11 +129,9 @@ class BubbleMarkupCache {
   std::size_t _conversions = 0;
 };
 
-enum class LinkTap { nothing, open, copy };
-// A tapped link in a message: nothing without a scheme (or for an address that does not read);
-// opened for http, https, tel and for mailto without parameters beyond subject, body, cc and
-// bcc; copied for every other address, so that outside text never chooses the program that runs.
-LinkTap linkTapFor(std::string_view target);
+// A tapped link in a message: the rule of every link from server data (ui/widgets/external_links.h).
+using ui::LinkTap;
+using ui::linkTapFor;
 // A tapped file: opened only from https addresses, else copied.
 LinkTap fileTapFor(std::string_view url);
 

@@ -174,9 +174,10 @@ TEST(ChatTexts, plainTextAndHtmlBecomeLabelMarkup) {
       {"Das ist <b>fett</b>", "Das ist <b>fett</b>"},
       {"a < b\r\nund c", "a &lt; b\nund c"},
       {"Tom & Jerry > \"Zitat\"", "Tom &amp; Jerry &gt; &quot;Zitat&quot;"},
-      {"Siehe www.wenlow.example.at.", "Siehe <a href=\"https://www.wenlow.example.at\">www.wenlow.example.at</a>."},
+      {"Siehe www.wenlow.example.at.",
+       "Siehe <a href=\"https://www.wenlow.example.at\" title=\"https://www.wenlow.example.at\">www.wenlow.example.at</a>."},
       {"<a href=\"#oben\">oben</a>", "oben"},  // no scheme: text only
-      {"<a href=\"ftp://h/x\">Datei</a>", "<a href=\"ftp://h/x\">Datei</a>"},
+      {"<a href=\"ftp://h/x\">Datei</a>", "<a href=\"ftp://h/x\" title=\"ftp://h/x\">Datei</a>"},
   };
   for (const auto& c : cases) EXPECT_EQ(bubbleMarkup(c.text), c.markup) << c.text;
   EXPECT_TRUE(looksLikeHtml("x <br/> y"));
