@@ -52,9 +52,15 @@ TEST_F(LanguageChange, aChangeTheServerDidNotTakeSwitchesBackUnlessTheQueueKeptI
     std::optional<std::string> secondary;
   } cases[] = {
       {"taken", {}, false, "en", "hr"},
-      {"refused", {{"route", "patchV2StudentLanguage"}, {"status", 400}, {"body", {{"error", "no"}}}}, false, "de",
+      {"refused",
+       {{"route", "patchV2StudentLanguage"}, {"status", 400}, {"body", {{"error", "no"}}}},
+       false,
+       "de",
        std::nullopt},
-      {"server error page", {{"route", "patchV2StudentLanguage"}, {"html", true}, {"status", 503}}, false, "de",
+      {"server error page",
+       {{"route", "patchV2StudentLanguage"}, {"html", true}, {"status", 503}},
+       false,
+       "de",
        std::nullopt},
       {"out of reach, kept by the queue", {}, true, "en", "hr"},
   };

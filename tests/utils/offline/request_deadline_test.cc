@@ -70,7 +70,10 @@ TEST_F(Sync, everyClientGivesARequestUpAtTheConfiguredDeadline) {
          return failureOf(provider.postV2AuthAuthToken(post));
        }},
       {"live voting rounds", [&] { return failureOf(voting.rounds()); }},
-      {"live voting answer", [&] { return failureOf(voting.answer("lv-round-1", {{7, {true, false}}})); }},
+      {"live voting answer",
+       [&] {
+         return failureOf(voting.answer("lv-round-1", {{7, {true, false}}}));
+       }},
       {"synchronisation",
        [&] {
          std::function<async::Task<std::shared_ptr<models::V2Student>>()> call = [&] { return sync.getV2Student(); };
