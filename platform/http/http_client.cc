@@ -19,6 +19,21 @@ async::Task<std::optional<Response>> Interceptor::onError(std::shared_ptr<Reques
 
 namespace {
 
+async::Duration& receiveDeadline() {
+  static async::Duration deadline = std::chrono::seconds(120);
+  return deadline;
+}
+
+}  // namespace
+
+async::Duration defaultReceiveTimeout() { return receiveDeadline(); }
+
+void setDefaultReceiveTimeout(async::Duration timeout) {
+  if (timeout.count() > 0) receiveDeadline() = timeout;
+}
+
+namespace {
+
 // What the signal handlers of one message share with the sending frame.
 struct Exchange {
   SoupMessage* message = nullptr;
@@ -266,7 +281,8 @@ async::Task<Response> Transport::sendOnce(std::shared_ptr<Request> request) {
   g_signal_connect(exchange.message, "wrote-headers", G_CALLBACK(&Exchange::wroteHeaders), &exchange);
   async::Timer receiveTimer(_clock);
   exchange.receiveTimer = &receiveTimer;
-  exchange.receiveTimeout = request->receiveTimeout;
+  exchange.receiveTimeout = request->receiveTimeout.count() > 0 ? async::Duration(request->receiveTimeout)
+                                                                : defaultReceiveTimeout();
   std::shared_ptr<Cancellation> cancellation = request->cancellation;
   if (cancellation && cancellation->cancelled())
     throw RequestFailure(FailureKind::Cancelled, "The request was cancelled.", "cancelled");

@@ -44,6 +44,13 @@ struct TransportOptions {
   int maxRedirects = 10;
 };
 
+// The deadline for the whole answer of every request that sets none of its own, whichever client
+// sends it, so that no request of the process can wait for ever on a server that accepted and
+// never answers. 120 s until the program sets its own; a zero or negative value is ignored.
+// Main thread only.
+async::Duration defaultReceiveTimeout();
+void setDefaultReceiveTimeout(async::Duration timeout);
+
 // Sends requests through one SoupSession with libsoup's default certificate validation.
 // Redirects (301, 302, 303, 307, 308 to http or https) are followed here rather than by libsoup,
 // so that every hop passes the request's `onRedirect` check before it is sent. Compressed answers

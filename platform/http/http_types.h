@@ -73,7 +73,8 @@ struct Request {
   std::optional<CachePolicy> cachePolicy;
   // An answer body above this many bytes fails the request; 0 takes the transport's default.
   std::size_t maxBodyBytes = 0;
-  // Once connected, the longest wait for the whole answer (not its next part); 0: no limit.
+  // Once connected, the longest wait for the whole answer (not its next part); 0: the process's
+  // default deadline (defaultReceiveTimeout).
   std::chrono::microseconds receiveTimeout{0};
   std::shared_ptr<Cancellation> cancellation;
   // Redirects are followed by the transport, one hop at a time. Each hop is a copy of the request

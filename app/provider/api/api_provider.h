@@ -245,6 +245,9 @@ class ApiProvider : public api_base::ApiProviderBase, public offline::SyncHost {
   async::Task<records::List<models::V2Language>> getV2Languages() override;
   // The language of the UI among `languages`, else German, else the first; none for no list.
   std::shared_ptr<models::V2Language> language() const;
+  // Switches the student's and the UI's language at once. When the change fails, it switches back
+  // unless the offline queue kept the request (CustomDioOfflineQueueInterceptor::isQueued on the
+  // failure), which will give the server the new language; the failure reaches the caller either way.
   async::Task<records::List<models::V2QuestionCatalog>> patchV2StudentLanguage(
       std::shared_ptr<models::V2StudentLanguagePatch> request) override;
   // After sign-in, with the UI's language when it is not German.

@@ -14,6 +14,7 @@
 #include "provider/auth/auth_token.h"
 #include "ui/log/logger.h"
 #include "ui/preferences/preference.h"
+#include "utils/network/dio.h"
 
 namespace provider {
 
@@ -208,6 +209,14 @@ std::shared_ptr<models::V2Language> ApiProvider::language() const {
 
 async::Task<records::List<models::V2QuestionCatalog>> ApiProvider::patchV2StudentLanguage(
     std::shared_ptr<models::V2StudentLanguagePatch> request) {
+  // The program switches at once; a change the server did not take and the offline queue did not
+  // keep switches back, so the program never shows a language the server does not hold. A queued
+  // change stays: its replay gives the server the new language.
+  const std::shared_ptr<models::V2Student> changed = student;
+  const std::optional<std::string> formerLanguage = student ? std::optional(student->languageID) : std::nullopt;
+  const std::optional<std::string> formerSecondary = student ? student->secondaryLanguageID : std::nullopt;
+  const std::string formerUi = intl::IntlLocalizations::locale().languageCode;
+  const std::int64_t generation = dataGeneration;
   if (student) {
     student->languageID = request->languageID;
     student->secondaryLanguageID = request->secondaryLanguageID;
@@ -219,8 +228,26 @@ async::Task<records::List<models::V2QuestionCatalog>> ApiProvider::patchV2Studen
   std::function<async::Task<void>(Catalogs)> apply = [this](Catalogs catalogs) {
     return _applyCatalogs(std::move(catalogs), true);
   };
-  auto guardedRead = fetchNotifyListeners<Catalogs>(fetch, apply, Part::learning);
-  co_return co_await std::move(guardedRead);
+  std::exception_ptr failure;
+  try {
+    auto guardedRead = fetchNotifyListeners<Catalogs>(fetch, apply, Part::learning);
+    co_return co_await std::move(guardedRead);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  const bool queued = network::CustomDioOfflineQueueInterceptor::isQueued(failure);
+  // Only the change this call made goes back: not after a sign-out, nor over a later change.
+  if (!queued && dataGeneration == generation && student == changed &&
+      (!student ||
+       (student->languageID == request->languageID && student->secondaryLanguageID == request->secondaryLanguageID))) {
+    if (student && formerLanguage) {
+      student->languageID = *formerLanguage;
+      student->secondaryLanguageID = formerSecondary;
+    }
+    switchUiLanguage(formerLanguage.value_or(formerUi));
+    tellListeners(Part::student);
+  }
+  std::rethrow_exception(failure);
 }
 
 async::Task<void> ApiProvider::patchV2StudentLanguagePreferred(std::string languageCode) {

@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "intl/intl_localizations.h"
@@ -137,8 +138,12 @@ async::Task<std::shared_ptr<models::Leaderboard>> LiveVotingApi::leaderboard(mod
   co_return models::Leaderboard::fromJson(answerObject(answer));
 }
 
+std::size_t optionCount(std::int64_t announced) {
+  return static_cast<std::size_t>(std::clamp<std::int64_t>(announced, 0, kMaxAnswerOptions));
+}
+
 std::vector<bool> flagsOfBits(std::optional<std::int64_t> bits, std::int64_t options) {
-  std::vector<bool> flags(static_cast<std::size_t>(std::max<std::int64_t>(options, 0)), false);
+  std::vector<bool> flags(optionCount(options), false);
   if (!bits) return flags;
   const auto value = static_cast<std::uint64_t>(*bits);
   for (std::size_t i = 0; i < flags.size() && i < 64; ++i) flags[i] = ((value >> i) & 1) != 0;

@@ -92,7 +92,14 @@ class LiveVotingApi {
   std::shared_ptr<network::DioParser> _api;
 };
 
-// The bits of a bit set as one flag per option; options beyond bit 63 are never set.
+// The most options a question is shown and answered with. The server announces each question's
+// count, and it sizes the flags and the boxes: a count from a broken or hostile server must not
+// decide how much the program allocates. More than any catalogue question has.
+inline constexpr std::int64_t kMaxAnswerOptions = 10;
+// The announced count of options within 0 and kMaxAnswerOptions.
+std::size_t optionCount(std::int64_t announced);
+
+// The bits of a bit set as one flag per option, for optionCount(options) options.
 std::vector<bool> flagsOfBits(std::optional<std::int64_t> bits, std::int64_t options);
 
 // The title when it holds more than blanks, else "Live-Voting".

@@ -19,6 +19,7 @@
 #include "ui/log/logger.h"
 #include "ui/preferences/preference.h"
 #include "ui/preferences/secret_availability.h"
+#include "utils/network/dio.h"
 #include "utils/network/image_cache_manager.h"
 #include "utils/offline/offline_store.h"
 
@@ -126,7 +127,10 @@ FetcherServices FetcherServices::standard(provider::ApiProvider& provider) {
     if (!offline::OfflineStore::isAvailable()) co_return false;
     co_return co_await provider.offlineStore().hasUnsyncedData();
   };
-  services.wasQueued = [](std::exception_ptr) { return false; };
+  // The offline queue's own answer: a push token kept for later is no failure to show.
+  services.wasQueued = [](std::exception_ptr failure) {
+    return network::CustomDioOfflineQueueInterceptor::isQueued(failure);
+  };
   services.exchange = sign_in::TicketExchangeServices::of(provider);
   return services;
 }
@@ -276,8 +280,11 @@ async::Task<void> DataFetcherController::road() {
         _ui.openHome();
         co_return;
       }
+      // Every page of the home reads the student: without it the start goes no further, and the
+      // dialog's button tries the road again.
       if (_updateRequired) co_return;
-      _ui.showFailure(failure, false);
+      _ui.showFailure(failure, true);
+      co_return;
     } else {
       std::rethrow_exception(failure);
     }
@@ -309,12 +316,16 @@ async::Task<void> DataFetcherController::road() {
     }
   }(_provider));
 
-  std::vector<async::Task<std::exception_ptr>> five;
-  five.push_back(running(_provider.getV2StudentNotifications()));
-  five.push_back(running(_provider.getV2StudentLogbook()));
-  five.push_back(running(_provider.getV2StudentFeedbackOptionCategories()));
-  five.push_back(running(_provider.getV2StudentLearningResources()));
-  five.push_back(running(_provider.getV2Chats()));
+  struct Load {
+    const char* name;
+    async::Task<std::exception_ptr> task;
+  };
+  std::vector<Load> five;
+  five.push_back({"notifications", running(_provider.getV2StudentNotifications())});
+  five.push_back({"logbook", running(_provider.getV2StudentLogbook())});
+  five.push_back({"feedback categories", running(_provider.getV2StudentFeedbackOptionCategories())});
+  five.push_back({"learning resources", running(_provider.getV2StudentLearningResources())});
+  five.push_back({"chats", running(_provider.getV2Chats())});
 
   auto catalogFailure = co_await std::move(catalogs);
   auto progressFailure = co_await std::move(progress);
@@ -327,7 +338,11 @@ async::Task<void> DataFetcherController::road() {
     }
   }
 
-  std::exception_ptr failure = co_await settle(_provider.questionCalculator.updateQuestionAnswers());
+  // Without the catalogue there is nothing to learn and nothing to keep offline: like the student,
+  // it stops the start (417 said so above already).
+  std::exception_ptr failure;
+  if (catalogFailure && sign_in::failureStatus(catalogFailure) != 417) failure = catalogFailure;
+  if (!failure) failure = co_await settle(_provider.questionCalculator.updateQuestionAnswers());
   if (!failure && _provider.student && _provider.student->insertFakeLearningData)
     failure = co_await settle(insertFakeLearningData(_provider));
   std::optional<async::Task<std::exception_ptr>> previews;
@@ -336,9 +351,14 @@ async::Task<void> DataFetcherController::road() {
                                                         topicPreviewAddresses(_provider.questionCalculator),
                                                         kTopicPreviewLimit));
   }
+  // A list of the five that could not be read stays as it was (empty on a first start) and is
+  // said once over the home page; the program works without any of them.
+  std::exception_ptr listFailure;
   for (auto& each : five) {
-    auto result = co_await std::move(each);
-    if (!failure) failure = result;
+    auto result = co_await std::move(each.task);
+    if (!result) continue;
+    kDataFetcherControllerLog.debug(std::string("The ") + each.name + " could not be loaded");
+    if (!listFailure) listFailure = result;
   }
   if (previews) co_await std::move(*previews);
   if (_updateRequired) co_return;
@@ -346,6 +366,7 @@ async::Task<void> DataFetcherController::road() {
     if (!_noExamModels) _ui.showFailure(failure, true);
   } else {
     _ui.openHome();
+    if (listFailure && !_noExamModels) _ui.showFailure(listFailure, false);
   }
   async::spawn(_registerPushToken());
 }

@@ -39,7 +39,7 @@ RoundBody LiveVotingRoundController::body() const {
 std::vector<bool> LiveVotingRoundController::flagsOf(const models::LiveVotingQuestion& question) const {
   const auto it = _selections.find(question.id);
   if (it != _selections.end()) return it->second;
-  return std::vector<bool>(static_cast<std::size_t>(std::max<std::int64_t>(question.answers, 0)), false);
+  return std::vector<bool>(provider::optionCount(question.answers), false);
 }
 
 std::size_t LiveVotingRoundController::questionIndex() const {

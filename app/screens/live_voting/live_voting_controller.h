@@ -51,7 +51,8 @@ class LiveVotingRoundController : public async::ChangeNotifier {
   const std::shared_ptr<models::StudentRound>& round() const { return _round; }
   const std::optional<provider::LiveVotingException>& loadError() const { return _loadError; }
   const std::map<std::int64_t, std::vector<bool>>& selections() const { return _selections; }
-  // The flags of a question: the chosen ones, or all false.
+  // The flags of a question: the chosen ones, or all false, one per option it has (its announced
+  // count, at most provider::kMaxAnswerOptions).
   std::vector<bool> flagsOf(const models::LiveVotingQuestion& question) const;
   // The shown question, clamped to the round's questions.
   std::size_t questionIndex() const;

@@ -7,6 +7,7 @@
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "provider/api/api_provider.h"
+#include "provider/live_voting/live_voting_api.h"
 #include "screens/question/question_answers.h"
 #include "screens/question/question_screen_preferences.h"
 #include "screens/question/question_screen.h"
@@ -46,7 +47,7 @@ std::shared_ptr<models::V2Question> catalogQuestion(const std::vector<std::share
 std::vector<AnswerText> answerTexts(const models::LiveVotingQuestion& question, const models::V2QuestionContent* primary,
                                     const models::V2QuestionContent* secondary) {
   std::vector<AnswerText> texts;
-  const auto options = static_cast<std::size_t>(std::max<std::int64_t>(question.answers, 0));
+  const std::size_t options = provider::optionCount(question.answers);
   if (!primary) {
     static const char* kLetters[] = {"A", "B", "C", "D"};
     for (std::size_t i = 0; i < options; ++i)

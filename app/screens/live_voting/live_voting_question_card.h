@@ -28,7 +28,7 @@ std::shared_ptr<models::V2Question> catalogQuestion(const std::vector<std::share
 
 // The boxes' texts: "Antwort A" … "Antwort D", then "Antwort 5" on, without a catalogue text;
 // else the content's answers by their original index with the second language's beside them,
-// at most as many as the question has options.
+// at most as many as the question has options (provider::optionCount).
 struct AnswerText {
   std::string text;
   std::optional<std::string> secondLine;

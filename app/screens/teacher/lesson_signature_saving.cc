@@ -1,6 +1,7 @@
 #include "screens/teacher/lesson_signature_saving.h"
 
 #include "ui/image/image_codec.h"
+#include "utils/network/dio_parser.h"
 
 namespace teacher {
 
@@ -11,7 +12,10 @@ async::Task<std::shared_ptr<schemas::Image>> saveLessonSignature(SignatureSaving
     auto cropped = co_await ui::cropTransparentSpace(ui::Bytes(png.begin(), png.end()));
     if (!cropped) co_return nullptr;
     auto file = co_await saving.upload(std::string(cropped->begin(), cropped->end()));
-    if (!file || !file->edges.image) co_return nullptr;
+    // An upload answered without the picture it made saved nothing the lesson could take: a
+    // failure the person is told about, never a quiet nothing.
+    if (!file || !file->edges.image || file->edges.image->id.empty())
+      throw network::ParseTypeError("the upload's answer carries no picture");
     co_await saving.patch(file->edges.image->id);
     signature = std::make_shared<schemas::Image>(*file->edges.image);
     signature->edges.file = file;

@@ -20,8 +20,9 @@ struct SignatureSaving {
   network::FailureReporter report = network::DialogExtension::reporter();
 };
 
-// The new signature, or null: when nothing was drawn, the upload gave no picture, or a step
-// failed (then reported). Only a non-null result may be shown and written into the lesson.
+// The new signature, or null: when nothing was drawn, or a step failed (then reported; an upload
+// answered without its picture is such a failure). Only a non-null result may be shown and
+// written into the lesson.
 async::Task<std::shared_ptr<schemas::Image>> saveLessonSignature(SignatureSaving saving, std::string png);
 
 }  // namespace teacher

@@ -2,7 +2,10 @@
 
 #include <glib.h>
 
+#include <chrono>
 #include <cstdlib>
+
+#include "platform/http/http_client.h"
 
 namespace env {
 
@@ -120,6 +123,9 @@ void loadEnvironmentFromText(std::string_view text) {
     if (end && *end == '\0' && seconds >= 1 && seconds <= 86400)
       v.backgroundReceiveTimeoutSeconds = static_cast<int>(seconds);
   }
+  // Every client of the program sends through the platform's transport, which gives each request
+  // without a deadline of its own this one.
+  http::setDefaultReceiveTimeout(std::chrono::seconds(v.backgroundReceiveTimeoutSeconds));
   values() = std::move(v);
 }
 

@@ -52,10 +52,12 @@ const std::optional<std::string>& debugLicense();
 // one certificate trusted for it; nothing when absent or empty.
 const std::optional<std::string>& signopadCertificateFile();
 
-// BACKGROUND_RECEIVE_TIMEOUT: how many seconds any request (of the application client, the
-// synchronisation and the replay of queued requests) waits for its whole answer once connected
-// before it gives the request up, so that a server that never answers, or answers a byte now and
-// then, cannot hold it. Whole seconds from 1 to 86400; the default also before the file is loaded.
+// BACKGROUND_RECEIVE_TIMEOUT: how many seconds any request of any client of the program (the
+// application client, live voting, the synchronisation, the replay of queued requests, pictures
+// and map tiles) waits for its whole answer once connected before it gives the request up, so
+// that a server that never answers, or answers a byte now and then, cannot hold it. Whole seconds
+// from 1 to 86400; the default also before the file is loaded. Loading the file makes it the
+// transport's default deadline (http::setDefaultReceiveTimeout).
 inline constexpr int kDefaultBackgroundReceiveTimeoutSeconds = 120;
 int backgroundReceiveTimeoutSeconds();
 

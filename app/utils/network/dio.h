@@ -3,6 +3,7 @@
 // write tagging of the offline queue.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,8 +57,9 @@ class CustomDioOfflineQueueInterceptor : public http::Interceptor {
   async::Task<std::optional<http::Response>> onRequest(std::shared_ptr<http::Request> request) override;
   async::Task<std::optional<http::Response>> onError(std::shared_ptr<http::Request> request,
                                                      std::shared_ptr<http::RequestFailure> failure) override;
-  // Whether the failed request is (or was) put into the queue.
+  // Whether the failed request is (or was) put into the queue; false for a failure of another kind.
   static bool isQueued(const http::RequestFailure& failure);
+  static bool isQueued(const std::exception_ptr& failure);
 
  private:
   static async::Task<void> _store(std::string requestId, std::shared_ptr<const http::Request> request);

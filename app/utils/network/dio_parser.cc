@@ -128,10 +128,6 @@ async::Task<http::Response> DioParser::_executeRequest(std::string method, std::
     request->url = withQuery(std::move(url), query);
     request->cachePolicy = options.cachePolicy;
     request->maxBodyBytes = answerSizeLimits().of(options.size);
-    // Unlike the connect-only timing of the original clients, every request also has a deadline
-    // for its whole answer: a server that accepted and never answers, or answers a byte now and
-    // then, must not hold a writer (the environment file's setting).
-    request->receiveTimeout = std::chrono::seconds(env::backgroundReceiveTimeoutSeconds());
     if (const auto* json = std::get_if<boost::json::value>(&data)) {
       request->body = json::write(*json);
       request->bodyContentType = "application/json";

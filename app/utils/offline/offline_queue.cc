@@ -3,12 +3,14 @@
 #include <glib.h>
 
 #include <array>
+#include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/async/timer.h"
 #include "platform/json/json.h"
 #include "ui/log/logger.h"
-#include "utils/env/environment.h"
 #include "utils/network/dio.h"
 #include "utils/network/dio_parser.h"
 #include "utils/offline/offline_store.h"
@@ -38,6 +40,17 @@ std::pair<std::string, boost::json::object> splitQuery(const std::string& url) {
     g_hash_table_unref(params);
   }
   return {url.substr(0, mark), std::move(query)};
+}
+
+// The address as the row keeps it: the path under the API address it went to, so that the replay
+// joins it with the address configured then; an address under none of them stays whole.
+std::string storedPath(const std::string& url) {
+  for (const auto& base : requestStamps().apiEndpoints()) {
+    if (base.empty() || url.rfind(base, 0) != 0) continue;
+    if (base.back() == '/') return url.substr(base.size());
+    if (url.size() > base.size() && url[base.size()] == '/') return url.substr(base.size() + 1);
+  }
+  return url;
 }
 
 // Set on a request once its queue row is written.
@@ -82,6 +95,17 @@ bool CustomDioOfflineQueueInterceptor::isQueued(const http::RequestFailure& fail
   return request && request->flag(kQueuedKey);
 }
 
+bool CustomDioOfflineQueueInterceptor::isQueued(const std::exception_ptr& failure) {
+  if (!failure) return false;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const http::RequestFailure& error) {
+    return isQueued(error);
+  } catch (...) {
+  }
+  return false;
+}
+
 async::Task<std::optional<http::Response>> CustomDioOfflineQueueInterceptor::onError(
     std::shared_ptr<http::Request> request, std::shared_ptr<http::RequestFailure> failure) {
   if (!failure->request()) failure->setRequest(request);
@@ -104,7 +128,8 @@ async::Task<std::optional<http::Response>> CustomDioOfflineQueueInterceptor::onE
 // Fails when the row could not be written.
 async::Task<void> CustomDioOfflineQueueInterceptor::_store(std::string requestId,
                                                            std::shared_ptr<const http::Request> request) {
-  auto [path, query] = splitQuery(request->url);
+  auto [address, query] = splitQuery(request->url);
+  std::string path = storedPath(address);
   ui::Logger().debug("OfflineRequests: saving " + request->method + " " + path + " (" + requestId + ")");
   boost::json::object headers;
   for (const auto& [name, value] : request->headers.fields()) headers[name] = value;
@@ -127,14 +152,21 @@ bool& busy() {
 
 void queueLog(const std::string& text) { ui::Logger().debug("FlushOfflineQueue: " + text); }
 
+// A row's path joined with the current API address; rows of older files hold the whole address.
+std::string replayAddress(const std::string& path, const std::vector<std::string>& bases) {
+  if (path.rfind("http://", 0) == 0 || path.rfind("https://", 0) == 0) return path;
+  if (bases.empty()) throw std::runtime_error("All base paths failed.");
+  std::string base = bases.front();
+  if (!base.empty() && base.back() != '/') base += '/';
+  return base + (!path.empty() && path.front() == '/' ? path.substr(1) : path);
+}
+
 async::Task<void> replay(QueueReplaySettings settings) {
   if (!OfflineStore::isAvailable()) co_return;
   auto& store = settings.store ? *settings.store : OfflineStore::instance();
   auto client = settings.client ? settings.client : network::appDio();
   async::Clock& clock = settings.clock ? *settings.clock : async::defaultClock();
-  const async::Duration receiveTimeout = settings.receiveTimeout.count() > 0
-                                             ? settings.receiveTimeout
-                                             : std::chrono::seconds(env::backgroundReceiveTimeoutSeconds());
+  const std::vector<std::string> bases = network::requestStamps().apiEndpoints();
   const auto rows = co_await store.offlineRequests();
   for (const auto& row : rows) {
     co_await store.recordOfflineRequestAttempt(row.requestId);
@@ -150,7 +182,7 @@ async::Task<void> replay(QueueReplaySettings settings) {
       for (const auto& [key, value] : row.queryParameters)
         if (value.is_string()) query[std::string(key)] = network::QueryValue(std::string(value.get_string()));
         else query[std::string(key)] = network::QueryValue(json::write(value));
-      request->url = network::DioParser::withQuery(row.path, query);
+      request->url = network::DioParser::withQuery(replayAddress(row.path, bases), query);
       for (const auto& [name, value] : row.headers)
         if (value.is_string()) request->headers.set(std::string(name), std::string(value.get_string()));
       request->headers.set("X-Request-ID", row.requestId);
@@ -160,7 +192,7 @@ async::Task<void> replay(QueueReplaySettings settings) {
         request->body = json::write(json::parse(*row.body));
         request->headers.set("Content-Type", "application/json");
       }
-      request->receiveTimeout = receiveTimeout;
+      request->receiveTimeout = settings.receiveTimeout;
       co_await client->send(request);
     } catch (const http::RequestFailure& error) {
       const auto status = error.status();

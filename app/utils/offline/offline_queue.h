@@ -1,5 +1,6 @@
 // The replay of the offline request queue: writes of the application client that failed for
-// want of a server, sent again oldest first with the identifier they were queued with.
+// want of a server, sent again oldest first with the identifier they were queued with, each to
+// its path under the API address configured at the replay.
 #pragma once
 
 #include <memory>
@@ -16,7 +17,7 @@ struct QueueReplaySettings {
   // None: the application client.
   std::shared_ptr<http::HttpClient> client;
   // A request that gets no answer is given up after this, so one hung request cannot hold the
-  // replay for ever; 0 takes the configured background receive time-out.
+  // replay for ever; 0 takes the transport's default (the configured background receive time-out).
   async::Duration receiveTimeout{0};
   async::Clock* clock = nullptr;
   // The store whose queued requests are replayed; none: OfflineStore::instance().

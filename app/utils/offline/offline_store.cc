@@ -214,7 +214,7 @@ Instant OfflineStore::_nowInstant() const { return Instant::utc(_clock->wallNow(
 
 // ---- across tables
 
-async::Task<void> OfflineStore::recordError(SyncEntity entity, std::string key, std::string error) {
+async::Task<void> OfflineStore::recordError(SyncEntity entity, std::string key, std::string error, CountsAsAttempt counts) {
   if (entity == SyncEntity::offlineRequest) {
     co_await recordOfflineRequestAttempt(std::move(key), std::move(error));
     co_return;
@@ -227,8 +227,9 @@ async::Task<void> OfflineStore::recordError(SyncEntity entity, std::string key, 
   }
   const TableDescriptor& table = *syncableTables()[static_cast<std::size_t>(entity)];
   auto db = co_await _db();
-  auto job = [&table, keyValue, cut = truncateError(error)](Session& session) {
-    session.execute(std::string("UPDATE ") + table.sqlName + " SET attempts = attempts + 1, last_error = ? WHERE " +
+  const char* attempts = counts == CountsAsAttempt::yes ? "attempts + 1" : "attempts";
+  auto job = [&table, keyValue, attempts, cut = truncateError(error)](Session& session) {
+    session.execute(std::string("UPDATE ") + table.sqlName + " SET attempts = " + attempts + ", last_error = ? WHERE " +
                         table.keyColumn + " = ?",
                     {sqlText(cut), keyValue});
   };

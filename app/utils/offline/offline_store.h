@@ -89,8 +89,13 @@ class OfflineStore {
   // The clock of "now" in the rows.
   void setClock(async::Clock& clock) { _clock = &clock; }
 
-  // Across tables.
-  async::Task<void> recordError(SyncEntity entity, std::string key, std::string error);
+  // Across tables. A failure the server answered with an error status counts as one of the row's
+  // attempts, which also gives its next push a new request id; one it did not answer that way (an
+  // unreadable or id-less 2xx, a fault of the row's own data) only leaves its text, so the next
+  // push is the same request and a server that applied it knows the repetition.
+  enum class CountsAsAttempt { yes, no };
+  async::Task<void> recordError(SyncEntity entity, std::string key, std::string error,
+                                CountsAsAttempt counts = CountsAsAttempt::yes);
   async::Task<void> pruneSynced();
   async::Task<bool> hasUnsyncedData();
   async::Task<void> clearAll();

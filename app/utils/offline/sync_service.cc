@@ -37,9 +37,10 @@ const std::string& createdId(const std::shared_ptr<Record>& record) {
 bool hasServerId(const std::optional<std::string>& id) { return id && !id->empty(); }
 
 // The request id of one try of a row: the same for every send of the row's content until the
-// server answered it with an error recorded on the row (its attempts grow), so a send whose answer
-// never came (a cut connection, a program ended while waiting) goes again under the same id and
-// the server, which recognises a repetition by that id alone, stores the row once. `stamp` tells
+// server answered it with an error status (its attempts grow, recordError), so a send whose answer
+// never came or did not read (a cut connection, a program ended while waiting, a 2xx without the
+// created id) goes again under the same id and the server, which recognises a repetition by that
+// id alone, stores the row once. `stamp` tells
 // apart rows whose key is no random client id (a saved question, the goal).
 std::string tryId(SyncEntity entity, std::string_view key, std::int64_t version, std::int64_t attempts,
                   std::int64_t stamp = 0) {
@@ -330,7 +331,9 @@ async::Task<void> SyncService::_handleRowError(SyncEntity entity, std::string ke
   }
   log(std::string(syncEntityName(entity)) + " " + key + " failed: " + failure.text);
   _hadRowErrors = true;
-  co_await _offlineStore.recordError(entity, key, failure.text);
+  co_await _offlineStore.recordError(entity, key, failure.text,
+                                     failure.answeredWithError() ? OfflineStore::CountsAsAttempt::yes
+                                                                 : OfflineStore::CountsAsAttempt::no);
 }
 
 // ---- learning

@@ -219,8 +219,11 @@ struct SyncFailure {
   bool transport = false;
 
   bool hasStatus(int wanted) const { return status == wanted; }
-  // The server itself refused (a status below 500), so it will not apply the request later.
-  bool refusedByServer() const { return status && *status < 500; }
+  // The server answered with an error status. Only then may the row's next push be a new request:
+  // after any other failure (no answer, an unreadable or id-less 2xx) the server may hold the row.
+  bool answeredWithError() const { return status && (*status < 200 || *status >= 300); }
+  // The server itself refused (an error status below 500), so it will not apply the request later.
+  bool refusedByServer() const { return answeredWithError() && *status < 500; }
 };
 SyncFailure describeSyncFailure(const std::exception_ptr& error);
 

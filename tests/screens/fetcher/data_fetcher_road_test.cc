@@ -59,6 +59,7 @@ class RecordingUi : public fetcher::DataFetcherController::Ui {
 struct Answer {
   int status;
   std::string body;
+  std::string contentType = "application/json";
 };
 
 struct Case {
@@ -110,7 +111,7 @@ class DataFetcherRoad : public ::testing::Test {
       asked.push_back(seen.path);
       auto found = each.answers.find(seen.path);
       if (found == each.answers.end()) testing_http::reply(message, 404, "{}");
-      else testing_http::reply(message, found->second.status, found->second.body);
+      else testing_http::reply(message, found->second.status, found->second.body, found->second.contentType);
     });
     // Kept to the end of the test: the loads the road started on the side may still run.
     auto& provider = *providers.emplace_back(std::make_unique<provider::ApiProvider>(
@@ -163,19 +164,37 @@ TEST_F(DataFetcherRoad, eachStartLeadsWhereItsAnswersSay) {
        .answers = with(kSignedInStudent, "/v2/student", {410, R"({"date":"2026-03-01"})"}),
        .calls = {"expired 2026-03-01"}},
       {.name = "a signed-in student whose answers all came: the home", .answers = kSignedInStudent, .calls = {"home"}},
-      {.name = "a load that failed: the failure, whose button starts the road again",
+      // A list the program works without is said once over the home page and left empty.
+      {.name = "the chats failed: the home, and the failure said once",
        .answers = with(kSignedInStudent, "/v2/chats", {500, "{}"}),
+       .calls = {"home", "failure"}},
+      {.name = "a chat list that does not read: the home, and the failure said once",
+       .answers = with(kSignedInStudent, "/v2/chats", {200, "[{}]"}),
+       .calls = {"home", "failure"}},
+      {.name = "an HTML page for the chats: the home, and the failure said once",
+       .answers = with(kSignedInStudent, "/v2/chats", {200, "<html><body>Wartung</body></html>", "text/html"}),
+       .calls = {"home", "failure"}},
+      {.name = "three lists failed: the home, and one failure",
+       .answers = with(with(with(kSignedInStudent, "/v2/chats", {500, "{}"}), "/v2/student/logbook", {200, "[]"}),
+                       "/v2/student/notifications", {502, "<html></html>", "text/html"}),
+       .calls = {"home", "failure"}},
+      // What the start cannot go on without stops it: the dialog's button tries the road again.
+      {.name = "the catalogue failed: the failure, whose button starts the road again",
+       .answers = with(kSignedInStudent, "/v2/student/question/catalogs", {500, "{}"}),
        .calls = {"failure, restart"}},
       {.name = "417 for the catalogues: no exam models, and no failure dialog after it",
        .answers = with(with(kSignedInStudent, "/v2/student/question/catalogs", {417, "{}"}), "/v2/chats", {500, "{}"}),
-       .calls = {"no exam models"}},
+       .calls = {"no exam models", "home"}},
       {.name = "an instructor without a student: the home, no failure",
        .answers = with(with(kSignedInStudent, "/v2/student", {403, "{}"}), "/user",
                        {200, R"({"id":"u1","edges":{"employee":{"id":"e1","firstname":"Maria","surname":"Berger"}}})"}),
        .calls = {"home"}},
-      {.name = "refused without being an employee: the failure, and the road goes on",
+      {.name = "refused without being an employee: the failure, whose button starts the road again",
        .answers = with(with(kSignedInStudent, "/v2/student", {403, "{}"}), "/user", {200, R"({"id":"u1","edges":{}})"}),
-       .calls = {"failure", "home"}},
+       .calls = {"failure, restart"}},
+      {.name = "the student failed: the failure, whose button starts the road again",
+       .answers = with(kSignedInStudent, "/v2/student", {500, "<html></html>", "text/html"}),
+       .calls = {"failure, restart"}},
       {.name = "exam computer with its code: its home",
        .signedIn = false,
        .examMode = true,

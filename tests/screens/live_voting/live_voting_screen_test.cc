@@ -139,6 +139,28 @@ TEST_F(LiveRound, togglingAndSubmittingSendEveryQuestionAndAskOnlyWhenSomethingI
                                                    R"({"questionId":10016,"selected":[false,false,false]}]})");
 }
 
+// A question announcing 100 million options (a broken or hostile server) is answered and shown
+// with at most provider::kMaxAnswerOptions: the announced count never sizes what is allocated.
+TEST_F(LiveRound, aQuestionAnnouncingMillionsOfOptionsIsClampedToAFew) {
+  server.setFault({{"route", "getLiveVotingRound"},
+                   {"status", 200},
+                   {"body", bj::parse(R"({"id": "lv-round-1", "courseLessonId": "l", "courseId": "",
+                                           "startedAt": "2026-12-15T08:00:00Z", "open": true,
+                                           "questions": [{"id": 7, "number": 3, "answers": 100000000}]})")}});
+  LiveVotingRoundController c("lv-round-1", api, ui, clock);
+  c.start();
+  ASSERT_TRUE(pumpUntil([&] { return c.round() != nullptr && !c.loading(); }));
+  const auto& question = *c.round()->questions.at(0);
+  const auto most = static_cast<std::size_t>(provider::kMaxAnswerOptions);
+  EXPECT_EQ(c.flagsOf(question).size(), most);
+  c.toggle(7, most - 1);
+  c.toggle(7, most);  // beyond the clamp: nothing
+  ASSERT_EQ(c.selections().at(7).size(), most);
+  EXPECT_TRUE(c.selections().at(7).back());
+  EXPECT_EQ(answerTexts(question, nullptr, nullptr).size(), most);
+  EXPECT_EQ(provider::flagsOfBits(1, question.answers).size(), most);
+}
+
 TEST_F(LiveRound, aSubmissionToAClosedRoundSaysSoAndShowsTheClosedRound) {
   LiveVotingRoundController c("lv-round-1", api, ui, clock);
   c.start();

@@ -70,16 +70,19 @@ TEST(LessonSignatures, aSignatureCountsAsSavedOnlyAfterTheLessonTookIt) {
   EXPECT_EQ(refused.reported, 1);
 }
 
-TEST(LessonSignatures, anEmptyDrawingOrAnUploadWithoutPictureSendsNoPatch) {
+// An empty drawing sends nothing; an upload answered without its picture sends no patch and is
+// reported as the failure it is.
+TEST(LessonSignatures, anEmptyDrawingSendsNothingAndAnUploadWithoutPictureIsAFailure) {
   Recorder empty;
   EXPECT_EQ(async::runUntilDone(saveLessonSignature(empty.saving(), drawing(false))), nullptr);
   EXPECT_EQ(empty.uploads, 0);
+  EXPECT_EQ(empty.reported, 0);
   Recorder noImage;
   noImage.uploadGivesNoImage = true;
   EXPECT_EQ(async::runUntilDone(saveLessonSignature(noImage.saving(), drawing(true))), nullptr);
   EXPECT_EQ(noImage.uploads, 1);
   EXPECT_TRUE(noImage.patched.empty());
-  EXPECT_EQ(noImage.reported, 0);
+  EXPECT_EQ(noImage.reported, 1);
 }
 
 TEST(LessonSignatures, onlyOnePadIsActiveUntilCancelled) {

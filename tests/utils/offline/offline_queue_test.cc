@@ -193,6 +193,29 @@ TEST_F(Queue, replaySendsOldestFirstDropsRefusalsAndKeepsWhatDidNotArrive) {
                        "v2/student/notifications/chat/read because of connectionError"));
 }
 
+// A row keeps the path under the API address, so a request queued while the old address was out
+// of reach reaches the server at the address configured when it is replayed.
+TEST_F(Queue, aQueuedWriteGoesToTheAddressConfiguredAtItsReplay) {
+  auto& stamps = network::requestStamps();
+  stamps.apiEndpoints = [] { return std::vector<std::string>{kDeadBase}; };
+  auto request = post(std::string(kDeadBase) + "v2/student/notifications/chat/read?x=1");
+  request->method = "PATCH";
+  auto failure = sendFailing(request);
+  ASSERT_TRUE(failure);
+  EXPECT_TRUE(CustomDioOfflineQueueInterceptor::isQueued(*failure));
+  ASSERT_EQ(queued(), 1u);
+  EXPECT_EQ(run(store().offlineRequests()).front().path, "v2/student/notifications/chat/read");
+  const std::vector<std::string> moved = {server.url("")};
+  stamps.apiEndpoints = [moved] { return moved; };
+  run(offline::flushOfflineQueue(replaySettings()));
+  EXPECT_TRUE(run(store().offlineRequests()).empty());
+  const auto writes = writesOn(server, "patchV2StudentNotificationsRead");
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0].at("requestId").as_string(), *failure->request()->headers.get("X-Request-ID"));
+  EXPECT_TRUE(log->has("FlushOfflineQueue: Retry #1: Success " + std::string(writes[0].at("requestId").as_string()) +
+                       " v2/student/notifications/chat/read"));
+}
+
 TEST_F(Queue, refusalsOfTheSignInStayQueued) {
   for (int status : {401, 403, 500}) {
     SCOPED_TRACE(status);

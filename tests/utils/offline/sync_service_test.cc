@@ -310,12 +310,13 @@ TEST_F(Sync, aCreateAnsweredWithoutAnIdStaysPendingAndNothingGoesWithAnEmptyId) 
   server.setFault({{"route", "postV2StudentLogbookCar"}, {"status", 200}, {"body", {{"id", ""}, {"client_id", "car-1"}}}});
   pass();
   EXPECT_TRUE(routesWritten(server).empty()) << ::testing::PrintToString(routesWritten(server));
+  // The server answered no error, so the rows keep their request ids (their attempts stay).
   const auto session = run(store().learningSessionByAnyID("s1"));
   EXPECT_FALSE(session->synced);
-  EXPECT_EQ(session->attempts, 1);
+  EXPECT_EQ(session->attempts, 0);
   const auto car = run(store().logbookRowByAnyID(LogbookTable::car, "car-1"));
   EXPECT_FALSE(car->synced);
-  EXPECT_EQ(car->attempts, 1);
+  EXPECT_EQ(car->attempts, 0);
   EXPECT_FALSE(run(store().learningSessionByAnyID("old"))->finishSynced);
   EXPECT_FALSE(run(store().logbookRowByAnyID(LogbookTable::car, "old-car"))->synced);
 
@@ -365,6 +366,59 @@ TEST_F(Sync, aWriteWhoseAnswerWasLostGoesAgainUnderItsRequestIdAndIsStoredOnce) 
   for (const auto& write : writesOn(server, "postV2StudentQuestionAnswers"))
     for (const auto& a : write.at("body").at("answers").as_array()) EXPECT_TRUE(a.at("client_id").is_string()) << write;
   EXPECT_EQ(server.counters().at("duplicates").to_number<int>(), 4);
+}
+
+// A create the server applied and answered 2xx without the created record (`{}`, an HTML page
+// of a proxy, a text that does not read) stays pending and goes again under the same request id,
+// so the server answers the repetition from its ledger and holds the record once. Only an error
+// status gives the row's next push a new id.
+TEST_F(Sync, aCreateAppliedButAnsweredWithoutItsRecordIsStoredOnce) {
+  using offline::LogbookTable;
+  using offline::OfflineOperation;
+  const std::vector<std::string> creates = {"postV2StudentLearningSession", "postV2StudentLogbookCar",
+                                            "postV2StudentLogbookEntry"};
+  struct Case {
+    const char* name;
+    json::object fault;
+  } cases[] = {
+      {"empty object", {{"status", 200}, {"body", json::object{}}}},
+      {"html 200", {{"html", true}, {"status", 200}}},
+      {"unreadable json", {{"status", 201}, {"body", "{\"id\": "}, {"contentType", "application/json"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.reset();
+    run(store().clearAll());
+    run(store().insertLearningSession("s1", sessionPayload("s1")));
+    run(store().saveLogbookRow(LogbookTable::car, "car-1", OfflineOperation::create,
+                               {{"client_id", "car-1"}, {"name", "Golf"}, {"license_plate", "G-1"}}));
+    offline::LogbookRowExtras ofCar;
+    ofCar.carClientId = "car-1";
+    run(store().saveLogbookRow(LogbookTable::entry, "entry-1", OfflineOperation::create,
+                               {{"client_id", "entry-1"}, {"car_client_id", "car-1"}, {"date", "2026-12-10T08:00:00.000Z"}},
+                               ofCar));
+    for (const auto& route : creates) {
+      json::object fault = c.fault;
+      fault["route"] = route;
+      fault["apply"] = true;
+      fault["times"] = 1;
+      server.setFault(fault);
+    }
+    // The car's broken answer holds the entry back one pass, so it meets its own fault on the second.
+    for (int i = 0; i < 4 && run(store().hasUnsyncedData()); ++i) {
+      service->stop();
+      pass();
+    }
+    EXPECT_FALSE(run(store().hasUnsyncedData()));
+    for (const auto& route : creates) {
+      EXPECT_EQ(writesOn(server, route).size(), 1u) << route;
+      EXPECT_EQ(server.counters().at("duplicatesByRoute").at(route).to_number<int>(), 1) << route;
+    }
+    const auto logbook = server.get("v2/student/logbook", std::string(server_test::kLukasToken)).json();
+    int cars = 0;
+    for (const auto& car : logbook.at("cars").as_array()) cars += car.at("client_id") == json::value("car-1");
+    EXPECT_EQ(cars, 1);
+  }
 }
 
 // Damage inside a table, met by a statement of a pass or by the quick check at start, is handled

@@ -30,6 +30,7 @@
 #include "ui/widgets/simple_button.h"
 #include "ui/widgets/simple_card.h"
 #include "utils/network/dialogs.h"
+#include "utils/network/dio.h"
 #include "widgets/tavik/clamped.h"
 #include "widgets/tavik/error_card.h"
 #include "widgets/tavik/error_screen.h"
@@ -399,7 +400,14 @@ void LanguageSettingsContent::_send(std::string language, std::optional<std::str
       failure = std::current_exception();
     }
     if (alive) self->_busy = false;
-    if (failure) reportFailure(failure);
+    if (!failure) co_return;
+    // Kept by the offline queue, the change stands and goes to the server later: no failure.
+    if (alive && network::CustomDioOfflineQueueInterceptor::isQueued(failure)) {
+      tavik::showTavikSnackbar(*self, intl("Die Sprache wurde auf diesem Gerät geändert und wird übertragen, sobald "
+                                           "wieder eine Verbindung besteht."));
+      co_return;
+    }
+    reportFailure(failure);
   }(this, _liveness.guard(), std::move(request)));
 }
 
