@@ -145,7 +145,7 @@ void entryClassInit(gpointer klass, gpointer) {
 GType entryAccessibleType() {
   static GType type = [] {
     const GTypeInfo info{sizeof(EntryAccessibleClass), nullptr, nullptr, entryClassInit, nullptr, nullptr,
-                         sizeof(EntryAccessible), 0, nullptr, nullptr};
+                         sizeof(EntryAccessible),      0,       nullptr, nullptr};
     const GType made = g_type_register_static(ATK_TYPE_OBJECT, "CalendarViewEntryAccessible", &info, GTypeFlags(0));
     const GInterfaceInfo component{entryComponentInit, nullptr, nullptr};
     const GInterfaceInfo action{entryActionInit, nullptr, nullptr};
@@ -242,8 +242,8 @@ ViewAccessible* madeAccessible(GtkWidget* widget) {
 
 GType calendarAccessibleType() {
   static GType type = [] {
-    const GTypeInfo info{sizeof(ViewAccessibleClass), nullptr, nullptr, viewClassInit, nullptr, nullptr,
-                         sizeof(ViewAccessible), 0, viewInstanceInit, nullptr};
+    const GTypeInfo info{sizeof(ViewAccessibleClass), nullptr, nullptr,          viewClassInit, nullptr, nullptr,
+                         sizeof(ViewAccessible),      0,       viewInstanceInit, nullptr};
     return g_type_register_static(GTK_TYPE_WIDGET_ACCESSIBLE, "CalendarViewAccessible", &info, GTypeFlags(0));
   }();
   return type;
