@@ -104,6 +104,7 @@ std::vector<Region> layoutDay(const std::vector<TimedEntry>& entries, const Date
     double groupBottom = spans[first].bottom;
     while (last < spans.size() && spans[last].top < groupBottom) groupBottom = std::max(groupBottom, spans[last++].bottom);
 
+    int shownColumns = 0;
     std::vector<double> columnBottoms;
     std::vector<int> columnOf(last - first);
     for (std::size_t i = first; i < last; ++i) {
@@ -117,12 +118,21 @@ std::vector<Region> layoutDay(const std::vector<TimedEntry>& entries, const Date
     const bool overflow = columns > fitting;
     const int shown = overflow ? fitting - 1 : columns;
     const int slots = overflow ? fitting : columns;
-    const double columnWidth = width / slots;
+    double columnWidth = width / slots;
+    double moreWidth = columnWidth;
+    if (overflow && moreWidth < metrics.minMoreWidth && shown > 0) {
+      moreWidth = std::min(metrics.minMoreWidth, width);
+      const int kept = std::max(0, std::min(shown, int((width - moreWidth) / metrics.minEntryWidth)));
+      columnWidth = kept > 0 ? (width - moreWidth) / kept : 0;
+      shownColumns = kept;
+    } else {
+      shownColumns = shown;
+    }
     std::vector<Region> more;
     for (std::size_t i = first; i < last; ++i) {
       const Span& span = spans[i];
       const int column = columnOf[i - first];
-      if (column < shown) {
+      if (column < shownColumns) {
         out.push_back({{column * columnWidth, span.top, columnWidth, span.bottom - span.top}, {span.index}, false});
         continue;
       }
@@ -132,7 +142,9 @@ std::vector<Region> layoutDay(const std::vector<TimedEntry>& entries, const Date
         region.rect.height = std::max(region.rect.height, span.bottom - region.rect.y);
         region.indices.push_back(span.index);
       } else {
-        more.push_back({{shown * columnWidth, span.top, columnWidth, span.bottom - span.top}, {span.index}, true});
+        more.push_back({{shownColumns * columnWidth, span.top, overflow ? moreWidth : columnWidth, span.bottom - span.top},
+                        {span.index},
+                        true});
       }
     }
     out.insert(out.end(), more.begin(), more.end());

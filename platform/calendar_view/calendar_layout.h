@@ -53,6 +53,9 @@ struct GridMetrics {
   double slotHeight = 50;      // one 30-minute slot
   double minEntryWidth = 28;   // narrower columns are gathered in the "more" region
   double minEntryHeight = 20;  // a short entry still shows its subject
+  // The least width of a "more" region, so that its text is not cut in a narrow column; 0: a
+  // column as wide as the others.
+  double minMoreWidth = 0;
 };
 
 inline constexpr int kSlotsPerDay = 48;
@@ -61,7 +64,8 @@ inline constexpr std::int64_t kMicrosPerSlot = 30LL * 60 * 1'000'000;
 // The regions of one day column `width` wide: every entry that overlaps the day, clipped to it;
 // overlapping entries share the width in columns (first free column, earliest first, longer
 // first on equal starts); when a group needs more columns than fit, the last column that fits
-// becomes a "more" region over the time the left-out entries take.
+// becomes a "more" region over the time the left-out entries take (at least `minMoreWidth` wide,
+// the shown columns sharing the rest).
 std::vector<Region> layoutDay(const std::vector<TimedEntry>& entries, const Date& day, double width,
                               const GridMetrics& metrics = {});
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace calendar_view {
 
@@ -21,6 +22,14 @@ class CalendarSource {
   virtual ~CalendarSource() = default;
   virtual std::size_t count() const = 0;
   virtual CalendarItem item(std::size_t index) const = 0;
+  // The entry's start and end alone: the view reads them for every entry when it lays out a
+  // range, and a subject copied for each would cost more than the layout.
+  virtual std::pair<std::int64_t, std::int64_t> span(std::size_t index) const {
+    const CalendarItem entry = item(index);
+    return {entry.start, entry.end};
+  }
+  // What a screen reader says of the entry: its subject unless the source says more.
+  virtual std::string accessibleText(std::size_t index) const { return item(index).subject; }
 };
 
 }  // namespace calendar_view

@@ -6,23 +6,34 @@
 //
 // When the shown dates change it tells the range listener and, when a load-more hook is set,
 // starts it for that range and shows a thin progress bar until it ends; the source's change
-// notification (`entriesChanged`) makes it read the entries again.
+// notification (`entriesChanged`) makes it read the entries again. A page's layout is kept
+// until the entries change, so paging back and forth lays out each page once.
+//
+// By keyboard: the arrow keys move the focus between the shown entries (Up and Down in time,
+// Left and Right to the neighbouring day of the week) and page on at the page's edges; Return
+// or Space opens the focused entry as a tap would; Page Up and Page Down page; Home goes to
+// today. The month view moves a focused day instead, which Return opens. The focused entry
+// wears a ring while the view has the focus, and every shown entry is an accessible child.
 #pragma once
 
 #include <cairomm/context.h>
 #include <gtkmm/drawingarea.h>
+#include <pangomm/layout.h>
 
 #include <cstdint>
+#include <map>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "platform/async/clock.h"
 #include "platform/async/main_context.h"
 #include "platform/async/task.h"
+#include "platform/calendar_view/calendar_accessible.h"
 #include "platform/calendar_view/calendar_layout.h"
 #include "platform/calendar_view/calendar_source.h"
 
@@ -42,6 +53,8 @@ struct CalendarOptions {
   ScheduleMetrics schedule;
   std::string moreText;                    // shown in the default look of a "more" region
   std::string timeLabelPattern = "%H:%M";  // the grid's hour labels, as g_date_time_format reads it
+  // The grid's hour labels in the program's language; none: `timeLabelPattern` in the system's.
+  std::function<std::string(int hour)> hourCaption;
   // The program's language for the date texts; none: the system locale's.
   std::function<std::string(const Date&, DateCaption)> dateCaption;
   bool shadeWeekend = true;
@@ -56,7 +69,21 @@ struct CalendarOptions {
   std::uint32_t accentColor = 0xFF2196F3;
 };
 
-class CalendarView : public Gtk::DrawingArea {
+// Texts laid out once and kept: each frame draws the same subjects, hours and dates again, and
+// shaping them anew took most of a frame. Main loop only.
+struct TextStyle {
+  double size = 12;
+  bool bold = false;
+  bool centred = false;
+  int maxLines = 1;
+  int weight = 0;  // a Pango weight, over `bold` when set
+};
+// `value` at most `width` wide (one line, or `maxLines` wrapped, ended by an ellipsis), from the
+// kept layouts.
+Glib::RefPtr<Pango::Layout> laidOutText(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& value, double width,
+                                        const TextStyle& style);
+
+class CalendarView : public Gtk::DrawingArea, private EntryHost {
  public:
   // Draws one region into `cr` (clipped to the region's rectangle, in widget coordinates).
   using AppointmentBuilder = std::function<void(const Cairo::RefPtr<Cairo::Context>& cr, const Region& region)>;
@@ -87,6 +114,20 @@ class CalendarView : public Gtk::DrawingArea {
   void setRegionTapped(std::function<void(const Region&)> tapped) { _regionTapped = std::move(tapped); }
   // A tap on the header's month title (the view's date-picker button).
   void setTitleTapped(std::function<void()> tapped) { _titleTapped = std::move(tapped); }
+  // The Home key; none: today's date is shown.
+  void setTodayAction(std::function<void()> action) { _todayAction = std::move(action); }
+
+  // The entry with the keyboard focus, as a source position; none until a key or the focus
+  // chose one, or when the page shows no entry.
+  std::optional<std::size_t> focusedEntry() const;
+  // The month view's focused day.
+  Date focusedDay() const { return _focusedDay; }
+  // Gives the keyboard focus to the entry at a source position shown on this page.
+  bool focusEntry(std::size_t index);
+  // Opens the focused entry as a tap would: the tapped region holds that entry alone.
+  void activateFocused();
+  // The shown page's entries in keyboard order (source positions).
+  std::vector<std::size_t> keyboardOrder() const;
 
   // The source's change notification: the entries are read again and drawn.
   void entriesChanged();
@@ -107,10 +148,44 @@ class CalendarView : public Gtk::DrawingArea {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
   bool on_scroll_event(GdkEventScroll* event) override;
   bool on_button_release_event(GdkEventButton* event) override;
+  bool on_key_press_event(GdkEventKey* event) override;
+  bool on_focus_in_event(GdkEventFocus* event) override;
+  bool on_focus_out_event(GdkEventFocus* event) override;
   void on_size_allocate(Gtk::Allocation& allocation) override;
 
  private:
+  // An entry as the keyboard reaches it: its source position, its region, its day column.
+  struct Stop {
+    std::size_t index = 0;
+    std::size_t region = 0;
+    int column = 0;
+    std::int64_t start = 0;
+  };
+  // Where the focus lands once a new page is laid out.
+  enum class Landing { none, firstShown, first, last, leftmostNear, rightmostNear };
+  struct Page {
+    std::vector<Region> regions;
+    std::vector<ScheduleRow> rows;
+    std::vector<Stop> stops;
+  };
+
+  int accessibleEntryCount() const override { return int(_stops.size()); }
+  std::string accessibleEntryName(int entry) const override;
+  Rect accessibleEntryRect(int entry) const override;
+  bool accessibleEntryFocused(int entry) const override { return entry == _focused; }
+  void focusAccessibleEntry(int entry) override { _setFocused(entry, true); }
+  void activateAccessibleEntry(int entry) override;
+
   std::vector<Date> _shownDays() const;
+  void _layoutNow();
+  Page _layoutPage(int width, int height) const;
+  void _land();
+  void _setFocused(int stop, bool reveal);
+  void _moveVertically(int step);
+  void _moveAcross(int step);
+  void _page(int step);
+  void _moveDay(int days);
+  void _paintFocus(const Cairo::RefPtr<Cairo::Context>& cr, double offset);
   void _rangeChanged();
   void _layout(int width, int height);
   void _paintGrid(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height);
@@ -119,6 +194,7 @@ class CalendarView : public Gtk::DrawingArea {
   void _paintHeader(const Cairo::RefPtr<Cairo::Context>& cr, int width);
   void _paintRegion(const Cairo::RefPtr<Cairo::Context>& cr, const Region& region, double offset);
   std::string _caption(const Date& date, DateCaption kind) const;
+  const std::string& _hourLabel(int hour);
   double _bodyHeight(int height) const;
   double _contentHeight() const;
   void _clampScroll();
@@ -136,12 +212,25 @@ class CalendarView : public Gtk::DrawingArea {
   std::function<void(const Date&)> _dayTapped;
   std::function<void(const Region&)> _regionTapped;
   std::function<void()> _titleTapped;
+  std::function<void()> _todayAction;
   std::vector<Region> _regions;
   std::vector<ScheduleRow> _rows;
+  std::vector<Stop> _stops;
+  // Pages laid out since the entries last changed, by view, first shown day and size.
+  std::map<std::tuple<int, std::int64_t, int, int>, Page> _pages;
+  int _focused = -1;
+  // The focused entry across layouts: its source position and start.
+  std::optional<std::pair<std::size_t, std::int64_t>> _focusKey;
+  Landing _landing = Landing::none;
+  std::int64_t _landingMinutes = 0;
+  Date _focusedDay;
+  std::vector<std::string> _hourLabels;
   bool _dirty = true;
+  bool _entriesChanged = true;
   int _laidOutWidth = -1;
   int _laidOutHeight = -1;
   int _loads = 0;
+  std::size_t _countAtLoad = 0;
   async::Liveness _liveness;
 };
 

@@ -22,11 +22,13 @@ bool nameMatches(const std::string& name, const std::string& query) {
 }
 
 PeopleSearchController::PeopleSearchController(records::List<schemas::Employee> colleagues, FetchStudents fetch,
-                                               Report report)
+                                               Report report, async::Duration typingPause, async::Clock& clock)
     : _allColleagues(std::move(colleagues)),
       _fetch(std::move(fetch)),
       _report(std::move(report)),
-      _colleagues(_allColleagues) {}
+      _colleagues(_allColleagues),
+      _typingPause(typingPause),
+      _typing(clock) {}
 
 PeopleSearchController::~PeopleSearchController() = default;
 
@@ -41,7 +43,17 @@ void PeopleSearchController::setQuery(std::string query) {
   _offset = 0;
   _pageLoading = false;
   _exhausted = false;
-  _updateData();
+  if (_typingPause <= async::Duration::zero()) {
+    _updateData();
+    return;
+  }
+  // The colleagues follow the key at once; the request waits for a pause, and no answer to an
+  // earlier text is applied meanwhile.
+  ++_request;
+  _loading = true;
+  _filterColleagues();
+  notifyListeners();
+  _typing.start(_typingPause, [this] { _updateData(); });
 }
 
 void PeopleSearchController::scrolled(double position, double maxExtent) {
@@ -52,12 +64,17 @@ void PeopleSearchController::scrolled(double position, double maxExtent) {
   _updateData();
 }
 
-void PeopleSearchController::_updateData() {
-  _loading = true;
+void PeopleSearchController::_filterColleagues() {
   records::List<schemas::Employee> shown;
   for (const auto& colleague : _allColleagues)
     if (nameMatches(personName(colleague->firstname, colleague->surname), _query)) shown.push_back(colleague);
   _colleagues = std::move(shown);
+}
+
+void PeopleSearchController::_updateData() {
+  _typing.cancel();
+  _loading = true;
+  _filterColleagues();
   notifyListeners();
   async::spawn(_load(++_request, _offset, _query, _liveness.guard()));
 }

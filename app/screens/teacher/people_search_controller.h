@@ -2,6 +2,9 @@
 // searched on the server 50 at a time, the next page asked for when the list is scrolled near
 // its end.
 //
+// A changed text filters the colleagues at once; the students' request waits until typing
+// pauses (`kTypingPause`), so a word typed fast asks the server once.
+//
 // Only the answer to the latest request is applied: a slow answer to an earlier search text or
 // page is dropped, so the list always shows the text in the field. A failed request clears the
 // loading state and is reported; the next scroll near the end asks for that page again.
@@ -17,6 +20,7 @@
 #include "platform/async/change_notifier.h"
 #include "platform/async/main_context.h"
 #include "platform/async/task.h"
+#include "platform/async/timer.h"
 
 namespace teacher {
 
@@ -34,7 +38,12 @@ class PeopleSearchController : public async::ChangeNotifier {
   // The scroll distance from the end within which the next page is asked for.
   static constexpr double kPrefetchExtent = 1000;
 
-  PeopleSearchController(records::List<schemas::Employee> colleagues, FetchStudents fetch, Report report);
+  // The pause after the last key before the students are asked for.
+  static constexpr async::Duration kTypingPause = std::chrono::milliseconds(250);
+
+  // `typingPause` zero: every text is asked for at once.
+  PeopleSearchController(records::List<schemas::Employee> colleagues, FetchStudents fetch, Report report,
+                         async::Duration typingPause = async::Duration::zero(), async::Clock& clock = async::defaultClock());
   ~PeopleSearchController();
 
   // The first load: every colleague and the first page of students.
@@ -57,6 +66,7 @@ class PeopleSearchController : public async::ChangeNotifier {
 
  private:
   void _updateData();
+  void _filterColleagues();
   async::Task<void> _load(std::int64_t request, std::int64_t offset, std::string query, async::LivenessGuard alive);
 
   records::List<schemas::Employee> _allColleagues;
@@ -71,6 +81,8 @@ class PeopleSearchController : public async::ChangeNotifier {
   bool _exhausted = false;
   // Raised by every request; an answer carrying an older number is dropped.
   std::int64_t _request = 0;
+  async::Duration _typingPause;
+  async::Timer _typing;
   async::Liveness _liveness;
 };
 

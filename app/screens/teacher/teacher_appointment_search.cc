@@ -9,6 +9,7 @@
 #include "models/schemas/communication.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/navigator.h"
+#include "platform/toolkit/shared_css.h"
 #include "provider/api/api_provider.h"
 #include "screens/teacher/teacher_appointment_view.h"
 #include "screens/teacher/user_card.h"
@@ -63,22 +64,40 @@ Gtk::Widget* space(int height) {
 
 }  // namespace
 
-PeopleSearchTileForSections::PeopleSearchTileForSections(Person person, std::function<void()> onTap) {
+PeopleSearchTileForSections::PeopleSearchTileForSections(Person person, std::function<void()> onTap)
+    : _onTap(std::move(onTap)) {
   const Shown shown = shownOf(person);
   set_relief(Gtk::RELIEF_NONE);
   auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
   row->pack_start(*Gtk::manage(new ui::AvatarCircle(shown.name, shown.picture, "", 1.0)), false, false);
-  auto* title = Gtk::manage(new Gtk::Label(shown.name));
-  title->set_halign(Gtk::ALIGN_START);
-  auto css = Gtk::CssProvider::create();
-  // The name in the page's text colour: a flat button's label would take the button's.
-  css->load_from_data("label { color: @tk_on_surface; font-weight: 600; letter-spacing: -0.2px; }");
-  title->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  row->pack_start(*title, true, true);
+  _title = Gtk::manage(new Gtk::Label(shown.name));
+  _title->set_halign(Gtk::ALIGN_START);
+  // The name in the page's text colour: a flat button's label would take the button's. One
+  // sheet for every tile: parsing one each cost more than the tile.
+  toolkit::addSharedCss(*_title, "label { color: @tk_on_surface; font-weight: 600; letter-spacing: -0.2px; }");
+  row->pack_start(*_title, true, true);
   add(*row);
   toolkit::setAccessibleName(*this, shown.name);
-  signal_clicked().connect(std::move(onTap));
+  signal_clicked().connect([this] {
+    if (_onTap) _onTap();
+  });
   show_all();
+}
+
+void PeopleSearchTileForSections::setPerson(const Person& person, std::function<void()> onTap) {
+  _onTap = std::move(onTap);
+  const Shown shown = shownOf(person);
+  if (_title->get_text() == shown.name) return;
+  _title->set_text(shown.name);
+  toolkit::setAccessibleName(*this, shown.name);
+}
+
+std::string personKey(const Person& person) {
+  if (const auto* employee = std::get_if<std::shared_ptr<schemas::Employee>>(&person); employee && *employee)
+    return "employee:" + (*employee)->id;
+  if (const auto* student = std::get_if<std::shared_ptr<schemas::Student>>(&person); student && *student)
+    return "student:" + (*student)->id;
+  return "other";
 }
 
 std::vector<Gtk::Widget*> buildListTilesForSections(const records::List<schemas::Employee>& colleagues,
@@ -104,7 +123,8 @@ std::vector<Gtk::Widget*> buildListTilesForSections(const records::List<schemas:
   return {&searchField, Gtk::manage(new Gtk::Separator()), centredAtMost(*results)};
 }
 
-TeacherAppointmentSearch::TeacherAppointmentSearch(provider::ApiProvider& provider)
+TeacherAppointmentSearch::TeacherAppointmentSearch(provider::ApiProvider& provider,
+                                                   PeopleSearchController::FetchStudents fetch)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _provider(provider) {
   get_style_context()->add_class("tavik-scaffold");
   tavik::SimpleAppBarOptions bar;
@@ -114,10 +134,12 @@ TeacherAppointmentSearch::TeacherAppointmentSearch(provider::ApiProvider& provid
   _scroll.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   _scroll.add(_column);
 
-  auto fetch = [&provider](std::int64_t offset, std::string query) {
-    return provider.getEmployeeStudents(offset, std::optional<std::string>(std::move(query)));
-  };
-  _controller = std::make_unique<PeopleSearchController>(_provider.colleagues, fetch, network::DialogExtension::reporter());
+  if (!fetch)
+    fetch = [&provider](std::int64_t offset, std::string query) {
+      return provider.getEmployeeStudents(offset, std::optional<std::string>(std::move(query)));
+    };
+  _controller = std::make_unique<PeopleSearchController>(_provider.colleagues, fetch, network::DialogExtension::reporter(),
+                                                         PeopleSearchController::kTypingPause);
   auto* field = Gtk::manage(
       new ui::SearchBar(intl::intl("Person suchen"), [this](const std::string& text) { _controller->setQuery(text); }));
   field->set_margin_top(8);
@@ -126,6 +148,19 @@ TeacherAppointmentSearch::TeacherAppointmentSearch(provider::ApiProvider& provid
   field->set_margin_end(8);
   _searchField = centredAtMost(*field);
   _searchField->reference();
+  // The results keep their tiles by person: a key typed changes the few tiles that come or go,
+  // rebuilt once before the next frame, so the key shows in that frame.
+  _results = Gtk::manage(new toolkit::KeyedList([this] { return _rows(); }));
+  _results->watch(*_controller);
+  ui::SimpleCardOptions card;
+  card.contentInset = {0, 0, 0, 8};
+  card.constraints.maxWidth = kOptimalMaxScreenWidth;
+  auto* results = Gtk::manage(new ui::SimpleCard(std::nullopt, {_results}, card));
+  results->set_margin_top(8);
+  _column.pack_start(*_searchField, false, false);
+  _column.pack_start(*Gtk::manage(new Gtk::Separator()), false, false);
+  _column.pack_start(*centredAtMost(*results), false, false);
+  _column.pack_start(_footer, false, false);
   _changes = _controller->addListener([this] { _rebuild(); });
   auto adjustment = _scroll.get_vadjustment();
   adjustment->signal_value_changed().connect([this, adjustment] {
@@ -141,27 +176,50 @@ TeacherAppointmentSearch::~TeacherAppointmentSearch() {
   _searchField->unreference();
 }
 
+int TeacherAppointmentSearch::builtTiles() const { return _results ? _results->builtRows() : 0; }
+
+std::vector<toolkit::KeyedList::Row> TeacherAppointmentSearch::_rows() {
+  std::vector<toolkit::KeyedList::Row> rows;
+  if (!_controller) return rows;
+  auto tile = [this](Person person) {
+    toolkit::KeyedList::Row row;
+    row.key = personKey(person);
+    row.build = [this, person]() -> Gtk::Widget* {
+      return Gtk::manage(new PeopleSearchTileForSections(person, [this, person] { _open(person); }));
+    };
+    row.update = [this, person](Gtk::Widget& widget) {
+      static_cast<PeopleSearchTileForSections&>(widget).setPerson(person, [this, person] { _open(person); });
+    };
+    return row;
+  };
+  const auto& c = *_controller;
+  if (c.colleagues().size() > 0) {
+    rows.push_back({"heading:employees", [] { return static_cast<Gtk::Widget*>(makeContactEmployeeHeading()); }, {}});
+    for (const auto& colleague : c.colleagues())
+      if (colleague->active) rows.push_back(tile(colleague));
+  }
+  if (c.students().size() > 0) {
+    rows.push_back({"heading:students", [] { return static_cast<Gtk::Widget*>(makeContactStudentHeading()); }, {}});
+    for (const auto& student : c.students())
+      if (student->active) rows.push_back(tile(student));
+  }
+  return rows;
+}
+
 void TeacherAppointmentSearch::_rebuild() {
-  // The field keeps its text and its keyboard focus: it stays where it is, first in the column
-  // (taking it out would drop the focus, and the next key would go nowhere).
-  for (auto* child : _column.get_children()) {
-    if (child == _searchField) continue;
-    _column.remove(*child);
+  // Only the footer is built here; the tiles follow in the keyed list before the next frame.
+  for (auto* child : _footer.get_children()) {
+    _footer.remove(*child);
     delete child;
   }
   const auto& c = *_controller;
-  auto tile = [this](Person person) -> Gtk::Widget* {
-    return Gtk::manage(new PeopleSearchTileForSections(person, [this, person] { _open(person); }));
-  };
-  for (Gtk::Widget* widget : buildListTilesForSections(c.colleagues(), *_searchField, c.students(), tile))
-    if (widget->get_parent() != &_column) _column.pack_start(*widget, false, false);
-  if (c.students().size() == 0 && c.loading()) _column.pack_start(*space(200), false, false);
+  if (c.students().size() == 0 && c.loading()) _footer.pack_start(*space(200), false, false);
   if (c.nothingFound()) {
-    _column.pack_start(*space(200), false, false);
+    _footer.pack_start(*space(200), false, false);
     auto* none = Gtk::manage(new Gtk::Label(intl::intl("Keine Person gefunden")));
-    _column.pack_start(*none, false, false);
+    _footer.pack_start(*none, false, false);
   }
-  _column.show_all();
+  _footer.show_all();
 }
 
 void TeacherAppointmentSearch::_open(const Person& person) {

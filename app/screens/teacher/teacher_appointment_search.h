@@ -5,14 +5,17 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include <functional>
+#include <string>
 #include <memory>
 #include <variant>
 #include <vector>
 
 #include "platform/async/subscription.h"
+#include "platform/toolkit/keyed_list.h"
 #include "screens/teacher/people_search_controller.h"
 
 namespace provider {
@@ -28,7 +31,16 @@ using Person = std::variant<std::shared_ptr<schemas::Employee>, std::shared_ptr<
 class PeopleSearchTileForSections : public Gtk::Button {
  public:
   PeopleSearchTileForSections(Person person, std::function<void()> onTap);
+  // The same person in a newer record (another answer): its name and tap action follow it.
+  void setPerson(const Person& person, std::function<void()> onTap);
+
+ private:
+  Gtk::Label* _title = nullptr;
+  std::function<void()> _onTap;
 };
+
+// The key a person's tile is kept by across rebuilds: its kind and id.
+std::string personKey(const Person& person);
 
 // The search field, a divider and the card of results: the colleagues' heading and tiles (active
 // ones) when there are colleagues, the students' likewise.
@@ -39,14 +51,18 @@ std::vector<Gtk::Widget*> buildListTilesForSections(const records::List<schemas:
 
 class TeacherAppointmentSearch : public Gtk::Box {
  public:
-  explicit TeacherAppointmentSearch(provider::ApiProvider& provider);
+  // `fetch` none: the provider's student search.
+  explicit TeacherAppointmentSearch(provider::ApiProvider& provider, PeopleSearchController::FetchStudents fetch = {});
   ~TeacherAppointmentSearch() override;
 
   PeopleSearchController& controller() { return *_controller; }
   Gtk::ScrolledWindow& list() { return _scroll; }
+  // Tiles built since the screen opened: a tile is kept while its person stays in the results.
+  int builtTiles() const;
 
  private:
   void _rebuild();
+  std::vector<toolkit::KeyedList::Row> _rows();
   void _open(const Person& person);
 
   provider::ApiProvider& _provider;
@@ -54,6 +70,8 @@ class TeacherAppointmentSearch : public Gtk::Box {
   Gtk::ScrolledWindow _scroll;
   Gtk::Box _column{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::Widget* _searchField = nullptr;
+  toolkit::KeyedList* _results = nullptr;
+  Gtk::Box _footer{Gtk::ORIENTATION_VERTICAL, 0};
   async::Subscription _changes;
 };
 

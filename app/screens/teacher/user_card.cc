@@ -3,6 +3,9 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/eventbox.h>
 
+#include <memory>
+
+#include "frame/theme.h"
 #include "intl/intl_localizations.h"
 #include "models/schemas/communication.h"
 #include "platform/toolkit/hero.h"
@@ -88,9 +91,35 @@ DesktopLessonHeading::DesktopLessonHeading(std::string title) {
   label->set_line_wrap(true);
   label->set_halign(Gtk::ALIGN_CENTER);
   label->set_valign(Gtk::ALIGN_CENTER);
-  styleWidget(*label, "label { color: @tk_primary; font-size: 70px; font-weight: bold; }");
+  styleWidget(*label, "label { font-size: 70px; font-weight: bold; }");
+  // The primary colour where it reads on the band at 4.5:1, else a tint of it that does: a
+  // dark brand primary on the near-black band fell to 1.9:1.
+  auto ink = Gtk::CssProvider::create();
+  label->get_style_context()->add_provider(ink, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  auto shown = std::make_shared<std::string>();
+  auto apply = [this, ink, shown] {
+    const std::string css = "label { color: " + headingTitleColor(*this).toCss() + "; }";
+    if (css == *shown) return;
+    *shown = css;
+    ink->load_from_data(css);
+  };
+  signal_style_updated().connect(apply);
+  apply();
   add_overlay(*label);
   show_all();
+}
+
+toolkit::Color headingTitleColor(Gtk::Widget& themed) {
+  auto lookup = [&themed](const char* name, toolkit::Color fallback) {
+    Gdk::RGBA rgba;
+    if (!themed.get_style_context()->lookup_color(name, rgba)) return fallback;
+    return toolkit::Color::fromArgb(255, int(rgba.get_red() * 255 + 0.5), int(rgba.get_green() * 255 + 0.5),
+                                    int(rgba.get_blue() * 255 + 0.5));
+  };
+  const toolkit::Color primary = lookup("tk_primary", toolkit::Color(0xFF6750A4));
+  const toolkit::Color band = toolkit::lerpColor(lookup("tk_surface", toolkit::Color(0xFFFFFFFF)),
+                                                 toolkit::Color(0xFF000000), 0.8);
+  return frame::readableTint(primary, band);
 }
 
 Gtk::Label* makeContactEmployeeHeading() { return heading(intl::intl("Lehrer")); }

@@ -3,6 +3,8 @@
 // headings of the people search.
 #pragma once
 
+#include "platform/toolkit/color.h"
+
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
@@ -36,6 +38,9 @@ class DesktopLessonHeading : public Gtk::Overlay {
  public:
   explicit DesktopLessonHeading(std::string title);
 };
+// The heading's title colour in the theme `themed` sees: the primary where it reads at 4.5:1
+// on the band, else a tint of it that does.
+toolkit::Color headingTitleColor(Gtk::Widget& themed);
 
 // The looked-up "Lehrer" and "Schüler" in capitals, indented 16 from the left and top.
 Gtk::Label* makeContactEmployeeHeading();

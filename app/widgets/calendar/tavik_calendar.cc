@@ -1,6 +1,5 @@
 #include "widgets/calendar/tavik_calendar.h"
 
-#include <gtkmm/calendar.h>
 #include <gtkmm/cssprovider.h>
 #include <glibmm/main.h>
 #include <gtkmm/image.h>
@@ -18,6 +17,7 @@
 #include "screens/teacher/course_lesson_screen.h"
 #include "screens/teacher/legacy_lesson_screens.h"
 #include "ui/format/formats.h"
+#include "ui/widgets/month_calendar.h"
 #include "ui/widgets/month_calendar_rules.h"
 #include "ui/widgets/page_routes.h"
 #include "widgets/calendar/tavik_calendar_rules.h"
@@ -68,7 +68,26 @@ calendar_view::CalendarOptions calendarOptions(Gtk::Widget& themed, const std::s
   calendar_view::CalendarOptions options;
   options.grid.slotHeight = 50;
   options.moreText = "Mehr...";
+  options.grid.minMoreWidth = moreRegionWidth();
   options.timeLabelPattern = timeLabelPattern(languageId);
+  // The hours in the program's language ("13:00", "1:00 PM"), the column as wide as the widest.
+  options.hourCaption = [languageId](int hour) {
+    const ui::DatePattern pattern(languageId == "de" ? "HH:mm" : "h:mm a");
+    return pattern.format(Glib::DateTime::create_utc(2000, 1, 1, hour, 0, 0), languageId);
+  };
+  {
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 1, 1);
+    auto cr = Cairo::Context::create(surface);
+    calendar_view::TextStyle style;
+    style.size = 11;
+    int widest = 0;
+    for (int hour = 1; hour < 24; ++hour) {
+      int w = 0, h = 0;
+      calendar_view::laidOutText(cr, options.hourCaption(hour), -1, style)->get_pixel_size(w, h);
+      widest = std::max(widest, w);
+    }
+    options.timeColumnWidth = std::max(options.timeColumnWidth, double(widest) + 16);
+  }
   // Every frame draws these texts again: each is formatted once and kept.
   auto captions = std::make_shared<std::map<std::tuple<int, int, int, int>, std::string>>();
   options.dateCaption = [languageId, captions](const Date& date, calendar_view::DateCaption kind) {
@@ -89,6 +108,10 @@ calendar_view::CalendarOptions calendarOptions(Gtk::Widget& themed, const std::s
   options.weekendColor = themeColor(themed, "tk_on_surface", toolkit::Color(0xFF000000)).withAlpha(0x0A).argb;
   options.accentColor = themeColor(themed, "tk_primary", toolkit::Color(options.accentColor)).argb;
   return options;
+}
+
+bool entriesDiffer(TavikCalendarDataSource::ChangeKind kind, const Appointments& changed) {
+  return kind == TavikCalendarDataSource::ChangeKind::reset || !changed.empty();
 }
 
 std::shared_ptr<TavikAppointment> firstAppointment(const TavikCalendarDataSource& source,
@@ -147,6 +170,8 @@ TavikCalendar::TavikCalendar(provider::ApiProvider& provider, std::shared_ptr<Ta
   auto options = calendarOptions(*this, language ? language->id : "de");
   options.allowedViews = {ViewKind::day, ViewKind::week};
   _view = std::make_unique<calendar_view::CalendarView>(*_source, options, _clock);
+  toolkit::setAccessibleName(*_view, intl::intl("Kalender"));
+  _view->setTodayAction([this] { goToNow(); });
 
   _toolbar.get_style_context()->add_class("tavik-calendar-toolbar");
   _toolbar.set_margin_start(8);
@@ -184,9 +209,10 @@ TavikCalendar::TavikCalendar(provider::ApiProvider& provider, std::shared_ptr<Ta
   });
   _view->setTitleTapped([this] { showMonthPicker(); });
   _view->setRangeListener([this](std::int64_t, std::int64_t) { _updateToolbar(); });
-  _source->setChangeListener([guard = _liveness.guard(), this](TavikCalendarDataSource::ChangeKind, const Appointments&) {
-    if (guard) _view->entriesChanged();
-  });
+  _source->setChangeListener(
+      [guard = _liveness.guard(), this](TavikCalendarDataSource::ChangeKind kind, const Appointments& changed) {
+        if (guard && entriesDiffer(kind, changed)) _view->entriesChanged();
+      });
   if (_source->loadsLazily()) {
     _view->setLoadMore(loadMoreOf(_source));
   }
@@ -242,34 +268,45 @@ async::Task<void> TavikCalendar::refresh() {
 void TavikCalendar::showMonthPicker() {
   auto* host = toolkit::OverlayHost::of(*this);
   if (!host) return;
-  auto* picker = Gtk::manage(new Gtk::Calendar());
+  const auto language = _provider.language();
+  const std::string languageId = language ? language->id : "de";
+  auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+  content->set_margin_top(16);
+  content->set_margin_bottom(8);
+  content->set_margin_start(16);
+  content->set_margin_end(16);
+  const std::string title = intl::intl("Datum auswählen");
+  auto* heading = Gtk::manage(new Gtk::Label(title));
+  heading->set_halign(Gtk::ALIGN_START);
+  heading->get_style_context()->add_class("tavik-dialog-title");
+  auto titleCss = Gtk::CssProvider::create();
+  titleCss->load_from_data("label { color: @tk_on_surface; font-size: 18px; font-weight: 500; }");
+  heading->get_style_context()->add_provider(titleCss, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  content->pack_start(*heading, false, false);
+  // Weeks from Monday and month names in the program's language, as the calendar itself shows.
   const Date shown = _view->displayDate();
-  picker->select_month(unsigned(shown.month - 1), unsigned(shown.year));
-  picker->select_day(unsigned(shown.day));
-  picker->set_margin_top(16);
-  picker->set_margin_bottom(16);
-  picker->set_margin_start(16);
-  picker->set_margin_end(16);
-  toolkit::setAccessibleName(*picker, _monthLabel.get_text());
-  // Paging to another month selects a day in the same turn; only a day chosen on its own counts.
-  auto paging = std::make_shared<bool>(false);
-  picker->signal_month_changed().connect([paging] {
-    *paging = true;
-    Glib::signal_idle().connect_once([paging] { *paging = false; });
-  });
-  picker->signal_day_selected().connect([host, picker, paging] {
-    if (*paging) return;
-    guint year = 0, month = 0, day = 0;
-    picker->get_date(year, month, day);
-    const int clampedYear = std::clamp(int(year), 2000, 2100);
-    Date picked{clampedYear, int(month) + 1, int(day)};
-    if (clampedYear == 2100) picked = {2100, 1, 1};
-    host->closeDialog(picked);
-  });
-  picker->show();
+  auto* picker = Gtk::manage(new ui::MonthCalendar(
+      {2000, 1, 1}, {2100, 1, 1}, shown, languageId,
+      [](ui::CalendarDate date) {
+        ui::MonthCalendarDay day;
+        day.active = date <= Date{2100, 1, 1};
+        return day;
+      },
+      [host](ui::CalendarDate picked) { host->closeDialog(Date(picked)); }));
+  picker->expectWidth(320);
+  picker->set_size_request(320, -1);
+  content->pack_start(*picker, false, false);
+  auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+  actions->set_halign(Gtk::ALIGN_END);
+  auto* cancel = Gtk::manage(new Gtk::Button(intl::intl("Abbrechen")));
+  cancel->set_relief(Gtk::RELIEF_NONE);
+  cancel->signal_clicked().connect([host] { host->closeDialog(); });
+  actions->pack_start(*cancel, false, false);
+  content->pack_start(*actions, false, false);
+  content->show_all();
   toolkit::DialogOptions options;
-  options.accessibleName = _monthLabel.get_text();
-  host->showDialog(picker, options, [guard = _liveness.guard(), this](std::any result) {
+  options.accessibleName = title;
+  host->showDialog(content, options, [guard = _liveness.guard(), this](std::any result) {
     if (!guard) return;
     if (auto* date = std::any_cast<Date>(&result)) moveTo(*date);
   });

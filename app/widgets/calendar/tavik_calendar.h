@@ -32,6 +32,10 @@ toolkit::Color iconColorOf(Gtk::Widget& widget);
 void openAppointmentDetails(Gtk::Widget& context, provider::ApiProvider& provider,
                             const std::shared_ptr<TavikAppointment>& appointment);
 
+// Whether a change the source tells of can alter what the view shows: a load that found
+// everything known already ("added", nothing) keeps the pages laid out.
+bool entriesDiffer(TavikCalendarDataSource::ChangeKind kind, const Appointments& changed);
+
 // The entry of a region the view drew: its first one.
 std::shared_ptr<TavikAppointment> firstAppointment(const TavikCalendarDataSource& source,
                                                    const calendar_view::Region& region);
@@ -64,8 +68,9 @@ class TavikCalendar : public Gtk::Box {
   void goToNow();
   // Empties the source and loads now ± 30 days; the counter rises when the load ends.
   async::Task<void> refresh();
-  // The month picker of the month button and of the view's title: a date picker from 2000 to
-  // 2100 that moves the calendar to the day picked.
+  // The month picker of the month button and of the view's title: a titled date picker from
+  // 2000 to 2100 in the program's language, weeks from Monday, with a cancel; the day picked
+  // moves the calendar there.
   void showMonthPicker();
   void moveTo(const calendar_view::Date& date);
   void toggleView();

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
+#include <string_view>
 #include <unordered_map>
 
 #include "models/models/office/employee_calendar.h"
+#include "intl/intl_localizations.h"
+#include "ui/format/formats.h"
 #include "ui/log/logger.h"
+#include "widgets/calendar/tavik_calendar_rules.h"
 
 namespace calendar {
 
@@ -124,6 +129,33 @@ calendar_view::CalendarItem TavikCalendarDataSource::item(std::size_t index) con
   return {entry.from.micros, entry.to.micros, entry.eventName, entry.background.argb, entry.isAllDay};
 }
 
+std::pair<std::int64_t, std::int64_t> TavikCalendarDataSource::span(std::size_t index) const {
+  const TavikAppointment& entry = *_entries.at(index);
+  return {entry.from.micros, entry.to.micros};
+}
+
+std::string TavikCalendarDataSource::accessibleText(std::size_t index) const {
+  return spokenText(*_entries.at(index), intl::IntlLocalizations::locale().languageCode);
+}
+
+std::string spokenText(const TavikAppointment& appointment, const std::string& languageCode) {
+  const bool german = languageCode.empty() || languageCode == "de";
+  const auto day = Glib::DateTime::create_now_local(appointment.from.micros / 1'000'000);
+  std::string text = appointment.eventName;
+  text += ", " +
+          ui::DatePattern(german ? "EEEE, d. MMMM" : "EEEE, MMMM d").format(day, languageCode.empty() ? "de" : languageCode);
+  text += ", " + cardTimes(appointment);
+  if (appointment.notes && !appointment.notes->empty()) {
+    // One line per participant on the card; one pause each when heard.
+    std::string names = *appointment.notes;
+    for (std::size_t at = names.find('\n'); at != std::string::npos; at = names.find('\n', at + 2))
+      names.replace(at, 1, "; ");
+    text += ", " + names;
+  }
+  if (appointment.location && !appointment.location->empty()) text += ", " + *appointment.location;
+  return text;
+}
+
 std::vector<DateRange> TavikCalendarDataSource::loadingRanges() const {
   std::vector<DateRange> ranges;
   for (const auto& loading : _loading) ranges.push_back(loading->range);
@@ -187,24 +219,52 @@ async::Task<void> TavikCalendarDataSource::loadRange(std::shared_ptr<Loading> lo
 }
 
 void TavikCalendarDataSource::addAppointments(const Appointments& appointments) {
-  Appointments merged = _entries;
-  merged.reserve(merged.size() + appointments.size());
-  std::unordered_map<std::string_view, std::size_t> slotOf;
-  slotOf.reserve(merged.size() + appointments.size());
-  for (std::size_t i = 0; i < merged.size(); ++i) slotOf.emplace(merged[i]->id(), i);
+  // The held entries stay sorted: the new ones are sorted alone and merged in, which is what a
+  // stable sort of all of them gives. Only a replacement that moves an entry sorts everything.
+  Appointments fresh;
+  fresh.reserve(appointments.size());
+  bool moved = false;
+  _byId.reserve(_entries.size() + appointments.size());
   for (const auto& entry : appointments) {
     if (!entry) continue;
-    const auto [slot, isNew] = slotOf.emplace(entry->id(), merged.size());
-    if (isNew) {
-      merged.push_back(entry);
-    } else {
-      // The key still views the replaced entry's id, which the old list or the input keeps alive.
-      merged[slot->second] = entry;
+    const auto found = _byId.find(std::string_view(entry->id()));
+    if (found == _byId.end()) {
+      _byId.emplace(std::string_view(entry->id()), entry);
+      fresh.push_back(entry);
+      continue;
     }
+    const std::shared_ptr<TavikAppointment> held = found->second;
+    if (held == entry) continue;
+    // The key views the id of the entry it maps to: it follows the new one.
+    auto node = _byId.extract(found);
+    node.key() = std::string_view(entry->id());
+    node.mapped() = entry;
+    _byId.insert(std::move(node));
+    if (auto slot = std::find(fresh.rbegin(), fresh.rend(), held); slot != fresh.rend()) {
+      *slot = entry;
+      continue;
+    }
+    auto first = std::lower_bound(_entries.begin(), _entries.end(), held->from.micros,
+                                  [](const auto& e, std::int64_t from) { return e->from.micros < from; });
+    auto slot = std::find(first, _entries.end(), held);
+    if (slot == _entries.end()) slot = std::find(_entries.begin(), _entries.end(), held);
+    if (slot == _entries.end()) continue;
+    moved = moved || entry->from.micros != held->from.micros;
+    *slot = entry;
   }
-  std::stable_sort(merged.begin(), merged.end(),
-                   [](const auto& a, const auto& b) { return a->from.micros < b->from.micros; });
-  _entries = std::move(merged);
+  const auto byStart = [](const auto& a, const auto& b) { return a->from.micros < b->from.micros; };
+  // An entry whose times were changed in place and added again.
+  moved = moved || !std::is_sorted(_entries.begin(), _entries.end(), byStart);
+  if (moved) {
+    _entries.insert(_entries.end(), fresh.begin(), fresh.end());
+    std::stable_sort(_entries.begin(), _entries.end(), byStart);
+  } else if (!fresh.empty()) {
+    std::stable_sort(fresh.begin(), fresh.end(), byStart);
+    Appointments merged;
+    merged.reserve(_entries.size() + fresh.size());
+    std::merge(_entries.begin(), _entries.end(), fresh.begin(), fresh.end(), std::back_inserter(merged), byStart);
+    _entries = std::move(merged);
+  }
   notify(ChangeKind::reset, _entries);
 }
 
@@ -213,6 +273,7 @@ void TavikCalendarDataSource::clear() {
   _loadedRanges.clear();
   _loading.clear();
   _entries.clear();
+  _byId.clear();
   notify(ChangeKind::reset, _entries);
 }
 

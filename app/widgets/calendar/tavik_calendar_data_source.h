@@ -13,6 +13,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "intl/text_lookup.h"
@@ -57,6 +60,10 @@ inline constexpr toolkit::Color kAppointmentGreen{0xFF34C759};
 inline constexpr toolkit::Color kAppointmentOrange{0xFFFF9500};
 inline constexpr toolkit::Color kAppointmentRed{0xFFFF3B30};
 
+// What a screen reader says of an entry: subject, weekday and date, times, names, place, in the
+// language of `languageCode` ("de" when empty).
+std::string spokenText(const TavikAppointment& appointment, const std::string& languageCode);
+
 // A pair of instants; equal when both ends are the same moments.
 struct DateRange {
   records::Instant start;
@@ -97,6 +104,9 @@ class TavikCalendarDataSource : public calendar_view::CalendarSource {
   const Appointments& entries() const { return _entries; }
   std::size_t count() const override { return _entries.size(); }
   calendar_view::CalendarItem item(std::size_t index) const override;
+  std::pair<std::int64_t, std::int64_t> span(std::size_t index) const override;
+  // The subject, the day, the times, the names (the notes) and the place.
+  std::string accessibleText(std::size_t index) const override;
   const std::vector<DateRange>& loadedRanges() const { return _loadedRanges; }
   // The ranges being fetched now, merged.
   std::vector<DateRange> loadingRanges() const;
@@ -133,6 +143,8 @@ class TavikCalendarDataSource : public calendar_view::CalendarSource {
   intl::TextLookup _lookup;
   ChangeListener _listener;
   Appointments _entries;
+  // The held entries by id; a key views the id of the entry it maps to.
+  std::unordered_map<std::string_view, std::shared_ptr<TavikAppointment>> _byId;
   std::vector<DateRange> _loadedRanges;
   std::vector<std::shared_ptr<Loading>> _loading;
   // Raised by clear: an answer to an earlier request is dropped.

@@ -32,6 +32,7 @@ TavikSimpleDayCalendar::TavikSimpleDayCalendar(provider::ApiProvider& provider,
   // The day view is reached by tapping a day; the switcher offers it too, to leave it again.
   options.allowedViews = {ViewKind::schedule, ViewKind::week, ViewKind::month, ViewKind::day};
   _view = std::make_unique<calendar_view::CalendarView>(*_source, options, clock);
+  toolkit::setAccessibleName(*_view, intl::intl("Kalender"));
 
   const auto& education = _provider.education;
   if (education && education->cancellationConditionsDrivingLessons) {
@@ -92,8 +93,9 @@ TavikSimpleDayCalendar::TavikSimpleDayCalendar(provider::ApiProvider& provider,
     _view->setDisplayDate(day);
     setView(ViewKind::day);
   });
-  _source->setChangeListener(
-      [view = _view.get()](TavikCalendarDataSource::ChangeKind, const Appointments&) { view->entriesChanged(); });
+  _source->setChangeListener([view = _view.get()](TavikCalendarDataSource::ChangeKind kind, const Appointments& changed) {
+    if (entriesDiffer(kind, changed)) view->entriesChanged();
+  });
   if (_source->loadsLazily()) {
     _view->setLoadMore(loadMoreOf(_source));
   }

@@ -82,6 +82,14 @@ TEST(CalendarLayout, overlappingEntriesShareTheColumnAndTheRestGoToMore) {
        "[0] 0,0 200x50; [2] 0,500 200x20; [1] 0,2350 200x50; "},
   };
   for (const auto& c : cases) EXPECT_EQ(describe(layoutDay(c.entries, day, c.width, metrics)), c.regions) << c.what;
+
+  // A "more" box that needs room for its text: the shown columns give it up.
+  GridMetrics roomy = metrics;
+  roomy.minMoreWidth = 50;
+  EXPECT_EQ(describe(layoutDay(cases[4].entries, day, 90, roomy)),
+            "[0] 0,1000 40x100; more[1,2,3] 40,1000 50x166; [4] 0,1500 90x50; ");
+  EXPECT_EQ(describe(layoutDay(cases[4].entries, day, 200, roomy)),
+            "[0] 0,1000 50x100; [1] 50,1000 50x100; [2] 100,1000 50x100; [3] 150,1016 50x149; [4] 0,1500 200x50; ");
 }
 
 TEST(CalendarLayout, entriesStandAtTheirClockTimeOnTheDaysTheClocksChange) {

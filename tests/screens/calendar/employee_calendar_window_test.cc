@@ -259,8 +259,8 @@ TEST_P(EmployeeCalendar, anEmployeeSeesTheOwnWeekReloadsSearchesAStudentOverPage
   shot("colleague-schedule");
 }
 
-// The road an employee takes to a student's page, first by keyboard (only the calendar's entries
-// take the pointer alone), then back by the pages' back buttons and along it again by pointer.
+// The road an employee takes to a student's page, first by keyboard (the student's calendar by
+// Tab, Down and Return), then back by the pages' back buttons and along it again by pointer.
 TEST_P(EmployeeCalendar, anEmployeeWalksFromThePeopleSearchThroughAStudentsLessonToTheStudentsPage) {
   signInAndOpenHome();
   auto* tab = find<screens::calendar::EmployeeAppointmentsTab>(h->window());
@@ -296,8 +296,26 @@ TEST_P(EmployeeCalendar, anEmployeeWalksFromThePeopleSearchThroughAStudentsLesso
     EXPECT_EQ(page->calendar()->source()->entries().size(), 5u);
     shot(way + "-student-calendar");
     auto& calendar = *page->calendar();
-    const auto tapped = tapEntry(calendar.view(), *calendar.source(),
-                                 [](const calendar::TavikAppointment& a) { return a.drivingLesson != nullptr; });
+    std::shared_ptr<calendar::TavikAppointment> tapped;
+    if (byKeyboard) {
+      // Tab to the calendar, Down to the first driving lesson, Return opens it.
+      h->tabTo(intl::intl("Kalender"));
+      const auto focusedLesson = [&]() -> std::shared_ptr<calendar::TavikAppointment> {
+        const auto index = calendar.view().focusedEntry();
+        if (!index) return nullptr;
+        auto entry = calendar.source()->entries().at(*index);
+        return entry->drivingLesson ? entry : nullptr;
+      };
+      for (int key = 0; key < 6 && !focusedLesson(); ++key) h->pressKey(GDK_KEY_Down);
+      tapped = focusedLesson();
+      ASSERT_TRUE(tapped);
+      h->waitForFrame(1);
+      shot(way + "-student-calendar-focused");
+      h->pressKey(GDK_KEY_Return);
+    } else {
+      tapped = tapEntry(calendar.view(), *calendar.source(),
+                        [](const calendar::TavikAppointment& a) { return a.drivingLesson != nullptr; });
+    }
     ASSERT_TRUE(tapped);
     settle();
     auto* lesson = find<teacher::LegacyDrivingLessonScreen>(h->window());

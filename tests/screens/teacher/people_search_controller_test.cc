@@ -238,5 +238,33 @@ TEST(PeopleSearch, colleaguesAreFilteredByNameInAnyCaseAndTheTextIsSentUnchanged
   }
 }
 
+TEST(PeopleSearch, typingFiltersTheColleaguesAtOnceAndAsksTheServerOnceItPauses) {
+  FakeServer server;
+  async::ManualClock clock;
+  PeopleSearchController search({colleague("Anna", "Berger"), colleague("Bernd", "Huber")}, server.fetch(), server.report(),
+                                PeopleSearchController::kTypingPause, clock);
+  search.start();
+  server.answer(0, students("all", 3));
+  for (const char* typed : {"h", "hu", "hub"}) {
+    search.setQuery(typed);
+    // Each key shows its colleagues at once; the server hears nothing yet.
+    EXPECT_EQ(search.colleagues().size(), 1u) << typed;
+    clock.advance(std::chrono::milliseconds(100));
+  }
+  ASSERT_EQ(search.colleagues().size(), 1u);
+  EXPECT_EQ(search.colleagues()[0]->firstname, "Bernd");
+  EXPECT_EQ(server.requests.size(), 1u);
+  EXPECT_TRUE(search.loading());
+  EXPECT_FALSE(search.nothingFound());
+
+  clock.advance(PeopleSearchController::kTypingPause);
+  ASSERT_EQ(server.requests.size(), 2u);
+  EXPECT_EQ(server.requests[1]->query, "hub");
+  EXPECT_EQ(server.requests[1]->offset, 0);
+  server.answer(1, students("hub", 2));
+  EXPECT_EQ(ids(search.students()), (std::vector<std::string>{"hub0", "hub1"}));
+  EXPECT_FALSE(search.loading());
+}
+
 }  // namespace
 }  // namespace teacher

@@ -5,7 +5,6 @@
 #include "widgets/calendar/tavik_calendar.h"
 
 #include <gtest/gtest.h>
-#include <gtkmm/calendar.h>
 
 #include <cstdlib>
 
@@ -20,6 +19,7 @@
 #include "provider/api/api_provider.h"
 #include "screens/teacher/legacy_lesson_screens.h"
 #include "ui/widgets/kit_theme.h"
+#include "ui/widgets/month_calendar.h"
 #include "ui_harness.h"
 #include "widgets/calendar/tavik_simple_day_calendar.h"
 
@@ -172,16 +172,30 @@ TEST_F(TavikCalendarWindow, theMonthButtonsPickerMovesTheCalendarToThePickedDay)
   // The month in the interface language, not the system locale's ("Jänner" in de_AT).
   ui.click("Januar 2027");
   settle();
-  Gtk::Calendar* picker = nullptr;
+  ui::MonthCalendar* picker = nullptr;
   for (auto* widget : toolkit::descendants(host))
-    if (auto* found = dynamic_cast<Gtk::Calendar*>(widget)) picker = found;
+    if (auto* found = dynamic_cast<ui::MonthCalendar*>(widget)) picker = found;
   ASSERT_NE(picker, nullptr);
+  // Titled, in the program's language, weeks from Monday, with a way out.
+  EXPECT_TRUE(ui.tryFind(intl::intl("Datum auswählen")));
+  EXPECT_EQ(picker->title(), "Januar 2027");
+  ASSERT_TRUE(ui.tryFind(intl::intl("Abbrechen")));
   ui.screenshot("month-picker");
-  // Paging to another month picks nothing; a day clicked afterwards does.
-  picker->select_month(2, 2031);
+  ui.click(intl::intl("Abbrechen"));
   settle();
+  EXPECT_EQ(host.openDialogs(), 0u);
+  EXPECT_EQ(c.view().displayDate(), (Date{2027, 1, 13}));
+
+  ui.click("Januar 2027");
+  settle();
+  for (auto* widget : toolkit::descendants(host))
+    if (auto* found = dynamic_cast<ui::MonthCalendar*>(widget)) picker = found;
+  // Paging to another month picks nothing; a day clicked afterwards does.
+  picker->move(50);
+  settle();
+  ui.waitUntil([&] { return picker->title() == "März 2031"; });
   EXPECT_EQ(host.openDialogs(), 1u);
-  picker->select_day(15);
+  ui.click("15.3.2031");
   settle();
   EXPECT_EQ(host.openDialogs(), 0u);
   EXPECT_EQ(c.view().displayDate(), (Date{2031, 3, 15}));
@@ -197,6 +211,40 @@ TEST_F(TavikCalendarWindow, theMonthButtonsPickerMovesTheCalendarToThePickedDay)
   settle();
   EXPECT_EQ(host.openDialogs(), 0u);
   EXPECT_EQ(c.view().displayDate(), (Date{2031, 3, 16}));
+}
+
+// The road a keyboard takes: Tab to the calendar, the arrows to the lesson, Return opens it;
+// Home comes back to now. Every entry is heard with its day, times and place.
+TEST_F(TavikCalendarWindow, theKeyboardReachesAndOpensALessonAndHomeGoesBackToNow) {
+  TavikCalendar& c = open();
+  ASSERT_TRUE(ui.waitUntil([&] { return c.refreshCounter() == 1; }));
+  settle();
+  ui.tabTo(intl::intl("Kalender"));
+  settle();
+  ASSERT_TRUE(c.view().focusedEntry());
+  EXPECT_EQ(source->entries()[*c.view().focusedEntry()]->id(), "dl-1");  // 10:00, the first after 7:30
+  AtkObject* calendar = gtk_widget_get_accessible(GTK_WIDGET(c.view().gobj()));
+  EXPECT_STREQ(atk_object_get_name(calendar), intl::intl("Kalender").c_str());
+  ASSERT_EQ(atk_object_get_n_accessible_children(calendar), 3);
+  AtkObject* first = atk_object_ref_accessible_child(calendar, 0);
+  EXPECT_STREQ(atk_object_get_name(first), "Fahrstunde, Mittwoch, 13. Januar, 10:00 - 10:50, Hauptplatz 1");
+  g_object_unref(first);
+  ui.screenshot("keyboard-focus");
+
+  ui.pressKey(GDK_KEY_Down);
+  EXPECT_EQ(source->entries()[*c.view().focusedEntry()]->id(), "ex-1");
+  ui.pressKey(GDK_KEY_Page_Down);  // Thursday, the crowded hour
+  settle();
+  EXPECT_EQ(c.view().displayDate(), (Date{2027, 1, 14}));
+  ui.pressKey(GDK_KEY_Home);
+  settle();
+  EXPECT_EQ(c.view().displayDate(), (Date{2027, 1, 13}));
+  EXPECT_EQ(c.view().scrollOffset(), (7 * 60 + 30) / 30.0 * 50);
+  ASSERT_TRUE(c.view().focusedEntry());
+  EXPECT_EQ(source->entries()[*c.view().focusedEntry()]->id(), "dl-1");
+  ui.pressKey(GDK_KEY_Return);
+  settle();
+  ASSERT_EQ(navigator.depth(), 2u);
 }
 
 TEST_F(TavikCalendarWindow, aDrivingLessonOpensItsLessonPageAndAnExamListOpensNothing) {
