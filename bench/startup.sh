@@ -52,6 +52,7 @@ run() {
   start_platform_server "$build" 0 "$home/server_state.json"
   # The run copy is made of hard links, so it lives in the build folder.
   trap 'stop_platform_server; rm -rf "$home" "$build/bench-bundle"' EXIT
+  rm -rf "$build/bench-bundle"
   make_run_bundle "$build" "$build/bench-bundle" "$platform_url"
   program=(env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" TAVIK_FRAME_MARKS=1
            TAVIK_EXIT_AFTER_FRAME="$app_frame" "$build/bench-bundle/tavik_launcher")

@@ -35,12 +35,12 @@ stop_platform_server() {
   rm -f "${platform_server_out:-}"
 }
 
-# make_run_bundle BUILD DEST URL: DEST becomes a copy of BUILD/bundle (hard links) whose
-# environment file names URL as the API base address; build/bundle stays as it is.
+# make_run_bundle BUILD DEST URL: DEST, a new or empty folder, becomes a copy of BUILD/bundle (hard
+# links) whose environment file names URL as the API base address; build/bundle stays as it is.
 make_run_bundle() {
   local build=$1 dest=$2 url=$3 env_file
-  rm -rf "$dest"
-  cp -al "$build/bundle" "$dest"
+  mkdir -p "$dest"
+  cp -al "$build/bundle/." "$dest/"
   env_file="$dest/data/assets/.env"
   rm -f "$env_file"
   {

@@ -218,6 +218,15 @@ std::string themeCss(const ThemeData& t) {
   out += "button.tavik-text, button.tavik-text:disabled { color: " + css(t.textButtonForeground) + "; }\n";
   out += "button.tavik-outlined, button.tavik-outlined:disabled { color: " + css(t.outlinedButtonForeground) +
          "; border: 1px solid " + css(t.outlinedButtonBorder) + "; background-image: none; }\n";
+  // Disabled, every kind writes dimmed on a faint fill (filled) or none (text, outlined).
+  const Color disabledInk = t.scheme.onSurface.withAlpha(97);
+  out += "button.tavik-filled:disabled { background-color: " +
+         css(alphaBlend(t.scheme.onSurface.withAlpha(31), t.cardColor)) + "; }\n";
+  out +=
+      "button.tavik-filled:disabled label, button.tavik-text:disabled, button.tavik-text:disabled label, "
+      "button.tavik-outlined:disabled, button.tavik-outlined:disabled label { color: " +
+      css(disabledInk) + "; }\n";
+  out += "button.tavik-outlined:disabled { border-color: " + css(t.scheme.onSurface.withAlpha(31)) + "; }\n";
   out += ".tavik-chip-checkmark { color: @tavik_chip_checkmark; }\n";
   out += "entry.tavik-field { border: none; box-shadow: none; border-radius: 8px; }\n";
   out += "entry.tavik-field.filled { background-color: @tavik_input_fill; }\n";
@@ -263,11 +272,41 @@ std::string stockControlsCss(const ThemeData& t) {
   out += "entry { background-image: none; box-shadow: none; background-color: " + css(t.inputFill) +
          "; color: " + css(s.onSurface) + "; border-color: " + css(s.outlineVariant) + "; }\n";
   out += "entry:focus { border-color: " + css(s.primary) + "; }\n";
+  // Disabled, a filled button keeps its shape on a faint fill and writes dimmed (the kit's
+  // disabled state): the primary colour would promise a press that does nothing.
+  const Color disabledFill = alphaBlend(s.onSurface.withAlpha(31), t.cardColor);
+  const Color disabledInk = s.onSurface.withAlpha(97);
+  out += "button.suggested-action:disabled, button.destructive-action:disabled { background-color: " + css(disabledFill) +
+         "; color: " + css(disabledInk) + "; border-color: transparent; }\n";
+  out += "button.suggested-action:disabled label, button.destructive-action:disabled label { color: " + css(disabledInk) +
+         "; }\n";
+  // Labels carry a colour of their own: a disabled button's label is dimmed with it.
+  out += "button:disabled label { color: " + css(disabledInk) + "; }\n";
+  // Tick boxes and radios in the brand's colours, not the desktop theme's.
+  out +=
+      "check, radio { background-image: none; background-color: transparent; box-shadow: none; -gtk-icon-shadow: none; "
+      "border: 2px solid " +
+      css(s.onSurfaceVariant) + "; color: transparent; min-width: 14px; min-height: 14px; }\n";
+  out += "check { border-radius: 3px; }\nradio { border-radius: 9999px; -gtk-icon-source: none; }\n";
+  out += "check:checked, check:indeterminate { background-color: " + css(s.primary) + "; border-color: " + css(s.primary) +
+         "; color: " + css(readableOn(s.primary, s.onPrimary, kNearWhite)) + "; }\n";
+  out += "radio:checked, radio:indeterminate { border-color: " + css(s.primary) +
+         "; background-image: radial-gradient(circle closest-side, " + css(s.primary) + " 0%, " + css(s.primary) +
+         " 55%, transparent 65%); }\n";
+  out += "check:hover, radio:hover { box-shadow: 0 0 0 4px " + css(s.onSurface.withAlpha(20)) + "; }\n";
+  out += "check:disabled, radio:disabled { border-color: " + css(disabledInk) + "; }\n";
+  out += "check:checked:disabled, check:indeterminate:disabled { background-color: " + css(disabledInk) +
+         "; border-color: transparent; color: " + css(t.cardColor) + "; }\n";
+  out += "radio:checked:disabled { background-image: radial-gradient(circle closest-side, " + css(disabledInk) + " 0%, " +
+         css(disabledInk) + " 55%, transparent 65%); }\n";
+  out += "switch:disabled, switch:checked:disabled { background-color: " + css(disabledFill) +
+         "; border-color: " + css(disabledInk) + "; }\n";
   out += "switch { background-image: none; background-color: " + css(s.surfaceContainerHighest) +
          "; border-color: " + css(s.outline) + "; }\n";
   out += "switch:checked { background-color: " + css(s.primary) + "; }\n";
   out += "switch slider { background-image: none; background-color: " + css(s.outline) + "; border-color: transparent; }\n";
   out += "switch:checked slider { background-color: " + css(s.onPrimary) + "; }\n";
+  out += "switch:disabled slider { background-color: " + css(disabledInk) + "; }\n";
   return out;
 }
 

@@ -241,8 +241,8 @@ extern "C" __attribute__((visibility("default"))) int tavik_app_entry(engine::Ap
   startup::prepareFontConfiguration();
   // The UI binding: gtkmm wraps the objects GTK already created.
   Gtk::Main::init_gtkmm_internals();
-  g_message("entry arguments: %s", startup::loggedArguments(host->arguments()).c_str());
-  g_message("plug-ins: %s", quotedList(host->pluginNames()).c_str());
+  g_debug("entry arguments: %s", startup::loggedArguments(host->arguments()).c_str());
+  g_debug("plug-ins: %s", quotedList(host->pluginNames()).c_str());
   auto& p = program();
   p.host = host;
   GtkWindow* window = host->window();

@@ -1,6 +1,8 @@
 #include "platform/toolkit/navigator.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
+#include <gtkmm/button.h>
 #include <gtkmm/window.h>
 #include <sigc++/adaptors/track_obj.h>
 
@@ -8,6 +10,7 @@
 #include <stdexcept>
 
 #include "platform/toolkit/hero.h"
+#include "platform/toolkit/overlay_host.h"
 
 namespace toolkit {
 
@@ -42,6 +45,43 @@ Navigator* Navigator::of(Gtk::Widget& widget) {
   return nullptr;
 }
 
+namespace {
+
+constexpr const char* kBackActionKey = "toolkit-navigator-back-action";
+
+// The shown way back of `root`'s page, not looking into navigators nested in it (each answers
+// for its own pages, before this one hears the key).
+Gtk::Button* shownBackAction(Gtk::Widget& root) {
+  if (!root.get_mapped()) return nullptr;
+  if (root.get_data(kBackActionKey) && root.is_sensitive())
+    if (auto* button = dynamic_cast<Gtk::Button*>(&root)) return button;
+  auto* container = dynamic_cast<Gtk::Container*>(&root);
+  if (!container) return nullptr;
+  for (auto* child : container->get_children()) {
+    if (dynamic_cast<Navigator*>(child)) continue;
+    if (auto* found = shownBackAction(*child)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void Navigator::markBackAction(Gtk::Widget& button) { button.set_data(kBackActionKey, &button); }
+
+bool Navigator::on_key_press_event(GdkEventKey* event) {
+  const auto modifiers = event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SHIFT_MASK | GDK_SUPER_MASK);
+  if (event->keyval == GDK_KEY_Escape && !modifiers && canPop()) {
+    // The page in front: one already on its way out no longer counts.
+    auto top = std::find_if(_entries.rbegin(), _entries.rend(), [](const auto& e) { return !e->popping; });
+    if (top != _entries.rend())
+      if (auto* back = shownBackAction(*(*top)->page)) {
+        back->clicked();
+        return true;
+      }
+  }
+  return Gtk::Overlay::on_key_press_event(event);
+}
+
 void Navigator::push(std::unique_ptr<Route> route, OnPopped onPopped) {
   _push(std::move(route), std::move(onPopped), AfterIn::keep, {});
 }
@@ -66,6 +106,10 @@ void Navigator::clearUntilFirstAndPush(std::unique_ptr<Route> route, OnPopped on
 }
 
 void Navigator::_push(std::unique_ptr<Route> route, OnPopped onPopped, AfterIn after, std::any resultForRemoved) {
+  // A message shown over the page being covered was about that page; floating on, it would
+  // stand over the new page's own controls (a pay button at its foot).
+  if (!_entries.empty())
+    if (auto* host = OverlayHost::of(*this)) host->hideCurrentSnackBar();
   auto entry = std::make_unique<Entry>();
   Entry* raw = entry.get();
   raw->route = std::move(route);
@@ -146,6 +190,18 @@ bool Navigator::pop(std::any result) {
   // Popped while still coming in: its flights turn round with the transition.
   if (!top->flights) _beginFlights(**below, *top);
   top->controller->reverse();
+  return true;
+}
+
+bool Navigator::popUntilHolding(Gtk::Widget& widget) {
+  auto holds = [&widget](const auto& e) { return !e->popping && (&widget == e->page || widget.is_ancestor(*e->page)); };
+  auto holder = std::find_if(_entries.rbegin(), _entries.rend(), holds);
+  if (holder == _entries.rend()) return false;
+  Entry* keep = holder->get();
+  while (true) {
+    auto top = std::find_if(_entries.rbegin(), _entries.rend(), [](const auto& e) { return !e->popping; });
+    if (top == _entries.rend() || top->get() == keep || !pop()) break;
+  }
   return true;
 }
 

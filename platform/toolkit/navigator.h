@@ -79,6 +79,9 @@ class Navigator : public Gtk::Overlay {
   bool pop(std::any result = {});
   // More than one route that is not already on its way out.
   bool canPop() const;
+  // Pops every route above the one whose page holds `widget`; false (and nothing happens)
+  // when no route's page holds it.
+  bool popUntilHolding(Gtk::Widget& widget);
   // The new route comes in and then the old top route is removed, its `onPopped` getting `result`.
   void replace(std::unique_ptr<Route> route, std::any result = {}, OnPopped onPopped = {});
   // The new route comes in and then every route under it is removed.
@@ -98,6 +101,13 @@ class Navigator : public Gtk::Overlay {
 
   // The nearest navigator at or above `widget`, or null.
   static Navigator* of(Gtk::Widget& widget);
+
+  // Marks `button` as its page's way back: Escape within the page presses it while it shows
+  // and may be pressed. A page that offers no way back keeps Escape from leaving it.
+  static void markBackAction(Gtk::Widget& button);
+
+ protected:
+  bool on_key_press_event(GdkEventKey* event) override;
 
  private:
   struct Entry;

@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/radiobutton.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/settings.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
 
 #include "style_colours.h"
 #include "flavors/flavor.h"
@@ -16,6 +22,26 @@
 namespace {
 
 ui_test::Rgb rgb(toolkit::Color c) { return {c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0}; }
+
+// A colour of a widget's style, with its opacity.
+GdkRGBA rgba(Gtk::Widget& widget, const char* property) {
+  GtkStyleContext* style = gtk_widget_get_style_context(widget.gobj());
+  GdkRGBA* colour = nullptr;
+  gtk_style_context_get(style, gtk_style_context_get_state(style), property, &colour, nullptr);
+  GdkRGBA out = *colour;
+  gdk_rgba_free(colour);
+  return out;
+}
+
+// What a person sees of `colour` over `under`.
+ui_test::Rgb seen(const GdkRGBA& colour, const ui_test::Rgb& under) {
+  const double a = colour.alpha;
+  return {colour.red * a + under.r * (1 - a), colour.green * a + under.g * (1 - a), colour.blue * a + under.b * (1 - a)};
+}
+
+bool same(const ui_test::Rgb& a, const ui_test::Rgb& b) {
+  return std::abs(a.r - b.r) < 0.01 && std::abs(a.g - b.g) < 0.01 && std::abs(a.b - b.b) < 0.01;
+}
 
 class ThemeColours : public ::testing::Test {
  protected:
@@ -57,6 +83,98 @@ TEST_F(ThemeColours, stockControlsFollowTheProgramsBrightnessNotTheDesktops) {
     EXPECT_GE(ui_test::contrast(ui_test::textColour(*button.get_child()), background), 4.5);
     EXPECT_GE(ui_test::contrast(ui_test::textColour(entry), ui_test::backgroundColour(entry)), 4.5);
     ui.screenshot(c.desktopDark ? "light-on-dark-desktop" : "dark-on-light-desktop");
+    ui.window().remove();
+  }
+}
+
+// A disabled control tells that it takes no press: each kind of button draws its background or
+// its text otherwise than when it may be pressed, in both brightnesses.
+TEST_F(ThemeColours, everyKindOfButtonLooksDisabledWhenItIsDisabled) {
+  auto& ui = ui_test::openDisplay();
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    const frame::ThemeData theme = dark ? frame::buildDarkTheme() : frame::buildLightTheme();
+    frame::ThemeInstaller installer;
+    installer.apply(theme);
+    Gtk::Box column(Gtk::ORIENTATION_VERTICAL, 8);
+    column.get_style_context()->add_class("tk-page");
+    std::vector<std::unique_ptr<Gtk::Button>> pairs;
+    for (const char* kind : {"", "suggested-action", "destructive-action", "tavik-filled", "tavik-outlined", "tavik-text",
+                             "simple-button", "simple-tonal-button"}) {
+      for (bool enabled : {true, false}) {
+        auto button = std::make_unique<Gtk::Button>(kind);
+        if (*kind) button->get_style_context()->add_class(kind);
+        button->set_sensitive(enabled);
+        column.pack_start(*button, false, false);
+        pairs.push_back(std::move(button));
+      }
+    }
+    ui.show(column);
+    ui.waitForFrame(2);
+    const ui_test::Rgb page = rgb(theme.scaffoldBackground);
+    for (std::size_t i = 0; i < pairs.size(); i += 2) {
+      Gtk::Button& enabled = *pairs[i];
+      Gtk::Button& disabled = *pairs[i + 1];
+      SCOPED_TRACE(enabled.get_label());
+      const auto fill = [&](Gtk::Widget& button) { return seen(rgba(button, "background-color"), page); };
+      const auto ink = [&](Gtk::Button& button) { return seen(rgba(*button.get_child(), "color"), fill(button)); };
+      const bool backgroundDiffers = !same(fill(enabled), fill(disabled));
+      EXPECT_FALSE(same(ink(enabled), ink(disabled))) << "the disabled label is written like the enabled one";
+      EXPECT_TRUE(backgroundDiffers ||
+                  ui_test::contrast(ink(disabled), fill(disabled)) < ui_test::contrast(ink(enabled), fill(enabled)))
+          << "the disabled button stands out as much as the enabled one";
+    }
+    ui.screenshot(dark ? "buttons-enabled-and-disabled-dark" : "buttons-enabled-and-disabled-light");
+    ui.window().remove();
+  }
+}
+
+// Tick boxes and radios are the brand's: a ticked box is filled with the primary colour, a
+// chosen radio is ringed in it, whatever the desktop's theme draws.
+TEST_F(ThemeColours, ticksAndRadiosAreDrawnInThePrimaryColour) {
+  auto& ui = ui_test::openDisplay();
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    const frame::ThemeData theme = dark ? frame::buildDarkTheme() : frame::buildLightTheme();
+    frame::ThemeInstaller installer;
+    installer.apply(theme);
+    Gtk::Box page(Gtk::ORIENTATION_VERTICAL, 8);
+    page.get_style_context()->add_class("tk-page");
+    Gtk::CheckButton tick("AGB gelesen");
+    tick.set_active(true);
+    Gtk::RadioButton radio("Hell");
+    radio.set_active(true);
+    page.pack_start(tick, false, false);
+    page.pack_start(radio, false, false);
+    ui.show(page);
+    ui.waitForFrame(2);
+    // The indicator nodes: GTK keeps them private, so their style is looked up by path.
+    auto indicator = [](Gtk::Widget& owner, const char* node) {
+      GtkWidgetPath* path = gtk_widget_path_copy(gtk_widget_get_path(owner.gobj()));
+      const gint at = gtk_widget_path_append_type(path, G_TYPE_NONE);
+      gtk_widget_path_iter_set_object_name(path, at, node);
+      GtkStyleContext* style = gtk_style_context_new();
+      gtk_style_context_set_path(style, path);
+      gtk_style_context_set_parent(style, gtk_widget_get_style_context(owner.gobj()));
+      gtk_style_context_set_state(style, GTK_STATE_FLAG_CHECKED);
+      gtk_widget_path_unref(path);
+      return style;
+    };
+    auto read = [](GtkStyleContext* style, const char* property) {
+      GdkRGBA* colour = nullptr;
+      gtk_style_context_get(style, GTK_STATE_FLAG_CHECKED, property, &colour, nullptr);
+      ui_test::Rgb out{colour->red, colour->green, colour->blue};
+      gdk_rgba_free(colour);
+      return out;
+    };
+    const auto primary = rgb(theme.scheme.primary);
+    GtkStyleContext* check = indicator(tick, "check");
+    EXPECT_TRUE(same(read(check, "background-color"), primary));
+    GtkStyleContext* dot = indicator(radio, "radio");
+    EXPECT_TRUE(same(read(dot, "border-top-color"), primary));
+    g_object_unref(check);
+    g_object_unref(dot);
+    ui.screenshot(dark ? "tick-and-radio-dark" : "tick-and-radio-light");
     ui.window().remove();
   }
 }

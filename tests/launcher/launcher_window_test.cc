@@ -98,13 +98,15 @@ struct Process {
   Launched app;
   int err = -1;
 
-  // The launcher with XDG_CONFIG_HOME at `config` and the stock theme.
+  // The launcher with XDG_CONFIG_HOME at `config`, the stock theme and the program's debug
+  // lines (the arguments and plug-ins the entry routine was given).
   bool start(const char* config, std::string& failure) {
     g_autofree char* program = g_build_filename(TAVIK_BUNDLE_DIR, "tavik_launcher", nullptr);
     char* argv[] = {program, const_cast<char*>("a"), const_cast<char*>("b"), nullptr};
     char** env = g_get_environ();
     env = g_environ_setenv(env, "XDG_CONFIG_HOME", config, TRUE);
     env = g_environ_setenv(env, "GTK_THEME", "Adwaita", TRUE);
+    env = g_environ_setenv(env, "G_MESSAGES_DEBUG", "tavik", TRUE);
     g_autoptr(GError) error = nullptr;
     const bool spawned = g_spawn_async_with_pipes(nullptr, argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &app.pid,
                                                   nullptr, &app.out, &err, &error);

@@ -74,6 +74,8 @@ class RunningProgram {
                               {"DBUS_SESSION_BUS_ADDRESS", bus}})
       env = g_environ_setenv(env, key.c_str(), value.c_str(), TRUE);
     env = g_environ_unsetenv(env, "TAVIK_EXIT_AFTER_FIRST_ROUTE");
+    // The output a person sees on a plain start: without the debug lines.
+    env = g_environ_unsetenv(env, "G_MESSAGES_DEBUG");
     _outputPath = _root / "output.txt";
     const int out = open(_outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     GError* error = nullptr;

@@ -252,7 +252,9 @@ TEST(StartUp, aQuestionLinkOfTheMakersSiteItIsStartedWithOpensTheQuestionOnceThe
   // Question 5 of the seed opens in a session screen over the home page.
   EXPECT_TRUE(eventually([&] { return program.output().find("Link opens the questions 5\n") != std::string::npos; }))
       << program.output();
-  EXPECT_NE(program.output().find("Initial uri received: " + link), std::string::npos) << program.output();
+  // What the start was given is said at debug level only: a plain start prints none of it.
+  for (const char* line : {"Initial uri received", "entry arguments", "plug-ins"})
+    EXPECT_EQ(program.output().find(line), std::string::npos) << line << "\n" << program.output();
   EXPECT_TRUE(eventually([&] { return requestsOf(server, "postV2StudentLearningSession") >= 1; })) << program.output();
   screenshotOfDisplay("question-from-link");
 }

@@ -25,6 +25,9 @@ void ensureGtk() {
   started = true;
   if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("the UI tests need a display (run under xvfb-run)");
   Gtk::Main::init_gtkmm_internals();
+  // The icons the program ships for what the desktop's theme lacks, as the program finds them
+  // in its bundle.
+  gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), TAVIK_SOURCE_DIR "/assets/icons/symbolic");
 }
 
 gint64 nowMillis() { return g_get_monotonic_time() / 1000; }

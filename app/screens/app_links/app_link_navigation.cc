@@ -84,7 +84,7 @@ async::Task<void> AppLinkNavigationService::handleInitialUri(std::function<Gtk::
     kAppLinkNavigationLog.info(std::string("Failed to get initial uri: ") + error.what());
     co_return;
   }
-  kAppLinkNavigationLog.info("Initial uri received: " + link.value_or("null"));
+  kAppLinkNavigationLog.debug("Initial uri received: " + link.value_or("null"));
   if (!link) co_return;
   if (Gtk::Widget* widget = context()) navigate(*widget, provider, *link);
 }

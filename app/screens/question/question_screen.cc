@@ -743,7 +743,9 @@ void QuestionScreen::_showResult(SessionResult result) {
         return;
       }
       desktop->push(std::move(route));
-      if (own) own->pop();
+      // The pages the session was opened over on its own navigator (the exam's model selection)
+      // go with it: they would stand in front of the result.
+      if (own && !own->popUntilHolding(*desktop)) own->pop();
       return;
     }
     frame::AppNavigator::clearUntilFirstAndNavigate(

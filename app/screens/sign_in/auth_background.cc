@@ -80,6 +80,24 @@ void paintBackdrop(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h) 
 
 bool isLargeScreen(int width, int height) { return std::min(width, height) > 599; }
 
+int smallScreenBannerCap(int windowHeight) { return static_cast<int>(windowHeight / 2.5); }
+
+void CappedColumn::setCap(std::optional<int> cap) {
+  if (_cap == cap) return;
+  _cap = cap;
+  queue_resize();
+}
+
+void CappedColumn::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  Gtk::Box::get_preferred_height_vfunc(minimum, natural);
+  if (_cap) minimum = std::min(minimum, *_cap), natural = std::min(natural, *_cap);
+}
+
+void CappedColumn::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+  Gtk::Box::get_preferred_height_for_width_vfunc(width, minimum, natural);
+  if (_cap) minimum = std::min(minimum, *_cap), natural = std::min(natural, *_cap);
+}
+
 toolkit::Color authForegroundColor() {
   // The backdrop is dark in every flavour but nalvoria, whose light one takes the scheme's text colour.
   if (flavors::F::appFlavor() == flavors::Flavor::nalvoria) return toolkit::Color(0xFF1C1B1F);
@@ -161,12 +179,19 @@ AuthBackground::~AuthBackground() {
 
 void AuthBackground::on_size_allocate(Gtk::Allocation& allocation) {
   const bool large = isLargeScreen(allocation.get_width(), allocation.get_height());
-  if (_large != large) {
+  const bool changed = _large != large;
+  if (changed || _height != allocation.get_height()) {
     _large = large;
-    // On a small window the banner takes the top and the content follows it.
-    if (!_options.alignment) _layout.set_valign(large ? Gtk::ALIGN_CENTER : Gtk::ALIGN_START);
+    _height = allocation.get_height();
+    // On a small window the banner takes the top, at most its share of the height, and the
+    // content follows it (or, spread, stands at the bottom).
+    const bool spread = !large && _options.spreadWhenSmall;
+    if (!_options.alignment) _layout.set_valign(large ? Gtk::ALIGN_CENTER : spread ? Gtk::ALIGN_FILL : Gtk::ALIGN_START);
+    _content.set_valign(spread ? Gtk::ALIGN_END : Gtk::ALIGN_FILL);
+    _header.setCap(large ? std::nullopt : std::optional<int>(smallScreenBannerCap(_height)));
   }
   Gtk::Overlay::on_size_allocate(allocation);
+  if (changed && _options.onLargeChanged) _options.onLargeChanged(large);
 }
 
 void AuthBackground::_startFadeIn() {

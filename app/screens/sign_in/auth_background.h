@@ -26,6 +26,11 @@ toolkit::Color authForegroundColor();
 
 struct AuthBackgroundOptions {
   std::optional<Gtk::Align> alignment;
+  // On a small window: the header at the top, the content at the bottom, the free space
+  // between them (the splash); otherwise both from the top.
+  bool spreadWhenSmall = false;
+  // Told the window's class whenever it changes (first on the first allocation).
+  std::function<void(bool large)> onLargeChanged;
   // Left and right; 32 unless given.
   int horizontalPadding = 32;
   int maxWidth = 450;
@@ -51,6 +56,26 @@ class AspectBox : public Gtk::Box {
   double _ratio;
 };
 
+// A column that asks for no more height than its cap (none: unlimited); the content inside it
+// gives way, as the banner does on a small window.
+class CappedColumn : public Gtk::Box {
+ public:
+  CappedColumn() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {}
+  // Queues a new layout when the cap changes.
+  void setCap(std::optional<int> cap);
+  std::optional<int> cap() const { return _cap; }
+
+ protected:
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+
+ private:
+  std::optional<int> _cap;
+};
+
+// The banner may take at most this share of a small window's height.
+int smallScreenBannerCap(int windowHeight);
+
 class AuthBackground : public Gtk::Overlay {
  public:
   // `children` are managed.
@@ -60,6 +85,9 @@ class AuthBackground : public Gtk::Overlay {
   static void installStyle();
 
   Gtk::Box& column() { return _content; }
+  Gtk::Widget& header() { return _header; }
+  // Whether the window counts as large; unknown before the first allocation.
+  std::optional<bool> large() const { return _large; }
 
  protected:
   void on_size_allocate(Gtk::Allocation& allocation) override;
@@ -72,10 +100,11 @@ class AuthBackground : public Gtk::Overlay {
   std::vector<Gtk::Widget*> _children;
   Gtk::DrawingArea _backdrop;
   Gtk::Box _layout{Gtk::ORIENTATION_VERTICAL, 0};
-  Gtk::Box _header{Gtk::ORIENTATION_VERTICAL, 0};
+  CappedColumn _header;
   Gtk::Box _content{Gtk::ORIENTATION_VERTICAL, 16};
   GtkWidget* _clamp = nullptr;
   std::optional<bool> _large;
+  int _height = 0;
   gint64 _fadeStart = 0;
 };
 

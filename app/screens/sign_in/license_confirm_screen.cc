@@ -58,7 +58,7 @@ LicenseConfirmScreen::LicenseConfirmScreen(provider::ApiProvider& provider, Auth
   _controller = std::make_unique<LicenseConfirmController>(std::move(result), std::move(services));
   AuthBackground::installStyle();
   get_style_context()->add_class("sign-in-page");
-  toolkit::setAccessibleName(*this, "Ticket aktivieren");
+  toolkit::setAccessibleName(*this, intl::intl("Ticket aktivieren"));
   tavik::SimpleAppBarOptions bar;
   bar.title = Gtk::manage(new Gtk::Label(intl::intl("Ticket aktivieren")));
   bar.title->get_style_context()->add_class("tavik-app-bar-title");

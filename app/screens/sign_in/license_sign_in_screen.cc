@@ -188,7 +188,7 @@ LicenseSignInScreen::LicenseSignInScreen(provider::ApiProvider& provider, std::o
       frame::AppNavigator::clearAllAndNavigateNamed(frame::NavigationRoute::fetcher);
     }(std::move(token)));
   });
-  toolkit::setAccessibleName(*this, _expiredDate ? "Ticket ausgelaufen" : "Ticketcode");
+  toolkit::setAccessibleName(*this, _expiredDate ? intl::intl("Ticket ausgelaufen") : intl::intl("Ticketcode"));
   _controllerListener = _controller->addListener([this] { _updateFromController(); });
   _localeListener = intl::IntlLocalizations::stream().listenChanges([this](const intl::Locale&) { _build(); });
   _build();

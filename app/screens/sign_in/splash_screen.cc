@@ -1,6 +1,8 @@
 #include "screens/sign_in/splash_screen.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/label.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include "flavors/flavor.h"
 #include "intl/intl_localizations.h"
@@ -28,17 +30,21 @@ NextCardPadding nextCardPadding(bool large) {
 }
 
 SplashScreen::SplashScreen(std::function<void()> next) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
-  toolkit::setAccessibleName(*this, "Willkommen!");
+  toolkit::setAccessibleName(*this, intl::intl("Willkommen!"));
   toolkit::markFirstFrame(*this, "sign-in");
   auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
   card->get_style_context()->add_class("sign-in-card");
-  const auto padding = nextCardPadding(true);
   card->set_margin_start(0);
   auto* inner = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-  inner->set_margin_start(padding.horizontal);
-  inner->set_margin_end(padding.horizontal);
-  inner->set_margin_top(padding.top);
-  inner->set_margin_bottom(padding.bottom);
+  // The paddings follow the window's class; the backdrop tells it once it knows.
+  auto pad = [inner](bool large) {
+    const auto padding = nextCardPadding(large);
+    inner->set_margin_start(padding.horizontal);
+    inner->set_margin_end(padding.horizontal);
+    inner->set_margin_top(padding.top);
+    inner->set_margin_bottom(padding.bottom);
+  };
+  pad(true);
   auto* wave = Gtk::manage(new Gtk::Label("👋"));
   wave->get_style_context()->add_class("sign-in-welcome-wave");
   inner->pack_start(*wave, false, false);
@@ -67,6 +73,11 @@ SplashScreen::SplashScreen(std::function<void()> next) : Gtk::Box(Gtk::ORIENTATI
   options.horizontalPadding = 0;
   options.maxWidth = 450;
   options.intro = true;
+  options.spreadWhenSmall = true;
+  options.onLargeChanged = [inner, pad](bool large) {
+    // Not inside the allocation that found it out: the new margins ask for a layout of their own.
+    Glib::signal_idle().connect_once(sigc::track_obj([pad, large] { pad(large); }, *inner));
+  };
   auto* background = Gtk::manage(new AuthBackground({card}, options));
   pack_start(*background, true, true);
   show_all();

@@ -103,6 +103,9 @@ LearnRecommendedCard::LearnRecommendedCard(provider::ApiProvider& provider, doub
   Gtk::Widget* shown = card;
   if (showLearnReminderBadge) {
     shown = _badge = Gtk::manage(new ui::StreamableBadge(_provider, true, card, {"learn_reminder"}));
+    _badge->setDescription([](int count) {
+      return intl::intl("Neue Lernerinnerungen: {count}", {{"count", std::to_string(count)}});
+    });
     if (_options.badgeWasShown) _badge->settle();
   }
   pack_start(*shown, false, false);

@@ -1,5 +1,7 @@
 #include "widgets/tavik/app_banner.h"
 
+#include <algorithm>
+
 #include <gdkmm/general.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/drawingarea.h>
@@ -88,19 +90,28 @@ class BannerImage : public Gtk::DrawingArea {
   BannerImage(const BannerPicture& picture, toolkit::Color color) : _tinted(picture.tinted), _color(color) {
     const auto path = assets::rootBundle().pathOf(picture.asset).value_or("");
     _pixbuf = pictureOf(path);
-    set_size_request(AppBanner::kPictureWidth, _pixbuf ? _pixbuf->get_height() : 0);
     set_halign(Gtk::ALIGN_CENTER);
   }
 
  protected:
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override { minimum = natural = AppBanner::kPictureWidth; }
+  // The picture's own height, giving way where the window is low (the screen's controls come
+  // first); it is drawn smaller then, never larger.
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+    natural = _pixbuf ? _pixbuf->get_height() : 0;
+    minimum = 0;
+  }
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
-    if (!_pixbuf) return true;
-    const double x = (get_allocated_width() - _pixbuf->get_width()) / 2.0;
+    if (!_pixbuf || _pixbuf->get_height() == 0) return true;
+    const double scale = std::min(1.0, double(get_allocated_height()) / _pixbuf->get_height());
+    const double x = (get_allocated_width() - _pixbuf->get_width() * scale) / 2.0;
+    cr->translate(x, 0);
+    cr->scale(scale, scale);
     if (_tinted) {
       cr->set_source_rgba(_color.red() / 255.0, _color.green() / 255.0, _color.blue() / 255.0, _color.opacity());
-      cr->mask(_maskSurface(), x, 0);
+      cr->mask(_maskSurface(), 0, 0);
     } else {
-      Gdk::Cairo::set_source_pixbuf(cr, _pixbuf, x, 0);
+      Gdk::Cairo::set_source_pixbuf(cr, _pixbuf, 0, 0);
       cr->paint();
     }
     return true;

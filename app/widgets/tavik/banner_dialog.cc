@@ -189,7 +189,23 @@ BannerDialog::BannerDialog(const std::string& title, BannerDialogOptions options
   scroller->set_propagate_natural_height(true);
   scroller->add(_column);
   pack_start(*scroller, true, true);
+  _scroller = scroller;
   show_all_children();
+}
+
+void BannerDialog::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  int width = 0, widest = 0;
+  get_preferred_width_vfunc(width, widest);
+  get_preferred_height_for_width_vfunc(widest, minimum, natural);
+}
+
+void BannerDialog::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+  int columnMinimum = 0;
+  _column.get_preferred_height_for_width(width, columnMinimum, natural);
+  // A window lower than the content scrolls it.
+  int scrollerMinimum = 0, scrollerNatural = 0;
+  _scroller->get_preferred_height(scrollerMinimum, scrollerNatural);
+  minimum = std::min(scrollerMinimum, natural);
 }
 
 void BannerDialog::get_preferred_width_vfunc(int& minimum, int& natural) const {

@@ -60,9 +60,14 @@ class BannerDialog : public Gtk::Box {
 
  protected:
   void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  // As high as the column is at the given width: a scroller on its own would ask for the
+  // column's height at its narrowest (every text wrapped word by word).
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
 
  private:
   Gtk::Box _column{Gtk::ORIENTATION_VERTICAL, 0};
+  Gtk::Widget* _scroller = nullptr;
   bool _hasPrimary = false;
   int _bottomSpacing = 0;
   Glib::RefPtr<Gtk::CssProvider> _style;

@@ -1,21 +1,41 @@
 #include "widgets/tavik/material_icons.h"
 
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/icontheme.h>
 #include <gtkmm/spinner.h>
 
 #include <map>
 
+#include "utils/assets/asset_bundle.h"
+
 namespace tavik {
 
+namespace {
+
+// The icons the desktop's theme lacks (vehicles, the hourglass, the envelope) ship in the
+// bundle, found by the theme beside its own once it is told where.
+void addBundledIcons() {
+  static const bool added = [] {
+    if (auto folder = assets::rootBundle().pathOf("assets/icons/symbolic"))
+      Gtk::IconTheme::get_default()->append_search_path(*folder);
+    return true;
+  }();
+  (void)added;
+}
+
+}  // namespace
+
 std::string iconThemeName(const std::string& icon) {
-  // The nearest symbolic icon of the desktop's theme for each design name the program uses.
+  addBundledIcons();
+  // The nearest symbolic icon of the desktop's theme for each design name the program uses;
+  // "tavik-" names are the program's own pictures.
   static const std::map<std::string, std::string> names = {
       {"phone", "call-start-symbolic"},
       {"cloud_off", "network-offline-symbolic"},
       {"refresh", "view-refresh-symbolic"},
       {"add_to_home_screen", "send-to-symbolic"},
       {"copy", "edit-copy-symbolic"},
-      {"mail", "mail-send-symbolic"},
+      {"mail", "tavik-mail-symbolic"},
       {"language", "web-browser-symbolic"},
       {"whatsapp", "user-available-symbolic"},
       {"facebook", "emblem-shared-symbolic"},
@@ -23,19 +43,19 @@ std::string iconThemeName(const std::string& icon) {
       {"youtube", "media-playback-start-symbolic"},
       {"snapchat", "emblem-shared-symbolic"},
       {"account_balance_wallet_outlined", "x-office-spreadsheet-symbolic"},
-      {"hourglass", "content-loading-symbolic"},
+      {"hourglass", "tavik-hourglass-symbolic"},
       {"computer", "computer-symbolic"},
       {"checklist", "checkbox-checked-symbolic"},
       {"arrow_downward", "go-down-symbolic"},
       {"radio_button_unchecked", "radio-symbolic"},
-      {"directions_car", "find-location-symbolic"},
-      {"two_wheeler", "find-location-symbolic"},
-      {"moped", "find-location-symbolic"},
-      {"local_shipping", "find-location-symbolic"},
-      {"agriculture", "find-location-symbolic"},
-      {"forklift", "find-location-symbolic"},
-      {"directions_bus", "find-location-symbolic"},
-      {"rv_hookup", "find-location-symbolic"},
+      {"directions_car", "tavik-car-symbolic"},
+      {"two_wheeler", "tavik-motorcycle-symbolic"},
+      {"moped", "tavik-moped-symbolic"},
+      {"local_shipping", "tavik-truck-symbolic"},
+      {"agriculture", "tavik-tractor-symbolic"},
+      {"forklift", "tavik-forklift-symbolic"},
+      {"directions_bus", "tavik-bus-symbolic"},
+      {"rv_hookup", "tavik-trailer-symbolic"},
       {"precision_manufacturing", "emblem-system-symbolic"},
       {"school", "go-home-symbolic"},
       {"gavel", "emblem-important-symbolic"},

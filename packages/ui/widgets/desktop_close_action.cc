@@ -28,6 +28,7 @@ DesktopCloseAction::DesktopCloseAction(DesktopCloseActionOptions options)
     get_style_context()->add_provider(_color, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
     image->get_style_context()->add_provider(_color, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
   }
+  toolkit::Navigator::markBackAction(*this);
   toolkit::setAccessible(*this, _icon == kBackIcon ? intl::intl("Zurück") : intl::intl("Schließen"), ATK_ROLE_PUSH_BUTTON);
   signal_clicked().connect([this] {
     if (_onPressed) {

@@ -19,7 +19,7 @@ std::string kitCss(const toolkit::ColorScheme& scheme) {
                     "; color: " + scheme.onPrimary.toCss() +
                     "; border: none; box-shadow: none; border-radius: 16px; font-size: 21px; font-weight: 700; }\n"
                     "button.simple-button:disabled { background-color: " +
-                    scheme.onSurface.withAlpha(31).toCss() +
+                    scheme.onSurface.withAlpha(31).toCss() + "; color: " + scheme.onSurface.withAlpha(97).toCss() +
                     "; }\n"
                     "button.simple-button label { color: inherit; }\n";
   // Tonal buttons: light schemes on the secondary container, dark ones on primary with the
@@ -28,7 +28,10 @@ std::string kitCss(const toolkit::ColorScheme& scheme) {
   const toolkit::Color label = dark ? scheme.surface : scheme.onSecondaryContainer;
   css += "button.simple-tonal-button { background-image: none; border: none; box-shadow: none; background-color: " +
          background.toCss() + "; color: " + label.toCss() + "; }\n";
-  css += "button.simple-tonal-button:disabled { background-color: " + background.withAlpha(133).toCss() + "; }\n";
+  css += "button.simple-tonal-button:disabled { background-color: " + background.withAlpha(133).toCss() +
+         "; color: " + label.withAlpha(97).toCss() + "; }\n";
+  css += "button.simple-tonal-button:disabled label { color: " + label.withAlpha(97).toCss() + "; }\n";
+  css += "button.simple-icon-button:disabled { opacity: 0.38; }\n";
   for (auto type : {SimpleTonalButtonType::upper, SimpleTonalButtonType::middle, SimpleTonalButtonType::lower,
                     SimpleTonalButtonType::single}) {
     const auto radii = tonalCornerRadii(type);

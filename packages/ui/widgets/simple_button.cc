@@ -17,7 +17,11 @@ SimpleButton::SimpleButton(Gtk::Widget* content, std::function<void()> onPressed
   if (options.backgroundColor) css += "button { background-color: " + options.backgroundColor->toCss() + "; }\n";
   if (options.disabledBackgroundColor)
     css += "button:disabled { background-color: " + options.disabledBackgroundColor->toCss() + "; }\n";
-  if (options.textColor) css += "button, button label { color: " + options.textColor->toCss() + "; }\n";
+  if (options.textColor) {
+    css += "button, button label { color: " + options.textColor->toCss() + "; }\n";
+    // Dimmed while disabled, as the kit's own colours are.
+    css += "button:disabled, button:disabled label { color: " + options.textColor->withAlpha(97).toCss() + "; }\n";
+  }
   if (!css.empty()) {
     _colors = Gtk::CssProvider::create();
     _colors->load_from_data(css);

@@ -63,7 +63,9 @@ void StreamableBadge::_update() {
     if (auto size = badgeCountFontSize(_count))
       _badge.set_markup("<span size=\"" + std::to_string(*size * PANGO_SCALE) + "\">" + text + "</span>");
     else _badge.set_text(text);
-    toolkit::setAccessible(_badge, text, ATK_ROLE_LABEL);
+    const std::string name = _describe ? _describe(_count) : text;
+    toolkit::setAccessible(_badge, name, ATK_ROLE_LABEL);
+    if (_describe) _badge.set_tooltip_text(name);
     if (!_badge.get_visible()) {
       _badge.show();
       _slide.setValue(0.0);
@@ -75,6 +77,11 @@ void StreamableBadge::_update() {
     _fade.reverse();
   }
   _apply();
+}
+
+void StreamableBadge::setDescription(std::function<std::string(int count)> describe) {
+  _describe = std::move(describe);
+  _update();
 }
 
 void StreamableBadge::settle() {

@@ -6,6 +6,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ class StreamableBadge : public Gtk::Overlay {
   double entrance() const { return _slide.value(); }
   // Puts a shown badge in place at once: for a badge that replaces one already on screen.
   void settle();
+  // What the count means, as its accessible name and tooltip ("New learning reminders: 1");
+  // without it the badge is named by the count alone.
+  void setDescription(std::function<std::string(int count)> describe);
 
   static constexpr std::uint32_t kColor = 0xFFF44336;
 
@@ -49,6 +53,7 @@ class StreamableBadge : public Gtk::Overlay {
   provider::ApiProvider& _provider;
   bool _show;
   std::vector<std::string> _topics;
+  std::function<std::string(int)> _describe;
   int _count = 0;
   Gtk::Label _badge;
   toolkit::AnimationController _slide;

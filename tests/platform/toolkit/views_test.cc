@@ -202,6 +202,72 @@ TEST_F(SampleApp, popsUntilTheFirstRouteEndWhileThePoppedPagesAreStillLeaving) {
   ASSERT_TRUE(ui.waitUntil([&] { return navigator.depth() == 1; }, 1000));
 }
 
+// Escape presses the page's way back, as a person would; a page that offers none keeps it.
+TEST_F(SampleApp, escapePressesThePagesWayBackAndAPageWithoutOneStays) {
+  int backs = 0;
+  auto page = [&](bool withBack, const char* name) {
+    auto route = std::make_unique<FadeRoute>([&, withBack] {
+      auto* box = column();
+      box->pack_start(*button("Weiter", [] {}), false, false);
+      if (withBack) {
+        auto* back = button("Zurück", [&] {
+          ++backs;
+          navigator.pop();
+        });
+        Navigator::markBackAction(*back);
+        box->pack_start(*back, false, false);
+      }
+      return box;
+    });
+    route->setName(name);
+    navigator.push(std::move(route));
+    finishTransition();
+  };
+  page(true, "with-back");
+  page(false, "without-back");
+  ui.pressKey(GDK_KEY_Escape);
+  finishTransition();
+  EXPECT_EQ(navigator.routeNames(), (std::vector<std::string>{"home", "with-back", "without-back"}));
+  navigator.pop();
+  finishTransition();
+  ASSERT_TRUE(ui.waitUntil([&] { return navigator.depth() == 2; }, 1000));
+  ui.tabTo("Weiter");
+  ui.pressKey(GDK_KEY_Escape);
+  finishTransition();
+  ASSERT_TRUE(ui.waitUntil([&] { return navigator.depth() == 1; }, 1000));
+  EXPECT_EQ(backs, 1);
+  // On the first page Escape has nowhere to go.
+  ui.pressKey(GDK_KEY_Escape);
+  EXPECT_EQ(navigator.depth(), 1u);
+}
+
+// The pages over the one holding a widget go at once: the way a page is shown in front of
+// what was opened on the way to it.
+TEST_F(SampleApp, popsUntilThePageHoldingAWidgetIsInFront) {
+  Gtk::Widget* held = nullptr;
+  auto route = std::make_unique<FadeRoute>([&] {
+    auto* box = column();
+    held = Gtk::manage(new Gtk::Label("Gehalten"));
+    box->pack_start(*held, false, false);
+    return box;
+  });
+  route->setName("holder");
+  navigator.push(std::move(route));
+  finishTransition();
+  openDetail();
+  finishTransition();
+  openDetail();
+  finishTransition();
+  ASSERT_EQ(navigator.depth(), 4u);
+  Gtk::Label stray("Nirgends");
+  EXPECT_FALSE(navigator.popUntilHolding(stray));
+  EXPECT_EQ(navigator.depth(), 4u);
+  EXPECT_TRUE(navigator.popUntilHolding(*held));
+  finishTransition();
+  ASSERT_TRUE(ui.waitUntil([&] { return navigator.depth() == 2; }, 1000));
+  EXPECT_EQ(navigator.routeNames().back(), "holder");
+}
+
 TEST_F(SampleApp, dialogOpensAndClosesByKeyboardAndKeepsFocusInside) {
   ui.tabTo("Dialog öffnen");
   ui.pressKey(GDK_KEY_Return);
@@ -345,6 +411,19 @@ TEST_F(SampleApp, aSnackBarsActionComesAfterThePageItStandsOver) {
   }
   ASSERT_EQ(met.back(), "Rückgängig");
   EXPECT_NE(std::find(met.begin(), met.end(), "Nachricht zeigen"), met.end()) << "the page's controls come first";
+}
+
+// A message about a page goes when another page comes over it: it would float over the new
+// page's controls. A message the new page shows stays.
+TEST_F(SampleApp, aSnackBarOfACoveredPageGoesWithItAndTheNewPagesOwnStays) {
+  ui.click("Nachricht zeigen");
+  ASSERT_EQ(host.currentSnackBarText(), "Gespeichert");
+  openDetail();
+  finishTransition();
+  EXPECT_EQ(host.currentSnackBarText(), "");
+  host.showSnackBar({"Neu hier", "", nullptr});
+  ui.waitForFrame();
+  EXPECT_EQ(host.currentSnackBarText(), "Neu hier");
 }
 
 class Counter : public async::ChangeNotifier {

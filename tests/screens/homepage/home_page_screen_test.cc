@@ -57,6 +57,7 @@
 #include <gtkmm/button.h>
 #include "screens/profile/profile_screen.h"
 #include "screens/question/question_screen.h"
+#include "screens/exam/question_result_screen.h"
 #include "widgets/tavik/error_screen.h"
 #include "widgets/tavik/rive_tab_icon.h"
 #include "program_state.h"
@@ -299,6 +300,55 @@ TEST_F(HomePage, theProgramsLearningTabOpensTheQuestionSearchAndTheLogbookTabLis
     settle();
     h->screenshot("logbook");
   }
+}
+
+// The exam road from the learning tab: the model selection is a page of the window's navigator,
+// the session one over it; when the exam ends the result is the page in front, beside the rail,
+// and the selection is gone with the session.
+TEST_F(HomePage, aSimulatedExamOpenedFromTheLearningTabEndsWithItsResultInFront) {
+  openHome(1280, 720, [this] {
+    auto services = homepage::homePageServices(provider);
+    services.links = &links;
+    return services;
+  });
+  ASSERT_TRUE(h->waitUntil([&] { return shows(intl::intl("Prüfung simulieren"), 100); }, 15000));
+  settle();
+  // The seeded school's minimum would keep the student from the exam.
+  provider.questionCalculator.drivingSchool()->minSimulatedExamPercentage = std::nullopt;
+  h->click(intl::intl("Prüfung"));
+  ASSERT_TRUE(h->waitUntil([&] { return h->tryFind(intl::intl("Prüfung starten")) != nullptr; }));
+  settle();
+  h->click(intl::intl("Prüfung starten"));
+  // The gate asks first when few questions were practised.
+  ASSERT_TRUE(
+      h->waitUntil([&] { return h->tryFind(intl::intl("Trotzdem prüfen")) || h->tryFind(intl::intl("Simulierte Prüfung")); },
+                   10000))
+      << (h->screenshot("exam-gate"), "neither the gate's question nor the choice");
+  h->waitForFrame(20);
+  if (h->tryFind(intl::intl("Trotzdem prüfen"))) h->click(intl::intl("Trotzdem prüfen"));
+  ASSERT_TRUE(h->waitUntil([&] { return h->tryFind(intl::intl("Simulierte Prüfung")) != nullptr; }));
+  h->waitForFrame(20);
+  h->click(intl::intl("Simulierte Prüfung"));
+  ASSERT_TRUE(h->waitUntil([] { return onTop<screens::question::QuestionScreen>(TavikApp::navigator()) != nullptr; }));
+  auto* session = onTop<screens::question::QuestionScreen>(TavikApp::navigator());
+  ASSERT_TRUE(h->waitUntil([&] { return session->controller().learningSession() && session->pageView(); }, 10000));
+  settle();
+  ASSERT_GT(session->controller().questions().size(), 1u);
+  // The student ends the exam ("Beenden" in its exit question): the result comes as after the
+  // last answer, through the same hand-over.
+  session->controller().backToHomePressed();
+  ASSERT_TRUE(h->waitUntil([&] { return session->controller().resultShown(); }, 5000));
+  settle();
+  ASSERT_TRUE(h->waitUntil([] { return TavikApp::navigator().depth() == 1; }))
+      << "the selection page is left on the window's navigator";
+  auto* nested = HomePageScreen::desktopNavigatorProvider();
+  ASSERT_NE(nested, nullptr);
+  ASSERT_TRUE(h->waitUntil([&] {
+    auto* result = onTop<screens::exam::QuestionResultScreen>(nested->navigator());
+    return result && result->get_is_drawable() && !nested->navigator().isTransitioning();
+  }));
+  EXPECT_EQ(h->tryFind(intl::intl("Prüfung starten")), nullptr);
+  h->screenshot("exam-result-in-front");
 }
 
 TEST_F(HomePage, theDestinationOfAPageIsFoundInsideItAndFailsOutside) {

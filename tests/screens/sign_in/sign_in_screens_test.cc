@@ -19,6 +19,10 @@
 #include "platform/toolkit/accessibility.h"
 #include "provider/api/api_provider.h"
 #include "screens/fetcher/data_fetcher_screen.h"
+#include "screens/sign_in/auth_background.h"
+#include "screens/sign_in/license_confirm_screen.h"
+#include "screens/sign_in/license_sign_in_screen.h"
+#include "screens/sign_in/splash_screen.h"
 #include "screens/homepage/settings_tab/help_screens.h"
 #include "screens/update/update_app_screen.h"
 #include "program_state.h"
@@ -178,6 +182,60 @@ TEST_F(SignInScreens, aTypedTicketCodeIsConfirmedAndOpensTheHomeRoute) {
   EXPECT_EQ(provider.student->firstname, "Anna");
   // Pressing "Jetzt starten" sent the ticket once.
   EXPECT_EQ(server.counters().at("requests").as_object().at("postV2AuthAuthToken").as_int64(), 1);
+}
+
+// The first screens fit the window at every size a desktop gives: the welcome card's "Weiter"
+// and the sign-in's "Weiter" with both help links lie inside it, without scrolling. Below 600
+// in height the splash puts the banner at the top (at most the height ÷ 2.5) and its card at
+// the bottom, with the small paddings.
+TEST_F(SignInScreens, theFirstScreensControlsLieInsideTheWindowAtEverySize) {
+  struct Size {
+    int width, height;
+  };
+  for (const Size size : {Size{1024, 600}, Size{1280, 720}, Size{1920, 1080}, Size{800, 1280}, Size{800, 500}}) {
+    const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height);
+    SCOPED_TRACE(name);
+    openProgram(size.width, size.height);
+    ASSERT_TRUE(reaches(NavigationRoute::intro)) << routesText();
+    settle();
+    ASSERT_EQ(h->window().get_allocated_height(), size.height);
+    auto inside = [&](const std::string& control) {
+      Gtk::Widget& widget = h->find(control);
+      int x = 0, y = 0;
+      if (!widget.translate_coordinates(h->window(), 0, 0, x, y)) return false;
+      return x >= 0 && y >= 0 && x + widget.get_allocated_width() <= size.width &&
+             y + widget.get_allocated_height() <= size.height;
+    };
+    EXPECT_TRUE(inside("splash_next"));
+    auto* background = [&]() -> sign_in::AuthBackground* {
+      for (auto* widget : toolkit::descendants(h->window()))
+        if (auto* found = dynamic_cast<sign_in::AuthBackground*>(widget); found && found->get_mapped()) return found;
+      return nullptr;
+    }();
+    ASSERT_NE(background, nullptr);
+    if (size.height < 600) {
+      EXPECT_LE(background->header().get_allocated_height(), sign_in::smallScreenBannerCap(size.height));
+      // The card at the bottom: its button ends near the window's lower edge.
+      Gtk::Widget& next = h->find("splash_next");
+      int x = 0, y = 0;
+      next.translate_coordinates(h->window(), 0, 0, x, y);
+      const auto padding = sign_in::nextCardPadding(false);
+      EXPECT_GE(y + next.get_allocated_height() + 16 + padding.bottom, size.height - 2);
+    }
+    h->screenshot("first-screens-splash-" + name);
+    h->click("splash_next");
+    ASSERT_TRUE(reaches(NavigationRoute::introLicenseSignIn)) << routesText();
+    settle();
+    EXPECT_TRUE(inside("ticket_sign_in_next"));
+    if (size.height >= 600) {
+      EXPECT_TRUE(inside("Woher bekomme ich ein Ticket?"));
+      EXPECT_TRUE(inside("Ich benötige Hilfe"));
+    }
+    h->screenshot("first-screens-sign-in-" + name);
+    h.reset();
+    TavikApp::resetFirstBuildForTesting();
+    prepare("de_AT.UTF-8");
+  }
 }
 
 TEST_F(SignInScreens, eachFailureOfTheCodeAndTheConfirmationShowsItsDialog) {
@@ -405,11 +463,22 @@ TEST_F(SignInScreens, onAnEnglishSystemTheLanguageChoiceComesFirstAndChangesTheT
   enterCode(server_test::kFreshTicket);
   ASSERT_TRUE(h->waitUntil([&] { return h->find("valid").get_visible(); }, 10000));
   EXPECT_EQ(toolkit::accessibleName(codeField()), "Ticket code");
+  // The pages are named in the language too, for a screen reader.
+  auto pageName = [&]<typename Page>() {
+    for (auto* widget : toolkit::descendants(h->window()))
+      if (auto* page = dynamic_cast<Page*>(widget); page && page->get_mapped()) return toolkit::accessibleName(*page);
+    return std::string("<none>");
+  };
+  EXPECT_EQ(pageName.operator()<sign_in::LicenseSignInScreen>(), "Ticket code");
   settle();
   h->screenshot("01-ticket-code-in-english");
   h->click("ticket_sign_in_next");
   ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("ticket_confirm") != nullptr; }, 10000));
   settle();
+  EXPECT_EQ(pageName.operator()<sign_in::LicenseConfirmScreen>(), "Activate ticket");
+  intl::IntlLocalizations::setLocale(intl::Locale("en"));
+  sign_in::SplashScreen splash([] {});
+  EXPECT_EQ(toolkit::accessibleName(splash), "Welcome!");
   h->click("ticket_confirm");
   ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("different_language_confirm") != nullptr; }, 10000));
   settle();

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,53 @@ TEST_F(TavikWidgets, bannerDialogOpensAndClosesByKeyboard) {
   ui.waitForFrame();
   ui.pressKey(GDK_KEY_Escape);
   EXPECT_EQ(host.openDialogs(), 0u);
+}
+
+// A banner dialog is as high as what it shows: its last button ends the bottom spacing above
+// its lower edge, with a picture, a message that wraps and two buttons as with a title alone.
+TEST_F(TavikWidgets, aBannerDialogIsAsTallAsItsContent) {
+  Gtk::Button* opener = nullptr;
+  pushPage([&] {
+    auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+    opener = Gtk::manage(new Gtk::Button("Öffnen"));
+    page->pack_start(*opener, false, false);
+    return page;
+  });
+  ui.waitForFrame();
+  struct Case {
+    const char* title;
+    std::optional<std::string> message;
+    std::optional<std::string> image;
+    bool secondary;
+  } cases[] = {
+      {"Das bist nicht du?", std::string("Wende dich an deine Fahrschule, damit sie dir ein neues Ticket ausstellt."),
+       std::string("assets/banner/banner_9_license.webp"), true},
+      {"Nur in der App möglich", std::string("Das geht nur in der App auf deinem Handy."), std::nullopt, false},
+      {"Fahrlektion gebucht", std::nullopt, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::optional<BannerDialogButton> secondary;
+    if (c.secondary) secondary = BannerDialogButton{"Abbrechen", {}, {}, false};
+    showBannerDialog(*opener, c.title, c.message, c.image, BannerDialogButton{"Weiter", {}, {}, false}, secondary);
+    ui.waitForFrame(3);
+    BannerDialog* dialog = nullptr;
+    for (auto* w : toolkit::descendants(host))
+      if (auto* d = dynamic_cast<BannerDialog*>(w)) dialog = d;
+    ASSERT_NE(dialog, nullptr);
+    Gtk::Widget* last = nullptr;
+    for (auto* w : toolkit::descendants(*dialog))
+      if (w->get_style_context()->has_class("banner-dialog-button")) last = w;
+    ASSERT_NE(last, nullptr);
+    int x = 0, y = 0;
+    ASSERT_TRUE(last->translate_coordinates(*dialog, 0, 0, x, y));
+    const int below = dialog->get_allocated_height() - (y + last->get_allocated_height());
+    EXPECT_LE(below, dialog->bottomSpacing()) << "the dialog is " << dialog->get_allocated_height() << " high";
+    EXPECT_GE(below, 0);
+    ui.screenshot(std::string("as-tall-as-its-content-") + (c.secondary ? "two-buttons" : c.message ? "message" : "title"));
+    host.closeDialog();
+    ui.waitForFrame();
+  }
 }
 
 TEST_F(TavikWidgets, bannerDialogButtonsFollowTheirRules) {

@@ -164,9 +164,9 @@ std::string locationText(const models::V2Location* location) {
   return out;
 }
 
-std::string courseLessonTitle(const models::V2StudentEducationCourseLesson& lesson) {
+std::string courseLessonTitle(const models::V2StudentEducationCourseLesson& lesson, intl::TextLookup lookup) {
   const std::string title = trimmed(lesson.designation);
-  return title.empty() ? "Kurs" : title;
+  return title.empty() ? lookup("Kurs") : title;
 }
 
 bool needsOriginal(const std::string& text) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "intl/text_lookup.h"
 #include "models/models/account.h"
 #include "models/models/education.h"
 #include "models/records/instant.h"
@@ -66,8 +67,9 @@ std::string employeesText(const records::List<models::V2StudentEducationEmployee
 std::string vehiclesText(const records::List<models::V2StudentEducationVehicle>& vehicles);
 // Name and room, each trimmed, empty ones left out, joined with ", ".
 std::string locationText(const models::V2Location* location);
-// "Kurs" for a blank designation, else the designation trimmed.
-std::string courseLessonTitle(const models::V2StudentEducationCourseLesson& lesson);
+// "Kurs" (looked up) for a blank designation, else the designation trimmed.
+std::string courseLessonTitle(const models::V2StudentEducationCourseLesson& lesson,
+                              intl::TextLookup lookup = intl::kProgramTexts);
 
 // --- to-dos ---
 

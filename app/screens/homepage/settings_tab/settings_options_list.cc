@@ -282,7 +282,7 @@ void SettingsOptionsList::_rebuild() {
   nameLabel->set_lines(2);
   nameLabel->set_line_wrap(true);
   nameLabel->set_ellipsize(Pango::ELLIPSIZE_END);
-  toolkit::addCss(*nameLabel, "label { font-size: 24pt; }");
+  toolkit::addCss(*nameLabel, "label { font-size: 24px; }");
   headerRow->pack_start(*nameLabel, true, true);
   header->add(*headerRow);
   toolkit::setAccessible(*header, name, ATK_ROLE_PUSH_BUTTON);

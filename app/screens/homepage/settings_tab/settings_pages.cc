@@ -596,10 +596,11 @@ Gtk::Widget* ThemeToggle::_build() {
   row->set_margin_end(16);
   row->set_margin_top(6);
   row->set_margin_bottom(6);
-  // The mark only shows the state: the chip takes every tap.
+  // The mark only shows the state: the chip's window lies above it and takes every tap. It stays
+  // sensitive, so it is drawn as a live radio, not a disabled one.
   auto* mark = Gtk::manage(new Gtk::RadioButton());
   mark->set_active(true);
-  mark->set_sensitive(false);
+  mark->set_can_focus(false);
   mark->set_opacity(frame::themePreferenceProvider().state() == _mode ? 1.0 : 0.45);
   if (frame::themePreferenceProvider().state() != _mode) {
     Gtk::RadioButton::Group group = mark->get_group();
@@ -609,7 +610,7 @@ Gtk::Widget* ThemeToggle::_build() {
     row->pack_start(*other, false, false);
   }
   row->pack_start(*mark, false, false);
-  row->pack_start(*text(t(frame::localizedKey(_mode)), "font-size: 18pt;"), false, false);
+  row->pack_start(*text(t(frame::localizedKey(_mode)), "font-size: 18px;"), false, false);
   return row;
 }
 
@@ -793,7 +794,7 @@ QrCodeExpandableTile::QrCodeExpandableTile(provider::ApiProvider& provider, tool
     body->pack_start(*code, false, false);
     auto* hint = Gtk::manage(new Gtk::Label(intl("Bei Aufforderung bitte kurz herzeigen")));
     hint->set_justify(Gtk::JUSTIFY_CENTER);
-    toolkit::addCss(*hint, "label { font-size: 12pt; }");
+    toolkit::addCss(*hint, "label { font-size: 12px; }");
     body->pack_start(*hint, false, false);
     auto* line = Gtk::manage(new Gtk::Separator());
     toolkit::addCss(*line, "separator { min-height: 2px; background-color: " + dividerColor.toCss() + "; }");

@@ -6,6 +6,7 @@
 
 #include <boost/json.hpp>
 
+#include "intl/text_lookup.h"
 #include "models/records/json.h"
 #include "screens/homepage/drivingschool_tab/student_appointments.h"
 
@@ -102,8 +103,12 @@ TEST(StudentEducationRules, detailPageLinesJoinTheirParts) {
   EXPECT_EQ(locationText(e->courseLessons[0]->location.get()), "Fahrschule");
   EXPECT_EQ(locationText(e->courseLessons[1]->location.get()), "Kursraum 1");
   EXPECT_EQ(locationText(nullptr), "");
-  EXPECT_EQ(courseLessonTitle(*e->courseLessons[0]), "Kurs");
-  EXPECT_EQ(courseLessonTitle(*e->courseLessons[1]), "Grundkurs");
+  EXPECT_EQ(courseLessonTitle(*e->courseLessons[0], intl::kTextsAsWritten), "Kurs");
+  EXPECT_EQ(courseLessonTitle(*e->courseLessons[1], intl::kTextsAsWritten), "Grundkurs");
+  // The stand-in title is a text of the chosen language (looked up); the school's designation is not.
+  static const intl::TextLookup english{[](intl::IntlText text) { return "en:" + std::string(text.text()); }};
+  EXPECT_EQ(courseLessonTitle(*e->courseLessons[0], english), "en:Kurs");
+  EXPECT_EQ(courseLessonTitle(*e->courseLessons[1], english), "Grundkurs");
 
   // Midnight in Vienna shows no time, whatever the device's zone.
   const struct {

@@ -103,6 +103,10 @@ TEST_F(LearningTabShown, aDataChangeKeepsTheChosenPracticeTheTopicsOrderAndTheBa
   ASSERT_NE(badge, nullptr);
   ASSERT_TRUE(badge->badgeShown());
   ASSERT_TRUE(display().waitUntil([&] { return badge->entrance() == 1.0; }));
+  // The red count says what it counts, to a screen reader and under the pointer.
+  const std::string meaning = "Neue Lernerinnerungen: " + std::to_string(badge->count());
+  EXPECT_EQ(toolkit::accessibleName(badge->badge()), meaning);
+  EXPECT_EQ(badge->badge().get_tooltip_text(), meaning);
 
   display().click("30 Fragen");
   display().click(home::recommendedDifficulties().front().label);
