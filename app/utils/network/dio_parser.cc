@@ -132,6 +132,8 @@ async::Task<http::Response> DioParser::_executeRequest(std::string method, std::
     // for its whole answer: a server that accepted and never answers, or answers a byte now and
     // then, must not hold a writer (the environment file's setting).
     request->receiveTimeout = std::chrono::seconds(env::backgroundReceiveTimeoutSeconds());
+    if (options.requestId) request->headers.set("X-Request-ID", *options.requestId);
+    if (options.retry) request->headers.set("X-Request-Retry", std::to_string(*options.retry));
     if (const auto* json = std::get_if<boost::json::value>(&data)) {
       request->body = json::write(*json);
       request->bodyContentType = "application/json";
