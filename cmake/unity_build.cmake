@@ -13,6 +13,9 @@ set(TAVIK_UNITY_BATCH_SIZE 8 CACHE STRING "Files per unity batch")
 # program's own). Paths are relative to the source folder; a path ending in "/" keeps a whole
 # folder's files apart.
 set(TAVIK_UNITY_ALONE
+  app/screens/homepage/drivingschool_tab/education_calendar.cc
+  tests/screens/homepage/drivingschool_tab/booking_controller_test.cc
+  tests/utils/network/command_test.cc
   tests/models/models/app/model_reading_test.cc
   tests/packages/ui/widgets/container_transform_test.cc
   tests/packages/ui/widgets/entrances_test.cc

@@ -39,6 +39,7 @@ class Endpoint:
         self.body = None  # None | ("record", T) | ("multipart", None)
         self.size = "Standard"
         self.direct = False
+        self.command = False
         self.section = ""
 
     def arguments(self):
@@ -127,6 +128,8 @@ def parse(path, namespaces):
                 e.size = "Catalogue"
             elif item == "direct":
                 e.direct = True
+            elif item == "command":
+                e.command = True
             elif QUERY_ARG.match(item):
                 m = QUERY_ARG.match(item)
                 e.query.append(("arg", m.group(1), m.group(2), bool(m.group(3))))
@@ -317,7 +320,11 @@ def emit_source(endpoints, namespaces, table):
         kind, record = e.result
         asked = {"record": "std::shared_ptr<%s>", "list": "records::List<%s>"}.get(kind, "%s") % (
             cpp_record(record, namespaces) if record else "std::monostate")
-        call = 'request<%s>("%s", %s, %s, %s, network::AnswerSize::%s)' % (asked, e.method, path, query, body, e.size)
+        if e.command:
+            call = 'command<%s>("%s", "%s", %s, %s, %s, network::AnswerSize::%s)' % (
+                asked, e.name, e.method, path, query, body, e.size)
+        else:
+            call = 'request<%s>("%s", %s, %s, %s, network::AnswerSize::%s)' % (asked, e.method, path, query, body, e.size)
         if kind == "none":
             w("  co_await %s;" % call)
         else:

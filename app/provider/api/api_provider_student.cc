@@ -288,48 +288,12 @@ std::optional<std::string> ApiProvider::localizeOld(const records::List<schemas:
 
 // ---- sign-in and the forms' lists
 
-namespace {
-
-// Tries of one ticket exchange whose answers were lost on the way.
-constexpr int kTokenExchangeTries = 3;
-
-// Stamps the one request id of a ticket exchange on each of its tries.
-class ExchangeRequestId : public http::Interceptor {
- public:
-  explicit ExchangeRequestId(std::string id) : _id(std::move(id)) {}
-  async::Task<std::optional<http::Response>> onRequest(std::shared_ptr<http::Request> request) override {
-    request->headers.set("X-Request-ID", _id);
-    co_return std::nullopt;
-  }
-
- private:
-  std::string _id;
-};
-
-}  // namespace
-
 async::Task<std::shared_ptr<models::V2AuthToken>> ApiProvider::postV2AuthAuthToken(
     std::shared_ptr<models::V2AuthPost> request) {
-  // The exchange uses the ticket up: an answer lost on the way (a cut connection, a time-out) is
-  // asked for again under the same request id, so the server answers from its ledger instead of
-  // refusing the used ticket.
-  // The provider's chain and addresses, the request id stamped before anything else sees it.
-  network::DioParser& base = api();
-  auto client = std::make_shared<http::HttpClient>(std::make_shared<http::Transport>(base.client()->transport().options()));
-  client->addInterceptor(std::make_shared<ExchangeRequestId>(http::uuidV4()));
-  for (const auto& each : base.client()->interceptors()) client->addInterceptor(each);
-  network::DioParser exchange(client, base.baseUrls());
-  std::shared_ptr<models::V2AuthToken> token;
-  for (int attempt = 1;; ++attempt) {
-    try {
-      token = network::DioParser::required(
-          co_await exchange.post<std::shared_ptr<models::V2AuthToken>>("v2/auth/auth-token", jsonBody(request)));
-      break;
-    } catch (const http::RequestFailure& error) {
-      if (error.status() || error.kind() == http::FailureKind::Cancelled || attempt >= kTokenExchangeTries) throw;
-    }
-    ui::Logger().debug("postV2AuthAuthToken: try " + std::to_string(attempt) + " lost its answer, asking again");
-  }
+  // The exchange uses the ticket up: it is a command (network/command.h), so an answer lost on
+  // the way is asked for again under the same request id and the server answers from its ledger
+  // instead of refusing the used ticket.
+  auto token = co_await ApiProviderBase::postV2AuthAuthToken(std::move(request));
   // An answer without a token ("{}", a null token) is a failed exchange, never a sign-in.
   if (!token || token->token.empty()) throw network::ParseTypeError("the sign-in answer carries no token");
   // The token goes to the keyring, never to the preferences file.

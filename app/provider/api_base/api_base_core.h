@@ -13,6 +13,7 @@
 #include "platform/async/change_notifier.h"
 #include "platform/async/subscription.h"
 #include "platform/async/task.h"
+#include "utils/network/command.h"
 #include "utils/network/dio_parser.h"
 
 namespace api_base {
@@ -66,6 +67,14 @@ class ApiBaseCore : public async::ChangeNotifier {
     if (method == "PATCH") co_return co_await executor.patch<T>(std::move(path), std::move(body), std::move(query), size);
     if (method == "PUT") co_return co_await executor.put<T>(std::move(path), std::move(body), size);
     co_return co_await executor.del<T>(std::move(path), std::move(body), std::move(query), size);
+  }
+  // A command of the person's (network/command.h): a lost answer is asked for again under the
+  // same request id, which a repeated press keeps until a definite answer.
+  template <class T>
+  async::Task<std::optional<T>> command(const char* operation, std::string method, std::string path, network::Query query,
+                                        network::Body body, network::AnswerSize size) {
+    co_return co_await network::sendCommand<T>(api(), operation, std::move(method), std::move(path), std::move(query),
+                                               std::move(body), size);
   }
   async::Task<std::optional<std::string>> requestBytes(std::string path, network::Query query);
 

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "platform/json/json.h"
+#include "utils/network/command.h"
 
 namespace network {
 
@@ -142,6 +143,10 @@ ApiErrorChoice classifyApiError(std::exception_ptr failure, const std::vector<Er
     ApiErrorChoice choice = of(ApiErrorKind::Localized);
     choice.title = message.title;
     choice.text = message.text;
+    return choice;
+  } catch (const CommandFailure& command) {
+    ApiErrorChoice choice = of(ApiErrorKind::CommandNotDone);
+    choice.operation = command.operation();
     return choice;
   } catch (const http::RequestFailure& request) {
     using K = http::FailureKind;

@@ -37,6 +37,9 @@ enum class ApiErrorKind {
   General,
   Localized,
   Handled,  // a handler of the status runs instead of a dialog
+  // A command (network/command.h) whose answer never came: the connection failed and the
+  // command, named by its operation, was not carried out.
+  CommandNotDone,
 };
 
 struct ApiErrorChoice {
@@ -47,6 +50,8 @@ struct ApiErrorChoice {
   // For a bad response no handler took: "Status <code>" and the body as JSON ("{}" without one).
   std::optional<std::string> statusText;
   std::optional<std::string> bodyText;
+  // For CommandNotDone: the command's operation name.
+  std::string operation;
   // For Handled: the handler and the body it gets.
   const ErrorHandler* handler = nullptr;
   boost::json::value body;

@@ -80,6 +80,42 @@ std::string failureText(std::exception_ptr failure) {
   }
 }
 
+// What was not done, by the command's operation: the person reads which of their actions the
+// failed connection did not carry out.
+std::string commandNotDoneText(const std::string& operation) {
+  const auto is = [&](std::string_view name) { return operation == name; };
+  const auto starts = [&](std::string_view head) { return operation.rfind(head, 0) == 0; };
+  if (is("postV2StudentBookingServicesBook"))
+    return intl::intl(
+        "Die Verbindung zum Server ist fehlgeschlagen. Die Buchung wurde nicht durchgeführt. Bitte versuche es erneut.");
+  if (is("postV2StudentBookingPlanningsCancel"))
+    return intl::intl(
+        "Die Verbindung zum Server ist fehlgeschlagen. Die Stornierung wurde nicht durchgeführt. Bitte versuche es erneut.");
+  if (is("postV2StudentBookingPlanningsConfirm"))
+    return intl::intl(
+        "Die Verbindung zum Server ist fehlgeschlagen. Die Bestätigung wurde nicht durchgeführt. Bitte versuche es erneut.");
+  if (is("postV2StudentShopPaymentsConfirmation"))
+    return intl::intl(
+        "Die Verbindung zum Server ist fehlgeschlagen. Die E-Mail wurde nicht gesendet. Bitte versuche es erneut.");
+  if (is("postV2StudentVote"))
+    return intl::intl(
+        "Die Verbindung zum Server ist fehlgeschlagen. Deine Stimme wurde nicht abgegeben. Bitte versuche es erneut.");
+  if (is("postV2StudentFeedback"))
+    return intl::intl(
+        "Die Verbindung zum Server ist fehlgeschlagen. Dein Feedback wurde nicht gesendet. Bitte versuche es erneut.");
+  if (starts("postV2StudentFeedback"))
+    return intl::intl(
+        "Die Verbindung zum Server ist fehlgeschlagen. Deine Bewertung wurde nicht gesendet. Bitte versuche es erneut.");
+  if (operation.find("Signature") != std::string::npos || is("postUserImage"))
+    return intl::intl(
+        "Die Verbindung zum Server ist fehlgeschlagen. Die Unterschrift wurde nicht gespeichert. Bitte versuche es erneut.");
+  if (is("postV2AuthAuthToken"))
+    return intl::intl(
+        "Die Verbindung zum Server ist fehlgeschlagen. Die Anmeldung wurde nicht durchgeführt. Bitte versuche es erneut.");
+  return intl::intl(
+      "Die Verbindung zum Server ist fehlgeschlagen. Die Eingabe wurde nicht gespeichert. Bitte versuche es erneut.");
+}
+
 void fillBanner(BannerContent& content, const ApiErrorChoice& choice) {
   const char* picture = "Banner_14_accident.webp";
   switch (choice.kind) {
@@ -125,6 +161,11 @@ void fillBanner(BannerContent& content, const ApiErrorChoice& choice) {
     case ApiErrorKind::Localized:
       content.title = choice.title;
       content.message = choice.text;
+      break;
+    case ApiErrorKind::CommandNotDone:
+      content.title = intl::intl("Verbindung fehlgeschlagen");
+      content.message = commandNotDoneText(choice.operation);
+      picture = "banner_15_server_not_reachable.webp";
       break;
     case ApiErrorKind::General:
     case ApiErrorKind::Handled:
@@ -186,8 +227,11 @@ async::Task<void> apiErrorDialog(std::function<void()> confirm, std::exception_p
   content.failureText = failureText(failure);
   content.confirm = confirm;
   content.secrets = secrets;
+  bool withDetails = true;
   try {
     const ApiErrorChoice choice = classifyApiError(failure, handlers, defaultErrorHandlers());
+    // A failed command's banner says all there is; the transport's own words (English) stay in the log.
+    withDetails = choice.kind != ApiErrorKind::CommandNotDone;
     if (choice.kind == ApiErrorKind::Handled) {
       struct Scope {
         ~Scope() { handledFailureSecrets().clear(); }
@@ -200,7 +244,7 @@ async::Task<void> apiErrorDialog(std::function<void()> confirm, std::exception_p
   } catch (const std::exception& error) {
     kDialogsLog.debug(error.what());
   }
-  showBanner(std::move(content), true);
+  showBanner(std::move(content), withDetails);
   co_return;
 }
 

@@ -128,6 +128,8 @@ async::Task<http::Response> DioParser::_executeRequest(std::string method, std::
     request->url = withQuery(std::move(url), query);
     request->cachePolicy = options.cachePolicy;
     request->maxBodyBytes = answerSizeLimits().of(options.size);
+    if (options.requestId) request->headers.set("X-Request-ID", *options.requestId);
+    if (options.retry) request->headers.set("X-Request-Retry", std::to_string(*options.retry));
     if (const auto* json = std::get_if<boost::json::value>(&data)) {
       request->body = json::write(*json);
       request->bodyContentType = "application/json";

@@ -50,6 +50,10 @@ AnswerSizeLimits& answerSizeLimits();
 struct RequestOptions {
   std::optional<http::CachePolicy> cachePolicy;
   AnswerSize size = AnswerSize::Standard;
+  // A write's "X-Request-ID" (a command's, the same on each of its tries) and, from its second
+  // try on, the try's number as "X-Request-Retry".
+  std::optional<std::string> requestId;
+  std::optional<int> retry;
 };
 
 // The body of a request: JSON, JSON already written (a record's text), a ready multipart body
@@ -154,6 +158,12 @@ class DioParser : public async::ChangeNotifier {
   async::Task<std::optional<T>> del(std::string path, Body data = {}, Query query = {},
                                     AnswerSize size = AnswerSize::Standard) {
     auto value = co_await _send("DELETE", std::move(path), std::move(query), std::move(data), sizeOnly(size));
+    co_return value ? parser<T>(*value) : std::nullopt;
+  }
+  // Any write with every option (a command's request id among them).
+  template <class T>
+  async::Task<std::optional<T>> write(std::string method, std::string path, Body data, Query query, RequestOptions options) {
+    auto value = co_await _send(std::move(method), std::move(path), std::move(query), std::move(data), options);
     co_return value ? parser<T>(*value) : std::nullopt;
   }
   // The answer's bytes; none for an empty body.

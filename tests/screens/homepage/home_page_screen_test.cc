@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "flavors/whitelabel.h"
 #include "frame/locked_modes.h"
@@ -1140,29 +1141,31 @@ TEST_F(BookingRoad, aServerErrorOrADroppedAnswerEndsInAMessageAndNeverBooksTwice
   ASSERT_TRUE(h->waitUntil([&] { return host->openDialogs() == 1u; }));
   EXPECT_TRUE(shown<homepage::drivingschool_tab::BookingSheet>());
 
-  // The connection drops after the server booked: the student hears of a failure, and nothing
-  // is kept to be sent again later.
-  server.setFault({{"route", "postV2StudentBookingServicesBook"}, {"drop", true}, {"apply", true}, {"times", 1}});
+  // The connection drops after the server booked, on every try: the student reads that the
+  // connection failed, the sheet stays, and nothing is kept to be sent again later.
+  server.setFault({{"route", "postV2StudentBookingServicesBook"}, {"drop", true}, {"apply", true}});
   sheet->book();
   ASSERT_TRUE(h->waitUntil([&] { return host->openDialogs() == 2u && !sheet->busy(); }, 20000));
+  ASSERT_TRUE(shows(intl::intl("Verbindung fehlgeschlagen"), 5000));
   settle();
   h->screenshot("dropped-light");
   EXPECT_EQ(lessonsAt(start), 1u);
   host->closeDialog();
   ASSERT_TRUE(h->waitUntil([&] { return host->openDialogs() == 1u; }));
 
-  // The student tries again: a new request, which the server answers for the slot it already gave.
+  // The student presses again once the connection is back: the same request id, which the server
+  // answers from its ledger, so the booking it kept is the one the student is told of.
+  server.clearFaults();
   sheet->book();
-  ASSERT_TRUE(shows(intl::intl("Buchung nicht möglich"), 10000));
+  ASSERT_TRUE(shows(intl::intl("Fahrlektion gebucht"), 10000));
   EXPECT_EQ(lessonsAt(start), 1u);
-  const auto writes = server.writes();
-  std::vector<std::string> ids;
-  for (const auto& write : writes)
-    if (write.at("route") == boost::json::value("postV2StudentBookingServicesBook"))
-      ids.push_back(std::string(write.at("requestId").as_string()));
-  ASSERT_GE(ids.size(), 2u);
-  EXPECT_NE(ids[ids.size() - 2], ids.back());
-  EXPECT_EQ(server.counters().at("duplicates").as_int64(), 0);
+  std::set<std::string> ids;
+  for (const auto& write : server.writes())
+    if (write.at("route") == boost::json::value("postV2StudentBookingServicesBook") &&
+        write.at("status").to_number<int>() < 300)
+      ids.insert(std::string(write.at("requestId").as_string()));
+  EXPECT_EQ(ids.size(), 1u);
+  EXPECT_GE(server.counters().at("duplicates").as_int64(), 1);
   // Nothing waits in the offline queue to be replayed later.
   const std::size_t sent = bookingWrites();
   async::runUntilDone(offline::flushOfflineQueue());

@@ -17,8 +17,14 @@
 #include <thread>
 
 #include "sync_fixture.h"
+#include "models/models/booking.h"
+#include "models/models/communication.h"
+#include "models/models/education.h"
+#include "models/models/office_staff.h"
 #include "time_scale.h"
 #include "utils/env/environment.h"
+#include "utils/network/command.h"
+#include "utils/network/dio_parser.h"
 #include "utils/offline/offline_queue.h"
 
 namespace sync_test {
@@ -409,6 +415,189 @@ TEST(Reliability, everyAnswerAndTripReachesTheServerExactlyOnce) {
   // Every answer went out after its session, every trip after its car.
   EXPECT_EQ(withoutSession, 0);
   EXPECT_EQ(tripsWithoutCar, 0);
+}
+
+// The person's commands (bookings, cancellations, confirmations, payment mails, votes, feedback,
+// ratings, the employee's writes) through the data provider as the screens call it, one table:
+// route × the way the answer is lost (drop, reset, cut, oversize, no answer, a byte now and then)
+// × whether the server applied the write → what the first press is told, and, after a second
+// press of the same command once the connection is back, what the server keeps. The server
+// knows a repetition by its request id alone: a second press stores twice unless it goes under
+// the first one's id. All routes of one account run at once under each fault.
+TEST(Reliability, aCommandWhoseAnswerWasLostIsStoredOnceAfterASecondPress) {
+  env::loadEnvironmentFromText("BACKGROUND_RECEIVE_TIMEOUT=1\n");
+  network::resendPolicy().firstPause = std::chrono::milliseconds(20);
+  // Small answers may be small: an oversize answer needs no 32 MiB body.
+  const auto limits = network::answerSizeLimits();
+  network::answerSizeLimits().standard = 64 << 10;
+  server_test::ServerProcess server;
+  offline_test::FreshDatabase fresh;
+  async::ManualClock clock;
+  using Send = std::function<async::Task<void>(provider::ApiProvider&)>;
+  struct Route {
+    const char* name;
+    Send send;
+  };
+  const auto vote = [] {
+    auto post = std::make_shared<models::V2StudentVotePost>();
+    post->answersSelection = {true, false};
+    post->date = records::parseIso8601("2026-12-15T08:00:00.000Z");
+    return post;
+  };
+  // clang-format off
+  const std::vector<Route> student = {
+      {"postV2StudentBookingServicesBook", [](provider::ApiProvider& p) -> async::Task<void> {
+         auto request = std::make_shared<models::V2BookingRequest>();
+         request->key = "51-20270120-1400-1";
+         co_await p.postV2StudentBookingServicesBook(51, request); }},
+      {"postV2StudentBookingPlanningsCancel", [](provider::ApiProvider& p) -> async::Task<void> {
+         co_await p.postV2StudentBookingPlanningsCancel(3202); }},
+      {"postV2StudentBookingPlanningsConfirm", [](provider::ApiProvider& p) -> async::Task<void> {
+         auto request = std::make_shared<models::V2BookingConfirmRequest>();
+         request->start = records::parseIso8601("2027-01-02T19:00:00.000Z");
+         co_await p.postV2StudentBookingPlanningsConfirm(3203, request); }},
+      {"postV2StudentShopPaymentsConfirmation", [](provider::ApiProvider& p) -> async::Task<void> {
+         co_await p.postV2StudentShopPaymentsConfirmation("pay-2026-0117"); }},
+      {"postV2StudentVote", [vote](provider::ApiProvider& p) -> async::Task<void> { co_await p.postV2StudentVote(vote()); }},
+      {"postV2StudentFeedback", [](provider::ApiProvider& p) -> async::Task<void> {
+         auto post = std::make_shared<models::V2FeedbackPost>();
+         post->rating = 4;
+         post->userNote = "Gut erklärt";
+         co_await p.postV2StudentFeedback(post); }},
+      {"postV2StudentFeedbackDrivingSchool", [](provider::ApiProvider& p) -> async::Task<void> {
+         auto post = std::make_shared<models::V2FeedbackDrivingSchoolPost>();
+         post->rating = 5;
+         co_await p.postV2StudentFeedbackDrivingSchool(post); }},
+      {"postV2StudentFeedbackLastDrivingLesson", [](provider::ApiProvider& p) -> async::Task<void> {
+         auto post = std::make_shared<models::V2FeedbackDrivingLessonPost>();
+         post->rating = 4;
+         post->note = "zu kurz";
+         co_await p.postV2StudentFeedbackLastDrivingLesson(post); }},
+      {"postV2StudentFeedbackLastCourseLesson", [](provider::ApiProvider& p) -> async::Task<void> {
+         auto post = std::make_shared<models::V2FeedbackCourseLessonPost>();
+         post->rating = 3;
+         co_await p.postV2StudentFeedbackLastCourseLesson(post); }},
+  };
+  const std::vector<Route> employee = {
+      {"putEmployeeStudentTrainingCard", [](provider::ApiProvider& p) -> async::Task<void> {
+         auto post = std::make_shared<models::EmployeeStudentTrainingCardPost>();
+         post->amount = 2;
+         post->note = "sicher";
+         co_await p.putEmployeeStudentTrainingCard("stu-anna", "dl-1003", "tct-7", post); }},
+      {"putEmployeeCourseLessonStudent", [](provider::ApiProvider& p) -> async::Task<void> {
+         auto patch = std::make_shared<models::CourseLessonPatch>();
+         patch->present = true;
+         co_await p.putEmployeeCourseLessonStudent("cl-2002", "stu-anna", patch); }},
+      {"patchEmployeeCourseLessonStudentSignature", [](provider::ApiProvider& p) -> async::Task<void> {
+         auto patch = std::make_shared<models::SignaturePatch>();
+         patch->signatureImageID = "img-sig-1";
+         co_await p.patchEmployeeCourseLessonStudentSignature("cl-2002", "stu-anna", patch); }},
+      {"patchEmployeeDrivingLessonEmployeeSignature", [](provider::ApiProvider& p) -> async::Task<void> {
+         auto patch = std::make_shared<models::SignaturePatch>();
+         patch->signatureImageID = "img-sig-2";
+         co_await p.patchEmployeeDrivingLessonEmployeeSignature("dl-1003", "emp-maria", patch); }},
+      {"patchEmployeeDrivingLessonStudentSignature", [](provider::ApiProvider& p) -> async::Task<void> {
+         auto patch = std::make_shared<models::SignaturePatch>();
+         patch->signatureImageID = "img-sig-3";
+         co_await p.patchEmployeeDrivingLessonStudentSignature("dl-1003", "stu-anna", patch); }},
+  };
+  // clang-format on
+  struct Fault {
+    const char* name;
+    json::object fault;
+    bool apply;
+  };
+  std::vector<Fault> faults;
+  for (bool apply : {false, true}) {
+    faults.push_back({"drop", {{"drop", true}}, apply});
+    faults.push_back({"reset", {{"reset", true}}, apply});
+    faults.push_back({"oversize", {{"oversizeBytes", 100000}}, apply});
+    faults.push_back({"black hole", {{"blackHole", true}}, apply});
+  }
+  // These two always run the handler.
+  faults.push_back({"truncate", {{"truncate", true}}, true});
+  faults.push_back({"trickle", {{"trickleMs", 400}}, true});
+
+  // What one press was told: "done", "connection failed" (the command's own banner), or another failure.
+  const auto told = [](std::exception_ptr failure) -> std::string {
+    if (!failure) return "done";
+    try {
+      std::rethrow_exception(failure);
+    } catch (const network::CommandFailure&) {
+      return "connection failed";
+    } catch (const std::exception& error) {
+      return std::string("other: ") + error.what();
+    }
+  };
+  // Presses every route at once; with `only`, those whose earlier press was not told "done"
+  // (a form told "done" has closed: nobody presses it again).
+  const auto pressAll = [&](provider::ApiProvider& p, const std::vector<Route>& routes,
+                            const std::vector<std::string>* only = nullptr) {
+    std::vector<async::Task<void>> tasks;
+    std::vector<std::exception_ptr> failures(routes.size());
+    for (std::size_t i = 0; i < routes.size(); ++i) {
+      if (only && (*only)[i] == "done") continue;
+      tasks.push_back([](Send send, provider::ApiProvider& p, std::exception_ptr* failure) -> async::Task<void> {
+        try {
+          co_await send(p);
+        } catch (...) {
+          *failure = std::current_exception();
+        }
+      }(routes[i].send, p, &failures[i]));
+      tasks.back().start();
+    }
+    for (auto& task : tasks)
+      while (!task.done()) g_main_context_iteration(nullptr, TRUE);
+    std::vector<std::string> said;
+    for (const auto& failure : failures) said.push_back(told(failure));
+    return said;
+  };
+  int cells = 0, storedTwice = 0, lost = 0, toldWrongly = 0;
+  for (const auto& f : faults) {
+    server.reset();
+    for (const auto* routes : {&student, &employee}) {
+      provider::ApiProvider p(server_test::signedInExecutor(server, routes == &student ? server_test::kLukasToken
+                                                                                       : server_test::kEmployeeToken),
+                              clock);
+      for (const auto& route : *routes) {
+        json::object fault = f.fault;
+        fault["route"] = route.name;
+        if (f.apply) fault["apply"] = true;
+        server.setFault(fault);
+      }
+      const auto storedOf = [](const json::object& counters, const char* name) -> std::int64_t {
+        const auto* writes = counters.at("writesByRoute").as_object().if_contains(name);
+        return writes ? writes->to_number<std::int64_t>() : 0;
+      };
+      const auto first = pressAll(p, *routes);
+      const auto afterFirst = server.counters();
+      server.clearFaults();
+      const auto second = pressAll(p, *routes, &first);
+      const auto counters = server.counters();
+      for (std::size_t i = 0; i < routes->size(); ++i) {
+        const char* name = (*routes)[i].name;
+        SCOPED_TRACE(std::string(name) + " under " + f.name + (f.apply ? " (applied)" : ""));
+        const std::int64_t stored = storedOf(counters, name);
+        ++cells;
+        if (stored > 1) ++storedTwice;
+        if (stored == 0) ++lost;
+        // "done" only for what the server stored; a cut or trickled answer without a body (204)
+        // arrives whole, every other lost answer is told as the failed connection it was.
+        const bool bodyless = first[i] == "done" && (f.fault.contains("truncate") || f.fault.contains("trickleMs"));
+        const bool truthful = (first[i] == "connection failed" || (bodyless && storedOf(afterFirst, name) == 1)) &&
+                              second[i] == "done";
+        if (!truthful) ++toldWrongly;
+        EXPECT_TRUE(truthful) << first[i] << " / " << second[i];
+        EXPECT_EQ(stored, 1);
+      }
+    }
+  }
+  std::printf("commands: %d cells (%zu routes × %zu faults), stored twice %d, lost %d, told wrongly %d\n", cells,
+              student.size() + employee.size(), faults.size(), storedTwice, lost, toldWrongly);
+  EXPECT_EQ(network::CommandIds::instance().openCount(), 0u);
+  network::answerSizeLimits() = limits;
+  network::resendPolicy() = network::ResendPolicy{};
+  network::resetRequestStamps();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/toolkit/overlay_host.h"
 #include "provider/api/api_provider.h"
 #include "screens/homepage/drivingschool_tab/appointment_icon_row.h"
+#include "screens/homepage/drivingschool_tab/booking_controller.h"
 #include "screens/homepage/drivingschool_tab/booking_sheet.h"
 #include "screens/homepage/drivingschool_tab/booking_slot_list.h"
 #include "screens/homepage/drivingschool_tab/education_calendar_rules.h"
@@ -67,15 +68,6 @@ Gtk::Button* filledButton(const std::string& icon, const std::string& label, std
   return button;
 }
 
-// Follow-up reloads after a booking: started, not awaited; a failure only goes to the log.
-async::Task<void> reloadAfterBooking(provider::ApiProvider& provider) {
-  try {
-    co_await provider.getV2StudentEducation();
-  } catch (const std::exception& error) {
-    ui::Logger().debug(std::string("education not reloaded after booking: ") + error.what());
-  }
-}
-
 }  // namespace
 
 Gtk::Widget* makeBookingRefusedView(provider::ApiProvider& provider, std::optional<std::string> message) {
@@ -105,8 +97,23 @@ bool BookingScreen::matchesService(const models::V2BookingService& service, cons
   return bookingServiceMatches(service, text);
 }
 
+// The screen as its booking controller's view.
+class BookingScreenUi : public BookingUi {
+ public:
+  explicit BookingScreenUi(BookingScreen& screen) : _screen(screen) {}
+  async::Task<bool> ask(BookingCommand, LessonPtr) override { co_return true; }
+  void show(const BookingOutcome& outcome) override { _screen._afterBooking(outcome); }
+
+ private:
+  BookingScreen& _screen;
+};
+
 BookingScreen::BookingScreen(provider::ApiProvider& provider, std::optional<std::string> preselection)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _provider(provider), _preselection(std::move(preselection)) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      _provider(provider),
+      _preselection(std::move(preselection)),
+      _ui(std::make_unique<BookingScreenUi>(*this)),
+      _bookings(std::make_unique<BookingController>(provider, *_ui)) {
   get_style_context()->add_class("tavik-scaffold");
   if (const auto language = _provider.language()) _language = language->id;
   pack_start(_appBarSlot, false, false);
@@ -342,7 +349,7 @@ Gtk::Widget* BookingScreen::_serviceStep() {
 }
 
 void BookingScreen::openBooking(std::shared_ptr<models::V2BookingSlot> slot) {
-  if (!_derived.current || !slot) return;
+  if (!_derived.current || !slot || _bookings->busy()) return;
   auto* host = toolkit::OverlayHost::of(*this);
   if (!host) return;
   std::optional<std::string> instructor;
@@ -350,33 +357,29 @@ void BookingScreen::openBooking(std::shared_ptr<models::V2BookingSlot> slot) {
     const auto it = _derived.instructorNames.find(*_derived.effectiveFilter);
     if (it != _derived.instructorNames.end()) instructor = it->second;
   }
+  _sheetSlot = slot;
+  _sheetInstructor = instructor;
   auto* sheet = Gtk::manage(
-      new BookingSheet(_provider, _derived.current, slot, _language, instructor, _derived.noteEnabled));
+      new BookingSheet(*_bookings, _derived.current, slot, _language, instructor, _derived.noteEnabled));
   toolkit::DialogOptions options;
   options.placement = toolkit::DialogPlacement::bottomSheet;
   options.accessibleName = sheet->heading();
-  host->showDialog(sheet, options, [this, alive = _liveness.guard(), slot](std::any result) {
-    if (!alive || !result.has_value()) return;
-    _afterSheet(slot, std::any_cast<BookingSheetResult>(result));
-  });
+  host->showDialog(sheet, options, [](std::any) {});
 }
 
-void BookingScreen::_afterSheet(std::shared_ptr<models::V2BookingSlot> slot, const BookingSheetResult& result) {
+void BookingScreen::_afterBooking(const BookingOutcome& outcome) {
+  // A failure keeps the sheet open for another press; the reporter has told why.
+  if (outcome.kind == BookingOutcomeKind::failed) return;
   auto* host = toolkit::OverlayHost::of(*this);
   if (!host) return;
-  if (!result.booked) {
-    tavik::showBannerDialog(*this, intl::intl("Buchung nicht möglich"),
-                            result.message
-                                ? *result.message
-                                : intl::intl("Dieser Termin ist leider nicht mehr frei. Bitte wähle einen anderen Termin."),
-                            std::string(kTimeBanner));
+  if (outcome.closesPage) host->closeDialog();
+  const auto slot = _sheetSlot;
+  if (outcome.kind == BookingOutcomeKind::refused || !slot) {
+    tavik::showBannerDialog(*this, intl::intl("Buchung nicht möglich"), outcome.message, std::string(kTimeBanner));
     ++_state.reloadCounter;
-    async::spawn(_provider.preloadBooking());
     _update();
     return;
   }
-  async::spawn(reloadAfterBooking(_provider));
-  async::spawn(_provider.preloadBooking());
   // The kit has no confetti on this desktop; the dialog alone celebrates.
   const auto theme = frame::themeInForce();
   static const ui::DatePattern dayPattern("EEEE, d. MMMM");
@@ -384,7 +387,7 @@ void BookingScreen::_afterSheet(std::shared_ptr<models::V2BookingSlot> slot, con
   auto* details = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
   auto* day = markupLabel(dayPattern.format(start, _language), theme.scheme.onSurface, " weight=\"semibold\"");
   std::string times = start.format("%H:%M") + " – " + timeToAustria(slot->end).format("%H:%M");
-  if (result.instructor && !result.instructor->empty()) times += " · " + *result.instructor;
+  if (_sheetInstructor && !_sheetInstructor->empty()) times += " · " + *_sheetInstructor;
   auto* time = markupLabel(times, theme.scheme.onSurface);
   auto* note = markupLabel(intl::intl("Deine Fahrschule prüft die Buchung noch und bestätigt dir den Termin."),
                            theme.scheme.onSurfaceVariant, " size=\"small\"");

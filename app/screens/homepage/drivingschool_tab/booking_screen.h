@@ -26,7 +26,9 @@ class ApiProvider;
 namespace homepage::drivingschool_tab {
 
 class BookingSlotList;
-struct BookingSheetResult;
+class BookingController;
+class BookingUi;
+struct BookingOutcome;
 
 class BookingScreen : public Gtk::Box {
  public:
@@ -44,6 +46,7 @@ class BookingScreen : public Gtk::Box {
   void back();
   // The screen's action for a chosen slot: the booking sheet, then its outcome.
   void openBooking(std::shared_ptr<models::V2BookingSlot> slot);
+  BookingController& bookings() { return *_bookings; }
   void toggleCalendarMode();
 
  private:
@@ -54,7 +57,9 @@ class BookingScreen : public Gtk::Box {
   std::string _serviceStepKey() const;
   Gtk::Widget* _chipRow();
   Gtk::Widget* _emptyView(const std::string& text);
-  void _afterSheet(std::shared_ptr<models::V2BookingSlot> slot, const BookingSheetResult& result);
+  // The booking's outcome: the sheet closes on the server's answer, then the celebration or the refusal.
+  void _afterBooking(const BookingOutcome& outcome);
+  friend class BookingScreenUi;
   async::Task<void> _loadServices(async::LivenessGuard alive);
   async::Task<void> _preload(async::LivenessGuard alive);
 
@@ -71,6 +76,11 @@ class BookingScreen : public Gtk::Box {
   std::string _shownStepKey;
   std::tuple<std::int64_t, std::optional<std::int64_t>, int> _slotListKey{-1, std::nullopt, -1};
   BookingSlotList* _slotList = nullptr;
+  // The slot and instructor of the open sheet.
+  std::shared_ptr<models::V2BookingSlot> _sheetSlot;
+  std::optional<std::string> _sheetInstructor;
+  std::unique_ptr<BookingUi> _ui;
+  std::unique_ptr<BookingController> _bookings;
   Gtk::Box _appBarSlot{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::Box _bodySlot{Gtk::ORIENTATION_VERTICAL, 0};
   async::Subscriptions _subscriptions;

@@ -9,13 +9,12 @@
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/overlay_host.h"
-#include "provider/api/api_provider.h"
 #include "screens/homepage/drivingschool_tab/appointment_icon_row.h"
+#include "screens/homepage/drivingschool_tab/booking_controller.h"
 #include "screens/homepage/drivingschool_tab/booking_slot_rules.h"
 #include "screens/homepage/drivingschool_tab/student_appointments.h"
 #include "ui/format/formats.h"
 #include "ui/widgets/simple_text_field.h"
-#include "utils/network/dialogs.h"
 #include "widgets/tavik/clamped.h"
 
 namespace homepage::drivingschool_tab {
@@ -29,11 +28,11 @@ std::optional<std::string> bookingNote(const std::string& typed, bool noteEnable
   return std::string(first, last);
 }
 
-BookingSheet::BookingSheet(provider::ApiProvider& provider, std::shared_ptr<models::V2BookingService> service,
+BookingSheet::BookingSheet(BookingController& controller, std::shared_ptr<models::V2BookingService> service,
                            std::shared_ptr<models::V2BookingSlot> slot, std::string language,
                            std::optional<std::string> instructor, bool noteEnabled)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
-      _provider(provider),
+      _controller(controller),
       _service(std::move(service)),
       _slot(std::move(slot)),
       _instructor(std::move(instructor)),
@@ -92,19 +91,22 @@ BookingSheet::BookingSheet(provider::ApiProvider& provider, std::shared_ptr<mode
   column->pack_start(_button, false, false);
 
   pack_start(*tavik::makeClamped(*column, 600), true, true);
+  _listening = _controller.addListener([this] {
+    if (_shownBusy != busy()) _showBusy();
+  });
   show_all();
 }
 
+bool BookingSheet::busy() const { return _controller.busy(BookingCommand::book); }
+
 void BookingSheet::book() {
-  if (_busy) return;
-  _busy = true;
-  _showBusy();
-  async::spawn(_book(_liveness.guard()));
+  _controller.book(_service, _slot, bookingNote(_note ? _note->text() : std::string(), _noteEnabled));
 }
 
 void BookingSheet::_showBusy() {
+  _shownBusy = busy();
   if (auto* child = _button.get_child()) _button.remove(), delete child;
-  if (_busy) {
+  if (_shownBusy) {
     auto* spinner = Gtk::manage(new Gtk::Spinner());
     spinner->start();
     _button.add(*spinner);
@@ -112,30 +114,6 @@ void BookingSheet::_showBusy() {
     _button.add(*Gtk::manage(new Gtk::Label(intl::intl("Jetzt verbindlich buchen"))));
   }
   _button.show_all();
-}
-
-async::Task<void> BookingSheet::_book(async::LivenessGuard alive) {
-  auto request = std::make_shared<models::V2BookingRequest>();
-  request->key = _slot->key;
-  request->note = bookingNote(_note ? _note->text() : std::string(), _noteEnabled);
-  std::shared_ptr<models::V2BookingResult> answer;
-  std::exception_ptr failure;
-  try {
-    answer = co_await _provider.postV2StudentBookingServicesBook(_service->id, request);
-  } catch (const std::exception&) {
-    failure = std::current_exception();
-  }
-  if (!alive) co_return;
-  _busy = false;
-  if (failure) {
-    // The sheet stays open: the student sends again, under a new request id, once the
-    // connection is back (a failed booking is never queued for later).
-    network::DialogExtension::handle(failure);
-    _showBusy();
-    co_return;
-  }
-  BookingSheetResult result{answer && answer->booked, _instructor, answer ? answer->message : std::nullopt};
-  if (auto* host = toolkit::OverlayHost::of(*this)) host->closeDialog(std::any(result));
 }
 
 }  // namespace homepage::drivingschool_tab

@@ -15,13 +15,13 @@
 #include "platform/toolkit/overlay_host.h"
 #include "provider/api/api_provider.h"
 #include "screens/homepage/drivingschool_tab/appointment_icon_row.h"
+#include "screens/homepage/drivingschool_tab/booking_controller.h"
 #include "screens/homepage/drivingschool_tab/driving_lesson_rules.h"
 #include "screens/homepage/drivingschool_tab/student_appointments.h"
 #include "screens/homepage/settings_tab/driving_school_info_screen.h"
 #include "ui/widgets/optimal_width.h"
 #include "ui/widgets/page_routes.h"
 #include "ui/widgets/simple_card.h"
-#include "utils/network/dialogs.h"
 #include "widgets/mydrivingschool/L17/map_screen.h"
 #include "widgets/tavik/banner_dialog.h"
 #include "widgets/tavik/material_icons.h"
@@ -89,41 +89,57 @@ Gtk::Label* wrapped(Gtk::Label* label) {
 
 }  // namespace
 
+namespace {
+
+// The questions before a cancellation or a confirmation, and the refusals after them, over
+// `context` while `alive` tells it lives; the lesson page also closes after its cancellation.
+class LessonCommandUi : public BookingUi {
+ public:
+  LessonCommandUi(Gtk::Widget& context, async::LivenessGuard alive, provider::ApiProvider& provider,
+                  std::function<void()> closePage = {})
+      : _context(context), _alive(std::move(alive)), _provider(provider), _closePage(std::move(closePage)) {}
+
+  async::Task<bool> ask(BookingCommand command, LessonPtr lesson) override {
+    if (!_alive) co_return false;
+    if (command == BookingCommand::cancel)
+      co_return co_await askBanner(_context, intl::intl("Buchung stornieren?"),
+                                   intl::intl("Der Termin wird wieder freigegeben."), intl::intl("Stornieren"));
+    const auto start = timeToAustria(lesson->start);
+    const std::string message = lessonDateText(lesson->start, lessonLanguage(_provider)) + ", " + start.format("%H:%M") +
+                                " - " + timeToAustria(lesson->end).format("%H:%M");
+    co_return co_await askBanner(_context, intl::intl("Termin bestätigen?"), message, intl::intl("Bestätigen"));
+  }
+
+  void show(const BookingOutcome& outcome) override {
+    if (!_alive) return;
+    if (outcome.kind == BookingOutcomeKind::refused) {
+      const bool cancel = outcome.command == BookingCommand::cancel;
+      tavik::showBannerDialog(_context,
+                              cancel ? intl::intl("Stornierung nicht möglich") : intl::intl("Bestätigung nicht möglich"),
+                              outcome.message, std::string(kTimeBanner));
+    }
+    // Closed after the controller's turn: the page owns it.
+    if (outcome.closesPage && _closePage) async::post(_alive, _closePage);
+  }
+
+ private:
+  Gtk::Widget& _context;
+  async::LivenessGuard _alive;
+  provider::ApiProvider& _provider;
+  std::function<void()> _closePage;
+};
+
+}  // namespace
+
 async::Task<bool> confirmDrivingLessonBooking(Gtk::Widget& context, async::LivenessGuard contextAlive,
                                               provider::ApiProvider& provider, LessonPtr lesson) {
-  if (!lesson || !lesson->planningID) co_return false;
-  const auto start = timeToAustria(lesson->start);
-  const std::string message = lessonDateText(lesson->start, lessonLanguage(provider)) + ", " + start.format("%H:%M") +
-                              " - " + timeToAustria(lesson->end).format("%H:%M");
-  const bool yes = co_await askBanner(context, intl::intl("Termin bestätigen?"), message, intl::intl("Bestätigen"));
-  const auto shown = [&] { return contextAlive.alive(); };
-  if (!yes || !shown()) co_return false;
-  auto request = std::make_shared<models::V2BookingConfirmRequest>();
-  request->start = lesson->start;
-  std::shared_ptr<models::V2BookingConfirmResult> result;
-  std::exception_ptr failure;
-  try {
-    result = co_await provider.postV2StudentBookingPlanningsConfirm(*lesson->planningID, request);
-  } catch (const std::exception&) {
-    failure = std::current_exception();
-  }
-  // Reloaded whatever the answer: a refusal means the lesson changed on the server.
-  try {
-    co_await provider.getV2StudentEducation();
-  } catch (const std::exception&) {
-    if (!failure) failure = std::current_exception();
-  }
-  if (failure) {
-    if (shown()) network::DialogExtension::handle(failure);
-    co_return false;
-  }
-  const bool confirmed = result && result->confirmed;
-  if (!confirmed && shown())
-    tavik::showBannerDialog(context, intl::intl("Bestätigung nicht möglich"),
-                            result && result->message ? *result->message
-                                                      : intl::intl("Dieser Termin muss nicht mehr bestätigt werden."),
-                            std::string(kTimeBanner));
-  co_return confirmed;
+  LessonCommandUi ui(context, contextAlive, provider);
+  // Failures are told only while the asking view lives.
+  BookingController controller(provider, ui, [alive = contextAlive](std::exception_ptr failure) {
+    if (alive) network::DialogExtension::handle(std::move(failure));
+  });
+  const auto outcome = co_await controller.runCommand(BookingCommand::confirm, std::move(lesson));
+  co_return outcome && outcome->kind == BookingOutcomeKind::done;
 }
 
 StudentDrivingLessonScreen::StudentDrivingLessonScreen(provider::ApiProvider& provider, LessonPtr lesson,
@@ -134,10 +150,16 @@ StudentDrivingLessonScreen::StudentDrivingLessonScreen(provider::ApiProvider& pr
       _clock(clock),
       _nowMicros(records::now(clock).micros),
       _tick(clock),
+      _ui(std::make_unique<LessonCommandUi>(*this, _commandsAlive.guard(), provider,
+                                            [this] {
+                                              if (auto* navigator = toolkit::Navigator::of(*this)) navigator->pop();
+                                            })),
+      _bookings(std::make_unique<BookingController>(provider, *_ui)),
       _view([this] { return _build(); }) {
   get_style_context()->add_class("tavik-scaffold");
   pack_start(_view, true, true);
   _view.watch(_provider);
+  _view.watch(*_bookings);
   if (_opened && _opened->trackID && _provider.isFeatureEnabled(provider::features::drivingLessonTrack))
     async::spawn(_loadTrack(_liveness.guard(), *_opened->trackID));
   show_all();
@@ -237,7 +259,9 @@ Gtk::Widget* StudentDrivingLessonScreen::_build() {
   }
   column->pack_start(*Gtk::manage(new ui::SimpleCard(intl::intl("Details"), details)), false, false);
 
-  if (needsStudentConfirmation(*lesson)) {
+  // A confirmation the server took shows no second button while the education is not reloaded yet.
+  const bool confirmedHere = lesson->planningID && _bookings->done(BookingCommand::confirm, *lesson->planningID);
+  if (needsStudentConfirmation(*lesson) && !confirmedHere) {
     std::vector<Gtk::Widget*> rows;
     if (lesson->requested) {
       rows.push_back(wrapped(markupLabel(intl::intl("Die Fahrschule hat deinen Termin geändert. Gebucht hattest du:"),
@@ -253,7 +277,7 @@ Gtk::Widget* StudentDrivingLessonScreen::_build() {
     }
     rows.push_back(wrapped(
         markupLabel(intl::intl("Bestätige deiner Fahrschule, dass dir der Termin oben passt."), theme.scheme.onSurface)));
-    auto* confirm = wideButton(intl::intl("Bestätigen"), _confirming, false, [this] { confirmBooking(); });
+    auto* confirm = wideButton(intl::intl("Bestätigen"), confirming(), false, [this] { confirmBooking(); });
     rows.push_back(confirm);
     rows.push_back(wrapped(
         markupLabel(intl::intl("Passt er dir nicht, melde dich bitte bei deiner Fahrschule."), toolkit::Color(0xFF9E9E9E))));
@@ -281,7 +305,7 @@ Gtk::Widget* StudentDrivingLessonScreen::_build() {
             "Du kannst diese Buchung noch {minutes} Minuten kostenlos stornieren, solange die Fahrschule sie nicht bestätigt hat.",
             {{"minutes", std::to_string(window.minutesLeft)}}),
         theme.scheme.onSurface));
-    auto* cancel = wideButton(intl::intl("Stornieren"), _cancelling, true, [this] { cancelBooking(); });
+    auto* cancel = wideButton(intl::intl("Stornieren"), cancelling(), true, [this] { cancelBooking(); });
     column->pack_start(*Gtk::manage(new ui::SimpleCard(intl::intl("Buchung stornieren"), {text, cancel})), false, false);
   } else if (window.expired) {
     auto* text = wrapped(
@@ -332,59 +356,13 @@ Gtk::Widget* StudentDrivingLessonScreen::_build() {
   return page;
 }
 
-void StudentDrivingLessonScreen::cancelBooking() {
-  if (_cancelling) return;
-  async::spawn(_cancel(_liveness.guard()));
-}
+bool StudentDrivingLessonScreen::cancelling() const { return _bookings->busy(BookingCommand::cancel); }
 
-async::Task<void> StudentDrivingLessonScreen::_cancel(async::LivenessGuard alive) {
-  const bool yes = co_await askBanner(*this, intl::intl("Buchung stornieren?"),
-                                      intl::intl("Der Termin wird wieder freigegeben."), intl::intl("Stornieren"));
-  if (!yes || !alive) co_return;
-  const auto lesson = currentLesson(_provider.education.get(), _opened);
-  if (!lesson->planningID) co_return;
-  _cancelling = true;
-  _view.markNeedsRebuild();
-  std::shared_ptr<models::V2BookingCancelResult> result;
-  std::exception_ptr failure;
-  try {
-    result = co_await _provider.postV2StudentBookingPlanningsCancel(*lesson->planningID);
-    co_await _provider.getV2StudentEducation();
-  } catch (const std::exception&) {
-    failure = std::current_exception();
-  }
-  if (!alive) co_return;
-  _cancelling = false;
-  _view.markNeedsRebuild();
-  if (failure) {
-    network::DialogExtension::handle(failure);
-    co_return;
-  }
-  if (result && result->cancelled) {
-    if (auto* navigator = toolkit::Navigator::of(*this)) navigator->pop();
-    co_return;
-  }
-  tavik::showBannerDialog(*this, intl::intl("Stornierung nicht möglich"),
-                          result && result->message
-                              ? *result->message
-                              : intl::intl(
-                                    "Diese Buchung kann nicht mehr storniert werden. Bitte kontaktiere deine Fahrschule."),
-                          std::string(kTimeBanner));
-}
+bool StudentDrivingLessonScreen::confirming() const { return _bookings->busy(BookingCommand::confirm); }
 
-void StudentDrivingLessonScreen::confirmBooking() {
-  if (_confirming) return;
-  async::spawn(_confirm(_liveness.guard()));
-}
+void StudentDrivingLessonScreen::cancelBooking() { _bookings->cancel(currentLesson(_provider.education.get(), _opened)); }
 
-async::Task<void> StudentDrivingLessonScreen::_confirm(async::LivenessGuard alive) {
-  _confirming = true;
-  _view.markNeedsRebuild();
-  co_await confirmDrivingLessonBooking(*this, alive, _provider, currentLesson(_provider.education.get(), _opened));
-  if (!alive) co_return;
-  _confirming = false;
-  _view.markNeedsRebuild();
-}
+void StudentDrivingLessonScreen::confirmBooking() { _bookings->confirm(currentLesson(_provider.education.get(), _opened)); }
 
 void openStudentDrivingLessonScreen(Gtk::Widget& from, provider::ApiProvider& provider, LessonPtr lesson) {
   if (auto* navigator = toolkit::Navigator::of(from))

@@ -24,9 +24,12 @@ class ApiProvider;
 
 namespace homepage::drivingschool_tab {
 
-// The one confirmation of a planned or moved lesson (this page's button and the chat's lesson
-// actions): asks, sends the confirmation with the lesson's start as received, reloads the
-// education whatever the answer, and shows the school's refusal. True only when the server
+class BookingController;
+class BookingUi;
+
+// The confirmation of a planned or moved lesson from the chat's lesson actions, through a booking
+// controller of its own: asks, sends the confirmation with the lesson's start as received, shows
+// the school's refusal and reloads the education after the answer. True only when the server
 // confirmed; false when the student declined, the lesson has no planning id, the server refused
 // or the request failed (reported through the shared error dialog while `context` lives, which
 // `contextAlive` tells; nothing touches `context` once it is gone).
@@ -39,8 +42,9 @@ class StudentDrivingLessonScreen : public Gtk::Box {
   StudentDrivingLessonScreen(provider::ApiProvider& provider, LessonPtr lesson, async::Clock& clock = async::defaultClock());
   ~StudentDrivingLessonScreen() override;
 
-  bool cancelling() const { return _cancelling; }
-  bool confirming() const { return _confirming; }
+  bool cancelling() const;
+  bool confirming() const;
+  BookingController& bookings() { return *_bookings; }
   const std::optional<std::vector<std::shared_ptr<models::V2StudentEducationDrivingLessonTrackPoint>>>& trackPoints() const {
     return _track;
   }
@@ -51,18 +55,18 @@ class StudentDrivingLessonScreen : public Gtk::Box {
   Gtk::Widget* _build();
   void _armTimer(const std::optional<records::Instant>& until);
   async::Task<void> _loadTrack(async::LivenessGuard alive, std::int64_t trackId);
-  async::Task<void> _cancel(async::LivenessGuard alive);
-  async::Task<void> _confirm(async::LivenessGuard alive);
 
   provider::ApiProvider& _provider;
   LessonPtr _opened;
   async::Clock& _clock;
   std::optional<std::vector<std::shared_ptr<models::V2StudentEducationDrivingLessonTrackPoint>>> _track;
-  bool _cancelling = false;
-  bool _confirming = false;
   std::int64_t _nowMicros = 0;
   std::optional<std::int64_t> _timerFor;
   async::RepeatingTimer _tick;
+  // The cancellation and the confirmation; they outlive the view that watches them.
+  async::Liveness _commandsAlive;
+  std::unique_ptr<BookingUi> _ui;
+  std::unique_ptr<BookingController> _bookings;
   toolkit::StateView _view;
   async::Liveness _liveness;
 };

@@ -181,12 +181,9 @@ void startFeedback(Gtk::Widget& context, provider::ApiProvider& provider) {
                            [&provider, target](FeedbackDialogResult result) {
                              async::spawn([](provider::ApiProvider& provider, FeedbackTarget target,
                                              FeedbackDialogResult result) -> async::Task<void> {
-                               // Sent after the dialog has gone: a failure is not shown.
-                               try {
-                                 co_await sendFeedback(provider, target, std::move(result));
-                               } catch (const std::exception& error) {
-                                 ui::Logger().debug(std::string("feedback failed: ") + error.what());
-                               }
+                               // Sent after the dialog has gone: a failure is told afterwards.
+                               co_await sendRating(provider, target, std::move(result),
+                                                   network::DialogExtension::reporter());
                              }(provider, target, std::move(result)));
                            });
       };

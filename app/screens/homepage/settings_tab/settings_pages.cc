@@ -29,6 +29,7 @@
 #include "ui/widgets/loadable.h"
 #include "ui/widgets/simple_button.h"
 #include "ui/widgets/simple_card.h"
+#include "utils/network/command.h"
 #include "utils/network/dialogs.h"
 #include "utils/network/dio.h"
 #include "widgets/tavik/clamped.h"
@@ -687,13 +688,18 @@ void VotingScreen::uploadAnswer() {
   static_cast<ui::Loadable*>(_loadable)->setLoading(true);
   async::spawn([](VotingScreen* self, async::LivenessGuard alive) -> async::Task<void> {
     bool sent = false;
+    if (!self->_pendingVote || self->_pendingVote->answersSelection != self->_flags)
+      self->_pendingVote = votePost(self->_flags, records::now());
+    auto post = self->_pendingVote;
+    std::exception_ptr failure;
     try {
-      auto post = votePost(self->_flags, records::now());
-      co_await self->_provider.postV2StudentVote(std::move(post));
+      co_await self->_provider.postV2StudentVote(post);
       sent = true;
     } catch (const std::exception&) {
+      failure = std::current_exception();
     }
     if (!alive) co_return;
+    if (!failure || network::outcomeOf(failure) == network::AnswerOutcome::definite) self->_pendingVote.reset();
     self->_sending = false;
     static_cast<ui::Loadable*>(self->_loadable)->setLoading(false);
     // Both notices are shown as written.

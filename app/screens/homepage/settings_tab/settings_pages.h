@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frame/appearance.h"
+#include "models/models/communication.h"
 #include "platform/async/main_context.h"
 #include "platform/toolkit/color.h"
 #include "platform/toolkit/state_view.h"
@@ -116,6 +117,9 @@ class VotingScreen : public Gtk::Box {
   const std::vector<bool> _allFalse = std::vector<bool>(4, false);
   std::vector<bool> _flags = _allFalse;
   bool _sending = false;
+  // The vote of a press whose answer was not definite: a press with the same choice sends it
+  // again as it was (its date too), so the data layer keeps its request id.
+  std::shared_ptr<models::V2StudentVotePost> _pendingVote;
   Gtk::Box _form{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::Widget* _loadable = nullptr;
   async::Liveness _liveness;

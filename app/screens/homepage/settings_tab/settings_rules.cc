@@ -141,6 +141,20 @@ async::Task<void> sendFeedback(ApiProvider& provider, FeedbackTarget target, Fee
   }
 }
 
+async::Task<bool> sendRating(ApiProvider& provider, FeedbackTarget target, FeedbackDialogResult result,
+                             network::FailureReporter report) {
+  std::exception_ptr failure;
+  try {
+    co_await sendFeedback(provider, target, std::move(result));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return true;
+  // The person saw the dialog close: the rating that did not arrive must not pass for sent.
+  if (report) report(failure);
+  co_return false;
+}
+
 void logFeedbackDialogAppeared(ApiProvider& provider) {
   async::spawn([](ApiProvider& provider) -> async::Task<void> {
     auto post = std::make_shared<models::V2EventLogEntryPost>();

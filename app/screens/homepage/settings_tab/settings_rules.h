@@ -14,6 +14,7 @@
 #include "models/models/education.h"
 #include "models/records/instant.h"
 #include "platform/async/task.h"
+#include "utils/network/dialogs.h"
 
 namespace provider {
 class ApiProvider;
@@ -68,6 +69,11 @@ records::List<models::V2FeedbackOption> negativeFeedbackOptions(
 // Sends the rating to the target's endpoint; the app's carries the option keys.
 async::Task<void> sendFeedback(provider::ApiProvider& provider, FeedbackTarget target, FeedbackDialogResult result,
                                std::vector<std::string> options = {});
+// A rating of the school or of the last lesson, sent after its dialog has closed (a lost answer
+// is asked for again by the data layer under the same request id); a failure that remains is
+// told afterwards through `report`, as the app feedback's is. True once the server took it.
+async::Task<bool> sendRating(provider::ApiProvider& provider, FeedbackTarget target, FeedbackDialogResult result,
+                             network::FailureReporter report);
 // Records on the server that a feedback prompt appeared; not awaited by the pages, and a failure
 // only logged.
 void logFeedbackDialogAppeared(provider::ApiProvider& provider);

@@ -9,6 +9,10 @@
 #include "provider/api/api_provider.h"
 #include "screens/homepage/settings_tab/contact_mail.h"
 #include "screens/sign_in/qr_code_codec.h"
+#include "offline_db_support.h"
+#include "server_process.h"
+#include "signed_in_executor.h"
+#include "utils/network/command.h"
 
 namespace homepage::settings_tab {
 namespace {
@@ -240,6 +244,59 @@ TEST_F(SettingsRules, theVoteSendsTheFourFlagsInOrderAndTheMomentInUtc) {
   const auto json = boost::json::serialize(post->toJson());
   EXPECT_NE(json.find("\"answers_selection\":[false,true,false,true]"), std::string::npos) << json;
   EXPECT_NE(json.find("Z\""), std::string::npos) << json;
+}
+
+// The three ratings are sent after their dialog has closed: a failure that remains after the
+// data layer's resends is told afterwards through the reporter (the shared banner), never only
+// logged; an answer lost after the server kept the rating is asked for again and counts as taken.
+TEST(SettingsRatings, aRatingThatDidNotArriveIsToldAfterwardsAndALostAnswerIsTakenOnce) {
+  server_test::ServerProcess server;
+  offline_test::FreshDatabase fresh;
+  async::ManualClock clock;
+  provider::ApiProvider api(server_test::signedInExecutor(server), clock);
+  network::resendPolicy().firstPause = std::chrono::milliseconds(5);
+  struct Target {
+    FeedbackTarget target;
+    const char* route;
+  };
+  const Target targets[] = {{FeedbackTarget::drivingSchool, "postV2StudentFeedbackDrivingSchool"},
+                            {FeedbackTarget::lastDrivingLesson, "postV2StudentFeedbackLastDrivingLesson"},
+                            {FeedbackTarget::lastCourseLesson, "postV2StudentFeedbackLastCourseLesson"}};
+  const std::vector<std::pair<boost::json::object, bool>> faults = {
+      {{{"status", 500}, {"body", {{"error", "down"}}}}, false},
+      {{{"status", 400}, {"body", {{"error", "invalid"}}}}, false},
+      {{{"status", 503}, {"html", true}}, false},
+      {{{"drop", true}}, false},
+      {{{"reset", true}}, false},
+      {{{"drop", true}, {"apply", true}, {"times", 1}}, true},
+      {{{"reset", true}, {"apply", true}, {"times", 2}}, true},
+  };
+  int rating = 1;
+  for (const auto& [fault, taken] : faults) {
+    for (const auto& t : targets) {
+      SCOPED_TRACE(std::string(t.route) + " " + boost::json::serialize(fault));
+      server.clearFaults();
+      boost::json::object switched = fault;
+      switched["route"] = t.route;
+      server.setFault(switched);
+      const auto before = server.counters();
+      std::vector<std::exception_ptr> reported;
+      // A new rating each time: each is a command of its own.
+      FeedbackDialogResult result{rating++ % 5 + 1, "Note " + std::to_string(rating)};
+      const bool sent = async::runUntilDone(
+          sendRating(api, t.target, result, [&](std::exception_ptr failure) { reported.push_back(failure); }));
+      const auto after = server.counters();
+      const auto writes = [&](const boost::json::object& counters) -> std::int64_t {
+        const auto* found = counters.at("writesByRoute").as_object().if_contains(t.route);
+        return found ? found->to_number<std::int64_t>() : 0;
+      };
+      EXPECT_EQ(sent, taken);
+      EXPECT_EQ(reported.size(), taken ? 0u : 1u);
+      EXPECT_EQ(writes(after) - writes(before), taken ? 1 : 0);
+    }
+  }
+  network::resendPolicy() = network::ResendPolicy{};
+  network::resetRequestStamps();
 }
 
 }  // namespace
