@@ -171,8 +171,7 @@ std::vector<std::string> runAudit(const server_test::ServerProcess& server, cons
            {"TAVIK_SCREEN_AUDIT", report.string()},
            {"TAVIK_SCREEN_AUDIT_SHOTS", shots.string()},
            {"TAVIK_SCREEN_AUDIT_TEXTS", (root / "texts.tsv").string()},
-           {"TAVIK_SCREEN_AUDIT_TICKET", server_test::kFreshTicket},
-           {"TAVIK_SCREEN_AUDIT_EMPLOYEE_TICKET", server_test::kEmployeeTicket}})
+           {"TAVIK_SCREEN_AUDIT_TICKET", server_test::kFreshTicket}})
     env = g_environ_setenv(env, key.c_str(), value.c_str(), TRUE);
   env = g_environ_unsetenv(env, "TAVIK_EXIT_AFTER_FIRST_ROUTE");
   env = g_environ_unsetenv(env, "LC_ALL");

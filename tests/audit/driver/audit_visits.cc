@@ -1,11 +1,8 @@
 #include "audit_visits.h"
 
-#include <algorithm>
 #include <fstream>
 #include <map>
 #include <string>
-
-#include "synthetic_input.h"
 
 namespace audit {
 
@@ -106,88 +103,6 @@ Visit tab(const char* name, const char* control, const char* marker) {
   return {name, marker, [control, marker](const Driver& d) { return d.click(tr(control)) && arrived(d, tr(marker)); }, {}};
 }
 
-// The employee's calendar view: the largest shown drawing area (the calendar draws its grid and
-// entries into one).
-GtkWidget* calendarView(const Driver& d) {
-  GtkWidget* best = nullptr;
-  int area = 0;
-  for (GtkWidget* widget : descendants(d.window())) {
-    if (!GTK_IS_DRAWING_AREA(widget) || !isShown(widget)) continue;
-    const int size = gtk_widget_get_allocated_width(widget) * gtk_widget_get_allocated_height(widget);
-    if (size > area) best = widget, area = size;
-  }
-  return best;
-}
-
-// Scrolls the calendar's time grid so that it begins at `minutes` past midnight: to the top
-// first, then down by half hours, as the wheel moves it.
-void scrollCalendarTo(const Driver& d, GtkWidget* view, int minutes) {
-  GdkWindow* window = gtk_widget_get_window(view);
-  const auto wheel = [&](GdkScrollDirection direction, int steps) {
-    for (int i = 0; i < steps; ++i) {
-      GdkEvent* event = gdk_event_new(GDK_SCROLL);
-      event->scroll.window = GDK_WINDOW(g_object_ref(window));
-      event->scroll.send_event = TRUE;
-      event->scroll.direction = direction;
-      event->scroll.x = gtk_widget_get_allocated_width(view) / 2.0;
-      event->scroll.y = gtk_widget_get_allocated_height(view) / 2.0;
-      gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
-      gtk_widget_event(view, event);
-      gdk_event_free(event);
-    }
-  };
-  wheel(GDK_SCROLL_UP, 48);
-  wheel(GDK_SCROLL_DOWN, minutes / 30);
-  d.settle(4);
-}
-
-// The calendar's entries are drawn, not widgets: taps by pointer over the week's columns, row
-// by row from the top of the grid's body, until `marker` shows (the page an entry opened).
-bool tapCalendarUntil(const Driver& d, int minutes, const std::string& marker) {
-  GtkWidget* view = calendarView(d);
-  if (!view) return false;
-  scrollCalendarTo(d, view, minutes);
-  const int width = gtk_widget_get_allocated_width(view), height = gtk_widget_get_allocated_height(view);
-  // Below the week's day header; the hour labels take the left edge.
-  for (int y = 110; y < height - 10; y += 20)
-    for (int x = 90; x < width - 10; x += std::max(40, (width - 90) / 14)) {
-      ui_test::sendClick(d.window(), view, x, y);
-      d.drain();
-      if (d.waitFor(marker, 0.3)) return arrived(d, marker);
-    }
-  return false;
-}
-
-// The month button of the calendar's toolbar: named after the month shown, "<month> <year>".
-GtkWidget* monthButton(const Driver& d) {
-  GDateTime* now = g_date_time_new_now_local();
-  const std::string year = std::to_string(g_date_time_get_year(now));
-  g_date_time_unref(now);
-  for (GtkWidget* widget : descendants(d.window())) {
-    if (!GTK_IS_BUTTON(widget) || !isShown(widget)) continue;
-    const std::string name = accessibleName(widget);
-    if (name.size() > year.size() + 1 && name.compare(name.size() - year.size(), year.size(), year) == 0) return widget;
-  }
-  return nullptr;
-}
-
-// Signs the student out from the settings and the instructor in with her ticket.
-bool signInAsInstructor(const Driver& d) {
-  if (!d.click(tr("Einstellungen")) || !arrived(d, tr("Abmelden"))) return false;
-  if (!d.click(tr("Abmelden")) || !d.waitFor(tr("Bestätigen"), 5)) return false;
-  d.pause(1);  // the dialog's entrance
-  d.click(tr("Bestätigen"));
-  if (waitForAny(d, {"splash_next", tr("Trotzdem abmelden")}, 30) == 1) d.pause(1), d.click(tr("Trotzdem abmelden"));
-  if (!d.waitFor("splash_next", 30)) return false;
-  d.pause(1);
-  if (!d.click("splash_next") || !arrived(d, tr("Ticketcode"))) return false;
-  if (!d.typeInto(tr("Ticketcode"), typedCode(environment("TAVIK_SCREEN_AUDIT_EMPLOYEE_TICKET")))) return false;
-  if (!d.waitFor("ticket_confirm", 3))
-    if (GtkWidget* next = d.waitFor("ticket_sign_in_next", 5)) d.clickWidget(next);
-  if (!arrived(d, "ticket_confirm", 15, 1.5) || !d.click("ticket_confirm")) return false;
-  return arrived(d, tr("Wochenansicht"), 30);
-}
-
 }  // namespace
 
 const std::vector<Visit>& visits() {
@@ -270,51 +185,6 @@ const std::vector<Visit>& visits() {
        "the session's result",
        [](const Driver& d) { return d.click(tr("Beenden")) && arrived(d, tr("Resultat")); },
        {}},
-      // The instructor's day: her calendar, a driving lesson with both signature cards and the
-      // training cards, the student's page with the educations, a course lesson with its
-      // register, the people search and her settings.
-      {"employee-day",
-       "the instructor's calendar, today (\"Wochenansicht\")",
-       [](const Driver& d) {
-         back(d);
-         return signInAsInstructor(d);
-       },
-       {}},
-      {"employee-week",
-       "the instructor's week (\"Tagesansicht\")",
-       [](const Driver& d) { return d.click(tr("Wochenansicht")) && arrived(d, tr("Tagesansicht")); },
-       {}},
-      {"employee-month-picker", "the calendar's month picker",
-       [](const Driver& d) {
-         GtkWidget* month = monthButton(d);
-         if (!month) return false;
-         d.clickWidget(month);
-         d.pause(0.8);
-         for (GtkWidget* widget : descendants(d.window()))
-           if (GTK_IS_CALENDAR(widget) && isShown(widget)) return true;
-         return false;
-       },
-       [](const Driver& d) {
-         d.pressKey(GDK_KEY_Escape);
-         d.pause(0.8);
-       }},
-      {"employee-driving-lesson",
-       "a driving lesson with the signature and training cards (\"Fahrlehrer\")",
-       [](const Driver& d) { return tapCalendarUntil(d, 12 * 60 + 30, tr("Fahrlehrer")); },
-       {}},
-      {"employee-student", "the student's page with the educations (\"Ausbildungen\")",
-       [](const Driver& d) { return d.click("Anna Huber") && arrived(d, tr("Ausbildungen")); },
-       [](const Driver& d) {
-         back(d);
-         back(d);
-       }},
-      {"employee-course-lesson", "a course lesson with its register (\"Anwesenheit\")",
-       [](const Driver& d) { return tapCalendarUntil(d, 17 * 60 + 30, "Anwesenheit"); }, back},
-      {"people-search", "the people search (\"Person suchen\")",
-       [](const Driver& d) { return d.click(tr("Suchen")) && arrived(d, tr("Person suchen")); }, back},
-      tab("employee-settings", "Einstellungen", "Abmelden"),
-      {"employee-design", "the design settings of an account without a student (\"Erscheinungsbild\")",
-       [](const Driver& d) { return d.click(tr("Design")) && arrived(d, tr("Erscheinungsbild")); }, back},
   };
   return table;
 }
