@@ -88,6 +88,10 @@ void OverlayHost::showDialog(Gtk::Widget* content, DialogOptions options, OnClos
       });
     return true;
   });
+  // What lies behind the dialog answers neither pointer nor keys nor assistive technology (an
+  // action on a control behind it does nothing) until the dialog closes.
+  if (_content) _content->set_sensitive(false);
+  if (!_dialogs.empty()) _dialogs.back()->scrim->set_sensitive(false);
   add_overlay(*raw->scrim);
   // Snack bars stay above dialogs.
   if (_snackBarWidget) reorder_overlay(*_snackBarWidget, -1);
@@ -105,6 +109,8 @@ bool OverlayHost::closeDialog(std::any result) {
   auto dialog = std::move(_dialogs.back());
   _dialogs.pop_back();
   Gtk::Container::remove(*dialog->scrim);  // managed: destroyed with its content
+  if (!_dialogs.empty()) _dialogs.back()->scrim->set_sensitive(true);
+  else if (_content) _content->set_sensitive(true);
   // A control destroyed meanwhile is no longer mapped (and a finalised one is gone from here).
   if (dialog->focusBefore && gtk_widget_get_mapped(dialog->focusBefore)) gtk_widget_grab_focus(dialog->focusBefore);
   if (dialog->onClosed) dialog->onClosed(std::move(result));

@@ -67,6 +67,8 @@ std::string number(const char* pattern, int n) {
   return text;
 }
 
+const json::object kAnna{{"id", "stu-anna"}, {"firstname", "Anna"}, {"surname", "Huber"}};
+
 const json::object& studentAt(int index) {
   return generatedStudents().at(std::size_t(index % kGeneratedStudents)).as_object();
 }
@@ -76,21 +78,27 @@ json::object employeeRef(const std::string& id) {
   return {{"id", id}, {"active", true}, {"firstname", maria ? "Maria" : "Tobias"}, {"surname", maria ? "Berger" : "Reiter"}};
 }
 
+// A driving lesson of one student with the instructor and, for the instructor's working page,
+// the lesson's own instructor and student records (the signers); the student learns after the
+// B licence's education path, whose training cards the page shows.
 json::object drivingLesson(const std::string& id, const std::string& start, const std::string& end,
-                           const std::string& employeeId, int studentIndex, int variant) {
-  const json::object& student = studentAt(studentIndex);
+                           const std::string& employeeId, const json::object& student, int variant) {
   const std::string type = kLessonTypes[std::size_t(variant) % kLessonTypes.size()];
+  const json::object studentRef{{"id", student.at("id")},
+                                {"firstname", student.at("firstname")},
+                                {"surname", student.at("surname")}};
+  const json::object lessonType{{"id", "dlt-" + std::to_string(variant % 6)}, {"designation", type}};
   json::object participant{{"id", id + "-s"},
                            {"driving_lesson_id", id},
                            {"student_id", student.at("id")},
+                           {"education_path_id", kEducationPathId},
                            {"numbers", json::array{variant % 12 + 1}},
-                           {"edges", json::object{{"student", json::object{{"id", student.at("id")},
-                                                                           // clang-format off
-                                                                  {"firstname", student.at("firstname")},
-                                                                  {"surname", student.at("surname")}}},
-                                         {"driving_lesson_types", json::array{json::object{{"id", "dlt-" + std::to_string(variant % 6)},
-                                                                            // clang-format on
-                                                                            {"designation", type}}}}}}};
+                           {"edges",
+                            json::object{{"student", studentRef}, {"driving_lesson_types", json::array{lessonType}}}}};
+  json::object instructor{{"id", id + "-e"},
+                          {"driving_lesson_id", id},
+                          {"employee_id", employeeId},
+                          {"edges", json::object{{"employee", employeeRef(employeeId)}}}};
   return {{"id", id},
           {"start", start},
           {"end", end},
@@ -102,8 +110,11 @@ json::object drivingLesson(const std::string& id, const std::string& start, cons
           {"minutes_per_unit", 50},
           {"edges",
            json::object{{"employees", json::array{employeeRef(employeeId)}},
+                        {"students", json::array{studentRef}},
+                        {"vehicles", json::array{json::object{{"id", "veh-golf"}, {"license_plate", "G-471 WL"}}}},
                         {"start_location", json::object{{"id", "loc-" + std::to_string(variant % 4)},
                                                         {"name", kStartPoints[std::size_t(variant) % kStartPoints.size()]}}},
+                        {"driving_lesson_employees", json::array{instructor}},
                         {"driving_lesson_students", json::array{participant}}}}};
 }
 
@@ -200,9 +211,11 @@ json::object generatedAppointments(const std::string& employeeId, std::int64_t n
     for (int s = 0; s < slots; ++s) {
       const Slot slot = maria ? mariaSlots[std::size_t(s)] : tobiasSlots[std::size_t(s)];
       const int end = slot.hour * 60 + slot.minute + slot.minutes;
+      // Maria's one o'clock lesson is Anna's every working day: the student with the school's
+      // purchases, invoices and recorded training values.
+      const json::object& student = maria && s == 2 ? kAnna : studentAt(day * 7 + s * 3 + (maria ? 0 : 250));
       lessons.push_back(drivingLesson(id("dl", s), at(monday, day, slot.hour, slot.minute),
-                                      at(monday, day, end / 60, end % 60), employeeId, day * 7 + s * 3 + (maria ? 0 : 250),
-                                      day + s));
+                                      at(monday, day, end / 60, end % 60), employeeId, student, day + s));
     }
     if (maria && weekday == 0)
       entries.push_back(timeEntry(id("te", 0), at(monday, day, 8, 0), at(monday, day, 9, 30), "Büro", "Büroarbeit"));
@@ -297,7 +310,7 @@ json::value generatedStudentDetails(const std::string& studentId, std::int64_t n
     for (int week = 0; week < 4; ++week) {
       const int day = week * 7 + int(i % 5);
       lessons.push_back(drivingLesson(studentId + "-dl-" + std::to_string(week), at(monday, day, hour, 0),
-                                      at(monday, day, hour, 50), "emp-maria", int(i), week + int(i)));
+                                      at(monday, day, hour, 50), "emp-maria", student, week + int(i)));
     }
     json::array exams{examList(studentId + "-ex", at(monday, 30, 9, 0), at(monday, 30, 10, 0), false)};
     g_date_time_unref(monday);

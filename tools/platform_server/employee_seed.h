@@ -11,6 +11,9 @@
 namespace platform_server {
 
 inline constexpr int kGeneratedStudents = 500;
+// The education path every student of a generated lesson learns after: the B licence of the
+// seed's offering (employee_student_details.json).
+inline constexpr const char* kEducationPathId = "ep-b";
 
 // The generated students, newest first ("stu-gen-001" is the newest).
 const boost::json::array& generatedStudents();

@@ -69,6 +69,13 @@ async::Task<std::optional<records::Instant>> askBirthdayDialog(Gtk::Widget& cont
   s->field = Gtk::manage(new Gtk::Entry());
   s->field->set_text(todayText());
   s->field->set_placeholder_text("TT.MM.JJJJ");
+  // Typing replaces the starting date instead of running on after it.
+  s->field->signal_focus_in_event().connect(
+      [field = s->field](GdkEventFocus*) {
+        field->select_region(0, -1);
+        return false;
+      },
+      false);
   toolkit::setAccessibleName(*s->field, "Dein Geburtsdatum");
   content->pack_start(*s->field, false, false);
   auto submit = [s, host] {
@@ -91,6 +98,7 @@ async::Task<std::optional<records::Instant>> askBirthdayDialog(Gtk::Widget& cont
   options.accessibleName = intl::intl("Geburtsdatum");
   host->showDialog(content, options, [closing](std::any) { later([closing] { closing->fire(); }); });
   s->field->grab_focus();
+  s->field->select_region(0, -1);
   co_await async::untilFired(closing);
   co_return s->chosen;
 }

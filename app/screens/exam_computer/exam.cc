@@ -1,9 +1,11 @@
 #include "screens/exam_computer/exam.h"
 
+#include <glib.h>
 #include <sodium.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -26,6 +28,8 @@ const ui::Logger kExamLog("exam_computer");
 const ui::BoolPreference kActivated("exam_activated");
 const ui::StringPreference kPassword("exam_password");
 const ui::StringPreference kCode("exam_code");
+// "<digest of the token>\n<id>\n<id>…": the token itself stays with the secrets.
+const ui::StringPreference kStartedSessions("exam_started_sessions");
 
 struct State {
   std::string code;
@@ -37,6 +41,10 @@ struct State {
   int wrongPasswords = 0;
   async::MonotonicTime passwordLockedUntil{};
   async::Clock* clock = nullptr;
+  // The exams started here and the digest of the token they were started under.
+  std::set<std::string> started;
+  std::string startedUnder;
+  async::Subscription startedWatch;
 };
 
 State& state() {
@@ -88,6 +96,23 @@ bool isPasswordDigest(const std::string& text) {
                                                                          crypto_pwhash_MEMLIMIT_INTERACTIVE) >= 0;
 }
 
+std::string tokenDigest(const std::string& token) {
+  gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, token.c_str(), -1);
+  std::string out = digest;
+  g_free(digest);
+  return out;
+}
+
+void readStartedSessions() {
+  auto& s = state();
+  s.started.clear();
+  s.startedUnder.clear();
+  std::istringstream lines(readPreference(kStartedSessions).value_or(""));
+  std::getline(lines, s.startedUnder);
+  for (std::string id; std::getline(lines, id);)
+    if (!id.empty()) s.started.insert(id);
+}
+
 bool digestMatches(const std::string& digest, const std::string& typed) {
   if (digest.empty() || !isPasswordDigest(digest)) return false;
   return crypto_pwhash_str_verify(digest.c_str(), typed.data(), typed.size()) == 0;
@@ -98,6 +123,7 @@ async::Task<void> Exam::initialize(std::string supportDirectory) {
   s.supportDirectory = supportDirectory.empty() ? ui::applicationSupportDirectory() : std::move(supportDirectory);
   s.code = readPreference(kCode).value_or("");
   s.passwordDigest = readPreference(kPassword).value_or("");
+  readStartedSessions();
   // The marker decides, whatever "exam_activated" says. Switching the mode on ends a student's
   // sign-in left on the machine.
   frame::Exam::setActivated(markerExists(examMarkerPath()));
@@ -179,7 +205,35 @@ async::Task<bool> Exam::checkPassword(std::string typed) {
   co_return false;
 }
 
+std::set<std::string> Exam::startedSessions() {
+  const auto& s = state();
+  if (s.code.empty() || s.startedUnder != tokenDigest(s.code)) return {};
+  return s.started;
+}
+
+async::Task<void> Exam::rememberStarted(std::set<std::string> ids) {
+  auto& s = state();
+  if (s.code.empty()) co_return;
+  const std::string under = tokenDigest(s.code);
+  if (s.startedUnder != under) s.started.clear(), s.startedUnder = under;
+  const std::size_t before = s.started.size();
+  s.started.insert(ids.begin(), ids.end());
+  if (s.started.size() == before) co_return;
+  std::string text = under;
+  for (const auto& id : s.started) text += "\n" + id;
+  co_await kStartedSessions.set(text);
+}
+
 void Exam::connect(provider::ApiProvider& provider) {
+  // The provider learns of a start when the server took it; it is on disk before the next one.
+  state().startedWatch = provider.addListener([&provider] {
+    if (!frame::Exam::activated() || provider.startedExamSessionIDs.empty()) return;
+    const auto kept = startedSessions();
+    if (std::includes(kept.begin(), kept.end(), provider.startedExamSessionIDs.begin(),
+                      provider.startedExamSessionIDs.end()))
+      return;
+    async::spawn(rememberStarted(provider.startedExamSessionIDs));
+  });
   provider.keepExamAdminPassword = [](std::string password) { return takeOverPassword(std::move(password)); };
   frame::Exam::setExitRule([&provider]() -> async::Task<bool> {
     const auto& computer = provider.examComputer;

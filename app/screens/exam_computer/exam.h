@@ -3,6 +3,7 @@
 // password. Everything runs on the main loop; the digest work runs on a worker.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "platform/async/clock.h"
@@ -54,8 +55,15 @@ class Exam {
   static std::string markerPath(const std::string& supportDirectory, const std::string& name);
   static std::string examMarkerPath();
 
-  // Hands the provider's exam-computer record password to this state, and puts the window's
-  // close request under the exit rule of the power button.
+  // The ids of the exams started on this computer under its current token, as kept on disk: an
+  // exam started here is not offered again after the program was killed or the power cut, while
+  // the computer keeps its link. A new link (another token) starts with none.
+  static std::set<std::string> startedSessions();
+  static async::Task<void> rememberStarted(std::set<std::string> ids);
+
+  // Hands the provider's exam-computer record password to this state, puts the window's close
+  // request under the exit rule of the power button, and keeps the exams the provider reports
+  // started on disk.
   static void connect(provider::ApiProvider& provider);
 
   static void resetForTesting();

@@ -157,7 +157,10 @@ void ExamHomeController::manualExam() {
 }
 
 std::vector<OpenExam> ExamHomeController::exams() const {
-  return openExams(_provider.openExamSessions, _provider.startedExamSessionIDs);
+  // Started in this run, or in an earlier one that ended during the exam (kept on disk).
+  auto started = Exam::startedSessions();
+  started.insert(_provider.startedExamSessionIDs.begin(), _provider.startedExamSessionIDs.end());
+  return openExams(_provider.openExamSessions, started);
 }
 
 records::List<models::V2ExamModel> ExamHomeController::modelsOf(const OpenExam& exam) const {

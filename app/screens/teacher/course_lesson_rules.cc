@@ -67,6 +67,21 @@ records::List<schemas::CourseLessonStudent> withPresenceAnswer(const records::Li
   return out;
 }
 
+void keepPresenceInLesson(schemas::CourseLesson& lesson, const std::shared_ptr<schemas::CourseLessonStudent>& answer) {
+  if (!answer) return;
+  auto& held = lesson.edges.courseLessonStudents;
+  if (!held) held.emplace();
+  for (const auto& entry : *held) {
+    if (!entry || entry->studentID != answer->studentID) continue;
+    entry->present = answer->present;
+    entry->checkedViaQrCode = answer->checkedViaQrCode;
+    if (answer->addedAt) entry->addedAt = answer->addedAt;
+    if (!answer->id.empty()) entry->id = answer->id;
+    return;
+  }
+  held->push_back(answer);
+}
+
 std::shared_ptr<schemas::CourseLessonStudent> scannedParticipant(
     std::string_view scanned, const records::List<schemas::CourseLessonStudent>& participants,
     const sign_in::QrCodeCodec& codec) {

@@ -41,6 +41,10 @@ std::string attendanceAvatarName(const schemas::CourseLessonStudent& entry);
 // still shows who it is.
 records::List<schemas::CourseLessonStudent> withPresenceAnswer(const records::List<schemas::CourseLessonStudent>& attendance,
                                                                const std::shared_ptr<schemas::CourseLessonStudent>& answer);
+// The answer written into the lesson record the calendar holds, as signatures are: the entry of
+// the same student takes the answer's presence (it stays the record the sign card holds), or the
+// answer is appended. A page opened again from the calendar shows what was saved.
+void keepPresenceInLesson(schemas::CourseLesson& lesson, const std::shared_ptr<schemas::CourseLessonStudent>& answer);
 
 // The entry of the lesson's student whose student card a scanned text is; none for a text that
 // is no card of this codec or names nobody of the lesson.

@@ -116,6 +116,7 @@ void CourseLessonAttendanceCard::_changed(const std::string& studentID, bool pre
 async::Task<void> CourseLessonAttendanceCard::updateStudentPresence(std::string courseLessonId, std::string studentId,
                                                                     bool isPresent, bool checkedViaQrCode) {
   auto alive = _liveness.guard();
+  auto lesson = _lesson;  // the calendar's record keeps the answer also when the page has closed
   auto body = std::make_shared<models::CourseLessonPatch>();
   body->present = isPresent;
   body->checkedViaQrCode = checkedViaQrCode;
@@ -130,8 +131,10 @@ async::Task<void> CourseLessonAttendanceCard::updateStudentPresence(std::string 
     network::DialogExtension::handle(failure);
     co_return;
   }
+  if (!answer) co_return;
+  keepPresenceInLesson(*lesson, answer);
   // Each answer replaces its own student's entry when it arrives: the last one for a student wins.
-  if (!alive || !answer) co_return;
+  if (!alive) co_return;
   _attendance = withPresenceAnswer(_attendance, answer);
   _build();
 }
@@ -226,7 +229,11 @@ Gtk::Widget* LegacyCourseLessonScreen::_details(const Layout& layout) {
         if (e) instructors += (instructors.empty() ? "" : ", ") + e->firstname + " " + e->surname;
     if (!instructors.empty()) lines.push_back(makeLessonDetailLine("person", instructors));
     // The table's "Schüler" loses the blank the call site writes before it; it is put back here.
-    lines.push_back(makeLessonDetailLine("group", std::to_string(_lesson->studentsAmount) + " " + intl::intl("Schüler")));
+    lines.push_back(
+        makeLessonDetailLine("group",
+                             intl::IntlLocalizations::i18nPlural("{amount} Schüler",
+                                                                 {{"amount", std::to_string(_lesson->studentsAmount)}},
+                                                                 _lesson->studentsAmount)));
   }
   const auto& place = _lesson->edges.location;
   if (place && place->lat && place->lng) {

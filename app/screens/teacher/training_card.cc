@@ -50,19 +50,15 @@ Gtk::Widget* buildCurrentValueWidget(const std::string& type, std::int64_t value
     scale->set_hexpand(true);
     if (onChanged) {
       scale->set_size_request(200, -1);
-      // Sent once the pointer lets go, not for every step of a drag.
-      scale->signal_button_release_event().connect(
-          [scale, onChanged](GdkEventButton*) {
-            onChanged(sliderAmount(scale->get_value()));
-            return false;
-          },
-          false);
-      scale->signal_key_release_event().connect(
-          [scale, onChanged](GdkEventKey*) {
-            onChanged(sliderAmount(scale->get_value()));
-            return false;
-          },
-          false);
+      // Sent once the pointer or the key lets go, not for every step of a drag, and only when
+      // the value moved.
+      auto last = std::make_shared<std::int64_t>(value);
+      const auto released = [scale, onChanged, last] {
+        if (auto amount = sliderChange(*last, scale->get_value())) onChanged(*amount);
+        return false;
+      };
+      scale->signal_button_release_event().connect([released](GdkEventButton*) { return released(); }, false);
+      scale->signal_key_release_event().connect([released](GdkEventKey*) { return released(); }, false);
     } else {
       scale->set_size_request(150, -1);
       scale->set_hexpand(false);
@@ -77,14 +73,9 @@ Gtk::Widget* buildCurrentValueWidget(const std::string& type, std::int64_t value
   if (type == "counter") {
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
     auto* label = Gtk::manage(new Gtk::Label(std::to_string(value)));
-    const auto step = [onChanged, value](int by) {
-      if (auto next = counterAmount(value, by)) onChanged(*next);
-    };
-    if (onChanged) {
-      auto* fewer = iconButton("list-remove-symbolic", intl::intl("Weniger"), [step] { step(-1); });
-      fewer->set_sensitive(counterAmount(value, -1).has_value());
-      row->pack_start(*fewer, false, false);
-    }
+    const auto step = [onChanged, value](int by) { onChanged(counterAmount(value, by)); };
+    if (onChanged)
+      row->pack_start(*iconButton("list-remove-symbolic", intl::intl("Weniger"), [step] { step(-1); }), false, false);
     row->pack_start(*label, false, false);
     if (onChanged) row->pack_start(*iconButton("add", intl::intl("Mehr"), [step] { step(+1); }), false, false);
     return row;

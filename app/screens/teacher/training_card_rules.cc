@@ -71,11 +71,14 @@ bool controlBesideDesignation(const std::string& designation) {
 
 std::int64_t sliderAmount(double position) { return static_cast<std::int64_t>(position); }
 
-std::optional<std::int64_t> counterAmount(std::int64_t value, int step) {
-  const std::int64_t next = value + step;
-  if (next < kCounterMinimum) return std::nullopt;
-  return next;
+std::optional<std::int64_t> sliderChange(std::int64_t& last, double position) {
+  const std::int64_t amount = sliderAmount(position);
+  if (amount == last) return std::nullopt;
+  last = amount;
+  return amount;
 }
+
+std::int64_t counterAmount(std::int64_t value, int step) { return value + step; }
 
 void applyTrainingCardAnswer(schemas::EducationPathStepTrainingCardTopic& topic,
                              std::shared_ptr<schemas::TrainingCardTopicStudent> answer) {

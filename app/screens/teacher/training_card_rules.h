@@ -41,9 +41,12 @@ std::string trainingCardType(const schemas::EducationPathStepTrainingCardTopic& 
 bool controlBesideDesignation(const std::string& designation);
 // A slider position as the amount sent: the fraction dropped.
 std::int64_t sliderAmount(double position);
-// A counter counts what was done, so it never goes below 0: a step down from 0 gives none.
-inline constexpr std::int64_t kCounterMinimum = 0;
-std::optional<std::int64_t> counterAmount(std::int64_t value, int step);
+// What a slider sends when the pointer or a key lets go: its amount when that differs from the
+// last one shown or sent (`last`, which then becomes it), else nothing, so that a key that only
+// moves the focus onto the slider sends nothing.
+std::optional<std::int64_t> sliderChange(std::int64_t& last, double position);
+// A counter steps by one either way, without a bound.
+std::int64_t counterAmount(std::int64_t value, int step);
 // The server's answer replaces the recorded value of the same id, or goes in front.
 void applyTrainingCardAnswer(schemas::EducationPathStepTrainingCardTopic& topic,
                              std::shared_ptr<schemas::TrainingCardTopicStudent> answer);

@@ -93,6 +93,10 @@ TEST_F(ExamComputerScreens, theOpenExamsFollowTheSocketAndNoTokenReachesALogLine
   provider.startedExamSessionIDs.insert("ls-exam-open-2");
   provider.tellListeners();
   ASSERT_TRUE(h->waitUntil([&] { return !showsText(h->window(), "Anna Huber"); }));
+  // It is kept on disk for a start after a kill, without the token.
+  ASSERT_TRUE(
+      h->waitUntil([&] { return fileText(support / "preferences.json").find("ls-exam-open-2") != std::string::npos; }));
+  EXPECT_EQ(fileText(support / "preferences.json").find(kToken), std::string::npos);
 
   for (const auto& line : log->lines) {
     EXPECT_EQ(line.find(kToken), std::string::npos) << line;

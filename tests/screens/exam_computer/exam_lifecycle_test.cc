@@ -122,6 +122,8 @@ TEST_F(ExamLifecycle, aLinkedComputerRunsAnExamToItsResultAndACancelledRepeatLea
   QuestionScreen* exam = session();
   ASSERT_TRUE(exam->officialLayout());
   EXPECT_EQ(exam->controller().learningSession()->id, "ls-exam-open-1");
+  // Once the server took the start, it is on disk: a program killed now does not offer it again.
+  ASSERT_TRUE(h->waitUntil([] { return Exam::startedSessions().count("ls-exam-open-1") == 1; }, 10000));
   EXPECT_EQ(exam->officialView()->footer().candidate, "Lukas Gruber");
   EXPECT_EQ(exam->officialView()->footer().examModels, "GW, B");
   h->screenshot("06-exam-first-question");

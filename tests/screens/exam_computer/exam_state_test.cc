@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "frame/locked_modes.h"
@@ -231,6 +232,35 @@ TEST_F(ExamState, signingOffForgetsTheTokenAndKeepsTheMarker) {
   initialize();
   EXPECT_TRUE(Exam::activated());
   EXPECT_TRUE(Exam::code().empty());
+}
+
+// A program killed during an exam (or a power cut): the exams started here are read again at the
+// next start while the computer keeps its link, so none of them is offered without the password;
+// a new link (another token) starts with none.
+TEST_F(ExamState, anExamStartedHereIsStillStartedAfterTheProgramWasKilled) {
+  placeMarker();
+  async::runUntilDone(kCode.set("token-1"));
+  initialize();
+  EXPECT_TRUE(Exam::startedSessions().empty());
+  async::runUntilDone(Exam::rememberStarted({"ls-1"}));
+  async::runUntilDone(Exam::rememberStarted({"ls-2"}));
+  EXPECT_EQ(readFile(support / "preferences.json").find("token-1"), std::string::npos);  // the token stays secret
+
+  const auto restart = [&] {
+    Exam::resetForTesting();
+    ui::Preference::resetForTesting({(support / "preferences.json").string(), secrets});
+    async::runUntilDone(ui::Preference::init());
+    initialize();
+  };
+  restart();
+  EXPECT_EQ(Exam::startedSessions(), (std::set<std::string>{"ls-1", "ls-2"}));
+
+  Exam::setCode("token-2");  // linked anew
+  EXPECT_TRUE(Exam::startedSessions().empty());
+  async::runUntilDone(Exam::saveCode());
+  async::runUntilDone(Exam::rememberStarted({"ls-3"}));
+  restart();
+  EXPECT_EQ(Exam::startedSessions(), (std::set<std::string>{"ls-3"}));
 }
 
 }  // namespace

@@ -87,6 +87,29 @@ TEST(CourseLessonPage, anAnswerReplacesItsStudentsEntryKeepingWhoItIsOrIsAppende
   EXPECT_EQ(after[2]->studentID, "jana");
 }
 
+// The answer goes into the lesson record the calendar holds, in place: the record the sign card
+// holds stays the one the lesson lists, with its student and signature.
+TEST(CourseLessonPage, aPresenceAnswerIsKeptInTheLessonRecord) {
+  auto lesson = std::make_shared<schemas::CourseLesson>();
+  lesson->edges.courseLessonStudents.emplace();
+  lesson->edges.courseLessonStudents->push_back(entry("anna", "Huber"));
+  const auto held = (*lesson->edges.courseLessonStudents)[0];
+  auto answer = read<schemas::CourseLessonStudent>(
+      R"({"id": "x", "present": true, "checked_via_qr_code": true, "student_id": "anna"})");
+  keepPresenceInLesson(*lesson, answer);
+  ASSERT_EQ(lesson->edges.courseLessonStudents->size(), 1u);
+  EXPECT_EQ((*lesson->edges.courseLessonStudents)[0], held);
+  EXPECT_TRUE(held->present);
+  EXPECT_TRUE(held->checkedViaQrCode);
+  ASSERT_TRUE(held->edges.student);
+  EXPECT_EQ(held->edges.student->surname, "Huber");
+
+  auto stranger = read<schemas::CourseLessonStudent>(R"({"id": "y", "present": true, "student_id": "jana"})");
+  keepPresenceInLesson(*lesson, stranger);
+  ASSERT_EQ(lesson->edges.courseLessonStudents->size(), 2u);
+  EXPECT_EQ((*lesson->edges.courseLessonStudents)[1], stranger);
+}
+
 TEST(CourseLessonPage, onlyTheStudentCardOfAStudentOfTheLessonNamesAParticipant) {
   const auto& codec = sign_in::QrCodeCodec::studentId();
   records::List<schemas::CourseLessonStudent> list{entry("stu-anna", "Huber"), entry("stu-lukas", "Gruber")};

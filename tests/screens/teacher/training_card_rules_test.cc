@@ -109,15 +109,27 @@ TEST(TrainingCardRules, controlsAndAmounts) {
   EXPECT_EQ(sliderAmount(100.0), 100);
 }
 
-// A counter counts what was practised: "Weniger" at 0 sends nothing, and it has no upper bound.
-TEST(TrainingCardRules, aCounterStepsByOneAndNeverBelowZero) {
+// A counter steps by one without a bound: "Weniger" at 0 sends −1.
+TEST(TrainingCardRules, aCounterStepsByOneWithoutABound) {
   struct Case {
     std::int64_t value;
     int step;
-    std::optional<std::int64_t> sent;
+    std::int64_t sent;
   };
-  for (const Case& c : {Case{0, -1, std::nullopt}, Case{1, -1, 0}, Case{0, +1, 1}, Case{2, +1, 3}, Case{999, +1, 1000}})
+  for (const Case& c : {Case{0, -1, -1}, Case{-1, -1, -2}, Case{1, -1, 0}, Case{0, +1, 1}, Case{999, +1, 1000}})
     EXPECT_EQ(counterAmount(c.value, c.step), c.sent) << c.value << " " << c.step;
+}
+
+// A slider sends when it lets go at another whole value than it showed or last sent: a key
+// release that only brought the focus, or a drag back to where it was, sends nothing.
+TEST(TrainingCardRules, aSliderSendsOnlyAChangeOfValue) {
+  std::int64_t last = 60;
+  EXPECT_EQ(sliderChange(last, 60.0), std::nullopt);  // Tab onto the slider
+  EXPECT_EQ(sliderChange(last, 60.9), std::nullopt);  // the same whole value
+  EXPECT_EQ(sliderChange(last, 61.0), 61);
+  EXPECT_EQ(last, 61);
+  EXPECT_EQ(sliderChange(last, 61.0), std::nullopt);  // the key that moved it lets go again
+  EXPECT_EQ(sliderChange(last, 60.0), 60);
 }
 
 TEST(TrainingCardRules, theFirstChangeGoesAtOnceAndABurstOfOneTopicSendsOnlyItsLast) {

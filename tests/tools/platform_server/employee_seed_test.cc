@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -89,6 +90,107 @@ TEST(EmployeeSeed, fiveHundredStudentsAreSearchedByNamePageByPage) {
   const json::value details = server.get("employee/student/" + id + "/details", kEmployeeToken).json();
   EXPECT_EQ(details.at("edges").at("driving_lessons").as_array().size(), 4u);
   EXPECT_EQ(details.at("edges").at("exam_lists").as_array().size(), 1u);
+}
+
+// What the lesson pages show is on the instructor's road: her week's driving lessons name their
+// instructor and student signers, each student learns after an education path whose definition
+// the student's details hold (Anna's every working day at one, with purchases, open invoices and
+// a logbook); every student is writable, and what the server stored it serves back.
+TEST(EmployeeSeed, theInstructorsLessonsHoldEveryEdgeTheirPagesShowAndWhatWasSavedComesBack) {
+  ServerProcess server;
+  const std::string week = "employee/colleague/emp-maria/appointments?start=" + clientDay(-7) + "&end=" + clientDay(7);
+  const auto calendar = [&] { return server.get(week, kEmployeeToken).json(); };
+  const json::value first = calendar();
+  const json::object* annas = nullptr;
+  const json::object* generated = nullptr;
+  for (const auto& lesson : first.at("driving_lessons").as_array()) {
+    const auto& edges = lesson.at("edges").as_object();
+    ASSERT_EQ(edges.at("driving_lesson_employees").as_array().size(), 1u) << lesson.at("id");
+    EXPECT_EQ(edges.at("driving_lesson_employees").at(0).at("edges").at("employee").at("firstname"), "Maria");
+    const auto& participant = edges.at("driving_lesson_students").at(0).as_object();
+    EXPECT_EQ(participant.at("education_path_id"), "ep-b") << lesson.at("id");
+    if (participant.at("student_id") == "stu-anna" && !annas) annas = &lesson.as_object();
+    if (participant.at("student_id") != "stu-anna" && !generated) generated = &lesson.as_object();
+  }
+  ASSERT_TRUE(annas);
+  ASSERT_TRUE(generated);
+  const std::string annasLesson(annas->at("id").as_string());
+  const std::string other(generated->at("edges").at("driving_lesson_students").at(0).at("student_id").as_string());
+
+  // The students' details: the education path with its definition, steps and training cards.
+  const json::value anna = server.get("employee/student/stu-anna/details", kEmployeeToken).json();
+  EXPECT_FALSE(anna.at("edges").at("purchases").at(0).at("edges").at("invoices").as_array().empty());
+  EXPECT_FALSE(anna.at("edges").at("logbook_lists").as_array().empty());
+  EXPECT_FALSE(anna.at("edges").at("driving_lessons").as_array().empty());  // her calendar on her page
+  const json::value theOther = server.get("employee/student/" + other + "/details", kEmployeeToken).json();
+  const auto& path = theOther.at("edges")
+                         .at("purchases")
+                         .at(0)
+                         .at("edges")
+                         .at("purchase_offerings")
+                         .at(0)
+                         .at("edges")
+                         .at("offering")
+                         .at("edges")
+                         .at("education_paths")
+                         .at(0);
+  EXPECT_EQ(path.at("id"), "ep-b");
+  EXPECT_FALSE(
+      path.at("edges").at("education_path_definitions").at(0).at("edges").at("education_path_steps").as_array().empty());
+
+  // Writes to a generated student are taken; the values, the presence and the signatures come back.
+  const auto send = [&](const char* method, const std::string& route, const std::string& body) {
+    Request r;
+    r.method = method;
+    r.path = route;
+    r.body = body;
+    r.token = std::string(kEmployeeToken);
+    return server.send(r).status;
+  };
+  EXPECT_EQ(send("PUT",
+                 "employee/student/" + other + "/" + std::string(generated->at("id").as_string()) +
+                     "/training-card/tct-parking",
+                 R"({"amount": -1, "note": null})"),
+            200u);  // a counter has no lower bound
+  EXPECT_EQ(send("PUT", "employee/student/stu-anna/" + annasLesson + "/training-card/tct-roundabout",
+                 R"({"amount": 61, "note": null})"),
+            200u);
+  EXPECT_EQ(send("PATCH", "employee/student/" + other + "/profile-picture",
+                 R"({"image": {"id": "img-x", "width": 1, "height": 1, "format": "png", "file_path": "x.png"}})"),
+            204u);
+  EXPECT_EQ(send("PATCH", "employee/driving-lesson/" + annasLesson + "/employee/emp-maria/signature",
+                 R"({"signature_image_id": "img-sig-1"})"),
+            204u);
+  EXPECT_EQ(send("PUT", "employee/course-lesson/gen-m-cl-2/student/stu-anna", R"({"present": true})"), 200u);
+
+  const json::value again = calendar();
+  for (const auto& lesson : again.at("driving_lessons").as_array())
+    if (lesson.at("id") == json::value(annasLesson))
+      EXPECT_EQ(lesson.at("edges").at("driving_lesson_employees").at(0).at("edges").at("signature_employee").at("id"),
+                "img-sig-1");
+  for (const auto& course : again.at("courses").as_array())
+    for (const auto& lesson : course.at("edges").at("course_lessons").as_array())
+      if (lesson.at("id") == "gen-m-cl-2")
+        for (const auto& entry : lesson.at("edges").at("course_lesson_students").as_array())
+          EXPECT_EQ(entry.at("present").as_bool(), entry.at("student_id") == "stu-anna");
+  const json::value annaAgain = server.get("employee/student/stu-anna/details", kEmployeeToken).json();
+  bool recorded = false;
+  std::function<void(const json::value&)> walk = [&](const json::value& v) {
+    if (v.is_array())
+      for (const auto& item : v.as_array()) walk(item);
+    if (!v.is_object()) return;
+    const auto& o = v.as_object();
+    if (o.contains("designation") && o.at("id") == "tct-roundabout") {
+      const auto& history = o.at("edges").at("training_card_topic_students").as_array();
+      recorded = history.size() == 2 && history.at(0).at("amount") == 61 &&
+                 history.at(0).at("edges").at("employee").at("surname") == "Berger";
+    }
+    for (const auto& [key, item] : o) walk(item);
+  };
+  walk(annaAgain);
+  EXPECT_TRUE(recorded) << "the recorded value heads the topic's history";
+  const json::value otherAgain = server.get("employee/student/" + other + "/details", kEmployeeToken).json();
+  EXPECT_EQ(otherAgain.at("edges").at("profile_picture").at("id"), "img-x");
 }
 
 }  // namespace

@@ -484,7 +484,6 @@ ThemeSettingsContent::ThemeSettingsContent(provider::ApiProvider& provider)
 }
 
 Gtk::Widget* ThemeSettingsContent::_build() {
-  if (!_provider.student) return Gtk::manage(new tavik::ErrorScreen("student is null"));
   using frame::AppFont;
   using frame::AppThemeMode;
   auto* content = column();
@@ -507,6 +506,12 @@ Gtk::Widget* ThemeSettingsContent::_build() {
                      source.family});
   }
   content->pack_start(*radioGroup(fonts, true), false, false);
+  // An instructor's account has no student: the page keeps the program's mode and font and leaves
+  // out the question screen's rows and the school's theme, which belong to a student.
+  if (!_provider.student) {
+    content->pack_start(*bottomInset(), false, false);
+    return content;
+  }
 
   content->pack_start(*heading(intl("Fragenansicht")), false, false);
   content->pack_start(*switchRow(intl("Vorlesen"), screens::question::questionScreenTtsProvider().state(),
