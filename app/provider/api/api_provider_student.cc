@@ -215,7 +215,12 @@ async::Task<records::List<models::V2QuestionCatalog>> ApiProvider::patchV2Studen
   const std::shared_ptr<models::V2Student> changed = student;
   const std::optional<std::string> formerLanguage = student ? std::optional(student->languageID) : std::nullopt;
   const std::optional<std::string> formerSecondary = student ? student->secondaryLanguageID : std::nullopt;
-  const std::string formerUi = intl::IntlLocalizations::locale().languageCode;
+  std::string formerUi = "de";
+  try {
+    formerUi = intl::IntlLocalizations::locale().languageCode;
+  } catch (const std::logic_error&) {
+    // No texts loaded (a program part without them): switchUiLanguage does nothing either.
+  }
   const std::int64_t generation = dataGeneration;
   if (student) {
     student->languageID = request->languageID;

@@ -79,7 +79,7 @@ TEST(LiveVotingRecords, aRoundWithAMissingRequiredKeyABadTypeOrABadDateFailsWhol
   for (const char* text : broken) EXPECT_ANY_THROW(roundOf(text)) << text;
 }
 
-TEST(LiveVotingRecords, bitSetsGiveOneFlagPerOptionAndNothingBeyondBit63) {
+TEST(LiveVotingRecords, bitSetsGiveOneFlagPerOptionUpToTheMostOptions) {
   const std::tuple<std::optional<std::int64_t>, std::int64_t, std::vector<bool>> cases[] = {
       {5, 4, {true, false, true, false}},
       {0, 4, {false, false, false, false}},
@@ -87,10 +87,9 @@ TEST(LiveVotingRecords, bitSetsGiveOneFlagPerOptionAndNothingBeyondBit63) {
       {-1, 2, {true, true}},
   };
   for (const auto& [bits, options, flags] : cases) EXPECT_EQ(provider::flagsOfBits(bits, options), flags) << options;
+  // An announced count beyond the most options gives that many flags, never the count.
   const std::vector<bool> wide = provider::flagsOfBits(-1, 66);
-  EXPECT_TRUE(wide[63]);
-  EXPECT_FALSE(wide[64]);
-  EXPECT_FALSE(wide[65]);
+  EXPECT_EQ(wide, std::vector<bool>(static_cast<std::size_t>(provider::kMaxAnswerOptions), true));
 }
 
 TEST(LiveVotingRecords, leaderboardScopesSeriesAndStepLabelsRead) {

@@ -339,13 +339,13 @@ TEST_F(SignInScreens, theServersSignalsOnTheStartRoad) {
   h->click("Neuladen");
   ASSERT_TRUE(reaches(NavigationRoute::homepage)) << routesText();
 
-  // One of the joined loads fails: the error dialog, no home page; confirming restarts.
+  // One of the joined lists fails: the home page, with the failure said over it once.
   server.setFault({{"route", "getV2Chats"}, {"status", 500}, {"body", {{"error", "broken"}}}, {"times", 1}});
   AppNavigator::clearAllAndNavigateNamed(NavigationRoute::fetcher);
   ASSERT_TRUE(shows("Server Fehler"));
   h->waitForFrame(20);
-  h->screenshot("03-a-load-failed");
-  EXPECT_EQ(topRoute(), frame::routeName(NavigationRoute::fetcher));
+  h->screenshot("03-a-list-failed");
+  EXPECT_EQ(topRoute(), frame::routeName(NavigationRoute::homepage));
 }
 
 // A sign-in link only fills the ticket in: its holder is shown on the confirmation page, and the

@@ -402,7 +402,7 @@ TEST_F(SettingsPages, theFeedbackRequestsCarryTheBodiesAsSentAndEachPromptIsLogg
 
 TEST_F(SettingsPages, changedSettingsReachTheServerAfterAFailureAndSurviveARestart) {
   start();
-  // Languages: the failed PATCH is reported and its choice stays; the next one reaches the server.
+  // Languages: the failed PATCH is reported and its choice goes back; the next one reaches the server.
   openPage(intl::intl("Sprache"));
   auto languageBusy = [&] {
     auto contents = shown<LanguageSettingsContent>(h->window());
@@ -418,7 +418,7 @@ TEST_F(SettingsPages, changedSettingsReachTheServerAfterAFailureAndSurviveAResta
   // The translation rows follow the exam-language rows of the same names.
   press(titleOf("tr"), true);
   closeBanner();
-  EXPECT_EQ(provider->student->secondaryLanguageID, std::optional<std::string>("tr")) << "the optimistic choice stays";
+  EXPECT_EQ(provider->student->secondaryLanguageID, std::nullopt) << "the refused choice goes back";
   EXPECT_TRUE(serverStudent().at("secondary_language_id").is_null());
   ASSERT_TRUE(h->waitUntil([&] { return !languageBusy(); }));
   press(titleOf("sl"), true);
