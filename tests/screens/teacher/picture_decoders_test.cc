@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "intl/intl_config.h"
+#include "intl/intl_localizations.h"
 #include "platform/async/task.h"
 #include "screens/sign_in/qr_code_codec.h"
 #include "screens/teacher/course_lesson_attendance_scanner.h"
@@ -62,6 +64,7 @@ class Picked final : public tavik::ImagePicker {
 
 TEST(PictureDecoders, aPictureAnnouncingHundredsOfMegapixelsIsRefusedFromItsHeaderOffTheMainThread) {
   ui_test::UiHarness h(480, 360);
+  intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
   Gtk::Box column(Gtk::ORIENTATION_VERTICAL, 0);
   h.show(column);
   char* folder = g_dir_make_tmp("decoders-XXXXXX", nullptr);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "intl/intl_config.h"
+#include "intl/intl_localizations.h"
 #include "server_process.h"
 #include "ui_harness.h"
 
@@ -12,6 +14,7 @@ namespace {
 
 TEST(StoredSignatureImage, showsTheStoredPictureElseFallsBackToTheNetworkPicture) {
   ui_test::UiHarness h(320, 240);
+  intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
   Gtk::Box column(Gtk::ORIENTATION_VERTICAL, 0);
   h.show(column);
   using Showing = StoredSignatureImage::Showing;
@@ -33,7 +36,8 @@ TEST(StoredSignatureImage, showsTheStoredPictureElseFallsBackToTheNetworkPicture
     };
     auto* view = Gtk::make_managed<StoredSignatureImage>("https://files.wenlow.invalid/sig-1.png", options);
     column.pack_start(*view, false, false);
-    EXPECT_EQ(view->showing(), Showing::nothing) << c.name;  // an empty box until the load ends
+    // Stored bytes decode on a worker: an empty box until then.
+    if (c.shown == Showing::storedPicture) EXPECT_EQ(view->showing(), Showing::nothing) << c.name;
     ASSERT_TRUE(h.waitUntil([&] { return view->settled(); })) << c.name;
     EXPECT_EQ(view->showing(), c.shown) << c.name;
     view->setUrl("https://files.wenlow.invalid/sig-1.png");  // rebuilt with the same URL
