@@ -33,6 +33,7 @@
 #include "widgets/tavik/simple_app_bar.h"
 #include "widgets/tavik/tavik_animations.h"
 #include "widgets/tavik/tavik_empty_view.h"
+#include "frame/confetti.h"
 
 namespace homepage::drivingschool_tab {
 
@@ -377,7 +378,7 @@ void BookingScreen::_afterSheet(std::shared_ptr<models::V2BookingSlot> slot, con
   }
   async::spawn(reloadAfterBooking(_provider));
   async::spawn(_provider.preloadBooking());
-  // The kit has no confetti on this desktop; the dialog alone celebrates.
+  frame::playConfetti();
   const auto theme = frame::themeInForce();
   static const ui::DatePattern dayPattern("EEEE, d. MMMM");
   const auto start = timeToAustria(slot->start);
