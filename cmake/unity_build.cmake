@@ -39,6 +39,13 @@ set(TAVIK_UNITY_ALONE
   tests/widgets/intro/product_intros_test.cc
   tests/widgets/questions/question_search_test.cc
   tests/tools/platform_server/
+  # Compiled alone so that their neighbours' batches stay as they were: with them in, the batch
+  # of education_calendar.cc takes booking_slot_list.cc, whose kBuildAhead and kCardHeight it
+  # shares.
+  app/frame/confetti.cc
+  app/screens/homepage/question_catalog_dialog.cc
+  app/widgets/tavik/icon_frames.cc
+  app/widgets/tavik/practice_area_shop.cc
 )
 
 function(tavik_unity_build target)

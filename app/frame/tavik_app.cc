@@ -5,6 +5,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
+#include "frame/confetti.h"
 #include "frame/linux_window.h"
 #include "frame/locked_modes.h"
 #include "frame/routes.h"
@@ -62,7 +63,14 @@ TavikApp::TavikApp(FirstBuildServices services, std::string firstRoute) : _servi
     _stack.add_overlay(*buttons);
   }
   _overlay.setContent(_stack);
-  _frame.setChild(_overlay);
+  _celebration.add(_overlay);
+  _celebration.add_overlay(_confetti);
+  _celebration.set_overlay_pass_through(_confetti, true);
+  _confetti.addEmitter(confettiControllerLeft(), confettiEmitterSettings(toolkit::ConfettiCorner::bottomLeft),
+                       toolkit::ConfettiCorner::bottomLeft);
+  _confetti.addEmitter(confettiControllerRight(), confettiEmitterSettings(toolkit::ConfettiCorner::bottomRight),
+                       toolkit::ConfettiCorner::bottomRight);
+  _frame.setChild(_celebration);
   add(_frame);
   for (async::ChangeNotifier* holder :
        std::initializer_list<async::ChangeNotifier*>{&themePreferenceProvider(), &themeFontPreferenceProvider(),

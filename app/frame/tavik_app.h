@@ -21,6 +21,8 @@
 #include "platform/async/change_notifier.h"
 #include "platform/async/clock.h"
 #include "platform/async/subscription.h"
+#include "platform/randomness/random_source.h"
+#include "platform/toolkit/confetti.h"
 #include "platform/toolkit/navigator.h"
 #include "platform/toolkit/overlay_host.h"
 
@@ -67,6 +69,7 @@ class TavikApp : public Gtk::EventBox {
   static toolkit::Navigator& navigator();
   toolkit::OverlayHost& overlayHost() { return _overlay; }
   LinuxWindowFrame& windowFrame() { return _frame; }
+  const toolkit::ConfettiLayer& confettiLayer() const { return _confetti; }
 
   // Hook for the data provider: where the white-label schemes come from, and the holder that
   // tells when they may have changed (watched by root views built afterwards).
@@ -96,6 +99,10 @@ class TavikApp : public Gtk::EventBox {
   FirstBuildServices _services;
   LinuxWindowFrame _frame;
   toolkit::OverlayHost _overlay;
+  // Confetti over the pages and their dialogs.
+  Gtk::Overlay _celebration;
+  randomness::SeededRandomSource _confettiRandom = randomness::SeededRandomSource::fromEntropy();
+  toolkit::ConfettiLayer _confetti{_confettiRandom};
   Gtk::Overlay _stack;
   toolkit::Navigator _navigator;
   ThemeInstaller _installer;

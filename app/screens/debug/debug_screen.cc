@@ -11,7 +11,18 @@
 
 #include <any>
 
+#include "frame/confetti.h"
 #include "frame/routes.h"
+#include "frame/theme.h"
+#include "platform/http/http_client.h"
+#include "platform/toolkit/overlay_host.h"
+#include "provider/api/api_provider.h"
+#include "screens/homepage/settings_tab/contact_mail.h"
+#include "screens/homepage/settings_tab/mail_actions.h"
+#include "widgets/home/learning_streak_chip.h"
+#include "widgets/mydrivingschool/L17/border_check_map.h"
+#include "widgets/mydrivingschool/L17/finished_list_screen.h"
+#include "widgets/tavik/tavik_animations.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/theme.h"
@@ -61,11 +72,18 @@ Gtk::Widget* animationSlot(const std::string& name, int width, int height) {
   return area;
 }
 
-Gtk::Widget* placeholderPage(const std::string& text) {
-  auto* label = plain(text);
-  label->set_valign(Gtk::ALIGN_CENTER);
-  label->set_vexpand(true);
-  return label;
+// The finished logbook's contact: a mail to the signed-in student's school with the reason.
+std::function<void(std::string)> contactSchool(Gtk::Widget& context) {
+  return [&context](std::string reason) {
+    auto& provider = provider::ApiProvider::instance();
+    const auto* student = provider.student.get();
+    const std::string address = student && student->drivingSchool && student->drivingSchool->contactMail
+                                    ? *student->drivingSchool->contactMail
+                                    : std::string();
+    const std::string body = homepage::settings_tab::getContactMailBody(provider, student, reason);
+    homepage::settings_tab::openPreparedMail(context, homepage::settings_tab::mailtoLink(address, "", body), address,
+                                             intl::intl("Konnte Mail Client nicht öffnen"));
+  };
 }
 
 constexpr const char* kTabIcons[] = {"directions_car", "two_wheeler",    "moped",
@@ -125,8 +143,9 @@ RiveShowcaseScreen::RiveShowcaseScreen(async::Clock& clock) : Gtk::Box(Gtk::ORIE
   _column.pack_start(*showcaseCard("Prüfungsergebnis", _badges), false, false);
 
   auto* streak = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16));
-  _streakChip = plain(std::to_string(_counters.streak));
-  _streakChip->get_style_context()->add_class("tavik-title-medium");
+  // As if learned today with nothing missed.
+  _streakChip = Gtk::manage(new home::LearningStreakChip(_counters.streak, true, false, _clock));
+  _streakChip->set_valign(Gtk::ALIGN_CENTER);
   toolkit::setAccessibleName(*_streakChip, "Lernserie " + std::to_string(_counters.streak));
   auto* more = Gtk::manage(new Gtk::Button("Serie +1"));
   more->get_style_context()->add_class("tavik-outlined");
@@ -152,9 +171,16 @@ RiveShowcaseScreen::RiveShowcaseScreen(async::Clock& clock) : Gtk::Box(Gtk::ORIE
   open->set_halign(Gtk::ALIGN_START);
   toolkit::setAccessible(*open, "Dialog öffnen", ATK_ROLE_PUSH_BUTTON);
   open->signal_clicked().connect([this] {
-    tavik::BannerDialogButton done;
-    done.label = intl::intl("Super");
-    tavik::showBannerDialog(*this, intl::intl("Fahrlektion gebucht"), std::nullopt, std::nullopt, done);
+    frame::playConfetti();
+    auto* host = toolkit::OverlayHost::of(*this);
+    if (!host) return;
+    const auto theme = frame::themeInForce();
+    tavik::BannerDialogOptions options;
+    options.animation = Gtk::manage(new tavik::BookingCalendarAnimation(theme.primaryColor, theme.scheme.outlineVariant));
+    options.primaryButton = tavik::BannerDialogButton{intl::intl("Super"), {}, {}, false};
+    const std::string title = intl::intl("Fahrlektion gebucht");
+    host->showDialog(Gtk::manage(new tavik::BannerDialog(title, std::move(options))),
+                     {.barrierDismissible = true, .accessibleName = title});
   });
   _column.pack_start(*showcaseCard("Fahrlektion gebucht", open), false, false);
 
@@ -225,7 +251,7 @@ void RiveShowcaseScreen::_replay() {
 
 void RiveShowcaseScreen::_raiseStreak() {
   ++_counters.streak;
-  _streakChip->set_text(std::to_string(_counters.streak));
+  _streakChip->update(_counters.streak, true, false);
   toolkit::setAccessibleName(*_streakChip, "Lernserie " + std::to_string(_counters.streak));
 }
 
@@ -298,9 +324,14 @@ void DebugScreen::_select(std::size_t index) {
   Gtk::Widget* view = nullptr;
   switch (index) {
     case 0: view = Gtk::manage(new RiveShowcaseScreen(_clock)); break;
+    case 1: {
+      // No tile server is configured on this desktop: the border is drawn over the map's background.
+      static const auto client = std::make_shared<http::HttpClient>(std::make_shared<http::Transport>());
+      view = Gtk::manage(new mydrivingschool::BorderCheckMapWidget({client, std::string()}, _clock));
+      break;
+    }
     case 2: view = Gtk::manage(new GateDebugScreen()); break;
-    // The border map and the finished logbook belong to the logbook; they show here once it exists.
-    default: view = placeholderPage(page.title); break;
+    default: view = Gtk::manage(new mydrivingschool::FinishedListScreen(contactSchool(*this))); break;
   }
   toolkit::setAccessibleName(*view, "Debug-Seite " + page.title);
   _bodySlot->pack_start(*view, true, true);

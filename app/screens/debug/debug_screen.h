@@ -13,6 +13,10 @@
 #include "platform/async/subscription.h"
 #include "screens/debug/debug_pages.h"
 
+namespace home {
+class LearningStreakChip;
+}
+
 namespace debug {
 
 // The animation showcase: a replay button, then cards of the program's animated pieces. The
@@ -40,7 +44,7 @@ class RiveShowcaseScreen : public Gtk::Box {
   Gtk::Box* _emptyViews = nullptr;
   Gtk::Widget* _tabIcons = nullptr;
   Gtk::Widget* _speaker = nullptr;
-  Gtk::Label* _streakChip = nullptr;
+  home::LearningStreakChip* _streakChip = nullptr;
   std::vector<std::unique_ptr<TabIconDemoSelection>> _demos;
   std::vector<async::Subscription> _demoListening;
 };

@@ -24,6 +24,7 @@
 #include "widgets/tavik/simple_app_bar.h"
 #include "widgets/tavik/tavik_animations.h"
 #include "widgets/tavik/tavik_rive.h"
+#include "frame/confetti.h"
 
 namespace screens::exam {
 
@@ -76,9 +77,7 @@ class WindowResultUi : public QuestionResultUi {
     auto questions = co_await assembleExamQuestions(std::move(models), _provider.questionCalculator, *random);
     co_return questions;
   }
-  void playConfetti() override {
-    // The window has no confetti emitter yet; the celebration is left out.
-  }
+  void playConfetti() override { frame::playConfetti(); }
   async::Task<void> askForFeedback() override {
     if (_provider.isFeatureEnabled(provider::features::feedbackDialog)) {
       const bool show = co_await _provider.shouldShowFeedbackDialog();

@@ -18,6 +18,8 @@
 #include "provider/live_voting/live_voting_api.h"
 #include "screens/homepage/desktop_navigator.h"
 #include "screens/homepage/drivingschool_tab/driving_school_tab.h"
+#include "screens/homepage/question_catalog_dialog.h"
+#include "screens/homepage/drivingschool_tab/driving_school_tabs.h"
 #include "screens/homepage/destination_provider.h"
 #include "screens/homepage/settings_tab/settings_options_list.h"
 #include "screens/live_voting/live_voting_list.h"
@@ -145,6 +147,7 @@ void HomePageScreen::on_map() {
 void HomePageScreen::_startListening() {
   auto context = [guard = _liveness.guard(), this]() -> Gtk::Widget* { return guard ? this : nullptr; };
   async::spawn(app_links::AppLinkNavigationService::handleInitialUri(context, _provider, *_services.links));
+  if (_services.questionCatalogDialog) async::spawn(showQuestionCatalogDialogIfNew(context, &_provider));
   _subscriptions.add(app_links::AppLinkNavigationService::handleIncomingLinks(context, _provider, *_services.links));
   _subscriptions.add(_services.pendingQuickActions->listen([this](const std::string& type) {
     // Carried out on a later turn: the holder is still delivering this value.
@@ -306,6 +309,14 @@ void HomePageScreen::_onQuickAction(const std::string& type) {
       }
     selectTab(tabId);
   };
+  // The messages are a sub-tab of the driving-school tab; the logbook has no trip editor of its
+  // own here, so a new entry starts from the logbook tab.
+  if (!handlers.messages)
+    handlers.messages = [select = handlers.selectTabOverFirstRoute] {
+      drivingschool_tab::drivingSchoolTargetTabProvider().set(std::string("messages"));
+      select(kEducationTab);
+    };
+  if (!handlers.logbookEntry) handlers.logbookEntry = [select = handlers.selectTabOverFirstRoute] { select(kLogbookTab); };
   carryOutQuickAction(type, _availableQuickActions(), _services.goalPercentage(), handlers);
 }
 

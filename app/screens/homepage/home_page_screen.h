@@ -47,6 +47,9 @@ struct HomePageServices {
   // at start); without them the page has holders of its own, which nothing reaches.
   app_links::AppLinkFacility* links = nullptr;
   app_links::FrameQuickActions* pendingQuickActions = nullptr;
+  // Once the page is first shown: the question-catalogue dialog, when there is a choice the
+  // student has not seen yet (the program's; none by default).
+  bool questionCatalogDialog = false;
   // Hands the launcher its shortcuts when they change; this desktop's launcher takes none.
   std::function<void(const std::vector<app_links::AppQuickAction>&)> setShortcuts;
 };

@@ -9,6 +9,12 @@
 #include "provider/api/api_provider.h"
 #include "screens/exam/exam_models_selection.h"
 #include "screens/exam/exam_start.h"
+#include "screens/homepage/drivingschool_tab/booking_entry.h"
+#include "screens/question/recommended_questions_entry.h"
+#include "utils/exam_questions/exam_questions.h"
+#include "utils/learning_algorithm/question_ordering.h"
+#include "widgets/home/learn_recommended_card.h"
+#include "platform/randomness/random_source.h"
 #include "screens/homepage/learning_tab/learning_tab.h"
 #include "screens/homepage/logbook_tab/logbook_tab.h"
 #include "widgets/home/grade_cards.h"
@@ -76,8 +82,39 @@ home::LearningTabLinks learningTabLinks(provider::ApiProvider& provider) {
   return links;
 }
 
+QuickActionHandlers quickActionHandlers(provider::ApiProvider& provider) {
+  QuickActionHandlers handlers;
+  handlers.practice = [&provider](int count) {
+    auto& navigator = frame::AppNavigator::navigator();
+    home::GtkRecommendedQuestionsUi ui(navigator, provider);
+    std::vector<std::int64_t> levels;
+    for (const auto& difficulty : home::recommendedDifficulties()) levels.push_back(difficulty.level);
+    screens::question::openRecommendedQuestionsScreen(provider.student, provider.questionCalculator, ui, levels, count,
+                                                      records::now());
+  };
+  handlers.book = [&provider] { drivingschool_tab::openBookingScreen(frame::AppNavigator::navigator(), provider); };
+  handlers.exam = [&provider] {
+    records::List<models::V2ExamModel> active;
+    for (const auto& model : provider.questionCalculator.examModels())
+      if (model && !model->doneSince && !model->expiredSince) active.push_back(model);
+    if (active.size() != 1) {
+      if (!active.empty()) openExamModelsSelection(std::move(active), true);
+      return;
+    }
+    randomness::SeededRandomSource random = randomness::SeededRandomSource::fromEntropy();
+    learning_algorithm::CalculatorOrdering ordering(provider.questionCalculator);
+    exam_questions::ExamQuestions exams(ordering, random);
+    auto questions = exams.calculateExamQuestions(active.front());
+    learningTabLinks(provider).startExam(std::move(active), std::move(questions));
+  };
+  // The messages and the logbook are tabs of the home page, which selects them itself.
+  return handlers;
+}
+
 HomePageServices homePageServices(provider::ApiProvider& provider) {
   HomePageServices services;
+  services.quickActions = quickActionHandlers(provider);
+  services.questionCatalogDialog = true;
   services.pages.learning = [&provider]() -> Gtk::Widget* {
     return Gtk::manage(new homepage::learning_tab::LearningTab(provider, learningTabLinks(provider)));
   };

@@ -18,7 +18,13 @@ namespace homepage {
 // What the learning cards open in the program (overviews, saved questions, exams).
 home::LearningTabLinks learningTabLinks(provider::ApiProvider& provider);
 
-// The services the home page is built with in the program.
+// What the quick actions do in the program: practice opens a recommended set, book the booking
+// page, exam the exam at once with one active model or the model selection with several. The
+// messages and the logbook entry select the home page's tabs, which the page does itself.
+QuickActionHandlers quickActionHandlers(provider::ApiProvider& provider);
+
+// The services the home page is built with in the program (with the quick actions and the
+// question-catalogue dialog).
 HomePageServices homePageServices(provider::ApiProvider& provider);
 
 // Makes the Markdown view's hooks (markdown_services.h, over the program's help centre) every

@@ -1,16 +1,22 @@
 #include "widgets/home/practice_areas.h"
 
-#include <gtkmm/cssprovider.h>
+#include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
+
+#include <any>
 
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/navigator.h"
 #include "platform/toolkit/overlay_host.h"
 #include "provider/api/api_provider.h"
-#include "ui/format/formats.h"
 #include "ui/widgets/simple_card.h"
+#include "widgets/tavik/icon_frames.h"
+#include "widgets/tavik/material_icons.h"
+#include "widgets/tavik/practice_area_shop.h"
+#include "widgets/tavik/shop_purchase.h"
+#include "widgets/tavik/shop_rules.h"
 #include "widgets/tavik/simple_app_bar.h"
 
 namespace home {
@@ -31,6 +37,82 @@ tavik::SimpleAppBar* appBar(const std::string& title) {
   return Gtk::manage(new tavik::SimpleAppBar(options));
 }
 
+// The area's place icon in its frame, then its name and address.
+Gtk::Widget* areaHeading(const models::V2PracticeArea& area, const char* nameStyle) {
+  auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+  row->pack_start(*Gtk::manage(new tavik::IconContainer(*tavik::iconImage("place", 24))), false, false);
+  auto* lines = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+  lines->set_valign(Gtk::ALIGN_CENTER);
+  lines->pack_start(*line(area.name, nameStyle), false, false);
+  if (!area.addrOrGPS.empty()) lines->pack_start(*line(area.addrOrGPS, "dim-label"), false, false);
+  row->pack_start(*lines, true, true);
+  return row;
+}
+
+async::Task<void> buyFrom(Gtk::Widget* context, provider::ApiProvider* provider,
+                          std::shared_ptr<models::V2PracticeArea> area, std::shared_ptr<models::V2PracticeAreaOffer> offer) {
+  co_await tavik::buyPracticeAreaAccess(*context, *provider, std::move(area), std::move(offer));
+}
+
+// The sheet's content: rebuilt when the shop arrives.
+class DetailsSheet : public Gtk::Box {
+ public:
+  DetailsSheet(Gtk::Widget& context, provider::ApiProvider& provider, std::shared_ptr<models::V2PracticeArea> area)
+      : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+        // The page that opened the sheet may be rebuilt while it shows (the shop arrives); its
+        // navigator stays.
+        _navigator(toolkit::Navigator::of(context)),
+        _provider(provider),
+        _area(std::move(area)),
+        _view([this] { return _build(); }) {
+    _view.watch(_provider);
+    pack_start(_view, true, true);
+    // The offers are the shop's: loaded once for a sheet that finds none loaded.
+    if (_area->hasBarrier && !_provider.shop) async::spawn(loadShop(&_provider));
+  }
+
+ private:
+  static async::Task<void> loadShop(provider::ApiProvider* provider) { co_await provider->getV2StudentShop(); }
+
+  Gtk::Widget* _build() {
+    auto* sheet = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
+    sheet->pack_start(*areaHeading(*_area, "title-3"), false, false);
+    if (!_area->hasBarrier) return sheet;
+    const auto offers = tavik::practiceAreaOffers(_provider, _area->id);
+    const auto validUntil = tavik::practiceAreaAccessValidUntil(offers);
+    sheet->pack_start(*line(validUntil
+                                ? intl::intl("Zugang gültig bis {date}", {{"date", tavik::formatAccessDate(*validUntil)}})
+                                : intl::intl("Du hast noch keinen Zugang"),
+                            "heading"),
+                      false, false);
+    for (const auto& offer : offers) {
+      const std::string label = intl::intl("{days} Tage Zugang · {price}", {{"days", std::to_string(offer->daysValid)},
+                                                                            {"price", tavik::formatEuro(offer->price)}});
+      auto* button = Gtk::manage(new Gtk::Button(label));
+      button->get_style_context()->add_class("tavik-outlined");
+      toolkit::setAccessible(*button, label, ATK_ROLE_PUSH_BUTTON);
+      button->signal_clicked().connect([this, offer] { _buy(offer); });
+      sheet->pack_start(*button, false, false);
+    }
+    return sheet;
+  }
+
+  // By value: closing the sheet destroys the button whose handler holds the caller's copy.
+  void _buy(std::shared_ptr<models::V2PracticeAreaOffer> offer) {
+    // The purchase page opens over the page below the sheet, which closes first.
+    Gtk::Widget* context = _navigator;
+    auto* provider = &_provider;
+    auto area = _area;
+    if (auto* host = toolkit::OverlayHost::of(*this)) host->closeDialog();
+    if (context) async::spawn(buyFrom(context, provider, area, offer));
+  }
+
+  toolkit::Navigator* _navigator;
+  provider::ApiProvider& _provider;
+  std::shared_ptr<models::V2PracticeArea> _area;
+  toolkit::StateView _view;
+};
+
 }  // namespace
 
 PracticeAreas::PracticeAreas(provider::ApiProvider& provider)
@@ -50,23 +132,19 @@ Gtk::Widget* PracticeAreas::_build() {
   if (!_provider.education) return column;
   for (const auto& area : _provider.education->practiceAreas) {
     auto* row = Gtk::manage(new Gtk::Button());
-    auto* lines = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
-    lines->pack_start(*line(area->name, "heading"), false, false);
-    lines->pack_start(*line(area->addrOrGPS, "dim-label"), false, false);
-    row->add(*lines);
+    row->add(*areaHeading(*area, "heading"));
     toolkit::setAccessible(*row, area->name, ATK_ROLE_PUSH_BUTTON);
-    row->signal_clicked().connect([row, area] { showPracticeAreaDetails(*row, area); });
+    row->signal_clicked().connect([this, row, area] { showPracticeAreaDetails(*row, _provider, area); });
     column->pack_start(*row, false, false);
   }
   return column;
 }
 
-bool PracticeAreas::showPracticeAreaDetails(Gtk::Widget& context, const std::shared_ptr<models::V2PracticeArea>& area) {
+bool PracticeAreas::showPracticeAreaDetails(Gtk::Widget& context, provider::ApiProvider& provider,
+                                            const std::shared_ptr<models::V2PracticeArea>& area) {
   auto* host = toolkit::OverlayHost::of(context);
   if (!host || !area) return false;
-  auto* sheet = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
-  sheet->pack_start(*line(area->name, "title-3"), false, false);
-  sheet->pack_start(*line(area->addrOrGPS), false, false);
+  auto* sheet = Gtk::manage(new DetailsSheet(context, provider, area));
   sheet->show_all();
   toolkit::DialogOptions options;
   options.accessibleName = area->name;
@@ -75,49 +153,27 @@ bool PracticeAreas::showPracticeAreaDetails(Gtk::Widget& context, const std::sha
   return true;
 }
 
-PracticeAreaPurchaseScreen::PracticeAreaPurchaseScreen(std::shared_ptr<models::V2PracticeArea> area,
-                                                       std::shared_ptr<models::V2PracticeAreaOffer> offer,
-                                                       PayForPracticeArea pay)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _area(std::move(area)), _offer(std::move(offer)), _payStep(std::move(pay)) {
-  pack_start(*appBar(intl::intl("Zugang kaufen")), false, false);
-  auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16));
-  body->set_border_width(16);
-  const std::string price = ui::formatEuro(_offer->price);
+PracticeAreaPurchaseScreen::PracticeAreaPurchaseScreen(provider::ApiProvider& provider,
+                                                       std::shared_ptr<models::V2PracticeArea> area,
+                                                       std::shared_ptr<models::V2PracticeAreaOffer> offer)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _area(std::move(area)), _offer(std::move(offer)) {
+  const std::string price = tavik::formatEuro(_offer->price);
   auto* card = Gtk::manage(new ui::SimpleCard(_area->name, {line(_offer->designation),
                                                             line(intl::intl("{days} Tage gültig ab heute",
                                                                             {{"days", std::to_string(_offer->daysValid)}})),
                                                             line(price, "heading")}));
-  body->pack_start(*card, false, false);
-  const std::string label = intl::intl("{amount} bezahlen", {{"amount", price}});
-  _payButton.set_label(label);
-  _payButton.get_style_context()->add_class("suggested-action");
-  toolkit::setAccessible(_payButton, label, ATK_ROLE_PUSH_BUTTON);
-  _payButton.signal_clicked().connect([this] { this->pay(); });
-  body->pack_end(_payButton, false, false);
-  pack_start(*body, true, true);
+  _scaffold = Gtk::manage(
+      new tavik::ShopPurchaseScaffold(provider, intl::intl("Zugang kaufen"), card,
+                                      intl::intl("{amount} bezahlen", {{"amount", price}}), true,
+                                      [this, alive = _liveness.guard()](tavik::PayProgress progress) -> async::Task<void> {
+                                        auto result = co_await tavik::payInShop(*this, std::move(progress));
+                                        if (!result || !alive) co_return;
+                                        if (auto* navigator = toolkit::Navigator::of(*this))
+                                          navigator->pop(std::any(result));
+                                      }));
+  pack_start(*_scaffold, true, true);
   toolkit::setAccessible(*this, intl::intl("Zugang kaufen"), ATK_ROLE_PANEL);
-}
-
-void PracticeAreaPurchaseScreen::pay() {
-  if (_paying || !_payStep) return;
-  _paying = true;
-  // The task owns itself: closing the page ends this screen while the task still runs.
-  async::spawn(_payment(_liveness.guard()));
-}
-
-async::Task<void> PracticeAreaPurchaseScreen::_payment(async::LivenessGuard alive) {
-  std::shared_ptr<models::V2ShopPaymentResult> result;
-  try {
-    result = co_await _payStep(_area, _offer);
-  } catch (...) {
-    // The page stays for another try; the failure goes on to the log.
-    if (alive) _paying = false;
-    throw;
-  }
-  if (!alive) co_return;
-  _paying = false;
-  if (!result) co_return;
-  if (auto* navigator = toolkit::Navigator::of(*this)) navigator->pop(std::any(result));
+  show_all();
 }
 
 }  // namespace home

@@ -1,20 +1,21 @@
-// The school's practice areas: the page that lists them, the sheet with one area's details, and
-// the page on which the student buys access to an area.
+// The school's practice areas: the page that lists them, the sheet with one area's details (the
+// student's access and the offers to buy), and the page on which the student buys an offer.
 #pragma once
 
 #include <gtkmm/box.h>
-#include <gtkmm/button.h>
 
-#include <functional>
 #include <memory>
 
 #include "models/models/booking.h"
 #include "platform/async/main_context.h"
-#include "platform/async/task.h"
 #include "platform/toolkit/state_view.h"
 
 namespace provider {
 class ApiProvider;
+}
+
+namespace tavik {
+class ShopPurchaseScaffold;
 }
 
 namespace home {
@@ -25,8 +26,11 @@ class PracticeAreas : public Gtk::Box {
   explicit PracticeAreas(provider::ApiProvider& provider);
 
   // Opens the area's details in a sheet from the bottom of the window (rounded top corners),
-  // over the window's overlay host; false when `context` stands in none.
-  static bool showPracticeAreaDetails(Gtk::Widget& context, const std::shared_ptr<models::V2PracticeArea>& area);
+  // over the window's overlay host; false when `context` stands in none. An area with a barrier
+  // shows how long the student's access lasts and the shop's offers for it; choosing one closes
+  // the sheet and opens its purchase over the navigator of `context`.
+  static bool showPracticeAreaDetails(Gtk::Widget& context, provider::ApiProvider& provider,
+                                      const std::shared_ptr<models::V2PracticeArea>& area);
 
  private:
   Gtk::Widget* _build();
@@ -35,29 +39,20 @@ class PracticeAreas : public Gtk::Box {
   toolkit::StateView _view;
 };
 
-// The shop's payment for an offer; none when the student did not pay (cancelled or refused).
-using PayForPracticeArea = std::function<async::Task<std::shared_ptr<models::V2ShopPaymentResult>>(
-    std::shared_ptr<models::V2PracticeArea> area, std::shared_ptr<models::V2PracticeAreaOffer> offer)>;
-
-// The purchase of an offer for an area, titled "Zugang kaufen": the area's card with the offer
-// and the pay button. It closes (pops its route) with the payment's result when there is one.
+// The purchase of an offer for an area in the shop's frame, titled "Zugang kaufen": the area's
+// card with the offer, the terms and the pay button. It closes (pops its route) with the
+// payment's result (a std::shared_ptr<models::V2ShopPaymentResult>) when there is one.
 class PracticeAreaPurchaseScreen : public Gtk::Box {
  public:
-  PracticeAreaPurchaseScreen(std::shared_ptr<models::V2PracticeArea> area,
-                             std::shared_ptr<models::V2PracticeAreaOffer> offer, PayForPracticeArea pay);
+  PracticeAreaPurchaseScreen(provider::ApiProvider& provider, std::shared_ptr<models::V2PracticeArea> area,
+                             std::shared_ptr<models::V2PracticeAreaOffer> offer);
 
-  Gtk::Button& payButton() { return _payButton; }
-  // Pays; a press while a payment runs is not a second payment.
-  void pay();
+  tavik::ShopPurchaseScaffold& scaffold() { return *_scaffold; }
 
  private:
-  async::Task<void> _payment(async::LivenessGuard alive);
-
   std::shared_ptr<models::V2PracticeArea> _area;
   std::shared_ptr<models::V2PracticeAreaOffer> _offer;
-  PayForPracticeArea _payStep;
-  Gtk::Button _payButton;
-  bool _paying = false;
+  tavik::ShopPurchaseScaffold* _scaffold = nullptr;
   async::Liveness _liveness;
 };
 

@@ -7,6 +7,7 @@
 #include <gtkmm/togglebutton.h>
 
 #include "flavors/flavor.h"
+#include "frame/confetti.h"
 #include "frame/theme.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
@@ -326,6 +327,7 @@ void showTopUpDialog(Gtk::Widget& context, provider::ApiProvider& provider, std:
                                                               {{"balance", formatEuro(*result->result->balance)}})
                                                  : intl::intl("{amount} wurden deinem Konto gutgeschrieben.",
                                                               {{"amount", formatEuro(result->amount)}});
+                    frame::playConfetti();
                     showBannerDialog(*navigator, intl::intl("Guthaben aufgeladen"), text,
                                      std::string("assets/banner/banner_8_rocket.webp"));
                   });

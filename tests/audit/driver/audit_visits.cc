@@ -137,6 +137,13 @@ const std::vector<Visit>& visits() {
          return false;
        },
        {}},
+      // The seeded catalogue offers two versions: the home page asks once which one to learn.
+      {"catalogue-dialog", "the question-catalogue dialog (\"Wähle aus mit welchem Katalog du lernst\")",
+       [](const Driver& d) { return arrived(d, tr("Wähle aus mit welchem Katalog du lernst"), 10); },
+       [](const Driver& d) {
+         d.click(tr("Schließen"));
+         d.pause(0.8);
+       }},
       fromHome("topic", "Verkehrszeichen", "Verkehrszeichen"),
       fromHome("saved", "Markierte Fragen", "Markierte Fragen"),
       fromHome("search", "Frage suchen", "Frage suchen"),

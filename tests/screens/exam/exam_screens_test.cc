@@ -10,6 +10,7 @@
 #include "exam_fixture.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/overlay_host.h"
+#include "frame/confetti.h"
 #include "screens/exam/exam_models_selection.h"
 #include "screens/exam/exam_timeout_notice.h"
 #include "screens/exam/question_result_screen.h"
@@ -442,6 +443,33 @@ TEST_F(ExamScreens, theTimeOutNoticeWaitsForTheHomePageAndStaysUntilConfirmed) {
   EXPECT_FALSE(ExamTimeoutNotice::pending());
   ExamTimeoutNotice::showPending(*homePage);
   EXPECT_EQ(host->openDialogs(), 0u);
+}
+
+// The program's own window side: a passed, finished exam celebrates with the window's confetti.
+TEST_F(ExamScreens, aPassedFinishedExamStartsTheConfetti) {
+  ui_test::UiHarness h(1280, 800);
+  const auto models = activeModels();
+  ASSERT_FALSE(models.empty());
+  screens::question::SessionResult session;
+  session.isExam = true;
+  session.finishedSession = true;
+  const auto questions = provider.questionCalculator.getExamModelQuestions(*models[0]);
+  for (std::size_t i = 0; i < questions.size() && i < 8; ++i) {
+    session.questions.push_back({questions[i], models[0]});
+    Answer a;
+    a.state = AnswerState::correct;
+    session.answers.push_back(a);
+  }
+  session.examModels.push_back(models[0]);
+  const auto before = frame::confettiControllerLeft().plays();
+  QuestionResultOptions options;
+  options.provider = &provider;
+  options.examComputer = false;
+  auto* host = Gtk::manage(new toolkit::OverlayHost());
+  host->setContent(*Gtk::manage(new QuestionResultScreen(resultInputsOf(session), options)));
+  h.show(*host);
+  ASSERT_TRUE(h.waitUntil([&] { return frame::confettiControllerLeft().plays() == before + 1; }));
+  EXPECT_EQ(frame::confettiControllerRight().plays(), frame::confettiControllerLeft().plays());
 }
 
 }  // namespace

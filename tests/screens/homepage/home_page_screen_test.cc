@@ -16,6 +16,7 @@
 #include <set>
 
 #include "flavors/whitelabel.h"
+#include "frame/confetti.h"
 #include "frame/locked_modes.h"
 #include "frame/routes.h"
 #include "frame/tavik_app.h"
@@ -283,6 +284,17 @@ TEST_F(HomePage, theProgramsLearningTabOpensTheQuestionSearchAndTheLogbookTabLis
       if (dynamic_cast<homepage::learning_tab::LearningTab*>(widget) && widget->get_mapped()) return true;
     return false;
   }));
+  // The seeded catalogue has two versions: the home page asks once which one to learn, in the
+  // catalogue settings' compact form (no info card, the catalogue's name over its versions).
+  ASSERT_TRUE(shows(intl::intl("Wähle aus mit welchem Katalog du lernst")));
+  EXPECT_TRUE(shows(intl::intl("Aktuelle Prüfungsfragen")));
+  EXPECT_TRUE(shows(intl::intl("Frühere Prüfungsfragen")));
+  EXPECT_TRUE(shows(provider.questionCatalogs.front()->designation));
+  EXPECT_FALSE(shows(intl::intl("Info"), 200));
+  settle();
+  h->screenshot("question-catalog-dialog");
+  h->click(intl::intl("Schließen"));
+  ASSERT_TRUE(h->waitUntil([&] { return !shows(intl::intl("Wähle aus mit welchem Katalog du lernst"), 50); }));
   settle();
   h->screenshot("learning");
   h->click("Frage suchen");
@@ -422,6 +434,11 @@ TEST_F(HomePage, aQuickActionIsCarriedOutOnlyWhileItIsAvailable) {
   ASSERT_TRUE(h->waitUntil([&] { return !practised.empty(); }));
   EXPECT_EQ(practised, std::vector<int>{homepage::practiceQuestionCount(provider.questionCalculator.totalPercentage(
                            provider.student->goal->examModelSettings.toVector()))});
+  // The messages are the driving-school tab's sub-tab: the page selects the tab and asks for it.
+  actions.deliver("action_messages");
+  ASSERT_TRUE(h->waitUntil([&] { return home().selectedTab() == "education"; }));
+  settle();
+  h->screenshot("messages-action");
   makeEmployee();
   actions.deliver("action_appointments");
   ASSERT_TRUE(h->waitUntil([&] { return home().selectedTab() == "calendar"; }));
@@ -909,10 +926,22 @@ TEST_F(BookingRoad, aStudentBooksASlotSeesItPendingAndCancelsItFreeOfCharge) {
   sheet->noteField()->setText("  Bitte beim Hauptbahnhof abholen  ");
   h->waitForFrame(5);
   h->screenshot("sheet-light");
+  const auto celebrations = frame::confettiControllerLeft().plays();
   h->click(intl::intl("Jetzt verbindlich buchen"));
   ASSERT_TRUE(shows(intl::intl("Fahrlektion gebucht"), 10000));
+  // The booking celebrates from both bottom corners.
+  EXPECT_EQ(frame::confettiControllerLeft().plays(), celebrations + 1);
+  EXPECT_EQ(frame::confettiControllerRight().plays(), celebrations + 1);
   settle();
   h->screenshot("booked-light");
+  // The strips fall out of the window and the layer goes (the harness's clicks, unlike the
+  // display's, do not pass through it while it shows).
+  const frame::TavikApp* root = nullptr;
+  for (auto* widget : toolkit::descendants(h->window()))
+    if (auto* app = dynamic_cast<frame::TavikApp*>(widget)) root = app;
+  ASSERT_TRUE(root);
+  ASSERT_TRUE(h->waitUntil([&] { return !root->confettiLayer().running(); }, 15000));
+  EXPECT_FALSE(root->confettiLayer().get_visible());
   clickInDialog(intl::intl("Weiter"));
   ASSERT_TRUE(h->waitUntil([&] { return shown<homepage::drivingschool_tab::BookingScreen>() == nullptr; }));
   const auto writes = server.writes();

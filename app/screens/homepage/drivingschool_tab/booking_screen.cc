@@ -34,6 +34,7 @@
 #include "widgets/tavik/simple_app_bar.h"
 #include "widgets/tavik/tavik_animations.h"
 #include "widgets/tavik/tavik_empty_view.h"
+#include "frame/confetti.h"
 
 namespace homepage::drivingschool_tab {
 
@@ -380,7 +381,7 @@ void BookingScreen::_afterBooking(const BookingOutcome& outcome) {
     _update();
     return;
   }
-  // The kit has no confetti on this desktop; the dialog alone celebrates.
+  frame::playConfetti();
   const auto theme = frame::themeInForce();
   static const ui::DatePattern dayPattern("EEEE, d. MMMM");
   const auto start = timeToAustria(slot->start);

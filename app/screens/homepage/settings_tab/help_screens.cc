@@ -31,6 +31,7 @@
 #include "ui/widgets/search_bar.h"
 #include "ui/widgets/tavik_markdown_widget.h"
 #include "widgets/tavik/error_screen.h"
+#include "widgets/tavik/icon_frames.h"
 #include "widgets/tavik/material_icons.h"
 #include "widgets/tavik/simple_app_bar.h"
 #include "widgets/tavik/tavik_empty_view.h"
@@ -91,9 +92,7 @@ Gtk::Widget* articleRow(const std::shared_ptr<const HelpArticle>& article, provi
   auto* button = Gtk::manage(new Gtk::Button());
   button->set_relief(Gtk::RELIEF_NONE);
   auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16));
-  auto* image = tavik::iconImage(provider::iconName(icon), 24, iconGrey());
-  image->set_valign(Gtk::ALIGN_CENTER);
-  row->pack_start(*image, false, false);
+  row->pack_start(*Gtk::manage(new tavik::CustomIconWidget(provider::iconName(icon))), false, false);
   row->pack_start(*articleLines(*article, false), true, true);
   button->add(*row);
   toolkit::addCss(*button, "button { padding: 4px 0; }");

@@ -123,8 +123,9 @@ std::vector<SettingsEntry> SettingsOptionsList::entries() {
     case PracticeAreaEntry::none: break;
     case PracticeAreaEntry::one: {
       auto area = provider.education->practiceAreas[0];
-      list.push_back({"Übungsplatz", "find-location-symbolic",
-                      [area](Gtk::Widget& at) { home::PracticeAreas::showPracticeAreaDetails(at, area); }, true});
+      list.push_back(
+          {"Übungsplatz", "find-location-symbolic",
+           [&provider, area](Gtk::Widget& at) { home::PracticeAreas::showPracticeAreaDetails(at, provider, area); }, true});
       break;
     }
     case PracticeAreaEntry::many:
