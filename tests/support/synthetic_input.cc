@@ -15,9 +15,14 @@ GdkWindow* deepestWindowAt(GdkWindow* window, int& x, int& y) {
     int left = 0, top = 0;
     gdk_window_get_position(candidate, &left, &top);
     if (x >= left && y >= top && x < left + gdk_window_get_width(candidate) && y < top + gdk_window_get_height(candidate)) {
-      x -= left;
-      y -= top;
-      return deepestWindowAt(candidate, x, y);
+      int innerX = x - left, innerY = y - top;
+      GdkWindow* found = deepestWindowAt(candidate, innerX, innerY);
+      // A pass-through window (an overlay drawn over the pages, such as the confetti) takes no
+      // input of its own: the display gives it to what lies below, and so does a synthetic click.
+      if (found == candidate && gdk_window_get_pass_through(candidate)) continue;
+      x = innerX;
+      y = innerY;
+      return found;
     }
   }
   return window;
