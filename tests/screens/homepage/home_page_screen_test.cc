@@ -849,7 +849,7 @@ TEST_F(BookingRoad, aStudentBooksASlotSeesItPendingAndCancelsItFreeOfCharge) {
   EXPECT_EQ(slots->buildCount(), builds) << "a switch built the whole list again";
 
   // The first slot of the first day: Thursday 17 December, 07:00 Vienna time.
-  const std::string start = "2026-12-17T06:00:00.000Z";
+  const std::string start = "2026-12-18T06:00:00.000Z";  // Friday 07:00: Thursday's slots have begun
   h->click(intl::intl("Buchen") + " 07:00");
   ASSERT_TRUE(h->waitUntil([&] { return shown<homepage::drivingschool_tab::BookingSheet>() != nullptr; }));
   settle();
@@ -999,12 +999,13 @@ TEST_F(BookingRoad, aHeldBackSlotAndARefusedServiceAreToldAndNothingIsBooked) {
   openProgram();
   openBooking();
   chooseLessons();
-  // Thursday's third slot is one the school holds back; it waits behind the day's button.
+  // Friday's third slot is one the school holds back; it waits behind the day's button (the
+  // first such button once Thursday's slots have begun).
   h->click(intl::intl("1 weitere Uhrzeit"));
-  ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("11:00 bis 11:50 · Tobias Reiter") != nullptr; }));
+  ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("09:30 bis 10:20 · Tobias Reiter") != nullptr; }));
   settle();
   h->screenshot("more-times-light");
-  h->click("11:00 bis 11:50 · Tobias Reiter");
+  h->click("09:30 bis 10:20 · Tobias Reiter");
   ASSERT_TRUE(h->waitUntil([&] { return shown<homepage::drivingschool_tab::BookingSheet>() != nullptr; }));
   h->click(intl::intl("Jetzt verbindlich buchen"));
   ASSERT_TRUE(shows(intl::intl("Buchung nicht möglich"), 10000));
@@ -1014,7 +1015,7 @@ TEST_F(BookingRoad, aHeldBackSlotAndARefusedServiceAreToldAndNothingIsBooked) {
   clickInDialog(intl::intl("Weiter"));
   // The screen stays, with a fresh list.
   EXPECT_TRUE(shown<homepage::drivingschool_tab::BookingScreen>());
-  EXPECT_EQ(lessonsAt("2026-12-17T10:00:00.000Z"), 0u);
+  EXPECT_EQ(lessonsAt("2026-12-18T08:30:00.000Z"), 0u);
   shown<homepage::drivingschool_tab::BookingScreen>()->back();
   shown<homepage::drivingschool_tab::BookingScreen>()->back();
   ASSERT_TRUE(h->waitUntil([&] { return shown<homepage::drivingschool_tab::BookingScreen>() == nullptr; }));
@@ -1068,7 +1069,7 @@ TEST_F(BookingRoad, aServerErrorOrADroppedAnswerEndsInAMessageAndNeverBooksTwice
   openProgram();
   openBooking();
   chooseLessons();
-  const std::string start = "2026-12-17T06:00:00.000Z";
+  const std::string start = "2026-12-18T06:00:00.000Z";  // Friday 07:00: Thursday's slots have begun
   h->click(intl::intl("Buchen") + " 07:00");
   ASSERT_TRUE(h->waitUntil([&] { return shown<homepage::drivingschool_tab::BookingSheet>() != nullptr; }));
 

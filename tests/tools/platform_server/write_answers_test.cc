@@ -144,7 +144,7 @@ TEST(PlatformServerWriteAnswers, studentWritesAnswerTheirDeclaredRecords) {
                                      std::string(lukas));
   EXPECT_FALSE(taken.json().at("booked").as_bool());
   // A slot the school holds back is refused with its reason and stays on the list.
-  const Response held = server.post("v2/student/booking/services/51/book", R"({"key": "51-20261217-1100-2"})",
+  const Response held = server.post("v2/student/booking/services/51/book", R"({"key": "51-20261218-0930-2"})",
                                     std::string(lukas));
   EXPECT_FALSE(held.json().at("booked").as_bool());
   EXPECT_EQ(held.json().at("message").as_string(),
@@ -152,7 +152,7 @@ TEST(PlatformServerWriteAnswers, studentWritesAnswerTheirDeclaredRecords) {
   bool stillFree = false;
   const json::value offered = server.get("v2/student/booking/services/51/slots", std::string(lukas)).json();
   for (const auto& slot : offered.at("slots").as_array())
-    stillFree = stillFree || slot.at("key") == json::value("51-20261217-1100-2");
+    stillFree = stillFree || slot.at("key") == json::value("51-20261218-0930-2");
   EXPECT_TRUE(stillFree);
   const json::value logbook = server.get("v2/student/logbook", std::string(lukas)).json();
   EXPECT_TRUE(logbook.at("cars").as_array().empty());
