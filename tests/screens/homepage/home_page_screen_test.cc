@@ -762,6 +762,11 @@ class BookingRoad : public HomePage {
       if (write.at("route") == boost::json::value("postV2StudentBookingServicesBook")) ++count;
     return count;
   }
+  // The start of the seed's slot `seedKey` as the server serves it (its days begin tomorrow).
+  std::string servedStart(const std::string& seedKey) {
+    const boost::json::value start = server_test::servedSlot(server, seedKey)["start"];
+    return start.is_string() ? std::string(start.get_string()) : std::string();
+  }
   // The student's lessons on the server that start at `start`.
   std::size_t lessonsAt(const std::string& start) {
     std::size_t count = 0;
@@ -848,8 +853,8 @@ TEST_F(BookingRoad, aStudentBooksASlotSeesItPendingAndCancelsItFreeOfCharge) {
   ASSERT_TRUE(h->waitUntil([&] { return shown<ui::MonthCalendar>() == nullptr; }));
   EXPECT_EQ(slots->buildCount(), builds) << "a switch built the whole list again";
 
-  // The first slot of the first day: Thursday 17 December, 07:00 Vienna time.
-  const std::string start = "2026-12-18T06:00:00.000Z";  // Friday 07:00: Thursday's slots have begun
+  // The first slot of the first day (tomorrow, whatever today is), 07:00 Vienna time.
+  const std::string start = servedStart("51-20261217-0700-1");
   h->click(intl::intl("Buchen") + " 07:00");
   ASSERT_TRUE(h->waitUntil([&] { return shown<homepage::drivingschool_tab::BookingSheet>() != nullptr; }));
   settle();
@@ -999,13 +1004,13 @@ TEST_F(BookingRoad, aHeldBackSlotAndARefusedServiceAreToldAndNothingIsBooked) {
   openProgram();
   openBooking();
   chooseLessons();
-  // Friday's third slot is one the school holds back; it waits behind the day's button (the
-  // first such button once Thursday's slots have begun).
+  // The first day's fourth slot is one the school holds back; it waits behind the day's button.
+  const std::string held = servedStart("51-20261217-1100-2");
   h->click(intl::intl("1 weitere Uhrzeit"));
-  ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("09:30 bis 10:20 · Tobias Reiter") != nullptr; }));
+  ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("11:00 bis 11:50 · Tobias Reiter") != nullptr; }));
   settle();
   h->screenshot("more-times-light");
-  h->click("09:30 bis 10:20 · Tobias Reiter");
+  h->click("11:00 bis 11:50 · Tobias Reiter");
   ASSERT_TRUE(h->waitUntil([&] { return shown<homepage::drivingschool_tab::BookingSheet>() != nullptr; }));
   h->click(intl::intl("Jetzt verbindlich buchen"));
   ASSERT_TRUE(shows(intl::intl("Buchung nicht möglich"), 10000));
@@ -1015,7 +1020,7 @@ TEST_F(BookingRoad, aHeldBackSlotAndARefusedServiceAreToldAndNothingIsBooked) {
   clickInDialog(intl::intl("Weiter"));
   // The screen stays, with a fresh list.
   EXPECT_TRUE(shown<homepage::drivingschool_tab::BookingScreen>());
-  EXPECT_EQ(lessonsAt("2026-12-18T08:30:00.000Z"), 0u);
+  EXPECT_EQ(lessonsAt(held), 0u);
   shown<homepage::drivingschool_tab::BookingScreen>()->back();
   shown<homepage::drivingschool_tab::BookingScreen>()->back();
   ASSERT_TRUE(h->waitUntil([&] { return shown<homepage::drivingschool_tab::BookingScreen>() == nullptr; }));
@@ -1069,7 +1074,7 @@ TEST_F(BookingRoad, aServerErrorOrADroppedAnswerEndsInAMessageAndNeverBooksTwice
   openProgram();
   openBooking();
   chooseLessons();
-  const std::string start = "2026-12-18T06:00:00.000Z";  // Friday 07:00: Thursday's slots have begun
+  const std::string start = servedStart("51-20261217-0700-1");
   h->click(intl::intl("Buchen") + " 07:00");
   ASSERT_TRUE(h->waitUntil([&] { return shown<homepage::drivingschool_tab::BookingSheet>() != nullptr; }));
 
