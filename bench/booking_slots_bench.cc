@@ -49,7 +49,7 @@ constexpr int kSwitches = 20;
 std::shared_ptr<models::V2BookingSlots> monthOfSlots() {
   auto entry = std::make_shared<models::V2BookingSlots>();
   entry->available = true;
-  const std::int64_t first = records::now().micros;
+  const std::int64_t first = records::now().micros + 3'600'000'000;  // none passes during the run
   for (int day = 0; day < 31; ++day)
     for (int i = 0; i < 2 + day % 7; ++i) {
       auto slot = std::make_shared<models::V2BookingSlot>();
@@ -67,7 +67,7 @@ std::shared_ptr<models::V2BookingSlots> monthOfSlots() {
 Gtk::Widget* plainList(const models::V2BookingSlots& entry) {
   auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
   auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
-  for (const auto& day : groupSlotsByDay(entry.slots)) {
+  for (const auto& day : groupSlotsByDay(entry.slots, records::now())) {
     box->pack_start(*Gtk::manage(new Gtk::Label(std::to_string(day.day.day) + "." + std::to_string(day.day.month) + ".")),
                     false, false);
     for (const auto& slot : day.slots) {

@@ -6,11 +6,11 @@
 // to the same message. Then both scroll from there to the oldest message in steps of 240 px, each
 // step with the main loop run until idle: "worst_step_ms" is the longest step of the chat.
 // "conversions" counts the texts made into markup: once per distinct text, however often the
-// chat rebuilds. Targets: open_ms under 100, worst_step_ms under 16; on a loaded machine read the
+// chat rebuilds; "rows_built" the chat's rows made on the way to the oldest message (each
+// message's row at least once) and "steps" the scroll steps it took. Targets: open_ms under 100, worst_step_ms under 16; on a loaded machine read the
 // ratios, since the plain list's own worst step rises with the load too.
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
-#include <gtkmm/adjustment.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
@@ -19,7 +19,6 @@
 #include <gtkmm/window.h>
 
 #include <algorithm>
-#include <functional>
 #include <functional>
 
 #include "frame_pump.h"
@@ -146,6 +145,7 @@ void openAndScrollAChatOfTwoThousandMessages(benchmark::State& state) {
   window.set_default_size(1280, 720);
 
   std::size_t conversions = 0;
+  int rowsBuilt = 0;
   bool jumped = true;
   auto openChat = [&](Run& run) {
     const auto start = Clock::now();
@@ -159,6 +159,7 @@ void openAndScrollAChatOfTwoThousandMessages(benchmark::State& state) {
     scrollUp(run, chat->scroller().get_vadjustment(),
              [&] { return chat->builtRange().second >= n - 1 && chat->scroller().get_vadjustment()->get_value() <= 0; });
     conversions = chat->markupCache().conversions();
+    rowsBuilt = chat->rowsMade();
     window.remove();
     delete chat;
     idle();
@@ -202,6 +203,8 @@ void openAndScrollAChatOfTwoThousandMessages(benchmark::State& state) {
   state.counters["baseline_worst_step_ms"] = millis(plain.worst);
   state.counters["worst_step_ratio"] = millis(ours.worst) / std::max(millis(plain.worst), 1e-6);
   state.counters["conversions"] = static_cast<double>(conversions);
+  state.counters["rows_built"] = static_cast<double>(rowsBuilt);
+  state.counters["steps"] = static_cast<double>(ours.stepCount) / iterations;
   state.counters["jumped"] = jumped ? 1 : 0;
 }
 

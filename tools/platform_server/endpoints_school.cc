@@ -83,16 +83,31 @@ Reply educationTrack(Exchange& ex) {
 
 Reply bookingServices(Exchange& ex) { return Reply::json(ex.world.doc("booking").at("services")); }
 
+// Whether the slot's start lies before this moment: a lesson that has begun is no longer offered
+// nor booked. A start that does not read counts as ahead.
+bool hasBegun(const json::object& slot) {
+  const json::value* start = slot.if_contains("start");
+  if (!start || !start->is_string()) return false;
+  GDateTime* at = g_date_time_new_from_iso8601(start->get_string().c_str(), nullptr);
+  if (!at) return false;
+  GDateTime* now = g_date_time_new_now_utc();
+  const bool begun = g_date_time_compare(at, now) < 0;
+  g_date_time_unref(now);
+  g_date_time_unref(at);
+  return begun;
+}
+
+// The service's free slots from now on, those of one instructor when the query names one.
 Reply bookingSlots(Exchange& ex) {
   const std::string service = std::to_string(ex.intParam("serviceId"));
   const json::value* slots = ex.world.doc("booking").at("slots").as_object().if_contains(service);
   if (!slots) throw HttpError(404, "booking service not found");
   const auto employee = ex.queryValue("employeeID");
-  if (!employee) return Reply::json(*slots);
   json::object filtered = slots->as_object();
   json::array chosen;
   for (const auto& slot : filtered.at("slots").as_array())
-    if (std::to_string(slot.at("employee_id").as_int64()) == *employee) chosen.push_back(slot);
+    if (!hasBegun(slot.as_object()) && (!employee || std::to_string(slot.at("employee_id").as_int64()) == *employee))
+      chosen.push_back(slot);
   filtered["slots"] = std::move(chosen);
   return Reply::json(filtered);
 }
@@ -106,7 +121,8 @@ Reply book(Exchange& ex) {
   field::optionalText(body, "note");  // checked; the school reads it, the lesson does not carry it
   const json::value* slotsOfService = ex.world.doc("booking").at("slots").as_object().if_contains(service);
   if (!slotsOfService) throw HttpError(404, "booking service not found");
-  if (!findBy(slotsOfService->at("slots").as_array(), "key", json::value(key)))
+  const json::object* free = findBy(slotsOfService->at("slots").as_array(), "key", json::value(key));
+  if (!free || hasBegun(*free))
     return Reply::json(json::object{{"booked", false}, {"message", "Dieser Termin ist leider nicht mehr frei."}});
   // Slots the school refuses to the student although they are free (the seed names them).
   if (const json::value* refusals = ex.world.doc("booking").as_object().if_contains("refusals"))

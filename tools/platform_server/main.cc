@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "booking_seed.h"
 #include "options.h"
 #include "platform_server.h"
 #include "synthetic.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   const std::string seedDir = options.seedDir.empty() ? seedBesideProgram() : options.seedDir;
   try {
     boost::json::object seed = loadSeed(seedDir);
+    rebaseBookingSlots(seed, g_get_real_time());
     if (options.syntheticQuestions > 0) addSyntheticCatalog(seed, options.syntheticQuestions, options.syntheticAnswers);
     PlatformServer server(World(std::move(seed), seedDir + "/files"), options.stateFile);
     const unsigned port = server.listen(options.port);

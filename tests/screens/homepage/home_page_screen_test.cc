@@ -830,6 +830,11 @@ class BookingRoad : public HomePage {
       if (write.at("route") == boost::json::value("postV2StudentBookingServicesBook")) ++count;
     return count;
   }
+  // The start of the seed's slot `seedKey` as the server serves it (its days begin tomorrow).
+  std::string servedStart(const std::string& seedKey) {
+    const boost::json::value start = server_test::servedSlot(server, seedKey)["start"];
+    return start.is_string() ? std::string(start.get_string()) : std::string();
+  }
   // The student's lessons on the server that start at `start`.
   std::size_t lessonsAt(const std::string& start) {
     std::size_t count = 0;
@@ -916,8 +921,8 @@ TEST_F(BookingRoad, aStudentBooksASlotSeesItPendingAndCancelsItFreeOfCharge) {
   ASSERT_TRUE(h->waitUntil([&] { return shown<ui::MonthCalendar>() == nullptr; }));
   EXPECT_EQ(slots->buildCount(), builds) << "a switch built the whole list again";
 
-  // The first slot of the first day: Thursday 17 December, 07:00 Vienna time.
-  const std::string start = "2026-12-17T06:00:00.000Z";
+  // The first slot of the first day (tomorrow, whatever today is), 07:00 Vienna time.
+  const std::string start = servedStart("51-20261217-0700-1");
   h->click(intl::intl("Buchen") + " 07:00");
   ASSERT_TRUE(h->waitUntil([&] { return shown<homepage::drivingschool_tab::BookingSheet>() != nullptr; }));
   settle();
@@ -1079,7 +1084,8 @@ TEST_F(BookingRoad, aHeldBackSlotAndARefusedServiceAreToldAndNothingIsBooked) {
   openProgram();
   openBooking();
   chooseLessons();
-  // Thursday's third slot is one the school holds back; it waits behind the day's button.
+  // The first day's fourth slot is one the school holds back; it waits behind the day's button.
+  const std::string held = servedStart("51-20261217-1100-2");
   h->click(intl::intl("1 weitere Uhrzeit"));
   ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("11:00 bis 11:50 · Tobias Reiter") != nullptr; }));
   settle();
@@ -1094,7 +1100,7 @@ TEST_F(BookingRoad, aHeldBackSlotAndARefusedServiceAreToldAndNothingIsBooked) {
   clickInDialog(intl::intl("Weiter"));
   // The screen stays, with a fresh list.
   EXPECT_TRUE(shown<homepage::drivingschool_tab::BookingScreen>());
-  EXPECT_EQ(lessonsAt("2026-12-17T10:00:00.000Z"), 0u);
+  EXPECT_EQ(lessonsAt(held), 0u);
   shown<homepage::drivingschool_tab::BookingScreen>()->back();
   shown<homepage::drivingschool_tab::BookingScreen>()->back();
   ASSERT_TRUE(h->waitUntil([&] { return shown<homepage::drivingschool_tab::BookingScreen>() == nullptr; }));
@@ -1148,7 +1154,7 @@ TEST_F(BookingRoad, aServerErrorOrADroppedAnswerEndsInAMessageAndNeverBooksTwice
   openProgram();
   openBooking();
   chooseLessons();
-  const std::string start = "2026-12-17T06:00:00.000Z";
+  const std::string start = servedStart("51-20261217-0700-1");
   h->click(intl::intl("Buchen") + " 07:00");
   ASSERT_TRUE(h->waitUntil([&] { return shown<homepage::drivingschool_tab::BookingSheet>() != nullptr; }));
 

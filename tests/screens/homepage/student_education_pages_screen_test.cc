@@ -165,6 +165,49 @@ class StudentEducationPages : public ::testing::Test {
   std::unique_ptr<ui_test::UiHarness> h;
 };
 
+// The shop answers after seconds: the sub-tabs that do not read it are there first, and the
+// payments join when it comes, without the bar or the row losing the keyboard focus. The title
+// names the school beside its logo.
+TEST_F(StudentEducationPages, aSlowShopHoldsBackNoSubTabAndNothingLosesTheFocus) {
+  server.setFault({{"route", "getV2StudentShop"}, {"delayMs", 8000}});
+  openHome(1024, 600);
+  if (HasFatalFailure()) return;
+  auto* tab = find<ds::DrivingSchoolTab>();
+  ASSERT_TRUE(tab);
+  EXPECT_FALSE(provider.shop) << "the sub-tabs waited for the shop";
+  auto names = [&] {
+    std::string out;
+    for (const auto& info : tab->tabs()) out += (out.empty() ? "" : " ") + info.label().text;
+    return out;
+  };
+  EXPECT_EQ(names(), "Termine Nachrichten Aufgaben Praxis Theorie");
+  ASSERT_TRUE(provider.student && provider.student->drivingSchool);
+  EXPECT_TRUE(shows(ds::displayName(*provider.student->drivingSchool)));
+  h->screenshot("sub-tabs-before-the-shop");
+
+  h->tabTo(intl::intl("Fahrschule kontaktieren"));
+  Gtk::Widget* contact = h->focused();
+  ASSERT_TRUE(contact);
+  ASSERT_TRUE(h->waitUntil([&] { return names().find("Zahlungen") != std::string::npos; }, 25000));
+  settle();
+  EXPECT_EQ(names(), "Termine Nachrichten Aufgaben Zahlungen Praxis Theorie");
+  EXPECT_EQ(h->focused(), contact) << "the app bar was made again";
+  EXPECT_EQ(h->focusedName(), intl::intl("Fahrschule kontaktieren"));
+  h->screenshot("the-shop-came");
+
+  // Return on a sub-tab selects it; the row stays, and so does the focus.
+  h->tabTo(intl::intl("Praxis"));
+  Gtk::Widget* practical = h->focused();
+  ASSERT_TRUE(practical);
+  h->pressKey(GDK_KEY_Return);
+  settle();
+  EXPECT_EQ(tab->tabs()[tab->selectedTab()].label().text, "Praxis");
+  EXPECT_EQ(h->focused(), practical);
+  EXPECT_TRUE(gtk_widget_has_visible_focus(practical->gobj()));
+  h->screenshot("practical-by-keyboard");
+  server.clearFaults();
+}
+
 TEST_F(StudentEducationPages, everySubTabAndPageShowsTheSeededStudentsEducation) {
   const struct { int width, height; } sizes[] = {{1280, 720}, {1024, 600}};
   bool first = true;

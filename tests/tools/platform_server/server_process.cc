@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "json_text.h"
@@ -220,6 +221,55 @@ std::string multipartBody(const std::vector<std::pair<std::string, std::string>>
   soup_message_headers_unref(headers);
   soup_multipart_free(multipart);
   return type;
+}
+
+namespace {
+
+// The Vienna day of an ISO 8601 instant, as a Julian day number (0 when it does not read).
+std::int64_t viennaJulianDay(const std::string& iso) {
+  GDateTime* at = g_date_time_new_from_iso8601(iso.c_str(), nullptr);
+  if (!at) return 0;
+  GTimeZone* zone = g_time_zone_new_identifier("Europe/Vienna");
+  GDateTime* local = g_date_time_to_timezone(at, zone ? zone : g_time_zone_new_utc());
+  GDate* date = g_date_new_dmy(static_cast<GDateDay>(g_date_time_get_day_of_month(local)),
+                               static_cast<GDateMonth>(g_date_time_get_month(local)),
+                               static_cast<GDateYear>(g_date_time_get_year(local)));
+  const std::int64_t day = g_date_get_julian(date);
+  g_date_free(date);
+  g_date_time_unref(local);
+  if (zone) g_time_zone_unref(zone);
+  g_date_time_unref(at);
+  return day;
+}
+
+}  // namespace
+
+boost::json::object servedSlot(const ServerProcess& server, const std::string& seedKey, const std::string& token) {
+  const auto first = seedKey.find('-');
+  const auto second = first == std::string::npos ? std::string::npos : seedKey.find('-', first + 1);
+  if (second == std::string::npos || second - first != 9) {
+    ADD_FAILURE() << "not a seed slot key: " << seedKey;
+    return {};
+  }
+  const std::string service = seedKey.substr(0, first);
+  const std::string day = seedKey.substr(first + 1, 8);
+  const boost::json::value served = server.get("v2/student/booking/services/" + service + "/slots", token).json();
+  std::int64_t servedFirst = 0;
+  for (const auto& slot : served.at("slots").as_array()) {
+    const std::int64_t d = viennaJulianDay(std::string(slot.at("start").as_string()));
+    if (d && (!servedFirst || d < servedFirst)) servedFirst = d;
+  }
+  const std::string seedIso = day.substr(0, 4) + "-" + day.substr(4, 2) + "-" + day.substr(6, 2) + "T12:00:00Z";
+  const std::int64_t seedFirst = viennaJulianDay("2026-12-17T12:00:00Z");
+  GDate* date = g_date_new_julian(static_cast<guint32>(viennaJulianDay(seedIso) - seedFirst + servedFirst));
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d%02d%02d", g_date_get_year(date), g_date_get_month(date), g_date_get_day(date));
+  g_date_free(date);
+  const std::string key = service + "-" + text + seedKey.substr(second);
+  for (const auto& slot : served.at("slots").as_array())
+    if (slot.at("key") == boost::json::value(key)) return slot.as_object();
+  ADD_FAILURE() << "the server serves no slot " << key << " (the seed's " << seedKey << ")";
+  return {};
 }
 
 }  // namespace server_test

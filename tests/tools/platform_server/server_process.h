@@ -75,6 +75,13 @@ class ServerProcess {
   SoupSession* session_ = nullptr;
 };
 
+// The seed's booking slot `seedKey`, as booking.json writes it ("51-20261217-1100-2", days from
+// 17 December 2026 on), as this server serves it: the server moves the seed's days to begin the
+// day after its start, and the first of the served days is read from the service's served slots
+// (so ask before all of the first day's slots are booked). Fails the test when none matches.
+boost::json::object servedSlot(const ServerProcess& server, const std::string& seedKey,
+                               const std::string& token = kLukasToken);
+
 // An exchange on a bare socket, for answers an HTTP client would smooth over: everything the
 // server sent until it closed, and how the reading ended.
 struct RawExchange {

@@ -45,6 +45,11 @@ void expectDeclaredResult(const std::string& routeName, const Response& r) {
 TEST(PlatformServerWriteAnswers, studentWritesAnswerTheirDeclaredRecords) {
   ServerProcess server;
   const char* lukas = kLukasToken;
+  // Slots as served: the server moves the seed's days to the day after its start.
+  const json::value booked = servedSlot(server, "51-20270120-1400-1")["key"];
+  const json::value held = servedSlot(server, "51-20261217-1100-2")["key"];
+  const std::string bookedKey(booked.is_string() ? booked.get_string() : "");
+  const std::string heldKey(held.is_string() ? held.get_string() : "");
   // clang-format off
   const WriteCase cases[] = {
       {"patchV2StudentLanguage", "PATCH", "v2/student/language", R"({"language_id": "de", "secondary_language_id": "hr"})", lukas, 200},
@@ -77,7 +82,7 @@ TEST(PlatformServerWriteAnswers, studentWritesAnswerTheirDeclaredRecords) {
        lukas, 200},
       {"postV2StudentFeedbackLastDrivingLesson", "POST", "v2/student/feedback/last-driving-lesson", R"({"rating": 5, "note": ""})", lukas, 204},
       {"postV2StudentFeedbackDrivingSchool", "POST", "v2/student/feedback/driving-school", R"({"rating": 9, "note": ""})", lukas, 400},
-      {"postV2StudentBookingServicesBook", "POST", "v2/student/booking/services/51/book", R"({"key": "51-20270120-1400-1", "note": "Bitte Automatik"})",
+      {"postV2StudentBookingServicesBook", "POST", "v2/student/booking/services/51/book", R"({"key": ")" + bookedKey + R"(", "note": "Bitte Automatik"})",
        lukas, 200},
       {"postV2StudentBookingServicesBook", "POST", "v2/student/booking/services/51/book", R"({"note": "ohne Termin"})", lukas, 400},
       {"postV2StudentBookingServicesBook", "POST", "v2/student/booking/services/53/book", R"({"key": "x"})", lukas, 404},
@@ -139,20 +144,19 @@ TEST(PlatformServerWriteAnswers, studentWritesAnswerTheirDeclaredRecords) {
   EXPECT_EQ(statuses[3201], "confirmed_by_student");  // seeded, untouched
   EXPECT_EQ(statuses[3300], "pending");               // the new booking, under a planning id of its own
   const json::value slots = server.get("v2/student/booking/services/51/slots", std::string(lukas)).json();
-  for (const auto& slot : slots.at("slots").as_array()) EXPECT_NE(slot.at("key"), json::value("51-20270120-1400-1"));
-  const Response taken = server.post("v2/student/booking/services/51/book", R"({"key": "51-20270120-1400-1"})",
+  for (const auto& slot : slots.at("slots").as_array()) EXPECT_NE(slot.at("key"), booked);
+  const Response taken = server.post("v2/student/booking/services/51/book", R"({"key": ")" + bookedKey + R"("})",
                                      std::string(lukas));
   EXPECT_FALSE(taken.json().at("booked").as_bool());
   // A slot the school holds back is refused with its reason and stays on the list.
-  const Response held = server.post("v2/student/booking/services/51/book", R"({"key": "51-20261217-1100-2"})",
-                                    std::string(lukas));
-  EXPECT_FALSE(held.json().at("booked").as_bool());
-  EXPECT_EQ(held.json().at("message").as_string(),
+  const Response refused = server.post("v2/student/booking/services/51/book", R"({"key": ")" + heldKey + R"("})",
+                                       std::string(lukas));
+  EXPECT_FALSE(refused.json().at("booked").as_bool());
+  EXPECT_EQ(refused.json().at("message").as_string(),
             "Diesen Termin hat die Fahrschule gerade für eine Prüfungsfahrt vergeben.");
   bool stillFree = false;
   const json::value offered = server.get("v2/student/booking/services/51/slots", std::string(lukas)).json();
-  for (const auto& slot : offered.at("slots").as_array())
-    stillFree = stillFree || slot.at("key") == json::value("51-20261217-1100-2");
+  for (const auto& slot : offered.at("slots").as_array()) stillFree = stillFree || slot.at("key") == held;
   EXPECT_TRUE(stillFree);
   const json::value logbook = server.get("v2/student/logbook", std::string(lukas)).json();
   EXPECT_TRUE(logbook.at("cars").as_array().empty());

@@ -579,7 +579,7 @@ Gtk::Widget* BookingSlotList::_build() {
   if (!entry->available)
     return _inputs.refusedView ? _inputs.refusedView(entry->message) : centredNotice(Gtk::manage(new Gtk::Box()));
 
-  _shownDays = groupSlotsByDay(entry->slots);
+  _shownDays = groupSlotsByDay(entry->slots, records::now());
   auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));

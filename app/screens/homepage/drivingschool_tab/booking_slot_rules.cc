@@ -27,11 +27,11 @@ DayKey viennaDay(const records::Instant& instant) {
   return {vienna.get_year(), vienna.get_month(), vienna.get_day_of_month()};
 }
 
-std::vector<SlotDay> groupSlotsByDay(const records::List<models::V2BookingSlot>& slots) {
+std::vector<SlotDay> groupSlotsByDay(const records::List<models::V2BookingSlot>& slots, const records::Instant& now) {
   std::unordered_set<std::int64_t> starts;
   std::vector<SlotDay> days;
   for (const auto& slot : slots) {
-    if (!slot || !starts.insert(slot->start.micros).second) continue;
+    if (!slot || slot->start.micros < now.micros || !starts.insert(slot->start.micros).second) continue;
     const DayKey day = viennaDay(slot->start);
     auto it = std::find_if(days.begin(), days.end(), [&](const SlotDay& d) { return d.day == day; });
     if (it == days.end()) it = days.insert(days.end(), SlotDay{day, {}});

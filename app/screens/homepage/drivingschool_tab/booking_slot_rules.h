@@ -27,9 +27,10 @@ struct SlotDay {
   DayKey day;
   std::vector<SlotPtr> slots;  // by start, earliest first
 };
-// The slots under the Vienna day of their start, days in order. A slot whose start equals that
-// of one seen before (in the server's order) is left out: the first one wins.
-std::vector<SlotDay> groupSlotsByDay(const records::List<models::V2BookingSlot>& slots);
+// The slots under the Vienna day of their start, days in order. A slot whose start has passed at
+// `now` is left out (it can no longer be driven), and so is one whose start equals that of one
+// seen before (in the server's order): the first one wins.
+std::vector<SlotDay> groupSlotsByDay(const records::List<models::V2BookingSlot>& slots, const records::Instant& now);
 
 // Rankings below this count as preferred.
 inline constexpr double kPreferredRankingLimit = 10200;

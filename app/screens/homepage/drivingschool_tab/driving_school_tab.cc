@@ -76,6 +76,8 @@ Gtk::Widget* pageFor(TabPage page, provider::ApiProvider& provider) {
   return empty;
 }
 
+std::string pageName(TabPage page) { return "page-" + std::to_string(static_cast<int>(page)); }
+
 }  // namespace
 
 Gtk::Widget* makeDrivingSchoolContactButton(provider::ApiProvider& provider, toolkit::Color color) {
@@ -146,20 +148,26 @@ void DrivingSchoolTab::_startLoads() {
   if (!_provider.student || _shopLoadedFor == _provider.student->id) return;
   _shopLoadedFor = _provider.student->id;
   async::spawn([](DrivingSchoolTab* self, provider::ApiProvider& p, async::LivenessGuard alive) -> async::Task<void> {
+    bool failed = false;
     try {
       co_await p.getV2StudentShop();
     } catch (const std::exception& error) {
-      // The payments and to-do tests then see no shop.
+      // The payments and to-do tests then see no shop; the payments sub-tab says so.
       ui::Logger().debug(std::string("shop not loaded: ") + error.what());
+      failed = true;
     }
-    if (alive && !std::exchange(self->_shopSettled, true)) self->_update();
+    if (alive && !std::exchange(self->_shopSettled, true)) {
+      self->_shopFailed = failed;
+      self->_update();
+    }
     if (p.isFeatureEnabled(provider::features::drivingLessonBooking)) co_await p.preloadBooking();
   }(this, _provider, _liveness.guard()));
 }
 
 void DrivingSchoolTab::_update() {
   _startLoads();
-  if (!_tabsMade && _provider.education && _shopSettled) _buildTabs();
+  if (!_tabsMade && _provider.education) _buildTabs();
+  if (_tabsMade && _shopSettled && !_shopTabsAdded) _addShopTabs();
   _fillAppBar();
   _fillTabRow();
   _showBody();
@@ -167,13 +175,59 @@ void DrivingSchoolTab::_update() {
 
 void DrivingSchoolTab::_buildTabs() {
   _tabsMade = true;
-  _tabs = visibleTabs(_provider);
-  for (std::size_t i = 0; i < _tabs.size(); ++i) {
-    Gtk::Widget* page = pageFor(_tabs[i].page, _provider);
-    _pages.add(*page, std::to_string(i));
+  // A slow shop holds back none of the sub-tabs that do not read it.
+  _tabs = tabsBeforeShop(_provider);
+  _tabPages.clear();
+  for (const auto& tab : _tabs) {
+    auto* holder = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    _pages.add(*holder, pageName(tab.page));
+    _tabPages.push_back(holder);
+  }
+  if (!_tabs.empty()) {
+    _ensurePage(_selected);
+    _pages.set_visible_child(*_tabPages[_selected]);
   }
   _addVotingCard();
   _applyTarget();
+}
+
+void DrivingSchoolTab::_addShopTabs() {
+  _shopTabsAdded = true;
+  std::vector<TabInfo> next = tabsWithShop(_tabs, _provider, _shopFailed);
+  if (next.size() == _tabs.size()) return;
+  const std::optional<TabPage> selected = _selected < _tabs.size() ? std::optional<TabPage>(_tabs[_selected].page)
+                                                                   : std::nullopt;
+  std::vector<Gtk::Widget*> pages;
+  for (std::size_t i = 0; i < next.size(); ++i) {
+    Gtk::Widget* holder = nullptr;
+    for (std::size_t j = 0; j < _tabs.size() && !holder; ++j)
+      if (_tabs[j].page == next[i].page) holder = _tabPages[j];
+    if (!holder) {
+      holder = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+      _pages.add(*holder, pageName(next[i].page));
+    }
+    // The stack slides in the row's order.
+    gtk_container_child_set(GTK_CONTAINER(_pages.gobj()), holder->gobj(), "position", static_cast<int>(i), nullptr);
+    pages.push_back(holder);
+    if (selected && next[i].page == *selected) _selected = i;
+  }
+  _tabs = std::move(next);
+  _tabPages = std::move(pages);
+  if (!selected) {
+    _selected = 0;
+    _ensurePage(0);
+    _pages.set_visible_child(*_tabPages[0]);
+  }
+  _addVotingCard();
+  _applyTarget();
+}
+
+void DrivingSchoolTab::_ensurePage(std::size_t index) {
+  if (index >= _tabPages.size()) return;
+  auto* holder = dynamic_cast<Gtk::Box*>(_tabPages[index]);
+  if (!holder || !holder->get_children().empty()) return;
+  holder->pack_start(*pageFor(_tabs[index].page, _provider), true, true);
+  holder->show_all();
 }
 
 void DrivingSchoolTab::_addVotingCard() {
@@ -191,14 +245,13 @@ bool DrivingSchoolTab::_appointmentsCondition() const {
          !_provider.isEmployee();
 }
 
-void DrivingSchoolTab::_fillAppBar() {
-  for (auto* child : _appBarSlot.get_children()) _appBarSlot.remove(*child), delete child;
-  const auto theme = home::themeAround(*this);
-  tavik::SimpleAppBarOptions bar;
-  bar.automaticallyImplyLeading = false;
+// The title: the school's name, beside the white label's logo where it has one. A logo is a
+// mark, not a name, and a stand-in or a picture still loading says nothing.
+Gtk::Widget* DrivingSchoolTab::_title() {
   const auto& student = _provider.student;
   const models::V2DrivingSchool* school = student && student->drivingSchool ? student->drivingSchool.get() : nullptr;
-  std::string title = school ? displayName(*school) : std::string();
+  const std::string name = school ? displayName(*school) : std::string();
+  auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
   if (school && school->whiteLabel && _whitelabel.state()) {
     const auto& label = *school->whiteLabel;
     if (label.logo && !label.logo->url.empty()) {
@@ -208,25 +261,51 @@ void DrivingSchoolTab::_fillAppBar() {
         options.width = std::max(16, static_cast<int>(16.0 * label.logo->width / label.logo->height));
       options.fit = ui::ImageFit::fitHeight;
       auto* logo = Gtk::manage(new ui::SimpleNetworkImage(label.logo->url, options));
-      logo->set_halign(Gtk::ALIGN_START);
-      toolkit::setAccessibleName(*logo, title);
-      bar.title = logo;
-    } else if (label.nameInApp.find_first_not_of(" \t\n\r") != std::string::npos) {
-      title = label.nameInApp;
+      logo->set_valign(Gtk::ALIGN_CENTER);
+      row->pack_start(*logo, false, false);
     }
   }
-  if (!bar.title) {
-    auto* text = Gtk::manage(new Gtk::Label(title));
-    text->set_ellipsize(Pango::ELLIPSIZE_END);
-    bar.title = text;
-  }
-  if (_provider.education && _appointmentsCondition())
-    bar.actions.push_back(iconButton(
+  auto* text = Gtk::manage(new Gtk::Label(name));
+  text->set_ellipsize(Pango::ELLIPSIZE_END);
+  row->pack_start(*text, false, false);
+  row->set_halign(Gtk::ALIGN_START);
+  return row;
+}
+
+void DrivingSchoolTab::_fillAppBar() {
+  const auto theme = home::themeAround(*this);
+  const auto& student = _provider.student;
+  const models::V2DrivingSchool* school = student && student->drivingSchool ? student->drivingSchool.get() : nullptr;
+  std::string titleKey = school ? displayName(*school) : std::string();
+  if (school && school->whiteLabel && _whitelabel.state() && school->whiteLabel->logo)
+    titleKey += '\n' + school->whiteLabel->logo->url;
+  const std::string barKey = theme.appBarIcon.toCss();
+  if (barKey != _barShown || !_titleSlot) {
+    for (auto* child : _appBarSlot.get_children()) _appBarSlot.remove(*child), delete child;
+    _barShown = barKey;
+    _titleShown.clear();
+    tavik::SimpleAppBarOptions bar;
+    bar.automaticallyImplyLeading = false;
+    _titleSlot = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+    bar.title = _titleSlot;
+    _exportButton = iconButton(
         "add_to_home_screen", intl::intl("Kalender exportieren"), [this] { showCalendarExportDialog(*this, _provider); },
-        theme.appBarIcon));
-  bar.actions.push_back(makeDrivingSchoolContactButton(_provider, theme.appBarIcon));
-  _appBarSlot.pack_start(*Gtk::manage(new tavik::SimpleAppBar(bar)), false, false);
-  _appBarSlot.show_all();
+        theme.appBarIcon);
+    _exportButton->set_no_show_all(true);
+    bar.actions.push_back(_exportButton);
+    bar.actions.push_back(makeDrivingSchoolContactButton(_provider, theme.appBarIcon));
+    _appBarSlot.pack_start(*Gtk::manage(new tavik::SimpleAppBar(bar)), false, false);
+    _appBarSlot.show_all();
+  }
+  if (titleKey != _titleShown) {
+    _titleShown = titleKey;
+    for (auto* child : _titleSlot->get_children()) _titleSlot->remove(*child), delete child;
+    auto* title = _title();
+    _titleSlot->pack_start(*title, true, true);
+    _titleSlot->show_all();
+    toolkit::setAccessibleName(*_titleSlot, school ? displayName(*school) : std::string());
+  }
+  _exportButton->set_visible(_provider.education && _appointmentsCondition());
 }
 
 void DrivingSchoolTab::_fillTabRow() {
@@ -239,14 +318,16 @@ void DrivingSchoolTab::_fillTabRow() {
   // make it slide and fade in each time.
   std::string shown;
   if (wanted) {
-    shown = theme.primaryColor.toCss() + ' ' + theme.scheme.onSurfaceVariant.toCss() + ' ' + std::to_string(_selected) +
-            (chatCount > 0 ? " badge" : "");
+    shown = theme.primaryColor.toCss() + ' ' + theme.scheme.onSurfaceVariant.toCss() + (chatCount > 0 ? " badge" : "");
     for (const auto& tab : _tabs) {
       const TabLabel label = tab.label();
       shown += '\n' + intl::intl(intl::IntlText(std::string_view(label.text))) + ' ' + label.icon;
     }
   }
-  if (shown == _tabRowShown && !_tabRowSlot.get_children().empty() == wanted) return;
+  if (shown == _tabRowShown && !_tabRowSlot.get_children().empty() == wanted) {
+    _markSelected();
+    return;
+  }
   _tabRowShown = shown;
   for (auto* child : _tabRowSlot.get_children()) _tabRowSlot.remove(*child), delete child;
   _tabButtons.clear();
@@ -259,14 +340,15 @@ void DrivingSchoolTab::_fillTabRow() {
   for (std::size_t i = 0; i < _tabs.size(); ++i) {
     const TabLabel label = _tabs[i].label();
     const std::string text = intl::intl(intl::IntlText(std::string_view(label.text)));
-    const bool selected = i == _selected;
-    const auto color = selected ? theme.primaryColor : theme.scheme.onSurfaceVariant;
-    auto* button = Gtk::manage(new Gtk::Button());
-    button->set_relief(Gtk::RELIEF_NONE);
-    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
-    content->pack_start(*tavik::iconImage(label.icon, 20, color), false, false);
-    auto* name = Gtk::manage(new Gtk::Label(text));
-    name->override_color(Gdk::RGBA(color.toCss()));
+    TabButton tab;
+    tab.button = Gtk::manage(new Gtk::Button());
+    tab.button->set_relief(Gtk::RELIEF_NONE);
+    tab.content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+    tab.icon = tavik::iconImage(label.icon, 20, theme.scheme.onSurfaceVariant);
+    tab.content->pack_start(*tab.icon, false, false);
+    tab.name = Gtk::manage(new Gtk::Label(text));
+    tab.name->override_color(Gdk::RGBA(theme.scheme.onSurfaceVariant.toCss()));
+    auto* name = tab.name;
     if (_tabs[i].key == std::string(kMessagesTabKey) && chatCount > 0) {
       auto* badge = Gtk::manage(new ui::StreamableBadge(_provider, true, name, {"chat"}));
       // Room for the whole count beside the text: as wide as the circle and its shadow, so
@@ -287,20 +369,43 @@ void DrivingSchoolTab::_fillTabRow() {
       reserve();
       circle->signal_style_updated().connect(reserve);
       circle->property_label().signal_changed().connect(reserve);
-      content->pack_start(*badge, false, false);
+      tab.content->pack_start(*badge, false, false);
     } else {
-      content->pack_start(*name, false, false);
+      tab.content->pack_start(*name, false, false);
     }
-    button->add(*content);
-    if (selected) button->get_style_context()->add_class("selected");
-    toolkit::setAccessible(*button, text, ATK_ROLE_PAGE_TAB);
-    button->signal_clicked().connect([this, i] { selectTab(i); });
-    _tabButtons.push_back(button);
-    row->pack_start(*button, false, false);
+    tab.button->add(*tab.content);
+    toolkit::setAccessible(*tab.button, text, ATK_ROLE_PAGE_TAB);
+    tab.button->signal_clicked().connect([this, i] { selectTab(i); });
+    _tabButtons.push_back(tab);
+    row->pack_start(*tab.button, false, false);
   }
+  _markSelected();
   scroller->add(*row);
   _tabRowSlot.pack_start(*scroller, false, false);
   _tabRowSlot.show_all();
+}
+
+// The selection only recolours the row: its buttons stay, and so does the keyboard focus.
+void DrivingSchoolTab::_markSelected() {
+  const auto theme = home::themeAround(*this);
+  for (std::size_t i = 0; i < _tabButtons.size() && i < _tabs.size(); ++i) {
+    auto& tab = _tabButtons[i];
+    const bool selected = i == _selected;
+    if (selected == tab.button->get_style_context()->has_class("selected")) continue;
+    const auto color = selected ? theme.primaryColor : theme.scheme.onSurfaceVariant;
+    if (selected) tab.button->get_style_context()->add_class("selected");
+    else tab.button->get_style_context()->remove_class("selected");
+    tab.name->override_color(Gdk::RGBA(color.toCss()));
+    auto* icon = tavik::iconImage(_tabs[i].label().icon, 20, color);
+    if (tab.icon) {
+      tab.content->remove(*tab.icon);
+      delete tab.icon;
+    }
+    tab.icon = icon;
+    tab.content->pack_start(*icon, false, false);
+    tab.content->reorder_child(*icon, 0);
+    icon->show();
+  }
 }
 
 Gtk::Widget* DrivingSchoolTab::_statusView() {
@@ -369,7 +474,8 @@ void DrivingSchoolTab::_showBody() {
     wanted = Gtk::manage(new tavik::ErrorScreen("student is null"));
   } else if (!_provider.education) {
     wanted = _statusView();
-  } else if (!_tabsMade) {
+  } else if (_tabs.empty() && !_shopTabsAdded) {
+    // Every sub-tab this student could have waits for the shop.
     auto* spinner = Gtk::manage(new Gtk::Spinner());
     spinner->start();
     spinner->set_halign(Gtk::ALIGN_CENTER);
@@ -391,9 +497,10 @@ void DrivingSchoolTab::_showBody() {
 void DrivingSchoolTab::selectTab(std::size_t index) {
   if (index >= _tabs.size()) return;
   _selected = index;
-  _pages.set_visible_child(std::to_string(index));
+  _ensurePage(index);
+  _pages.set_visible_child(*_tabPages[index]);
   _fillAppBar();
-  _fillTabRow();
+  _markSelected();
   _showBody();
 }
 

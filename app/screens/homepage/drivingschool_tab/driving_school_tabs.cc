@@ -1,5 +1,6 @@
 #include "screens/homepage/drivingschool_tab/driving_school_tabs.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "provider/api/api_provider.h"
@@ -63,6 +64,30 @@ std::vector<TabInfo> visibleTabs(const provider::ApiProvider& provider) {
   for (auto& tab : buildTabs(provider))
     if (tab.isVisible(school)) out.push_back(std::move(tab));
   return out;
+}
+
+std::vector<TabInfo> tabsBeforeShop(const provider::ApiProvider& provider) {
+  std::vector<TabInfo> out;
+  for (auto& tab : visibleTabs(provider)) {
+    if (tab.page == TabPage::studentPayments) continue;
+    if (tab.page == TabPage::studentTodo && !(provider.education && !provider.education->toDos.empty())) continue;
+    out.push_back(std::move(tab));
+  }
+  return out;
+}
+
+std::vector<TabInfo> tabsWithShop(std::vector<TabInfo> shown, const provider::ApiProvider& provider, bool shopFailed) {
+  const bool unknownShop = shopFailed && !provider.shop && provider.isFeatureEnabled(provider::features::students);
+  for (auto& tab : buildTabs(provider)) {
+    if (tab.page != TabPage::studentPayments && tab.page != TabPage::studentTodo) continue;
+    const bool wanted = tab.isVisible(nullptr) || (tab.page == TabPage::studentPayments && unknownShop);
+    if (!wanted) continue;
+    if (std::any_of(shown.begin(), shown.end(), [&](const TabInfo& t) { return t.page == tab.page; })) continue;
+    // The pages are listed in the candidates' order.
+    auto at = std::find_if(shown.begin(), shown.end(), [&](const TabInfo& t) { return t.page > tab.page; });
+    shown.insert(at, std::move(tab));
+  }
+  return shown;
 }
 
 void DrivingSchoolTargetTab::set(std::optional<std::string> key) {

@@ -52,6 +52,15 @@ inline constexpr const char* kMessagesTabKey = "messages";
 std::vector<TabInfo> buildTabs(const provider::ApiProvider& provider);
 // The candidates whose test holds for the student's school.
 std::vector<TabInfo> visibleTabs(const provider::ApiProvider& provider);
+// The sub-tabs shown before the first shop request has ended: the visible ones without those the
+// shop decides (payments, and to-do by the open balance alone), so that a slow shop holds back
+// none of the others.
+std::vector<TabInfo> tabsBeforeShop(const provider::ApiProvider& provider);
+// `shown` with the sub-tabs the shop now makes visible added in their places of the fixed order;
+// none is removed, and those shown keep their order. When the shop could not be read and none is
+// cached, the payments sub-tab still comes for a student, to say so where the payments would be.
+std::vector<TabInfo> tabsWithShop(std::vector<TabInfo> shown, const provider::ApiProvider& provider,
+                                  bool shopFailed = false);
 
 // An open balance is present and not negative (exactly 0 counts).
 bool hasOpenBalance(const models::V2StudentEducation& education);

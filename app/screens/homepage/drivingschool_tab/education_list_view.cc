@@ -166,6 +166,10 @@ void ProviderPage::start(std::function<Gtk::Widget*()> build) {
   show_all();
 }
 
+void ProviderPage::rebuild() {
+  if (_view) _view->markNeedsRebuild();
+}
+
 Gtk::Widget* makeFilledCard(std::optional<std::string> headline, std::vector<Gtk::Widget*> children,
                             ui::SimpleCardOptions options) {
   auto* card = Gtk::manage(new ui::SimpleCard(std::move(headline), children, options));

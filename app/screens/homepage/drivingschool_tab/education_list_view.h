@@ -107,6 +107,8 @@ class ProviderPage : public Gtk::Box {
   ProviderPage(provider::ApiProvider& provider, bool scaffold);
   // Called once by the subclass's constructor, when what `build` reads is set.
   void start(std::function<Gtk::Widget*()> build);
+  // Builds again on the next frame, for a change the provider does not announce (a failed read).
+  void rebuild();
 
   provider::ApiProvider& _provider;
 

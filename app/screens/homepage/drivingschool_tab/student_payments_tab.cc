@@ -276,6 +276,34 @@ StudentPaymentsTab::StudentPaymentsTab(provider::ApiProvider& provider) : Provid
 
 Gtk::Widget* StudentPaymentsTab::_build() {
   const auto shop = _provider.shop;
+  if (!shop && !_refreshing) {
+    // The tab comes without a shop only when its read failed: that is said here, with the way
+    // to ask again, instead of the tab leaving without a word.
+    const auto theme = home::themeAround(*this);
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
+    column->set_valign(Gtk::ALIGN_CENTER);
+    column->set_halign(Gtk::ALIGN_CENTER);
+    column->set_margin_start(24);
+    column->set_margin_end(24);
+    column->pack_start(*tavik::iconImage("cloud_off", 64, theme.scheme.onSurfaceVariant), false, false);
+    auto* title = Gtk::manage(new Gtk::Label(intl::intl("Daten konnten nicht geladen werden")));
+    title->set_line_wrap(true);
+    title->set_justify(Gtk::JUSTIFY_CENTER);
+    title->get_style_context()->add_class("title");
+    column->pack_start(*title, false, false);
+    const std::string retry = intl::intl("Erneut versuchen");
+    auto* button = Gtk::manage(new Gtk::Button());
+    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    content->pack_start(*tavik::iconImage("refresh", 18), false, false);
+    content->pack_start(*Gtk::manage(new Gtk::Label(retry)), false, false);
+    button->add(*content);
+    button->get_style_context()->add_class("suggested-action");
+    button->set_halign(Gtk::ALIGN_CENTER);
+    toolkit::setAccessible(*button, retry, ATK_ROLE_PUSH_BUTTON);
+    button->signal_clicked().connect([this] { _refresh(); });
+    column->pack_start(*button, false, false);
+    return column;
+  }
   if (!shop) {
     auto* spinner = Gtk::manage(new Gtk::Spinner());
     spinner->start();
@@ -306,6 +334,7 @@ Gtk::Widget* StudentPaymentsTab::_build() {
 void StudentPaymentsTab::_refresh() {
   if (_refreshing) return;
   _refreshing = true;
+  if (!_provider.shop) rebuild();  // the spinner in place of the failure
   async::spawn([](StudentPaymentsTab* self, async::LivenessGuard alive) -> async::Task<void> {
     std::exception_ptr failure;
     try {
@@ -314,7 +343,9 @@ void StudentPaymentsTab::_refresh() {
       failure = std::current_exception();
     }
     if (failure) network::DialogExtension::handle(failure);
-    if (alive) self->_refreshing = false;
+    if (!alive) co_return;
+    self->_refreshing = false;
+    if (!self->_provider.shop) self->rebuild();
   }(this, _liveness.guard()));
 }
 

@@ -141,6 +141,46 @@ ChatScreen::ChatScreen(provider::ApiProvider& provider, std::shared_ptr<models::
   });
   _scroller.signal_size_allocate().connect([this](Gtk::Allocation&) { _inLayout = true; }, false);
   _rows.signal_size_allocate().connect([this](Gtk::Allocation&) { _applyScroll(); }, true);
+  // An allocation of the scroller that leaves the rows as they were does not reach them: the
+  // layout ends here then, or the view would stop growing its rows.
+  _scroller.signal_size_allocate().connect(
+      [this](Gtk::Allocation&) {
+        if (!std::exchange(_inLayout, false)) return;
+        auto adj = _scroller.get_vadjustment();
+        _fromBottom = adj->get_upper() - adj->get_page_size() - adj->get_value();
+        _growIfNeeded();
+      },
+      true);
+  // Home and End reach the oldest and the newest message, not only the ends of the rows built;
+  // the scroller's own keys (pages, steps) move the view, which grows the rows as it goes.
+  _scroller.set_can_focus(true);
+  toolkit::setAccessible(_scroller, intl::intl("Nachrichten"), ATK_ROLE_SCROLL_PANE);
+  _scroller.signal_draw().connect(
+      [this](const Cairo::RefPtr<Cairo::Context>& cr) {
+        if (!gtk_widget_has_visible_focus(GTK_WIDGET(_scroller.gobj()))) return false;
+        toolkit::setSourceColor(cr, _colors.accentOnScaffold);
+        cr->set_line_width(2);
+        cr->rectangle(1, 1, _scroller.get_allocated_width() - 2, _scroller.get_allocated_height() - 2);
+        cr->stroke();
+        return false;
+      },
+      true);
+  _scroller.signal_key_press_event().connect(
+      [this](GdkEventKey* event) {
+        if (!_timeline || _timeline->size() == 0) return false;
+        const auto mods = event->state & gtk_accelerator_get_default_mod_mask();
+        if (mods != 0 && mods != GDK_CONTROL_MASK) return false;
+        if (event->keyval == GDK_KEY_Home || event->keyval == GDK_KEY_KP_Home) {
+          _jump(static_cast<int>(_timeline->size()) - 1, 0.0, false);
+          return true;
+        }
+        if (event->keyval == GDK_KEY_End || event->keyval == GDK_KEY_KP_End) {
+          _jump(0, 0.0, false);
+          return true;
+        }
+        return false;
+      },
+      false);
   _scroller.signal_edge_overshot().connect([this](Gtk::PositionType position) {
     if (position == Gtk::POS_TOP && _timeline && _hi >= static_cast<int>(_timeline->size()) - 1)
       async::spawn(_reloadChats());
@@ -312,6 +352,12 @@ void ChatScreen::_rebuild() {
   _lastFirstUnread = unread;
   if (n == 0) {
     _lo = 0, _hi = -1;
+  } else if (_hi < 0 && unread >= 0) {
+    // The first rows are those the view will stand at: around the first unread message that
+    // the cached messages show, so that the jump after the load finds them built.
+    _lo = std::max(0, unread - kRowsAround);
+    _hi = std::min(n - 1, unread + kRowsAround);
+    _pendingJump = Jump{unread, kUnreadAlignment, false};
   } else if (_hi < 0) {
     _lo = 0, _hi = std::min(n - 1, 2 * kRowsAround);
   } else {
@@ -426,8 +472,11 @@ void ChatScreen::_applyScroll() {
     if (_timeline && _pendingJump->position < static_cast<int>(_timeline->size()))
       row = rowOf(_timeline->messages().ptr(static_cast<std::size_t>(_pendingJump->position))->id);
     if (!row || row->get_allocated_height() <= 1) return;
-    const double bottom = _rowTop(*row) + row->get_allocated_height();
+    const double top = _rowTop(*row), bottom = top + row->get_allocated_height();
     value = bottom - (1.0 - _pendingJump->alignment) * page;
+    // A tall row (the unread divider and a date above its bubble) would start above the view:
+    // its top stays in view, so the divider shows.
+    value = std::min(value, top);
     if (_pendingJump->firstUnread) _jumped = true;
     _pendingJump.reset();
     _anchor.reset();

@@ -40,13 +40,34 @@ TEST(BookingSlots, slotsFallOnTheirViennaDayInStartOrderAndARepeatedStartIsShown
       slot("again", "2026-07-02T06:00:00Z"),   // the same start as "b": the first one wins
       slot("winter", "2026-12-31T23:30:00Z"),  // 00:30 on New Year's Day in Vienna
   };
-  const auto days = groupSlotsByDay(slots);
+  const auto days = groupSlotsByDay(slots, records::parseIso8601("2026-06-30T12:00:00Z"));
   ASSERT_EQ(days.size(), 3u);
   EXPECT_EQ(days[0].day, (DayKey{2026, 7, 1}));
   EXPECT_EQ(keys(days[0].slots), (std::vector<std::string>{"a"}));
   EXPECT_EQ(days[1].day, (DayKey{2026, 7, 2}));
   EXPECT_EQ(keys(days[1].slots), (std::vector<std::string>{"late", "b"}));
   EXPECT_EQ(days[2].day, (DayKey{2027, 1, 1}));
+}
+
+// At 14:00 in Vienna the morning's slots and the one that began an hour ago are not offered; the
+// one starting at this moment and the rest of the day are.
+TEST(BookingSlots, aSlotWhoseStartHasPassedIsNotOffered) {
+  records::List<models::V2BookingSlot> slots{
+      slot("morning", "2026-12-17T06:00:00Z"),   // 07:00 in Vienna
+      slot("hourAgo", "2026-12-17T12:00:00Z"),   // 13:00
+      slot("now", "2026-12-17T13:00:00Z"),       // 14:00, the moment of reading
+      slot("soon", "2026-12-17T13:01:00Z"),      // 14:01
+      slot("tomorrow", "2026-12-18T06:00:00Z"),  // 07:00 the next day
+  };
+  const records::Instant now = records::parseIso8601("2026-12-17T13:00:00Z");
+  const auto days = groupSlotsByDay(slots, now);
+  ASSERT_EQ(days.size(), 2u);
+  EXPECT_EQ(days[0].day, (DayKey{2026, 12, 17}));
+  EXPECT_EQ(keys(days[0].slots), (std::vector<std::string>{"now", "soon"}));
+  EXPECT_EQ(keys(days[1].slots), (std::vector<std::string>{"tomorrow"}));
+  // A local reading of the same moment (the program's clock) draws the same line.
+  const auto local = groupSlotsByDay(slots, records::Instant::local(now.micros + 1));
+  EXPECT_EQ(keys(local[0].slots), (std::vector<std::string>{"soon"}));
 }
 
 TEST(BookingSlots, aDayShowsItsBestRankedSlotsAsCardsAndTheRestBehindAButton) {

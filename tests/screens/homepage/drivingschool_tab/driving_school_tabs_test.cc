@@ -82,6 +82,46 @@ TEST(DrivingSchoolTabs, subTabsFollowFeaturesAndTheStudentsData) {
   }
 }
 
+// Before the first shop request has ended the tab shows what does not read the shop; when it
+// ends, the payments and to-do sub-tabs it makes visible join in their places, none leaves.
+TEST(DrivingSchoolTabs, theShopsSubTabsJoinTheOthersWhenTheShopComes) {
+  auto names = [](const std::vector<TabInfo>& tabs) {
+    std::string out;
+    for (const auto& tab : tabs) out += (out.empty() ? "" : " ") + tab.label().text;
+    return out;
+  };
+  const char* education = R"({"open_balance": 3, "education_card_entries": [{}], "curricula": [{"id": 1}]})";
+  const struct {
+    const char* why;
+    const char* education;
+    const char* shop;  // the shop that came (none: none came)
+    bool failed;
+    const char *before, *after;
+  } cases[] = {
+      // clang-format off
+      {"a shop with a balance: payments join, the balance's to-dos do not", education, R"({"balance": 10})", false,
+       "Termine Praxis Theorie", "Termine Zahlungen Praxis Theorie"},
+      {"no shop: the open balance's to-dos join", education, nullptr, false,
+       "Termine Praxis Theorie", "Termine Aufgaben Praxis Theorie"},
+      {"a failed read: the payments tab says so in its place", education, nullptr, true,
+       "Termine Praxis Theorie", "Termine Aufgaben Zahlungen Praxis Theorie"},
+      {"to-dos of the education do not wait for the shop", R"({"todos": [{"text": "Foto"}]})", R"({"balance": 1})", false,
+       "Termine Aufgaben", "Termine Aufgaben Zahlungen"},
+      {"a shop without anything to show adds nothing", "{}", R"({"top_up_enabled": false})", false,
+       "Termine", "Termine"},
+      // clang-format on
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    provider::ApiProvider provider;
+    fill(provider, {{S}, c.education, nullptr, false});
+    const auto before = tabsBeforeShop(provider);
+    EXPECT_EQ(names(before), c.before);
+    if (c.shop) provider.shop = models::V2StudentShop::fromJson(records::parseJson(c.shop).as_object());
+    EXPECT_EQ(names(tabsWithShop(before, provider, c.failed)), c.after);
+  }
+}
+
 TEST(DrivingSchoolTabs, candidatesKeepTheirOrderKeysAndLabels) {
   provider::ApiProvider provider;
   const auto tabs = buildTabs(provider);

@@ -8,6 +8,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/clipboard.h>
 #include <gtkmm/label.h>
+#include <gtkmm/viewport.h>
 
 #include <cstdlib>
 
@@ -160,8 +161,12 @@ TEST_F(ChatWindow, theChatOpensAtTheOldestUnreadMessageAndLeadsToPicturesLessons
   const std::string unread = messages.ptr(static_cast<std::size_t>(c.timeline().firstUnread()))->id;
   EXPECT_EQ(unread, "m-018");
   EXPECT_TRUE(shows("Neue Nachrichten"));
+  // Its lower edge stands at 15 % of the view's height, or lower where the row (the divider
+  // and the date above its bubble) is taller: the divider stays in view.
   const double page = c.scroller().get_vadjustment()->get_page_size();
-  EXPECT_NEAR(lowerEdgeInView(unread), 0.15 * page, 2.0);
+  const double height = c.rowOf(unread)->get_allocated_height();
+  EXPECT_NEAR(lowerEdgeInView(unread), std::max(0.15 * page, height), 2.0);
+  EXPECT_GE(lowerEdgeInView(unread) - height, -1.0) << "the divider is above the view";
   EXPECT_LT(c.builtRange().second - c.builtRange().first + 1, 2 * ChatScreen::kRowsAround + 2);
   h->screenshot("opened-at-unread");
 
@@ -268,6 +273,132 @@ TEST_F(ChatWindow, everyKindOfBubbleInLightAndDark) {
       h->screenshot(std::string(place.shot) + suffix);
     }
   }
+}
+
+// "Bestätigen" under a booking message: the lesson is confirmed and the chat stays where the
+// student was, with the message in view (the jump to the first unread one is made once).
+TEST_F(ChatWindow, aConfirmedLessonKeepsItsMessageInView) {
+  openMessages(1024, 600);
+  if (HasFatalFailure()) return;
+  ChatScreen& c = *chat();
+  showMessage("m-014");
+  settle();
+  Gtk::Widget* confirm = named(intl::intl("Bestätigen"), c.rowOf("m-014"));
+  ASSERT_TRUE(confirm);
+  const double before = lowerEdgeInView("m-014");
+  const double page = c.scroller().get_vadjustment()->get_page_size();
+  clickWidget(*confirm);
+  ASSERT_TRUE(shows(intl::intl("Termin bestätigen?")));
+  for (auto* widget : toolkit::descendants(h->window()))
+    if (auto* button = dynamic_cast<Gtk::Button*>(widget); button && button->get_mapped() &&
+                                                           toolkit::accessibleName(*button) == intl::intl("Bestätigen") &&
+                                                           !button->is_ancestor(c)) {
+      clickWidget(*button);
+      break;
+    }
+  ASSERT_TRUE(h->waitUntil(
+      [&] { return chat() && chat()->rowOf("m-014") && !named(intl::intl("Bestätigen"), chat()->rowOf("m-014")); }, 10000));
+  settle();
+  h->waitForFrame(20);
+  ASSERT_EQ(chat(), &c) << "the chat was made again";
+  ASSERT_TRUE(c.rowOf("m-014"));
+  const double after = lowerEdgeInView("m-014");
+  EXPECT_GT(after, 0);
+  EXPECT_LE(after, page);
+  EXPECT_NEAR(after, before, 80) << "the chat left the confirmed message";
+  h->screenshot("confirmed-in-place");
+}
+
+// A thousand messages: the oldest is reached by the scroller's adjustment and by Home, the wheel
+// goes past the rows first built, End returns to the newest; each way builds the rows it
+// passes, never the whole history.
+TEST(ChatLongHistory, everyMessageIsReachedByScrollingAndHomeAndEnd) {
+  ui_test::openDisplayWithBrand();
+  intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
+  env::loadEnvironmentFromText("BASE_URL=http://127.0.0.1:9/\n");  // the history load fails at once
+  provider::ApiProvider provider;
+  provider.student = std::make_shared<models::V2Student>();
+  provider.student->messageSenderID = "ms-anna";
+  auto chat = std::make_shared<models::V2Chat>();
+  chat->receiver = std::make_shared<models::V2ChatMessageSender>();
+  chat->receiver->id = "ms-school";
+  chat->participants.push_back(chat->receiver);
+  constexpr int kMessages = 1000;
+  const std::int64_t newest = records::now().micros;
+  for (int i = 0; i < kMessages; ++i) {
+    auto m = std::make_shared<models::V2ChatMessage>();
+    m->id = "m" + std::to_string(i);
+    m->senderID = i % 3 == 0 ? "ms-anna" : "ms-school";
+    m->type = schemas::MessageType::message;
+    m->message = i % 5 == 0 ? "Eine längere Nachricht\nüber zwei Zeilen, Nummer " + std::to_string(i)
+                            : "Nachricht " + std::to_string(i);
+    m->status = schemas::MessageStatus::read;
+    m->createdAt = records::Instant::utc(newest - std::int64_t(i) * 3'600'000'000);
+    chat->latestMessages.push_back(m);
+  }
+  provider.chats.push_back(chat);
+  ui_test::UiHarness h(1024, 600);
+  auto* screen = Gtk::manage(new ChatScreen(provider, chat, 0, nullptr));
+  h.show(*screen);
+  h.waitForFrame(5);
+  auto adjustment = screen->scroller().get_vadjustment();
+  const std::string oldest = "m" + std::to_string(kMessages - 1);
+  auto oldestShown = [&] {
+    Gtk::Widget* row = screen->rowOf(oldest);
+    if (!row || adjustment->get_value() > 1) return false;
+    int x = 0, y = 0;
+    row->translate_coordinates(screen->scroller(), 0, 0, x, y);
+    return y + row->get_allocated_height() > 0 && y < adjustment->get_page_size();
+  };
+  auto toNewest = [&] {
+    screen->scroller().grab_focus();
+    h.pressKey(GDK_KEY_End);
+    h.waitForFrame(10);
+    ASSERT_TRUE(screen->rowOf("m0"));
+    EXPECT_NEAR(adjustment->get_value(), adjustment->get_upper() - adjustment->get_page_size(), 30);
+    EXPECT_LE(screen->builtRange().second - screen->builtRange().first + 1, ChatScreen::kMaxRows);
+  };
+  ASSERT_TRUE(screen->rowOf("m0"));
+
+  // By the adjustment, a screenful at a time.
+  int steps = 0;
+  for (; steps < 3000 && !oldestShown(); ++steps) {
+    adjustment->set_value(std::max(0.0, adjustment->get_value() - 300));
+    h.waitForFrame(1);
+  }
+  EXPECT_TRUE(oldestShown()) << "after " << steps << " steps the rows reach " << screen->builtRange().second;
+  EXPECT_LE(screen->builtRange().second - screen->builtRange().first + 1, ChatScreen::kMaxRows);
+  h.screenshot("oldest-by-adjustment");
+  toNewest();
+
+  // By the wheel over the list: sixty turns pass the rows first built (they stopped there).
+  Gtk::Widget* viewport = screen->scroller().get_child();
+  ASSERT_TRUE(viewport);
+  GdkWindow* bin = gtk_viewport_get_bin_window(GTK_VIEWPORT(viewport->gobj()));
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(bin)));
+  for (int turn = 0; turn < 60; ++turn) {
+    GdkEvent* wheel = gdk_event_new(GDK_SCROLL);
+    wheel->scroll.window = GDK_WINDOW(g_object_ref(bin));
+    wheel->scroll.send_event = TRUE;
+    wheel->scroll.direction = GDK_SCROLL_UP;
+    wheel->scroll.x = 100;
+    wheel->scroll.y = adjustment->get_value() + 100;
+    wheel->scroll.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(wheel, pointer);
+    gtk_main_do_event(wheel);
+    gdk_event_free(wheel);
+    h.waitForFrame(1);
+  }
+  EXPECT_GT(screen->builtRange().first, 2 * ChatScreen::kRowsAround) << "the wheel stopped at the rows first built";
+  h.screenshot("older-by-wheel");
+  toNewest();
+
+  // Home goes to the oldest message at once.
+  screen->scroller().grab_focus();
+  h.pressKey(GDK_KEY_Home);
+  EXPECT_TRUE(h.waitUntil(oldestShown, 3000));
+  h.screenshot("oldest-by-home");
+  toNewest();
 }
 
 // Messages from outside that would hang or break a chat, each in a real bubble: the chat opens,
