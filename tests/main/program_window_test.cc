@@ -168,6 +168,11 @@ TEST_F(ProgramWindow, aRecommendedSessionFillsTheWindowAndItsResultLeadsBackHome
 
   // The home page: the window's buttons are there, and a tab page has no way back.
   ASSERT_TRUE(pastTheLockedNotice(probe, "Empfohlenes Üben")) << program.output();
+  // Lukas's first home asks which of the two catalogues he learns; Escape keeps the current one.
+  ASSERT_TRUE(probe.waitFor("Wähle aus mit welchem Katalog du lernst", 20)) << program.output();
+  g_usleep(1000 * 1000);  // the dialog's entrance
+  AccessibilityProbe::pressKey("Escape");
+  ASSERT_TRUE(probe.waitUntilGone("Wähle aus mit welchem Katalog du lernst")) << program.output();
   g_usleep(1000 * 1000);
   const Shown window = windowOf(probe);
   for (const char* name : {"Minimieren", "Maximieren", "Schließen"}) {

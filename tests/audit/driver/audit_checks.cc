@@ -632,8 +632,15 @@ void auditScreen(const Driver& driver, const std::string& visit, const std::stri
   }
   std::string missed;
   size_t missedCount = 0;
+  // A group of radio buttons is one Tab stop, as on every desktop: the arrows move within it.
+  const auto groupReached = [&](GtkWidget* control) {
+    if (!GTK_IS_RADIO_BUTTON(control)) return false;
+    for (GSList* member = gtk_radio_button_get_group(GTK_RADIO_BUTTON(control)); member; member = member->next)
+      if (std::find(reached.begin(), reached.end(), GTK_WIDGET(member->data)) != reached.end()) return true;
+    return false;
+  };
   for (GtkWidget* control : expected)
-    if (std::find(reached.begin(), reached.end(), control) == reached.end()) {
+    if (std::find(reached.begin(), reached.end(), control) == reached.end() && !groupReached(control)) {
       if (++missedCount <= 4) missed += (missed.empty() ? "\"" : ", \"") + label(control) + "\"";
     }
   if (missedCount)

@@ -121,13 +121,15 @@ const std::vector<Visit>& visits() {
          return arrived(d, "ticket_confirm", 15, 1.5);
        },
        {}},
-      {"home",
-       "the home page's learning tab (\"Lernen\")",
+      // The seeded catalogue offers two versions: the first home page asks once which one to
+      // learn, over the page.
+      {"catalogue-dialog",
+       "the question-catalogue dialog (\"Wähle aus mit welchem Katalog du lernst\")",
        [](const Driver& d) {
          if (!d.click("ticket_confirm")) return false;
          for (int step = 0; step < 4; ++step) {
            switch (waitForAny(d, {tr("Prüfung simulieren"), "different_language_confirm", "splash_next"}, 30)) {
-             case 0: return arrived(d, tr("Prüfung simulieren"));
+             case 0: return arrived(d, tr("Wähle aus mit welchem Katalog du lernst"), 10);
              // A page's entrance: a press before it ends is not taken.
              case 1: d.pause(1), d.click("different_language_confirm"); break;
              case 2: d.pause(1), d.click("splash_next"); break;
@@ -136,14 +138,12 @@ const std::vector<Visit>& visits() {
          }
          return false;
        },
-       {}},
-      // The seeded catalogue offers two versions: the home page asks once which one to learn.
-      {"catalogue-dialog", "the question-catalogue dialog (\"Wähle aus mit welchem Katalog du lernst\")",
-       [](const Driver& d) { return arrived(d, tr("Wähle aus mit welchem Katalog du lernst"), 10); },
        [](const Driver& d) {
          d.click(tr("Schließen"));
          d.pause(0.8);
        }},
+      {"home", "the home page's learning tab (\"Lernen\")",
+       [](const Driver& d) { return arrived(d, tr("Prüfung simulieren")); }, {}},
       fromHome("topic", "Verkehrszeichen", "Verkehrszeichen"),
       fromHome("saved", "Markierte Fragen", "Markierte Fragen"),
       fromHome("search", "Frage suchen", "Frage suchen"),

@@ -325,6 +325,11 @@ TEST_F(HomePage, aSimulatedExamOpenedFromTheLearningTabEndsWithItsResultInFront)
     return services;
   });
   ASSERT_TRUE(h->waitUntil([&] { return shows(intl::intl("Prüfung simulieren"), 100); }, 15000));
+  // A first home with two catalogues asks which one is learnt, over the page.
+  ASSERT_TRUE(h->waitUntil([&] { return shows(intl::intl("Wähle aus mit welchem Katalog du lernst"), 50); }, 10000));
+  settle();
+  h->click(intl::intl("Schließen"));
+  ASSERT_TRUE(h->waitUntil([&] { return !shows(intl::intl("Wähle aus mit welchem Katalog du lernst"), 50); }));
   settle();
   // The seeded school's minimum would keep the student from the exam.
   provider.questionCalculator.drivingSchool()->minSimulatedExamPercentage = std::nullopt;

@@ -124,9 +124,13 @@ TEST_F(Sync, everyClientGivesARequestUpAtTheConfiguredDeadline) {
     const std::string failure = outcomes[i].task->result();
     EXPECT_TRUE(failure == "receiveTimeout" || (std::string(roads[i].client).starts_with("live") && failure == "offline"))
         << failure;
-    const int tries = std::string(roads[i].client) == "sign-in exchange" ? 3 : 1;
-    EXPECT_GE(*outcomes[i].took, std::chrono::milliseconds(900 * tries));
-    EXPECT_LT(*outcomes[i].took, std::chrono::milliseconds(1000 * tries + 1500));
+    // The exchange is a command: three tries, with 0.5 s and then 1 s of back-off between them.
+    const bool command = std::string(roads[i].client) == "sign-in exchange";
+    const int tries = command ? 3 : 1;
+    const int backOff = command ? 1500 : 0;
+    EXPECT_GE(*outcomes[i].took, std::chrono::milliseconds(900 * tries + backOff));
+    // What a loaded machine adds to each deadline, never a second deadline.
+    EXPECT_LT(*outcomes[i].took, std::chrono::milliseconds(1000 * tries + backOff + 900));
   }
   std::filesystem::remove_all(folder);
   g_free(folder);

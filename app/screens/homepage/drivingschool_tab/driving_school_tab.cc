@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "frame/appearance.h"
+#include "frame/theme.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/navigator.h"
@@ -388,11 +389,19 @@ void DrivingSchoolTab::_fillTabRow() {
 // The selection only recolours the row: its buttons stay, and so does the keyboard focus.
 void DrivingSchoolTab::_markSelected() {
   const auto theme = home::themeAround(*this);
+  // The selected tab keeps the focus and the pointer after a press, so its text must also read
+  // on the flat button's hover tint, which the primary colour alone misses on some surfaces.
+  constexpr double kHoverTint = 20 / 255.0;
+  const auto hoveredOn = [&](toolkit::Color surface) {
+    return toolkit::lerpColor(surface.withAlpha(255), theme.scheme.onSurface.withAlpha(255), kHoverTint);
+  };
+  const auto selectedColor = frame::readableTint(frame::readableTint(theme.primaryColor, hoveredOn(theme.scaffoldBackground)),
+                                                 hoveredOn(theme.cardColor));
   for (std::size_t i = 0; i < _tabButtons.size() && i < _tabs.size(); ++i) {
     auto& tab = _tabButtons[i];
     const bool selected = i == _selected;
     if (selected == tab.button->get_style_context()->has_class("selected")) continue;
-    const auto color = selected ? theme.primaryColor : theme.scheme.onSurfaceVariant;
+    const auto color = selected ? selectedColor : theme.scheme.onSurfaceVariant;
     if (selected) tab.button->get_style_context()->add_class("selected");
     else tab.button->get_style_context()->remove_class("selected");
     tab.name->override_color(Gdk::RGBA(color.toCss()));
