@@ -30,6 +30,8 @@ GdkWindow* deepestWindowAt(GdkWindow* window, int& x, int& y) {
 
 GdkSeat* seat() { return gdk_display_get_default_seat(gdk_display_get_default()); }
 
+}  // namespace
+
 void takeKeyboardFocus(GtkWidget* toplevel) {
   if (GTK_IS_WINDOW(toplevel) && gtk_window_has_toplevel_focus(GTK_WINDOW(toplevel))) return;
   // The display gives the keyboard to one window at a time, and other programs on the same
@@ -45,8 +47,6 @@ void takeKeyboardFocus(GtkWidget* toplevel) {
   gtk_main_do_event(event);
   gdk_event_free(event);
 }
-
-}  // namespace
 
 GdkEvent* buttonEvent(GdkEventType type, GdkWindow* window, double x, double y) {
   GdkEvent* event = gdk_event_new(type);

@@ -86,8 +86,7 @@ void CommandIds::clear() {
   _order.clear();
 }
 
-std::string CommandIds::keyOf(const std::string& operation, const std::string& path, const Query& query,
-                              const Body& body) {
+std::string CommandIds::keyOf(const std::string& operation, const std::string& path, const Query& query, const Body& body) {
   std::string text = operation + "\n" + DioParser::withQuery(path, query) + "\n";
   // Another account's same command is another command.
   try {

@@ -123,8 +123,7 @@ const std::vector<Visit>& visits() {
        {}},
       // The seeded catalogue offers two versions: the first home page asks once which one to
       // learn, over the page.
-      {"catalogue-dialog",
-       "the question-catalogue dialog (\"Wähle aus mit welchem Katalog du lernst\")",
+      {"catalogue-dialog", "the question-catalogue dialog (\"Wähle aus mit welchem Katalog du lernst\")",
        [](const Driver& d) {
          if (!d.click("ticket_confirm")) return false;
          for (int step = 0; step < 4; ++step) {
@@ -142,8 +141,10 @@ const std::vector<Visit>& visits() {
          d.click(tr("Schließen"));
          d.pause(0.8);
        }},
-      {"home", "the home page's learning tab (\"Lernen\")",
-       [](const Driver& d) { return arrived(d, tr("Prüfung simulieren")); }, {}},
+      {"home",
+       "the home page's learning tab (\"Lernen\")",
+       [](const Driver& d) { return arrived(d, tr("Prüfung simulieren")); },
+       {}},
       fromHome("topic", "Verkehrszeichen", "Verkehrszeichen"),
       fromHome("saved", "Markierte Fragen", "Markierte Fragen"),
       fromHome("search", "Frage suchen", "Frage suchen"),

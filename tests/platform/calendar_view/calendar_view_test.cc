@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/async/one_shot.h"
+#include "synthetic_input.h"
 #include "ui_harness.h"
 
 namespace {
@@ -290,6 +291,9 @@ TEST(CalendarView, everyEntryOfThePageIsAnAccessibleChildThatFocusesAndOpens) {
   EXPECT_TRUE(atk_component_grab_focus(ATK_COMPONENT(fifth)));
   ui.waitForFrame(1);
   EXPECT_EQ(view.focusedEntry(), std::optional<std::size_t>(4));
+  // Only the window holding the keyboard has a focused widget; a test window beside this one
+  // may have taken it.
+  ui_test::takeKeyboardFocus(GTK_WIDGET(view.get_toplevel()->gobj()));
   AtkStateSet* states = atk_object_ref_state_set(fifth);
   EXPECT_TRUE(atk_state_set_contains_state(states, ATK_STATE_FOCUSED));
   EXPECT_TRUE(atk_state_set_contains_state(states, ATK_STATE_SHOWING));

@@ -111,7 +111,8 @@ class InstructorRoad : public ::testing::Test {
 
   screens::calendar::EmployeeAppointmentsTab& calendarTab() {
     screens::calendar::EmployeeAppointmentsTab* tab = nullptr;
-    h->waitUntil([&] { return (tab = shownOne<screens::calendar::EmployeeAppointmentsTab>(h->window())) != nullptr; }, 20000);
+    h->waitUntil([&] { return (tab = shownOne<screens::calendar::EmployeeAppointmentsTab>(h->window())) != nullptr; },
+                 20000);
     if (!tab || !tab->calendar()) throw std::runtime_error("no calendar tab");
     return *tab;
   }

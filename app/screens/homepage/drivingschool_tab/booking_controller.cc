@@ -72,8 +72,8 @@ bool BookingController::done(BookingCommand command, std::int64_t planningId) co
   return _done.count({command, planningId}) > 0;
 }
 
-void BookingController::book(std::shared_ptr<models::V2BookingService> service,
-                             std::shared_ptr<models::V2BookingSlot> slot, std::optional<std::string> note) {
+void BookingController::book(std::shared_ptr<models::V2BookingService> service, std::shared_ptr<models::V2BookingSlot> slot,
+                             std::optional<std::string> note) {
   if (busy()) return;
   async::spawn(pressed(runBook(std::move(service), std::move(slot), std::move(note))));
 }

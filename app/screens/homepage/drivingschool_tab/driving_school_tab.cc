@@ -395,7 +395,8 @@ void DrivingSchoolTab::_markSelected() {
   const auto hoveredOn = [&](toolkit::Color surface) {
     return toolkit::lerpColor(surface.withAlpha(255), theme.scheme.onSurface.withAlpha(255), kHoverTint);
   };
-  const auto selectedColor = frame::readableTint(frame::readableTint(theme.primaryColor, hoveredOn(theme.scaffoldBackground)),
+  const auto selectedColor = frame::readableTint(frame::readableTint(theme.primaryColor,
+                                                                     hoveredOn(theme.scaffoldBackground)),
                                                  hoveredOn(theme.cardColor));
   for (std::size_t i = 0; i < _tabButtons.size() && i < _tabs.size(); ++i) {
     auto& tab = _tabButtons[i];

@@ -176,7 +176,8 @@ TEST_F(BookingControllerTest, theCommandsOwnAnswerDecidesAndAReloadOnlyFollows) 
     EXPECT_EQ(outcome->kind, expected);
     EXPECT_EQ(stored, taken);
     // The page: the sheet closes on an answer, the lesson page after its cancellation.
-    const bool closes = c.command == BookingCommand::book ? c.answer != Answer::lost : taken && c.command == BookingCommand::cancel;
+    const bool closes = c.command == BookingCommand::book ? c.answer != Answer::lost
+                                                          : taken && c.command == BookingCommand::cancel;
     EXPECT_EQ(ui.shown[0].closesPage, closes);
     if (c.answer == Answer::refused) {
       EXPECT_FALSE(ui.shown[0].message.empty());
@@ -192,13 +193,15 @@ TEST_F(BookingControllerTest, theCommandsOwnAnswerDecidesAndAReloadOnlyFollows) 
     }
     // Requests of the command: one, two when its answer was lost once, every try when always.
     const std::int64_t requests = count(after, "requests", route) - count(before, "requests", route);
-    EXPECT_EQ(requests, c.answer == Answer::lostThenReplayed ? 2 : c.answer == Answer::lost ? network::resendPolicy().tries : 1);
+    EXPECT_EQ(requests, c.answer == Answer::lostThenReplayed ? 2
+                        : c.answer == Answer::lost           ? network::resendPolicy().tries
+                                                             : 1);
     EXPECT_EQ(count(after, "duplicatesByRoute", route) - count(before, "duplicatesByRoute", route),
               c.answer == Answer::lostThenReplayed ? 1 : 0);
     // The education after an answer (a refused booking reloads the slots only), once more when it fails.
     const bool reloads = c.answer != Answer::lost && !(c.command == BookingCommand::book && c.answer == Answer::refused);
-    const std::int64_t educationReads =
-        count(after, "requests", "getV2StudentEducation") - count(before, "requests", "getV2StudentEducation");
+    const std::int64_t educationReads = count(after, "requests", "getV2StudentEducation") -
+                                        count(before, "requests", "getV2StudentEducation");
     EXPECT_EQ(educationReads, reloads ? (c.reload == Reload::failing ? 2 : 1) : 0);
     if (c.command != BookingCommand::book && taken) {
       EXPECT_TRUE(controller.done(c.command, c.command == BookingCommand::cancel ? kCancelable : kToConfirm));
