@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 #include "offline_db_support.h"
@@ -13,6 +14,14 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The main thread's own processor time: a wall-clock maximum on a shared machine is mostly the
+// thread waiting for a core, which this leaves out.
+double threadCpuMicros() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+}
 
 boost::json::object answerPayload(std::int64_t i) {
   return {{"question_id", i},
@@ -56,18 +65,23 @@ void BM_StoreAnswerWrite(benchmark::State& state) {
   // The longest stretch the main loop was held per write: a shared machine's outliers show in
   // the maximum, the write's own cost in the median and the 99th percentile.
   std::vector<double> blocks;
+  double longestCpu = 0;
   for (auto _ : state) {
     auto write = store.insertQuestionAnswer("store-" + std::to_string(i), std::string("session"), answerPayload(i));
     ++i;
     auto start = Clock::now();
+    const double cpuStart = threadCpuMicros();
     write.start();  // up to the hand-over to the worker
     double longestBlock = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    longestCpu = std::max(longestCpu, threadCpuMicros() - cpuStart);
     while (!write.done()) {
       auto turn = Clock::now();
       // Without blocking, so that only dispatching is timed, never the wait for the worker.
+      const double cpuTurn = threadCpuMicros();
       bool dispatched = g_main_context_iteration(context, FALSE);
       if (dispatched) {
         longestBlock = std::max(longestBlock, std::chrono::duration<double, std::micro>(Clock::now() - turn).count());
+        longestCpu = std::max(longestCpu, threadCpuMicros() - cpuTurn);
       }
     }
     write.result();
@@ -80,6 +94,7 @@ void BM_StoreAnswerWrite(benchmark::State& state) {
   state.counters["mainLoopBlock_p50_us"] = at(0.5);
   state.counters["mainLoopBlock_p99_us"] = at(0.99);
   state.counters["mainLoopBlock_max_us"] = blocks.back();
+  state.counters["mainLoopCpu_max_us"] = longestCpu;
 }
 BENCHMARK(BM_StoreAnswerWrite)->Unit(benchmark::kMicrosecond);
 
