@@ -18,6 +18,7 @@
 #include "screens/homepage/drivingschool_tab/booking_entry.h"
 #include "screens/homepage/drivingschool_tab/calendar_export_dialog.h"
 #include "screens/homepage/drivingschool_tab/education_calendar.h"
+#include "screens/homepage/drivingschool_tab/student_appointments_tab.h"
 #include "screens/homepage/drivingschool_tab/student_messages_tab.h"
 #include "screens/homepage/drivingschool_tab/student_payments_tab.h"
 #include "screens/homepage/drivingschool_tab/student_practical_tab.h"

@@ -158,8 +158,4 @@ class EducationCalendar : public Gtk::Overlay {
   async::Liveness _liveness;
 };
 
-// The sub-tab "Termine": the cached education's list with the student tab's flags, refreshed
-// by pulling past its top.
-Gtk::Widget* makeStudentAppointmentsTab(provider::ApiProvider& provider);
-
 }  // namespace homepage::drivingschool_tab
