@@ -36,7 +36,8 @@ stop_platform_server() {
 }
 
 # make_run_bundle BUILD DEST URL: DEST, a new or empty folder, becomes a copy of BUILD/bundle (hard
-# links) whose environment file names URL as the API base address; build/bundle stays as it is.
+# links) whose environment file names URL as the API base address and the server's own map tiles
+# as the tile server; build/bundle stays as it is.
 make_run_bundle() {
   local build=$1 dest=$2 url=$3 env_file
   mkdir -p "$dest"
@@ -45,8 +46,9 @@ make_run_bundle() {
   rm -f "$env_file"
   {
     if [ -f "$build/bundle/data/assets/.env" ]; then
-      grep -Ev '^[[:space:]]*(export[[:space:]]+)?BASE_URL[[:space:]]*=' "$build/bundle/data/assets/.env" || true
+      grep -Ev '^[[:space:]]*(export[[:space:]]+)?(BASE_URL|MAP_TILE_SERVER)[[:space:]]*=' "$build/bundle/data/assets/.env" || true
     fi
     echo "BASE_URL=$url"
+    echo "MAP_TILE_SERVER=${url}tiles/{z}/{x}/{y}.png"
   } >"$env_file"
 }

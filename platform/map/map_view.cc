@@ -1,9 +1,9 @@
 #include "platform/map/map_view.h"
 
 #include <gdkmm/general.h>
-#include <gdkmm/pixbufloader.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <exception>
 
@@ -12,8 +12,7 @@
 namespace map {
 namespace {
 
-// A tile is 256 × 256; anything far larger is not a tile, and is never decoded in full.
-constexpr int kMaxTileEdge = 1024;
+// A tile is a few kilobytes; a body far larger is not a tile and is not read to its end.
 constexpr std::size_t kMaxTileBytes = std::size_t(4) << 20;
 
 void setColor(const Cairo::RefPtr<Cairo::Context>& cr, std::uint32_t argb) {
@@ -38,15 +37,19 @@ void drawPin(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double
 
 }  // namespace
 
-MapView::MapView(std::shared_ptr<http::HttpClient> client, std::string tileTemplate, int maxNativeZoom, async::Clock& clock)
-    : _client(std::move(client)),
-      _tileTemplate(std::move(tileTemplate)),
+MapView::MapView(TileSource tiles, int maxNativeZoom, async::Clock& clock)
+    : _source(std::move(tiles)),
+      _cancellation(std::make_shared<http::Cancellation>()),
       _maxNativeZoom(maxNativeZoom),
       _move(async::Duration::zero(), std::make_unique<toolkit::ClockTicker>(clock), clock) {
+  assert(_source.urlTemplate.empty() || (_source.client && _source.decode));
   _move.signalValue().connect([this] { _moveStep(); });
 }
 
-MapView::~MapView() { _move.stop(); }
+MapView::~MapView() {
+  _move.stop();
+  _cancellation->cancel();
+}
 
 void MapView::setCamera(LatLng center, double zoom) {
   _move.stop();
@@ -179,7 +182,7 @@ void MapView::paint(const Cairo::RefPtr<Cairo::Context>& cr, double width, doubl
 
 void MapView::_request(TileId tile) {
   // Without a tile server the map is its background with the lines and pins drawn over it.
-  if (_tileTemplate.empty()) return;
+  if (_source.urlTemplate.empty()) return;
   if (_pending.count(tile) || _failed.count(tile)) return;
   _pending.insert(tile);
   async::spawn(_fetch(tile));
@@ -187,32 +190,18 @@ void MapView::_request(TileId tile) {
 
 async::Task<void> MapView::_fetch(TileId tile) {
   const async::LivenessGuard alive = _liveness.guard();
-  auto client = _client;
+  // Kept by the task: the view may go while the request or the decoding runs.
+  const TileSource source = _source;
   auto request = std::make_shared<http::Request>();
-  request->url = tileUrl(_tileTemplate, tile);
+  request->url = tileUrl(source.urlTemplate, tile);
   request->maxBodyBytes = kMaxTileBytes;
+  request->cancellation = _cancellation;
   Glib::RefPtr<Gdk::Pixbuf> picture;
   try {
-    const http::Response response = co_await client->send(request);
-    if (response.status == 200) {
-      auto loader = Gdk::PixbufLoader::create();
-      bool tooLarge = false;
-      loader->signal_size_prepared().connect([&loader, &tooLarge](int w, int h) {
-        if (w > kMaxTileEdge || h > kMaxTileEdge) {
-          // 0 × 0 makes the loader fail before it allocates: a small file may announce a huge
-          // picture, which a smaller size would still decode whole and then scale.
-          tooLarge = true;
-          loader->set_size(0, 0);
-        }
-      });
-      loader->write(reinterpret_cast<const guint8*>(response.body.data()), response.body.size());
-      loader->close();
-      if (!tooLarge) picture = loader->get_pixbuf();
-    }
-  } catch (const Glib::Error&) {
-    // Not a picture: the background shows in its place.
+    http::Response response = co_await source.client->send(request);
+    if (alive && response.status == 200) picture = co_await source.decode(std::move(response.body));
   } catch (const std::exception&) {
-    // Unreachable server or failed request: the background shows in its place.
+    // Unreachable server, failed or cancelled request: the background shows in its place.
   }
   if (!alive) co_return;
   _pending.erase(tile);

@@ -17,12 +17,13 @@
 
 #include "platform/async/main_context.h"
 #include "platform/async/task.h"
+#include "platform/map/tile_source.h"
 #include "platform/map/web_mercator.h"
 #include "platform/toolkit/animation_controller.h"
 #include "platform/toolkit/curves.h"
 
 namespace http {
-class HttpClient;
+class Cancellation;
 }
 
 namespace map {
@@ -41,9 +42,9 @@ struct Polyline {
 
 class MapView : public Gtk::DrawingArea {
  public:
-  // `tileTemplate` is the tile server setting, e.g. "https://tiles.example/{z}/{x}/{y}.png".
-  MapView(std::shared_ptr<http::HttpClient> client, std::string tileTemplate, int maxNativeZoom = 19,
-          async::Clock& clock = async::defaultClock());
+  // A source with a template needs its client and its decoder. Tiles in flight when the view goes
+  // are cancelled.
+  explicit MapView(TileSource tiles, int maxNativeZoom = 19, async::Clock& clock = async::defaultClock());
   ~MapView() override;
 
   // Jumps there, ending any animated move.
@@ -80,8 +81,8 @@ class MapView : public Gtk::DrawingArea {
   void _applyFit(double width, double height);
   void _moveStep();
 
-  std::shared_ptr<http::HttpClient> _client;
-  std::string _tileTemplate;
+  TileSource _source;
+  std::shared_ptr<http::Cancellation> _cancellation;
   int _maxNativeZoom;
   Camera _camera;
   std::optional<std::pair<std::vector<LatLng>, std::pair<double, double>>> _fit;  // points, padding & max zoom

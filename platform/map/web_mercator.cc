@@ -1,5 +1,7 @@
 #include "platform/map/web_mercator.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -12,6 +14,20 @@ double worldSize(double zoom) { return kTileSize * std::exp2(zoom); }
 void replaceAll(std::string& text, std::string_view from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
+}
+
+// The template as a message may show it: tile services often take an access key in the query
+// or as user info, and neither belongs in a log.
+std::string shownTemplate(std::string_view urlTemplate) {
+  std::string shown(urlTemplate);
+  if (const auto query = shown.find_first_of("?#"); query != std::string::npos)
+    shown.replace(query, std::string::npos, "?…");
+  const auto authority = shown.find("//");
+  if (authority == std::string::npos) return shown;
+  const auto path = shown.find('/', authority + 2);
+  const auto at = shown.rfind('@', path == std::string::npos ? std::string::npos : path);
+  if (at != std::string::npos && at > authority) shown.replace(authority + 2, at - authority - 2, "***");
+  return shown;
 }
 
 }  // namespace
@@ -66,6 +82,26 @@ std::string tileUrl(std::string_view urlTemplate, TileId tile) {
   replaceAll(url, "{x}", std::to_string(tile.x));
   replaceAll(url, "{y}", std::to_string(tile.y));
   return url;
+}
+
+void checkTileTemplate(std::string_view urlTemplate) {
+  const std::string quoted = "\"" + shownTemplate(urlTemplate) + "\"";
+  for (const char* part : {"{z}", "{x}", "{y}"})
+    if (urlTemplate.find(part) == std::string_view::npos)
+      throw TileTemplateInvalid("tile address " + quoted + " lacks " + part);
+  std::string filled = tileUrl(urlTemplate, {0, 0, 0});
+  if (const auto open = filled.find_first_of("{}"); open != std::string::npos) {
+    const auto close = filled.find('}', open);
+    const std::string part = filled.substr(open, close == std::string::npos ? 1 : close - open + 1);
+    throw TileTemplateInvalid("tile address " + quoted + " holds " + part + ", which is none of {z}, {x} and {y}");
+  }
+  GUri* uri = g_uri_parse(filled.c_str(), G_URI_FLAGS_NONE, nullptr);
+  const char* scheme = uri ? g_uri_get_scheme(uri) : nullptr;
+  const char* host = uri ? g_uri_get_host(uri) : nullptr;
+  const bool web = scheme && (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0) && host &&
+                   *host;
+  if (uri) g_uri_unref(uri);
+  if (!web) throw TileTemplateInvalid("tile address " + quoted + " is not an http or https address");
 }
 
 Camera fitCamera(const std::vector<LatLng>& points, double width, double height, double padding, double maxZoom) {

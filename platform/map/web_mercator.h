@@ -2,6 +2,7 @@
 // 256-pixel raster tiles that cover a view, and the camera that fits a set of points.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,8 +51,19 @@ WorldPoint toView(LatLng position, LatLng center, double zoom, double width, dou
 // wrap around the date line; rows outside the world are left out.
 std::vector<PlacedTile> visibleTiles(LatLng center, double zoom, double width, double height, int maxNativeZoom = 19);
 
-// The tile address from a template with "{z}", "{x}" and "{y}".
+// The tile address from a template with "{z}", "{x}" and "{y}": each is replaced, wherever and
+// however often it stands, by the tile's zoom, column and row in decimal.
 std::string tileUrl(std::string_view urlTemplate, TileId tile);
+
+// A tile server setting that cannot address tiles; the message says what is wrong with it.
+class TileTemplateInvalid : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+// Throws TileTemplateInvalid unless the template is an http or https address with a host that
+// holds each of "{z}", "{x}" and "{y}" and no other "{…}" part (such as a server letter "{s}",
+// which nothing here would fill in). The message quotes the template.
+void checkTileTemplate(std::string_view urlTemplate);
 
 struct Camera {
   LatLng center;

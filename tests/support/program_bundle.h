@@ -1,5 +1,6 @@
 // A bundle of the real program of a test's own: the launcher copied, its libraries and fonts
-// linked, its assets copied with an environment file that names the given server.
+// linked, its assets copied with an environment file that names the given server, for the API
+// and for the map tiles, as scripts/run does.
 #pragma once
 
 #include <filesystem>
@@ -17,7 +18,8 @@ inline std::filesystem::path makeProgramBundle(const std::filesystem::path& root
   fs::create_directory_symlink(bundle / "lib", root / "bundle/lib");
   fs::create_directory_symlink(bundle / "data/fonts", root / "bundle/data/fonts");
   fs::copy(bundle / "data/assets", root / "bundle/data/assets", fs::copy_options::recursive);
-  std::ofstream(root / "bundle/data/assets/.env") << "BASE_URL=" << serverUrl << "\n";
+  std::ofstream(root / "bundle/data/assets/.env") << "BASE_URL=" << serverUrl << "\nMAP_TILE_SERVER=" << serverUrl
+                                                  << (serverUrl.ends_with("/") ? "" : "/") << "tiles/{z}/{x}/{y}.png\n";
   return root / "bundle/tavik_launcher";
 }
 

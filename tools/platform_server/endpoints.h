@@ -22,6 +22,8 @@ void addEmployeeRoutes(RouteTable& table);
 void addExamComputerRoutes(RouteTable& table);
 void addVotingRoutes(RouteTable& table);
 void addFileRoutes(RouteTable& table);
+// The maps' raster tiles, "tiles/{z}/{x}/{y}.png", drawn by makeMapTile (map_tiles.h).
+void addMapTileRoutes(RouteTable& table);
 
 // The control path's live round: open → closed → revealed, one step a call (the round as stored
 // now); and a classmate's answer set `{"studentId", "name", "answers": {questionId: bits}}` for an

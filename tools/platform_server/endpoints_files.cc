@@ -100,6 +100,7 @@ RouteTable endpointTable() {
   addExamComputerRoutes(table);
   addVotingRoutes(table);
   addFileRoutes(table);
+  addMapTileRoutes(table);
   return table;
 }
 

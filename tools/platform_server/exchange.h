@@ -19,6 +19,8 @@ struct Reply {
   unsigned status = 200;
   std::string contentType = "application/json";
   std::string body;
+  // Sent with the ETag of a read instead of "no-cache" (files that never change, such as tiles).
+  std::string cacheControl = {};
 
   static Reply json(const boost::json::value& value, unsigned status = 200);
   // The answer of an operation whose result is none.

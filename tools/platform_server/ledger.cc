@@ -28,10 +28,13 @@ std::int64_t total(const std::map<std::string, std::int64_t, std::less<>>& count
 
 }  // namespace
 
-void Ledger::countRequest(std::string_view route) {
-  auto it = _requests.find(route);
-  if (it == _requests.end()) it = _requests.emplace(std::string(route), 0).first;
-  ++it->second;
+void Ledger::countRequest(std::string_view route, bool authorized) {
+  for (auto* counts : {&_requests, authorized ? &_authorizedRequests : nullptr}) {
+    if (!counts) continue;
+    auto it = counts->find(route);
+    if (it == counts->end()) it = counts->emplace(std::string(route), 0).first;
+    ++it->second;
+  }
 }
 
 void Ledger::recordWrite(json::object entry) {
@@ -64,11 +67,9 @@ json::object Ledger::counters() const {
   std::map<std::string, std::int64_t, std::less<>> writesByRoute;
   for (const auto& w : _writes)
     if (w.at("status").to_number<std::int64_t>() < 300) ++writesByRoute[std::string(w.at("route").as_string())];
-  return json::object{{"requests", countsJson(_requests)},
-                      {"writes", total(writesByRoute)},
-                      {"writesByRoute", countsJson(writesByRoute)},
-                      {"duplicates", total(_duplicates)},
-                      {"duplicatesByRoute", countsJson(_duplicates)}};
+  return json::object{{"requests", countsJson(_requests)}, {"authorizedRequests", countsJson(_authorizedRequests)},
+                      {"writes", total(writesByRoute)},    {"writesByRoute", countsJson(writesByRoute)},
+                      {"duplicates", total(_duplicates)},  {"duplicatesByRoute", countsJson(_duplicates)}};
 }
 
 json::object Ledger::state() const {
@@ -84,6 +85,7 @@ void Ledger::restore(const json::object& state) {
 
 void Ledger::reset() {
   _requests.clear();
+  _authorizedRequests.clear();
   _duplicates.clear();
   _writes.clear();
   _replies.clear();

@@ -17,7 +17,8 @@ namespace platform_server {
 // the first one was and counted as a duplicate instead of being applied twice.
 class Ledger {
  public:
-  void countRequest(std::string_view route);
+  // `authorized`: the request carried an Authorization header, whatever its value.
+  void countRequest(std::string_view route, bool authorized = false);
   void recordWrite(boost::json::object entry);
 
   // The kept answer of an earlier write with this route and request id, or none.
@@ -25,7 +26,8 @@ class Ledger {
   void keepReply(std::string_view route, std::string_view requestId, const Reply& reply);
   void countDuplicate(std::string_view route);
 
-  // {"requests": {route: n}, "writes": n, "writesByRoute": {…}, "duplicates": n, "duplicatesByRoute": {…}}
+  // {"requests": {route: n}, "authorizedRequests": {route: n}, "writes": n, "writesByRoute": {…},
+  // "duplicates": n, "duplicatesByRoute": {…}}
   boost::json::object counters() const;
   const boost::json::array& writes() const { return _writes; }
 
@@ -37,6 +39,7 @@ class Ledger {
 
  private:
   std::map<std::string, std::int64_t, std::less<>> _requests;
+  std::map<std::string, std::int64_t, std::less<>> _authorizedRequests;
   std::map<std::string, std::int64_t, std::less<>> _duplicates;
   boost::json::array _writes;
   boost::json::object _replies;  // "route request-id" → {status, contentType, body}

@@ -243,7 +243,9 @@ void PlatformServer::handle(SoupServerMessage* msg) {
   }
   const std::string method = soup_server_message_get_method(msg);
   RouteMatch match = _routes.find(method, path);
-  _ledger.countRequest(match.route ? match.route->name : "unmatched");
+  _ledger.countRequest(match.route ? match.route->name : "unmatched",
+                       soup_message_headers_get_one(soup_server_message_get_request_headers(msg), "Authorization") !=
+                           nullptr);
   if (!match.route) {
     send(msg, errorReply(match.pathKnown ? 405 : 404, match.pathKnown ? "method not allowed" : "no such endpoint"));
     return;
@@ -411,7 +413,11 @@ PlatformServer::Outgoing PlatformServer::prepare(Reply reply, bool tagged) const
     out.append(reply.body, at, std::string::npos);
     reply.body = std::move(out);
   }
-  Outgoing out{reply.status, std::move(reply.contentType), std::make_shared<const std::string>(std::move(reply.body)), {}};
+  Outgoing out{reply.status,
+               std::move(reply.contentType),
+               std::make_shared<const std::string>(std::move(reply.body)),
+               {},
+               std::move(reply.cacheControl)};
   if (tagged && out.status == 200) out.etag = etagOf(*out.body);
   return out;
 }
@@ -420,7 +426,7 @@ void PlatformServer::send(SoupServerMessage* msg, const Outgoing& out) {
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
   if (!out.etag.empty()) {
     soup_message_headers_replace(headers, "ETag", out.etag.c_str());
-    soup_message_headers_replace(headers, "Cache-Control", "no-cache");
+    soup_message_headers_replace(headers, "Cache-Control", out.cacheControl.empty() ? "no-cache" : out.cacheControl.c_str());
     const std::string ifNoneMatch = header(msg, "If-None-Match");
     if (!ifNoneMatch.empty() && ifNoneMatchMatches(ifNoneMatch, out.etag)) {
       // The length of the unchanged answer, as the standard allows; without one libsoup would

@@ -50,7 +50,8 @@ class PlatformServer {
     unsigned status = 200;
     std::string contentType;
     std::shared_ptr<const std::string> body;
-    std::string etag;  // empty: the answer carries none
+    std::string etag;               // empty: the answer carries none
+    std::string cacheControl = {};  // with the ETag; empty: "no-cache"
   };
 
   static void onRequest(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer self);

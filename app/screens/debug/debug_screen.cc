@@ -14,11 +14,11 @@
 #include "frame/confetti.h"
 #include "frame/routes.h"
 #include "frame/theme.h"
-#include "platform/http/http_client.h"
 #include "platform/toolkit/overlay_host.h"
 #include "provider/api/api_provider.h"
 #include "screens/homepage/settings_tab/contact_mail.h"
 #include "screens/homepage/settings_tab/mail_actions.h"
+#include "utils/network/map_tiles.h"
 #include "widgets/home/learning_streak_chip.h"
 #include "widgets/mydrivingschool/L17/border_check_map.h"
 #include "widgets/mydrivingschool/L17/finished_list_screen.h"
@@ -324,12 +324,7 @@ void DebugScreen::_select(std::size_t index) {
   Gtk::Widget* view = nullptr;
   switch (index) {
     case 0: view = Gtk::manage(new RiveShowcaseScreen(_clock)); break;
-    case 1: {
-      // No tile server is configured on this desktop: the border is drawn over the map's background.
-      static const auto client = std::make_shared<http::HttpClient>(std::make_shared<http::Transport>());
-      view = Gtk::manage(new mydrivingschool::BorderCheckMapWidget({client, std::string()}, _clock));
-      break;
-    }
+    case 1: view = Gtk::manage(new mydrivingschool::BorderCheckMapWidget(network::mapTileSource(), _clock)); break;
     case 2: view = Gtk::manage(new GateDebugScreen()); break;
     default: view = Gtk::manage(new mydrivingschool::FinishedListScreen(contactSchool(*this))); break;
   }

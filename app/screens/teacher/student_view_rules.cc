@@ -10,6 +10,7 @@
 #include "models/schemas/communication_documents.h"
 #include "ui/log/logger.h"
 #include "ui/widgets/external_links.h"
+#include "utils/env/environment.h"
 
 namespace teacher {
 
@@ -28,7 +29,11 @@ std::string twoDecimals(double amount) {
 }  // namespace
 
 const EmployeeAreaSettings& employeeAreaSettings() {
-  static const EmployeeAreaSettings settings;
+  // The map service's host is the environment file's setting (read anew, as a test may load
+  // another file); the paths after it are the service's own.
+  static EmployeeAreaSettings settings;
+  settings.mapSearchAddress = env::mapSearchAddress() + "/maps";
+  settings.coordinatesSearchAddress = env::mapSearchAddress() + "/maps/search/";
   return settings;
 }
 

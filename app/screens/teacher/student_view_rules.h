@@ -16,7 +16,8 @@
 namespace teacher {
 
 // Where the employee area's pictures and links lead. The content server's address goes in front
-// of a picture path that is not a full address itself.
+// of a picture path that is not a full address itself; employeeAreaSettings() puts the
+// environment file's MAP_SEARCH_ADDRESS in front of the map service's paths.
 struct EmployeeAreaSettings {
   std::string contentServerAddress = "https://cdn.wenlow.invalid";
   // Takes `q` = the address.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/http/http_client.h"
+#include "platform/map/web_mercator.h"
 
 namespace env {
 
@@ -16,7 +17,15 @@ struct Values {
   std::optional<std::string> debugLicense;
   std::optional<std::string> signopadCertificateFile;
   int backgroundReceiveTimeoutSeconds = kDefaultBackgroundReceiveTimeoutSeconds;
+  std::string mapTileServer = TAVIK_DEFAULT_MAP_TILE_SERVER;
+  std::string mapSearchAddress = TAVIK_DEFAULT_MAP_SEARCH_ADDRESS;
 };
+
+// The values before the file is loaded.
+const Values& defaults() {
+  static const Values instance;
+  return instance;
+}
 
 std::optional<Values>& values() {
   static std::optional<Values> instance;
@@ -83,13 +92,17 @@ std::string redactedAddress(std::string_view address) {
 
 namespace {
 
-void checkEndpoint(const std::string& entry, size_t index) {
-  const std::string where = "BASE_URL entry " + std::to_string(index + 1);
-  if (entry.empty()) throw EnvironmentInvalid("Environment file: " + where + " is empty");
+bool isWebAddress(const std::string& entry) {
   g_autofree char* scheme = g_uri_parse_scheme(entry.c_str());
   g_autofree char* lower = scheme ? g_ascii_strdown(scheme, -1) : nullptr;
   bool web = lower && (g_str_equal(lower, "http") || g_str_equal(lower, "https"));
-  if (!web || !g_uri_is_valid(entry.c_str(), G_URI_FLAGS_NONE, nullptr))
+  return web && g_uri_is_valid(entry.c_str(), G_URI_FLAGS_NONE, nullptr);
+}
+
+void checkEndpoint(const std::string& entry, size_t index) {
+  const std::string where = "BASE_URL entry " + std::to_string(index + 1);
+  if (entry.empty()) throw EnvironmentInvalid("Environment file: " + where + " is empty");
+  if (!isWebAddress(entry))
     throw EnvironmentInvalid("Environment file: " + where + " (\"" + redactedAddress(entry) +
                              "\") is not an http or https address");
 }
@@ -123,6 +136,24 @@ void loadEnvironmentFromText(std::string_view text) {
     if (end && *end == '\0' && seconds >= 1 && seconds <= 86400)
       v.backgroundReceiveTimeoutSeconds = static_cast<int>(seconds);
   }
+  if (auto it = entries.find("MAP_TILE_SERVER"); it != entries.end()) {
+    if (!it->second.empty()) {
+      try {
+        map::checkTileTemplate(it->second);
+      } catch (const map::TileTemplateInvalid& e) {
+        throw EnvironmentInvalid(std::string("Environment file: MAP_TILE_SERVER ") + e.what());
+      }
+    }
+    v.mapTileServer = it->second;
+  }
+  if (auto it = entries.find("MAP_SEARCH_ADDRESS"); it != entries.end()) {
+    std::string address = it->second;
+    while (!address.empty() && address.back() == '/') address.pop_back();
+    if (!isWebAddress(address))
+      throw EnvironmentInvalid("Environment file: MAP_SEARCH_ADDRESS (\"" + redactedAddress(address) +
+                               "\") is not an http or https address");
+    v.mapSearchAddress = std::move(address);
+  }
   // Every client of the program sends through the platform's transport, which gives each request
   // without a deadline of its own this one.
   http::setDefaultReceiveTimeout(std::chrono::seconds(v.backgroundReceiveTimeoutSeconds));
@@ -138,6 +169,9 @@ const std::vector<std::string>& apiEndpoints() { return loaded().endpoints; }
 const std::string& apiEndpoint() { return loaded().endpoints.front(); }
 const std::optional<std::string>& debugLicense() { return loaded().debugLicense; }
 const std::optional<std::string>& signopadCertificateFile() { return loaded().signopadCertificateFile; }
+
+const std::string& mapTileServer() { return (values() ? *values() : defaults()).mapTileServer; }
+const std::string& mapSearchAddress() { return (values() ? *values() : defaults()).mapSearchAddress; }
 
 int backgroundReceiveTimeoutSeconds() {
   return values() ? values()->backgroundReceiveTimeoutSeconds : kDefaultBackgroundReceiveTimeoutSeconds;

@@ -1,4 +1,5 @@
-// The environment file among the assets: API base addresses and the debug ticket code.
+// The environment file among the assets: API base addresses, the debug ticket code and the
+// addresses of the map services.
 #pragma once
 
 #include <map>
@@ -20,7 +21,7 @@ class EnvironmentNotInitialized : public std::logic_error {
   EnvironmentNotInitialized() : std::logic_error("Environment file not loaded yet") {}
 };
 
-// BASE_URL holds an entry that is no usable API address.
+// BASE_URL holds an entry that is no usable API address, or a map setting no usable address.
 class EnvironmentInvalid : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -34,8 +35,10 @@ class EnvironmentInvalid : public std::runtime_error {
 std::map<std::string, std::string> parseEnvironmentFile(std::string_view text);
 
 // Reads the file once at start-up (awaited by the entry routine). A missing file throws
-// assets::AssetNotFound; a BASE_URL entry that is empty or not an http(s) address throws
-// EnvironmentInvalid, whose message names the entry without any user name or password in it. Loading again replaces the values (for tests).
+// assets::AssetNotFound; a BASE_URL entry that is empty or not an http(s) address, and a map
+// setting that is not one of the forms below, throw EnvironmentInvalid, whose message names the
+// entry without any user name or password (nor a tile address's query) in it. Loading again
+// replaces the values (for tests).
 async::Task<void> loadEnvironment(assets::AssetBundle& bundle, std::string key = kEnvironmentAssetKey);
 // For tests and tools that have the text already.
 void loadEnvironmentFromText(std::string_view text);
@@ -60,6 +63,16 @@ const std::optional<std::string>& signopadCertificateFile();
 // transport's default deadline (http::setDefaultReceiveTimeout).
 inline constexpr int kDefaultBackgroundReceiveTimeoutSeconds = 120;
 int backgroundReceiveTimeoutSeconds();
+
+// MAP_TILE_SERVER: the address of the maps' raster tiles (PNG, 256 pixels) with "{z}", "{x}" and
+// "{y}" for zoom, column and row, e.g. "https://tiles.example/{z}/{x}/{y}.png" (the rule is
+// map::checkTileTemplate). Empty, as by default, the maps draw their background with the pins
+// and lines over it. The build's default also before the file is loaded.
+const std::string& mapTileServer();
+// MAP_SEARCH_ADDRESS: scheme and host of the web map service whose search a map opens, an http(s)
+// address; a "/" at its end is dropped. The build's default without the key and before the file
+// is loaded.
+const std::string& mapSearchAddress();
 
 // The address for messages and logs: any user name and password in it left out.
 std::string redactedAddress(std::string_view address);

@@ -38,6 +38,11 @@ std::shared_ptr<http::HttpClient>& appDioSlot() {
   return client;
 }
 
+std::shared_ptr<http::HttpClient>& tileDioSlot() {
+  static std::shared_ptr<http::HttpClient> client;
+  return client;
+}
+
 bool isWrite(const std::string& method) {
   return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE";
 }
@@ -221,8 +226,24 @@ std::shared_ptr<http::HttpClient> appDio() {
   return client;
 }
 
+std::shared_ptr<http::HttpClient> tileDio() {
+  auto& client = tileDioSlot();
+  if (!client) {
+    http::TransportOptions options;
+    options.connectTimeout = std::chrono::seconds(15);
+    client = std::make_shared<http::HttpClient>(std::make_shared<http::Transport>(options));
+  }
+  return client;
+}
+
 async::Task<void> registerDioInterceptors(std::string supportDirectory) {
   auto options = co_await CustomDioCacheInterceptor::buildCacheOptions(std::move(supportDirectory));
+  // Tiles are stored by their address alone: no language or token scope, and nothing of the
+  // API's never-stored answers applies to them.
+  http::CacheOptions tileOptions;
+  tileOptions.store = options.store;
+  tileOptions.maxStale = options.maxStale;
+  tileDio()->addInterceptor(std::make_shared<http::CacheInterceptor>(std::move(tileOptions)));
   auto client = appDio();
   const http::Interceptor* auth = nullptr;
   for (const auto& each : client->interceptors()) {
@@ -236,6 +257,7 @@ async::Task<void> registerDioInterceptors(std::string supportDirectory) {
 
 void resetAppDioForTesting() {
   appDioSlot().reset();
+  tileDioSlot().reset();
   CustomDioCacheInterceptor::resetForTesting();
 }
 

@@ -96,8 +96,13 @@ class CustomDioCacheInterceptor : public http::CacheInterceptor {
 std::shared_ptr<http::HttpClient> buildBaseDio();
 // The one application client, created on first use.
 std::shared_ptr<http::HttpClient> appDio();
+// The client of the map tiles: the 15 s connect time-out and, once registerDioInterceptors has
+// built it, the response cache under standard HTTP rules (its store shared with the application
+// client), but neither the language nor the authentication interceptor: a tile host is no API
+// host, and even a tile server on an API host never sees the token. Created on first use.
+std::shared_ptr<http::HttpClient> tileDio();
 // Builds the cache and puts its interceptor directly after the authentication interceptor of
-// the application client. Called once at start-up.
+// the application client, and into the tile client. Called once at start-up.
 async::Task<void> registerDioInterceptors(std::string supportDirectory);
 void resetAppDioForTesting();
 

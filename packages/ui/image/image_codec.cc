@@ -13,6 +13,7 @@ namespace {
 
 struct Sizing {
   int longestEdge = 0;
+  std::int64_t maxPixels = kMaxImagePixels;
   bool tooLarge = false;
 };
 
@@ -20,7 +21,7 @@ struct Sizing {
 // makes the loader fail instead of decoding; a picture within the cap may be asked smaller.
 void sizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
   auto* sizing = static_cast<Sizing*>(data);
-  if (width <= 0 || height <= 0 || static_cast<std::int64_t>(width) * height > kMaxImagePixels) {
+  if (width <= 0 || height <= 0 || static_cast<std::int64_t>(width) * height > sizing->maxPixels) {
     sizing->tooLarge = true;
     gdk_pixbuf_loader_set_size(loader, 0, 0);
     return;
@@ -37,10 +38,10 @@ std::atomic<std::size_t> mainThreadDecodes{0};
 // Feeds a loader piece by piece from `next` (which fills a piece and says how much it filled,
 // 0 at the end), so that a refused picture stops the reading and feeding too.
 template <typename Next>
-GdkPixbuf* decodeInPieces(int longestEdge, Next next) {
+GdkPixbuf* decodeInPieces(int longestEdge, std::int64_t maxPixels, Next next) {
   if (g_main_context_is_owner(g_main_context_default())) ++mainThreadDecodes;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();  // picks the format from the bytes
-  Sizing sizing{longestEdge};
+  Sizing sizing{longestEdge, std::min(maxPixels, kMaxImagePixels)};
   g_signal_connect(loader, "size-prepared", G_CALLBACK(sizePrepared), &sizing);
   GError* error = nullptr;
   bool ok = true;
@@ -66,10 +67,10 @@ GdkPixbuf* decodeInPieces(int longestEdge, Next next) {
 
 std::size_t decodesOnMainThread() { return mainThreadDecodes.load(); }
 
-GdkPixbuf* decodeImageOnWorker(const Bytes& data, int longestEdge) {
+GdkPixbuf* decodeImageOnWorker(const Bytes& data, int longestEdge, std::int64_t maxPixels) {
   if (data.empty()) return nullptr;
   size_t at = 0;
-  return decodeInPieces(longestEdge, [&](std::uint8_t* piece, size_t size) {
+  return decodeInPieces(longestEdge, maxPixels, [&](std::uint8_t* piece, size_t size) {
     const size_t n = std::min(size, data.size() - at);
     std::memcpy(piece, data.data() + at, n);
     at += n;
@@ -80,7 +81,7 @@ GdkPixbuf* decodeImageOnWorker(const Bytes& data, int longestEdge) {
 GdkPixbuf* decodeImageFileOnWorker(const std::string& path, int longestEdge) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return nullptr;
-  GdkPixbuf* pixbuf = decodeInPieces(longestEdge,
+  GdkPixbuf* pixbuf = decodeInPieces(longestEdge, kMaxImagePixels,
                                      [file](std::uint8_t* piece, size_t size) { return std::fread(piece, 1, size, file); });
   std::fclose(file);
   return pixbuf;
@@ -131,6 +132,14 @@ async::Task<Glib::RefPtr<Gdk::Pixbuf>> decodeImageFromData(Bytes data) {
 
 async::Task<Glib::RefPtr<Gdk::Pixbuf>> decodeImageFromData(Bytes data, int longestEdge) {
   auto decode = [data = std::move(data), longestEdge] { return decodeImageOnWorker(data, longestEdge); };
+  GdkPixbuf* pixbuf = co_await async::runOnWorker(std::move(decode));
+  co_return Glib::wrap(pixbuf);
+}
+
+async::Task<Glib::RefPtr<Gdk::Pixbuf>> decodeImageFromData(Bytes data, int longestEdge, std::int64_t maxPixels) {
+  auto decode = [data = std::move(data), longestEdge, maxPixels] {
+    return decodeImageOnWorker(data, longestEdge, maxPixels);
+  };
   GdkPixbuf* pixbuf = co_await async::runOnWorker(std::move(decode));
   co_return Glib::wrap(pixbuf);
 }

@@ -27,6 +27,9 @@ async::Task<Glib::RefPtr<Gdk::Pixbuf>> decodeImageFromData(Bytes data);
 // pixels (the aspect ratio kept; a smaller picture stays as it is). The pixel cap applies to the
 // picture's own size, from its header: a huge picture is refused, not scaled.
 async::Task<Glib::RefPtr<Gdk::Pixbuf>> decodeImageFromData(Bytes data, int longestEdge);
+// The same with a pixel cap of the caller's below kMaxImagePixels, for pictures of a known small
+// kind (map tiles) whose header announcing more is refused as above.
+async::Task<Glib::RefPtr<Gdk::Pixbuf>> decodeImageFromData(Bytes data, int longestEdge, std::int64_t maxPixels);
 // A picture file, read and decoded on a worker thread, scaled as above; nothing when it cannot
 // be read or decoded, or is too large.
 async::Task<Glib::RefPtr<Gdk::Pixbuf>> decodeImageFile(std::string path, int longestEdge);
@@ -36,7 +39,8 @@ async::Task<Glib::RefPtr<Gdk::Pixbuf>> decodeImageFile(std::string path, int lon
 async::Task<std::optional<Bytes>> cropTransparentSpace(Bytes data);
 
 // The blocking steps, for the worker (and for tests of the pixel rule).
-GdkPixbuf* decodeImageOnWorker(const Bytes& data, int longestEdge = 0);  // new reference or null; 0: unscaled
+// New reference or null; longestEdge 0: unscaled; maxPixels is at most kMaxImagePixels.
+GdkPixbuf* decodeImageOnWorker(const Bytes& data, int longestEdge = 0, std::int64_t maxPixels = kMaxImagePixels);
 GdkPixbuf* decodeImageFileOnWorker(const std::string& path, int longestEdge = 0);
 // Whether a decode ran on the main thread since the count was reset (for tests: no picture road
 // decodes there).

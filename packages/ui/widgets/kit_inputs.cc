@@ -153,7 +153,7 @@ SelectableCard::SelectableCard(Gtk::Widget& child, bool selected, std::function<
 }
 
 ClickableDynamicMap::ClickableDynamicMap(Settings settings, std::string link, double latitude, double longitude)
-    : _map(std::make_unique<map::MapView>(settings.client, settings.tileTemplate)) {
+    : _map(std::make_unique<map::MapView>(settings.tiles)) {
   _map->setCamera({latitude, longitude}, 16.8);
   _map->setMarkers({map::Marker{{latitude, longitude}, 30, 0xFFFF3B30}});
   _map->setBackground(0xFFE0E0E0);

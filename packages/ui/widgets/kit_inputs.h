@@ -10,15 +10,13 @@
 
 #include "platform/async/main_context.h"
 #include "platform/async/task.h"
+#include "platform/map/tile_source.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace http {
-class HttpClient;
-}
 namespace map {
 class MapView;
 }
@@ -75,9 +73,8 @@ class SelectableCard : public Gtk::Button {
 class ClickableDynamicMap : public Gtk::Overlay {
  public:
   struct Settings {
-    std::shared_ptr<http::HttpClient> client;
-    std::string tileTemplate;  // the tile server setting
-    std::string searchBase;    // the map service's scheme and host
+    map::TileSource tiles;   // the tile server setting with its client and decoder
+    std::string searchBase;  // the map service's scheme and host
     std::function<void(const std::string&)> open;
   };
   ClickableDynamicMap(Settings settings, std::string link, double latitude, double longitude);

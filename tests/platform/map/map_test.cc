@@ -1,6 +1,7 @@
 // The slippy map's projection and tile arithmetic, and the map view drawing tiles that a tile
 // server on 127.0.0.1 serves.
 #include <gdkmm/pixbuf.h>
+#include <gdkmm/pixbufloader.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <gtkmm/main.h>
@@ -55,7 +56,49 @@ TEST(WebMercator, tilesWrapAtTheDateLineAndStopAtThePoles) {
   for (const PlacedTile& t : visibleTiles({0, 179.9}, 1, 600, 100)) columns.insert(t.id.x);
   EXPECT_EQ(columns, (std::set<int>{0, 1}));
   for (const PlacedTile& t : visibleTiles({85, 0}, 2, 256, 1024)) EXPECT_GE(t.id.y, 0);
-  EXPECT_EQ(tileUrl("http://127.0.0.1:1/t/{z}/{x}/{y}.png?k={z}", {17, 5, 6}), "http://127.0.0.1:1/t/17/5/6.png?k=17");
+}
+
+TEST(WebMercator, tileAddressesFillEveryPartAndBadTemplatesAreRefusedByName) {
+  const struct {
+    const char* urlTemplate;
+    TileId tile;
+    const char* url;
+  } filled[] = {
+      // clang-format off
+      {"http://127.0.0.1:1/t/{z}/{x}/{y}.png", {17, 71497, 45448}, "http://127.0.0.1:1/t/17/71497/45448.png"},
+      {"https://a.test/{z}/{x}/{y}.png?k={z}", {17, 5, 6}, "https://a.test/17/5/6.png?k=17"},
+      {"https://a.test/{y}-{x}-{z}", {0, 0, 0}, "https://a.test/0-0-0"},
+      {"https://a.test/tiles?z={z}&x={x}&y={y}", {19, 524287, 1}, "https://a.test/tiles?z=19&x=524287&y=1"},
+      // clang-format on
+  };
+  for (const auto& c : filled) {
+    EXPECT_EQ(tileUrl(c.urlTemplate, c.tile), c.url);
+    EXPECT_NO_THROW(checkTileTemplate(c.urlTemplate)) << c.urlTemplate;
+  }
+  const struct {
+    const char* urlTemplate;
+    const char* message;
+  } refused[] = {
+      // clang-format off
+      {"https://a.test/{z}/{x}.png", "tile address \"https://a.test/{z}/{x}.png\" lacks {y}"},
+      {"https://a.test/tiles.png", "tile address \"https://a.test/tiles.png\" lacks {z}"},
+      {"https://{s}.a.test/{z}/{x}/{y}.png", "tile address \"https://{s}.a.test/{z}/{x}/{y}.png\" holds {s}, which is none of {z}, {x} and {y}"},
+      {"https://a.test/{Z}/{z}/{x}/{y}.png", "tile address \"https://a.test/{Z}/{z}/{x}/{y}.png\" holds {Z}, which is none of {z}, {x} and {y}"},
+      {"file:///srv/{z}/{x}/{y}.png", "tile address \"file:///srv/{z}/{x}/{y}.png\" is not an http or https address"},
+      {"/tiles/{z}/{x}/{y}.png", "tile address \"/tiles/{z}/{x}/{y}.png\" is not an http or https address"},
+      {"https:///{z}/{x}/{y}.png", "tile address \"https:///{z}/{x}/{y}.png\" is not an http or https address"},
+      // An access key in the query or the user info stays out of the message.
+      {"ftp://key:secret@a.test/{z}/{x}/{y}.png?apikey=42", "tile address \"ftp://***@a.test/{z}/{x}/{y}.png?…\" is not an http or https address"},
+      // clang-format on
+  };
+  for (const auto& c : refused) {
+    try {
+      checkTileTemplate(c.urlTemplate);
+      ADD_FAILURE() << c.urlTemplate;
+    } catch (const TileTemplateInvalid& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
 }
 
 TEST(WebMercator, cameraFitsAllPointsWithPadding) {
@@ -84,6 +127,21 @@ std::string solidPng(std::uint32_t rgb) {
   return out;
 }
 
+// Tiles from `urlTemplate` through a plain client, decoded on the spot (the program hands in its
+// capped decoder, which lives above this layer).
+TileSource tilesFrom(std::string urlTemplate, std::shared_ptr<http::HttpClient> client = nullptr) {
+  TileSource source;
+  source.client = client ? client : std::make_shared<http::HttpClient>(std::make_shared<http::Transport>());
+  source.urlTemplate = std::move(urlTemplate);
+  source.decode = [](std::string bytes) -> async::Task<Glib::RefPtr<Gdk::Pixbuf>> {
+    auto loader = Gdk::PixbufLoader::create();
+    loader->write(reinterpret_cast<const guint8*>(bytes.data()), bytes.size());
+    loader->close();
+    co_return loader->get_pixbuf();
+  };
+  return source;
+}
+
 std::uint32_t pixelAt(const Cairo::RefPtr<Cairo::ImageSurface>& surface, int x, int y) {
   surface->flush();
   const auto* row = reinterpret_cast<const std::uint32_t*>(surface->get_data() + y * surface->get_stride());
@@ -101,8 +159,7 @@ TEST(MapView, drawsTilesFromTheTileServerWithThePinOnTop) {
     if (seen.path == "/tiles/17/71497/45448.png") return testing_http::reply(message, 404, "", "text/plain");
     testing_http::reply(message, 200, green, "image/png");
   });
-  auto client = std::make_shared<http::HttpClient>(std::make_shared<http::Transport>());
-  MapView view(client, server.url("tiles/{z}/{x}/{y}.png"));
+  MapView view(tilesFrom(server.url("tiles/{z}/{x}/{y}.png")));
   view.setCamera({48.2085, 16.3731}, 16.8);
   view.setMarkers({Marker{{48.2085, 16.3731}, 30, 0xFFFF3B30}});
 
@@ -148,12 +205,47 @@ TEST(MapView, drawsTilesFromTheTileServerWithThePinOnTop) {
 namespace map {
 namespace {
 
+// Counts the requests that ended as cancelled.
+class CancelledCount : public http::Interceptor {
+ public:
+  async::Task<std::optional<http::Response>> onError(std::shared_ptr<http::Request>,
+                                                     std::shared_ptr<http::RequestFailure> failure) override {
+    if (failure->kind() == http::FailureKind::Cancelled) ++count;
+    co_return std::nullopt;
+  }
+  int count = 0;
+};
+
+TEST(MapView, aViewThatGoesCancelsItsTilesInFlight) {
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs the test display";
+  Gtk::Main::init_gtkmm_internals();
+  // A tile server that accepts and never answers.
+  testing_http::RawPeer silent("", true);
+  auto client = std::make_shared<http::HttpClient>(std::make_shared<http::Transport>());
+  auto cancelled = std::make_shared<CancelledCount>();
+  client->addInterceptor(cancelled);
+  std::size_t asked = 0;
+  {
+    MapView view(tilesFrom(silent.url() + "{z}/{x}/{y}.png", client));
+    view.setCamera({48.2085, 16.3731}, 16.8);
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, 300, 200);
+    view.paint(Cairo::Context::create(surface), 300, 200);
+    asked = view.pendingTileCount();
+    ASSERT_GT(asked, 0u);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (silent.connections() == 0 && std::chrono::steady_clock::now() < until) g_main_context_iteration(nullptr, TRUE);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (cancelled->count < static_cast<int>(asked) && std::chrono::steady_clock::now() < deadline)
+    g_main_context_iteration(nullptr, FALSE);
+  EXPECT_EQ(cancelled->count, static_cast<int>(asked)) << "each request ends with the view, not at its deadline";
+}
+
 TEST(MapView, animatedMoveRunsThroughItsCurveTheShortWayAndAJumpEndsIt) {
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs the test display";
   Gtk::Main::init_gtkmm_internals();
   async::ManualClock clock;
-  auto client = std::make_shared<http::HttpClient>(std::make_shared<http::Transport>());
-  MapView view(client, "http://127.0.0.1:9/{z}/{x}/{y}.png", 19, clock);
+  MapView view(tilesFrom("http://127.0.0.1:9/{z}/{x}/{y}.png"), 19, clock);
   view.setCamera({48.0, 16.0}, 12);
   view.animateCamera({47.0, 15.0}, 16, std::chrono::milliseconds(400), toolkit::curves::linear());
   EXPECT_TRUE(view.isAnimating());
@@ -185,9 +277,8 @@ TEST(MapView, animatedMoveRunsThroughItsCurveTheShortWayAndAJumpEndsIt) {
 TEST(MapView, roundedCornersLeaveTheCornersUnpainted) {
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs the test display";
   Gtk::Main::init_gtkmm_internals();
-  auto client = std::make_shared<http::HttpClient>(std::make_shared<http::Transport>());
   // Tiles from a closed port fail: the background shows everywhere inside the corners.
-  MapView view(client, "http://127.0.0.1:9/{z}/{x}/{y}.png");
+  MapView view(tilesFrom("http://127.0.0.1:9/{z}/{x}/{y}.png"));
   view.setCamera({48.0, 16.0}, 10);
   view.setCornerRadius(8);
   auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 200, 100);

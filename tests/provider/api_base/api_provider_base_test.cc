@@ -64,10 +64,12 @@ TEST(ApiTableRoutes, clientTableAndPlatformServerRoutesAgree) {
     EXPECT_EQ(found->second.at("result").as_string(), endpoint.result);
     served.erase(found);
   }
-  // What is left serves other clients: files the answers point to and the live-voting service.
+  // What is left serves other clients: files the answers point to, the live-voting service and
+  // the maps' tiles.
   for (const auto& [name, route] : served) {
     const std::string pattern(route.at("pattern").as_string());
-    EXPECT_TRUE(pattern.rfind("files/", 0) == 0 || pattern.rfind("presentation/", 0) == 0)
+    EXPECT_TRUE(pattern.rfind("files/", 0) == 0 || pattern.rfind("presentation/", 0) == 0 ||
+                pattern.rfind("tiles/", 0) == 0)
         << name << " (" << pattern << ") is served but not in the client's table";
   }
 }

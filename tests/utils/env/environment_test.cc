@@ -8,6 +8,9 @@ TEST(Environment, readsBeforeLoadingFail) {
   // Runs first in this program: nothing is loaded yet.
   EXPECT_THROW(env::apiEndpoints(), env::EnvironmentNotInitialized);
   EXPECT_THROW(env::debugLicense(), env::EnvironmentNotInitialized);
+  // The map settings are the build's until then.
+  EXPECT_EQ(env::mapTileServer(), "");
+  EXPECT_EQ(env::mapSearchAddress(), "https://www.google.com");
 }
 
 TEST(Environment, baseUrlIsSplitAtEverySemicolonExactlyAsWritten) {
@@ -77,6 +80,48 @@ TEST(Environment, signopadCertificateIsAFileNameOrNothing) {
   EXPECT_EQ(env::signopadCertificateFile(), std::nullopt);
   env::loadEnvironmentFromText("SIGNOPAD_CERTIFICATE=/etc/signopad/pad.pem\n");
   EXPECT_EQ(env::signopadCertificateFile(), "/etc/signopad/pad.pem");
+}
+
+TEST(Environment, mapSettingsAreTileAddressesAndAWebHostOrTheLoadFails) {
+  const struct {
+    const char* file;
+    const char* tiles;
+    const char* search;
+  } read[] = {
+      // clang-format off
+      {"BASE_URL=https://a.test\n", "", "https://www.google.com"},
+      {"MAP_TILE_SERVER=http://127.0.0.1:8700/tiles/{z}/{x}/{y}.png\n", "http://127.0.0.1:8700/tiles/{z}/{x}/{y}.png", "https://www.google.com"},
+      {"MAP_TILE_SERVER=\n", "", "https://www.google.com"},
+      {"MAP_SEARCH_ADDRESS=https://maps.test/\n", "", "https://maps.test"},
+      {"MAP_SEARCH_ADDRESS=http://127.0.0.1:9\n", "", "http://127.0.0.1:9"},
+      // clang-format on
+  };
+  for (const auto& c : read) {
+    env::loadEnvironmentFromText(c.file);
+    EXPECT_EQ(env::mapTileServer(), c.tiles) << c.file;
+    EXPECT_EQ(env::mapSearchAddress(), c.search) << c.file;
+  }
+  env::loadEnvironmentFromText("BASE_URL=https://good.test\n");
+  const struct {
+    const char* file;
+    const char* message;
+  } refused[] = {
+      // clang-format off
+      {"MAP_TILE_SERVER=https://t.test/{z}/{x}.png", "Environment file: MAP_TILE_SERVER tile address \"https://t.test/{z}/{x}.png\" lacks {y}"},
+      {"MAP_TILE_SERVER=https://{s}.t.test/{z}/{x}/{y}.png?key=geheim", "Environment file: MAP_TILE_SERVER tile address \"https://{s}.t.test/{z}/{x}/{y}.png?…\" holds {s}, which is none of {z}, {x} and {y}"},
+      {"MAP_SEARCH_ADDRESS=maps.test", "Environment file: MAP_SEARCH_ADDRESS (\"maps.test\") is not an http or https address"},
+      {"MAP_SEARCH_ADDRESS=", "Environment file: MAP_SEARCH_ADDRESS (\"\") is not an http or https address"},
+      // clang-format on
+  };
+  for (const auto& c : refused) {
+    try {
+      env::loadEnvironmentFromText(c.file);
+      ADD_FAILURE() << c.file;
+    } catch (const env::EnvironmentInvalid& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+    EXPECT_EQ(env::apiEndpoint(), "https://good.test");  // the earlier values stay
+  }
 }
 
 TEST(Environment, theBundledFileLoadsAndAMissingOneFails) {

@@ -1,5 +1,8 @@
 #include "utils/network/dio.h"
 
+#include <gdkmm/pixbuf.h>
+#include <gdkmm/wrap_init.h>
+#include <glibmm/init.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +12,9 @@
 #include "models/records/all.h"
 #include "platform/async/task.h"
 #include "platform/http/uuid.h"
+#include "utils/env/environment.h"
 #include "utils/network/dio_parser.h"
+#include "utils/network/map_tiles.h"
 
 using testing_http::LocalHttpServer;
 using testing_http::RawPeer;
@@ -151,6 +156,56 @@ TEST_F(Dio, cacheStandsBehindAuthAndKeysAnswersByLanguageAndUser) {
   async::runUntilDone(client->send(request(api.url("v2/auth/login"))));
   async::runUntilDone(client->send(request(api.url("user"))));
   EXPECT_EQ(served, before + 2);
+}
+
+std::string pngOf(int width, int height) {
+  auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, width, height);
+  pixbuf->fill(0x336699FF);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  pixbuf->save_to_buffer(buffer, size, "png");
+  std::string out(buffer, size);
+  g_free(buffer);
+  return out;
+}
+
+// The tile server here is also the API host, the strongest case for the token: it still never
+// goes along, nor the language; a tile comes from the cache under its answer's freshness.
+TEST_F(Dio, tilesGoWithoutTokenOrLanguageEvenToAnApiHostAndComeFromTheCache) {
+  // The pictures' C++ wrappers, which the program has from its toolkit.
+  Glib::init();
+  Gdk::wrap_init();
+  const std::string tile = pngOf(256, 256), huge = pngOf(2048, 1024);
+  LocalHttpServer server([&](SoupServerMessage* message, const testing_http::SeenRequest& seen) {
+    reply(message, 200, seen.path == "/tiles/1/1/1.png" ? huge : tile, "image/png", {{"Cache-Control", "max-age=600"}});
+  });
+  endpoints = {server.url()};
+  token = "geheim";
+  env::loadEnvironmentFromText("MAP_TILE_SERVER=" + server.url("tiles/{z}/{x}/{y}.png") + "\n");
+  async::runUntilDone(network::registerDioInterceptors(directory()));
+  const map::TileSource source = network::mapTileSource();
+  EXPECT_EQ(source.urlTemplate, server.url("tiles/{z}/{x}/{y}.png"));
+  EXPECT_EQ(source.client, network::tileDio());
+
+  const auto first = async::runUntilDone(source.client->send(request(server.url("tiles/17/5/6.png"))));
+  ASSERT_EQ(server.seen().size(), 1u);
+  EXPECT_FALSE(server.seen().back().hasHeader("Authorization"));
+  EXPECT_FALSE(server.seen().back().hasHeader("accept-language"));
+  const auto again = async::runUntilDone(source.client->send(request(server.url("tiles/17/5/6.png"))));
+  EXPECT_EQ(server.seen().size(), 1u) << "the second is served from the cache";
+  EXPECT_TRUE(again.fromCache);
+  EXPECT_EQ(again.body, first.body);
+  // The API client on the same host does send the token.
+  async::runUntilDone(network::appDio()->send(request(server.url("v2/student"))));
+  EXPECT_EQ(server.seen().back().header("Authorization"), "AuthToken geheim");
+
+  // Tiles decode through the capped decoder; one announcing more than 1024 × 1024 is refused.
+  const auto picture = async::runUntilDone(source.decode(first.body));
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->get_width(), 256);
+  const auto large = async::runUntilDone(source.client->send(request(server.url("tiles/1/1/1.png"))));
+  EXPECT_FALSE(async::runUntilDone(source.decode(large.body)));
+  env::loadEnvironmentFromText("");
 }
 
 TEST_F(Dio, a304TheStoreCannotServeIsRepairedByOneUnconditionalResend) {

@@ -9,7 +9,6 @@
 #include "frame/theme.h"
 #include "intl/intl_localizations.h"
 #include "platform/async/one_shot.h"
-#include "platform/http/http_client.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/navigator.h"
 #include "platform/toolkit/overlay_host.h"
@@ -22,6 +21,7 @@
 #include "ui/widgets/optimal_width.h"
 #include "ui/widgets/page_routes.h"
 #include "ui/widgets/simple_card.h"
+#include "utils/network/map_tiles.h"
 #include "widgets/mydrivingschool/L17/map_screen.h"
 #include "widgets/tavik/banner_dialog.h"
 #include "widgets/tavik/material_icons.h"
@@ -322,9 +322,7 @@ Gtk::Widget* StudentDrivingLessonScreen::_build() {
         if (point) line.push_back({point->latitude, point->longitude});
       polylines.push_back(std::move(line));
     }
-    // No tile server is configured on this desktop: the map draws the track over its background.
-    static const auto client = std::make_shared<http::HttpClient>(std::make_shared<http::Transport>());
-    auto* map = Gtk::manage(new mydrivingschool::MapScreen({client, std::string()}, polylines, true, !polylines.empty()));
+    auto* map = Gtk::manage(new mydrivingschool::MapScreen(network::mapTileSource(), polylines, true, !polylines.empty()));
     auto* frame = Gtk::manage(new Gtk::Overlay());
     frame->add(*map);
     frame->get_style_context()->add_class("tavik-rounded");

@@ -10,6 +10,7 @@
 #include "screens/homepage/drivingschool_tab/driving_school_tabs.h"
 #include "ui/log/logger.h"
 #include "ui/widgets/external_links.h"
+#include "utils/env/environment.h"
 
 namespace homepage::settings_tab {
 
@@ -39,7 +40,9 @@ std::string joinPresent(const std::vector<std::optional<std::string>>& parts, co
 }  // namespace
 
 const ContactSettings& contactSettings() {
-  static const ContactSettings settings;
+  // The map service is the environment file's setting, read anew as a test may load another.
+  static ContactSettings settings;
+  settings.mapSearchAddress = env::mapSearchAddress();
   return settings;
 }
 

@@ -34,6 +34,7 @@ struct ContactSettings {
   std::vector<std::pair<std::string, std::string>> makerOpeningHours = {{"Montag - Mittwoch", "09:00 - 17:00"},
                                                                         {"Freitag", "09:00 - 13:00"},
                                                                         {"Samstag - Sonntag", "geschlossen"}};
+  // The environment file's MAP_SEARCH_ADDRESS in contactSettings().
   std::string mapSearchAddress = "https://www.google.com";
   std::string whatsAppAddress = "https://wa.me";
   std::string facebookAddress = "https://www.facebook.com";

@@ -12,7 +12,6 @@
 #include "frame/appearance.h"
 #include "intl/intl_localizations.h"
 #include "platform/html/server_html.h"
-#include "platform/http/http_client.h"
 #include "platform/toolkit/accessibility.h"
 #include "provider/api/api_provider.h"
 #include "screens/homepage/settings_tab/contact_mail.h"
@@ -21,6 +20,7 @@
 #include "ui/widgets/optimal_width.h"
 #include "ui/widgets/kit_inputs.h"
 #include "ui/widgets/simple_network_image.h"
+#include "utils/network/map_tiles.h"
 #include "widgets/home/driving_school_colors.h"
 #include "widgets/tavik/material_icons.h"
 #include "widgets/tavik/simple_app_bar.h"
@@ -75,9 +75,8 @@ Gtk::Button* tile(const std::string& icon, const std::string& title, const std::
 }
 
 ui::ClickableDynamicMap::Settings mapSettings(const ContactSettings& settings) {
-  static const auto client = std::make_shared<http::HttpClient>(std::make_shared<http::Transport>());
   ui::ClickableDynamicMap::Settings map;
-  map.client = client;
+  map.tiles = network::mapTileSource();
   map.searchBase = settings.mapSearchAddress;
   return map;
 }

@@ -48,9 +48,7 @@ bool insidePolygon(map::LatLng point, const std::vector<map::LatLng>& ring) {
 }
 
 BorderCheckMapWidget::BorderCheckMapWidget(MapTiles tiles, async::Clock& clock)
-    : _clock(clock),
-      _map(std::make_unique<map::MapView>(tiles.client, tiles.tileTemplate)),
-      _loading("Loading Border Data...") {
+    : _clock(clock), _map(std::make_unique<map::MapView>(std::move(tiles))), _loading("Loading Border Data...") {
   _map->setCamera(kCenter, kZoom);
   add(*_map);
   _loading.set_halign(Gtk::ALIGN_CENTER);

@@ -40,7 +40,7 @@ MapScreen::MapScreen(MapTiles tiles, std::vector<TrackPolyline> polylines, bool 
       _polylines(std::move(polylines)),
       _fit(fitToPolylines),
       _openFullScreenOnTap(openFullScreenOnTap),
-      _map(std::make_unique<map::MapView>(_tiles.client, _tiles.tileTemplate)) {
+      _map(std::make_unique<map::MapView>(_tiles)) {
   set_size_request(-1, kHeight);
   showTrack(*_map, _polylines, _fit);
   add(*_map);
@@ -67,7 +67,7 @@ void MapScreen::_openFullScreen() {
 }
 
 FullScreenMapPage::FullScreenMapPage(MapTiles tiles, std::vector<TrackPolyline> polylines, bool fitToPolylines)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _map(std::make_unique<map::MapView>(tiles.client, tiles.tileTemplate)) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _map(std::make_unique<map::MapView>(std::move(tiles))) {
   auto* title = Gtk::make_managed<Gtk::Label>(intl::intl("Karte"));
   tavik::SimpleAppBarOptions bar;
   bar.title = title;

@@ -12,18 +12,11 @@
 
 #include "platform/map/map_view.h"
 
-namespace http {
-class HttpClient;
-}
-
 namespace mydrivingschool {
 
-// Where the tiles come from; the owner passes its HTTP client (with its cache) and the tile
-// server setting.
-struct MapTiles {
-  std::shared_ptr<http::HttpClient> client;
-  std::string tileTemplate;
-};
+// Where the tiles come from: the owner passes the tile server setting with its client (and so its
+// cache) and the decoder.
+using MapTiles = map::TileSource;
 
 using TrackPolyline = std::vector<map::LatLng>;
 

@@ -20,6 +20,7 @@
 #include "ui/widgets/kit_theme.h"
 #include "ui/widgets/month_calendar.h"
 #include "ui_harness.h"
+#include "utils/network/map_tiles.h"
 
 namespace ui {
 namespace {
@@ -176,8 +177,11 @@ TEST_F(KitMoreControls, mapPreviewShowsServedTilesAndOpensTheMapSearch) {
     testing_http::reply(message, 200, png, "image/png");
   });
   std::vector<std::string> opened;
-  ClickableDynamicMap::Settings settings{std::make_shared<http::HttpClient>(std::make_shared<http::Transport>()),
-                                         server.url("{z}/{x}/{y}.png"), "https://maps.test",
+  // The program's tile source (its capped decoder) with a plain client towards this server.
+  map::TileSource tiles = network::mapTileSource();
+  tiles.client = std::make_shared<http::HttpClient>(std::make_shared<http::Transport>());
+  tiles.urlTemplate = server.url("{z}/{x}/{y}.png");
+  ClickableDynamicMap::Settings settings{tiles, "https://maps.test",
                                          [&opened](const std::string& url) { opened.push_back(url); }};
   ClickableDynamicMap preview(settings, "", 48, 16);
   ui.show(preview);

@@ -24,9 +24,11 @@
 #include "frame/theme.h"
 #include "intl/intl_config.h"
 #include "intl/intl_localizations.h"
+#include "platform/map/map_view.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/navigator.h"
 #include "platform/toolkit/overlay_host.h"
+#include "platform/toolkit/snapshot.h"
 #include "provider/api/api_provider.h"
 #include "screens/fetcher/data_fetcher_screen.h"
 #include "screens/profile/profile_screen.h"
@@ -44,6 +46,7 @@
 #include "server_process.h"
 #include "ui/preferences/preference.h"
 #include "ui/preferences/secret_store.h"
+#include "ui/widgets/kit_inputs.h"
 #include "ui_harness.h"
 #include "utils/env/environment.h"
 #include "utils/network/dio.h"
@@ -180,10 +183,8 @@ class SettingsPages : public ::testing::Test {
       }
     return found;
   }
-  // Scrolls the named control into view and clicks it near its start.
-  void press(const std::string& name, bool last = false) {
-    Gtk::Widget* target = nullptr;
-    ASSERT_TRUE(h->waitUntil([&] { return (target = named(h->window(), name, last)) != nullptr; })) << name;
+  // Scrolls the nearest scrolled window around `target` so that it shows, a third down.
+  static void scrollIntoView(Gtk::Widget* target) {
     for (auto* up = target->get_parent(); up; up = up->get_parent()) {
       auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(up);
       if (!scroller || !scroller->get_child()) continue;
@@ -196,6 +197,12 @@ class SettingsPages : public ::testing::Test {
       }
       break;
     }
+  }
+  // Scrolls the named control into view and clicks it near its start.
+  void press(const std::string& name, bool last = false) {
+    Gtk::Widget* target = nullptr;
+    ASSERT_TRUE(h->waitUntil([&] { return (target = named(h->window(), name, last)) != nullptr; })) << name;
+    scrollIntoView(target);
     // A rebuild meanwhile replaces the control: take the one shown now.
     h->waitForFrame(3);
     ASSERT_TRUE(h->waitUntil([&] { return (target = named(h->window(), name, last)) != nullptr; })) << name;
@@ -578,6 +585,75 @@ TEST_F(SettingsPages, theHelpCentresContactButtonOpensTheSchoolsAndTheMakersPage
   host().closeDialog();
   settle();
   EXPECT_EQ(nested().depth(), 2u) << "the help centre stays";
+}
+
+// The maker's page shows its place on tiles of the tile server that the environment file names,
+// here the platform server itself: the map is more than its grey background, and not one tile
+// request carried the token that the program's API requests to the same host do carry. Coming
+// back to the page draws the tiles from the cache, without asking again.
+TEST_F(SettingsPages, theContactPagesMapShowsTheTileServersTilesWithoutTheToken) {
+  env::loadEnvironmentFromText("BASE_URL=" + server.url("") + "\nMAP_TILE_SERVER=" + server.url("tiles/{z}/{x}/{y}.png") +
+                               "\n");
+  network::resetAppDioForTesting();
+  async::runUntilDone(network::registerDioInterceptors((dir / "support").string()));
+  start();
+  openPage(intl::intl("Hilfe"));
+  auto tileRequests = [&] {
+    const auto counters = server.counters();
+    const auto* n = counters.at("requests").as_object().if_contains("getMapTile");
+    return n ? n->as_int64() : 0;
+  };
+  for (int visit = 0; visit < 2; ++visit) {
+    SCOPED_TRACE(visit == 0 ? "first visit" : "second visit");
+    const std::int64_t before = tileRequests();
+    if (host().openDialogs() == 0) press(intl::intl("Kontakt"));
+    ASSERT_TRUE(h->waitUntil([&] { return host().openDialogs() == 1; }));
+    settle();
+    press(intl::intl("Entwickler der App"));
+    ui::ClickableDynamicMap* preview = nullptr;
+    ASSERT_TRUE(h->waitUntil([&] {
+      auto pages = shown<DrivingSchoolInfoScreen>(*TavikApp::navigator().topPage());
+      if (pages.empty() || host().openDialogs() != 0) return false;
+      auto maps = shown<ui::ClickableDynamicMap>(*pages.front());
+      preview = maps.empty() ? nullptr : maps.front();
+      return preview != nullptr;
+    }));
+    settle();
+    scrollIntoView(preview);
+    ASSERT_TRUE(
+        h->waitUntil([&] { return preview->mapView().loadedTileCount() > 0 && preview->mapView().pendingTileCount() == 0; },
+                     20000));
+    h->waitForFrame(3);
+    auto shot = toolkit::snapshot(preview->mapView());
+    ASSERT_TRUE(shot);
+    shot->flush();
+    const int s = preview->mapView().get_scale_factor();
+    const int width = preview->mapView().get_allocated_width(), height = preview->mapView().get_allocated_height();
+    int grey = 0, all = 0;
+    for (int y = 10; y < height - 10; y += 4)
+      for (int x = 10; x < width - 10; x += 4) {
+        const auto argb = *reinterpret_cast<const std::uint32_t*>(shot->get_data() + y * s * shot->get_stride() + x * s * 4);
+        grey += (argb & 0xFFFFFF) == 0xE0E0E0;
+        ++all;
+      }
+    EXPECT_LT(grey, all / 100) << "the tiles cover the grey box";
+    if (visit == 0) {
+      EXPECT_GT(tileRequests(), before);
+      h->screenshot("maker-page-map");
+    } else {
+      EXPECT_EQ(tileRequests(), before) << "the tiles come from the cache";
+    }
+    TavikApp::navigator().pop();
+    ASSERT_TRUE(h->waitUntil([&] { return TavikApp::navigator().depth() == 1 && host().openDialogs() == 1; }));
+    settle();
+  }
+  const auto counters = server.counters();
+  const auto& authorized = counters.at("authorizedRequests").as_object();
+  EXPECT_FALSE(authorized.contains("getMapTile")) << "a tile request carried the token";
+  EXPECT_FALSE(authorized.empty()) << "the program's API requests to the same host did";
+  host().closeDialog();
+  env::loadEnvironmentFromText("BASE_URL=" + server.url("") + "\n");
+  network::resetAppDioForTesting();
 }
 
 // The design page and the question screen's chips show the same stored mode: a choice on either

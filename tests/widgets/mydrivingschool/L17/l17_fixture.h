@@ -13,6 +13,7 @@
 #include "platform/toolkit/navigator.h"
 #include "profile_fixture.h"
 #include "ui/widgets/page_routes.h"
+#include "utils/network/map_tiles.h"
 #include "widgets/mydrivingschool/L17/map_screen.h"
 
 namespace l17_test {
@@ -53,9 +54,12 @@ class L17 : public profile_test::SignedIn {
           testing_http::reply(message, 200, tile, "image/png");
         }) {}
 
+  // The program's tile source (its capped decoder) towards the test's tile server.
   mydrivingschool::MapTiles tiles() {
-    return {std::make_shared<http::HttpClient>(std::make_shared<http::Transport>()),
-            tileServer.url("tiles/{z}/{x}/{y}.png")};
+    mydrivingschool::MapTiles source = network::mapTileSource();
+    source.client = std::make_shared<http::HttpClient>(std::make_shared<http::Transport>());
+    source.urlTemplate = tileServer.url("tiles/{z}/{x}/{y}.png");
+    return source;
   }
 
   // Shows `page` as the first route of a navigator in the window.
