@@ -184,6 +184,7 @@ void LocalDatabase::noticeFailure(const std::shared_ptr<OfflineDatabase>& databa
   } catch (const std::exception& error) {
     if (looksCorrupt(error)) async::spawn(_repair(this, database, error.what()));
   } catch (...) {
+    // Only a database error can tell of a damaged file; any other failure is its caller's to report.
   }
 }
 

@@ -179,6 +179,7 @@ async::Task<void> DataFetcherController::employeeData() {
       co_await std::move(colleagues);
     }(_provider));
   } catch (...) {
+    // A warm-up of the employee's lists: each page that shows them asks again and reports its own failure.
   }
 }
 
@@ -306,6 +307,7 @@ async::Task<void> DataFetcherController::road() {
     try {
       co_await p.getV2StudentShop();
     } catch (...) {
+      // The shop's sub-tabs wait for it and show their own failure; the start goes on without it.
     }
   }(_provider));
   async::spawn([](provider::ApiProvider& p) -> async::Task<void> {
@@ -313,6 +315,7 @@ async::Task<void> DataFetcherController::road() {
       co_await p.getV2StudentVestragonNationalities();
       co_await p.getV2StudentVestragonSalutations();
     } catch (...) {
+      // Only the forms that ask for a nationality or salutation need these; they load them again.
     }
   }(_provider));
 
@@ -402,6 +405,7 @@ async::Task<void> DataFetcherController::_registerPushToken() {
     auto failure = std::current_exception();
     if (!_noExamModels && !_services.wasQueued(failure)) _ui.showFailure(failure, false);
   } catch (...) {
+    // The push token is optional: without it the start goes on, as a device without push does.
   }
 }
 
@@ -456,6 +460,7 @@ async::Task<void> studentFirebaseAuthTokenMigration(provider::ApiProvider& provi
     // The provider stores the new token as it receives it.
     co_await provider.postV2AuthAuthToken(request);
   } catch (...) {
+    // Tried again at the next start, which still finds no stored token.
   }
 }
 

@@ -219,6 +219,7 @@ async::Task<void> apiErrorDialog(std::function<void()> confirm, std::exception_p
                       std::to_string(statusOf(request)) + ": " + request.innerText() + " ");
     if (request.request()) secrets = secretsOf(*request.request());
   } catch (...) {
+    // Only a request failure carries secrets to keep out of the text.
   }
   BannerContent content;
   content.title = intl::intl("Unbekannter Fehler");

@@ -102,6 +102,7 @@ bool CustomDioOfflineQueueInterceptor::isQueued(const std::exception_ptr& failur
   } catch (const http::RequestFailure& error) {
     return isQueued(error);
   } catch (...) {
+    // Only a request failure can have been queued.
   }
   return false;
 }

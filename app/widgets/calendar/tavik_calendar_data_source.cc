@@ -205,6 +205,7 @@ async::Task<void> TavikCalendarDataSource::loadRange(std::shared_ptr<Loading> lo
     } catch (const std::exception& error) {
       reason = error.what();
     } catch (...) {
+      // Not a std::exception: the reason stays "unknown error".
     }
     ui::Logger().debug("Error loading appointments for range " + rangeText(loading->range) + ": " + reason);
     co_return;
