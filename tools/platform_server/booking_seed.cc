@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 
+#include "synthetic.h"
+
 namespace platform_server {
 
 namespace json = boost::json;
@@ -24,14 +26,7 @@ GDateTime* parse(const json::value& text) {
   return text.is_string() ? g_date_time_new_from_iso8601(text.get_string().c_str(), nullptr) : nullptr;
 }
 
-std::string isoOf(GDateTime* time) {
-  GDateTime* utc = g_date_time_to_utc(time);
-  gchar* text = g_date_time_format(utc, "%Y-%m-%dT%H:%M:%S.000Z");
-  std::string out = text;
-  g_free(text);
-  g_date_time_unref(utc);
-  return out;
-}
+std::string isoOf(GDateTime* time) { return isoUtc(g_date_time_to_unix(time)); }
 
 // The Vienna day of `time`, as days since 1 January of year 1.
 std::int64_t viennaDayNumber(GDateTime* time) {

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdio>
 
+#include "synthetic.h"
+
 namespace platform_server {
 
 namespace json = boost::json;
@@ -28,14 +30,7 @@ GTimeZone* vienna() {
   return zone ? zone : g_time_zone_new_utc();
 }
 
-std::string isoOf(GDateTime* time) {
-  GDateTime* utc = g_date_time_to_utc(time);
-  gchar* text = g_date_time_format(utc, "%Y-%m-%dT%H:%M:%S.000Z");
-  std::string out = text;
-  g_free(text);
-  g_date_time_unref(utc);
-  return out;
-}
+std::string isoOf(GDateTime* time) { return isoUtc(g_date_time_to_unix(time)); }
 
 // A Vienna wall time on the day `day` days after `monday`.
 std::string at(GDateTime* monday, int day, int hour, int minute) {
