@@ -3,12 +3,14 @@
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
+#include <gtkmm/label.h>
 #include <gtkmm/main.h>
 
 #include <filesystem>
 #include <stdexcept>
 
 #include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/navigator.h"
 #include "platform/toolkit/snapshot.h"
 #include "synthetic_input.h"
 
@@ -63,6 +65,28 @@ void UiHarness::show(Gtk::Widget& root) {
                                    }),
                                    this);
   waitForFrame();
+}
+
+bool showsLabel(Gtk::Widget& root, const std::string& text) {
+  for (auto* widget : toolkit::descendants(root))
+    if (auto* label = dynamic_cast<Gtk::Label*>(widget); label && label->get_mapped() && label->get_text() == text)
+      return true;
+  return false;
+}
+
+void UiHarness::settle(const toolkit::Navigator& navigator, int frames) {
+  waitUntil([&] { return !navigator.isTransitioning(); });
+  waitForFrame(frames);
+}
+
+bool UiHarness::shows(const std::string& text, int timeoutMs) {
+  return waitUntil([&] { return showsLabel(window(), text); }, timeoutMs);
+}
+
+Gtk::Widget* UiHarness::named(const std::string& prefix, Gtk::Widget* within) {
+  for (auto* widget : toolkit::descendants(within ? *within : static_cast<Gtk::Widget&>(window())))
+    if (widget->get_mapped() && toolkit::accessibleName(*widget).rfind(prefix, 0) == 0) return widget;
+  return nullptr;
 }
 
 Gtk::Widget* UiHarness::tryFind(const std::string& name) { return toolkit::findByAccessibleName(*_window, name); }

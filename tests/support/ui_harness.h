@@ -13,7 +13,16 @@
 #include <functional>
 #include <string>
 
+#include "platform/toolkit/accessibility.h"
+
+namespace toolkit {
+class Navigator;
+}
+
 namespace ui_test {
+
+// Whether a shown label below `root` reads exactly `text`, now.
+bool showsLabel(Gtk::Widget& root, const std::string& text);
 
 class UiHarness {
  public:
@@ -49,6 +58,20 @@ class UiHarness {
   bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
   // Runs pending main-loop work without waiting.
   void drain();
+  // Waits until `navigator` changes no page, then for `frames` frames.
+  void settle(const toolkit::Navigator& navigator, int frames);
+
+  // Waits up to `timeoutMs` until a shown label in the window reads exactly `text`.
+  bool shows(const std::string& text, int timeoutMs = 5000);
+  // The shown control whose accessible name begins with `prefix`, below `within` or in the window.
+  Gtk::Widget* named(const std::string& prefix, Gtk::Widget* within = nullptr);
+  // The first shown widget of type T in the window.
+  template <class T>
+  T* findShown() {
+    for (auto* widget : toolkit::descendants(window()))
+      if (auto* found = dynamic_cast<T*>(widget); found && found->get_mapped()) return found;
+    return nullptr;
+  }
 
   // Saves the window as <dir>/<suite>.<test>/<name>.png and returns the path.
   std::string screenshot(const std::string& name);

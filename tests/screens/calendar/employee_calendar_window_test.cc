@@ -107,10 +107,7 @@ class EmployeeCalendar : public ::testing::TestWithParam<const char*> {
     home->selectTab("calendar");
     settle();
   }
-  void settle() {
-    h->waitUntil([&] { return !navigator.isTransitioning(); });
-    h->waitForFrame(20);
-  }
+  void settle() { h->settle(navigator, 20); }
   void shot(const std::string& name) { h->screenshot(std::string(GetParam()) + "-" + name); }
 
   // Taps by pointer, at its centre, the first entry that `wanted` picks among those `view` shows

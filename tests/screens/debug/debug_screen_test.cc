@@ -77,12 +77,7 @@ class DebugScreenUi : public ::testing::Test {
         return label->get_text();
     return "";
   }
-  bool shows(const std::string& text) {
-    for (auto* widget : toolkit::descendants(host))
-      if (auto* label = dynamic_cast<Gtk::Label*>(widget); label && label->get_mapped() && label->get_text() == text)
-        return true;
-    return false;
-  }
+  bool shows(const std::string& text) { return ui_test::showsLabel(host, text); }
   RiveShowcaseScreen* showcase() {
     for (auto* widget : toolkit::descendants(*screen))
       if (auto* found = dynamic_cast<RiveShowcaseScreen*>(widget)) return found;

@@ -160,10 +160,7 @@ class ExamComputerScreens : public ::testing::Test {
   bool waitFor(const std::string& text, int timeoutMs = 8000) {
     return h->waitUntil([&] { return showsText(h->window(), text); }, timeoutMs);
   }
-  void settle() {
-    h->waitUntil([] { return !TavikApp::navigator().isTransitioning(); });
-    h->waitForFrame(40);
-  }
+  void settle() { h->settle(TavikApp::navigator(), 40); }
   std::size_t openDialogs() {
     auto* host = toolkit::OverlayHost::of(AppNavigator::navigator());
     return host ? host->openDialogs() : 0;

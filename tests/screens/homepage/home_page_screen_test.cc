@@ -181,16 +181,7 @@ class HomePage : public ::testing::Test {
       if (auto* page = dynamic_cast<HomePageScreen*>(widget)) return *page;
     throw std::runtime_error("no home page");
   }
-  bool shows(const std::string& text, int timeoutMs = 8000) {
-    return h->waitUntil(
-        [&] {
-          for (auto* widget : toolkit::descendants(h->window()))
-            if (auto* label = dynamic_cast<Gtk::Label*>(widget); label && label->get_text() == text && label->get_mapped())
-              return true;
-          return false;
-        },
-        timeoutMs);
-  }
+  bool shows(const std::string& text, int timeoutMs = 8000) { return h->shows(text, timeoutMs); }
   // The destination of the tab page shown now.
   std::optional<std::string> shownDestination() {
     for (auto* widget : toolkit::descendants(h->window()))
@@ -199,10 +190,7 @@ class HomePage : public ::testing::Test {
         return provider->destination().id;
     return std::nullopt;
   }
-  void settle() {
-    h->waitUntil([] { return !TavikApp::navigator().isTransitioning(); });
-    h->waitForFrame(30);
-  }
+  void settle() { h->settle(TavikApp::navigator(), 30); }
   // The header of the settings list (the tab bar's avatar bears the same name).
   Gtk::Widget& settingsHeader() {
     for (auto* widget : toolkit::descendants(h->window()))

@@ -88,33 +88,15 @@ class StudentEducationPages : public ::testing::Test {
     settle();
   }
 
-  void settle() {
-    h->waitUntil([] { return !TavikApp::navigator().isTransitioning(); });
-    h->waitForFrame(20);
-  }
+  void settle() { h->settle(TavikApp::navigator(), 20); }
 
   template <typename T>
   T* find() {
-    for (auto* widget : toolkit::descendants(h->window()))
-      if (auto* found = dynamic_cast<T*>(widget); found && found->get_mapped()) return found;
-    return nullptr;
+    return h->findShown<T>();
   }
   // The shown control whose accessible name begins with `prefix`.
-  Gtk::Widget* named(const std::string& prefix) {
-    for (auto* widget : toolkit::descendants(h->window()))
-      if (widget->get_mapped() && toolkit::accessibleName(*widget).rfind(prefix, 0) == 0) return widget;
-    return nullptr;
-  }
-  bool shows(const std::string& text, int timeoutMs = 8000) {
-    return h->waitUntil(
-        [&] {
-          for (auto* widget : toolkit::descendants(h->window()))
-            if (auto* label = dynamic_cast<Gtk::Label*>(widget); label && label->get_mapped() && label->get_text() == text)
-              return true;
-          return false;
-        },
-        timeoutMs);
-  }
+  Gtk::Widget* named(const std::string& prefix) { return h->named(prefix); }
+  bool shows(const std::string& text, int timeoutMs = 8000) { return h->shows(text, timeoutMs); }
   void tab(const std::string& name) {
     h->click(intl::intl(intl::IntlText(std::string_view(name))));
     settle();

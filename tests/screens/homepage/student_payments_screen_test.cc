@@ -60,29 +60,17 @@ class StudentPayments : public ::testing::Test {
     settle();
     ASSERT_TRUE(find<ds::StudentPaymentsTab>());
   }
-  void settle() {
-    h->waitUntil([] { return !TavikApp::navigator().isTransitioning(); });
-    h->waitForFrame(20);
-  }
+  void settle() { h->settle(TavikApp::navigator(), 20); }
   template <typename T>
   T* find() {
-    for (auto* widget : toolkit::descendants(h->window()))
-      if (auto* found = dynamic_cast<T*>(widget); found && found->get_mapped()) return found;
-    return nullptr;
+    return h->findShown<T>();
   }
   Gtk::Widget* named(const std::string& name) {
     for (auto* widget : toolkit::descendants(h->window()))
       if (widget->get_mapped() && toolkit::accessibleName(*widget) == name) return widget;
     return nullptr;
   }
-  bool shows(const std::string& text) {
-    return h->waitUntil([&] {
-      for (auto* widget : toolkit::descendants(h->window()))
-        if (auto* label = dynamic_cast<Gtk::Label*>(widget); label && label->get_mapped() && label->get_text() == text)
-          return true;
-      return false;
-    });
-  }
+  bool shows(const std::string& text) { return h->shows(text); }
   toolkit::OverlayHost& host() { return *toolkit::OverlayHost::of(TavikApp::navigator()); }
   std::vector<std::string> confirmationPaths() {
     std::vector<std::string> out;

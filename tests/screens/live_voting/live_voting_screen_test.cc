@@ -242,10 +242,7 @@ class LiveRoundPages : public ::testing::Test {
   void advance(const char* round) {
     ASSERT_EQ(server.post(std::string("__control/voting/rounds/") + round + "/advance", "").status, 200u);
   }
-  void settle() {
-    display().waitUntil([this] { return !navigator.isTransitioning(); });
-    display().waitForFrame(3);
-  }
+  void settle() { display().settle(navigator, 3); }
   LiveVotingScreen& openRound(const std::string& id) {
     auto* screen = Gtk::manage(new LiveVotingScreen(id, api, provider, clock));
     navigator.push(std::make_unique<toolkit::FadeRoute>([screen]() -> Gtk::Widget* { return screen; }));

@@ -31,12 +31,7 @@ class ProfilePage : public SignedIn {
   }
   void TearDown() override { tavik::setNavigatorContext({}); }
 
-  bool shows(const std::string& text) {
-    for (auto* widget : toolkit::descendants(host))
-      if (auto* label = dynamic_cast<Gtk::Label*>(widget); label && label->get_mapped() && label->get_text() == text)
-        return true;
-    return false;
-  }
+  bool shows(const std::string& text) { return ui_test::showsLabel(host, text); }
   AccountDeletionConfirmDialog* confirmDialog() {
     for (auto* widget : toolkit::descendants(host))
       if (auto* dialog = dynamic_cast<AccountDeletionConfirmDialog*>(widget)) return dialog;

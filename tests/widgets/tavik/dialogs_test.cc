@@ -49,12 +49,7 @@ class Dialogs : public ::testing::Test {
   void TearDown() override { tavik::setNavigatorContext({}); }
 
   // Whether a shown label of the open dialogs reads exactly `text`.
-  bool shows(const std::string& text) {
-    for (auto* widget : descendants(host))
-      if (auto* label = dynamic_cast<Gtk::Label*>(widget); label && label->get_mapped() && label->get_text() == text)
-        return true;
-    return false;
-  }
+  bool shows(const std::string& text) { return ui_test::showsLabel(host, text); }
   void handle(std::exception_ptr failure, std::vector<network::ErrorHandler> handlers = {},
               std::function<void()> confirm = {}) {
     network::DialogExtension::handle(std::move(failure), std::move(handlers), std::move(confirm));

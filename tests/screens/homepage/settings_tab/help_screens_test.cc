@@ -135,10 +135,7 @@ class HelpPages : public ::testing::Test {
     return std::make_shared<network::DioParser>(network::buildBaseDio(), bases);
   }
 
-  void settle() {
-    display().waitUntil([this] { return !navigator.isTransitioning(); });
-    display().waitForFrame(3);
-  }
+  void settle() { display().settle(navigator, 3); }
   template <class Page>
   Page* top() {
     return dynamic_cast<Page*>(navigator.topContent());

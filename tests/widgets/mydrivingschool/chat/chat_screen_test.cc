@@ -88,33 +88,15 @@ class ChatWindow : public ::testing::Test {
     settle();
   }
 
-  void settle() {
-    h->waitUntil([] { return !TavikApp::navigator().isTransitioning(); });
-    h->waitForFrame(10);
-  }
+  void settle() { h->settle(TavikApp::navigator(), 10); }
 
   template <typename T>
   T* find() {
-    for (auto* widget : toolkit::descendants(h->window()))
-      if (auto* found = dynamic_cast<T*>(widget); found && found->get_mapped()) return found;
-    return nullptr;
+    return h->findShown<T>();
   }
   ChatScreen* chat() { return find<ChatScreen>(); }
-  Gtk::Widget* named(const std::string& prefix, Gtk::Widget* within = nullptr) {
-    for (auto* widget : toolkit::descendants(within ? *within : static_cast<Gtk::Widget&>(h->window())))
-      if (widget->get_mapped() && toolkit::accessibleName(*widget).rfind(prefix, 0) == 0) return widget;
-    return nullptr;
-  }
-  bool shows(const std::string& text, int timeoutMs = 5000) {
-    return h->waitUntil(
-        [&] {
-          for (auto* widget : toolkit::descendants(h->window()))
-            if (auto* label = dynamic_cast<Gtk::Label*>(widget); label && label->get_mapped() && label->get_text() == text)
-              return true;
-          return false;
-        },
-        timeoutMs);
-  }
+  Gtk::Widget* named(const std::string& prefix, Gtk::Widget* within = nullptr) { return h->named(prefix, within); }
+  bool shows(const std::string& text, int timeoutMs = 5000) { return h->shows(text, timeoutMs); }
   int positionOf(const std::string& id) {
     const auto& messages = chat()->timeline().messages();
     for (std::size_t i = 0; i < messages.size(); ++i)
