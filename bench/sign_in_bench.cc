@@ -17,6 +17,7 @@
 #include "intl/intl_localizations.h"
 #include "provider/api/api_provider.h"
 #include "screens/fetcher/data_fetcher_controller.h"
+#include "headless_fetcher_ui.h"
 #include "server_process.h"
 #include "ui/preferences/preference.h"
 #include "ui/preferences/secret_store.h"
@@ -61,32 +62,6 @@ void prepare() {
   env::loadEnvironmentFromText("BASE_URL=" + server().url("") + "\n");
 }
 
-// Reaching the home page ends the run; every other way out is a failure of the benchmark.
-class HeadlessUi : public fetcher::DataFetcherController::Ui {
- public:
-  bool home = false;
-  std::string failure;
-  bool mounted() override { return true; }
-  void openUpdateApp() override {}
-  void openIntro() override { failure = "intro"; }
-  void showNoInternet() override { failure = "no internet"; }
-  void openExpiredTicket(std::string) override { failure = "expired"; }
-  void restartFetcher() override {}
-  void openLanguageChoice() override { failure = "language choice"; }
-  void openExamSetup() override { failure = "exam"; }
-  void openExamHome() override { failure = "exam"; }
-  void openHome() override { home = true; }
-  void showNoExamModels() override { failure = "no exam models"; }
-  void showFailure(std::exception_ptr, bool) override { failure = "failure dialog"; }
-  async::Task<bool> confirmDiscardUnsynced() override { co_return false; }
-  void showTicketLinkFailed(std::exception_ptr) override { failure = "ticket link"; }
-  void showLocked(std::function<void()>, std::function<void()>) override { failure = "locked"; }
-  void openTicketLink(std::string, std::function<async::Task<bool>(const sign_in::AuthTokenResult&)>) override {
-    failure = "ticket link";
-  }
-  async::Task<bool> confirmSwitchStudent(std::string, sign_in::AuthTokenResult) override { co_return false; }
-};
-
 double gRoadSeconds = 0, gBareSeconds = 0;
 
 void BM_JetztStartenToHome(benchmark::State& state) {
@@ -99,7 +74,7 @@ void BM_JetztStartenToHome(benchmark::State& state) {
     auto services = fetcher::FetcherServices::standard(provider);
     services.exchange.preferredLanguage = [] { return std::string("de"); };
     services.pushToken = []() -> async::Task<std::optional<std::string>> { co_return std::nullopt; };
-    auto ui = std::make_shared<HeadlessUi>();
+    auto ui = std::make_shared<bench::HeadlessUi>();
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     async::runUntilDone(sign_in::signInWithTicket(services.exchange, server_test::kFreshTicket));

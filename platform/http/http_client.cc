@@ -342,6 +342,9 @@ async::Task<Response> Transport::sendOnce(std::shared_ptr<Request> request) {
   std::string encoding;
   const auto format = bodyless ? std::nullopt : decoderFormatOf(response.headers, encoding);
   std::unique_ptr<BodyDecoder> decoder = format ? std::make_unique<BodyDecoder>(*format) : nullptr;
+  // An announced length is reserved at once (with room for a parser's padding after the end), so
+  // a large body grows without being copied on the way.
+  if (lengthAnnounced && !bodyless && !decoder) response.body.reserve(static_cast<std::size_t>(announced) + 64);
   std::uint64_t onWire = 0;
   constexpr gsize kChunk = 64 * 1024;
   for (;;) {

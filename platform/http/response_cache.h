@@ -26,12 +26,17 @@ struct CacheEntry {
   async::WallMicros storedAt = 0;
   // Served without asking the server until then; at or before storedAt it is always revalidated.
   async::WallMicros freshUntil = 0;
+  // When the body was written, as the store read it: a refresh names the body it belongs to.
+  async::WallMicros bodyStoredAt = 0;
 };
 
 // One file per key in a directory; a key that is not a plain file name throws
 // std::invalid_argument. Reads and writes run on a worker thread, one at a time;
 // a write replaces a file atomically, so a reader sees the old entry or the new, never a part.
-// The memory-only form keeps the same entries for the run and writes nothing anywhere.
+// A refresh (new validators and dates after a 304) goes to a small side file beside the entry and
+// never rewrites the body; it names the body it belongs to, so a refresh left over from an older
+// body is ignored. The memory-only form keeps the same entries for the run and writes nothing
+// anywhere.
 class CacheStore {
  public:
   // Creates the directory and drops the entries stored longer than `maxStale` ago.
@@ -42,7 +47,15 @@ class CacheStore {
   CacheStore(std::filesystem::path directory, async::Clock& clock) : _directory(std::move(directory)), _clock(clock) {}
   // A missing or unreadable entry is none.
   async::Task<std::optional<CacheEntry>> get(std::string key);
+  // The same without the body, which stays on the disk.
+  async::Task<std::optional<CacheEntry>> head(std::string key);
   async::Task<void> put(std::string key, CacheEntry entry);
+  // Stores `entry` with the body read from `body`, which must stay alive and unchanged until the
+  // returned task ends: the bytes are written on the worker without a copy.
+  async::Task<void> putBody(std::string key, CacheEntry entry, const std::string& body);
+  // Replaces headers, storedAt and freshUntil of the entry whose body `entry.bodyStoredAt` names;
+  // the body is left as it lies. Nothing happens when the key holds another body or none.
+  async::Task<void> refresh(std::string key, CacheEntry entry);
   async::Task<void> remove(std::string key);
   async::Task<void> clear();
   async::Task<void> deleteOlderThan(async::WallMicros storedBefore);

@@ -856,6 +856,32 @@ auto readFromText(std::string_view text, Read read) {
   return read(root);
 }
 
+// Texts above this size get a parser of their own, freed with the read: a kept one would hold
+// a large answer's worth of memory on its thread for good.
+constexpr std::size_t kKeptParserBytes = std::size_t(8) << 20;
+
+// The same, owning the text: it goes as soon as the document stands, before any record is made.
+// A text with room after its end for the parser's padding is read in place.
+template <class Read>
+auto readFromTakenText(std::string&& taken, Read read) {
+  std::string text = std::move(taken);
+  if (text.size() <= kKeptParserBytes) return readFromText(text, read);
+  ReadBudget budget;
+  simdjson::dom::parser parser;
+  if (parser.allocate(text.size(), json::kMaxDepth) != simdjson::SUCCESS) throw std::bad_alloc();
+  Element root;
+  if (parser.parse(text).get(root) != simdjson::SUCCESS) return read(parseJson(text));
+  std::string().swap(text);
+  return read(root);
+}
+
+AnyList readListFrom(const TypeInfo& type, const auto& root) {
+  AnyList out;
+  using V = std::decay_t<decltype(root)>;
+  readRecords<V>(type, readArray(root, nullptr), out, nullptr);
+  return out;
+}
+
 }  // namespace
 
 std::shared_ptr<void> readRecordText(const TypeInfo& type, std::string_view text) {
@@ -863,12 +889,15 @@ std::shared_ptr<void> readRecordText(const TypeInfo& type, std::string_view text
 }
 
 AnyList readListText(const TypeInfo& type, std::string_view text) {
-  return readFromText(text, [&](const auto& root) {
-    AnyList out;
-    using V = std::decay_t<decltype(root)>;
-    readRecords<V>(type, readArray(root, nullptr), out, nullptr);
-    return out;
-  });
+  return readFromText(text, [&](const auto& root) { return readListFrom(type, root); });
+}
+
+std::shared_ptr<void> readRecordTaking(const TypeInfo& type, std::string&& text) {
+  return readFromTakenText(std::move(text), [&](const auto& root) { return readRecordFrom(type, root, nullptr); });
+}
+
+AnyList readListTaking(const TypeInfo& type, std::string&& text) {
+  return readFromTakenText(std::move(text), [&](const auto& root) { return readListFrom(type, root); });
 }
 
 bj::object writeRecord(const TypeInfo& type, const void* record) {
@@ -960,6 +989,10 @@ AnyList Reader::readList(const bj::value& value) const { return records::readLis
 std::shared_ptr<void> Reader::readObjectText(std::string_view text) const { return readRecordText(*type, text); }
 
 AnyList Reader::readListText(std::string_view text) const { return records::readListText(*type, text); }
+
+std::shared_ptr<void> Reader::readObjectTaking(std::string&& text) const { return readRecordTaking(*type, std::move(text)); }
+
+AnyList Reader::readListTaking(std::string&& text) const { return records::readListTaking(*type, std::move(text)); }
 
 const Reader* Registry::find(std::type_index type) const {
   auto it = _readers.find(type);

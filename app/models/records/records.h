@@ -337,6 +337,10 @@ AnyList readList(const TypeInfo& type, const boost::json::array& array);
 // between: the fast way for answers. Results and errors are those of parseJson and the above.
 std::shared_ptr<void> readRecordText(const TypeInfo& type, std::string_view text);
 AnyList readListText(const TypeInfo& type, std::string_view text);
+// The same, taking the text and freeing it once parsed, before the records are made: for large
+// answers, whose text and records should not live side by side.
+std::shared_ptr<void> readRecordTaking(const TypeInfo& type, std::string&& text);
+AnyList readListTaking(const TypeInfo& type, std::string&& text);
 boost::json::object writeRecord(const TypeInfo& type, const void* record);
 // The record as JSON text, byte for byte what writing writeRecord's value gives, without building
 // that value: the fast way to a request body or a stored row.
@@ -433,6 +437,9 @@ struct Reader {
   // The same, straight from a JSON text.
   std::shared_ptr<void> readObjectText(std::string_view text) const;
   AnyList readListText(std::string_view text) const;
+  // The same, taking the text and freeing it once parsed (records.h: readRecordTaking).
+  std::shared_ptr<void> readObjectTaking(std::string&& text) const;
+  AnyList readListTaking(std::string&& text) const;
 };
 
 class Registry {

@@ -392,6 +392,25 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
       }
     }
   }
+  // Each question's lists are reserved from its count of answers first: a long history then lands
+  // in place instead of in lists that double as they grow.
+  {
+    std::unordered_map<std::int64_t, std::uint32_t> counts;
+    counts.reserve(all.size());
+    for (std::size_t i = 0; i < seen; ++i) {
+      if (budget.spend()) {
+        co_await async::nextTurn();
+        budget.restart();
+      }
+      ++counts[progress->questionAnswers.ptr(i)->questionID];
+    }
+    for (const auto& [id, count] : counts) {
+      const auto list = all.find(id);
+      if (list == all.end()) continue;
+      list->second.reserve(count);
+      beforeToday[id].reserve(count);
+    }
+  }
   // Every answered id, whatever the date or catalogue, for the unanswered lists.
   std::unordered_set<std::int64_t> answeredAnywhere;
   TimelineOf timeline{progress.get(), {}};

@@ -190,7 +190,8 @@ async::Task<std::optional<http::Response>> CustomDioCacheInterceptor::onError(
     co_return co_await standardOnError(std::move(request), std::move(failure));
   }
   const std::string key = keyFor(*request);
-  auto entry = co_await options().store->get(key);
+  // The description is enough to compare validators; the body is read once, to answer.
+  auto entry = co_await options().store->head(key);
   std::optional<std::string> etag = failure->response()->headers.get("etag");
   if (!etag) etag = request->headers.get("if-none-match");
   const auto storedEtag = entry ? entry->headers.get("etag") : std::nullopt;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/async/gio_async.h"
 #include "platform/http/response_cache.h"
 #include "platform/json/json.h"
 #include "utils/env/environment.h"
@@ -166,9 +167,22 @@ async::Task<void> DioParser::_forgetStoredAnswer(std::shared_ptr<http::Request> 
       co_await cache->options().store->remove(cache->keyFor(*request));
 }
 
-async::Task<std::optional<boost::json::value>> DioParser::_send(std::string method, std::string path, Query query, Body data,
-                                                                RequestOptions options,
-                                                                std::shared_ptr<http::Request>* out) {
+namespace {
+
+// Whether a text opens as the reader's shape (an object, or a list): answers of another shape, or
+// with a null list, take the ordinary path with its errors.
+bool opensAs(const std::string& text, const records::Reader& reader) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return false;
+  return text[first] == (reader.kind == records::Reader::Kind::Object ? '{' : '[');
+}
+
+}  // namespace
+
+async::Task<std::optional<Decoded>> DioParser::_send(std::string method, std::string path, Query query, Body data,
+                                                     RequestOptions options, std::shared_ptr<http::Request>* out,
+                                                     const records::Reader* reader) {
+  const bool isGet = method == "GET";
   std::shared_ptr<http::Request> sent;
   http::Response response = co_await _executeRequest(std::move(method), std::move(path), std::move(query), std::move(data),
                                                      options, &sent);
@@ -176,13 +190,45 @@ async::Task<std::optional<boost::json::value>> DioParser::_send(std::string meth
   notifyListeners();
   if (response.body.empty()) co_return std::nullopt;
   const std::string type = response.headers.get("content-type").value_or("");
-  if (type.find("json") == std::string::npos) co_return boost::json::value(boost::json::string(response.body));
-  boost::json::value value;
+  if (type.find("json") == std::string::npos) {
+    Decoded text;
+    text.value = boost::json::string(response.body);
+    co_return text;
+  }
+  Decoded decoded;
   std::optional<std::string> unreadable;
-  try {
-    value = json::parse(response.body);
-  } catch (const json::ParseError& error) {
-    unreadable = error.reason();
+  if (reader && response.body.size() >= answerSizeLimits().readOnWorkerFrom && opensAs(response.body, *reader)) {
+    // A large answer: parsed and made into records off the main loop, its text freed there as
+    // soon as it is parsed; the loop gets the records whole.
+    std::exception_ptr failure;
+    auto read = [reader, text = std::move(response.body)]() mutable {
+      Decoded made;
+      made.readOnWorker = true;
+      if (reader->kind == records::Reader::Kind::Object) made.record = reader->readObjectTaking(std::move(text));
+      else made.list = reader->readListTaking(std::move(text));
+      return made;
+    };
+    response.body = std::string();
+    try {
+      decoded = co_await async::runOnWorker(std::move(read));
+      ++_answersReadOnWorker;
+    } catch (const records::CastError& error) {
+      if (error.expected() == "JSON" && error.key().empty()) unreadable = error.found();
+      else failure = std::current_exception();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) {
+      // As for a small answer that does not read as the asked type.
+      if (isGet) co_await _forgetStoredAnswer(sent);
+      std::rethrow_exception(failure);
+    }
+  } else {
+    try {
+      decoded.value = json::parse(response.body);
+    } catch (const json::ParseError& error) {
+      unreadable = error.reason();
+    }
   }
   if (unreadable) {
     // An answer that does not read is never kept: the next request asks the server again.
@@ -192,7 +238,7 @@ async::Task<std::optional<boost::json::value>> DioParser::_send(std::string meth
   }
   response.body.clear();
   response.body.shrink_to_fit();
-  co_return value;
+  co_return decoded;
 }
 
 async::Task<std::optional<std::string>> DioParser::getBinary(std::string path, Query query, AnswerSize size) {

@@ -42,6 +42,9 @@ struct AnswerSizeLimits {
   std::size_t standard = std::size_t(32) << 20;
   std::size_t catalogue = std::size_t(512) << 20;
   std::size_t document = std::size_t(128) << 20;
+  // JSON answers from this size on are read into records on a worker, the text freed as soon as
+  // it is parsed, and handed to the main loop whole.
+  std::size_t readOnWorkerFrom = std::size_t(1) << 20;
 
   std::size_t of(AnswerSize size) const;
 };
@@ -83,6 +86,13 @@ template <class R>
 struct IsList<records::List<R>> : std::true_type {};
 
 const records::Reader* findReader(std::type_index type);
+// The reader of a record or record-list type T, for reading straight from text; none for others.
+template <class T>
+const records::Reader* textReaderFor() {
+  if constexpr (IsShared<T>::value) return findReader(typeid(typename IsShared<T>::Record));
+  else if constexpr (IsList<T>::value) return findReader(typeid(T));
+  else return nullptr;
+}
 std::vector<std::int64_t> readIntList(const boost::json::value& value);
 std::vector<double> readDoubleList(const boost::json::value& value);
 std::vector<std::string> readTextList(const boost::json::value& value);
@@ -117,6 +127,26 @@ std::optional<T> parser(const boost::json::value& value) {
   }
 }
 
+// A decoded answer: its JSON value, or the record or list a worker read from a large answer.
+struct Decoded {
+  boost::json::value value;
+  bool readOnWorker = false;
+  std::shared_ptr<void> record;
+  records::AnyList list;
+
+  template <class T>
+  std::optional<T> as() {
+    if (!readOnWorker) return parser<T>(value);
+    if constexpr (detail::IsShared<T>::value) {
+      return std::static_pointer_cast<typename detail::IsShared<T>::Record>(std::move(record));
+    } else if constexpr (detail::IsList<T>::value) {
+      return T(std::move(list));
+    } else {
+      return std::nullopt;
+    }
+  }
+};
+
 class DioParser : public async::ChangeNotifier {
  public:
   DioParser(std::shared_ptr<http::HttpClient> client, std::vector<std::string> baseUrls);
@@ -126,11 +156,12 @@ class DioParser : public async::ChangeNotifier {
   template <class T>
   async::Task<std::optional<T>> get(std::string path, Query query = {}, RequestOptions options = {}) {
     std::shared_ptr<http::Request> sent;
-    auto value = co_await _send("GET", std::move(path), std::move(query), Body{}, options, &sent);
+    auto value = co_await _send("GET", std::move(path), std::move(query), Body{}, options, &sent,
+                                detail::textReaderFor<T>());
     if (!value) co_return std::nullopt;
     std::exception_ptr failure;
     try {
-      co_return parser<T>(*value);
+      co_return value->template as<T>();
     } catch (...) {
       failure = std::current_exception();
     }
@@ -139,32 +170,37 @@ class DioParser : public async::ChangeNotifier {
   }
   template <class T>
   async::Task<std::optional<T>> post(std::string path, Body data = {}, Query query = {}, RequestOptions options = {}) {
-    auto value = co_await _send("POST", std::move(path), std::move(query), std::move(data), options);
-    co_return value ? parser<T>(*value) : std::nullopt;
+    auto value = co_await _send("POST", std::move(path), std::move(query), std::move(data), options, nullptr,
+                                detail::textReaderFor<T>());
+    co_return value ? value->template as<T>() : std::nullopt;
   }
   // Writes other than POST take no caller options but the answer's size kind.
   template <class T>
   async::Task<std::optional<T>> patch(std::string path, Body data = {}, Query query = {},
                                       AnswerSize size = AnswerSize::Standard) {
-    auto value = co_await _send("PATCH", std::move(path), std::move(query), std::move(data), sizeOnly(size));
-    co_return value ? parser<T>(*value) : std::nullopt;
+    auto value = co_await _send("PATCH", std::move(path), std::move(query), std::move(data), sizeOnly(size), nullptr,
+                                detail::textReaderFor<T>());
+    co_return value ? value->template as<T>() : std::nullopt;
   }
   template <class T>
   async::Task<std::optional<T>> put(std::string path, Body data = {}, AnswerSize size = AnswerSize::Standard) {
-    auto value = co_await _send("PUT", std::move(path), {}, std::move(data), sizeOnly(size));
-    co_return value ? parser<T>(*value) : std::nullopt;
+    auto value = co_await _send("PUT", std::move(path), {}, std::move(data), sizeOnly(size), nullptr,
+                                detail::textReaderFor<T>());
+    co_return value ? value->template as<T>() : std::nullopt;
   }
   template <class T>
   async::Task<std::optional<T>> del(std::string path, Body data = {}, Query query = {},
                                     AnswerSize size = AnswerSize::Standard) {
-    auto value = co_await _send("DELETE", std::move(path), std::move(query), std::move(data), sizeOnly(size));
-    co_return value ? parser<T>(*value) : std::nullopt;
+    auto value = co_await _send("DELETE", std::move(path), std::move(query), std::move(data), sizeOnly(size), nullptr,
+                                detail::textReaderFor<T>());
+    co_return value ? value->template as<T>() : std::nullopt;
   }
   // Any write with every option (a command's request id among them).
   template <class T>
   async::Task<std::optional<T>> write(std::string method, std::string path, Body data, Query query, RequestOptions options) {
-    auto value = co_await _send(std::move(method), std::move(path), std::move(query), std::move(data), options);
-    co_return value ? parser<T>(*value) : std::nullopt;
+    auto value = co_await _send(std::move(method), std::move(path), std::move(query), std::move(data), options, nullptr,
+                                detail::textReaderFor<T>());
+    co_return value ? value->template as<T>() : std::nullopt;
   }
   // The answer's bytes; none for an empty body.
   async::Task<std::optional<std::string>> getBinary(std::string path, Query query = {},
@@ -180,6 +216,8 @@ class DioParser : public async::ChangeNotifier {
   const std::shared_ptr<http::HttpClient>& client() const { return _client; }
   const std::vector<std::string>& baseUrls() const { return _baseUrls; }
   std::size_t currentBaseIndex() const { return _currentBaseIndex; }
+  // How many answers were read into records on a worker.
+  std::size_t answersReadOnWorker() const { return _answersReadOnWorker; }
   void notify() { notifyListeners(); }
 
   // "https://host/" + "v2/x?key=value": query keys and values percent-encoded.
@@ -193,14 +231,16 @@ class DioParser : public async::ChangeNotifier {
  private:
   async::Task<http::Response> _executeRequest(std::string method, std::string path, Query query, Body data,
                                               RequestOptions options, std::shared_ptr<http::Request>* sent = nullptr);
-  async::Task<std::optional<boost::json::value>> _send(std::string method, std::string path, Query query, Body data,
-                                                       RequestOptions options,
-                                                       std::shared_ptr<http::Request>* sent = nullptr);
+  // With a reader, a large JSON answer of the reader's shape is read into records on a worker.
+  async::Task<std::optional<Decoded>> _send(std::string method, std::string path, Query query, Body data,
+                                            RequestOptions options, std::shared_ptr<http::Request>* sent = nullptr,
+                                            const records::Reader* reader = nullptr);
   async::Task<void> _forgetStoredAnswer(std::shared_ptr<http::Request> request);
 
   std::shared_ptr<http::HttpClient> _client;
   std::vector<std::string> _baseUrls;
   std::size_t _currentBaseIndex = 0;
+  std::size_t _answersReadOnWorker = 0;
 };
 
 // Whether a failure is one at the TLS level, which moves the executor to the next address.

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "local_http_server.h"
 #include "platform/async/clock.h"
 #include "platform/async/task.h"
@@ -87,6 +89,63 @@ TEST_F(ResponseCache, revalidatesWithTheStoredValidatorsAndServesTheStoredAnswer
   EXPECT_EQ(server.seen().back().header("if-modified-since"), "Tue, 06 Jan 2026 10:00:00 GMT");
   EXPECT_FALSE(server.seen().back().hasHeader("if-none-match"));
   EXPECT_TRUE(dated.fromCache);
+}
+
+// A 304 refreshes validators and dates beside the entry: the body's file is never written again,
+// the refresh outlives the store, and a newer body is never paired with an older refresh.
+TEST_F(ResponseCache, a304RefreshesTheEntryWithoutRewritingItsBody) {
+  int version = 1;
+  std::string maxAge = "max-age=0";
+  LocalHttpServer server([&](SoupServerMessage* message, const testing_http::SeenRequest& seen) {
+    const std::string etag = "\"v" + std::to_string(version) + "\"";
+    if (seen.header("if-none-match") == etag)
+      return reply(message, 304, "", "", {{"ETag", etag}, {"Cache-Control", maxAge}});
+    reply(message, 200, "{\"v\":" + std::to_string(version) + "}", "application/json",
+          {{"ETag", etag}, {"Cache-Control", "max-age=0"}});
+  });
+  auto& http = client();
+  const std::string key = http::uuidV5(http::kUrlNamespace, server.url("item"));
+  const fs::path body = store->directory() / (key + ".entry");
+  auto identity = [&] {
+    struct stat info {};
+    EXPECT_EQ(::stat(body.c_str(), &info), 0);
+    return std::make_pair(info.st_ino, info.st_mtim.tv_sec * 1'000'000'000LL + info.st_mtim.tv_nsec);
+  };
+  async::runUntilDone(http.send(request(server.url("item"))));
+  const auto written = identity();
+
+  maxAge = "max-age=600";
+  clock.advance(5s);
+  auto revalidated = async::runUntilDone(http.send(request(server.url("item"))));
+  EXPECT_TRUE(revalidated.fromCache);
+  EXPECT_EQ(revalidated.body, "{\"v\":1}");
+  EXPECT_EQ(identity(), written);
+  EXPECT_EQ(revalidated.headers.get("cache-control"), "max-age=600");
+  const auto seen = server.seen().size();
+  // Fresh now for ten minutes, also after the store is opened again.
+  store = async::runUntilDone(http::CacheStore::open(store->directory(), 24h * 365, &clock));
+  auto& reopened = client();
+  EXPECT_TRUE(async::runUntilDone(reopened.send(request(server.url("item")))).fromCache);
+  EXPECT_EQ(server.seen().size(), seen);
+  EXPECT_EQ(async::runUntilDone(store->get(key))->storedAt, clock.wallNow());
+
+  // A changed answer replaces the body; the refresh of the old one no longer counts.
+  const fs::path side = store->directory() / (key + ".meta");
+  ASSERT_TRUE(fs::exists(side));
+  const fs::path kept = store->directory().parent_path() / (key + ".kept");
+  fs::copy_file(side, kept, fs::copy_options::overwrite_existing);
+  clock.advance(601s);
+  version = 2;
+  EXPECT_EQ(async::runUntilDone(reopened.send(request(server.url("item")))).body, "{\"v\":2}");
+  EXPECT_FALSE(fs::exists(side));
+  fs::copy_file(kept, side);
+  fs::remove(kept);
+  const auto entry = async::runUntilDone(store->get(key));
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->headers.get("etag"), "\"v2\"");
+  EXPECT_EQ(entry->body, "{\"v\":2}");
+  EXPECT_EQ(async::runUntilDone(reopened.send(request(server.url("item")))).body, "{\"v\":2}");
+  EXPECT_EQ(server.seen().back().header("if-none-match"), "\"v2\"");
 }
 
 TEST_F(ResponseCache, freshAnswersAreServedWithoutTheNetworkUntilTheyExpire) {

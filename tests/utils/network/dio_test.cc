@@ -368,3 +368,80 @@ TEST_F(Dio, parserReadsDeepAnswersAndRealsExactly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The answer history of `count` answers as the server writes it, over 1 MiB from about 6,000 on.
+std::string answerHistory(int count) {
+  std::string text = "{\"question_answers\":[";
+  for (int i = 0; i < count; ++i) {
+    if (i) text += ',';
+    text += "{\"correct\":" + std::string(i % 3 ? "true" : "false") + ",\"questionID\":" + std::to_string(1000 + i % 997) +
+            ",\"answer_time_seconds\":" + std::to_string(i % 60) + ".5,\"date\":\"2026-11-" + std::to_string(10 + i % 18) +
+            "T10:00:00.000Z\",\"learning_session_id\":\"session-" + std::to_string(i / 20) + "\",\"client_id\":\"answer-" +
+            std::to_string(i) + "\"}";
+  }
+  return text + "],\"progress_resets\":[],\"saved_questions\":[]}";
+}
+
+}  // namespace
+
+// A large answer is read on a worker and reaches the caller whole; one that does not read fails
+// as a small one does and is not kept.
+TEST_F(Dio, aLargeAnswerIsReadOnAWorkerAndArrivesWhole) {
+  constexpr int kAnswers = 12000;
+  std::string answer = answerHistory(kAnswers);
+  ASSERT_GT(answer.size(), network::answerSizeLimits().readOnWorkerFrom);
+  int served = 0;
+  LocalHttpServer api([&](SoupServerMessage* message, const testing_http::SeenRequest&) {
+    ++served;
+    reply(message, 200, answer, "application/json", {{"Cache-Control", "max-age=31536000"}});
+  });
+  endpoints = {api.url()};
+  async::runUntilDone(network::registerDioInterceptors(directory()));
+  network::DioParser parser(network::appDio(), {api.url()});
+  using Progress = std::shared_ptr<models::V2QuestionProgress>;
+  network::RequestOptions catalogue;
+  catalogue.size = network::AnswerSize::Catalogue;
+
+  auto progress = async::runUntilDone(parser.get<Progress>("v2/progress", {}, catalogue));
+  ASSERT_TRUE(progress && *progress);
+  EXPECT_EQ(parser.answersReadOnWorker(), 1u);
+  const auto& answers = (*progress)->questionAnswers;
+  ASSERT_EQ(answers.size(), std::size_t(kAnswers));
+  EXPECT_EQ(*answers.back()->clientID, "answer-" + std::to_string(kAnswers - 1));
+  EXPECT_EQ(answers.back()->questionID, 1000 + (kAnswers - 1) % 997);
+  EXPECT_TRUE((*progress)->savedQuestions.empty());
+  // The history alone, as a list of records.
+  const std::string history = answer.substr(answer.find('['), answer.find(']') - answer.find('[') + 1);
+  answer = history;
+  auto list = async::runUntilDone(parser.get<records::List<models::V2QuestionAnswer>>("v2/answers", {}, catalogue));
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->size(), std::size_t(kAnswers));
+  EXPECT_EQ(parser.answersReadOnWorker(), 2u);
+
+  const struct {
+    const char* path;
+    std::string body;
+  } broken[] = {
+      {"v2/cut-off", history.substr(0, history.size() - 10)},
+      {"v2/text-for-a-number", history.substr(0, history.size() - 1) + ",{\"questionID\":\"x\"}]"},
+  };
+  for (const auto& each : broken) {
+    SCOPED_TRACE(each.path);
+    answer = each.body;
+    const int before = served;
+    const std::string path = each.path;
+    EXPECT_ANY_THROW(async::runUntilDone(parser.get<records::List<models::V2QuestionAnswer>>(path, {}, catalogue)));
+    EXPECT_ANY_THROW(async::runUntilDone(parser.get<records::List<models::V2QuestionAnswer>>(path, {}, catalogue)));
+    EXPECT_EQ(served, before + 2);  // never answered from the cache
+  }
+  answer = "{\"cut\":";
+  answer += std::string(2 << 20, ' ');
+  try {
+    async::runUntilDone(parser.get<Progress>("v2/unreadable", {}, catalogue));
+    ADD_FAILURE() << "an unreadable answer must fail";
+  } catch (const http::RequestFailure& failure) {
+    EXPECT_NE(failure.message().find("The answer is not valid JSON"), std::string::npos) << failure.message();
+  }
+}
