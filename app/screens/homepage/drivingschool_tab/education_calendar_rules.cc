@@ -12,7 +12,7 @@ namespace homepage::drivingschool_tab {
 
 namespace {
 
-std::string trimmed(const std::string& text) {
+std::string withoutOuterBlanks(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\n\r");
   if (first == std::string::npos) return {};
   return text.substr(first, text.find_last_not_of(" \t\n\r") - first + 1);
@@ -28,8 +28,8 @@ std::string folded(const std::string& text) {
 }  // namespace
 
 bool bookingServiceMatches(const models::V2BookingService& service, const std::string& description) {
-  const std::string wanted = folded(trimmed(description));
-  return wanted == folded(trimmed(service.position)) || wanted == folded(trimmed(service.designation));
+  const std::string wanted = folded(withoutOuterBlanks(description));
+  return wanted == folded(withoutOuterBlanks(service.position)) || wanted == folded(withoutOuterBlanks(service.designation));
 }
 
 std::vector<OpenDrivingLessonRow> openDrivingLessonRows(
@@ -140,7 +140,7 @@ double initialJumpOffset(int today, double viewHeight, double maxScroll) {
 std::optional<std::string> appointmentSecondLine(const Appointment& appointment) {
   if (appointment.start.get_hour() != 0 || appointment.start.get_minute() != 0) {
     const std::string range = ui::formatTimeRange(appointment.start, appointment.end ? *appointment.end : appointment.start);
-    return trimmed(appointment.label.value_or("") + " " + range);
+    return withoutOuterBlanks(appointment.label.value_or("") + " " + range);
   }
   return appointment.label;
 }
