@@ -80,7 +80,9 @@ void paintBackdrop(const Cairo::RefPtr<Cairo::Context>& cr, int w, int h, int sh
   cr->paint();
   auto& backdrop = backdropPicture();
   if (!backdrop.sourceLoaded) {
-    backdrop.source = tavik::loadPicture(kBackgroundPicture, -1, -1);
+    // Small: the blur leaves nothing that more pixels would show, and a drawing of ours takes
+    // about a millisecond at this size where at 640 wide it held the first frame some 17 ms.
+    backdrop.source = tavik::loadPicture(kBackgroundPicture, 160, 160);
     backdrop.sourceLoaded = true;
   }
   const auto& picture = backdrop.source;

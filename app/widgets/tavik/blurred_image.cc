@@ -68,8 +68,9 @@ toolkit::Color blurredImageColor(flavors::Flavor flavor, std::optional<toolkit::
 }
 
 namespace {
-// Blurred over the whole window, so a drawing of ours needs no more than 640 across.
-Glib::RefPtr<Gdk::Pixbuf> loadAsset(const std::string& assetPath) { return loadPicture(assetPath, 640, 640); }
+// Blurred by sigma 10, so a drawing of ours needs few pixels: larger, it takes the main loop
+// for longer than a frame.
+Glib::RefPtr<Gdk::Pixbuf> loadAsset(const std::string& assetPath) { return loadPicture(assetPath, 320, 320); }
 }  // namespace
 
 BlurredImage::BlurredImage(const std::string& assetPath, toolkit::Color color) : BlurredImage(loadAsset(assetPath), color) {}

@@ -126,8 +126,8 @@ Glib::RefPtr<Gdk::Pixbuf> loadPicture(const std::string& key, int width, int hei
   return loadPicture(assets::rootBundle(), key, width, height, frame::themeInForce().scheme);
 }
 
-Glib::RefPtr<Gdk::Pixbuf> loadPicture(const assets::AssetBundle& bundle, const std::string& key, int width,
-                                      int height, const frame::UiColorScheme& scheme) {
+Glib::RefPtr<Gdk::Pixbuf> loadPicture(const assets::AssetBundle& bundle, const std::string& key, int width, int height,
+                                      const frame::UiColorScheme& scheme) {
   const auto resolved = bundle.pictureKey(key);
   const auto path = bundle.pathOf(resolved);
   if (!path || !g_file_test(path->c_str(), G_FILE_TEST_IS_REGULAR)) return {};

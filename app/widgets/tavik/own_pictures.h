@@ -28,8 +28,8 @@ std::string ownPictureStyleSheet(const frame::UiColorScheme& scheme);
 // main loop and reads the file there, as the pictures of a dialog are few and small. Null when
 // the picture does not ship or does not decode.
 Glib::RefPtr<Gdk::Pixbuf> loadPicture(const std::string& key, int width, int height = -1);
-Glib::RefPtr<Gdk::Pixbuf> loadPicture(const assets::AssetBundle& bundle, const std::string& key, int width,
-                                      int height, const frame::UiColorScheme& scheme);
+Glib::RefPtr<Gdk::Pixbuf> loadPicture(const assets::AssetBundle& bundle, const std::string& key, int width, int height,
+                                      const frame::UiColorScheme& scheme);
 
 // A picture of the assets fitted and centred in whatever box it is given, loaded anew when the
 // box's size or the theme changes (a drawing stays sharp at any size). Asks for no size itself.

@@ -86,9 +86,9 @@ TEST(OwnPictures, everyPictureTheCodeNamesShipsAndDrawsInBothSchemesAtTheAskedSi
   const assets::AssetBundle bundle(TAVIK_BUNDLE_DIR "/data");
   const auto keys = pictureKeysInTheCode();
   ASSERT_GT(keys.size(), 20u) << "the scan found the program's pictures";
-  for (const auto& name : {"assets/banner/banner_9_time.webp", "assets/banner/Banner_14_accident.webp",
-                           "assets/background.webp", "assets/LaunchImageDark.webp",
-                           "assets/animations/booking_calendar.svg"})
+  for (const auto& name :
+       {"assets/banner/banner_9_time.webp", "assets/banner/Banner_14_accident.webp", "assets/background.webp",
+        "assets/LaunchImageDark.webp", "assets/animations/booking_calendar.svg"})
     EXPECT_EQ(keys.count(name), 1u) << name << " is among the keys found";
   constexpr int kBox = 284;
   for (const auto& key : keys) {
