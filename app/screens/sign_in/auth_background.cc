@@ -11,6 +11,7 @@
 #include "flavors/flavor.h"
 #include "frame/ui_color_scheme.h"
 #include "frame/window_frame.h"
+#include "utils/assets/asset_bundle.h"
 #include "widgets/tavik/app_banner.h"
 #include "widgets/tavik/blurred_image.h"
 #include "widgets/tavik/own_pictures.h"
@@ -63,8 +64,8 @@ BackdropPicture& backdropPicture() {
   return picture;
 }
 
-// The backdrop's colour: the light scheme's, as the screens before sign-in are light whatever the
-// theme (their texts are near-white on it).
+// The backdrop's colour, and its picture's: the light scheme's, as the screens before sign-in are
+// light whatever the theme (their texts are near-white on it).
 toolkit::Color backdropColor() {
   const auto& scheme = frame::kColorSchemeLight();
   const auto flavor = flavors::F::isSet() ? flavors::F::appFlavor() : flavors::Flavor::tavik;
@@ -82,7 +83,7 @@ void paintBackdrop(const Cairo::RefPtr<Cairo::Context>& cr, int w, int h, int sh
   if (!backdrop.sourceLoaded) {
     // Small: the blur leaves nothing that more pixels would show, and a drawing of ours takes
     // about a millisecond at this size where at 640 wide it held the first frame some 17 ms.
-    backdrop.source = tavik::loadPicture(kBackgroundPicture, 160, 160);
+    backdrop.source = tavik::loadPicture(assets::rootBundle(), kBackgroundPicture, 160, 160, frame::kColorSchemeLight());
     backdrop.sourceLoaded = true;
   }
   const auto& picture = backdrop.source;
