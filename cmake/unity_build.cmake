@@ -45,6 +45,7 @@ set(TAVIK_UNITY_ALONE
   app/frame/confetti.cc
   app/screens/homepage/question_catalog_dialog.cc
   app/widgets/tavik/icon_frames.cc
+  app/widgets/tavik/own_pictures.cc
   app/widgets/tavik/practice_area_shop.cc
 )
 

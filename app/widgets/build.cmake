@@ -4,3 +4,6 @@ set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/tavik/error_card.cc APPEND PROPERT
 # The QR code view draws its symbols with libqrencode.
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 target_link_libraries(tavik_screens PUBLIC PkgConfig::QRENCODE)
+# Our own drawings are drawn by librsvg in the colours of the theme in force.
+pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
+target_link_libraries(tavik_screens PUBLIC PkgConfig::RSVG)

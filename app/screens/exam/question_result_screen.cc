@@ -22,6 +22,7 @@
 #include "widgets/tavik/error_card.h"
 #include "widgets/tavik/material_icons.h"
 #include "widgets/tavik/simple_app_bar.h"
+#include "widgets/tavik/own_pictures.h"
 #include "widgets/tavik/tavik_animations.h"
 #include "widgets/tavik/tavik_rive.h"
 #include "frame/confetti.h"
@@ -314,7 +315,8 @@ Gtk::Widget* QuestionResultScreen::_header() {
     column->pack_start(*Gtk::manage(new tavik::TavikEmoji(headline.emoji, 64)), false, false);
   } else {
     const bool passed = headline.icon == ResultHeadline::Icon::passedBadge;
-    auto* placeholder = Gtk::manage(new Gtk::Box());
+    auto* placeholder = Gtk::manage(new tavik::StillPicture(passed ? "assets/animations/exam_result_badge_passed.svg"
+                                                                   : "assets/animations/exam_result_badge_failed.svg"));
     placeholder->set_size_request(96, 96);
     auto* badge = Gtk::manage(new tavik::TavikRive("assets/animations/exam_result_badge.riv", passed ? "passed" : "failed",
                                                    "appear", placeholder));

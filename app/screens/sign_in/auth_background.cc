@@ -1,6 +1,7 @@
 #include "screens/sign_in/auth_background.h"
 
 #include <gdkmm/frameclock.h>
+#include <gdkmm/general.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/adjustment.h>
@@ -10,13 +11,17 @@
 #include "flavors/flavor.h"
 #include "frame/ui_color_scheme.h"
 #include "frame/window_frame.h"
+#include "utils/assets/asset_bundle.h"
 #include "widgets/tavik/app_banner.h"
+#include "widgets/tavik/blurred_image.h"
+#include "widgets/tavik/own_pictures.h"
 
 namespace sign_in {
 
 namespace {
 
 constexpr int kStartDelayMs = 400 + 200;
+constexpr const char* kBackgroundPicture = "assets/background.webp";
 constexpr int kStepMs = 50;
 constexpr int kFadeMs = 800;
 
@@ -42,12 +47,14 @@ button.sign-in-text-button.on-card label { color: @tk_primary; }
 )";
 
 // The backdrop's picture, drawn once per size on a surface like the window's and copied onto
-// every frame: its gradients took the display tens of milliseconds each frame. Shared by the
+// every frame: drawn anew each frame it took the display tens of milliseconds. Shared by the
 // screens before sign-in (the next one shows the same picture), and let go with the last of them.
-// Its soft shapes are drawn at a quarter of the size and scaled up (no channel differs by more
-// than 3 of 255 from a full-size drawing): at full size the display took some 20 ms over them.
+// It is drawn and blurred at a quarter of the size and scaled up: the blur leaves no detail that
+// the smaller drawing would lose, and at full size the blur alone took some 20 ms.
 struct BackdropPicture {
   Cairo::RefPtr<Cairo::Surface> surface;
+  Glib::RefPtr<Gdk::Pixbuf> source;  // the picture before the blur, decoded once
+  bool sourceLoaded = false;
   int width = 0, height = 0;
   int users = 0;
 };
@@ -57,23 +64,40 @@ BackdropPicture& backdropPicture() {
   return picture;
 }
 
-void paintBackdrop(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h) {
-  // The blurred picture of the brand: soft shapes of the primary colour over a dark ground.
-  auto ground = Cairo::LinearGradient::create(0, 0, w, h);
-  ground->add_color_stop_rgb(0, 0.12, 0.16, 0.24);
-  ground->add_color_stop_rgb(1, 0.05, 0.07, 0.12);
-  cr->set_source(ground);
+// The backdrop's colour, and its picture's: the light scheme's, as the screens before sign-in are
+// light whatever the theme (their texts are near-white on it).
+toolkit::Color backdropColor() {
+  const auto& scheme = frame::kColorSchemeLight();
+  const auto flavor = flavors::F::isSet() ? flavors::F::appFlavor() : flavors::Flavor::tavik;
+  return tavik::blurredImageColor(flavor, scheme.surfaceContainer, scheme.surface, scheme.primary);
+}
+
+// The blurred picture as BlurredImage draws it: the colour, and over it the picture covering the
+// area, blurred, at the layer's opacity. `w` × `h` is the size drawn; `shrink` how much smaller
+// than the window that is (the blur shrinks with it).
+void paintBackdrop(const Cairo::RefPtr<Cairo::Context>& cr, int w, int h, int shrink) {
+  const auto color = backdropColor();
+  cr->set_source_rgb(color.red() / 255.0, color.green() / 255.0, color.blue() / 255.0);
   cr->paint();
-  auto glow = Cairo::RadialGradient::create(w * 0.25, h * 0.3, 0, w * 0.25, h * 0.3, std::max(w, h) * 0.6);
-  glow->add_color_stop_rgba(0, 0.36, 0.55, 0.85, 0.55);
-  glow->add_color_stop_rgba(1, 0.36, 0.55, 0.85, 0.0);
-  cr->set_source(glow);
-  cr->paint();
-  auto glow2 = Cairo::RadialGradient::create(w * 0.8, h * 0.85, 0, w * 0.8, h * 0.85, std::max(w, h) * 0.5);
-  glow2->add_color_stop_rgba(0, 0.85, 0.45, 0.35, 0.35);
-  glow2->add_color_stop_rgba(1, 0.85, 0.45, 0.35, 0.0);
-  cr->set_source(glow2);
-  cr->paint();
+  auto& backdrop = backdropPicture();
+  if (!backdrop.sourceLoaded) {
+    // Small: the blur leaves nothing that more pixels would show, and a drawing of ours takes
+    // about a millisecond at this size where at 640 wide it held the first frame some 17 ms.
+    backdrop.source = tavik::loadPicture(assets::rootBundle(), kBackgroundPicture, 160, 160, frame::kColorSchemeLight());
+    backdrop.sourceLoaded = true;
+  }
+  const auto& picture = backdrop.source;
+  if (!picture || w <= 0 || h <= 0) return;
+  auto layer = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+  auto paint = Cairo::Context::create(layer);
+  const double cover = std::max(double(w) / picture->get_width(), double(h) / picture->get_height());
+  paint->translate((w - picture->get_width() * cover) / 2, (h - picture->get_height() * cover) / 2);
+  paint->scale(cover, cover);
+  Gdk::Cairo::set_source_pixbuf(paint, picture, 0, 0);
+  paint->paint();
+  tavik::gaussianBlur(layer, tavik::BlurredImage::kSigma / shrink);
+  cr->set_source(layer, 0, 0);
+  cr->paint_with_alpha(tavik::BlurredImage::kOpacity);
 }
 
 }  // namespace
@@ -218,7 +242,7 @@ bool AuthBackground::_drawBackdrop(const Cairo::RefPtr<Cairo::Context>& cr) {
   if (!picture.surface || picture.width != w || picture.height != h) {
     auto* window = _backdrop.get_window() ? _backdrop.get_window()->gobj() : nullptr;
     if (!window || w <= 0 || h <= 0) {
-      paintBackdrop(cr, w, h);
+      paintBackdrop(cr, w, h, 1);
       return true;
     }
     picture.surface = Cairo::RefPtr<Cairo::Surface>(
@@ -228,9 +252,7 @@ bool AuthBackground::_drawBackdrop(const Cairo::RefPtr<Cairo::Context>& cr) {
     constexpr int kShrink = 4;
     const int smallW = (w + kShrink - 1) / kShrink, smallH = (h + kShrink - 1) / kShrink;
     auto small = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, smallW, smallH);
-    auto smallCr = Cairo::Context::create(small);
-    smallCr->scale(double(smallW) / w, double(smallH) / h);
-    paintBackdrop(smallCr, w, h);
+    paintBackdrop(Cairo::Context::create(small), smallW, smallH, kShrink);
     auto pictureCr = Cairo::Context::create(picture.surface);
     pictureCr->scale(double(w) / smallW, double(h) / smallH);
     pictureCr->set_source(small, 0, 0);

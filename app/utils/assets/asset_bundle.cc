@@ -81,6 +81,19 @@ std::optional<std::string> AssetBundle::pathOf(const std::string& key) const {
   return _root + "/" + key;
 }
 
+std::string AssetBundle::pictureKey(const std::string& key) const {
+  auto shipped = [this](const std::string& candidate) {
+    auto path = pathOf(candidate);
+    return path && g_file_test(path->c_str(), G_FILE_TEST_IS_REGULAR);
+  };
+  if (shipped(key)) return key;
+  const auto slash = key.rfind('/');
+  const auto dot = key.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return key;
+  std::string drawing = key.substr(0, dot) + ".svg";
+  return shipped(drawing) ? drawing : key;
+}
+
 async::Task<std::vector<std::string>> AssetBundle::listAssetKeys() const {
   auto list = [root = _root] {
     std::vector<std::string> keys;
@@ -118,5 +131,7 @@ AssetBundle& rootBundle() {
   }();
   return bundle;
 }
+
+void useRootBundleForTesting(const std::string& dataDirectory) { rootBundle() = AssetBundle(dataDirectory); }
 
 }  // namespace assets

@@ -34,6 +34,11 @@ class AssetBundle {
   // The file behind a key, or nothing for a key that could leave the data directory (absolute,
   // empty segments, "." or ".."). Does not check existence.
   std::optional<std::string> pathOf(const std::string& key) const;
+  // The key of the picture that stands for `key`: `key` itself where its file ships, else our
+  // own drawing of the same name with ".svg" in place of the ending where that ships, else
+  // `key` (which then fails to load as it would have). Looks at the file system, so call it
+  // once per picture shown, not per frame.
+  std::string pictureKey(const std::string& key) const;
   const std::string& root() const { return _root; }
 
  private:
@@ -43,5 +48,8 @@ class AssetBundle {
 
 // The bundle beside the running executable: <directory of the executable>/data.
 AssetBundle& rootBundle();
+// Points rootBundle() at another data directory: test programs live outside the bundle, and
+// a test that looks at the shipped pictures points it at the bundle's.
+void useRootBundleForTesting(const std::string& dataDirectory);
 
 }  // namespace assets

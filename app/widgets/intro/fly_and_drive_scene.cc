@@ -113,7 +113,9 @@ void FlyAndDriveScene::paintScreen(const Canvas& canvas, const IntroFrame& frame
 async::Task<Image> FlyAndDriveScene::loadImage(std::string assetPath) {
   std::vector<std::uint8_t> bytes;
   try {
-    bytes = co_await assets::rootBundle().loadBytes(assetPath);
+    // Where the named picture does not ship, our own drawing of it (in its own colours).
+    auto& bundle = assets::rootBundle();
+    bytes = co_await bundle.loadBytes(bundle.pictureKey(assetPath));
   } catch (const std::exception&) {
     co_return Image();  // not among the assets: the scene goes on without it
   }

@@ -3,8 +3,8 @@
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/drawingarea.h>
 
-#include "utils/assets/asset_bundle.h"
 #include "widgets/intro/fly_and_drive_scene.h"
+#include "widgets/tavik/own_pictures.h"
 
 namespace intro {
 
@@ -15,12 +15,8 @@ class RevealLayer : public Gtk::DrawingArea {
       : _background(background), _owner(owner) {
     set_hexpand(true);
     set_vexpand(true);
-    try {
-      const auto path = assets::rootBundle().pathOf(dark ? "assets/LaunchImageDark.webp" : "assets/LaunchImage.webp");
-      if (path) _picture = Gdk::Pixbuf::create_from_file(*path);
-    } catch (const Glib::Error&) {
-      // The layer is the launch colour alone.
-    }
+    // Without a launch picture the layer is the launch colour alone.
+    _picture = tavik::launchPicture(dark);
   }
 
  protected:

@@ -4,9 +4,9 @@
 
 #include "flavors/flavor.h"
 #include "ui/platform/platform.h"
-#include "utils/assets/asset_bundle.h"
 #include "widgets/intro/stand_in_art.h"
 #include "widgets/tavik/app_banner.h"
+#include "widgets/tavik/own_pictures.h"
 
 namespace intro {
 
@@ -186,12 +186,7 @@ NalvoriaIntroOverlay::NalvoriaIntroOverlay(toolkit::AnimationController& control
     : _controller(controller), _key(key), _background(launchBackground) {
   set_hexpand(true);
   set_vexpand(true);
-  try {
-    const auto path = assets::rootBundle().pathOf(dark ? "assets/LaunchImageDark.webp" : "assets/LaunchImage.webp");
-    if (path) _launchPicture = Gdk::Pixbuf::create_from_file(*path);
-  } catch (const Glib::Error&) {
-    // No launch picture among the assets.
-  }
+  _launchPicture = tavik::launchPicture(dark);
   _controller.signalValue().connect(sigc::mem_fun(*this, &NalvoriaIntroOverlay::queue_draw));
 }
 

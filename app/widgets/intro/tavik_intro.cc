@@ -11,8 +11,8 @@
 #include "platform/toolkit/accessibility.h"
 #include "platform/vector_animation/animation_view.h"
 #include "ui/platform/platform.h"
-#include "utils/assets/asset_bundle.h"
 #include "widgets/tavik/app_banner.h"
+#include "widgets/tavik/own_pictures.h"
 #include "widgets/tavik/tavik_rive.h"
 
 namespace intro {
@@ -203,12 +203,8 @@ TavikIntroOverlay::TavikIntroOverlay(toolkit::AnimationController& controller, I
     : _controller(controller), _key(key), _started(std::move(started)), _background(launchBackground) {
   set_hexpand(true);
   set_vexpand(true);
-  try {
-    const auto path = assets::rootBundle().pathOf(dark ? "assets/LaunchImageDark.webp" : "assets/LaunchImage.webp");
-    if (path) _launchPicture = Gdk::Pixbuf::create_from_file(*path);
-  } catch (const Glib::Error&) {
-    // No launch picture among the assets: the white mark flies alone.
-  }
+  // Without a launch picture the white mark flies alone.
+  _launchPicture = tavik::launchPicture(dark);
   _controller.signalValue().connect(sigc::mem_fun(*this, &TavikIntroOverlay::queue_draw));
   _listening = _started->addListener([this] { queue_draw(); });
 }

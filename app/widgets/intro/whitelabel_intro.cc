@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "ui/platform/platform.h"
-#include "utils/assets/asset_bundle.h"
 #include "widgets/intro/client_scenes.h"
 #include "widgets/tavik/app_banner.h"
+#include "widgets/tavik/own_pictures.h"
 
 namespace intro {
 
@@ -146,12 +146,8 @@ WhitelabelIntroOverlay::WhitelabelIntroOverlay(toolkit::AnimationController& con
   set_hexpand(true);
   set_vexpand(true);
   set_can_focus(false);
-  try {
-    const auto path = assets::rootBundle().pathOf(dark ? "assets/LaunchImageDark.webp" : "assets/LaunchImage.webp");
-    if (path) _launchPicture = Gdk::Pixbuf::create_from_file(*path);
-  } catch (const Glib::Error&) {
-    // No launch picture among the assets: the flood alone swallows the launch screen.
-  }
+  // Without a launch picture the flood alone swallows the launch screen.
+  _launchPicture = tavik::launchPicture(dark);
   _controller.signalValue().connect(sigc::mem_fun(*this, &WhitelabelIntroOverlay::queue_draw));
   _controller.signalStatus().connect([this](toolkit::AnimationStatus) { queue_draw(); });
 }

@@ -13,7 +13,7 @@
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/overlay_host.h"
-#include "utils/assets/asset_bundle.h"
+#include "widgets/tavik/own_pictures.h"
 
 namespace tavik {
 
@@ -25,8 +25,8 @@ void setMargins(Gtk::Widget& widget, int left, int top, int right, int bottom) {
   widget.set_margin_bottom(bottom);
 }
 
-// Where a banner's picture does not ship: a picture of our own, the banner's subject as a large
-// icon on a soft field of the theme's primary container colour.
+// Where a banner names a picture that neither ships nor has a drawing of ours: the banner's
+// subject as a large icon on a soft field of the theme's primary container colour.
 Gtk::Widget* bannerStandIn(const std::string& picture) {
   static const std::pair<const char*, const char*> kSubjects[] = {
       {"time", "alarm-symbolic"},
@@ -129,17 +129,8 @@ BannerDialog::BannerDialog(const std::string& title, BannerDialogOptions options
     _column.pack_start(*options.animation, false, false);
   } else if (options.image) {
     Gtk::Widget* picture = nullptr;
-    try {
-      const auto path = assets::rootBundle().pathOf(*options.image).value_or("");
-      auto pixbuf = Gdk::Pixbuf::create_from_file(path);
-      const int width = kMaxWidth - 32;
-      if (pixbuf->get_width() > width)
-        pixbuf = pixbuf->scale_simple(width, std::max(1, pixbuf->get_height() * width / pixbuf->get_width()),
-                                      Gdk::INTERP_BILINEAR);
-      picture = Gtk::manage(new Gtk::Image(pixbuf));
-    } catch (const Glib::Error&) {
-      picture = bannerStandIn(*options.image);
-    }
+    if (auto pixbuf = loadPicture(*options.image, kMaxWidth - 32)) picture = Gtk::manage(new Gtk::Image(pixbuf));
+    else picture = bannerStandIn(*options.image);
     // Decoration only: assistive technology reads the title and the message.
     if (auto* accessible = gtk_widget_get_accessible(GTK_WIDGET(picture->gobj())))
       atk_object_set_role(accessible, ATK_ROLE_REDUNDANT_OBJECT);

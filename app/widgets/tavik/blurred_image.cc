@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "utils/assets/asset_bundle.h"
+#include "widgets/tavik/own_pictures.h"
 
 namespace tavik {
 
@@ -68,13 +68,9 @@ toolkit::Color blurredImageColor(flavors::Flavor flavor, std::optional<toolkit::
 }
 
 namespace {
-Glib::RefPtr<Gdk::Pixbuf> loadAsset(const std::string& assetPath) {
-  try {
-    if (auto path = assets::rootBundle().pathOf(assetPath)) return Gdk::Pixbuf::create_from_file(*path);
-  } catch (const Glib::Error&) {
-  }
-  return {};
-}
+// Blurred by sigma 10, so a drawing of ours needs few pixels: larger, it takes the main loop
+// for longer than a frame.
+Glib::RefPtr<Gdk::Pixbuf> loadAsset(const std::string& assetPath) { return loadPicture(assetPath, 320, 320); }
 }  // namespace
 
 BlurredImage::BlurredImage(const std::string& assetPath, toolkit::Color color) : BlurredImage(loadAsset(assetPath), color) {}

@@ -17,7 +17,7 @@
 #include "platform/async/one_shot.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/overlay_host.h"
-#include "utils/assets/asset_bundle.h"
+#include "widgets/tavik/own_pictures.h"
 #include "utils/network/dialogs.h"
 
 namespace tavik {
@@ -65,15 +65,11 @@ Gtk::Button* dialogButton(const std::string& label) {
 
 Gtk::Widget* bannerPicture(const std::string& name) {
   auto* image = Gtk::manage(new Gtk::Image());
-  if (auto path = assets::rootBundle().pathOf("assets/banner/" + name);
-      path && Glib::file_test(*path, Glib::FILE_TEST_EXISTS)) {
-    try {
-      image->set(Gdk::Pixbuf::create_from_file(*path, 240, 140, true));
-      return image;
-    } catch (const Glib::Error&) {
-      // A picture the loaders cannot read falls back to the icon.
-    }
+  if (auto picture = loadPicture("assets/banner/" + name, 240, 140)) {
+    image->set(picture);
+    return image;
   }
+  // A picture that neither ships nor has a drawing of ours, or does not decode.
   image->set_from_icon_name("dialog-error-symbolic", Gtk::ICON_SIZE_DIALOG);
   image->set_pixel_size(64);
   return image;

@@ -15,7 +15,7 @@ TicketHeroAnimation::TicketHeroAnimation(async::Duration delay, toolkit::Color p
   set_valign(Gtk::ALIGN_CENTER);
   _layers = Gtk::manage(new TavikRiveLayers("assets/animations/onboarding.riv", "hero",
                                             {{"ticket_body", primary}, {"ticket_details", toolkit::Color(0xFFFFFFFF)}},
-                                            delay, clock));
+                                            delay, clock, "assets/animations/onboarding_hero.svg"));
   add(*_layers);
   show_all_children();
 }
@@ -30,7 +30,7 @@ BookingCalendarAnimation::BookingCalendarAnimation(toolkit::Color primary, toolk
                                              {"cal_days", outlineVariant},
                                              {"cal_primary", primary},
                                              {"cal_white", toolkit::Color(0xFFFFFFFF)}},
-                                            async::Duration(0), clock));
+                                            async::Duration(0), clock, "assets/animations/booking_calendar.svg"));
   add(*_layers);
   show_all_children();
 }

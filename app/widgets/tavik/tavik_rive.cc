@@ -8,6 +8,7 @@
 #include "platform/toolkit/cairo_group.h"
 #include "platform/vector_animation/animation_view.h"
 #include "utils/assets/asset_bundle.h"
+#include "widgets/tavik/own_pictures.h"
 
 namespace tavik {
 
@@ -138,11 +139,12 @@ async::Task<void> TavikRive::_load() {
 }
 
 TavikRiveLayers::TavikRiveLayers(std::string asset, std::string stateMachine, std::vector<Layer> layers,
-                                 async::Duration delay, async::Clock& clock)
+                                 async::Duration delay, async::Clock& clock, std::string stillPicture)
     : _asset(std::move(asset)),
       _stateMachine(std::move(stateMachine)),
       _layers(std::move(layers)),
       _clock(clock),
+      _stillPicture(std::move(stillPicture)),
       _delay(clock) {
   auto* empty = Gtk::manage(new Gtk::Box());
   empty->set_hexpand(true);
@@ -162,10 +164,22 @@ void TavikRiveLayers::_becomeReady() {
   stack->set_hexpand(true);
   stack->set_vexpand(true);
   bool first = true;
+  if (!_stillPicture.empty()) {
+    auto* still = Gtk::manage(new StillPicture(_stillPicture));
+    _still = still;
+    stack->add(*still);
+    first = false;
+  }
+  // The players are children of this view, so they never call back into a destroyed one.
+  auto hideStill = [this](const std::shared_ptr<vector_animation::Controller>&) {
+    if (!_still) return;
+    _still->hide();
+    _still = nullptr;
+  };
   for (const auto& [artboard, color] : _layers) {
     auto* tint = Gtk::manage(new ColorTint(color));
     auto* player = Gtk::manage(
-        new TavikRive(_asset, artboard, _stateMachine, Gtk::manage(new Gtk::Box()), {}, async::Duration(0), _clock));
+        new TavikRive(_asset, artboard, _stateMachine, Gtk::manage(new Gtk::Box()), hideStill, async::Duration(0), _clock));
     tint->add(*player);
     _players.push_back(player);
     if (first) {

@@ -90,22 +90,29 @@ class TavikRive : public Gtk::Bin {
 };
 
 // Artboards of one file stacked in list order (the first at the bottom), each playing the common
-// state machine in one flat colour. Takes its whole box, empty, until `delay` has passed.
+// state machine in one flat colour. Takes its whole box, empty, until `delay` has passed; from
+// then on the picture `stillPicture` (an asset key, none: nothing) fills the box beneath the
+// layers until one of them plays, so that a file no runtime plays still shows a picture.
 class TavikRiveLayers : public Gtk::Bin {
  public:
   using Layer = std::pair<std::string, toolkit::Color>;
   TavikRiveLayers(std::string asset, std::string stateMachine, std::vector<Layer> layers,
-                  async::Duration delay = async::Duration(0), async::Clock& clock = async::defaultClock());
+                  async::Duration delay = async::Duration(0), async::Clock& clock = async::defaultClock(),
+                  std::string stillPicture = {});
 
   bool ready() const { return _ready; }
   // The players, bottom first; empty until ready.
   const std::vector<TavikRive*>& players() const { return _players; }
+  // The still picture while it shows; null before the delay, once a layer plays, or without one.
+  Gtk::Widget* still() const { return _still; }
 
  private:
   void _becomeReady();
   std::string _asset, _stateMachine;
   std::vector<Layer> _layers;
   async::Clock& _clock;
+  std::string _stillPicture;
+  Gtk::Widget* _still = nullptr;
   bool _ready = false;
   std::vector<TavikRive*> _players;
   async::Timer _delay;

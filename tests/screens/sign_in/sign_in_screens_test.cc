@@ -3,6 +3,8 @@
 // hand-off from socket messages and the language choice. Screenshots of every screen and
 // dialog go to the test output.
 #include <gtest/gtest.h>
+#include <gdkmm/pixbuf.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/radiobutton.h>
@@ -11,6 +13,7 @@
 #include <filesystem>
 
 #include "flavors/whitelabel.h"
+#include "frame/appearance.h"
 #include "frame/locked_modes.h"
 #include "frame/routes.h"
 #include "frame/tavik_app.h"
@@ -34,6 +37,8 @@
 #include "utils/env/environment.h"
 #include "utils/network/dio.h"
 #include "utils/network/websockets/handoff_socket.h"
+#include "utils/assets/asset_bundle.h"
+#include "widgets/tavik/app_banner.h"
 
 namespace {
 
@@ -188,6 +193,49 @@ TEST_F(SignInScreens, aTypedTicketCodeIsConfirmedAndOpensTheHomeRoute) {
 // and the sign-in's "Weiter" with both help links lie inside it, without scrolling. Below 600
 // in height the splash puts the banner at the top (at most the height ÷ 2.5) and its card at
 // the bottom, with the small paddings.
+// The brand's banner in the shipped pictures (the test program lives outside the bundle): the
+// logo painted in near-white shows its letter as the backdrop through it, never a white square.
+TEST_F(SignInScreens, theBannerShowsTheBrandsMarkOverTheBackdropNotABlankSquare) {
+  const std::string programsBundle = assets::rootBundle().root();
+  const auto themeMode = frame::themePreferenceProvider().state();
+  assets::useRootBundleForTesting(TAVIK_BUNDLE_DIR "/data");
+  for (auto mode : {frame::AppThemeMode::light, frame::AppThemeMode::dark}) {
+    const std::string suffix = mode == frame::AppThemeMode::dark ? "-dark" : "-light";
+    SCOPED_TRACE(suffix);
+    async::runUntilDone(frame::themePreferenceProvider().setPreference(mode));
+    openSignIn();
+    settle();
+    Gtk::DrawingArea* picture = nullptr;
+    for (auto* widget : toolkit::descendants(h->window()))
+      if (auto* banner = dynamic_cast<tavik::AppBanner*>(widget); banner && banner->get_mapped()) {
+        for (auto* inner : toolkit::descendants(*banner))
+          if ((picture = dynamic_cast<Gtk::DrawingArea*>(inner))) break;
+        break;
+      }
+    ASSERT_NE(picture, nullptr);
+    ASSERT_GT(picture->get_allocated_height(), 100) << "the picture has its height";
+    int x0 = 0, y0 = 0;
+    ASSERT_TRUE(picture->translate_coordinates(h->window(), 0, 0, x0, y0));
+    auto shot = Gdk::Pixbuf::create_from_file(h->screenshot("sign-in-banner" + suffix));
+    const int scale = shot->get_width() / h->window().get_allocated_width();
+    const int width = picture->get_allocated_width() * scale, height = picture->get_allocated_height() * scale;
+    int white = 0;
+    for (int y = y0 * scale; y < y0 * scale + height; ++y)
+      for (int x = x0 * scale; x < x0 * scale + width; ++x) {
+        const guint8* p = shot->get_pixels() + y * shot->get_rowstride() + x * shot->get_n_channels();
+        if (p[0] >= 240 && p[1] >= 240 && p[2] >= 240) ++white;
+      }
+    const double share = double(white) / (width * height);
+    EXPECT_GT(share, 0.3) << "the mark shows";
+    EXPECT_LT(share, 0.85) << "and its letter shows the backdrop through it";
+    h.reset();
+    TavikApp::resetFirstBuildForTesting();
+    prepare("de_AT.UTF-8");
+  }
+  async::runUntilDone(frame::themePreferenceProvider().setPreference(themeMode));
+  assets::useRootBundleForTesting(programsBundle);
+}
+
 TEST_F(SignInScreens, theFirstScreensControlsLieInsideTheWindowAtEverySize) {
   struct Size {
     int width, height;

@@ -78,4 +78,25 @@ TEST(AssetBundle, theBuildCopiesTheAssetsIntoTheBundle) {
   EXPECT_NE(std::find(keys.begin(), keys.end(), "assets/.env"), keys.end());
 }
 
+TEST_F(AssetBundleTest, aPictureThatDoesNotShipIsStoodInForByOurDrawingOfTheSameName) {
+  put("assets/banner/banner_9_time.svg", "<svg/>");
+  put("assets/banner/banner_4_stop.webp", "RIFF");
+  put("assets/banner/banner_4_stop.svg", "<svg/>");
+  assets::AssetBundle bundle(dir + "/data");
+  struct Case {
+    const char* key;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"assets/banner/banner_9_time.webp", "assets/banner/banner_9_time.svg"},
+      {"assets/banner/banner_4_stop.webp", "assets/banner/banner_4_stop.webp"},  // what ships comes first
+      {"assets/flavor/Logo.png", "assets/flavor/Logo.png"},
+      {"assets/banner/banner_0_none.webp", "assets/banner/banner_0_none.webp"},  // nothing: fails as before
+      {"assets/banner", "assets/banner"},                                        // a folder, no ending
+      {"assets.d/banner_9_time", "assets.d/banner_9_time"},                      // the dot of a folder
+      {"../data/assets/banner/banner_9_time.webp", "../data/assets/banner/banner_9_time.webp"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bundle.pictureKey(c.key), c.expected) << c.key;
+}
+
 }  // namespace

@@ -23,8 +23,8 @@
 #include "screens/question/question_screen_preferences.h"
 #include "screens/question/question_view_controls.h"
 #include "ui/platform/platform.h"
-#include "utils/assets/asset_bundle.h"
 #include "widgets/tavik/material_icons.h"
+#include "widgets/tavik/own_pictures.h"
 #include "ui/widgets/kit_inputs.h"
 #include "ui/widgets/loadable.h"
 #include "ui/widgets/simple_button.h"
@@ -144,16 +144,7 @@ Gtk::Box* column(int spacing = 0) { return Gtk::manage(new Gtk::Box(Gtk::ORIENTA
 
 // A banner picture of the assets, or a large question icon where the bundle has none.
 Gtk::Widget* bannerPicture(const std::string& asset) {
-  try {
-    if (auto path = assets::rootBundle().pathOf(asset)) {
-      auto pixbuf = Gdk::Pixbuf::create_from_file(*path);
-      if (pixbuf->get_width() > 300)
-        pixbuf = pixbuf->scale_simple(300, std::max(1, pixbuf->get_height() * 300 / pixbuf->get_width()),
-                                      Gdk::INTERP_BILINEAR);
-      return Gtk::manage(new Gtk::Image(pixbuf));
-    }
-  } catch (const Glib::Error&) {
-  }
+  if (auto pixbuf = tavik::loadPicture(asset, 300)) return Gtk::manage(new Gtk::Image(pixbuf));
   auto* image = Gtk::manage(new Gtk::Image());
   image->set_from_icon_name("dialog-question-symbolic", Gtk::ICON_SIZE_DIALOG);
   image->set_pixel_size(96);

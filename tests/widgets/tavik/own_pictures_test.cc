@@ -1,0 +1,190 @@
+// Our own pictures: every picture key the program's code names stands for a picture in the
+// bundle that draws, in the light and the dark scheme, at the size asked; and a drawing takes
+// the colours of the scheme it is drawn in.
+#include <gtest/gtest.h>
+#include <gtkmm/image.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "frame/theme.h"
+#include "frame/ui_color_scheme.h"
+#include "intl/intl_config.h"
+#include "intl/intl_localizations.h"
+#include "platform/toolkit/accessibility.h"
+#include "ui/widgets/kit_theme.h"
+#include "ui_harness.h"
+#include "utils/assets/asset_bundle.h"
+#include "widgets/tavik/banner_dialog.h"
+#include "widgets/tavik/own_pictures.h"
+
+namespace tavik {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every picture key written in the program's sources: full keys ("assets/….webp") and the
+// failure banners' file names, which the network layer names without their folder.
+std::set<std::string> pictureKeysInTheCode() {
+  static const std::regex key(R"re("(assets/[A-Za-z0-9_./-]+\.(?:webp|png|svg))")re");
+  static const std::regex bannerName(R"re("([Bb]anner_[0-9]+_[a-z_]+\.webp)")re");
+  std::set<std::string> keys;
+  for (const auto& entry : fs::recursive_directory_iterator(fs::path(TAVIK_SOURCE_DIR) / "app")) {
+    const auto extension = entry.path().extension();
+    if (!entry.is_regular_file() || (extension != ".cc" && extension != ".h")) continue;
+    std::ifstream in(entry.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string source = text.str();
+    for (std::sregex_iterator it(source.begin(), source.end(), key), end; it != end; ++it) keys.insert((*it)[1]);
+    for (std::sregex_iterator it(source.begin(), source.end(), bannerName), end; it != end; ++it)
+      keys.insert("assets/banner/" + (*it)[1].str());
+  }
+  return keys;
+}
+
+// The flavour's raster pictures: the white label looks whether they ship and uses them only then.
+bool optionalByDesign(const std::string& key) {
+  static const std::set<std::string> optional = {"assets/flavor/Banner.png", "assets/flavor/BannerDark.png",
+                                                 "assets/flavor/Logo.png"};
+  return optional.count(key) > 0;
+}
+
+struct Coverage {
+  int opaque = 0;
+  std::set<std::uint32_t> colours;
+};
+
+Coverage coverageOf(const Glib::RefPtr<Gdk::Pixbuf>& picture) {
+  Coverage out;
+  const int channels = picture->get_n_channels(), stride = picture->get_rowstride();
+  const guint8* pixels = picture->get_pixels();
+  for (int y = 0; y < picture->get_height(); ++y)
+    for (int x = 0; x < picture->get_width(); ++x) {
+      const guint8* p = pixels + y * stride + x * channels;
+      if (channels == 4 && p[3] < 128) continue;
+      ++out.opaque;
+      out.colours.insert((std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2]);
+    }
+  return out;
+}
+
+std::uint32_t rgbAt(const Glib::RefPtr<Gdk::Pixbuf>& picture, int x, int y) {
+  const guint8* p = picture->get_pixels() + y * picture->get_rowstride() + x * picture->get_n_channels();
+  return (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+}
+
+std::uint32_t rgbOf(frame::Color color) { return color.argb & 0xFFFFFF; }
+
+TEST(OwnPictures, everyPictureTheCodeNamesShipsAndDrawsInBothSchemesAtTheAskedSize) {
+  ui_test::openDisplay();  // the toolkit wraps the pictures
+  const assets::AssetBundle bundle(TAVIK_BUNDLE_DIR "/data");
+  const auto keys = pictureKeysInTheCode();
+  ASSERT_GT(keys.size(), 20u) << "the scan found the program's pictures";
+  for (const auto& name :
+       {"assets/banner/banner_9_time.webp", "assets/banner/Banner_14_accident.webp", "assets/background.webp",
+        "assets/LaunchImageDark.webp", "assets/animations/booking_calendar.svg"})
+    EXPECT_EQ(keys.count(name), 1u) << name << " is among the keys found";
+  constexpr int kBox = 284;
+  for (const auto& key : keys) {
+    if (optionalByDesign(key)) continue;
+    SCOPED_TRACE(key);
+    const auto resolved = bundle.pictureKey(key);
+    const bool standsIn = resolved != key || key.rfind("assets/animations/", 0) == 0;
+    auto path = bundle.pathOf(resolved);
+    ASSERT_TRUE(path && fs::is_regular_file(*path)) << "ships as " << resolved;
+    for (const auto* scheme : {&frame::kColorSchemeLight(), &frame::kColorSchemeDark()}) {
+      auto picture = loadPicture(bundle, key, kBox, kBox, *scheme);
+      ASSERT_TRUE(picture) << "draws";
+      EXPECT_LE(picture->get_width(), kBox);
+      EXPECT_LE(picture->get_height(), kBox);
+      if (resolved.size() > 4 && resolved.compare(resolved.size() - 4, 4, ".svg") == 0) {
+        EXPECT_TRUE(picture->get_width() == kBox || picture->get_height() == kBox) << "a drawing fills the box";
+      }
+      const auto coverage = coverageOf(picture);
+      EXPECT_GT(coverage.opaque, picture->get_width() * picture->get_height() / 10) << "not a hole";
+      // Logos and marks that ship under their own names may be one colour (they are tinted).
+      if (standsIn) {
+        EXPECT_GE(coverage.colours.size(), 3u) << "a picture, not a flat shape";
+      }
+    }
+  }
+}
+
+TEST(OwnPictures, aDrawingTakesTheColoursOfTheSchemeItIsDrawnIn) {
+  ui_test::openDisplay();  // the toolkit wraps the pictures
+  const assets::AssetBundle bundle(TAVIK_BUNDLE_DIR "/data");
+  const auto& light = frame::kColorSchemeLight();
+  const auto& dark = frame::kColorSchemeDark();
+  ASSERT_NE(rgbOf(light.primaryContainer), rgbOf(dark.primaryContainer));
+  for (const auto* scheme : {&light, &dark}) {
+    // The banner's field, left of its middle, where no shape lies on it.
+    auto picture = loadPicture(bundle, "assets/banner/banner_9_time.webp", 284, -1, *scheme);
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->get_width(), 284);
+    EXPECT_EQ(rgbAt(picture, 20, 80), rgbOf(scheme->primaryContainer));
+  }
+}
+
+TEST(OwnPictures, aKeyWithoutPictureOrDrawingLoadsNothing) {
+  ui_test::openDisplay();  // the toolkit wraps the pictures
+  const assets::AssetBundle bundle(TAVIK_BUNDLE_DIR "/data");
+  for (const auto* key : {"assets/banner/banner_0_none.webp", "assets/../CMakeCache.txt", "assets/banner"})
+    EXPECT_FALSE(loadPicture(bundle, key, 100, 100, frame::kColorSchemeLight())) << key;
+}
+
+// Two of the banner dialogs in a window, in the light and the dark theme, with the shipped
+// pictures: each shows its own drawing at the dialog's picture width, never a stock icon.
+TEST(OwnPictures, bannerDialogsShowTheirDrawingsInBothThemes) {
+  ui_test::openDisplay();
+  intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
+  const std::string programsBundle = assets::rootBundle().root();
+  assets::useRootBundleForTesting(TAVIK_BUNDLE_DIR "/data");
+  frame::ThemeInstaller app;
+  ui::KitTheme kit;
+  struct Dialog {
+    const char* name;
+    const char* title;
+    const char* message;
+    const char* picture;
+  };
+  const Dialog dialogs[] = {
+      {"booking-impossible", "Buchung nicht möglich", "Dieser Termin ist bereits vergeben.",
+       "assets/banner/banner_9_time.webp"},
+      {"no-internet", "Keine Internetverbindung", "Bitte prüfe deine Verbindung.",
+       "assets/banner/banner_13_no_internet_laptop.webp"},
+  };
+  for (bool dark : {false, true}) {
+    const auto theme = dark ? frame::buildDarkTheme() : frame::buildLightTheme();
+    app.apply(theme);
+    kit.apply(theme.scheme.toToolkit());
+    for (const auto& dialog : dialogs) {
+      SCOPED_TRACE(std::string(dialog.name) + (dark ? "-dark" : "-light"));
+      ui_test::UiHarness ui(420, 460);
+      BannerDialogOptions options;
+      options.message = std::string(dialog.message);
+      options.image = std::string(dialog.picture);
+      auto* view = Gtk::manage(new BannerDialog(dialog.title, options));
+      view->set_valign(Gtk::ALIGN_CENTER);
+      view->set_halign(Gtk::ALIGN_CENTER);
+      ui.show(*view);
+      Gtk::Image* picture = nullptr;
+      for (auto* widget : toolkit::descendants(*view))
+        if ((picture = dynamic_cast<Gtk::Image*>(widget))) break;
+      ASSERT_NE(picture, nullptr);
+      ASSERT_EQ(picture->get_storage_type(), Gtk::IMAGE_PIXBUF) << "a picture, not an icon";
+      EXPECT_EQ(picture->get_pixbuf()->get_width(), BannerDialog::kMaxWidth - 32);
+      EXPECT_EQ(rgbAt(picture->get_pixbuf(), 20, 80), rgbOf(theme.scheme.primaryContainer)) << "in the theme's colours";
+      ui.screenshot(std::string(dialog.name) + (dark ? "-dark" : "-light"));
+    }
+  }
+  assets::useRootBundleForTesting(programsBundle);
+}
+
+}  // namespace
+}  // namespace tavik
