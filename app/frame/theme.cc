@@ -202,6 +202,8 @@ std::string themeCss(const ThemeData& t) {
   define("tavik_app_bar_title", t.appBarTitle);
   define("tavik_chip_checkmark", t.chipCheckmark);
   define("tavik_on_primary", onFilledPrimary(t.scheme));
+  // The green of a done step or a finished logbook, tinted on a dark card until it reads.
+  define("tavik_done", readableTint(Color(0xFF2E7D32), t.cardColor));
   define("tavik_navigation_bar", t.navigationBarBackground.value_or(navigationBarColor(t.scheme)));
   out += "* { font-family: " + families + "; }\n";
   out += ".tk-page, .tavik-scaffold { background-color: @tavik_page_background; }\n";

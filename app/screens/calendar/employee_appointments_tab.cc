@@ -93,7 +93,8 @@ void EmployeeAppointmentsTab::_build() {
 
   auto* search = Gtk::manage(new Gtk::Button());
   auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-  row->pack_start(*tavik::iconImage("document-edit-symbolic", 20, toolkit::Color(0xFFFFFFFF)), false, false);
+  // In the button's ink, as its label: white vanished on the dark theme's light primary.
+  row->pack_start(*tavik::iconImage("document-edit-symbolic", 20), false, false);
   row->pack_start(*Gtk::manage(new Gtk::Label(intl::intl("Suchen"))), false, false);
   search->add(*row);
   addFabCss(*search);

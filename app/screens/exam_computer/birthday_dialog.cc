@@ -76,7 +76,7 @@ async::Task<std::optional<records::Instant>> askBirthdayDialog(Gtk::Widget& cont
         return false;
       },
       false);
-  toolkit::setAccessibleName(*s->field, "Dein Geburtsdatum");
+  toolkit::setAccessibleName(*s->field, intl::intl("Dein Geburtsdatum"));
   content->pack_start(*s->field, false, false);
   auto submit = [s, host] {
     auto date = parseGermanDate(s->field->get_text());

@@ -23,7 +23,7 @@ void installStyle() {
     .exam-home { background-color: @tk_surface; }
     .exam-card { background-color: @tk_primary; border-radius: 16px; padding: 16px; }
     .exam-card-name { color: #FFFFFF; }
-    .exam-card-models { color: rgba(255, 255, 255, 0.7); }
+    .exam-card-models { color: rgba(255, 255, 255, 0.8); }
     .exam-greeting { background-color: @tk_primary; }
     .exam-greeting-text { color: #FFFFFF; font-size: 60px; font-weight: 600; }
     .exam-greeting-wave { font-size: 90px; }
@@ -34,7 +34,7 @@ void installStyle() {
     .exam-password-error, .exam-field-error { color: #B3261E; }
     .exam-error-bar { background-color: #D32F2F; color: #FFFFFF; }
     .exam-error-bar label { color: #FFFFFF; }
-    .exam-settings-exit, .exam-settings-exit label { color: #FF3B30; }
+    .exam-settings-exit, .exam-settings-exit label { color: #B3261E; }
   )");
   Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }

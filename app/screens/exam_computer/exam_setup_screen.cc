@@ -55,7 +55,7 @@ ExamSetupScreen::ExamSetupScreen(provider::ApiProvider& provider, bool animateIn
   row->pack_start(*icon, false, false);
   _field = Gtk::manage(new Gtk::Entry());
   _field->set_placeholder_text(intl::intl("Verknüpfungscode"));
-  toolkit::setAccessibleName(*_field, "Verknüpfungscode");
+  toolkit::setAccessibleName(*_field, intl::intl("Verknüpfungscode"));
   row->pack_start(*_field, true, true);
   auto* field = _field;
   auto enable = [controller, field] { async::spawn(controller->enableComputer(field->get_text())); };

@@ -34,6 +34,7 @@ const char* kStyle = R"(
   border-radius: 16px; background-color: #F3EDF7; color: #1C1B1F; min-height: 48px; padding: 0 12px; }
 button.sign-in-text-button { background: none; border: none; box-shadow: none; font-weight: 700; }
 button.sign-in-text-button label { color: #FFFBFF; }
+.sign-in-field > image { color: #FFFBFF; }
 button.sign-in-text-button.on-card label { color: @tk_primary; }
 .sign-in-welcome-wave { font-size: 64px; font-weight: 700; }
 .sign-in-welcome-title { font-size: 32px; font-weight: 700; }

@@ -1,8 +1,10 @@
 #include "screens/teacher/legacy_lesson_screens.h"
 
 #include <glibmm/datetime.h>
+#include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include <cmath>
 
@@ -84,10 +86,15 @@ void applyLessonPageMargins(Gtk::Box& column) {
   column.signal_size_allocate().connect([&column](Gtk::Allocation&) {
     auto* top = column.get_toplevel();
     const int margin = lessonPageMargin(top ? top->get_allocated_width() : 0);
-    if (column.get_margin_start() != margin + 16) {
-      column.set_margin_start(margin + 16);
-      column.set_margin_end(margin + 16);
-    }
+    if (column.get_margin_start() == margin + 16) return;
+    // A new size request from inside an allocation is lost: once a narrower window had the wide
+    // margins, the page stayed as wide as before and ran past its edge. It is taken next turn.
+    Glib::signal_idle().connect_once(sigc::track_obj(
+        [&column, margin] {
+          column.set_margin_start(margin + 16);
+          column.set_margin_end(margin + 16);
+        },
+        column));
   });
 }
 

@@ -38,7 +38,7 @@ namespace teacher {
 
 namespace {
 
-constexpr const char* kDoneColor = "#2E7D32";
+constexpr const char* kDoneColor = "@tavik_done";
 
 // An icon in its container, a gap of 8 and one line of text; underlined and tappable with an
 // action.

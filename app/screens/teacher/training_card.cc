@@ -112,9 +112,17 @@ TrainingCard::TrainingCard(std::shared_ptr<schemas::EducationPathStepTrainingCar
   expander->property_label_fill() = true;  // the control spreads to the card's far end
   header->set_hexpand(true);
   expander->set_expanded(false);
+  // Its label is the row of the designation and the control: heard by the designation.
+  toolkit::setAccessibleName(*expander, designation);
   const bool hasValues = card && card->edges.trainingCardTopicStudents && !card->edges.trainingCardTopicStudents->empty();
   Gtk::Widget* body = hasValues ? buildHistoryList() : Gtk::manage(new Gtk::Label(intl::intl("Keine Einträge bisher")));
   body->set_margin_top(8);
+  // Shown only while open: a closed expander keeps its child mapped in a 1×1 box, where the
+  // history's texts and values would still be read and reached.
+  body->show_all();
+  body->hide();
+  body->set_no_show_all(true);
+  expander->property_expanded().signal_changed().connect([expander, body] { body->set_visible(expander->get_expanded()); });
   expander->add(*body);
   ui::SimpleCardOptions options;
   options.contentInset = ui::EdgeInsets{16, 12, 16, 12};
@@ -140,7 +148,10 @@ Gtk::Widget* TrainingCard::buildHistoryList() {
       texts->pack_start(*when, false, false);
     }
     row->pack_start(*texts, true, true);
-    row->pack_end(*buildCurrentValueWidget(type, entry->amount, {}), false, false);
+    auto* value = buildCurrentValueWidget(type, entry->amount, {});
+    if (dynamic_cast<Gtk::Scale*>(value) || dynamic_cast<Gtk::CheckButton*>(value))
+      toolkit::setAccessibleName(*value, card->designation);
+    row->pack_end(*value, false, false);
     list->pack_start(*row, false, false);
   }
   return list;

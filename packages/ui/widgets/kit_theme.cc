@@ -58,6 +58,10 @@ std::string kitCss(const toolkit::ColorScheme& scheme) {
          ".simple-collapsed-card expander title > arrow { min-width: 24px; }\n"
          ".simple-card-headline { font-size: 21px; font-weight: 600; }\n";
   css += "button.desktop-close-action { color: " + primary + "; }\n";
+  // Chosen text in any field in the page's ink on a light wash of the primary, as in the kit's
+  // own fields: the desktop theme's selection colours read at 2:1 on the program's surfaces.
+  css += "entry selection, entry selection:focus { background-color: " + scheme.primary.withAlpha(90).toCss() +
+         "; color: " + scheme.onSurface.toCss() + "; }\n";
   css += ".simple-text-field { background-color: " + kitCardColor(scheme).toCss() +
          "; }\n"
          ".simple-text-field entry, .simple-text-field entry:focus { border: none; box-shadow: none; "

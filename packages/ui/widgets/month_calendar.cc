@@ -34,6 +34,8 @@ class DayCell : public Gtk::Widget {
   void select() {
     if (_select) _select();
   }
+  // Only the shown month's days are Tab stops: the neighbours the pager keeps ready lie out of view.
+  void setShown(bool shown) { set_can_focus(shown && static_cast<bool>(_select)); }
 
  protected:
   // Made before it stands in a window, the number takes the window's font once it does.
@@ -243,6 +245,7 @@ void MonthCalendar::_onPosition() {
   if (index != _index) {
     _index = index;
     _updateHeader();
+    for (int i = 0; i < static_cast<int>(_pages.size()); ++i) _focusShownMonth(i);
   }
   _updateHeight();
 }
@@ -334,6 +337,18 @@ void MonthCalendar::_fill(int index) {
   _pages[static_cast<std::size_t>(index)]->pack_start(*events, false, false);
   events->show_all();
   _sizeCells(index);
+  _focusShownMonth(index);
+}
+
+void MonthCalendar::_focusShownMonth(int index) {
+  if (!_filled[static_cast<std::size_t>(index)]) return;
+  for (auto* child : _pages[static_cast<std::size_t>(index)]->get_children()) {
+    auto* events = dynamic_cast<Gtk::EventBox*>(child);
+    auto* days = events ? dynamic_cast<Gtk::Grid*>(events->get_child()) : nullptr;
+    if (!days) continue;
+    for (auto* cell : days->get_children())
+      if (auto* day = dynamic_cast<DayCell*>(cell)) day->setShown(index == _index);
+  }
 }
 
 // Cells are 1.15 times as wide as high: the day circles take the row height.

@@ -54,6 +54,7 @@ class MonthCalendar : public Gtk::Box {
   void _updateHeader();
   void _updateHeight();
   void _sizeCells(int index);
+  void _focusShownMonth(int index);
 
   std::vector<CalendarDate> _months;
   CalendarDate _selected;

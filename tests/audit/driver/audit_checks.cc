@@ -83,7 +83,9 @@ bool isInteractive(GtkWidget* widget) {
     case ATK_ROLE_SPIN_BUTTON:
     case ATK_ROLE_COMBO_BOX:
     case ATK_ROLE_PAGE_TAB:
-    case ATK_ROLE_LIST_ITEM: return true;
+    case ATK_ROLE_LIST_ITEM:
+    // A calendar that moves between its entries by keys and opens them with Return.
+    case ATK_ROLE_CALENDAR: return true;
     default: return false;
   }
 }

@@ -1,5 +1,7 @@
 #include "audit_driver.h"
 
+#include <cstring>
+
 #include "synthetic_input.h"
 
 namespace audit {
@@ -95,6 +97,36 @@ void Driver::pressKey(guint keyval, GdkModifierType modifiers) const {
   ui_test::sendKey(_window, GDK_KEY_PRESS, keyval, modifiers);
   ui_test::sendKey(_window, GDK_KEY_RELEASE, keyval, modifiers);
   drain();
+}
+
+bool Driver::openEntry(const std::string& viewName, const std::vector<std::string>& parts, double seconds) const {
+  AtkObject* entry = nullptr;
+  waitUntil(
+      [&] {
+        for (GtkWidget* widget : descendants(_window)) {
+          if (!isShown(widget) || accessibleName(widget) != viewName) continue;
+          AtkObject* view = gtk_widget_get_accessible(widget);
+          for (int i = 0; i < atk_object_get_n_accessible_children(view); ++i) {
+            AtkObject* child = atk_object_ref_accessible_child(view, i);
+            if (!child) continue;
+            const char* name = atk_object_get_name(child);
+            bool wanted = name != nullptr && ATK_IS_COMPONENT(child);
+            for (const auto& part : parts)
+              if (wanted && !std::strstr(name, part.c_str())) wanted = false;
+            if (wanted) return (entry = child) != nullptr;
+            g_object_unref(child);
+          }
+        }
+        return false;
+      },
+      seconds);
+  if (!entry) return false;
+  const bool focused = atk_component_grab_focus(ATK_COMPONENT(entry));
+  g_object_unref(entry);
+  drain();
+  if (!focused) return false;
+  pressKey(GDK_KEY_Return);
+  return true;
 }
 
 void Driver::type(const std::string& text) const {

@@ -28,6 +28,10 @@ class Driver {
   void clickWidget(GtkWidget* widget) const;
   void pressKey(guint keyval, GdkModifierType modifiers = GdkModifierType(0)) const;
   void type(const std::string& text) const;
+  // Opens an entry of a view that draws its entries itself (the calendar) by keyboard: the view
+  // of that accessible name, the first of its accessible children whose name holds every one of
+  // `parts`, focused and opened with Return. False when no such entry shows within `seconds`.
+  bool openEntry(const std::string& viewName, const std::vector<std::string>& parts, double seconds = 20) const;
   // Gives the named entry the focus and types into it.
   bool typeInto(const std::string& name, const std::string& text) const;
 

@@ -3,6 +3,7 @@
 // the module walks the visits of the table, audits each at every window size and ends the
 // program. Without TAVIK_SCREEN_AUDIT it does nothing.
 //
+// TAVIK_SCREEN_AUDIT_ROAD: the table of visits to walk ("student", "instructor", "exam-computer").
 // TAVIK_SCREEN_AUDIT_SHOTS: the folder of the screenshots (and the control lists beside them).
 // TAVIK_SCREEN_AUDIT_SIZES: the window sizes, "1024x600,1280x720" (default: the four sizes).
 // TAVIK_SCREEN_AUDIT_ONLY: audit only the visits whose names contain this text (the road to
@@ -48,7 +49,8 @@ void run(GtkWidget* window) {
   const audit::Driver driver(window);
   const Size start{1280, 720};
   driver.resize(start.width, start.height);
-  for (const audit::Visit& visit : audit::visits()) {
+  const char* road = g_getenv("TAVIK_SCREEN_AUDIT_ROAD");
+  for (const audit::Visit& visit : audit::visits(road ? road : "")) {
     if (!visit.enter(driver)) {
       report.line("unreachable", visit.name, start.text(), "", "", visit.reached);
       audit::saveTree(window, folder + "/" + visit.name + "-unreachable.txt");

@@ -98,14 +98,52 @@ Visit fromHome(const char* name, const char* control, const char* marker) {
           back};
 }
 
+// Presses the named control by keyboard (focused, then Return): it may lie below the page's fold,
+// where a pointer would have to scroll to it first.
+bool press(const Driver& d, const std::string& name, double seconds = 10) {
+  GtkWidget* control = d.waitFor(name, seconds);
+  if (!control) return false;
+  gtk_widget_grab_focus(control);
+  d.drain();
+  d.pressKey(GDK_KEY_Return);
+  return true;
+}
+
+// Signs in with the run's ticket on the program's own pages (the welcome card, the code typed,
+// the ticket confirmed, the language pages passed) until `marker` shows.
+bool signedIn(const Driver& d, const std::string& marker) {
+  if (!reachedWelcome(d) || !d.click("splash_next") || !arrived(d, tr("Ticketcode"))) return false;
+  if (!d.typeInto(tr("Ticketcode"), typedCode(environment("TAVIK_SCREEN_AUDIT_TICKET")))) return false;
+  if (!d.waitFor("ticket_confirm", 3))
+    if (GtkWidget* next = d.waitFor("ticket_sign_in_next", 5)) d.clickWidget(next);
+  if (!arrived(d, "ticket_confirm", 15, 1.5) || !d.click("ticket_confirm")) return false;
+  for (int step = 0; step < 4; ++step) {
+    switch (waitForAny(d, {marker, "different_language_confirm", "splash_next"}, 30)) {
+      case 0: return arrived(d, marker, 10, 1.5);
+      case 1: d.pause(1), d.click("different_language_confirm"); break;
+      case 2: d.pause(1), d.click("splash_next"); break;
+      default: return false;
+    }
+  }
+  return false;
+}
+
+// The calendar toolbar's month button: named by the month it shows, so found by its place.
+GtkWidget* monthButton(const Driver& d) {
+  GtkWidget* toolbar = d.waitForClass("tavik-calendar-toolbar");
+  if (!toolbar) return nullptr;
+  for (GtkWidget* widget : descendants(toolbar))
+    if (GTK_IS_BUTTON(widget) && isShown(widget)) return widget;
+  return nullptr;
+}
+
 // A tab of the navigation rail.
 Visit tab(const char* name, const char* control, const char* marker) {
   return {name, marker, [control, marker](const Driver& d) { return d.click(tr(control)) && arrived(d, tr(marker)); }, {}};
 }
 
-}  // namespace
-
-const std::vector<Visit>& visits() {
+// The student's road: signed in with a fresh ticket, the learning pages and the tabs.
+const std::vector<Visit>& studentVisits() {
   static const std::vector<Visit> table = {
       {"splash", "the welcome card (\"Willkommen!\")", [](const Driver& d) { return reachedWelcome(d); }, {}},
       {"sign-in",
@@ -195,6 +233,117 @@ const std::vector<Visit>& visits() {
        {}},
   };
   return table;
+}
+
+// The instructor's road: signed in with her ticket, her calendar by day and week with its month
+// picker, a driving lesson and a course lesson of her week opened by keyboard, a student's page
+// from the lesson, and the people search.
+const std::vector<Visit>& instructorVisits() {
+  static const std::vector<Visit> table = {
+      {"calendar-day",
+       "the instructor's own calendar in the day grid (\"Wochenansicht\")",
+       [](const Driver& d) { return signedIn(d, tr("Wochenansicht")); },
+       {}},
+      {"calendar-week",
+       "the own calendar in the week grid (\"Tagesansicht\")",
+       [](const Driver& d) { return d.click(tr("Wochenansicht")) && arrived(d, tr("Tagesansicht")); },
+       {}},
+      {"calendar-month-picker",
+       "the calendar's month picker (\"Datum auswählen\")",
+       [](const Driver& d) {
+         GtkWidget* month = monthButton(d);
+         if (!month) return false;
+         d.clickWidget(month);
+         return arrived(d, tr("Datum auswählen"));
+       },
+       [](const Driver& d) {
+         d.click(tr("Abbrechen"));
+         d.pause(0.8);
+       }},
+      {"driving-lesson",
+       "a driving lesson of Anna's with the signature and training cards (\"Kreisverkehr\")",
+       [](const Driver& d) {
+         // The training cards come once the page has read the student's details.
+         return d.openEntry(tr("Kalender"), {"Anna Huber"}) && arrived(d, "Kreisverkehr", 20, 1.5);
+       },
+       {}},
+      {"student",
+       "Anna's page with her educations (\"Ausbildungen\")",
+       [](const Driver& d) { return press(d, "Anna Huber") && arrived(d, tr("Ausbildungen"), 20, 1.5); },
+       [](const Driver& d) {
+         back(d);
+         back(d);
+       }},
+      {"course-lesson",
+       "a course lesson of the week with its register (\"Anna Huber\")",
+       [](const Driver& d) {
+         return d.openEntry(tr("Kalender"), {tr("Kursstunde")}) && arrived(d, "Anna Huber", 20, 1.5);
+       },
+       back},
+      {"people-search",
+       "the people search (\"Person suchen\")",
+       [](const Driver& d) { return d.click(tr("Suchen")) && arrived(d, tr("Person suchen"), 20, 2); },
+       {}},
+  };
+  return table;
+}
+
+// The exam computer's road: the set-up linked with its connection code, the home with the open
+// exam, the settings behind the administrator password, and a student's birthday and greeting.
+const std::vector<Visit>& examComputerVisits() {
+  static const std::vector<Visit> table = {
+      {"exam-setup",
+       "the exam computer's set-up (\"Verknüpfungscode\")",
+       [](const Driver& d) { return arrived(d, tr("Verknüpfungscode"), 60, 1.5); },
+       {}},
+      {"exam-home",
+       "the exam computer's home with Lukas's open exam",
+       [](const Driver& d) {
+         return d.typeInto(tr("Verknüpfungscode"), "PC-4711-GRAZ") && d.click(tr("Computer aktivieren")) &&
+                arrived(d, "Lukas Gruber", 30, 1.5);
+       },
+       {}},
+      {"exam-password",
+       "the administrator password in front of the settings (\"Passwort\")",
+       [](const Driver& d) { return d.click(tr("Einstellungen")) && arrived(d, tr("Passwort")); },
+       {}},
+      {"exam-settings",
+       "the exam computer's settings (\"Prüfungs-PC 1 (Kursraum)\")",
+       [](const Driver& d) {
+         if (!d.typeInto(tr("Passwort"), "demo-admin")) return false;
+         d.pressKey(GDK_KEY_Return);
+         return arrived(d, "Prüfungs-PC 1 (Kursraum)", 15);
+       },
+       back},
+      {"exam-birthday",
+       "the birthday check of Lukas's exam (\"Dein Geburtsdatum\")",
+       [](const Driver& d) { return d.click("Lukas Gruber") && arrived(d, tr("Dein Geburtsdatum")); },
+       {}},
+      {"exam-greeting",
+       "the greeting before Lukas's exam",
+       [](const Driver& d) {
+         // The school's birthday is the 3rd in Vienna, where the run's clock is.
+         // The field starts with today's date: typed over once all of it is chosen.
+         GtkWidget* field = d.waitFor(tr("Dein Geburtsdatum"));
+         if (!field) return false;
+         gtk_widget_grab_focus(field);
+         d.drain();
+         d.pressKey(GDK_KEY_a, GDK_CONTROL_MASK);
+         d.type("03.09.2007");
+         d.pressKey(GDK_KEY_Return);
+         return arrived(d, tr("Zurück zur Auswahl"), 20, 1.5);
+       },
+       {}},
+  };
+  return table;
+}
+
+}  // namespace
+
+const std::vector<Visit>& visits(const std::string& road) {
+  if (road == "instructor") return instructorVisits();
+  if (road == "exam-computer") return examComputerVisits();
+  return studentVisits();
 }
 
 }  // namespace audit

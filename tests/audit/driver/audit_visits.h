@@ -1,8 +1,11 @@
-// The table of visits: each screen and state of the program the audit looks at, with the road
-// to it from where the visit before it left the program. A new screen adds a row.
+// The tables of visits: each screen and state of the program the audit looks at, with the road
+// to it from where the visit before it left the program. A new screen adds a row. A table is one
+// road through the program (a student's, an instructor's, an exam computer's), walked by a run
+// of its own.
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "audit_driver.h"
@@ -16,6 +19,8 @@ struct Visit {
   std::function<void(const Driver&)> leave;  // back to where the next road starts; may be empty
 };
 
-const std::vector<Visit>& visits();
+// The visits of a road: "student" (also for an empty or unknown name), "instructor" or
+// "exam-computer".
+const std::vector<Visit>& visits(const std::string& road);
 
 }  // namespace audit

@@ -5,8 +5,8 @@
 // course lesson opened from it and Anna ticked, and both lessons opened again: from the records
 // the calendar holds, and after a reload from what the server serves back.
 //
-// The calendar's entries take the pointer only here; walking it by keys comes with the
-// calendar's own keyboard.
+// And the same day by keyboard alone: signed in, Anna's lesson found with the calendar's arrow
+// keys and opened with Return, a training value recorded and back to the calendar.
 #include <gtest/gtest.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
@@ -16,6 +16,7 @@
 #include "frame/routes.h"
 #include "frame/tavik_app.h"
 #include "models/schemas/communication.h"
+#include "platform/calendar_view/calendar_view.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/navigator.h"
 #include "pointer_strokes.h"
@@ -161,6 +162,16 @@ class InstructorRoad : public ::testing::Test {
     settle();
   }
   Gtk::CheckButton* annasTick() { return named<Gtk::CheckButton>("Anna Huber"); }
+  // Tab until the focus is on a widget of type T.
+  template <typename T>
+  T* tabOnto(int limit = 40) {
+    h->waitForFrame();
+    for (int i = 0; i < limit; ++i) {
+      if (auto* found = dynamic_cast<T*>(h->focused())) return found;
+      h->pressKey(GDK_KEY_Tab);
+    }
+    return dynamic_cast<T*>(h->focused());
+  }
 
   server_test::ServerProcess server;
   std::unique_ptr<ui_test::ProgramState> state;
@@ -256,6 +267,76 @@ TEST_F(InstructorRoad, signsRecordsAndTicksFromHerCalendarAndFindsItAgain) {
   ASSERT_TRUE(h->waitUntil([&] { return shownAll<teacher::TrainingCard>(h->window()).size() == 4; }, 20000));
   settle();
   h->screenshot("lesson-after-reload");
+}
+
+TEST_F(InstructorRoad, walksFromHerCalendarToALessonAndRecordsATrainingValueByKeyboardAlone) {
+  // Signed in by keys: the welcome card, the ticket typed, the ticket confirmed.
+  fetcher::registerSignInPages(provider);
+  homepage::registerHomePage(provider, [] {
+    homepage::HomePageServices services;
+    services.pages.learning = [] { return Gtk::manage(new Gtk::Label("Lernseite")); };
+    return services;
+  });
+  h = std::make_unique<ui_test::UiHarness>(1280, 720);
+  h->show(*Gtk::manage(new TavikApp()));
+  ASSERT_TRUE(h->waitUntil([&] { return topRoute() == frame::routeName(NavigationRoute::intro); }, 30000));
+  settle();
+  h->tabTo("splash_next");
+  h->pressKey(GDK_KEY_Return);
+  ASSERT_TRUE(h->waitUntil([&] { return topRoute() == frame::routeName(NavigationRoute::introLicenseSignIn); }, 30000));
+  settle();
+  h->tabTo(intl::intl("Ticketcode"));
+  h->type(server_test::kEmployeeTicket);
+  ASSERT_TRUE(h->waitUntil([&] { return h->find("valid").get_visible(); }, 20000));
+  h->pressKey(GDK_KEY_Return);
+  ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("ticket_confirm") != nullptr; }, 20000));
+  settle();
+  h->tabTo("ticket_confirm");
+  h->pressKey(GDK_KEY_Return);
+  ASSERT_TRUE(h->waitUntil([&] { return topRoute() == frame::routeName(NavigationRoute::homepage); }, 30000));
+  settle();
+  ASSERT_TRUE(provider.isEmployee());
+
+  // The day grid by Tab; Up walks back through the entries, day before day, to one of Anna's.
+  calendar::TavikCalendar& own = *calendarTab().calendar();
+  ASSERT_TRUE(h->waitUntil([&] { return own.refreshCounter() >= 1 && !own.view().loading(); }, 20000));
+  auto* view = tabOnto<calendar_view::CalendarView>();
+  ASSERT_EQ(view, &own.view()) << h->focusedName();
+  const auto focusedEntry = [&]() -> std::shared_ptr<calendar::TavikAppointment> {
+    const auto index = own.view().focusedEntry();
+    return index ? own.source()->entries().at(*index) : nullptr;
+  };
+  for (int key = 0; key < 60 && !(focusedEntry() && isAnnasDrivingLesson(*focusedEntry())); ++key) {
+    h->pressKey(GDK_KEY_Up);
+    h->waitUntil([&] { return !own.view().loading(); }, 20000);
+    h->waitForFrame();
+  }
+  const auto lesson = focusedEntry();
+  ASSERT_TRUE(lesson && isAnnasDrivingLesson(*lesson)) << "no lesson of Anna's reached by the arrow keys";
+  h->pressKey(GDK_KEY_Return);
+  settle();
+  auto* page = shownOne<teacher::LegacyDrivingLessonScreen>(h->window());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->lesson(), lesson->drivingLesson);
+  ASSERT_TRUE(h->waitUntil([&] { return shownAll<teacher::TrainingCard>(h->window()).size() == 4; }, 20000));
+  settle();
+
+  // "Mehr" on the counter, by Tab and Return, records one more.
+  h->tabTo(intl::intl("Mehr"), 80);
+  h->pressKey(GDK_KEY_Return);
+  ASSERT_TRUE(h->waitUntil([&] { return writesOf("putEmployeeStudentTrainingCard").size() == 1; }, 20000));
+  const auto put = writesOf("putEmployeeStudentTrainingCard")[0];
+  EXPECT_EQ(put.at("path").as_string(),
+            "employee/student/stu-anna/" + lesson->drivingLesson->id + "/training-card/tct-parking");
+  settle();
+  h->screenshot("keyboard-lesson-recorded");
+
+  // Back by the page's back button, reached by Tab: the calendar again.
+  h->tabTo(intl::intl("Zurück"), 120);
+  h->pressKey(GDK_KEY_Return);
+  settle();
+  EXPECT_EQ(shownOne<teacher::LegacyDrivingLessonScreen>(h->window()), nullptr);
+  EXPECT_EQ(&calendarTab().calendar()->view(), &own.view());
 }
 
 }  // namespace
