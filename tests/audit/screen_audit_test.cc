@@ -180,6 +180,9 @@ class SecretServiceBus {
              {"XDG_CONFIG_HOME", (dir / "config").string()},
              {"XDG_RUNTIME_DIR", (dir / "runtime").string()}})
       env = g_environ_setenv(env, key.c_str(), value.c_str(), TRUE);
+    // A keyring daemon already named here (the test session's) would take the start over and
+    // leave this bus without a Secret Service.
+    env = g_environ_unsetenv(env, "GNOME_KEYRING_CONTROL");
     int out = -1;
     GError* error = nullptr;
     const bool spawned = g_spawn_async_with_pipes(nullptr, argv, env, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
