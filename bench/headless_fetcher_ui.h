@@ -5,10 +5,28 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "screens/fetcher/data_fetcher_controller.h"
 
 namespace bench {
+
+// The GETs of the fetcher's road after the sign-in exchange, in the order it sends them.
+inline const std::vector<std::string> kFetcherRoadReads = {"app/settings",
+                                                           "user",
+                                                           "v2/languages",
+                                                           "v2/student",
+                                                           "v2/student/question/catalogs",
+                                                           "v2/student/question/progress",
+                                                           "v2/student/education",
+                                                           "v2/student/shop",
+                                                           "v2/student/vestragon/nationalities",
+                                                           "v2/student/vestragon/salutations",
+                                                           "v2/student/notifications",
+                                                           "v2/student/logbook",
+                                                           "v2/student/feedback/option-categories",
+                                                           "v2/student/learning-resources",
+                                                           "v2/chats"};
 
 class HeadlessUi : public fetcher::DataFetcherController::Ui {
  public:

@@ -36,23 +36,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The GETs of the road, as the fetcher sends them.
-const std::vector<std::string> kRoadReads = {"app/settings",
-                                             "user",
-                                             "v2/languages",
-                                             "v2/student",
-                                             "v2/student/question/catalogs",
-                                             "v2/student/question/progress",
-                                             "v2/student/education",
-                                             "v2/student/shop",
-                                             "v2/student/vestragon/nationalities",
-                                             "v2/student/vestragon/salutations",
-                                             "v2/student/notifications",
-                                             "v2/student/logbook",
-                                             "v2/student/feedback/option-categories",
-                                             "v2/student/learning-resources",
-                                             "v2/chats"};
-
 // Main-loop holds, taken at the loop's poll: the time between a poll's return and the next call.
 struct Holds {
   double longestMs = 0;
@@ -247,7 +230,7 @@ void BM_BareLibsoupSameReads(benchmark::State& state) {
   for (auto _ : state) {
     const Figures run = measure([&] {
       BareRun reads;
-      for (const auto& path : kRoadReads) {
+      for (const auto& path : bench::kFetcherRoadReads) {
         ++reads.pending;
         SoupMessage* m = soup_message_new("GET", large->server->url(path).c_str());
         soup_message_headers_append(soup_message_get_request_headers(m), "Authorization", ("AuthToken " + token).c_str());

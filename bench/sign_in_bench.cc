@@ -26,23 +26,6 @@
 
 namespace {
 
-// The GETs of the road after the exchange, as the fetcher sends them.
-const std::vector<std::string> kRoadReads = {"app/settings",
-                                             "user",
-                                             "v2/languages",
-                                             "v2/student",
-                                             "v2/student/question/catalogs",
-                                             "v2/student/question/progress",
-                                             "v2/student/education",
-                                             "v2/student/shop",
-                                             "v2/student/vestragon/nationalities",
-                                             "v2/student/vestragon/salutations",
-                                             "v2/student/notifications",
-                                             "v2/student/logbook",
-                                             "v2/student/feedback/option-categories",
-                                             "v2/student/learning-resources",
-                                             "v2/chats"};
-
 server_test::ServerProcess& server() {
   static auto* process = new server_test::ServerProcess({"--synthetic-questions", "5000", "--synthetic-answers", "20000"});
   return *process;
@@ -142,7 +125,7 @@ void BM_BareLibsoupSameRequests(benchmark::State& state) {
       g_bytes_unref(answer);
     }
     BareRun run;
-    for (const auto& path : kRoadReads) {
+    for (const auto& path : bench::kFetcherRoadReads) {
       ++run.pending;
       SoupMessage* m = message("GET", path, token);
       soup_session_send_and_read_async(session, m, G_PRIORITY_DEFAULT, nullptr, finished, &run);

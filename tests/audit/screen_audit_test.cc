@@ -174,19 +174,20 @@ class SecretServiceBus {
                     const_cast<char*>("--print-address=1"), nullptr};
     // The keyring daemon it starts inherits this environment: its files and sockets stay here.
     gchar** env = g_get_environ();
-    for (auto [key, value] : std::initializer_list<std::pair<std::string, std::string>>{
-             {"HOME", dir.string()},
-             {"XDG_DATA_HOME", (dir / "data").string()},
-             {"XDG_CONFIG_HOME", (dir / "config").string()},
-             {"XDG_RUNTIME_DIR", (dir / "runtime").string()}})
+    for (auto [key, value] :
+         std::initializer_list<std::pair<std::string, std::string>>{{"HOME", dir.string()},
+                                                                    {"XDG_DATA_HOME", (dir / "data").string()},
+                                                                    {"XDG_CONFIG_HOME", (dir / "config").string()},
+                                                                    {"XDG_RUNTIME_DIR", (dir / "runtime").string()}})
       env = g_environ_setenv(env, key.c_str(), value.c_str(), TRUE);
     // A keyring daemon already named here (the test session's) would take the start over and
     // leave this bus without a Secret Service.
     env = g_environ_unsetenv(env, "GNOME_KEYRING_CONTROL");
     int out = -1;
     GError* error = nullptr;
-    const bool spawned = g_spawn_async_with_pipes(nullptr, argv, env, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
-                                                  nullptr, nullptr, &_pid, nullptr, &out, nullptr, &error);
+    const bool spawned = g_spawn_async_with_pipes(nullptr, argv, env,
+                                                  GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
+                                                  nullptr, &_pid, nullptr, &out, nullptr, &error);
     g_strfreev(env);
     if (!spawned) {
       ADD_FAILURE() << "no bus for the Secret Service: " << error->message;

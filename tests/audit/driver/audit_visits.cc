@@ -248,8 +248,7 @@ const std::vector<Visit>& instructorVisits() {
        "the own calendar in the week grid (\"Tagesansicht\")",
        [](const Driver& d) { return d.click(tr("Wochenansicht")) && arrived(d, tr("Tagesansicht")); },
        {}},
-      {"calendar-month-picker",
-       "the calendar's month picker (\"Datum auswählen\")",
+      {"calendar-month-picker", "the calendar's month picker (\"Datum auswählen\")",
        [](const Driver& d) {
          GtkWidget* month = monthButton(d);
          if (!month) return false;
@@ -267,18 +266,14 @@ const std::vector<Visit>& instructorVisits() {
          return d.openEntry(tr("Kalender"), {"Anna Huber"}) && arrived(d, "Kreisverkehr", 20, 1.5);
        },
        {}},
-      {"student",
-       "Anna's page with her educations (\"Ausbildungen\")",
+      {"student", "Anna's page with her educations (\"Ausbildungen\")",
        [](const Driver& d) { return press(d, "Anna Huber") && arrived(d, tr("Ausbildungen"), 20, 1.5); },
        [](const Driver& d) {
          back(d);
          back(d);
        }},
-      {"course-lesson",
-       "a course lesson of the week with its register (\"Anna Huber\")",
-       [](const Driver& d) {
-         return d.openEntry(tr("Kalender"), {tr("Kursstunde")}) && arrived(d, "Anna Huber", 20, 1.5);
-       },
+      {"course-lesson", "a course lesson of the week with its register (\"Anna Huber\")",
+       [](const Driver& d) { return d.openEntry(tr("Kalender"), {tr("Kursstunde")}) && arrived(d, "Anna Huber", 20, 1.5); },
        back},
       {"people-search",
        "the people search (\"Person suchen\")",
@@ -307,8 +302,7 @@ const std::vector<Visit>& examComputerVisits() {
        "the administrator password in front of the settings (\"Passwort\")",
        [](const Driver& d) { return d.click(tr("Einstellungen")) && arrived(d, tr("Passwort")); },
        {}},
-      {"exam-settings",
-       "the exam computer's settings (\"Prüfungs-PC 1 (Kursraum)\")",
+      {"exam-settings", "the exam computer's settings (\"Prüfungs-PC 1 (Kursraum)\")",
        [](const Driver& d) {
          if (!d.typeInto(tr("Passwort"), "demo-admin")) return false;
          d.pressKey(GDK_KEY_Return);

@@ -68,8 +68,7 @@ TEST(ApiTableRoutes, clientTableAndPlatformServerRoutesAgree) {
   // the maps' tiles.
   for (const auto& [name, route] : served) {
     const std::string pattern(route.at("pattern").as_string());
-    EXPECT_TRUE(pattern.rfind("files/", 0) == 0 || pattern.rfind("presentation/", 0) == 0 ||
-                pattern.rfind("tiles/", 0) == 0)
+    EXPECT_TRUE(pattern.rfind("files/", 0) == 0 || pattern.rfind("presentation/", 0) == 0 || pattern.rfind("tiles/", 0) == 0)
         << name << " (" << pattern << ") is served but not in the client's table";
   }
 }

@@ -77,8 +77,8 @@ class InstructorRoad : public ::testing::Test {
   }
   std::vector<boost::json::object> writesOf(const std::string& route) { return server.writesTo(route); }
 
-  // Signs in on the program's own pages with the seed's instructor ticket.
-  void signIn() {
+  // The program in its own window, at its first page.
+  void openProgram() {
     fetcher::registerSignInPages(provider);
     homepage::registerHomePage(provider, [] {
       homepage::HomePageServices services;
@@ -89,6 +89,11 @@ class InstructorRoad : public ::testing::Test {
     h->show(*Gtk::manage(new TavikApp()));
     ASSERT_TRUE(h->waitUntil([&] { return topRoute() == frame::routeName(NavigationRoute::intro); }, 30000));
     settle();
+  }
+
+  // Signs in on the program's own pages with the seed's instructor ticket.
+  void signIn() {
+    ASSERT_NO_FATAL_FAILURE(openProgram());
     h->click("splash_next");
     ASSERT_TRUE(h->waitUntil([&] { return topRoute() == frame::routeName(NavigationRoute::introLicenseSignIn); }, 30000));
     settle();
@@ -271,16 +276,7 @@ TEST_F(InstructorRoad, signsRecordsAndTicksFromHerCalendarAndFindsItAgain) {
 
 TEST_F(InstructorRoad, walksFromHerCalendarToALessonAndRecordsATrainingValueByKeyboardAlone) {
   // Signed in by keys: the welcome card, the ticket typed, the ticket confirmed.
-  fetcher::registerSignInPages(provider);
-  homepage::registerHomePage(provider, [] {
-    homepage::HomePageServices services;
-    services.pages.learning = [] { return Gtk::manage(new Gtk::Label("Lernseite")); };
-    return services;
-  });
-  h = std::make_unique<ui_test::UiHarness>(1280, 720);
-  h->show(*Gtk::manage(new TavikApp()));
-  ASSERT_TRUE(h->waitUntil([&] { return topRoute() == frame::routeName(NavigationRoute::intro); }, 30000));
-  settle();
+  ASSERT_NO_FATAL_FAILURE(openProgram());
   h->tabTo("splash_next");
   h->pressKey(GDK_KEY_Return);
   ASSERT_TRUE(h->waitUntil([&] { return topRoute() == frame::routeName(NavigationRoute::introLicenseSignIn); }, 30000));
