@@ -13,7 +13,7 @@ set(TAVIK_INTL_SOURCES
 
 add_custom_command(
   OUTPUT ${TAVIK_INTL_SOURCES} ${TAVIK_INTL_OUT}/intl/generated/app_localizations_tables.h
-  COMMAND Python3::Interpreter ${TAVIK_INTL_GENERATOR} ${TAVIK_INTL_ROWS} ${TAVIK_INTL_OUT} --counts 1002,78,13 --kept-german 164,153,151
+  COMMAND Python3::Interpreter ${TAVIK_INTL_GENERATOR} ${TAVIK_INTL_ROWS} ${TAVIK_INTL_OUT} --counts 1003,78,13 --kept-german 164,153,151
   DEPENDS ${TAVIK_INTL_ROWS} ${TAVIK_INTL_GENERATOR}
   COMMENT "Generating the language tables from texts.json"
   VERBATIM)

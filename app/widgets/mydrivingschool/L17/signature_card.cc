@@ -38,9 +38,16 @@ SignatureCardWrapperLegacy::SignatureCardWrapperLegacy(SignatureCardOptions opti
   _picture = Gtk::make_managed<StoredSignatureImage>(url, picture);
   _picture->set_size_request(-1, kPictureHeight);
   _column.pack_start(*_picture, false, false);
+  // The drawing page takes strokes from a pointer only: say so before the press, to everyone.
+  const std::string hint = intl::intl("Auf dem Bildschirm mit Maus, Touchpad oder Stift unterschreiben");
+  auto* hintLabel = Gtk::make_managed<Gtk::Label>(hint);
+  hintLabel->set_xalign(0);
+  hintLabel->set_line_wrap(true);
+  _column.pack_start(*hintLabel, false, false);
   _column.set_border_width(16);
   add(_column);
   toolkit::setAccessibleName(*this, title);
+  atk_object_set_description(gtk_widget_get_accessible(GTK_WIDGET(gobj())), hint.c_str());
   signal_clicked().connect([this] {
     if (!_options.padAnswers) return _openDrawingPage();
     if (_asking) return;

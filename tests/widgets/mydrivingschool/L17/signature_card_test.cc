@@ -39,6 +39,10 @@ TEST_F(L17, aSignatureDrawnWithThePointerIsSavedAsPngAndReachesTheServer) {
   showPage(column);
   ASSERT_TRUE(ui.waitUntil([&] { return card->showsSignature(); }));
   EXPECT_EQ(asked, std::vector<std::string>{"files/earlier-signature.png"});
+  // The drawing takes a pointer: the card says so, on screen and to a screen reader.
+  const std::string pointerOnly = "Auf dem Bildschirm mit Maus, Touchpad oder Stift unterschreiben";
+  EXPECT_TRUE(ui_test::showsLabel(*card, pointerOnly));
+  EXPECT_STREQ(atk_object_get_description(gtk_widget_get_accessible(GTK_WIDGET(card->gobj()))), pointerOnly.c_str());
   ui.screenshot("card");
 
   ui.click("Unterschrift von Lukas Gruber");
