@@ -70,6 +70,8 @@ bool namesScheme(std::string_view link) {
 
 }  // namespace
 
+std::optional<std::string> linkScheme(std::string_view target) { return schemeOf(target); }
+
 DesktopLinkOpener& desktopLinkOpener() {
   static DesktopLinkOpener opener = [](const std::string& link) {
     GError* error = nullptr;

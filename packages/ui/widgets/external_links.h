@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,9 @@ DesktopLinkOpener& desktopLinkOpener();
 // An address that can stand after "mailto:" as it is: letters, digits and the atom characters
 // of RFC 5322, dots and "@", none of which a mail link reads as the start of a parameter.
 bool isSafeMailAddress(std::string_view address);
+
+// The scheme a link names, in lower case; none when it names none.
+std::optional<std::string> linkScheme(std::string_view target);
 
 enum class LinkTap { nothing, open, copy };
 // What a tap on a link from server data does: nothing without a scheme (or for an address that

@@ -23,20 +23,6 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-std::optional<std::string> schemeOf(std::string_view target) {
-  const std::string copy(target);
-  g_autofree char* scheme = g_uri_parse_scheme(copy.c_str());
-  if (!scheme) return std::nullopt;
-  return lowerAscii(scheme);
-}
-
 std::string twoDigits(int value) {
   char text[8];
   std::snprintf(text, sizeof text, "%02d", value);
@@ -181,7 +167,7 @@ std::shared_ptr<const std::string> BubbleMarkupCache::markupFor(const std::strin
 }
 
 LinkTap fileTapFor(std::string_view url) {
-  const auto scheme = schemeOf(url);
+  const auto scheme = ui::linkScheme(url);
   const std::string copy(url);
   if (scheme == "https" && g_uri_is_valid(copy.c_str(), G_URI_FLAGS_NONE, nullptr)) return LinkTap::open;
   return LinkTap::copy;
