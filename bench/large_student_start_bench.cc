@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bare_soup_reads.h"
 #include "headless_fetcher_ui.h"
 #include "intl/intl_config.h"
 #include "intl/intl_localizations.h"
@@ -205,17 +206,6 @@ void BM_LargeStudentWarmStartToHome(benchmark::State& state) {
   state.SetLabel("warm start to the fetcher's openHome(), no frame; worst of the runs");
 }
 
-struct BareRun {
-  int pending = 0;
-};
-
-void finished(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* run = static_cast<BareRun*>(data);
-  GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(source), result, nullptr);
-  if (bytes) g_bytes_unref(bytes);
-  --run->pending;
-}
-
 void BM_BareLibsoupSameReads(benchmark::State& state) {
   Student* large = nullptr;
   try {
@@ -229,12 +219,12 @@ void BM_BareLibsoupSameReads(benchmark::State& state) {
   Figures worst;
   for (auto _ : state) {
     const Figures run = measure([&] {
-      BareRun reads;
+      bench::BareRun reads;
       for (const auto& path : bench::kFetcherRoadReads) {
         ++reads.pending;
         SoupMessage* m = soup_message_new("GET", large->server->url(path).c_str());
         soup_message_headers_append(soup_message_get_request_headers(m), "Authorization", ("AuthToken " + token).c_str());
-        soup_session_send_and_read_async(session, m, G_PRIORITY_DEFAULT, nullptr, finished, &reads);
+        soup_session_send_and_read_async(session, m, G_PRIORITY_DEFAULT, nullptr, bench::bareReadFinished, &reads);
         g_object_unref(m);
       }
       while (reads.pending > 0) g_main_context_iteration(nullptr, TRUE);

@@ -17,6 +17,7 @@
 #include "intl/intl_localizations.h"
 #include "provider/api/api_provider.h"
 #include "screens/fetcher/data_fetcher_controller.h"
+#include "bare_soup_reads.h"
 #include "headless_fetcher_ui.h"
 #include "server_process.h"
 #include "ui/preferences/preference.h"
@@ -80,17 +81,6 @@ void BM_JetztStartenToHome(benchmark::State& state) {
   state.SetLabel("to the fetcher's openHome(), no frame");
 }
 
-struct BareRun {
-  int pending = 0;
-};
-
-void finished(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* run = static_cast<BareRun*>(data);
-  GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(source), result, nullptr);
-  if (bytes) g_bytes_unref(bytes);
-  --run->pending;
-}
-
 SoupMessage* message(const char* method, const std::string& path, const std::string& token) {
   SoupMessage* m = soup_message_new(method, server().url(path).c_str());
   if (!token.empty())
@@ -124,11 +114,11 @@ void BM_BareLibsoupSameRequests(benchmark::State& state) {
       token = text.substr(open + 1, text.find('"', open + 1) - open - 1);
       g_bytes_unref(answer);
     }
-    BareRun run;
+    bench::BareRun run;
     for (const auto& path : bench::kFetcherRoadReads) {
       ++run.pending;
       SoupMessage* m = message("GET", path, token);
-      soup_session_send_and_read_async(session, m, G_PRIORITY_DEFAULT, nullptr, finished, &run);
+      soup_session_send_and_read_async(session, m, G_PRIORITY_DEFAULT, nullptr, bench::bareReadFinished, &run);
       g_object_unref(m);
     }
     while (run.pending > 0) iterate();

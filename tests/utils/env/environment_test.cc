@@ -36,6 +36,20 @@ TEST(Environment, baseUrlIsSplitAtEverySemicolonExactlyAsWritten) {
   }
 }
 
+// Each file is refused with its message, and the values loaded before it stay.
+template <class Cases>
+void expectRefused(const Cases& cases) {
+  for (const auto& c : cases) {
+    try {
+      env::loadEnvironmentFromText(c.file);
+      ADD_FAILURE() << c.file;
+    } catch (const env::EnvironmentInvalid& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+    EXPECT_EQ(env::apiEndpoint(), "https://good.test");
+  }
+}
+
 TEST(Environment, emptyOrNonWebEntriesAreRejectedWithoutTheirUserInfo) {
   env::loadEnvironmentFromText("BASE_URL=https://good.test\n");
   const struct {
@@ -51,15 +65,7 @@ TEST(Environment, emptyOrNonWebEntriesAreRejectedWithoutTheirUserInfo) {
       {"BASE_URL=ftp://max:geheim@a.test/x@y", "Environment file: BASE_URL entry 1 (\"ftp://***@a.test/x@y\") is not an http or https address"},
       // clang-format on
   };
-  for (const auto& c : cases) {
-    try {
-      env::loadEnvironmentFromText(c.file);
-      ADD_FAILURE() << c.file;
-    } catch (const env::EnvironmentInvalid& e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
-    EXPECT_EQ(env::apiEndpoint(), "https://good.test");  // the earlier values stay
-  }
+  expectRefused(cases);
   EXPECT_EQ(env::redactedAddress("https://max:geheim@a.test:8443/p?q=1"), "https://***@a.test:8443/p?q=1");
   EXPECT_EQ(env::redactedAddress("https://a.test/p@q"), "https://a.test/p@q");
 }
@@ -113,15 +119,7 @@ TEST(Environment, mapSettingsAreTileAddressesAndAWebHostOrTheLoadFails) {
       {"MAP_SEARCH_ADDRESS=", "Environment file: MAP_SEARCH_ADDRESS (\"\") is not an http or https address"},
       // clang-format on
   };
-  for (const auto& c : refused) {
-    try {
-      env::loadEnvironmentFromText(c.file);
-      ADD_FAILURE() << c.file;
-    } catch (const env::EnvironmentInvalid& e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
-    EXPECT_EQ(env::apiEndpoint(), "https://good.test");  // the earlier values stay
-  }
+  expectRefused(refused);
 }
 
 TEST(Environment, theBundledFileLoadsAndAMissingOneFails) {
