@@ -1,6 +1,7 @@
 #include "platform/toolkit/keyed_list.h"
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <map>
 
@@ -26,6 +27,9 @@ void KeyedList::rebuild() {
   std::map<std::string, std::deque<Gtk::Widget*>> previous;
   for (auto& [key, widget] : _rows) previous[key].push_back(widget);
   std::vector<std::pair<std::string, Gtk::Widget*>> next;
+  const auto start = std::chrono::steady_clock::now();
+  bool deferred = false;
+  int builtNow = 0;
   for (auto& row : rows) {
     Gtk::Widget* widget = nullptr;
     auto& reusable = previous[row.key];
@@ -34,9 +38,15 @@ void KeyedList::rebuild() {
       reusable.pop_front();
       if (row.update) row.update(*widget);
     } else {
+      // A new row past the budget waits for the next frame; at least one is built per pass.
+      if (_buildBudget && (deferred || (builtNow > 0 && std::chrono::steady_clock::now() - start > *_buildBudget))) {
+        deferred = true;
+        continue;
+      }
       widget = row.build ? row.build() : nullptr;
       if (!widget) continue;
       ++_built;
+      ++builtNow;
       pack_start(*widget, false, false);
       widget->show_all();
     }
@@ -55,6 +65,7 @@ void KeyedList::rebuild() {
   _rows = std::move(next);
   if (!sameOrder)
     for (std::size_t i = 0; i < _rows.size(); ++i) reorder_child(*_rows[i].second, static_cast<int>(i));
+  if (deferred) _rebuildSoon.request();
 }
 
 Gtk::Widget* KeyedList::rowOf(const std::string& key) const {

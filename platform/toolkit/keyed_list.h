@@ -6,7 +6,9 @@
 
 #include <gtkmm/box.h>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +34,10 @@ class KeyedList : public Gtk::Box {
   ~KeyedList() override;
 
   void watch(async::ChangeNotifier& holder);
+  // At most this long spent building new rows per rebuild; the rest follow in the next frames,
+  // in order, so many new rows arriving at once never hold the loop past a frame. None (the
+  // default) builds every new row at once.
+  void setBuildBudget(std::chrono::microseconds budget) { _buildBudget = budget; }
   void markNeedsRebuild();
   void rebuild();
 
@@ -44,6 +50,7 @@ class KeyedList : public Gtk::Box {
   std::function<std::vector<Row>()> _rowsOf;
   std::vector<std::pair<std::string, Gtk::Widget*>> _rows;
   std::vector<async::Subscription> _subscriptions;
+  std::optional<std::chrono::microseconds> _buildBudget;
   FrameCoalescer _rebuildSoon{*this, [this] { rebuild(); }};
   int _built = 0;
 };

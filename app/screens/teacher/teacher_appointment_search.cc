@@ -5,6 +5,8 @@
 #include <gtkmm/separator.h>
 #include <handy.h>
 
+#include <chrono>
+
 #include "intl/intl_localizations.h"
 #include "models/schemas/communication.h"
 #include "platform/toolkit/accessibility.h"
@@ -151,6 +153,8 @@ TeacherAppointmentSearch::TeacherAppointmentSearch(provider::ApiProvider& provid
   // The results keep their tiles by person: a key typed changes the few tiles that come or go,
   // rebuilt once before the next frame, so the key shows in that frame.
   _results = Gtk::manage(new toolkit::KeyedList([this] { return _rows(); }));
+  // A page of students arriving at once is built over a few frames, the first rows first.
+  _results->setBuildBudget(std::chrono::milliseconds(4));
   _results->watch(*_controller);
   ui::SimpleCardOptions card;
   card.contentInset = {0, 0, 0, 8};

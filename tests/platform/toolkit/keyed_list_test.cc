@@ -86,6 +86,25 @@ TEST(KeyedListView, keepsRowsByKeyFollowsTheOrderAndKeepsTheFocus) {
   ui.screenshot("empty");
 }
 
+TEST(KeyedListView, newRowsPastTheBuildBudgetFollowInTheNextFramesInOrder) {
+  ui_test::UiHarness ui(400, 400);
+  Names names;
+  names.keys = {"Bernd"};
+  KeyedList list([&names] { return rowsOf(names); });
+  list.setBuildBudget(std::chrono::microseconds(0));  // one new row per frame
+  list.watch(names);
+  ui.show(list);
+  Gtk::Widget* bernd = list.rowOf("Bernd");
+
+  names.set({"Anna", "Bernd", "Clara", "Dora"});
+  list.rebuild();
+  EXPECT_EQ(shownOrder(list), (std::vector<std::string>{"Anna", "Bernd"})) << "the first new row and the kept one";
+  EXPECT_EQ(list.rowOf("Bernd"), bernd);
+  ui.waitForFrame(4);
+  EXPECT_EQ(shownOrder(list), (std::vector<std::string>{"Anna", "Bernd", "Clara", "Dora"}));
+  EXPECT_EQ(list.builtRows(), 4);
+}
+
 // A widget whose animation runs on its own frames and is stopped when it goes.
 class Pulsing : public Gtk::Button {
  public:
