@@ -224,6 +224,10 @@ void TavikCalendarDataSource::addAppointments(const Appointments& appointments) 
   // stable sort of all of them gives. Only a replacement that moves an entry sorts everything.
   Appointments fresh;
   fresh.reserve(appointments.size());
+  // Where each entry new in this merge stands in `fresh`: an id given twice in one answer
+  // replaces its first entry there, found without a walk of `fresh`.
+  std::unordered_map<const TavikAppointment*, std::size_t> freshSlot;
+  freshSlot.reserve(appointments.size());
   bool moved = false;
   _byId.reserve(_entries.size() + appointments.size());
   for (const auto& entry : appointments) {
@@ -231,6 +235,7 @@ void TavikCalendarDataSource::addAppointments(const Appointments& appointments) 
     const auto found = _byId.find(std::string_view(entry->id()));
     if (found == _byId.end()) {
       _byId.emplace(std::string_view(entry->id()), entry);
+      freshSlot.emplace(entry.get(), fresh.size());
       fresh.push_back(entry);
       continue;
     }
@@ -241,8 +246,11 @@ void TavikCalendarDataSource::addAppointments(const Appointments& appointments) 
     node.key() = std::string_view(entry->id());
     node.mapped() = entry;
     _byId.insert(std::move(node));
-    if (auto slot = std::find(fresh.rbegin(), fresh.rend(), held); slot != fresh.rend()) {
-      *slot = entry;
+    if (auto slot = freshSlot.find(held.get()); slot != freshSlot.end()) {
+      const std::size_t at = slot->second;
+      freshSlot.erase(slot);
+      freshSlot.emplace(entry.get(), at);
+      fresh[at] = entry;
       continue;
     }
     auto first = std::lower_bound(_entries.begin(), _entries.end(), held->from.micros,
