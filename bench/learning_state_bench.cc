@@ -198,6 +198,10 @@ void recommendedVersionOne(benchmark::State& state) {
         learning_algorithm::calculateRecommendedQuestions(learner.student, *learner.calculator, {}, 20, records::now())
             .size());
 }
-BENCHMARK(recommendedVersionOne)->Args({5000, 1'000'000})->ArgNames({"questions", "answers"})->Unit(benchmark::kMillisecond);
+BENCHMARK(recommendedVersionOne)
+    ->Args({5000, 1'000'000})
+    ->Args({20000, 1'000'000})
+    ->ArgNames({"questions", "answers"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
