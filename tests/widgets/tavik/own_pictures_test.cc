@@ -17,7 +17,13 @@
 #include <utility>
 #include <vector>
 
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <unistd.h>
+
 #include "frame/theme.h"
+#include "platform/vector_animation/fake_runtime.h"
 #include "platform/async/clock.h"
 #include "platform/toolkit/animation_controller.h"
 #include "platform/toolkit/provider_scope.h"
@@ -310,6 +316,36 @@ TEST(OwnPictures, theTabIconsAnEmptyStateAndTheWordMarkShowStillsWhereNoAnimatio
     EXPECT_GT(pixelsOf(drawnBy(*header), 0xFFFBFF), 200) << "the near-white letters";
     ui.screenshot(dark ? "stills-dark" : "stills-light");
   }
+
+  // Where a runtime plays them, the stills give way to the animations.
+  const std::string riv = Glib::build_filename(g_get_tmp_dir(), "own-pictures-riv-" + std::to_string(getpid()));
+  g_mkdir_with_parents(Glib::build_filename(riv, "assets", "animations").c_str(), 0700);
+  Glib::file_set_contents(Glib::build_filename(riv, "assets", "animations", "tab_icons.riv"),
+                          vector_animation::FakeRuntime::fileText({{"car", 24, 24}}, {{"icon", {"select"}}}));
+  Glib::file_set_contents(Glib::build_filename(riv, "assets", "animations", "empty_states.riv"),
+                          vector_animation::FakeRuntime::fileText({{"event_busy", 53, 53}}, {{"idle", {}}}));
+  static assets::AssetBundle animations(riv);  // loads may outlive the test on a worker
+  TavikRiveFiles::resetForTesting();
+  TavikRiveFiles::useBundleForTesting(&animations);
+  vector_animation::installRuntime(std::make_shared<vector_animation::FakeRuntime>());
+  {
+    ui_test::UiHarness ui(320, 240);
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16));
+    auto* car = dynamic_cast<RiveTabIcon*>(RiveTabIcon::forIcon("directions_car", "education"));
+    ASSERT_NE(car, nullptr);
+    auto* empty = Gtk::manage(new TavikEmptyView("event_busy", "Keine freien Termine gefunden", toolkit::Color(0xFF1565C0)));
+    ASSERT_NE(car->still(), nullptr);
+    ASSERT_NE(empty->still(), nullptr);
+    row->pack_start(*car, false, false);
+    row->pack_start(*empty, false, false);
+    ui.show(*row);
+    ASSERT_TRUE(ui.waitUntil([&] { return car->controller() && empty->player()->playing(); }));
+    EXPECT_EQ(car->still(), nullptr);
+    EXPECT_EQ(empty->still(), nullptr);
+  }
+  vector_animation::installRuntime(nullptr);
+  TavikRiveFiles::resetForTesting();
+  TavikRiveFiles::useBundleForTesting(nullptr);
   assets::useRootBundleForTesting(programsBundle);
 }
 
