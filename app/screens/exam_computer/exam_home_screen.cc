@@ -1,11 +1,14 @@
 #include "screens/exam_computer/exam_home_screen.h"
 
 #include <gtk/gtk.h>
+#include <gtkmm/stack.h>
 #include <gtkmm/window.h>
 
 #include <chrono>
 #include <utility>
 
+#include "flavors/flavor.h"
+#include "flavors/whitelabel.h"
 #include "frame/routes.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
@@ -20,7 +23,7 @@
 #include "screens/exam_computer/password_dialog.h"
 #include "ui/widgets/simple_network_image.h"
 #include "utils/network/dialogs.h"
-#include "widgets/tavik/app_banner.h"
+#include "widgets/tavik/own_pictures.h"
 #include "widgets/tavik/simple_app_bar.h"
 
 namespace exam_computer {
@@ -44,6 +47,65 @@ void inhibitIdle(Gtk::Widget& widget) {
   if (!application) return;
   cookie = gtk_application_inhibit(application, window->gobj(), GTK_APPLICATION_INHIBIT_IDLE, "Prüfung");
 }
+
+template <typename School>
+std::string logoOf(const School& school) {
+  return school && school->logo ? school->logo->url : std::string();
+}
+
+// The picture loader of the logo: the network's, turning to the fall-back when it fails.
+async::Task<Glib::RefPtr<Gdk::Pixbuf>> loadOrFallBack(ui::PictureSource source, std::function<void()> fallBack,
+                                                      std::string address) {
+  Glib::RefPtr<Gdk::Pixbuf> picture;
+  try {
+    if (source) picture = co_await source(address);
+  } catch (...) {
+    fallBack();
+    throw;
+  }
+  if (!picture) fallBack();
+  co_return picture;
+}
+
+// The driving school's logo, 500 wide; without one, or when it cannot be loaded, the flavour's
+// own: the product logo for the product flavour, else the launch picture at 200 by 200.
+class ExamLogo : public Gtk::Stack {
+ public:
+  explicit ExamLogo(const std::string& address) {
+    set_halign(Gtk::ALIGN_CENTER);
+    set_homogeneous(false);
+    const bool product = flavors::F::isSet() && flavors::F::appFlavor() == flavors::Flavor::tavik;
+    auto* own = Gtk::manage(new tavik::StillPicture(product ? "assets/logo_orange.svg" : "assets/LaunchImage.webp"));
+    own->set_size_request(product ? 500 : 200, product ? 133 : 200);
+    own->set_halign(Gtk::ALIGN_CENTER);
+    own->set_valign(Gtk::ALIGN_CENTER);
+    add(*own, "own");
+    if (!address.empty()) {
+      ui::SimpleNetworkImageOptions options;
+      options.width = 500;
+      options.fit = ui::ImageFit::contain;
+      options.height = 160;
+      // A load may fail before the picture is even added (no network picture source).
+      options.imageProviderFactory = [this, alive = _liveness.guard()](std::string url) {
+        return loadOrFallBack(
+            ui::networkPictureSource(),
+            [this, alive] {
+              if (!alive) return;
+              _failed = true;
+              set_visible_child("own");
+            },
+            std::move(url));
+      };
+      add(*Gtk::manage(new ui::SimpleNetworkImage(address, options)), "network");
+    }
+    show_all_children();
+    set_visible_child(address.empty() || _failed ? "own" : "network");
+  }
+
+ private:
+  bool _failed = false;
+  async::Liveness _liveness;
+};
 
 }  // namespace
 
@@ -135,20 +197,10 @@ void ExamHomeScreen::_build() {
     delete child;
   }
   auto controller = _controller;
-  std::string logoUrl;
-  if (const auto& computer = _provider.examComputer; computer && computer->drivingSchool && computer->drivingSchool->logo)
-    logoUrl = computer->drivingSchool->logo->url;
-  Gtk::Widget* logo = nullptr;
-  if (!logoUrl.empty()) {
-    ui::SimpleNetworkImageOptions options;
-    options.width = 500;
-    options.fit = ui::ImageFit::contain;
-    options.height = 160;
-    logo = new ui::SimpleNetworkImage(logoUrl, options);
-  } else {
-    logo = new tavik::AppBanner(toolkit::Color(0xFF1C1B1F));
-  }
-  logo->set_halign(Gtk::ALIGN_CENTER);
+  // The computer's driving school, else the white label's.
+  std::string logoUrl = _provider.examComputer ? logoOf(_provider.examComputer->drivingSchool) : std::string();
+  if (logoUrl.empty()) logoUrl = logoOf(flavors::whitelabel().drivingSchool);
+  auto* logo = new ExamLogo(logoUrl);
   _body.pack_start(*logo, true, false);
 
   const auto exams = _controller->exams();

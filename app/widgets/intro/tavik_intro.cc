@@ -1,6 +1,7 @@
 #include "widgets/intro/tavik_intro.h"
 
 #include <gdkmm/frameclock.h>
+#include <gdkmm/general.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
 
@@ -55,6 +56,17 @@ class WordMarkBox : public Gtk::DrawingArea {
     if (_controller) _controller->dispose();
   }
   bool playing() const { return static_cast<bool>(_controller); }
+  bool showsStill() const { return static_cast<bool>(_still); }
+  // Our own still of the word mark, where the animation would play: only the letters, as the
+  // flying mark stays in its place beside them.
+  void showStill() {
+    if (_controller || _still) return;
+    const int scale = get_scale_factor();
+    _still = tavik::loadPicture(TavikIntro::kWordMarkAsset, int(std::lround(TavikIntro::kWordMarkBox.width * scale)),
+                                int(std::lround(TavikIntro::kWordMarkBox.height * scale)));
+    _stillScale = scale;
+    queue_draw();
+  }
   // Makes the controller ("wordmark_lines" with "write"); a file without them keeps the box
   // empty.
   void play(const std::shared_ptr<vector_animation::File>& file) {
@@ -87,9 +99,19 @@ class WordMarkBox : public Gtk::DrawingArea {
     set_clip(clip);
   }
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
-    if (!_controller || _controller->disposed()) return true;
     const Size box = TavikIntro::kWordMarkBox;
     const double left = (get_allocated_width() - box.width) / 2, top = (get_allocated_height() - box.height) / 2;
+    if (!_controller && _still) {
+      const double w = double(_still->get_width()) / _stillScale, h = double(_still->get_height()) / _stillScale;
+      cr->save();
+      cr->translate(left + (box.width - w) / 2, top + (box.height - h) / 2);
+      cr->scale(1.0 / _stillScale, 1.0 / _stillScale);
+      Gdk::Cairo::set_source_pixbuf(cr, _still, 0, 0);
+      cr->paint();
+      cr->restore();
+      return true;
+    }
+    if (!_controller || _controller->disposed()) return true;
     const auto fit = vector_animation::containFit(_controller->width(), _controller->height(), box.width, box.height);
     cr->save();
     cr->translate(left + fit.dx, top + fit.dy);
@@ -108,6 +130,8 @@ class WordMarkBox : public Gtk::DrawingArea {
  private:
   std::shared_ptr<WordMarkStarted> _started;
   std::shared_ptr<vector_animation::Controller> _controller;
+  Glib::RefPtr<Gdk::Pixbuf> _still;
+  int _stillScale = 1;
   guint _tick = 0;
   gint64 _last = 0;
   bool _reported = false;
@@ -143,12 +167,15 @@ TavikIntroHeader::TavikIntroHeader(toolkit::AnimationController& controller, Int
 
 bool TavikIntroHeader::showsWordMark() const { return !_banner && _keyBox->playing(); }
 
+bool TavikIntroHeader::showsStillWordMark() const { return !_banner && _keyBox->showsStill(); }
+
 async::Task<void> TavikIntroHeader::_loadWordMark() {
   try {
     _file = co_await tavik::TavikRiveFiles::load(TavikIntro::kWordMarkAsset);
   } catch (const std::exception&) {
-    co_return;  // the key box stays empty and the flying mark stays in its place
+    // Reported by the cache; the still shows in the key box and the flying mark stays in its place.
   }
+  _loaded = true;
   _update();
 }
 
@@ -166,6 +193,7 @@ void TavikIntroHeader::_update() {
   }
   const double t = TavikIntro::_t(_controller);
   if (t >= 1260 && _file && !_keyBox->playing()) _keyBox->play(_file);
+  if (t >= 1260 && _loaded && !_file) _keyBox->showStill();
   const double v = TavikIntro::sloganProgress(t);
   const int rise = int(std::lround((1 - v) * 12));
   _slogan->set_opacity(v);

@@ -59,6 +59,8 @@ class TavikIntroHeader : public Gtk::Box {
   TavikIntroHeader(toolkit::AnimationController& controller, IntroKey& key, std::shared_ptr<WordMarkStarted> started);
   bool showsBanner() const { return _banner; }
   bool showsWordMark() const;
+  // Our own still of the word mark shows, as no animation plays it.
+  bool showsStillWordMark() const;
 
  private:
   async::Task<void> _loadWordMark();
@@ -68,6 +70,7 @@ class TavikIntroHeader : public Gtk::Box {
   class WordMarkBox* _keyBox = nullptr;
   Gtk::Widget* _slogan = nullptr;
   std::shared_ptr<vector_animation::File> _file;
+  bool _loaded = false;
   bool _banner = false;
   async::Task<void> _loading;
 };

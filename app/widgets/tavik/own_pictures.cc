@@ -126,18 +126,43 @@ Glib::RefPtr<Gdk::Pixbuf> loadPicture(const std::string& key, int width, int hei
   return loadPicture(assets::rootBundle(), key, width, height, frame::themeInForce().scheme);
 }
 
-Glib::RefPtr<Gdk::Pixbuf> loadPicture(const assets::AssetBundle& bundle, const std::string& key, int width, int height,
-                                      const frame::UiColorScheme& scheme) {
+namespace {
+Glib::RefPtr<Gdk::Pixbuf> loadStyled(const assets::AssetBundle& bundle, const std::string& key, int width, int height,
+                                     const frame::UiColorScheme& scheme, const std::string& extraSheet) {
   const auto resolved = bundle.pictureKey(key);
   const auto path = bundle.pathOf(resolved);
   if (!path || !g_file_test(path->c_str(), G_FILE_TEST_IS_REGULAR)) return {};
-  if (endsWith(resolved, ".svg")) return drawing(*path, width, height, ownPictureStyleSheet(scheme));
+  if (endsWith(resolved, ".svg")) return drawing(*path, width, height, ownPictureStyleSheet(scheme) + extraSheet);
   return raster(*path, width, height);
+}
+}  // namespace
+
+Glib::RefPtr<Gdk::Pixbuf> loadPicture(const assets::AssetBundle& bundle, const std::string& key, int width, int height,
+                                      const frame::UiColorScheme& scheme) {
+  return loadStyled(bundle, key, width, height, scheme, {});
+}
+
+Glib::RefPtr<Gdk::Pixbuf> loadPicture(const std::string& key, int width, int height, const std::string& extraSheet) {
+  return loadStyled(assets::rootBundle(), key, width, height, frame::themeInForce().scheme, extraSheet);
+}
+
+bool pictureShips(const std::string& key) {
+  const auto& bundle = assets::rootBundle();
+  const auto path = bundle.pathOf(bundle.pictureKey(key));
+  return path && g_file_test(path->c_str(), G_FILE_TEST_IS_REGULAR);
 }
 
 StillPicture::StillPicture(std::string key) : _key(std::move(key)) {
   if (auto* accessible = gtk_widget_get_accessible(GTK_WIDGET(gobj())))
     atk_object_set_role(accessible, ATK_ROLE_REDUNDANT_OBJECT);
+}
+
+void StillPicture::setExtraStyle(std::string sheet) {
+  if (sheet == _extraStyle) return;
+  _extraStyle = std::move(sheet);
+  _picture.reset();
+  _scale = 0;
+  queue_draw();
 }
 
 void StillPicture::on_style_updated() {
@@ -154,7 +179,7 @@ bool StillPicture::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     _width = width;
     _height = height;
     _scale = scale;
-    _picture = loadPicture(_key, width * scale, height * scale);
+    _picture = loadPicture(_key, width * scale, height * scale, _extraStyle);
   }
   if (!_picture) return true;
   const double w = double(_picture->get_width()) / scale, h = double(_picture->get_height()) / scale;

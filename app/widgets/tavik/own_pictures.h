@@ -30,6 +30,11 @@ std::string ownPictureStyleSheet(const frame::UiColorScheme& scheme);
 Glib::RefPtr<Gdk::Pixbuf> loadPicture(const std::string& key, int width, int height = -1);
 Glib::RefPtr<Gdk::Pixbuf> loadPicture(const assets::AssetBundle& bundle, const std::string& key, int width, int height,
                                       const frame::UiColorScheme& scheme);
+// The same, with `extraSheet` applied after the scheme's colours (say, to hide a state's parts).
+Glib::RefPtr<Gdk::Pixbuf> loadPicture(const std::string& key, int width, int height, const std::string& extraSheet);
+
+// Whether the program's assets hold the picture that stands for `key`.
+bool pictureShips(const std::string& key);
 
 // A picture of the assets fitted and centred in whatever box it is given, loaded anew when the
 // box's size or the theme changes (a drawing stays sharp at any size). Asks for no size itself.
@@ -38,13 +43,17 @@ class StillPicture : public Gtk::DrawingArea {
  public:
   explicit StillPicture(std::string key);
   const std::string& key() const { return _key; }
+  // Style rules drawn after the theme's colours; a change draws the picture again.
+  void setExtraStyle(std::string sheet);
+  // Whether the picture ships and drew at the last size it was given.
+  bool drawn() const { return static_cast<bool>(_picture); }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
   void on_style_updated() override;
 
  private:
-  std::string _key;
+  std::string _key, _extraStyle;
   Glib::RefPtr<Gdk::Pixbuf> _picture;
   int _width = 0, _height = 0, _scale = 0;
 };

@@ -3,15 +3,24 @@
 #include <gdkmm/general.h>
 #include <gdkmm/pixbufloader.h>
 #include <glibmm/fileutils.h>
+#include <gtkmm/box.h>
+#include <gtkmm/overlay.h>
 
 #include <cstdio>
 
 #include "platform/toolkit/provider_scope.h"
 #include "utils/assets/asset_bundle.h"
 #include "widgets/tavik/material_icons.h"
+#include "widgets/tavik/own_pictures.h"
 #include "widgets/tavik/tavik_rive.h"
 
 namespace tavik {
+
+namespace {
+// The parts of a still that only the selected tab's icon shows.
+constexpr const char* kUnselectedStyle =
+    ".selected-only{display:none !important}.unselected-only{display:inline !important}";
+}  // namespace
 
 void HomeTabSelection::select(std::string tabId) {
   if (tabId == _selected) return;
@@ -59,6 +68,8 @@ Gtk::Widget* RiveTabIcon::forIcon(const std::string& icon, const std::string& ta
   return iconImage(icon, theme.sizeOr24(), *theme.color);
 }
 
+std::string RiveTabIcon::stillFor(const std::string& artboard) { return "assets/animations/tab_icons/" + artboard + ".svg"; }
+
 RiveTabIcon::RiveTabIcon(std::string tabId, std::string artboard, std::string icon, TabIconTheme theme)
     : _tabId(std::move(tabId)), _artboard(std::move(artboard)) {
   const int size = theme.sizeOr24();
@@ -66,14 +77,39 @@ RiveTabIcon::RiveTabIcon(std::string tabId, std::string artboard, std::string ic
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_CENTER);
   auto* tint = Gtk::manage(theme.color ? new ColorTint(*theme.color) : new ColorTint());
-  // The placeholder is black so that the tint colours it like the animation.
-  auto* placeholder = iconImage(icon, size, toolkit::Color(0xFF000000));
+  Gtk::Widget* placeholder = nullptr;
+  if (pictureShips(stillFor(_artboard))) {
+    // Our own still of the icon lies beneath the player until the animation plays: in the
+    // theme's colours, or flat in the bar's colour when the bar sets one.
+    _still = Gtk::manage(new StillPicture(stillFor(_artboard)));
+    _still->set_size_request(size, size);
+    _still->setExtraStyle(kUnselectedStyle);
+    _stillShown = _still;
+    if (theme.color) {
+      _stillShown = Gtk::manage(new ColorTint(*theme.color));
+      static_cast<ColorTint*>(_stillShown)->add(*_still);
+    }
+    placeholder = Gtk::manage(new Gtk::Box());
+  } else {
+    // The placeholder is black so that the tint colours it like the animation.
+    placeholder = iconImage(icon, size, toolkit::Color(0xFF000000));
+  }
   auto* player = Gtk::manage(new TavikRive(kTabIconsAsset, _artboard, "icon", placeholder,
                                            [this](std::shared_ptr<vector_animation::Controller> controller) {
                                              _controller = std::move(controller);
+                                             if (_stillShown) _stillShown->hide();
+                                             _stillShown = nullptr;
+                                             _still = nullptr;
                                            }));
   tint->add(*player);
-  add(*tint);
+  if (_stillShown) {
+    auto* stack = Gtk::manage(new Gtk::Overlay());
+    stack->add(*_stillShown);
+    stack->add_overlay(*tint);
+    add(*stack);
+  } else {
+    add(*tint);
+  }
   show_all_children();
   signal_hierarchy_changed().connect([this](Gtk::Widget*) { _dependenciesChanged(); });
 }
@@ -95,6 +131,8 @@ void RiveTabIcon::_selectionChanged() {
     if (auto* trigger = _controller->findTrigger("select")) trigger->fire();
   }
   _wasSelected = selected;
+  // The still shows the selected icon filled, the others as outlines.
+  if (_still) _still->setExtraStyle(selected ? "" : kUnselectedStyle);
 }
 
 std::string OrvixTabIcon::pictureText(const std::string& svg, toolkit::Color color) {

@@ -1,5 +1,6 @@
 // Icons of the home page's tabs: the animated tab icon, which plays when its tab becomes the
-// selected one, and the partner-learning tab's tinted picture.
+// selected one and shows our own still of the icon (filled while its tab is selected) until it
+// plays, and the partner-learning tab's tinted picture.
 #pragma once
 
 #include <gtkmm/bin.h>
@@ -17,6 +18,8 @@
 #include "platform/toolkit/color.h"
 
 namespace tavik {
+
+class StillPicture;
 
 // The selected tab of the home page, provided above its tab bar (a toolkit::ProviderScope).
 class HomeTabSelection : public async::ChangeNotifier {
@@ -42,8 +45,8 @@ inline constexpr const char* kTabIconsAsset = "assets/animations/tab_icons.riv";
 
 class RiveTabIcon : public Gtk::Bin {
  public:
-  // `artboard` is any artboard of the tab icons' file; `icon` the plain icon shown until the
-  // animation plays.
+  // `artboard` is any artboard of the tab icons' file; `icon` the design icon it stands for (its
+  // accessible name).
   RiveTabIcon(std::string tabId, std::string artboard, std::string icon, TabIconTheme theme = {});
 
   // An animated icon for an icon of the table, else the plain icon (managed widgets).
@@ -51,8 +54,13 @@ class RiveTabIcon : public Gtk::Bin {
   // The artboard of an icon in the table, or nothing.
   static std::optional<std::string> artboardFor(const std::string& icon);
 
+  // The asset key of our own still of `artboard`, shown while no animation plays.
+  static std::string stillFor(const std::string& artboard);
+
   const std::string& artboard() const { return _artboard; }
   const std::shared_ptr<vector_animation::Controller>& controller() const { return _controller; }
+  // The still while it shows; null once the animation plays.
+  StillPicture* still() const { return _still; }
 
  private:
   void _dependenciesChanged();
@@ -60,6 +68,8 @@ class RiveTabIcon : public Gtk::Bin {
   static const std::map<std::string, std::string>& _iconArtboards();
   std::string _tabId, _artboard;
   std::shared_ptr<vector_animation::Controller> _controller;
+  StillPicture* _still = nullptr;
+  Gtk::Widget* _stillShown = nullptr;
   std::optional<bool> _wasSelected;
   HomeTabSelection* _selection = nullptr;
   async::Subscription _listening;

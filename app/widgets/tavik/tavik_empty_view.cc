@@ -12,6 +12,7 @@
 
 #include "platform/toolkit/accessibility.h"
 #include "widgets/tavik/material_icons.h"
+#include "widgets/tavik/own_pictures.h"
 #include "widgets/tavik/tavik_rive.h"
 
 namespace tavik {
@@ -36,6 +37,10 @@ class Circle : public Gtk::DrawingArea {
 };
 }  // namespace
 
+std::string TavikEmptyView::stillFor(const std::string& artboard) {
+  return "assets/animations/empty_states/" + artboard + ".svg";
+}
+
 std::optional<std::string> TavikEmptyView::artboardFor(const std::string& icon) {
   static const std::map<std::string, std::string> artboards = {
       {"event_busy", "event_busy"}, {"message", "message"}, {"book", "book"}, {"search_off", "search_off"},
@@ -57,10 +62,27 @@ TavikEmptyView::TavikEmptyView(const std::string& icon, const std::string& text,
   const auto picture = primary.withAlpha(int(std::lround(0.8 * 255)));
   Gtk::Widget* image = nullptr;
   if (auto artboard = artboardFor(icon)) {
-    auto* placeholder = iconImage(icon, kIconSize, toolkit::Color(0xFF000000));
-    placeholder->set_halign(Gtk::ALIGN_CENTER);
-    placeholder->set_valign(Gtk::ALIGN_CENTER);
-    _player = Gtk::manage(new TavikRive(kAsset, *artboard, "idle", placeholder));
+    Gtk::Widget* placeholder = nullptr;
+    if (pictureShips(stillFor(*artboard))) {
+      // Our own still of the animation lies beneath the player, in the theme's colours, until
+      // the animation plays.
+      auto* still = Gtk::manage(new StillPicture(stillFor(*artboard)));
+      still->set_size_request(kAnimationBox, kAnimationBox);
+      still->set_halign(Gtk::ALIGN_CENTER);
+      still->set_valign(Gtk::ALIGN_CENTER);
+      _still = still;
+      badge->add_overlay(*still);
+      placeholder = Gtk::manage(new Gtk::Box());
+    } else {
+      placeholder = iconImage(icon, kIconSize, toolkit::Color(0xFF000000));
+      placeholder->set_halign(Gtk::ALIGN_CENTER);
+      placeholder->set_valign(Gtk::ALIGN_CENTER);
+    }
+    _player = Gtk::manage(
+        new TavikRive(kAsset, *artboard, "idle", placeholder, [this](const std::shared_ptr<vector_animation::Controller>&) {
+          if (_still) _still->hide();
+          _still = nullptr;
+        }));
     auto* tint = Gtk::manage(new ColorTint(picture));
     tint->add(*_player);
     tint->set_size_request(kAnimationBox, kAnimationBox);

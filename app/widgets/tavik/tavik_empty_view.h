@@ -1,5 +1,6 @@
 // The empty state of lists and searches: an icon in a faint circle of the primary colour and a
-// short grey text under it. Icons with an empty-state animation play it, tinted like the icon.
+// short grey text under it. Icons with an empty-state animation play it, tinted like the icon,
+// and show our own still of it until it plays.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -11,6 +12,7 @@
 
 namespace tavik {
 
+class StillPicture;
 class TavikRive;
 
 class TavikEmptyView : public Gtk::Box {
@@ -26,11 +28,16 @@ class TavikEmptyView : public Gtk::Box {
 
   // The artboard of an icon that animates, or nothing.
   static std::optional<std::string> artboardFor(const std::string& icon);
+  // The asset key of our own still of `artboard`.
+  static std::string stillFor(const std::string& artboard);
   // The animation's player; null for an icon without one.
   TavikRive* player() const { return _player; }
+  // The still while it shows; null once the animation plays, or for an icon without one.
+  StillPicture* still() const { return _still; }
 
  private:
   TavikRive* _player = nullptr;
+  StillPicture* _still = nullptr;
 };
 
 }  // namespace tavik

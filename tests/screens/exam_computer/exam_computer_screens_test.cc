@@ -4,6 +4,10 @@
 // birthday check and the start of an exam, and no token in a log line or the disk cache.
 // Screenshots of every screen and dialog go to the test output.
 #include "exam_computer_fixture.h"
+#include "ui/widgets/simple_network_image.h"
+#include "provider/api/question_pictures.h"
+#include "utils/assets/asset_bundle.h"
+#include "widgets/tavik/own_pictures.h"
 
 namespace {
 
@@ -315,6 +319,52 @@ TEST_F(ExamComputerScreens, deactivatingFromTheSettingsLeavesAnOrdinaryComputerA
   EXPECT_EQ(recorded.exits, std::vector<int>{0});
   EXPECT_NE(fileText(support / "preferences.json").find("\"exam_activated\":false"), std::string::npos);
   EXPECT_EQ(async::runUntilDone(secrets->lookup("exam_code")).value_or(""), "");
+}
+
+// The home's logo: the computer's driving school's, loaded from the network; without one (the
+// brand's school has none here), and when it cannot be loaded, the flavour's launch picture, our
+// own drawing, at 200 by 200.
+TEST_F(ExamComputerScreens, theHomeShowsTheSchoolsLogoElseTheLaunchPicture) {
+  const std::string programsBundle = assets::rootBundle().root();
+  assets::useRootBundleForTesting(TAVIK_BUNDLE_DIR "/data");
+  ui::setNetworkPictureSource(provider::cachedPictureSource());
+  auto& home = openHomeDirectly();
+  auto shown = [&]() -> tavik::StillPicture* {
+    for (auto* widget : toolkit::descendants(home))
+      if (auto* picture = dynamic_cast<tavik::StillPicture*>(widget);
+          picture && picture->get_mapped() && picture->key() == "assets/LaunchImage.webp")
+        return picture;
+    return nullptr;
+  };
+  auto logo = [&]() -> ui::SimpleNetworkImage* {
+    for (auto* widget : toolkit::descendants(home))
+      if (auto* image = dynamic_cast<ui::SimpleNetworkImage*>(widget); image && image->get_mapped()) return image;
+    return nullptr;
+  };
+  ASSERT_TRUE(provider.examComputer && provider.examComputer->drivingSchool && provider.examComputer->drivingSchool->logo);
+  ASSERT_TRUE(h->waitUntil([&] { return logo() && logo()->phase() == ui::SimpleNetworkImage::Phase::shown; }));
+  EXPECT_EQ(shown(), nullptr) << "the school's logo loaded";
+
+  struct Case {
+    const char* name;
+    std::optional<std::string> logoPath;
+  };
+  for (const Case& c : {Case{"02-no-logo", std::nullopt}, Case{"03-logo-not-found", "files/no-such-logo.png"}}) {
+    SCOPED_TRACE(c.name);
+    provider.examComputer->drivingSchool->logo.reset();
+    if (c.logoPath) {
+      provider.examComputer->drivingSchool->logo = std::make_shared<models::V2Image>();
+      provider.examComputer->drivingSchool->logo->url = server.url(*c.logoPath);
+    }
+    h->click("Neuladen");
+    ASSERT_TRUE(h->waitUntil([&] { return shown() && shown()->drawn(); }));
+    EXPECT_EQ(shown()->get_allocated_width(), 200);
+    EXPECT_EQ(shown()->get_allocated_height(), 200);
+    EXPECT_EQ(logo(), nullptr);
+    h->screenshot(c.name);
+  }
+  ui::setNetworkPictureSource({});
+  assets::useRootBundleForTesting(programsBundle);
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // bundle that draws, in the light and the dark scheme, at the size asked; and a drawing takes
 // the colours of the scheme it is drawn in.
 #include <gtest/gtest.h>
+#include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/image.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -11,8 +14,19 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <unistd.h>
 
 #include "frame/theme.h"
+#include "platform/vector_animation/fake_runtime.h"
+#include "platform/async/clock.h"
+#include "platform/toolkit/animation_controller.h"
+#include "platform/toolkit/provider_scope.h"
 #include "frame/ui_color_scheme.h"
 #include "intl/intl_config.h"
 #include "intl/intl_localizations.h"
@@ -20,8 +34,12 @@
 #include "ui/widgets/kit_theme.h"
 #include "ui_harness.h"
 #include "utils/assets/asset_bundle.h"
+#include "widgets/intro/tavik_intro.h"
 #include "widgets/tavik/banner_dialog.h"
 #include "widgets/tavik/own_pictures.h"
+#include "widgets/tavik/rive_tab_icon.h"
+#include "widgets/tavik/tavik_empty_view.h"
+#include "widgets/tavik/tavik_rive.h"
 
 namespace tavik {
 namespace {
@@ -80,6 +98,25 @@ std::uint32_t rgbAt(const Glib::RefPtr<Gdk::Pixbuf>& picture, int x, int y) {
 }
 
 std::uint32_t rgbOf(frame::Color color) { return color.argb & 0xFFFFFF; }
+
+// What `widget` draws, on a transparent ground.
+Glib::RefPtr<Gdk::Pixbuf> drawnBy(Gtk::Widget& widget) {
+  const int width = widget.get_allocated_width(), height = widget.get_allocated_height();
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
+  gtk_widget_draw(widget.gobj(), Cairo::Context::create(surface)->cobj());
+  surface->flush();
+  return Glib::wrap(gdk_pixbuf_get_from_surface(surface->cobj(), 0, 0, width, height));
+}
+
+int pixelsOf(const Glib::RefPtr<Gdk::Pixbuf>& picture, std::uint32_t rgb) {
+  int count = 0;
+  const int channels = picture->get_n_channels();
+  for (int y = 0; y < picture->get_height(); ++y)
+    for (int x = 0; x < picture->get_width(); ++x)
+      if (picture->get_pixels()[y * picture->get_rowstride() + x * channels + 3] >= 250 && rgbAt(picture, x, y) == rgb)
+        ++count;
+  return count;
+}
 
 TEST(OwnPictures, everyPictureTheCodeNamesShipsAndDrawsInBothSchemesAtTheAskedSize) {
   ui_test::openDisplay();  // the toolkit wraps the pictures
@@ -183,6 +220,132 @@ TEST(OwnPictures, bannerDialogsShowTheirDrawingsInBothThemes) {
       ui.screenshot(std::string(dialog.name) + (dark ? "-dark" : "-light"));
     }
   }
+  assets::useRootBundleForTesting(programsBundle);
+}
+
+// Where no runtime plays the vector animations (this platform's), the tab bar's icons, an empty
+// state and the product's word mark show our own stills: pictures in the theme's colours, the
+// selected tab's icon filled, the others outlined.
+TEST(OwnPictures, theTabIconsAnEmptyStateAndTheWordMarkShowStillsWhereNoAnimationPlays) {
+  ui_test::openDisplay();
+  intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
+  const std::string programsBundle = assets::rootBundle().root();
+  assets::useRootBundleForTesting(TAVIK_BUNDLE_DIR "/data");
+  TavikRiveFiles::resetForTesting();
+  const assets::AssetBundle bundle(TAVIK_BUNDLE_DIR "/data");
+  for (const auto* artboard : {"car", "two_wheeler", "moped", "local_shipping", "agriculture", "forklift", "directions_bus",
+                               "rv_hookup", "precision_manufacturing", "school", "gavel", "add", "bookmark", "menu_book",
+                               "slideshow", "shield", "calendar_today"})
+    EXPECT_TRUE(loadPicture(bundle, RiveTabIcon::stillFor(artboard), 24, 24, frame::kColorSchemeLight())) << artboard;
+  for (const auto* artboard : {"event_busy", "message", "book", "search_off", "area_chart", "place", "quiz"})
+    EXPECT_TRUE(loadPicture(bundle, TavikEmptyView::stillFor(artboard), 53, 53, frame::kColorSchemeDark())) << artboard;
+
+  frame::ThemeInstaller app;
+  ui::KitTheme kit;
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    const auto theme = dark ? frame::buildDarkTheme() : frame::buildLightTheme();
+    app.apply(theme);
+    kit.apply(theme.scheme.toToolkit());
+    ui_test::UiHarness ui(640, 360);
+    async::ManualClock clock;
+    toolkit::AnimationController controller(std::chrono::milliseconds(2900),
+                                            std::make_unique<toolkit::ClockTicker>(clock, std::chrono::milliseconds(10)),
+                                            clock);
+    auto* scope = Gtk::manage(new toolkit::ProviderScope());
+    auto& selection = scope->provide(std::make_shared<HomeTabSelection>());
+    selection.select("learning");
+    auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16));
+    auto* bar = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 32));
+    bar->set_halign(Gtk::ALIGN_CENTER);
+    std::vector<RiveTabIcon*> icons;
+    for (const auto& [icon, tab] : std::vector<std::pair<std::string, std::string>>{{"school", "learning"},
+                                                                                    {"directions_car", "education"},
+                                                                                    {"menu_book", "logbook"},
+                                                                                    {"calendar_today", "calendar"}}) {
+      icons.push_back(dynamic_cast<RiveTabIcon*>(RiveTabIcon::forIcon(icon, tab)));
+      ASSERT_NE(icons.back(), nullptr) << icon;
+      bar->pack_start(*icons.back(), false, false);
+    }
+    page->pack_start(*bar, false, false);
+    auto* empty = Gtk::manage(
+        new TavikEmptyView("event_busy", "Keine freien Termine gefunden", theme.scheme.toToolkit().primary));
+    page->pack_start(*empty, false, false);
+    intro::IntroKey key;
+    auto* header = Gtk::manage(new intro::TavikIntroHeader(controller, key, std::make_shared<intro::WordMarkStarted>()));
+    auto* stage = Gtk::manage(new Gtk::EventBox());
+    stage->override_background_color(Gdk::RGBA("#0B2545"));
+    stage->add(*header);
+    page->pack_start(*stage, false, false);
+    scope->add(*page);
+    ui.show(*scope);
+    controller.forward();
+    clock.advance(std::chrono::milliseconds(1300));
+    ui.waitForFrame(3);
+    ui.drain();
+
+    for (auto* icon : icons) {
+      SCOPED_TRACE(icon->artboard());
+      ASSERT_NE(icon->still(), nullptr);
+      EXPECT_TRUE(icon->still()->drawn());
+      EXPECT_EQ(icon->controller(), nullptr);
+      const auto drawn = drawnBy(*icon);
+      EXPECT_GT(coverageOf(drawn).opaque, 24 * 24 / 12) << "not blank";
+      const int filled = pixelsOf(drawn, rgbOf(theme.scheme.primaryContainer));
+      if (icon == icons.front()) {
+        EXPECT_GT(filled, 20) << "the selected tab's icon is filled";
+      } else {
+        EXPECT_EQ(filled, 0) << "the others are outlines";
+        EXPECT_GT(pixelsOf(drawn, rgbOf(theme.scheme.onSurface)), 0) << "in the text colour";
+      }
+    }
+    selection.select("calendar");
+    ui.waitForFrame(2);
+    EXPECT_EQ(pixelsOf(drawnBy(*icons.front()), rgbOf(theme.scheme.primaryContainer)), 0) << "no longer selected";
+    EXPECT_GT(pixelsOf(drawnBy(*icons.back()), rgbOf(theme.scheme.primaryContainer)), 20) << "now selected";
+
+    ASSERT_NE(empty->still(), nullptr);
+    EXPECT_TRUE(empty->still()->drawn());
+    EXPECT_FALSE(empty->player()->playing());
+    const auto emptyPicture = coverageOf(drawnBy(*empty->still()));
+    EXPECT_GT(emptyPicture.opaque, 53 * 53 / 5);
+    EXPECT_GE(emptyPicture.colours.size(), 3u) << "a picture, not a flat icon";
+
+    EXPECT_FALSE(header->showsWordMark()) << "no animation plays it";
+    EXPECT_TRUE(header->showsStillWordMark());
+    EXPECT_GT(pixelsOf(drawnBy(*header), 0xFFFBFF), 200) << "the near-white letters";
+    ui.screenshot(dark ? "stills-dark" : "stills-light");
+  }
+
+  // Where a runtime plays them, the stills give way to the animations.
+  const std::string riv = Glib::build_filename(g_get_tmp_dir(), "own-pictures-riv-" + std::to_string(getpid()));
+  g_mkdir_with_parents(Glib::build_filename(riv, "assets", "animations").c_str(), 0700);
+  Glib::file_set_contents(Glib::build_filename(riv, "assets", "animations", "tab_icons.riv"),
+                          vector_animation::FakeRuntime::fileText({{"car", 24, 24}}, {{"icon", {"select"}}}));
+  Glib::file_set_contents(Glib::build_filename(riv, "assets", "animations", "empty_states.riv"),
+                          vector_animation::FakeRuntime::fileText({{"event_busy", 53, 53}}, {{"idle", {}}}));
+  static assets::AssetBundle animations(riv);  // loads may outlive the test on a worker
+  TavikRiveFiles::resetForTesting();
+  TavikRiveFiles::useBundleForTesting(&animations);
+  vector_animation::installRuntime(std::make_shared<vector_animation::FakeRuntime>());
+  {
+    ui_test::UiHarness ui(320, 240);
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16));
+    auto* car = dynamic_cast<RiveTabIcon*>(RiveTabIcon::forIcon("directions_car", "education"));
+    ASSERT_NE(car, nullptr);
+    auto* empty = Gtk::manage(new TavikEmptyView("event_busy", "Keine freien Termine gefunden", toolkit::Color(0xFF1565C0)));
+    ASSERT_NE(car->still(), nullptr);
+    ASSERT_NE(empty->still(), nullptr);
+    row->pack_start(*car, false, false);
+    row->pack_start(*empty, false, false);
+    ui.show(*row);
+    ASSERT_TRUE(ui.waitUntil([&] { return car->controller() && empty->player()->playing(); }));
+    EXPECT_EQ(car->still(), nullptr);
+    EXPECT_EQ(empty->still(), nullptr);
+  }
+  vector_animation::installRuntime(nullptr);
+  TavikRiveFiles::resetForTesting();
+  TavikRiveFiles::useBundleForTesting(nullptr);
   assets::useRootBundleForTesting(programsBundle);
 }
 
