@@ -5,6 +5,7 @@
 #include <gtkmm/stylecontext.h>
 #include <pangomm/attrlist.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -94,8 +95,15 @@ OpenExamGrid::OpenExamGrid(std::vector<Gtk::Widget*> cards) : _cards(std::move(c
 }
 
 void OpenExamGrid::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  // The grid takes what the page leaves it, but never less than one card's lines: on a short
+  // window the logo and the manual button would otherwise share the height and cut the card.
   minimum = 0;
-  natural = 0;
+  for (auto* card : _cards) {
+    int cardMinimum = 0, cardNatural = 0;
+    card->get_preferred_height(cardMinimum, cardNatural);
+    minimum = std::max(minimum, cardMinimum);
+  }
+  natural = minimum;
 }
 
 void OpenExamGrid::on_size_allocate(Gtk::Allocation& allocation) {

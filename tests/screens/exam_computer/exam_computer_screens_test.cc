@@ -57,6 +57,19 @@ TEST_F(ExamComputerScreens, aConnectionCodeLinksTheComputerAndItsHomeListsTheOpe
   ASSERT_TRUE(home && home->grid());
   EXPECT_EQ(home->grid()->layout().columns, 1);
   EXPECT_NEAR(home->grid()->layout().cardWidth, 440, 0.01);
+
+  // On a short window the logo and the manual button leave the card its lines whole.
+  h->window().resize(1024, 600);
+  settle();
+  Gtk::Button* card = nullptr;
+  for (auto* widget : toolkit::descendants(*home->grid()))
+    if (auto* button = dynamic_cast<Gtk::Button*>(widget)) card = button;
+  ASSERT_TRUE(card);
+  int minimum = 0, natural = 0;
+  card->get_preferred_height(minimum, natural);
+  EXPECT_GE(home->grid()->get_allocated_height(), minimum);
+  EXPECT_GE(card->get_allocated_height(), minimum);
+  h->screenshot("02-home-1024x600");
 }
 
 TEST_F(ExamComputerScreens, theOpenExamsFollowTheSocketAndNoTokenReachesALogLineOrTheDiskCache) {
