@@ -1,6 +1,6 @@
 // The topic preview pictures loaded into the image file cache before the home page, and the
 // limit after which the home page no longer waits for them.
-#include "screens/fetcher/topic_previews.h"
+#include "widgets/home/topic_previews.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -86,14 +86,14 @@ TEST_F(TopicPreviews, thePicturesOfTheActiveModelsTopicsEachOnce) {
   catalog->examModels.push_back(done);
   catalog->examModels.push_back(examModel(20, {shared, topic(3, "https://pictures.example/3.png")}));
   calculator.updateCatalog({catalog});
-  EXPECT_EQ(fetcher::topicPreviewAddresses(calculator),
+  EXPECT_EQ(home::topicPreviewAddresses(calculator),
             (std::vector<std::string>{"https://pictures.example/1.png", "https://pictures.example/3.png"}));
 }
 
 TEST_F(TopicPreviews, allPicturesLoadAtOnceIntoTheFileCacheAndAFailedOneIsSkipped) {
   async::ManualClock clock;
   const std::vector<std::string> addresses{server.url("t/1.png"), server.url("missing.png"), server.url("t/2.png")};
-  async::runUntilDone(fetcher::precacheTopicPreviewImagesWithin(*cache, addresses, std::chrono::milliseconds(400), clock));
+  async::runUntilDone(home::precacheTopicPreviewImagesWithin(*cache, addresses, std::chrono::milliseconds(400), clock));
   EXPECT_TRUE(cache->cachedFile(server.url("t/1.png")));
   EXPECT_TRUE(cache->cachedFile(server.url("t/2.png")));
   EXPECT_FALSE(cache->cachedFile(server.url("missing.png")));
@@ -108,7 +108,7 @@ TEST_F(TopicPreviews, aPictureThatNeverArrivesHoldsTheHomePageBackOnlyUntilTheLi
   std::vector<std::string> addresses{silent->url() + "slow.png"};
   async::spawn([](ImageCacheManager& cache, std::vector<std::string> addresses, async::ManualClock& clock,
                   bool& finished) -> async::Task<void> {
-    co_await fetcher::precacheTopicPreviewImagesWithin(cache, std::move(addresses), std::chrono::milliseconds(400), clock);
+    co_await home::precacheTopicPreviewImagesWithin(cache, std::move(addresses), std::chrono::milliseconds(400), clock);
     finished = true;
   }(*cache, addresses, clock, finished));
   spin(200);
@@ -125,7 +125,7 @@ TEST_F(TopicPreviews, aPictureThatNeverArrivesHoldsTheHomePageBackOnlyUntilTheLi
 TEST_F(TopicPreviews, withoutPicturesNothingWaits) {
   // The manual clock never reaches the limit: only an immediate end lets this return.
   async::ManualClock clock;
-  async::runUntilDone(fetcher::precacheTopicPreviewImagesWithin(*cache, {}, std::chrono::milliseconds(400), clock));
+  async::runUntilDone(home::precacheTopicPreviewImagesWithin(*cache, {}, std::chrono::milliseconds(400), clock));
 }
 
 }  // namespace
