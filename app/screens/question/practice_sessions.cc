@@ -39,8 +39,8 @@ void GtkRecommendedQuestionsUi::pushQuestionScreen(records::List<models::V2Quest
     navigator = outer;
   }
   if (!navigator) navigator = &frame::AppNavigator::navigator();
-  navigator->push(std::make_unique<toolkit::FadeRoute>(
-      [inputs, options] { return Gtk::manage(new QuestionScreen(inputs, options)); }));
+  navigator->push(
+      std::make_unique<toolkit::FadeRoute>([inputs, options] { return Gtk::manage(new QuestionScreen(inputs, options)); }));
 }
 
 std::unique_ptr<home::RecommendedQuestionsUi> makeRecommendedQuestionsUi(Gtk::Widget& context,

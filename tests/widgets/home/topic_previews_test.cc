@@ -56,7 +56,7 @@ void spin(unsigned milliseconds) {
   while (!over) g_main_context_iteration(nullptr, TRUE);
 }
 
-class TopicPreviews : public ::testing::Test {
+class TopicPreviewPreload : public ::testing::Test {
  protected:
   void SetUp() override {
     g_autofree char* made = g_dir_make_tmp("topic-previews-XXXXXX", nullptr);
@@ -76,7 +76,7 @@ class TopicPreviews : public ::testing::Test {
   }};
 };
 
-TEST_F(TopicPreviews, thePicturesOfTheActiveModelsTopicsEachOnce) {
+TEST_F(TopicPreviewPreload, thePicturesOfTheActiveModelsTopicsEachOnce) {
   learning_algorithm::QuestionCalculator calculator;
   auto shared = topic(1, "https://pictures.example/1.png");
   auto done = examModel(30, {topic(4, "https://pictures.example/old.png")});
@@ -90,7 +90,7 @@ TEST_F(TopicPreviews, thePicturesOfTheActiveModelsTopicsEachOnce) {
             (std::vector<std::string>{"https://pictures.example/1.png", "https://pictures.example/3.png"}));
 }
 
-TEST_F(TopicPreviews, allPicturesLoadAtOnceIntoTheFileCacheAndAFailedOneIsSkipped) {
+TEST_F(TopicPreviewPreload, allPicturesLoadAtOnceIntoTheFileCacheAndAFailedOneIsSkipped) {
   async::ManualClock clock;
   const std::vector<std::string> addresses{server.url("t/1.png"), server.url("missing.png"), server.url("t/2.png")};
   async::runUntilDone(home::precacheTopicPreviewImagesWithin(*cache, addresses, std::chrono::milliseconds(400), clock));
@@ -100,7 +100,7 @@ TEST_F(TopicPreviews, allPicturesLoadAtOnceIntoTheFileCacheAndAFailedOneIsSkippe
   EXPECT_EQ(server.seen().size(), 3u);
 }
 
-TEST_F(TopicPreviews, aPictureThatNeverArrivesHoldsTheHomePageBackOnlyUntilTheLimit) {
+TEST_F(TopicPreviewPreload, aPictureThatNeverArrivesHoldsTheHomePageBackOnlyUntilTheLimit) {
   async::ManualClock clock;
   // Kept for the whole program, like the cache: it never answers.
   auto* silent = new testing_http::RawPeer("", true);
@@ -122,7 +122,7 @@ TEST_F(TopicPreviews, aPictureThatNeverArrivesHoldsTheHomePageBackOnlyUntilTheLi
   EXPECT_FALSE(cache->cachedFile(silent->url() + "slow.png"));
 }
 
-TEST_F(TopicPreviews, withoutPicturesNothingWaits) {
+TEST_F(TopicPreviewPreload, withoutPicturesNothingWaits) {
   // The manual clock never reaches the limit: only an immediate end lets this return.
   async::ManualClock clock;
   async::runUntilDone(home::precacheTopicPreviewImagesWithin(*cache, {}, std::chrono::milliseconds(400), clock));
