@@ -149,7 +149,7 @@ void openAndScrollAChatOfTwoThousandMessages(benchmark::State& state) {
   bool jumped = true;
   auto openChat = [&](Run& run) {
     const auto start = Clock::now();
-    auto* chat = Gtk::manage(new mydrivingschool::ChatScreen(provider, data.chat, 0, nullptr));
+    auto* chat = Gtk::manage(new mydrivingschool::ChatScreen(provider, data.chat, 0, nullptr, {}));
     window.add(*chat);
     window.show_all();
     idle();

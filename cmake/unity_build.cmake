@@ -25,7 +25,7 @@ set(TAVIK_UNITY_ALONE
   tests/provider/api/api_provider_saved_question_test.cc
   tests/provider/api/api_provider_student_test.cc
   tests/provider/api/signature_image_cache_test.cc
-  tests/screens/fetcher/topic_previews_test.cc
+  tests/widgets/home/topic_previews_test.cc
   tests/screens/homepage/drivingschool_tab/booking_slot_rules_test.cc
   tests/screens/homepage/drivingschool_tab/student_appointments_test.cc
   tests/screens/homepage/drivingschool_tab/student_education_rules_test.cc
@@ -47,6 +47,8 @@ set(TAVIK_UNITY_ALONE
   app/widgets/tavik/icon_frames.cc
   app/widgets/tavik/own_pictures.cc
   app/widgets/tavik/practice_area_shop.cc
+  # Its kStyle is the question screen's name too, and the batches of the question folder changed.
+  app/screens/question/official_exam_layout.cc
 )
 
 function(tavik_unity_build target)

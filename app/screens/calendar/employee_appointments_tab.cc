@@ -10,6 +10,7 @@
 #include "platform/toolkit/overlay_focus.h"
 #include "provider/api/api_provider.h"
 #include "screens/homepage/destination_provider.h"
+#include "screens/teacher/appointment_details.h"
 #include "screens/teacher/teacher_appointment_search.h"
 #include "ui/widgets/page_routes.h"
 #include "widgets/calendar/tavik_calendar.h"
@@ -88,7 +89,7 @@ void EmployeeAppointmentsTab::_build() {
   };
   _calendar = Gtk::manage(
       new ::calendar::TavikCalendar(_provider, std::make_shared<::calendar::EmployeeCalendarDataSource>(fetch, _employee),
-                                    _clock));
+                                    teacher::appointmentDetailsOpener(_provider), _clock));
   overlay->add(*_calendar);
 
   auto* search = Gtk::manage(new Gtk::Button());

@@ -17,7 +17,7 @@
 #include "platform/toolkit/overlay_host.h"
 #include "provider/api/api_provider.h"
 #include "screens/homepage/settings_tab/contact_mail.h"
-#include "screens/homepage/settings_tab/mail_actions.h"
+#include "widgets/tavik/mail_actions.h"
 #include "utils/network/map_tiles.h"
 #include "widgets/home/learning_streak_chip.h"
 #include "widgets/mydrivingschool/L17/border_check_map.h"
@@ -81,8 +81,8 @@ std::function<void(std::string)> contactSchool(Gtk::Widget& context) {
                                     ? *student->drivingSchool->contactMail
                                     : std::string();
     const std::string body = homepage::settings_tab::getContactMailBody(provider, student, reason);
-    homepage::settings_tab::openPreparedMail(context, homepage::settings_tab::mailtoLink(address, "", body), address,
-                                             intl::intl("Konnte Mail Client nicht öffnen"));
+    tavik::openPreparedMail(context, homepage::settings_tab::mailtoLink(address, "", body), address,
+                            intl::intl("Konnte Mail Client nicht öffnen"));
   };
 }
 

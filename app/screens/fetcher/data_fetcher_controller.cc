@@ -13,8 +13,8 @@
 #include "screens/exam_computer/exam.h"
 #include "screens/fetcher/fake_learning_data.h"
 #include "screens/fetcher/sign_out.h"
-#include "screens/fetcher/topic_previews.h"
-#include "screens/notifications/notifications_service.h"
+#include "widgets/home/topic_previews.h"
+#include "utils/notifications/notifications_service.h"
 #include "screens/sign_in/license_sign_in_controller.h"
 #include "ui/log/logger.h"
 #include "ui/preferences/preference.h"
@@ -350,9 +350,9 @@ async::Task<void> DataFetcherController::road() {
     failure = co_await settle(insertFakeLearningData(_provider));
   std::optional<async::Task<std::exception_ptr>> previews;
   if (!failure && _ui.mounted()) {
-    previews = running(precacheTopicPreviewImagesWithin(network::ImageCacheManager::instance(),
-                                                        topicPreviewAddresses(_provider.questionCalculator),
-                                                        kTopicPreviewLimit));
+    previews = running(home::precacheTopicPreviewImagesWithin(network::ImageCacheManager::instance(),
+                                                              home::topicPreviewAddresses(_provider.questionCalculator),
+                                                              kTopicPreviewLimit));
   }
   // A list of the five that could not be read stays as it was (empty on a first start) and is
   // said once over the home page; the program works without any of them.

@@ -3,7 +3,7 @@
 #include "frame/locked_modes.h"
 #include "provider/api/api_provider.h"
 #include "provider/auth/auth_token.h"
-#include "screens/notifications/notifications_service.h"
+#include "utils/notifications/notifications_service.h"
 #include "ui/log/logger.h"
 #include "ui/preferences/preference.h"
 #include "utils/network/dio.h"

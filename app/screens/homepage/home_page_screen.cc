@@ -23,7 +23,7 @@
 #include "screens/homepage/destination_provider.h"
 #include "screens/homepage/settings_tab/settings_options_list.h"
 #include "screens/live_voting/live_voting_list.h"
-#include "screens/notifications/notifications_service.h"
+#include "utils/notifications/notifications_service.h"
 #include "screens/profile/profile_screen.h"
 #include "widgets/tavik/rive_tab_icon.h"
 #include "widgets/tavik/simple_app_bar.h"

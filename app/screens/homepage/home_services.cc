@@ -10,7 +10,7 @@
 #include "screens/exam/exam_models_selection.h"
 #include "screens/exam/exam_start.h"
 #include "screens/homepage/drivingschool_tab/booking_entry.h"
-#include "screens/question/recommended_questions_entry.h"
+#include "screens/question/practice_sessions.h"
 #include "utils/exam_questions/exam_questions.h"
 #include "utils/learning_algorithm/question_ordering.h"
 #include "widgets/home/learn_recommended_card.h"
@@ -61,6 +61,7 @@ home::LearningTabLinks learningTabLinks(provider::ApiProvider& provider) {
       options.heroTagPrefix = request.heroTagPrefix;
       if (!request.initialSort.empty()) options.initialSort = sortNamed(request.initialSort);
       options.provider = &provider;
+      options.learnUi.openSession = &screens::question::openPracticeSession;
       if (request.showGrades)
         options.gradeCards = [&provider](const questions::QuestionList& shown) -> Gtk::Widget* {
           home::GradeCardsOptions grades;
@@ -71,8 +72,11 @@ home::LearningTabLinks learningTabLinks(provider::ApiProvider& provider) {
     });
   };
   links.openSavedQuestions = [&provider] {
-    pushPage(
-        [&provider]() -> Gtk::Widget* { return Gtk::manage(new questions::SavedQuestionOverviewScreen({}, &provider)); });
+    pushPage([&provider]() -> Gtk::Widget* {
+      home::LearnActionUi learnUi;
+      learnUi.openSession = &screens::question::openPracticeSession;
+      return Gtk::manage(new questions::SavedQuestionOverviewScreen(std::move(learnUi), &provider));
+    });
   };
   links.openExamModelsSelection = &openExamModelsSelection;
   links.startExam = [&provider](screens::exam::ExamModelList models, screens::exam::ExamQuestionList questions) {
@@ -86,11 +90,10 @@ QuickActionHandlers quickActionHandlers(provider::ApiProvider& provider) {
   QuickActionHandlers handlers;
   handlers.practice = [&provider](int count) {
     auto& navigator = frame::AppNavigator::navigator();
-    home::GtkRecommendedQuestionsUi ui(navigator, provider);
+    screens::question::GtkRecommendedQuestionsUi ui(navigator, provider);
     std::vector<std::int64_t> levels;
     for (const auto& difficulty : home::recommendedDifficulties()) levels.push_back(difficulty.level);
-    screens::question::openRecommendedQuestionsScreen(provider.student, provider.questionCalculator, ui, levels, count,
-                                                      records::now());
+    home::openRecommendedQuestionsScreen(provider.student, provider.questionCalculator, ui, levels, count, records::now());
   };
   handlers.book = [&provider] { drivingschool_tab::openBookingScreen(frame::AppNavigator::navigator(), provider); };
   handlers.exam = [&provider] {

@@ -16,7 +16,7 @@
 #include "provider/help/help_notifier.h"
 #include "screens/homepage/home_services.h"
 #include "screens/homepage/settings_tab/help_screens.h"
-#include "screens/homepage/settings_tab/mail_actions.h"
+#include "widgets/tavik/mail_actions.h"
 #include "ui/image/image_codec.h"
 #include "ui/log/logger.h"
 #include "ui/widgets/external_links.h"
@@ -102,7 +102,7 @@ void openLink(const std::string& link) {
     if (auto* navigator = rootNavigator()) tavik::showTavikSnackbar(*navigator, message);
   };
   ui::launchExternalUrl(link, failed, [](const std::string& target) {
-    if (auto* navigator = rootNavigator()) settings_tab::copyLinkWithNotice(*navigator, target);
+    if (auto* navigator = rootNavigator()) tavik::copyLinkWithNotice(*navigator, target);
   });
 }
 

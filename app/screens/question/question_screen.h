@@ -22,6 +22,7 @@
 
 #include "platform/async/subscription.h"
 #include "platform/toolkit/page_stack.h"
+#include "screens/question/progress_indicators.h"
 #include "screens/question/question_session_controller.h"
 #include "screens/question/question_view_controls.h"
 
@@ -33,7 +34,6 @@ class SimpleNetworkImage;
 namespace screens::question {
 
 class OfficialExamView;
-class PageDots;
 class QuestionPanelLayout;
 class SavedQuestionIconButton;
 class QuestionPageView;

@@ -24,6 +24,7 @@
 #include "platform/randomness/random_source.h"
 #include "screens/question/audio_player.h"
 #include "utils/network/dialogs.h"
+#include "widgets/questions/session_types.h"
 
 namespace provider {
 class ApiProvider;
@@ -35,21 +36,12 @@ using frame::QuestionScreenMode;
 using QuestionPtr = std::shared_ptr<models::V2Question>;
 using ExamModelPtr = std::shared_ptr<models::V2ExamModel>;
 
-// A question of the session; in an exam, tagged with the exam model it was drawn for.
-struct SessionQuestion {
-  QuestionPtr question;
-  ExamModelPtr examModel;
-};
-
-enum class AnswerState { wrong, correct, notAnswered };
-
-// The option flags of one question, shared by the session and the page that shows it.
-using Selection = std::shared_ptr<std::vector<bool>>;
-
-struct Answer {
-  AnswerState state = AnswerState::notAnswered;
-  Selection selection = std::make_shared<std::vector<bool>>(4, false);
-};
+// The session's values sit below, with the question lists that show them.
+using questions::Answer;
+using questions::AnswerState;
+using questions::Selection;
+using questions::SessionQuestion;
+using questions::SessionResult;
 
 struct QuestionSessionInputs {
   QuestionScreenMode mode = QuestionScreenMode::tavik;
@@ -64,18 +56,6 @@ struct QuestionSessionInputs {
   std::shared_ptr<models::V2LearningSession> retryLearningSession;
   // On an exam computer: the session the server already holds open; none is created then.
   std::shared_ptr<models::V2LearningSession> openLearningSession;
-};
-
-// What the result screen receives.
-struct SessionResult {
-  std::vector<SessionQuestion> questions;
-  std::vector<Answer> answers;
-  std::int64_t passedPercentage = 80;
-  bool isExam = false;
-  bool finishedSession = false;
-  int currentTry = 0;
-  std::shared_ptr<models::V2LearningSession> learningSession;
-  records::List<models::V2ExamModel> examModels;
 };
 
 bool isExamMode(QuestionScreenMode mode);

@@ -19,6 +19,7 @@
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/hero.h"
 #include "provider/api/api_provider.h"
+#include "screens/teacher/appointment_details.h"
 #include "screens/teacher/student_view_rules.h"
 #include "ui/widgets/kit_inputs.h"
 #include "ui/widgets/optimal_width.h"
@@ -180,7 +181,8 @@ StudentDetailsPanel::StudentDetailsPanel(provider::ApiProvider& provider, const 
   auto source = std::make_shared<calendar::StudentCalendarDataSource>(listOf(student.edges.courseLessons),
                                                                       listOf(student.edges.drivingLessons),
                                                                       listOf(student.edges.examLists));
-  auto* calendarView = Gtk::manage(new calendar::TavikSimpleDayCalendar(provider, source));
+  auto* calendarView = Gtk::manage(
+      new calendar::TavikSimpleDayCalendar(provider, source, appointmentDetailsOpener(provider)));
   calendarView->set_size_request(-1, 275);
   column->pack_start(*Gtk::manage(new ui::SimpleCollapsedCard(intl::intl("Kalender"), calendarView, true)), false, false);
 

@@ -9,6 +9,7 @@
 #include "platform/toolkit/hero.h"
 #include "platform/toolkit/navigator.h"
 #include "provider/api/api_provider.h"
+#include "screens/teacher/appointment_details.h"
 #include "screens/teacher/people_search_controller.h"
 #include "ui/widgets/page_routes.h"
 #include "widgets/calendar/tavik_calendar.h"
@@ -52,8 +53,8 @@ TeacherAppointmentView::TeacherAppointmentView(provider::ApiProvider& provider,
     return provider.getEmployeeColleagueAppointments(std::move(id), std::move(start), std::move(end));
   };
   _calendar = Gtk::manage(
-      new calendar::TavikSimpleDayCalendar(provider,
-                                           std::make_shared<calendar::EmployeeCalendarDataSource>(fetch, employee)));
+      new calendar::TavikSimpleDayCalendar(provider, std::make_shared<calendar::EmployeeCalendarDataSource>(fetch, employee),
+                                           appointmentDetailsOpener(provider)));
   pack_start(*_calendar, true, true);
   show_all();
 }
@@ -101,7 +102,7 @@ async::Task<void> TeacherStudentAppointmentView::_load(async::LivenessGuard aliv
   auto source = std::make_shared<calendar::StudentCalendarDataSource>(listOf(details->edges.courseLessons),
                                                                       listOf(details->edges.drivingLessons),
                                                                       listOf(details->edges.examLists));
-  _calendar = Gtk::manage(new calendar::TavikSimpleDayCalendar(_provider, source));
+  _calendar = Gtk::manage(new calendar::TavikSimpleDayCalendar(_provider, source, appointmentDetailsOpener(_provider)));
   _showBody(_calendar);
 }
 

@@ -14,8 +14,6 @@
 #include "platform/toolkit/navigator.h"
 #include "platform/toolkit/overlay_host.h"
 #include "provider/api/api_provider.h"
-#include "screens/teacher/course_lesson_screen.h"
-#include "screens/teacher/legacy_lesson_screens.h"
 #include "ui/format/formats.h"
 #include "ui/widgets/month_calendar.h"
 #include "ui/widgets/month_calendar_rules.h"
@@ -143,29 +141,13 @@ calendar_view::CalendarView::LoadMore loadMoreOf(const std::shared_ptr<TavikCale
   };
 }
 
-void openAppointmentDetails(Gtk::Widget& context, provider::ApiProvider& provider,
-                            const std::shared_ptr<TavikAppointment>& appointment) {
-  if (!appointment) return;
-  auto* navigator = toolkit::Navigator::of(context);
-  if (!navigator) return;
-  switch (appointmentTarget(*appointment)) {
-    case AppointmentTarget::courseLesson:
-      navigator->push(std::make_unique<ui::FadePageRoute>([appointment, &provider] {
-        return Gtk::manage(new teacher::LegacyCourseLessonScreen(appointment->courseLesson, appointment, &provider));
-      }));
-      break;
-    case AppointmentTarget::drivingLesson:
-      navigator->push(std::make_unique<ui::FadePageRoute>([appointment, &provider] {
-        return Gtk::manage(new teacher::LegacyDrivingLessonScreen(appointment->drivingLesson, appointment, &provider));
-      }));
-      break;
-    case AppointmentTarget::none: break;
-  }
-}
-
 TavikCalendar::TavikCalendar(provider::ApiProvider& provider, std::shared_ptr<TavikCalendarDataSource> source,
-                             async::Clock& clock)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _provider(provider), _source(std::move(source)), _clock(clock) {
+                             AppointmentOpener openAppointment, async::Clock& clock)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      _provider(provider),
+      _source(std::move(source)),
+      _openAppointment(std::move(openAppointment)),
+      _clock(clock) {
   const auto language = _provider.language();
   auto options = calendarOptions(*this, language ? language->id : "de");
   options.allowedViews = {ViewKind::day, ViewKind::week};
@@ -200,7 +182,7 @@ TavikCalendar::TavikCalendar(provider::ApiProvider& provider, std::shared_ptr<Ta
   _view->setAppointmentBuilder(
       [this](const Cairo::RefPtr<Cairo::Context>& cr, const calendar_view::Region& region) { _build(cr, region); });
   _view->setRegionTapped([this](const calendar_view::Region& region) {
-    if (!region.more) openAppointmentDetails(*this, _provider, firstAppointment(*_source, region));
+    if (!region.more && _openAppointment) _openAppointment(*this, firstAppointment(*_source, region));
   });
   _view->setDayTapped([this](const Date& day) {
     _view->setDisplayDate(day);

@@ -1,12 +1,13 @@
 // The employee's own calendar: a toolbar (month button with its month picker, "Heute", the
 // day/week toggle, "Neuladen") over the calendar view in the day or week grid, fed by a data
-// source; and what both employee calendars share (theme colours, opening an entry's lesson page).
+// source; and what both employee calendars share (theme colours, what a tapped entry opens).
 #pragma once
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
+#include <functional>
 #include <memory>
 
 #include "platform/async/clock.h"
@@ -27,10 +28,9 @@ CardColors cardColorsOf(Gtk::Widget& widget);
 // The colour of the calendars' toolbar icons in the theme `widget` sees.
 toolkit::Color iconColorOf(Gtk::Widget& widget);
 
-// Pushes the lesson page of a course lesson or a driving lesson on the navigator of `context`,
-// over the calendar's own data provider; exam lists and time entries open nothing.
-void openAppointmentDetails(Gtk::Widget& context, provider::ApiProvider& provider,
-                            const std::shared_ptr<TavikAppointment>& appointment);
+// What a tapped entry opens over the navigator of `context` (the calendar): the screen that
+// places the calendar hands it in (the lesson pages are the screens').
+using AppointmentOpener = std::function<void(Gtk::Widget& context, const std::shared_ptr<TavikAppointment>& appointment)>;
 
 // Whether a change the source tells of can alter what the view shows: a load that found
 // everything known already ("added", nothing) keeps the pages laid out.
@@ -57,7 +57,7 @@ class TavikCalendar : public Gtk::Box {
   // Starts a reload of the 60 days around now (not awaited) and shows today's grid from two
   // hours ago.
   TavikCalendar(provider::ApiProvider& provider, std::shared_ptr<TavikCalendarDataSource> source,
-                async::Clock& clock = async::defaultClock());
+                AppointmentOpener openAppointment, async::Clock& clock = async::defaultClock());
   ~TavikCalendar() override;
 
   calendar_view::CalendarView& view() { return *_view; }
@@ -81,6 +81,7 @@ class TavikCalendar : public Gtk::Box {
 
   provider::ApiProvider& _provider;
   std::shared_ptr<TavikCalendarDataSource> _source;
+  AppointmentOpener _openAppointment;
   async::Clock& _clock;
   int _refreshCounter = 0;
   Gtk::Box _toolbar{Gtk::ORIENTATION_HORIZONTAL, 4};

@@ -25,8 +25,12 @@ struct ViewSwitch {
 }  // namespace
 
 TavikSimpleDayCalendar::TavikSimpleDayCalendar(provider::ApiProvider& provider,
-                                               std::shared_ptr<TavikCalendarDataSource> source, async::Clock& clock)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _provider(provider), _source(std::move(source)) {
+                                               std::shared_ptr<TavikCalendarDataSource> source,
+                                               AppointmentOpener openAppointment, async::Clock& clock)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      _provider(provider),
+      _source(std::move(source)),
+      _openAppointment(std::move(openAppointment)) {
   const auto language = _provider.language();
   auto options = calendarOptions(*this, language ? language->id : "de");
   // The day view is reached by tapping a day; the switcher offers it too, to leave it again.
@@ -87,7 +91,7 @@ TavikSimpleDayCalendar::TavikSimpleDayCalendar(provider::ApiProvider& provider,
         else paintTavikAppointmentCardWeek(cr, region.rect, *appointment);
       });
   _view->setRegionTapped([this](const calendar_view::Region& region) {
-    if (!region.more) openAppointmentDetails(*this, _provider, firstAppointment(*_source, region));
+    if (!region.more && _openAppointment) _openAppointment(*this, firstAppointment(*_source, region));
   });
   _view->setDayTapped([this](const calendar_view::Date& day) {
     _view->setDisplayDate(day);

@@ -11,6 +11,7 @@
 
 #include "platform/async/clock.h"
 #include "platform/calendar_view/calendar_view.h"
+#include "widgets/calendar/tavik_calendar.h"
 #include "widgets/calendar/tavik_calendar_data_source.h"
 
 namespace provider {
@@ -22,7 +23,7 @@ namespace calendar {
 class TavikSimpleDayCalendar : public Gtk::Box {
  public:
   TavikSimpleDayCalendar(provider::ApiProvider& provider, std::shared_ptr<TavikCalendarDataSource> source,
-                         async::Clock& clock = async::defaultClock());
+                         AppointmentOpener openAppointment, async::Clock& clock = async::defaultClock());
   ~TavikSimpleDayCalendar() override;
 
   calendar_view::CalendarView& view() { return *_view; }
@@ -32,6 +33,7 @@ class TavikSimpleDayCalendar : public Gtk::Box {
  private:
   provider::ApiProvider& _provider;
   std::shared_ptr<TavikCalendarDataSource> _source;
+  AppointmentOpener _openAppointment;
   std::unique_ptr<calendar_view::CalendarView> _view;
   std::vector<std::pair<calendar_view::ViewKind, Gtk::ToggleButton*>> _switches;
   bool _switching = false;

@@ -7,12 +7,9 @@
 #include <set>
 
 #include "frame/native_dialog.h"
-#include "frame/routes.h"
 #include "intl/intl_localizations.h"
 #include "platform/async/task.h"
 #include "platform/toolkit/accessibility.h"
-#include "platform/toolkit/navigator.h"
-#include "screens/question/question_screen.h"
 #include "widgets/tavik/material_icons.h"
 
 namespace home {
@@ -58,25 +55,10 @@ QuestionList mixQuestions(const QuestionList& questions, QuestionMix mix, random
   return mixed;
 }
 
-namespace {
-
-void openSessionOverWindow(QuestionList questions) {
-  auto build = [questions]() -> Gtk::Widget* {
-    screens::question::QuestionSessionInputs inputs;
-    inputs.mode = frame::QuestionScreenMode::tavik;
-    for (const auto& question : questions) inputs.questions.push_back({question, nullptr});
-    return Gtk::manage(new screens::question::QuestionScreen(std::move(inputs)));
-  };
-  frame::AppNavigator::navigator().push(std::make_unique<toolkit::FadeRoute>(build));
-}
-
-}  // namespace
-
 LearnActionButton::LearnActionButton(std::function<QuestionList()> questions, LearnActionUi ui,
                                      std::shared_ptr<randomness::RandomSource> random)
     : _questions(std::move(questions)), _ui(std::move(ui)), _random(std::move(random)) {
   if (!_random) _random = std::make_shared<randomness::SeededRandomSource>(randomness::SeededRandomSource::fromEntropy());
-  if (!_ui.openSession) _ui.openSession = &openSessionOverWindow;
   if (!_ui.chooseMix) {
     _ui.chooseMix = [this](std::vector<QuestionMix> choices, std::function<void(QuestionMix)> chosen) {
       std::vector<frame::NativeDialogOption> options;
@@ -121,7 +103,7 @@ void LearnActionButton::chooseAndPractise() {
 }
 
 void LearnActionButton::_open(QuestionList questions) {
-  if (questions.empty()) return;
+  if (questions.empty() || !_ui.openSession) return;
   _ui.openSession(std::move(questions));
 }
 

@@ -29,8 +29,8 @@ std::string mixLabel(QuestionMix mix);
 // questions together in the order given; or as given.
 QuestionList mixQuestions(const QuestionList& questions, QuestionMix mix, randomness::RandomSource& random);
 
-// What the button opens; the defaults open the session screen over the window and ask with the
-// choice dialog.
+// What the button opens: the session, handed in by the screen that places the button (the
+// session screen is the screens'); the mix is asked with the choice dialog by default.
 struct LearnActionUi {
   std::function<void(QuestionList)> openSession;
   // Asks "Wie möchtest du die Fragen durchmischen?"; calls `chosen` when one is picked.

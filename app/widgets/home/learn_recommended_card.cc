@@ -3,14 +3,11 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
-#include "frame/routes.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "provider/api/api_provider.h"
-#include "screens/question/question_screen.h"
 #include "ui/widgets/simple_card.h"
 #include "ui/widgets/streamable_badge.h"
-#include "widgets/tavik/banner_dialog.h"
 
 namespace home {
 
@@ -24,36 +21,11 @@ std::vector<DifficultyType> recommendedDifficulties() {
   return {{1, intl::intl("Leicht")}, {2, intl::intl("Mittel")}, {3, intl::intl("Schwer")}};
 }
 
-void GtkRecommendedQuestionsUi::infoDialog(intl::IntlText title, intl::IntlText message) {
-  tavik::showBannerDialog(_context, intl::intl(title), intl::intl(message));
-}
-
-void GtkRecommendedQuestionsUi::pushQuestionScreen(records::List<models::V2Question> questions) {
-  screens::question::QuestionSessionInputs inputs;
-  inputs.mode = frame::QuestionScreenMode::tavik;
-  for (const auto& question : questions) inputs.questions.push_back({question, nullptr});
-  inputs.shuffle = true;
-  inputs.withAdditionalQuestions = true;
-  screens::question::QuestionSessionOptions options;
-  options.provider = &_provider;
-  // A full-window page over the home page: the outermost navigator, never the nested one beside
-  // the rail, whose pages are only as wide as the space right of it.
-  auto* navigator = toolkit::Navigator::of(_context);
-  while (navigator && navigator->get_parent()) {
-    auto* outer = toolkit::Navigator::of(*navigator->get_parent());
-    if (!outer) break;
-    navigator = outer;
-  }
-  if (!navigator) navigator = &frame::AppNavigator::navigator();
-  navigator->push(std::make_unique<toolkit::FadeRoute>(
-      [inputs, options] { return Gtk::manage(new screens::question::QuestionScreen(inputs, options)); }));
-}
-
 LearnRecommendedCard::LearnRecommendedCard(provider::ApiProvider& provider, double percentage, bool showLearnReminderBadge,
                                            bool compact, LearnRecommendedCardOptions options)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _provider(provider), _options(options) {
-  if (!_options.ui) {
-    _ownUi = std::make_unique<GtkRecommendedQuestionsUi>(*this, _provider);
+  if (!_options.ui && _options.makeUi) {
+    _ownUi = _options.makeUi(*this, _provider);
     _options.ui = _ownUi.get();
   }
   const int gap = compact ? 8 : 16;
@@ -124,8 +96,9 @@ std::vector<std::int64_t> LearnRecommendedCard::chosenLevels() const {
 bool LearnRecommendedCard::start() {
   auto& clock = _options.clock ? *_options.clock : async::defaultClock();
   // The difficulty levels are the catalogue's difficulty ids.
-  return screens::question::openRecommendedQuestionsScreen(_provider.student, _provider.questionCalculator, *_options.ui,
-                                                           chosenLevels(), _count, records::now(clock));
+  if (!_options.ui) return false;
+  return openRecommendedQuestionsScreen(_provider.student, _provider.questionCalculator, *_options.ui, chosenLevels(),
+                                        _count, records::now(clock));
 }
 
 }  // namespace home

@@ -8,12 +8,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "platform/async/clock.h"
-#include "screens/question/recommended_questions_entry.h"
+#include "widgets/home/recommended_questions_entry.h"
 
 namespace provider {
 class ApiProvider;
@@ -41,22 +42,15 @@ struct DifficultyType {
 };
 std::vector<DifficultyType> recommendedDifficulties();
 
-// Opens the question screen over a set on the root navigator, dialogs over `context`.
-class GtkRecommendedQuestionsUi : public screens::question::RecommendedQuestionsUi {
- public:
-  GtkRecommendedQuestionsUi(Gtk::Widget& context, provider::ApiProvider& provider)
-      : _context(context), _provider(provider) {}
-  void infoDialog(intl::IntlText title, intl::IntlText message) override;
-  void pushQuestionScreen(records::List<models::V2Question> questions) override;
-
- private:
-  Gtk::Widget& _context;
-  provider::ApiProvider& _provider;
-};
+// The UI a card opens its set through when none is handed in, made over the card (`context`):
+// the screens' question screen over the window.
+using RecommendedQuestionsUiFactory =
+    std::function<std::unique_ptr<RecommendedQuestionsUi>(Gtk::Widget& context, provider::ApiProvider& provider)>;
 
 struct LearnRecommendedCardOptions {
-  // Where the set opens; default: the question screen over the window.
-  screens::question::RecommendedQuestionsUi* ui = nullptr;
+  // Where the set opens; without it, the UI `makeUi` makes over the card.
+  RecommendedQuestionsUi* ui = nullptr;
+  RecommendedQuestionsUiFactory makeUi;
   async::Clock* clock = nullptr;  // default: the program's
   // The choice of a card this one replaces, kept instead of the percentage's preset.
   std::optional<RecommendedPreset> choice;
@@ -84,7 +78,7 @@ class LearnRecommendedCard : public Gtk::Box {
  private:
   provider::ApiProvider& _provider;
   LearnRecommendedCardOptions _options;
-  std::unique_ptr<GtkRecommendedQuestionsUi> _ownUi;
+  std::unique_ptr<RecommendedQuestionsUi> _ownUi;
   std::vector<std::pair<std::int64_t, Gtk::ToggleButton*>> _levels;
   std::vector<std::pair<std::int64_t, Gtk::ToggleButton*>> _counts;
   std::int64_t _count = 10;

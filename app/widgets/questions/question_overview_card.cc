@@ -8,18 +8,15 @@
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/navigator.h"
 #include "provider/api/api_provider.h"
-#include "screens/question/question_answers.h"
-#include "screens/question/question_screen_preferences.h"
-#include "screens/question/question_view_controls.h"
+#include "widgets/questions/question_answers.h"
+#include "widgets/questions/question_screen_preferences.h"
+#include "widgets/questions/question_view_controls.h"
 #include "ui/widgets/simple_network_image.h"
 #include "widgets/tavik/error_card.h"
 #include "widgets/tavik/hint_icon_button.h"
 #include "widgets/tavik/image_views.h"
 
 namespace questions {
-
-using screens::question::Answer;
-using screens::question::AnswerState;
 
 namespace {
 
@@ -34,19 +31,18 @@ std::vector<Gtk::Widget*> buildAnswerBoxWidgets(const std::optional<Answer>& ans
                                                 const models::V2Question& question,
                                                 const std::optional<std::string>& secondaryLanguageID, bool symbols) {
   std::vector<Gtk::Widget*> boxes;
-  auto content = screens::question::dataByLanguageID(question, language.id);
+  auto content = dataByLanguageID(question, language.id);
   if (!content || content->generated) {
-    if (auto german = screens::question::dataByLanguageID(question, "de")) content = german;
+    if (auto german = dataByLanguageID(question, "de")) content = german;
   }
   if (!content) return boxes;
-  auto translation = screens::question::translationByLanguage(question, language, secondaryLanguageID,
-                                                              frame::Exam::activated());
-  const auto correct = screens::question::correctAnswers(question);
+  auto translation = translationByLanguage(question, language, secondaryLanguageID, frame::Exam::activated());
+  const auto correct = correctAnswers(question);
   for (std::size_t i = 0; i < content->answers.size(); ++i) {
     std::optional<std::string> translated;
     if (translation && i < translation->answers.size()) translated = translation->answers[i]->text;
-    auto* box = Gtk::manage(new screens::question::QuestionAnswerBox(content->answers[i]->text, translated, 36, {}));
-    screens::question::QuestionAnswerBox::Looks looks;
+    auto* box = Gtk::manage(new QuestionAnswerBox(content->answers[i]->text, translated, 36, {}));
+    QuestionAnswerBox::Looks looks;
     looks.correct = i < correct.size() && correct[i];
     looks.revealed = !answer || answer->state != AnswerState::notAnswered;
     if (!answer) looks.selected = looks.correct;
@@ -125,7 +121,7 @@ void QuestionOverviewCard::_buildHeader() {
       full.height = int(image->height);
       full.heroTag = tag;
       if (auto language = _provider.language())
-        if (auto content = screens::question::dataByLanguage(*_question, *language)) full.title = content->question;
+        if (auto content = dataByLanguage(*_question, *language)) full.title = content->question;
       frame::AppNavigator::navigator().push(
           std::make_unique<toolkit::FadeRoute>([full] { return Gtk::manage(new tavik::DesktopFullscreenImageView(full)); }));
       return true;
@@ -134,7 +130,7 @@ void QuestionOverviewCard::_buildHeader() {
     row->pack_start(*tap, false, false);
   }
   auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
-  auto content = screens::question::dataByLanguage(question, *language);
+  auto content = dataByLanguage(question, *language);
   auto* title = Gtk::manage(new Gtk::Label(content ? content->question : intl::intl("Keine Übersetzung")));
   title->set_xalign(0);
   title->set_line_wrap(true);
@@ -143,8 +139,7 @@ void QuestionOverviewCard::_buildHeader() {
   texts->pack_start(*title, false, false);
   std::optional<std::string> secondary;
   if (_provider.student) secondary = _provider.student->secondaryLanguageID;
-  if (auto translation = screens::question::translationByLanguage(question, *language, secondary,
-                                                                  frame::Exam::activated())) {
+  if (auto translation = translationByLanguage(question, *language, secondary, frame::Exam::activated())) {
     auto* translated = Gtk::manage(new Gtk::Label(translation->question));
     translated->set_xalign(0);
     translated->set_line_wrap(true);
@@ -152,9 +147,11 @@ void QuestionOverviewCard::_buildHeader() {
     translated->set_ellipsize(Pango::ELLIPSIZE_END);
     texts->pack_start(*translated, false, false);
   }
-  auto* number = Gtk::manage(new Gtk::Label(screens::question::getQuestionNumber(
-      question, _provider.questionCalculator, nullptr,
-      [this](const records::OrderedMap<std::string, std::string>& values) { return _provider.localize(values); })));
+  auto* number = Gtk::manage(
+      new Gtk::Label(getQuestionNumber(question, _provider.questionCalculator, nullptr,
+                                       [this](const records::OrderedMap<std::string, std::string>& values) {
+                                         return _provider.localize(values);
+                                       })));
   number->set_xalign(0);
   number->get_style_context()->add_class("dim-label");
   number->set_ellipsize(Pango::ELLIPSIZE_END);
@@ -182,7 +179,7 @@ void QuestionOverviewCard::_buildBody() {
   if (!language) return;
   std::optional<std::string> secondary;
   if (_provider.student) secondary = _provider.student->secondaryLanguageID;
-  const bool symbols = screens::question::questionScreenSymbolPreferenceProvider().state();
+  const bool symbols = questionScreenSymbolPreferenceProvider().state();
   for (auto* box : buildAnswerBoxWidgets(_answer, *language, *_question, secondary, symbols))
     _body.pack_start(*box, false, false);
   _body.set_size_request(-1, -1);

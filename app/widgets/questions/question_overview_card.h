@@ -16,7 +16,7 @@
 
 #include "models/models/catalog.h"
 #include "platform/toolkit/color.h"
-#include "screens/question/question_session_controller.h"
+#include "widgets/questions/session_types.h"
 
 namespace provider {
 class ApiProvider;
@@ -26,8 +26,8 @@ namespace questions {
 
 // The read-only option boxes of a question: without an answer the correct options filled, with
 // one what the student chose, revealed unless it was left unanswered.
-std::vector<Gtk::Widget*> buildAnswerBoxWidgets(const std::optional<screens::question::Answer>& answer,
-                                                const models::V2Language& language, const models::V2Question& question,
+std::vector<Gtk::Widget*> buildAnswerBoxWidgets(const std::optional<Answer>& answer, const models::V2Language& language,
+                                                const models::V2Question& question,
                                                 const std::optional<std::string>& secondaryLanguageID, bool symbols);
 
 struct QuestionOverviewCardLooks {
@@ -44,12 +44,12 @@ class QuestionOverviewCard : public Gtk::Box {
   static constexpr int kAnimationMs = 256;
 
   QuestionOverviewCard(provider::ApiProvider& provider, std::shared_ptr<models::V2Question> question,
-                       std::optional<screens::question::Answer> answer, QuestionOverviewCardLooks looks, bool expanded,
+                       std::optional<Answer> answer, QuestionOverviewCardLooks looks, bool expanded,
                        std::function<void(bool)> onExpansionChanged);
 
   // The list's wish: the card follows it when it differs from the card's own state.
-  void update(std::shared_ptr<models::V2Question> question, std::optional<screens::question::Answer> answer,
-              QuestionOverviewCardLooks looks, bool expanded);
+  void update(std::shared_ptr<models::V2Question> question, std::optional<Answer> answer, QuestionOverviewCardLooks looks,
+              bool expanded);
   bool expanded() const { return _expanded; }
   // A tap on the header.
   void toggle();
@@ -65,7 +65,7 @@ class QuestionOverviewCard : public Gtk::Box {
 
   provider::ApiProvider& _provider;
   std::shared_ptr<models::V2Question> _question;
-  std::optional<screens::question::Answer> _answer;
+  std::optional<Answer> _answer;
   QuestionOverviewCardLooks _looks;
   bool _expanded;
   bool _bodyBuilt = false;

@@ -9,7 +9,7 @@
 #include <numeric>
 
 #include "provider/api/api_provider.h"
-#include "screens/question/question_answers.h"
+#include "widgets/questions/question_answers.h"
 #include "utils/learning_algorithm/question_weave.h"
 
 namespace questions {
@@ -44,7 +44,7 @@ std::int64_t ProviderSearchSource::catalogVersionID(std::int64_t questionID) con
 std::optional<std::string> ProviderSearchSource::displayedText(const models::V2Question& question) const {
   auto language = _provider.language();
   if (!language) return std::nullopt;
-  auto content = screens::question::dataByLanguage(question, *language);
+  auto content = dataByLanguage(question, *language);
   if (!content) return std::nullopt;
   return content->question;
 }
@@ -53,10 +53,10 @@ std::string ProviderSearchSource::numberLine(const models::V2Question& question)
   auto& calculator = _provider.questionCalculator;
   auto model = calculator.getQuestionExamModel(question);
   auto& api = _provider;
-  return screens::question::getQuestionNumber(question, calculator, model.get(),
-                                              [&api](const records::OrderedMap<std::string, std::string>& values) {
-                                                return api.localize(values);
-                                              });
+  return getQuestionNumber(question, calculator, model.get(),
+                           [&api](const records::OrderedMap<std::string, std::string>& values) {
+                             return api.localize(values);
+                           });
 }
 
 std::string ProviderSearchSource::textKey() const {
@@ -183,15 +183,15 @@ void QuestionSearch::collapseAll() {
   notifyListeners();
 }
 
-void QuestionSearch::setSessionAnswers(const std::vector<screens::question::Answer>& answers) {
+void QuestionSearch::setSessionAnswers(const std::vector<Answer>& answers) {
   _answersByID.clear();
   for (std::size_t i = 0; i < _source.size() && i < answers.size(); ++i)
     _answersByID.emplace(_source.ptr(i)->id, answers[i]);
   notifyListeners();
 }
 
-std::vector<screens::question::Answer> QuestionSearch::displayedAnswers() const {
-  std::vector<screens::question::Answer> answers;
+std::vector<Answer> QuestionSearch::displayedAnswers() const {
+  std::vector<Answer> answers;
   if (_answersByID.empty()) return answers;
   answers.reserve(_displayed.size());
   for (const auto& question : _displayed)

@@ -21,7 +21,7 @@
 
 #include "models/models/catalog.h"
 #include "platform/async/change_notifier.h"
-#include "screens/question/question_session_controller.h"
+#include "widgets/questions/session_types.h"
 #include "utils/learning_algorithm/question_ordering.h"
 #include "widgets/questions/question_sorts.h"
 
@@ -105,9 +105,9 @@ class QuestionSearch : public async::ChangeNotifier {
   int changeCounter() const { return _changeCounter; }
 
   // A finished session's answers, by position in its question list.
-  void setSessionAnswers(const std::vector<screens::question::Answer>& answers);
+  void setSessionAnswers(const std::vector<Answer>& answers);
   // The answers of the displayed questions in displayed order, questions without one left out.
-  std::vector<screens::question::Answer> displayedAnswers() const;
+  std::vector<Answer> displayedAnswers() const;
 
   // Reads the texts and number lines of up to `count` more questions ahead of the first
   // keystrokes; false once all are known.
@@ -175,7 +175,7 @@ class QuestionSearch : public async::ChangeNotifier {
   std::string _textKey;
   std::size_t _warmed = 0;
   QuestionList _displayed;
-  std::unordered_map<std::int64_t, screens::question::Answer> _answersByID;
+  std::unordered_map<std::int64_t, Answer> _answersByID;
 };
 
 }  // namespace questions

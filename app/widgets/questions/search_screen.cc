@@ -24,9 +24,6 @@
 
 namespace questions {
 
-using screens::question::Answer;
-using screens::question::AnswerState;
-
 namespace {
 
 constexpr int kContentWidth = 768;   // the content columns' limit on the desktop

@@ -18,7 +18,7 @@
 
 #include "platform/async/main_context.h"
 #include "platform/async/subscription.h"
-#include "screens/question/question_session_controller.h"
+#include "widgets/questions/session_types.h"
 #include "widgets/questions/question_search.h"
 
 namespace toolkit {
@@ -35,7 +35,7 @@ class QuestionOverviewCard;
 struct SearchScreenOptions {
   std::optional<QuestionList> questions;
   // A finished session: its questions in session order and their answers.
-  std::shared_ptr<const screens::question::SessionResult> resultData;
+  std::shared_ptr<const SessionResult> resultData;
   // Managed; shown above the search field.
   Gtk::Widget* header = nullptr;
   bool showGrades = false;
@@ -94,7 +94,7 @@ class SearchScreen : public Gtk::Box {
   Gtk::Widget* _searchBar = nullptr;
   Gtk::Button* _expandAll = nullptr;
   Gtk::Button* _collapseAll = nullptr;
-  std::vector<screens::question::Answer> _answers;
+  std::vector<Answer> _answers;
   std::size_t _shown = kRowsPerStep;
   QuestionSort _pageSort;
   void _startWarmUp();

@@ -42,7 +42,7 @@
 #include "screens/homepage/drivingschool_tab/education_calendar.h"
 #include "screens/homepage/settings_tab/contact_mail.h"
 #include "screens/homepage/settings_tab/driving_school_info_screen.h"
-#include "screens/homepage/settings_tab/mail_actions.h"
+#include "widgets/tavik/mail_actions.h"
 #include "frame/appearance.h"
 #include "provider/api/question_pictures.h"
 #include "ui/widgets/simple_network_image.h"
@@ -53,7 +53,7 @@
 #include "screens/homepage/settings_tab/settings_options_list.h"
 #include "screens/live_voting/live_voting_list.h"
 #include "screens/live_voting/live_voting_screen.h"
-#include "screens/notifications/notifications_service.h"
+#include "utils/notifications/notifications_service.h"
 #include "ui/widgets/streamable_badge.h"
 #include "provider/live_voting/live_voting_api.h"
 #include <gtkmm/button.h>
@@ -647,8 +647,8 @@ TEST_F(HomePage, aNewStudentSeesTheAppointmentsAtTodayTheContactPageAndTheExport
   signIn->ticket = server_test::kFreshTicket;
   ASSERT_FALSE(async::runUntilDone(provider.postV2AuthAuthToken(signIn))->token.empty());
   std::vector<std::string> opened;
-  auto savedOpener = homepage::settings_tab::linkOpener();
-  homepage::settings_tab::linkOpener() = [&opened](const std::string& link) {
+  auto savedOpener = tavik::linkOpener();
+  tavik::linkOpener() = [&opened](const std::string& link) {
     opened.push_back(link);
     return true;
   };
@@ -767,7 +767,7 @@ TEST_F(HomePage, aNewStudentSeesTheAppointmentsAtTodayTheContactPageAndTheExport
   h->screenshot("export-dark");
   h->click(intl::intl("Schließen"));
   async::runUntilDone(frame::themePreferenceProvider().setPreference(frame::AppThemeMode::system));
-  homepage::settings_tab::linkOpener() = savedOpener;
+  tavik::linkOpener() = savedOpener;
   ui::setNetworkPictureSource({});
   if (savedZone.empty()) unsetenv("TZ");
   else setenv("TZ", savedZone.c_str(), 1);

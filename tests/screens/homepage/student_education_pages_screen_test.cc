@@ -30,7 +30,7 @@
 #include "screens/homepage/drivingschool_tab/student_todo_tab.h"
 #include "screens/homepage/home_page_screen.h"
 #include "screens/homepage/home_services.h"
-#include "screens/homepage/settings_tab/mail_actions.h"
+#include "widgets/tavik/mail_actions.h"
 #include "home_page_window.h"
 #include "program_state.h"
 #include "server_process.h"
@@ -61,8 +61,8 @@ class StudentEducationPages : public ::testing::Test {
     state = std::make_unique<ui_test::ProgramState>("education-pages", server.url(""));
     app_links::AppLinkNavigationService::resetForTesting();
     async::runUntilDone(kAuthToken.set(server_test::kLukasToken));
-    savedOpener = homepage::settings_tab::linkOpener();
-    homepage::settings_tab::linkOpener() = [this](const std::string& link) {
+    savedOpener = tavik::linkOpener();
+    tavik::linkOpener() = [this](const std::string& link) {
       opened.push_back(link);
       return true;
     };
@@ -70,7 +70,7 @@ class StudentEducationPages : public ::testing::Test {
 
   void TearDown() override {
     async::runUntilDone(frame::themePreferenceProvider().setPreference(frame::AppThemeMode::system));
-    homepage::settings_tab::linkOpener() = savedOpener;
+    tavik::linkOpener() = savedOpener;
     h.reset();
     state.reset();
     if (savedZone.empty()) unsetenv("TZ");
@@ -143,7 +143,7 @@ class StudentEducationPages : public ::testing::Test {
   std::unique_ptr<ui_test::ProgramState> state;
   provider::ApiProvider provider;
   std::vector<std::string> opened;
-  homepage::settings_tab::LinkOpener savedOpener;
+  tavik::LinkOpener savedOpener;
   std::unique_ptr<ui_test::UiHarness> h;
 };
 

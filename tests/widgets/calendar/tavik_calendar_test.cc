@@ -17,6 +17,7 @@
 #include "platform/toolkit/navigator.h"
 #include "platform/toolkit/overlay_host.h"
 #include "provider/api/api_provider.h"
+#include "screens/teacher/appointment_details.h"
 #include "screens/teacher/legacy_lesson_screens.h"
 #include "ui/widgets/kit_theme.h"
 #include "ui/widgets/month_calendar.h"
@@ -86,7 +87,7 @@ class TavikCalendarWindow : public ::testing::Test {
     };
     source = std::make_shared<EmployeeCalendarDataSource>(fetch, employee, intl::kTextsAsWritten);
     navigator.push(std::make_unique<toolkit::FadeRoute>([this] {
-      calendar = Gtk::manage(new TavikCalendar(provider, source, clock));
+      calendar = Gtk::manage(new TavikCalendar(provider, source, teacher::appointmentDetailsOpener(provider), clock));
       return calendar;
     }));
     ui.show(host);
@@ -270,7 +271,7 @@ TEST_F(TavikCalendarWindow, theSimpleCalendarStartsWithTheScheduleAndATappedDayO
                                                              intl::kTextsAsWritten);
   TavikSimpleDayCalendar* simple = nullptr;
   navigator.push(std::make_unique<toolkit::FadeRoute>([&] {
-    simple = Gtk::manage(new TavikSimpleDayCalendar(provider, student, clock));
+    simple = Gtk::manage(new TavikSimpleDayCalendar(provider, student, teacher::appointmentDetailsOpener(provider), clock));
     return simple;
   }));
   ui.show(host);

@@ -10,6 +10,7 @@
 #include "style_colours.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/navigator.h"
+#include "screens/question/practice_sessions.h"
 #include "screens/question/question_screen.h"
 #include "widgets/home/driving_school_colors.h"
 #include "widgets/home/grade_cards.h"
@@ -120,7 +121,7 @@ TEST(LearnRecommendedCard, presetFollowsTheGoalPercentage) {
   for (const auto& c : cases) EXPECT_EQ(home::recommendedPreset(c.percentage), c.preset) << c.percentage;
 }
 
-class RecordingRecommendedUi : public screens::question::RecommendedQuestionsUi {
+class RecordingRecommendedUi : public home::RecommendedQuestionsUi {
  public:
   void infoDialog(intl::IntlText title, intl::IntlText) override { dialogs.push_back(std::string(title.text())); }
   void pushQuestionScreen(records::List<models::V2Question> questions) override { pushed.push_back(std::move(questions)); }
@@ -187,6 +188,7 @@ TEST_F(LearnRecommendedCardShown, opensTheSessionScreenOverTheWindowByItself) {
   navigator.push(std::make_unique<toolkit::FadeRoute>([this] {
     home::LearnRecommendedCardOptions options;
     options.clock = &clock;
+    options.makeUi = &screens::question::makeRecommendedQuestionsUi;
     return Gtk::manage(new home::LearnRecommendedCard(provider, 100, false, false, options));
   }));
   display().show(navigator);

@@ -387,8 +387,8 @@ TEST(QuestionSearch, searchOrSortCollapseTheCardsAndTheButtonsFollowTheOpenSet) 
 }
 
 TEST(QuestionSearch, aSessionListKeepsItsOrderAndItsAnswersFollowTheShownRows) {
-  using screens::question::Answer;
-  using screens::question::AnswerState;
+  using questions::Answer;
+  using questions::AnswerState;
   TableSource source(kRows);
   const std::vector<Fixture> session = {kRows[3], kRows[0], kRows[2]};
   QuestionSearch search(listOf(session), QuestionSort::defaultSort, true, source);

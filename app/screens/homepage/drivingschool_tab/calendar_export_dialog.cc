@@ -15,7 +15,7 @@
 #include "platform/toolkit/state_view.h"
 #include "provider/api/api_provider.h"
 #include "screens/homepage/settings_tab/driving_school_info.h"
-#include "screens/homepage/settings_tab/mail_actions.h"
+#include "widgets/tavik/mail_actions.h"
 #include "utils/env/environment.h"
 #include "widgets/home/driving_school_colors.h"
 #include "widgets/tavik/error_card.h"
@@ -44,7 +44,7 @@ Gtk::Widget* linkText(const std::string& text, const std::string& address, bool 
   button->add(*label);
   button->set_halign(Gtk::ALIGN_START);
   toolkit::setAccessible(*button, text, ATK_ROLE_LINK);
-  button->signal_clicked().connect([button, address] { settings_tab::openExternalLink(*button, address); });
+  button->signal_clicked().connect([button, address] { tavik::openExternalLink(*button, address); });
   return button;
 }
 
@@ -91,7 +91,7 @@ Gtk::Widget* dialogContent(provider::ApiProvider& provider) {
   copy->set_tooltip_text(copyText);
   toolkit::setAccessible(*copy, copyText, ATK_ROLE_PUSH_BUTTON);
   for (auto* button : {addressButton, copy})
-    button->signal_clicked().connect([button, address] { settings_tab::copyToClipboard(*button, address); });
+    button->signal_clicked().connect([button, address] { tavik::copyToClipboard(*button, address); });
   row->pack_start(*addressButton, true, true);
   row->pack_start(*copy, false, false);
   box->pack_start(*row, false, false);

@@ -19,29 +19,6 @@ namespace {
 constexpr std::int64_t kMicrosPerSecond = 1'000'000;
 constexpr std::int64_t kMicrosPerDay = 86'400 * kMicrosPerSecond;
 
-GTimeZone* viennaZone() {
-  // Made once: the zone database does not change while the program runs.
-  static GTimeZone* zone = g_time_zone_new_identifier("Europe/Vienna");
-  if (!zone) throw std::runtime_error("the time-zone database has no Europe/Vienna");
-  return zone;
-}
-
-Glib::DateTime fromUtcMicros(std::int64_t micros, GTimeZone* zone) {
-  std::int64_t seconds = micros / kMicrosPerSecond;
-  std::int64_t rest = micros % kMicrosPerSecond;
-  if (rest < 0) {
-    seconds -= 1;
-    rest += kMicrosPerSecond;
-  }
-  GDateTime* utc = g_date_time_new_from_unix_utc(seconds);
-  if (!utc) throw std::runtime_error("instant outside the calendar's range");
-  GDateTime* exact = g_date_time_add(utc, rest);
-  g_date_time_unref(utc);
-  GDateTime* zoned = g_date_time_to_timezone(exact, zone);
-  g_date_time_unref(exact);
-  return Glib::wrap(zoned, false);
-}
-
 std::int64_t utcMicrosOf(const Glib::DateTime& time) { return time.to_unix() * kMicrosPerSecond + time.get_microsecond(); }
 
 std::string lowered(std::string text) {
@@ -151,10 +128,6 @@ void applyState(Appointment& entry, std::int64_t now) {
 
 }  // namespace
 
-Glib::DateTime timeToAustria(const records::Instant& instant) { return fromUtcMicros(instant.micros, viennaZone()); }
-
-Glib::DateTime timeToAustria(const Glib::DateTime& zoned) { return fromUtcMicros(utcMicrosOf(zoned), viennaZone()); }
-
 bool isViennaToday(const Glib::DateTime& start, std::int64_t nowUtcMicros) {
   const Glib::DateTime today = timeToAustria(records::Instant::utc(nowUtcMicros));
   return start.get_year() == today.get_year() && start.get_month() == today.get_month() &&
@@ -168,10 +141,6 @@ bool isTheoretical(const models::V2StudentExam& exam) {
   type.erase(std::find_if_not(type.rbegin(), type.rend(), blank).base(), type.end());
   type = lowered(type);
   return type == "theorie" || type == "moped";
-}
-
-bool needsStudentConfirmation(const models::V2StudentEducationDrivingLesson& lesson) {
-  return lesson.planningID.has_value() && lesson.bookingStatus == "confirmation_requested";
 }
 
 bool isMissed(const models::V2StudentEducationCourseLesson& lesson, std::int64_t nowUtcMicros) {

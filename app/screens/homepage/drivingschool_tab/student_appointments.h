@@ -22,6 +22,7 @@
 #include "models/models/education.h"
 #include "models/records/instant.h"
 #include "platform/toolkit/color.h"
+#include "widgets/mydrivingschool/lesson_record_rules.h"
 
 namespace provider {
 class ApiProvider;
@@ -29,11 +30,10 @@ class ApiProvider;
 
 namespace homepage::drivingschool_tab {
 
-// The same instant in the "Europe/Vienna" zone (loaded at start-up). Throws std::runtime_error
-// when the zone database lacks it.
-Glib::DateTime timeToAustria(const records::Instant& instant);
-// An instant that already carries a zone: its underlying instant, expressed in Vienna.
-Glib::DateTime timeToAustria(const Glib::DateTime& zoned);
+// Vienna time and the confirmation rule live below, with the chat that shows them too.
+using mydrivingschool::needsStudentConfirmation;
+using mydrivingschool::timeToAustria;
+
 // The start (a Vienna wall time) falls on the current date in Vienna. Starts are shown in
 // Vienna time, so "today" is Vienna's too: a device in another zone, or one that has passed
 // Vienna's midnight before its own, still finds today's row.
@@ -41,8 +41,6 @@ bool isViennaToday(const Glib::DateTime& start, std::int64_t nowUtcMicros);
 
 // The exam's type, trimmed and lower-cased, is "theorie" or "moped".
 bool isTheoretical(const models::V2StudentExam& exam);
-// The school waits for the student's confirmation of a planned lesson.
-bool needsStudentConfirmation(const models::V2StudentEducationDrivingLesson& lesson);
 // A reserved seat not marked done, once a full day has passed since midnight (device time) of
 // the lesson's Vienna start date.
 bool isMissed(const models::V2StudentEducationCourseLesson& lesson, std::int64_t nowUtcMicros);

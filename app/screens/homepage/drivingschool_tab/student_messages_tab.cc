@@ -5,8 +5,9 @@
 #include "frame/appearance.h"
 #include "intl/intl_localizations.h"
 #include "provider/api/api_provider.h"
+#include "screens/homepage/drivingschool_tab/chat_links.h"
 #include "screens/homepage/settings_tab/contact_mail.h"
-#include "screens/homepage/settings_tab/mail_actions.h"
+#include "widgets/tavik/mail_actions.h"
 #include "ui/widgets/optimal_width.h"
 #include "utils/network/dialogs.h"
 #include "widgets/home/driving_school_colors.h"
@@ -78,7 +79,7 @@ void StudentMessagesTab::_update() {
     pack_start(*_emptyState(), true, true);
     if (bar) pack_start(*bar, false, false);
   } else {
-    _chat = Gtk::manage(new mydrivingschool::ChatScreen(_provider, first, 0, bar));
+    _chat = Gtk::manage(new mydrivingschool::ChatScreen(_provider, first, 0, bar, chatLinksOf(_provider)));
     pack_start(*ui::optimalWidthClamp(*_chat), true, true);
   }
   show_all();
@@ -116,8 +117,8 @@ void StudentMessagesTab::sendEmail() {
   const std::string subject = settings_tab::encodeMailLinkValue("Nachricht von " + student->firstname + " " +
                                                                 student->surname);
   const std::string body = settings_tab::getContactMailBody(_provider, student.get());
-  settings_tab::openPreparedMail(*this, settings_tab::mailtoLink(address, subject, body), address,
-                                 intl::intl("Konnte Mail Client nicht öffnen"));
+  tavik::openPreparedMail(*this, settings_tab::mailtoLink(address, subject, body), address,
+                          intl::intl("Konnte Mail Client nicht öffnen"));
 }
 
 Gtk::Widget* makeStudentMessagesTab(provider::ApiProvider& provider) {

@@ -11,7 +11,7 @@
 #include "screens/homepage/drivingschool_tab/driving_school_tabs.h"
 #include "screens/homepage/drivingschool_tab/student_education_rules.h"
 #include "screens/homepage/settings_tab/contact_mail.h"
-#include "screens/homepage/settings_tab/mail_actions.h"
+#include "widgets/tavik/mail_actions.h"
 #include "ui/widgets/optimal_width.h"
 #include "ui/widgets/simple_card.h"
 #include "widgets/home/driving_school_colors.h"
@@ -85,7 +85,7 @@ Gtk::Widget* StudentTodoTab::_build() {
     const auto& school = _provider.student->drivingSchool;
     if (school && offersExamSignUp(school->name)) {
       auto* signUp = textButton("app_registration", intl::intl("Zur Prüfungsanmeldung"), theme.textButtonForeground);
-      signUp->signal_clicked().connect([this] { settings_tab::openExternalLink(*this, examSignUpAddress()); });
+      signUp->signal_clicked().connect([this] { tavik::openExternalLink(*this, examSignUpAddress()); });
       content->pack_start(*signUp, false, false);
     }
   }
@@ -132,8 +132,8 @@ void StudentTodoTab::sendDocument(const std::optional<std::string>& name) {
                                   : std::string();
   const std::string subject = settings_tab::encodeMailLinkValue(documentMailSubject(name, *student));
   const std::string body = settings_tab::getContactMailBody(_provider, student.get(), documentMailReason(name));
-  settings_tab::openPreparedMail(*this, settings_tab::mailtoLink(address, subject, body), address,
-                                 intl::intl("Konnte Mail Client nicht öffnen"));
+  tavik::openPreparedMail(*this, settings_tab::mailtoLink(address, subject, body), address,
+                          intl::intl("Konnte Mail Client nicht öffnen"));
 }
 
 Gtk::Widget* makeStudentTodoTab(provider::ApiProvider& provider) { return Gtk::manage(new StudentTodoTab(provider)); }

@@ -11,6 +11,7 @@
 #include "provider/api/api_provider.h"
 #include "screens/homepage/learning_tab/learning_tab.h"
 #include "ui/format/formats.h"
+#include "screens/question/practice_sessions.h"
 #include "widgets/home/grade_cards.h"
 #include "widgets/home/learn_recommended_card.h"
 #include "widgets/tavik/simple_app_bar.h"
@@ -87,6 +88,7 @@ Gtk::Widget* GoalTab::_build() {
                     false, false);
   column->pack_start(*summary, false, false);
   home::LearnRecommendedCardOptions recommended;
+  recommended.makeUi = &screens::question::makeRecommendedQuestionsUi;
   if (_recommended) recommended.choice = _recommended->choice();
   _recommended = Gtk::manage(new home::LearnRecommendedCard(_provider, percentage, false, true, recommended));
   column->pack_start(*_recommended, false, false);

@@ -8,6 +8,7 @@
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "provider/api/api_provider.h"
+#include "screens/question/practice_sessions.h"
 #include "widgets/home/grade_cards.h"
 #include "widgets/home/topics_card.h"
 #include "widgets/tavik/simple_app_bar.h"
@@ -91,6 +92,7 @@ Gtk::Widget* LearningTab::_build() {
   auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16));
   column->set_border_width(16);
   auto recommended = _options.recommended;
+  if (!recommended.makeUi) recommended.makeUi = &screens::question::makeRecommendedQuestionsUi;
   if (_recommended) {
     recommended.choice = _recommended->choice();
     recommended.badgeWasShown = _recommended->badgeShown();

@@ -16,7 +16,7 @@
 #include "provider/api/api_provider.h"
 #include "screens/homepage/settings_tab/contact_mail.h"
 #include "screens/homepage/settings_tab/driving_school_info.h"
-#include "screens/homepage/settings_tab/mail_actions.h"
+#include "widgets/tavik/mail_actions.h"
 #include "ui/widgets/optimal_width.h"
 #include "ui/widgets/kit_inputs.h"
 #include "ui/widgets/simple_network_image.h"
@@ -26,6 +26,9 @@
 #include "widgets/tavik/simple_app_bar.h"
 
 namespace homepage::settings_tab {
+
+using tavik::openExternalLink;
+using tavik::openPreparedMail;
 
 namespace {
 

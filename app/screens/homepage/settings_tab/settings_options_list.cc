@@ -21,7 +21,7 @@
 #include "screens/homepage/settings_tab/driving_school_info_screen.h"
 #include "screens/homepage/settings_tab/feedback_pages.h"
 #include "screens/homepage/settings_tab/help_screens.h"
-#include "screens/homepage/settings_tab/mail_actions.h"
+#include "widgets/tavik/mail_actions.h"
 #include "screens/homepage/settings_tab/settings_pages.h"
 #include "screens/homepage/settings_tab/settings_rules.h"
 #include "screens/live_voting/live_voting_list.h"
@@ -47,6 +47,9 @@
 #endif
 
 namespace homepage::settings_tab {
+
+using tavik::linkOpener;
+using tavik::openPreparedMail;
 
 namespace {
 

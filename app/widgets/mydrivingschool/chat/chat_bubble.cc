@@ -16,9 +16,8 @@
 #include "platform/toolkit/hero.h"
 #include "platform/toolkit/navigator.h"
 #include "provider/api/api_provider.h"
-#include "screens/homepage/drivingschool_tab/student_appointments.h"
-#include "screens/homepage/drivingschool_tab/student_driving_lesson_screen.h"
-#include "screens/homepage/settings_tab/mail_actions.h"
+#include "widgets/mydrivingschool/lesson_record_rules.h"
+#include "widgets/tavik/mail_actions.h"
 #include "ui/widgets/avatar_rules.h"
 #include "ui/widgets/simple_network_image.h"
 #include "widgets/tavik/material_icons.h"
@@ -37,7 +36,7 @@ std::string hexOf(Color color) {
 }
 
 void copyLink(Gtk::Widget& context, const std::string& target) {
-  homepage::settings_tab::copyToClipboard(context, target);
+  tavik::copyToClipboard(context, target);
   if (context.get_mapped()) tavik::showTavikSnackbar(context, intl::intl("Link kopiert"));
 }
 
@@ -96,7 +95,7 @@ void openChatLink(Gtk::Widget& context, const std::string& target) {
   switch (linkTapFor(target)) {
     case LinkTap::nothing: return;
     case LinkTap::open:
-      if (homepage::settings_tab::linkOpener()(target)) return;
+      if (tavik::linkOpener()(target)) return;
       [[fallthrough]];
     case LinkTap::copy: copyLink(context, target);
   }
@@ -104,7 +103,7 @@ void openChatLink(Gtk::Widget& context, const std::string& target) {
 
 void openChatFile(Gtk::Widget& context, const std::string& url) {
   if (fileTapFor(url) == LinkTap::open) {
-    homepage::settings_tab::linkOpener()(url);
+    tavik::linkOpener()(url);
     return;
   }
   copyLink(context, url);
@@ -357,20 +356,20 @@ ChatDrivingLessonFooter::ChatDrivingLessonFooter(const ChatLessonFooterModel& fo
   pack_start(*button, false, false);
 }
 
-ChatDrivingLessonActions::ChatDrivingLessonActions(provider::ApiProvider& provider, ChatLesson lesson,
-                                                   const ChatColors& colors, std::function<void()> contact)
+ChatDrivingLessonActions::ChatDrivingLessonActions(ChatLesson lesson, const ChatColors& colors,
+                                                   std::function<void()> contact, ConfirmChatLesson confirmLesson)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4),
-      _provider(provider),
       _lesson(std::move(lesson)),
       _colors(colors),
-      _contact(std::move(contact)) {
+      _contact(std::move(contact)),
+      _confirmLesson(std::move(confirmLesson)) {
   set_halign(Gtk::ALIGN_START);
   _show();
 }
 
 void ChatDrivingLessonActions::_show() {
   for (auto* child : get_children()) remove(*child), delete child;
-  if (!_lesson || !homepage::drivingschool_tab::needsStudentConfirmation(*_lesson)) return;
+  if (!_lesson || !needsStudentConfirmation(*_lesson)) return;
   const std::string confirmText = intl::intl("Bestätigen");
   auto* confirmButton = Gtk::manage(new Gtk::Button());
   auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
@@ -395,7 +394,7 @@ void ChatDrivingLessonActions::_show() {
 }
 
 void ChatDrivingLessonActions::confirm() {
-  if (_busy || !_lesson) return;
+  if (_busy || !_lesson || !_confirmLesson) return;
   _busy = true;
   _show();
   async::spawn(_confirm(_liveness.guard()));
@@ -405,11 +404,10 @@ async::Task<void> ChatDrivingLessonActions::_confirm(async::LivenessGuard alive)
   std::exception_ptr failure;
   async::LivenessGuard guard = alive;
   ChatLesson lesson = _lesson;
-  provider::ApiProvider& provider = _provider;
+  ConfirmChatLesson confirmLesson = _confirmLesson;
   Gtk::Widget& context = *this;
   try {
-    co_await homepage::drivingschool_tab::confirmDrivingLessonBooking(context, std::move(guard), provider,
-                                                                      std::move(lesson));
+    co_await confirmLesson(context, std::move(guard), std::move(lesson));
   } catch (...) {
     failure = std::current_exception();
   }

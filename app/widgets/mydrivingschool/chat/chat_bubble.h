@@ -159,11 +159,16 @@ class ChatDrivingLessonFooter : public Gtk::Box {
   ChatDrivingLessonFooter(const ChatLessonFooterModel& footer, const ChatColors& colors, std::function<void()> open);
 };
 
+// The confirmation of a lesson the school waits on, as the lesson pages do it: true only when the
+// server confirmed; nothing touches `context` once `contextAlive` says it is gone.
+using ConfirmChatLesson =
+    std::function<async::Task<bool>(Gtk::Widget& context, async::LivenessGuard contextAlive, ChatLesson lesson)>;
+
 // "Bestätigen" and "Kontaktieren" under a booking message whose lesson waits for the student.
 class ChatDrivingLessonActions : public Gtk::Box {
  public:
-  ChatDrivingLessonActions(provider::ApiProvider& provider, ChatLesson lesson, const ChatColors& colors,
-                           std::function<void()> contact);
+  ChatDrivingLessonActions(ChatLesson lesson, const ChatColors& colors, std::function<void()> contact,
+                           ConfirmChatLesson confirmLesson);
   bool busy() const { return _busy; }
   void confirm();
 
@@ -171,10 +176,10 @@ class ChatDrivingLessonActions : public Gtk::Box {
   void _show();
   async::Task<void> _confirm(async::LivenessGuard alive);
 
-  provider::ApiProvider& _provider;
   ChatLesson _lesson;
   ChatColors _colors;
   std::function<void()> _contact;
+  ConfirmChatLesson _confirmLesson;
   bool _busy = false;
   async::Liveness _liveness;
 };

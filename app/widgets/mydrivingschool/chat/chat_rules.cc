@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "flavors/whitelabel.h"
+#include "widgets/mydrivingschool/lesson_record_rules.h"
 #include "models/records/errors.h"
-#include "screens/homepage/drivingschool_tab/student_appointments.h"
-#include "screens/notifications/notifications_service.h"
+#include "utils/notifications/notifications_service.h"
 #include "ui/format/formats.h"
 
 namespace mydrivingschool {
@@ -252,14 +252,14 @@ ChatRowModel ChatTimeline::row(std::size_t position) const {
           ChatLessonFooterModel footer;
           footer.lesson = shown;
           footer.description = shown->description;
-          const auto start = homepage::drivingschool_tab::timeToAustria(shown->start);
-          const auto end = homepage::drivingschool_tab::timeToAustria(shown->end);
+          const auto start = timeToAustria(shown->start);
+          const auto end = timeToAustria(shown->end);
           footer.dateLine = day.format(start, _inputs.languageCode) + " · " + start.format("%H:%M") + " - " +
                             end.format("%H:%M");
           footer.confirmedByStudent = shown->bookingStatus == std::string("confirmed_by_student");
           row.footer = std::move(footer);
         }
-        if (booked && homepage::drivingschool_tab::needsStudentConfirmation(*booked)) row.actionsLesson = booked;
+        if (booked && needsStudentConfirmation(*booked)) row.actionsLesson = booked;
       }
       break;
     }

@@ -17,9 +17,7 @@
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/navigator.h"
 #include "provider/api/api_provider.h"
-#include "screens/homepage/drivingschool_tab/student_driving_lesson_screen.h"
-#include "screens/homepage/settings_tab/driving_school_info_screen.h"
-#include "screens/notifications/notifications_service.h"
+#include "utils/notifications/notifications_service.h"
 #include "ui/log/logger.h"
 #include "ui/widgets/kit_inputs.h"
 #include "ui/widgets/page_routes.h"
@@ -100,10 +98,6 @@ Gtk::Widget* unreadDivider(const ChatColors& colors) {
   return row;
 }
 
-void pushPage(Gtk::Widget& from, std::function<Gtk::Widget*()> build) {
-  if (auto* navigator = toolkit::Navigator::of(from)) navigator->push(std::make_unique<ui::FadePageRoute>(std::move(build)));
-}
-
 // The position of the message `key` in `timeline`, or -1.
 int positionOf(const ChatTimeline& timeline, const std::string& key) {
   const auto& messages = timeline.messages();
@@ -115,12 +109,13 @@ int positionOf(const ChatTimeline& timeline, const std::string& key) {
 }  // namespace
 
 ChatScreen::ChatScreen(provider::ApiProvider& provider, std::shared_ptr<models::V2Chat> chat, int extraBottomGap,
-                       Gtk::Widget* emailBar, async::Clock& clock)
+                       Gtk::Widget* emailBar, ChatLinks links, async::Clock& clock)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
       _provider(provider),
       _chat(std::move(chat)),
       _extraBottomGap(extraBottomGap),
       _emailBar(emailBar),
+      _links(std::move(links)),
       _clock(clock) {
   installChatStyle();
   get_style_context()->add_class("tavik-chat");
@@ -529,12 +524,11 @@ Gtk::Widget* ChatScreen::chatItemBuilder(std::size_t position) {
 }
 
 void ChatScreen::_openContact() {
-  provider::ApiProvider& provider = _provider;
-  pushPage(*this, [&provider] { return homepage::settings_tab::makeDrivingSchoolInfoScreen(provider, false); });
+  if (_links.openContact) _links.openContact(*this);
 }
 
 void ChatScreen::_openLesson(const ChatLesson& lesson) {
-  homepage::drivingschool_tab::openStudentDrivingLessonScreen(*this, _provider, lesson);
+  if (_links.openLesson) _links.openLesson(*this, lesson);
 }
 
 void ChatScreen::openGallery(int position) {
@@ -596,7 +590,8 @@ Gtk::Widget* ChatScreen::_buildRow(const ChatRowModel& model) {
   const int offset = model.senderFound ? 46 : 8;
   const std::string key = model.key;
   auto actions = [&]() -> Gtk::Widget* {
-    return Gtk::manage(new ChatDrivingLessonActions(_provider, model.actionsLesson, c, [this] { _openContact(); }));
+    return Gtk::manage(new ChatDrivingLessonActions(
+        model.actionsLesson, c, [this] { _openContact(); }, _links.confirmLesson));
   };
 
   switch (model.kind) {

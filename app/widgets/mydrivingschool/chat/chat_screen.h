@@ -38,6 +38,15 @@ namespace mydrivingschool {
 // Loads the chat list again; a failure is told through the shared failure dialog.
 async::Task<void> reloadChatList(provider::ApiProvider& provider);
 
+// What the chat opens elsewhere, handed in by the screen that places it (the pages are the
+// screens'): the school's contact page and a driving lesson's page over the navigator of `from`,
+// and the confirmation of a lesson the school waits on.
+struct ChatLinks {
+  std::function<void(Gtk::Widget& from)> openContact;
+  std::function<void(Gtk::Widget& from, const ChatLesson& lesson)> openLesson;
+  ConfirmChatLesson confirmLesson;
+};
+
 class ChatScreen : public Gtk::Box {
  public:
   // Rows built when the chat opens, around its newest or its first unread message; rows added
@@ -51,7 +60,7 @@ class ChatScreen : public Gtk::Box {
 
   // `provider` must outlive the screen. `emailBar` (managed, may be null) stands under the list.
   ChatScreen(provider::ApiProvider& provider, std::shared_ptr<models::V2Chat> chat, int extraBottomGap,
-             Gtk::Widget* emailBar, async::Clock& clock = async::defaultClock());
+             Gtk::Widget* emailBar, ChatLinks links, async::Clock& clock = async::defaultClock());
   ~ChatScreen() override;
 
   // Loads the history; a failure is reported through the shared error dialog.
@@ -116,6 +125,7 @@ class ChatScreen : public Gtk::Box {
   std::shared_ptr<models::V2Chat> _chat;
   int _extraBottomGap;
   Gtk::Widget* _emailBar;
+  ChatLinks _links;
   async::Clock& _clock;
   BubbleMarkupCache _markup;
   std::unique_ptr<ChatTimeline> _timeline;

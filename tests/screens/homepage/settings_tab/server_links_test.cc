@@ -13,7 +13,7 @@
 #include "intl/intl_config.h"
 #include "intl/intl_localizations.h"
 #include "platform/html/server_html.h"
-#include "screens/homepage/settings_tab/mail_actions.h"
+#include "widgets/tavik/mail_actions.h"
 #include "screens/teacher/student_view_rules.h"
 #include "ui/widgets/external_links.h"
 #include "ui_harness.h"
@@ -89,7 +89,7 @@ TEST_F(ServerLinks, everyRoadOpensOnlyWebPhoneAndPlainMailLinks) {
     std::function<void(const std::string&)> open;
   } roads[] = {
       {"chat message", [contact](const std::string& link) { mydrivingschool::openChatLink(*contact, link); }},
-      {"contact page", [contact](const std::string& link) { homepage::settings_tab::openExternalLink(*contact, link); }},
+      {"contact page", [contact](const std::string& link) { tavik::openExternalLink(*contact, link); }},
       {"student page",
        [contact](const std::string& link) {
          teacher::openEmployeeAreaLink(link, [contact](const std::string& text) {

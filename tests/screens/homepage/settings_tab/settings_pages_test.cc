@@ -39,7 +39,7 @@
 #include "screens/homepage/settings_tab/driving_school_info.h"
 #include "screens/homepage/settings_tab/driving_school_info_screen.h"
 #include "screens/homepage/settings_tab/feedback_pages.h"
-#include "screens/homepage/settings_tab/mail_actions.h"
+#include "widgets/tavik/mail_actions.h"
 #include "screens/homepage/settings_tab/settings_options_list.h"
 #include "screens/homepage/settings_tab/settings_rules.h"
 #include "screens/question/question_screen_preferences.h"
@@ -96,8 +96,8 @@ class SettingsPages : public ::testing::Test {
     network::resetRequestStamps();
     TavikApp::resetFirstBuildForTesting();
     async::runUntilDone(kAuthToken.set(server_test::kLukasToken));
-    savedOpener = linkOpener();
-    linkOpener() = [this](const std::string& link) {
+    savedOpener = tavik::linkOpener();
+    tavik::linkOpener() = [this](const std::string& link) {
       opened.push_back(link);
       return true;
     };
@@ -105,7 +105,7 @@ class SettingsPages : public ::testing::Test {
 
   void TearDown() override {
     h.reset();
-    linkOpener() = savedOpener;
+    tavik::linkOpener() = savedOpener;
     async::runUntilDone(frame::themePreferenceProvider().setPreference(frame::AppThemeMode::system));
     async::runUntilDone(frame::themeFontPreferenceProvider().setPreference(frame::AppFont::byDefault));
     async::runUntilDone(
@@ -245,7 +245,7 @@ class SettingsPages : public ::testing::Test {
   std::vector<std::unique_ptr<provider::ApiProvider>> providers;
   provider::ApiProvider* provider = nullptr;
   std::unique_ptr<ui_test::UiHarness> h;
-  LinkOpener savedOpener;
+  tavik::LinkOpener savedOpener;
   std::vector<std::string> opened;
 };
 

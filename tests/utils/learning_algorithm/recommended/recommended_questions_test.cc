@@ -1,4 +1,4 @@
-#include "screens/question/recommended_questions_entry.h"
+#include "widgets/home/recommended_questions_entry.h"
 
 #include "utils/learning_algorithm/recommended_questions.h"
 
@@ -20,7 +20,7 @@ using Ids = std::vector<std::int64_t>;
 constexpr std::int64_t kMinute = 60'000'000;
 const records::Instant kNow = fixtures::utcDay(fixtures::civilDay(2026, 3, 10), 10);
 
-class RecordingUi : public screens::question::RecommendedQuestionsUi {
+class RecordingUi : public home::RecommendedQuestionsUi {
  public:
   void infoDialog(intl::IntlText title, intl::IntlText) override { titles.emplace_back(title.text()); }
   void pushQuestionScreen(records::List<models::V2Question> questions) override { pushed.push_back(fixtureIds(questions)); }
@@ -114,8 +114,8 @@ TEST(OpenRecommendedQuestionsScreen, explainsAnEmptyOrShortSetAndOpensAFullOne) 
     Learner learner(plain(1, 5), 1, c.studying);
     learner.update();
     RecordingUi ui;
-    bool opened = screens::question::openRecommendedQuestionsScreen(learner.student, learner.calculator, ui, c.difficulties,
-                                                                    c.count, kNow);
+    bool opened = home::openRecommendedQuestionsScreen(learner.student, learner.calculator, ui, c.difficulties, c.count,
+                                                       kNow);
     EXPECT_EQ(opened, c.title == nullptr);
     if (c.title) {
       EXPECT_EQ(ui.titles, std::vector<std::string>{c.title});
@@ -189,7 +189,7 @@ TEST(RecommendedQuestionsV1, linkedQuestionsOnlyFallOneShortOfAnOddCountButServe
   EXPECT_TRUE(pairsStandTogether(five));
 
   RecordingUi ui;
-  EXPECT_TRUE(screens::question::openRecommendedQuestionsScreen(learner.student, learner.calculator, ui, {}, 1, kNow));
+  EXPECT_TRUE(home::openRecommendedQuestionsScreen(learner.student, learner.calculator, ui, {}, 1, kNow));
   ASSERT_EQ(ui.pushed.size(), 1u);
   EXPECT_EQ(ui.pushed[0].size(), 2u);
   EXPECT_TRUE(pairsStandTogether(ui.pushed[0]));

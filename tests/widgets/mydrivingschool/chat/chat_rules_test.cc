@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "screens/notifications/notifications_service.h"
+#include "utils/notifications/notifications_service.h"
 
 namespace {
 

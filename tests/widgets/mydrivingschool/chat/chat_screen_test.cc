@@ -28,12 +28,13 @@
 #include "provider/api/question_pictures.h"
 #include "screens/app_links/app_link_navigation.h"
 #include "screens/fetcher/data_fetcher_screen.h"
+#include "screens/homepage/drivingschool_tab/chat_links.h"
 #include "screens/homepage/drivingschool_tab/driving_school_tab.h"
 #include "screens/homepage/drivingschool_tab/student_driving_lesson_screen.h"
 #include "screens/homepage/drivingschool_tab/student_messages_tab.h"
 #include "screens/homepage/home_page_screen.h"
 #include "screens/homepage/home_services.h"
-#include "screens/homepage/settings_tab/mail_actions.h"
+#include "widgets/tavik/mail_actions.h"
 #include "server_process.h"
 #include "ui/preferences/preference.h"
 #include "ui/widgets/simple_network_image.h"
@@ -59,8 +60,8 @@ class ChatWindow : public ::testing::Test {
     app_links::AppLinkNavigationService::resetForTesting();
     async::runUntilDone(kAuthToken.set(server_test::kLukasToken));
     ui::setNetworkPictureSource(provider::cachedPictureSource());
-    savedOpener = homepage::settings_tab::linkOpener();
-    homepage::settings_tab::linkOpener() = [this](const std::string& link) {
+    savedOpener = tavik::linkOpener();
+    tavik::linkOpener() = [this](const std::string& link) {
       opened.push_back(link);
       return mailProgram;
     };
@@ -68,7 +69,7 @@ class ChatWindow : public ::testing::Test {
 
   void TearDown() override {
     async::runUntilDone(frame::themePreferenceProvider().setPreference(frame::AppThemeMode::system));
-    homepage::settings_tab::linkOpener() = savedOpener;
+    tavik::linkOpener() = savedOpener;
     h.reset();
     ui::setNetworkPictureSource({});
     state.reset();
@@ -128,7 +129,7 @@ class ChatWindow : public ::testing::Test {
   provider::ApiProvider provider;
   std::vector<std::string> opened;
   bool mailProgram = true;
-  homepage::settings_tab::LinkOpener savedOpener;
+  tavik::LinkOpener savedOpener;
   std::unique_ptr<ui_test::UiHarness> h;
 };
 
@@ -320,7 +321,7 @@ TEST(ChatLongHistory, everyMessageIsReachedByScrollingAndHomeAndEnd) {
   }
   provider.chats.push_back(chat);
   ui_test::UiHarness h(1024, 600);
-  auto* screen = Gtk::manage(new ChatScreen(provider, chat, 0, nullptr));
+  auto* screen = Gtk::manage(new ChatScreen(provider, chat, 0, nullptr, homepage::drivingschool_tab::chatLinksOf(provider)));
   h.show(*screen);
   h.waitForFrame(5);
   auto adjustment = screen->scroller().get_vadjustment();
@@ -424,14 +425,15 @@ TEST(ChatHostileMessages, eachShowsInABoundedBubble) {
   }
   provider.chats.push_back(chat);
   std::vector<std::string> opened;
-  const auto savedOpener = homepage::settings_tab::linkOpener();
-  homepage::settings_tab::linkOpener() = [&](const std::string& link) {
+  const auto savedOpener = tavik::linkOpener();
+  tavik::linkOpener() = [&](const std::string& link) {
     opened.push_back(link);
     return true;
   };
   {
     ui_test::UiHarness h(1280, 720);
-    auto* screen = Gtk::manage(new ChatScreen(provider, chat, 0, nullptr));
+    auto* screen = Gtk::manage(
+        new ChatScreen(provider, chat, 0, nullptr, homepage::drivingschool_tab::chatLinksOf(provider)));
     h.show(*screen);
     h.waitForFrame(5);
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -454,7 +456,7 @@ TEST(ChatHostileMessages, eachShowsInABoundedBubble) {
     auto clipboard = Gtk::Clipboard::get_for_display(h.window().get_display(), GDK_SELECTION_CLIPBOARD);
     EXPECT_EQ(clipboard->wait_for_text(), "javascript:alert(3)");
   }
-  homepage::settings_tab::linkOpener() = savedOpener;
+  tavik::linkOpener() = savedOpener;
 }
 
 // The chat's colours against what they stand on, in both themes of the default scheme.

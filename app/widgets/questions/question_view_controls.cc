@@ -1,4 +1,4 @@
-#include "screens/question/question_view_controls.h"
+#include "widgets/questions/question_view_controls.h"
 
 #include <atk/atk.h>
 #include <gtkmm/stylecontext.h>
@@ -9,7 +9,7 @@
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/auto_shrink_label.h"
 
-namespace screens::question {
+namespace questions {
 
 bool isPhoneSized(int width, int height) {
   const bool landscape = width > height;
@@ -230,4 +230,4 @@ Gtk::Widget* makeQuestionNoPictureIndicator() {
   return column;
 }
 
-}  // namespace screens::question
+}  // namespace questions

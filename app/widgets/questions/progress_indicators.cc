@@ -1,11 +1,11 @@
-#include "screens/question/progress_indicators.h"
+#include "widgets/questions/progress_indicators.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "platform/toolkit/cairo_shapes.h"
 
-namespace screens::question {
+namespace questions {
 
 std::pair<double, double> dotsSize(const DotsEffect& effect, int count) {
   return {(effect.dotWidth + effect.spacing) * std::min(count, effect.maxVisibleDots),
@@ -128,4 +128,4 @@ bool ScrollUpSheetSlider::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   return true;
 }
 
-}  // namespace screens::question
+}  // namespace questions

@@ -14,7 +14,7 @@ namespace learning_algorithm {
 class QuestionCalculator;
 }
 
-namespace screens::question {
+namespace home {
 
 using learning_algorithm::QuestionCalculator;
 
@@ -35,4 +35,4 @@ bool openRecommendedQuestionsScreen(const std::shared_ptr<models::V2Student>& st
                                     RecommendedQuestionsUi& ui, const std::vector<std::int64_t>& difficultyIDs,
                                     std::int64_t count, records::Instant now);
 
-}  // namespace screens::question
+}  // namespace home

@@ -1,11 +1,11 @@
-#include "screens/question/question_answers.h"
+#include "widgets/questions/question_answers.h"
 
 #include <numeric>
 
 #include "intl/intl_localizations.h"
 #include "utils/learning_algorithm/question_calculator.h"
 
-namespace screens::question {
+namespace questions {
 
 ContentPtr dataByLanguageID(const models::V2Question& question, std::string_view languageID) {
   for (const auto& content : question.questionContents)
@@ -96,4 +96,4 @@ std::optional<std::string> randomizeOrder(models::V2Question& question, randomne
   return std::nullopt;
 }
 
-}  // namespace screens::question
+}  // namespace questions

@@ -1,8 +1,8 @@
-#include "screens/question/recommended_questions_entry.h"
+#include "widgets/home/recommended_questions_entry.h"
 
 #include "utils/learning_algorithm/recommended_questions.h"
 
-namespace screens::question {
+namespace home {
 
 bool openRecommendedQuestionsScreen(const std::shared_ptr<models::V2Student>& student, QuestionCalculator& calculator,
                                     RecommendedQuestionsUi& ui, const std::vector<std::int64_t>& difficultyIDs,
@@ -24,4 +24,4 @@ bool openRecommendedQuestionsScreen(const std::shared_ptr<models::V2Student>& st
   return true;
 }
 
-}  // namespace screens::question
+}  // namespace home

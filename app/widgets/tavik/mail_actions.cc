@@ -1,4 +1,4 @@
-#include "screens/homepage/settings_tab/mail_actions.h"
+#include "widgets/tavik/mail_actions.h"
 
 #include <gtkmm/clipboard.h>
 #include <gtkmm/widget.h>
@@ -7,7 +7,7 @@
 #include "ui/widgets/external_links.h"
 #include "widgets/tavik/tavik_snack_bar.h"
 
-namespace homepage::settings_tab {
+namespace tavik {
 
 LinkOpener& linkOpener() { return ui::desktopLinkOpener(); }
 
@@ -35,4 +35,4 @@ void copyLinkWithNotice(Gtk::Widget& context, const std::string& link) {
   if (context.get_mapped()) tavik::showTavikSnackbar(context, intl::intl("Link kopiert"));
 }
 
-}  // namespace homepage::settings_tab
+}  // namespace tavik

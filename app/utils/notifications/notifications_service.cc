@@ -1,4 +1,4 @@
-#include "screens/notifications/notifications_service.h"
+#include "utils/notifications/notifications_service.h"
 
 #include <boost/json.hpp>
 #include <glib.h>

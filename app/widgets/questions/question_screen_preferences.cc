@@ -1,4 +1,4 @@
-#include "screens/question/question_screen_preferences.h"
+#include "widgets/questions/question_screen_preferences.h"
 
 #include <gio/gio.h>
 #include <gtk/gtk.h>
@@ -8,7 +8,7 @@
 
 #include "ui/log/logger.h"
 
-namespace screens::question {
+namespace questions {
 
 template <typename T, typename P>
 async::Task<void> QuestionScreenPreference<T, P>::load() {
@@ -125,4 +125,4 @@ std::string ttsSpeedLabel(double value) {
 
 bool ttsLocked(bool simulatedExam, bool studentHasVoiceAssistant) { return simulatedExam && !studentHasVoiceAssistant; }
 
-}  // namespace screens::question
+}  // namespace questions

@@ -10,7 +10,7 @@ namespace Gtk {
 class Widget;
 }
 
-namespace homepage::settings_tab {
+namespace tavik {
 
 // How the desktop opens a link; true when a program took it: the kit's desktopLinkOpener.
 using LinkOpener = std::function<bool(const std::string& link)>;
@@ -31,4 +31,4 @@ void copyLinkWithNotice(Gtk::Widget& context, const std::string& link);
 // Puts `text` on the clipboard of `context`'s display.
 void copyToClipboard(Gtk::Widget& context, const std::string& text);
 
-}  // namespace homepage::settings_tab
+}  // namespace tavik

@@ -1,6 +1,6 @@
 // The topic preview pictures loaded into the image file cache before the home page, and the
 // limit after which the home page no longer waits for them.
-#include "screens/fetcher/topic_previews.h"
+#include "widgets/home/topic_previews.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -56,7 +56,7 @@ void spin(unsigned milliseconds) {
   while (!over) g_main_context_iteration(nullptr, TRUE);
 }
 
-class TopicPreviews : public ::testing::Test {
+class TopicPreviewPreload : public ::testing::Test {
  protected:
   void SetUp() override {
     g_autofree char* made = g_dir_make_tmp("topic-previews-XXXXXX", nullptr);
@@ -76,7 +76,7 @@ class TopicPreviews : public ::testing::Test {
   }};
 };
 
-TEST_F(TopicPreviews, thePicturesOfTheActiveModelsTopicsEachOnce) {
+TEST_F(TopicPreviewPreload, thePicturesOfTheActiveModelsTopicsEachOnce) {
   learning_algorithm::QuestionCalculator calculator;
   auto shared = topic(1, "https://pictures.example/1.png");
   auto done = examModel(30, {topic(4, "https://pictures.example/old.png")});
@@ -86,21 +86,21 @@ TEST_F(TopicPreviews, thePicturesOfTheActiveModelsTopicsEachOnce) {
   catalog->examModels.push_back(done);
   catalog->examModels.push_back(examModel(20, {shared, topic(3, "https://pictures.example/3.png")}));
   calculator.updateCatalog({catalog});
-  EXPECT_EQ(fetcher::topicPreviewAddresses(calculator),
+  EXPECT_EQ(home::topicPreviewAddresses(calculator),
             (std::vector<std::string>{"https://pictures.example/1.png", "https://pictures.example/3.png"}));
 }
 
-TEST_F(TopicPreviews, allPicturesLoadAtOnceIntoTheFileCacheAndAFailedOneIsSkipped) {
+TEST_F(TopicPreviewPreload, allPicturesLoadAtOnceIntoTheFileCacheAndAFailedOneIsSkipped) {
   async::ManualClock clock;
   const std::vector<std::string> addresses{server.url("t/1.png"), server.url("missing.png"), server.url("t/2.png")};
-  async::runUntilDone(fetcher::precacheTopicPreviewImagesWithin(*cache, addresses, std::chrono::milliseconds(400), clock));
+  async::runUntilDone(home::precacheTopicPreviewImagesWithin(*cache, addresses, std::chrono::milliseconds(400), clock));
   EXPECT_TRUE(cache->cachedFile(server.url("t/1.png")));
   EXPECT_TRUE(cache->cachedFile(server.url("t/2.png")));
   EXPECT_FALSE(cache->cachedFile(server.url("missing.png")));
   EXPECT_EQ(server.seen().size(), 3u);
 }
 
-TEST_F(TopicPreviews, aPictureThatNeverArrivesHoldsTheHomePageBackOnlyUntilTheLimit) {
+TEST_F(TopicPreviewPreload, aPictureThatNeverArrivesHoldsTheHomePageBackOnlyUntilTheLimit) {
   async::ManualClock clock;
   // Kept for the whole program, like the cache: it never answers.
   auto* silent = new testing_http::RawPeer("", true);
@@ -108,7 +108,7 @@ TEST_F(TopicPreviews, aPictureThatNeverArrivesHoldsTheHomePageBackOnlyUntilTheLi
   std::vector<std::string> addresses{silent->url() + "slow.png"};
   async::spawn([](ImageCacheManager& cache, std::vector<std::string> addresses, async::ManualClock& clock,
                   bool& finished) -> async::Task<void> {
-    co_await fetcher::precacheTopicPreviewImagesWithin(cache, std::move(addresses), std::chrono::milliseconds(400), clock);
+    co_await home::precacheTopicPreviewImagesWithin(cache, std::move(addresses), std::chrono::milliseconds(400), clock);
     finished = true;
   }(*cache, addresses, clock, finished));
   spin(200);
@@ -122,10 +122,10 @@ TEST_F(TopicPreviews, aPictureThatNeverArrivesHoldsTheHomePageBackOnlyUntilTheLi
   EXPECT_FALSE(cache->cachedFile(silent->url() + "slow.png"));
 }
 
-TEST_F(TopicPreviews, withoutPicturesNothingWaits) {
+TEST_F(TopicPreviewPreload, withoutPicturesNothingWaits) {
   // The manual clock never reaches the limit: only an immediate end lets this return.
   async::ManualClock clock;
-  async::runUntilDone(fetcher::precacheTopicPreviewImagesWithin(*cache, {}, std::chrono::milliseconds(400), clock));
+  async::runUntilDone(home::precacheTopicPreviewImagesWithin(*cache, {}, std::chrono::milliseconds(400), clock));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "screens/fetcher/topic_previews.h"
+#include "widgets/home/topic_previews.h"
 
 #include <memory>
 #include <set>
@@ -10,7 +10,7 @@
 #include "utils/learning_algorithm/question_calculator.h"
 #include "utils/network/image_cache_manager.h"
 
-namespace fetcher {
+namespace home {
 
 namespace {
 
@@ -60,4 +60,4 @@ async::Task<void> precacheTopicPreviewImagesWithin(network::ImageCacheManager& c
   co_await async::untilFired(done);
 }
 
-}  // namespace fetcher
+}  // namespace home

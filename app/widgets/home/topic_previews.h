@@ -16,7 +16,7 @@ namespace network {
 class ImageCacheManager;
 }
 
-namespace fetcher {
+namespace home {
 
 // The addresses, each once, in the order of the models and their topics.
 std::vector<std::string> topicPreviewAddresses(const learning_algorithm::QuestionCalculator& calculator);
@@ -28,4 +28,4 @@ async::Task<void> precacheTopicPreviewImages(network::ImageCacheManager& cache, 
 async::Task<void> precacheTopicPreviewImagesWithin(network::ImageCacheManager& cache, std::vector<std::string> addresses,
                                                    async::Duration limit, async::Clock& clock = async::defaultClock());
 
-}  // namespace fetcher
+}  // namespace home

@@ -7,7 +7,7 @@
 
 #include "platform/async/task.h"
 #include "provider/api/api_provider.h"
-#include "screens/notifications/notifications_service.h"
+#include "utils/notifications/notifications_service.h"
 
 namespace {
 
