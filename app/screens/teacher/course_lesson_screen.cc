@@ -195,10 +195,10 @@ void CourseLessonSignCard::_build() {
 
 LegacyCourseLessonScreen::LegacyCourseLessonScreen(std::shared_ptr<schemas::CourseLesson> lesson,
                                                    std::shared_ptr<calendar::TavikAppointment> appointment,
-                                                   provider::ApiProvider* provider,
+                                                   provider::ApiProvider& provider,
                                                    std::shared_ptr<tavik::ImagePicker> picker)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
-      _provider(provider ? *provider : provider::ApiProvider::instance()),
+      _provider(provider),
       _lesson(std::move(lesson)),
       _appointment(std::move(appointment)),
       _picker(std::move(picker)) {

@@ -212,9 +212,9 @@ void DrivingLessonStudentSection::changeValue(const std::shared_ptr<schemas::Edu
 
 LegacyDrivingLessonScreen::LegacyDrivingLessonScreen(std::shared_ptr<schemas::DrivingLesson> lesson,
                                                      std::shared_ptr<calendar::TavikAppointment> appointment,
-                                                     provider::ApiProvider* provider)
+                                                     provider::ApiProvider& provider)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
-      _provider(provider ? *provider : provider::ApiProvider::instance()),
+      _provider(provider),
       _lesson(std::move(lesson)),
       _appointment(std::move(appointment)) {
   if (_lesson) {

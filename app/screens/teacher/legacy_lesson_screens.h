@@ -62,10 +62,8 @@ class DrivingLessonStudentSection : public Gtk::Box {
 
 class LegacyDrivingLessonScreen : public Gtk::Box {
  public:
-  // The program's data provider unless one is given.
   LegacyDrivingLessonScreen(std::shared_ptr<schemas::DrivingLesson> lesson,
-                            std::shared_ptr<calendar::TavikAppointment> appointment,
-                            provider::ApiProvider* provider = nullptr);
+                            std::shared_ptr<calendar::TavikAppointment> appointment, provider::ApiProvider& provider);
   const std::shared_ptr<schemas::DrivingLesson>& lesson() const { return _lesson; }
 
  private:

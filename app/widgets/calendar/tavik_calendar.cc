@@ -151,12 +151,12 @@ void openAppointmentDetails(Gtk::Widget& context, provider::ApiProvider& provide
   switch (appointmentTarget(*appointment)) {
     case AppointmentTarget::courseLesson:
       navigator->push(std::make_unique<ui::FadePageRoute>([appointment, &provider] {
-        return Gtk::manage(new teacher::LegacyCourseLessonScreen(appointment->courseLesson, appointment, &provider));
+        return Gtk::manage(new teacher::LegacyCourseLessonScreen(appointment->courseLesson, appointment, provider));
       }));
       break;
     case AppointmentTarget::drivingLesson:
       navigator->push(std::make_unique<ui::FadePageRoute>([appointment, &provider] {
-        return Gtk::manage(new teacher::LegacyDrivingLessonScreen(appointment->drivingLesson, appointment, &provider));
+        return Gtk::manage(new teacher::LegacyDrivingLessonScreen(appointment->drivingLesson, appointment, provider));
       }));
       break;
     case AppointmentTarget::none: break;

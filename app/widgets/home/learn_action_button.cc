@@ -60,23 +60,24 @@ QuestionList mixQuestions(const QuestionList& questions, QuestionMix mix, random
 
 namespace {
 
-void openSessionOverWindow(QuestionList questions) {
-  auto build = [questions]() -> Gtk::Widget* {
+void openSessionOverWindow(provider::ApiProvider& provider, QuestionList questions) {
+  auto build = [&provider, questions]() -> Gtk::Widget* {
     screens::question::QuestionSessionInputs inputs;
     inputs.mode = frame::QuestionScreenMode::tavik;
     for (const auto& question : questions) inputs.questions.push_back({question, nullptr});
-    return Gtk::manage(new screens::question::QuestionScreen(std::move(inputs)));
+    return Gtk::manage(new screens::question::QuestionScreen(provider, std::move(inputs)));
   };
   frame::AppNavigator::navigator().push(std::make_unique<toolkit::FadeRoute>(build));
 }
 
 }  // namespace
 
-LearnActionButton::LearnActionButton(std::function<QuestionList()> questions, LearnActionUi ui,
-                                     std::shared_ptr<randomness::RandomSource> random)
+LearnActionButton::LearnActionButton(provider::ApiProvider& provider, std::function<QuestionList()> questions,
+                                     LearnActionUi ui, std::shared_ptr<randomness::RandomSource> random)
     : _questions(std::move(questions)), _ui(std::move(ui)), _random(std::move(random)) {
   if (!_random) _random = std::make_shared<randomness::SeededRandomSource>(randomness::SeededRandomSource::fromEntropy());
-  if (!_ui.openSession) _ui.openSession = &openSessionOverWindow;
+  if (!_ui.openSession)
+    _ui.openSession = [&provider](QuestionList questions) { openSessionOverWindow(provider, std::move(questions)); };
   if (!_ui.chooseMix) {
     _ui.chooseMix = [this](std::vector<QuestionMix> choices, std::function<void(QuestionMix)> chosen) {
       std::vector<frame::NativeDialogOption> options;

@@ -14,6 +14,10 @@
 #include "models/models/catalog.h"
 #include "platform/randomness/random_source.h"
 
+namespace provider {
+class ApiProvider;
+}
+
 namespace home {
 
 using QuestionList = records::List<models::V2Question>;
@@ -29,8 +33,8 @@ std::string mixLabel(QuestionMix mix);
 // questions together in the order given; or as given.
 QuestionList mixQuestions(const QuestionList& questions, QuestionMix mix, randomness::RandomSource& random);
 
-// What the button opens; the defaults open the session screen over the window and ask with the
-// choice dialog.
+// What the button opens; the defaults open the session screen over the window (on the button's
+// provider) and ask with the choice dialog.
 struct LearnActionUi {
   std::function<void(QuestionList)> openSession;
   // Asks "Wie möchtest du die Fragen durchmischen?"; calls `chosen` when one is picked.
@@ -39,7 +43,7 @@ struct LearnActionUi {
 
 class LearnActionButton : public Gtk::Button {
  public:
-  LearnActionButton(std::function<QuestionList()> questions, LearnActionUi ui = {},
+  LearnActionButton(provider::ApiProvider& provider, std::function<QuestionList()> questions, LearnActionUi ui = {},
                     std::shared_ptr<randomness::RandomSource> random = nullptr);
 
   // What a press and a long press do (also reachable from the keyboard and tests).

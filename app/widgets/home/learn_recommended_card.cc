@@ -34,8 +34,6 @@ void GtkRecommendedQuestionsUi::pushQuestionScreen(records::List<models::V2Quest
   for (const auto& question : questions) inputs.questions.push_back({question, nullptr});
   inputs.shuffle = true;
   inputs.withAdditionalQuestions = true;
-  screens::question::QuestionSessionOptions options;
-  options.provider = &_provider;
   // A full-window page over the home page: the outermost navigator, never the nested one beside
   // the rail, whose pages are only as wide as the space right of it.
   auto* navigator = toolkit::Navigator::of(_context);
@@ -46,7 +44,7 @@ void GtkRecommendedQuestionsUi::pushQuestionScreen(records::List<models::V2Quest
   }
   if (!navigator) navigator = &frame::AppNavigator::navigator();
   navigator->push(std::make_unique<toolkit::FadeRoute>(
-      [inputs, options] { return Gtk::manage(new screens::question::QuestionScreen(inputs, options)); }));
+      [inputs, &provider = _provider] { return Gtk::manage(new screens::question::QuestionScreen(provider, inputs)); }));
 }
 
 LearnRecommendedCard::LearnRecommendedCard(provider::ApiProvider& provider, double percentage, bool showLearnReminderBadge,

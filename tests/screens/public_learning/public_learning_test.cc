@@ -14,6 +14,7 @@
 #include "offline_db_support.h"
 #include "offlinedb/local_database.h"
 #include "platform/json/json.h"
+#include "provider/api/api_provider.h"
 #include "provider/api/question_pictures.h"
 #include "provider/api/signature_image_cache.h"
 #include "screens/exam_computer/exam.h"
@@ -114,7 +115,8 @@ class PublicComputer : public ::testing::Test {
   async::ManualClock clock;
   // The computer's own offline database and mode; the mode takes its switches back at the end.
   offlinedb::LocalDatabase database;
-  PublicLearningMode mode{database, clock};
+  provider::ApiProvider provider;
+  PublicLearningMode mode{database, provider, clock};
 
  private:
   std::string _oldData, _oldCache;
