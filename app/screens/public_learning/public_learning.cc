@@ -103,7 +103,7 @@ async::Task<void> PublicLearningMode::initialize(std::string supportDirectory) {
   // A public computer that is also an exam computer runs both modes, but the exam computer's
   // state stays stored: no start and no sign-out of public learning wipes it.
   std::error_code unknown;
-  if (std::filesystem::exists(exam_computer::Exam::markerPath(supportDirectory, "exam"), unknown))
+  if (std::filesystem::exists(frame::Exam::markerPath(supportDirectory, "exam"), unknown))
     ui::Preference::keepStored(kExamComputerKeys);
   // The clearing reaches the stored file before the switch, so it always applies to it.
   co_await ui::Preference::clearStorage();

@@ -40,8 +40,8 @@
 
 namespace exam_computer_test {
 
-using exam_computer::Exam;
 using frame::AppNavigator;
+using frame::Exam;
 using frame::TavikApp;
 using server_test::ServerProcess;
 namespace fs = std::filesystem;

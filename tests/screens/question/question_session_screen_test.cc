@@ -377,7 +377,7 @@ namespace {
 class OfficialExam : public SessionScreen {
  protected:
   ~OfficialExam() override {
-    exam_computer::Exam::resetForTesting();
+    frame::Exam::resetForTesting();
     run(frame::desktopLayoutOptionsProvider().setPreference(frame::DesktopLayoutOptions::ONLY_OFFICIAL_EXAM));
   }
   QuestionSessionInputs exam(QuestionScreenMode mode) {
@@ -478,7 +478,7 @@ TEST_F(OfficialExam, theFooterNamesTheExamModelsOnceTheSessionRecordArrives) {
 
 TEST_F(OfficialExam, onAnExamComputerOnlyTheRightPasswordLeadsToTheExitDialog) {
   // A linked computer: its session goes through the exam computer's routes.
-  exam_computer::Exam::setCode(server_test::kExamComputerToken);
+  frame::Exam::setCode(server_test::kExamComputerToken);
   frame::Exam::setActivated(true);
   provider.examComputer->passwordPromptOnExamCancel = true;
   std::vector<bool> answers = {false, true};
