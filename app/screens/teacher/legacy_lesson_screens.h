@@ -20,13 +20,6 @@ class ApiProvider;
 
 namespace teacher {
 
-// Which signer's pad is the active one: "cancel" clears all; a signer id becomes the only
-// active one unless another one already is.
-void selectSigner(std::map<std::string, bool>& selection, const std::string& signerID);
-
-// A point of the meeting place: latitude clamped into −90…90, longitude wrapped into −180…180.
-std::pair<double, double> meetingPoint(double lat, double lng);
-
 // The pieces both lesson pages are built of: an instant in the device's zone by a strftime
 // pattern, a line of an icon and a text, the right-aligned "Google Maps" button for a point, and
 // the column's side margins following the window's width.
