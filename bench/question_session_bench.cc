@@ -154,12 +154,11 @@ void BM_AnswerThroughTheScreen(benchmark::State& state) {
     window.set_default_size(1280, 720);
     auto* host = Gtk::manage(new toolkit::OverlayHost());
     screens::question::QuestionSessionOptions options;
-    options.provider = &api;
     options.audioPlayers = [] { return screens::question::makeNullPlayer(); };
     options.pagesAhead = state.range(1) != 0;
     bool finished = false;
     options.onResult = [&](screens::question::SessionResult) { finished = true; };
-    auto* screen = Gtk::manage(new screens::question::QuestionScreen(std::move(inputs), options));
+    auto* screen = Gtk::manage(new screens::question::QuestionScreen(api, std::move(inputs), options));
     host->setContent(*screen);
     window.add(*host);
     Loop loop;

@@ -2,7 +2,6 @@
 
 #include "provider/api/api_provider.h"
 #include "provider/auth/auth_token.h"
-#include "screens/exam_computer/exam.h"
 #include "screens/public_learning/public_learning.h"
 #include "ui/platform/app_directories.h"
 
@@ -25,8 +24,8 @@ LockedModes& modes() {
 }  // namespace
 
 async::Task<void> Exam::initialize(provider::ApiProvider& provider) {
-  co_await exam_computer::Exam::initialize();
-  exam_computer::Exam::connect(provider);
+  co_await initialize();
+  connect(provider);
 }
 bool Exam::activated() { return modes().examActivated; }
 void Exam::setActivated(bool on) {
@@ -35,7 +34,6 @@ void Exam::setActivated(bool on) {
   // An exam computer acts for the school, never for a student who once signed in on it.
   provider::setStudentSignInBlocked(on);
 }
-const std::string& Exam::code() { return exam_computer::Exam::code(); }
 void Exam::setExitRule(ExitRule rule) { modes().exitRule = std::move(rule); }
 
 async::Task<bool> Exam::mayExit() {

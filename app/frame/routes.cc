@@ -11,8 +11,6 @@
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/curves.h"
-#include "screens/exam/question_result_screen.h"
-#include "screens/question/question_screen.h"
 
 namespace frame {
 
@@ -36,10 +34,7 @@ constexpr std::array<std::string_view, 16> kNames{"fetcher",
                                                   "myQrCode"};
 
 struct Pages {
-  std::map<NavigationRoute, RouteGenerator::PageBuilder> builders{{NavigationRoute::question,
-                                                                   &screens::question::buildQuestionRoutePage},
-                                                                  {NavigationRoute::questionResult,
-                                                                   &screens::exam::buildQuestionResultRoutePage}};
+  std::map<NavigationRoute, RouteGenerator::PageBuilder> builders;
   RouteGenerator::TicketExtractor ticketExtractor;
   RouteGenerator::TicketPage ticketPage;
   toolkit::Navigator* navigator = nullptr;

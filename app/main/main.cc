@@ -31,6 +31,7 @@
 #include "screens/homepage/home_services.h"
 #include "screens/homepage/goal_tab/goal_tab.h"
 #include "screens/public_learning/public_learning.h"
+#include "screens/question/question_screen.h"
 #include "screens/update/update_app_screen.h"
 #include "ui/preferences/secret_store.h"
 #include "ui/widgets/simple_network_image.h"
@@ -87,11 +88,13 @@ class PluginWindowFacility : public frame::GtkWindowFacility {
 // The program's collaborators are built here once and handed to those who use them.
 struct Program {
   engine::AppHost* host = nullptr;
+  // The program's data provider, handed to every screen that reads or sends.
+  provider::ApiProvider& provider = provider::ApiProvider::instance();
   std::unique_ptr<PluginWindowFacility> facility;
   std::unique_ptr<frame::NetworkMonitorConnectivity> connectivity;
   offlinedb::LocalDatabase database;
   offline::OfflineStore offlineStore;
-  public_learning::PublicLearningMode publicLearning{database};
+  public_learning::PublicLearningMode publicLearning{database, provider};
   app_links::ProgramAppLinks links;
   app_links::FrameQuickActions quickActions;
   // Made by the root view's first build, once the program may synchronise.
@@ -149,8 +152,9 @@ async::Task<void> run(engine::AppHost* host) {
   auto& p = program();
   startup::StartContext context;
   context.arguments = host->arguments();
-  provider::ApiProvider::instance().useOfflineStore(p.offlineStore);
-  context.provider = &provider::ApiProvider::instance();
+  auto& provider = p.provider;
+  provider.useOfflineStore(p.offlineStore);
+  context.provider = &provider;
   context.publicLearning = &p.publicLearning;
   context.links = &p.links;
   context.onWindowReady = [] {
@@ -162,13 +166,14 @@ async::Task<void> run(engine::AppHost* host) {
   Gtk::Widget* root = nullptr;
   if (outcome.ok) {
     update::registerUpdateAppPage();
-    debug::registerDebugPage();
+    debug::registerDebugPage(provider);
+    screens::question::registerQuestionRoutePages(provider);
     p.connectivity = std::make_unique<frame::NetworkMonitorConnectivity>();
     frame::FirstBuildServices services;
     services.connectivity = p.connectivity.get();
-    frame::connectDataProvider(services, provider::ApiProvider::instance());
+    frame::connectDataProvider(services, provider);
     ui::setNetworkPictureSource(provider::cachedPictureSource());
-    provider::ApiProvider::instance().imageCacheFiller.cacheImage = [](std::string url) -> async::Task<void> {
+    provider.imageCacheFiller.cacheImage = [](std::string url) -> async::Task<void> {
       auto& cache = network::ImageCacheManager::instance();
       // Kept in memory only (public learning), a whole catalogue's pictures would not fit: there
       // they load as they are shown.
@@ -178,8 +183,8 @@ async::Task<void> run(engine::AppHost* host) {
     services.initializeSync = [] {
       auto& sync = program().sync;
       if (sync) return;
-      sync = std::make_unique<offline::SyncService>(provider::ApiProvider::instance(),
-                                                    offline::SyncService::defaultSettings(), async::defaultClock());
+      sync = std::make_unique<offline::SyncService>(program().provider, offline::SyncService::defaultSettings(),
+                                                    async::defaultClock());
       sync->attachToHost();
     };
     services.flushOfflineQueue = [] {
@@ -191,16 +196,16 @@ async::Task<void> run(engine::AppHost* host) {
       if (auto& sync = program().sync) co_await sync->sync();
     };
     services.warmUpDatabase = [] { async::spawn(program().database.warmUp()); };
-    homepage::installHelpServices(services, provider::ApiProvider::instance());
-    fetcher::registerSignInPages(provider::ApiProvider::instance());
-    homepage::registerHomePage(provider::ApiProvider::instance(), [] {
-      auto services = homepage::homePageServices(provider::ApiProvider::instance());
+    homepage::installHelpServices(services, provider);
+    fetcher::registerSignInPages(provider);
+    homepage::registerHomePage(provider, [] {
+      auto services = homepage::homePageServices(program().provider);
       services.links = &program().links;
       services.pendingQuickActions = &program().quickActions;
       return services;
     });
-    exam_computer::connectExamComputer(provider::ApiProvider::instance());
-    homepage::goal_tab::registerGoalPages(provider::ApiProvider::instance());
+    exam_computer::connectExamComputer(provider);
+    homepage::goal_tab::registerGoalPages(provider);
     // A sign-in link the program was started with opens the data fetcher with its ticket.
     root = Gtk::manage(new frame::TavikApp(std::move(services), p.links.takeSignInLink().value_or("")));
   } else {

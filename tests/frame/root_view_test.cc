@@ -13,7 +13,9 @@
 #include "intl/intl_localizations.h"
 #include "platform/async/clock.h"
 #include "platform/toolkit/accessibility.h"
+#include "provider/api/api_provider.h"
 #include "screens/exam/question_result_screen.h"
+#include "screens/question/question_screen.h"
 #include "ui/preferences/secret_store.h"
 #include "ui_harness.h"
 
@@ -127,6 +129,9 @@ TEST_F(RootView, theSystemModeFollowsTheDesktopsDarkStyle) {
 }
 
 TEST_F(RootView, everyNamedRouteOpensAndUnknownNamesShowTheErrorPage) {
+  // The session and result routes stay registered after the test: their provider lasts as long.
+  static provider::ApiProvider provider;
+  screens::question::registerQuestionRoutePages(provider);
   ui_test::UiHarness h(1000, 700);
   auto* app = Gtk::manage(new TavikApp());
   h.show(*app);

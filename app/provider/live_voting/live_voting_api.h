@@ -70,16 +70,28 @@ async::Task<LiveVotingOutcome<T>> attemptLiveVoting(async::Task<T> request, cons
 // The options of a question chosen by the student (in order), true where chosen.
 using LiveVotingSelections = std::vector<std::pair<std::int64_t, std::vector<bool>>>;
 
-class LiveVotingApi {
+// The requests of live voting as the screens send them; LiveVotingApi sends them to the server,
+// a test's fake answers them itself. Called on the main loop. Each fails with LiveVotingException
+// when the exchange fails (no answer, time-out, an error status), and with the records' CastError
+// or FormatError for an answer that does not read.
+class LiveVotingRequests {
+ public:
+  virtual ~LiveVotingRequests() = default;
+  virtual async::Task<records::List<models::StudentRound>> rounds() = 0;
+  virtual async::Task<std::shared_ptr<models::StudentRound>> round(std::string roundId) = 0;
+  virtual async::Task<std::shared_ptr<models::StudentRound>> answer(std::string roundId,
+                                                                    LiveVotingSelections selections) = 0;
+  virtual async::Task<std::shared_ptr<models::Leaderboard>> leaderboard(models::LeaderboardScope scope, std::string id) = 0;
+};
+
+class LiveVotingApi : public LiveVotingRequests {
  public:
   explicit LiveVotingApi(std::shared_ptr<network::DioParser> api);
 
-  // Each fails with LiveVotingException when the exchange fails (no answer, time-out, an error
-  // status), and with the records' CastError or FormatError for an answer that does not read.
-  async::Task<records::List<models::StudentRound>> rounds();
-  async::Task<std::shared_ptr<models::StudentRound>> round(std::string roundId);
-  async::Task<std::shared_ptr<models::StudentRound>> answer(std::string roundId, LiveVotingSelections selections);
-  async::Task<std::shared_ptr<models::Leaderboard>> leaderboard(models::LeaderboardScope scope, std::string id);
+  async::Task<records::List<models::StudentRound>> rounds() override;
+  async::Task<std::shared_ptr<models::StudentRound>> round(std::string roundId) override;
+  async::Task<std::shared_ptr<models::StudentRound>> answer(std::string roundId, LiveVotingSelections selections) override;
+  async::Task<std::shared_ptr<models::Leaderboard>> leaderboard(models::LeaderboardScope scope, std::string id) override;
 
   // The path of a leaderboard below the service's prefix, ids percent-encoded.
   static std::string leaderboardPath(models::LeaderboardScope scope, const std::string& id);

@@ -28,14 +28,14 @@ ServiceState& state() {
   return *value;
 }
 
-Gtk::Widget* sessionScreen(LinkedQuestions linked) {
+Gtk::Widget* sessionScreen(provider::ApiProvider& provider, LinkedQuestions linked) {
   screens::question::QuestionSessionInputs inputs;
   inputs.mode = linked.correctPreview ? frame::QuestionScreenMode::tavikCorrectPreview : frame::QuestionScreenMode::tavik;
   inputs.shuffle = false;
   inputs.withAdditionalQuestions = linked.reorder;
   inputs.currentTry = 0;
   for (const auto& question : linked.questions) inputs.questions.push_back({question, nullptr});
-  return Gtk::manage(new screens::question::QuestionScreen(std::move(inputs)));
+  return Gtk::manage(new screens::question::QuestionScreen(provider, std::move(inputs)));
 }
 
 // The session screen comes in as a full-window page over the one that showed the link.
@@ -116,7 +116,7 @@ Gtk::Widget* AppLinkNavigationService::parseRouteToWidget(provider::ApiProvider&
   kAppLinkNavigationLog.info("Link opens the questions " + opened);
   linked.reorder = parsed->reorder;
   linked.correctPreview = parsed->correctPreview;
-  return state().screen ? state().screen(std::move(linked)) : sessionScreen(std::move(linked));
+  return state().screen ? state().screen(std::move(linked)) : sessionScreen(provider, std::move(linked));
 }
 
 void AppLinkNavigationService::navigate(Gtk::Widget& context, provider::ApiProvider& provider, const std::string& link) {

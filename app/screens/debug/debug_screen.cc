@@ -73,9 +73,8 @@ Gtk::Widget* animationSlot(const std::string& name, int width, int height) {
 }
 
 // The finished logbook's contact: a mail to the signed-in student's school with the reason.
-std::function<void(std::string)> contactSchool(Gtk::Widget& context) {
-  return [&context](std::string reason) {
-    auto& provider = provider::ApiProvider::instance();
+std::function<void(std::string)> contactSchool(Gtk::Widget& context, provider::ApiProvider& provider) {
+  return [&context, &provider](std::string reason) {
     const auto* student = provider.student.get();
     const std::string address = student && student->drivingSchool && student->drivingSchool->contactMail
                                     ? *student->drivingSchool->contactMail
@@ -264,7 +263,8 @@ GateDebugScreen::GateDebugScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
   show_all_children();
 }
 
-DebugScreen::DebugScreen(async::Clock& clock) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _clock(clock) {
+DebugScreen::DebugScreen(provider::ApiProvider& provider, async::Clock& clock)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _provider(provider), _clock(clock) {
   get_style_context()->add_class("tavik-scaffold");
   tavik::SimpleAppBarOptions bar;
   _title = Gtk::manage(new Gtk::Label());
@@ -326,7 +326,7 @@ void DebugScreen::_select(std::size_t index) {
     case 0: view = Gtk::manage(new RiveShowcaseScreen(_clock)); break;
     case 1: view = Gtk::manage(new mydrivingschool::BorderCheckMapWidget(network::mapTileSource(), _clock)); break;
     case 2: view = Gtk::manage(new GateDebugScreen()); break;
-    default: view = Gtk::manage(new mydrivingschool::FinishedListScreen(contactSchool(*this))); break;
+    default: view = Gtk::manage(new mydrivingschool::FinishedListScreen(contactSchool(*this, _provider))); break;
   }
   toolkit::setAccessibleName(*view, "Debug-Seite " + page.title);
   _bodySlot->pack_start(*view, true, true);
@@ -362,9 +362,10 @@ Gtk::Widget* makeDebugSettingsEntry() {
   return entry;
 }
 
-void registerDebugPage() {
-  frame::RouteGenerator::setPage(frame::NavigationRoute::debug,
-                                 [](const std::any&) -> Gtk::Widget* { return Gtk::manage(new DebugScreen()); });
+void registerDebugPage(provider::ApiProvider& provider) {
+  frame::RouteGenerator::setPage(frame::NavigationRoute::debug, [&provider](const std::any&) -> Gtk::Widget* {
+    return Gtk::manage(new DebugScreen(provider));
+  });
 }
 
 }  // namespace debug

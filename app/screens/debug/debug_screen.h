@@ -16,6 +16,9 @@
 namespace home {
 class LearningStreakChip;
 }
+namespace provider {
+class ApiProvider;
+}
 
 namespace debug {
 
@@ -57,7 +60,7 @@ class GateDebugScreen : public Gtk::Box {
 
 class DebugScreen : public Gtk::Box {
  public:
-  explicit DebugScreen(async::Clock& clock = async::defaultClock());
+  explicit DebugScreen(provider::ApiProvider& provider, async::Clock& clock = async::defaultClock());
 
   std::size_t selectedIndex() const { return _selected; }
   const Gtk::Widget* body() const;
@@ -68,6 +71,7 @@ class DebugScreen : public Gtk::Box {
  private:
   void _select(std::size_t index);
 
+  provider::ApiProvider& _provider;
   async::Clock& _clock;
   std::size_t _selected = 0;
   Gtk::Label* _title = nullptr;
@@ -81,6 +85,6 @@ class DebugScreen : public Gtk::Box {
 Gtk::Widget* makeDebugSettingsEntry();
 
 // The page of the route debug.
-void registerDebugPage();
+void registerDebugPage(provider::ApiProvider& provider);
 
 }  // namespace debug

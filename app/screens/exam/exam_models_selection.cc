@@ -238,9 +238,10 @@ void ExamModelSelection::on_size_allocate(Gtk::Allocation& allocation) {
 
 // ---------------------------------------------------------------- the page
 
-ExamModelsSelection::ExamModelsSelection(OnStart onStart, ExamModelList examModels, bool preselect,
-                                         ExamModelsSelectionOptions options)
+ExamModelsSelection::ExamModelsSelection(provider::ApiProvider& provider, OnStart onStart, ExamModelList examModels,
+                                         bool preselect, ExamModelsSelectionOptions options)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      _provider(provider),
       _onStart(std::move(onStart)),
       _examModels(std::move(examModels)),
       _options(std::move(options)),
@@ -250,12 +251,8 @@ ExamModelsSelection::ExamModelsSelection(OnStart onStart, ExamModelList examMode
     _random = std::shared_ptr<randomness::RandomSource>(_options.random, [](randomness::RandomSource*) {});
   else _random = std::make_shared<randomness::SeededRandomSource>(randomness::SeededRandomSource::fromEntropy());
   if (!_options.scheme) _options.scheme = frame::schemeInForce();
-  _choice = ExamModelChoice(preselectedModels(_examModels, _provider().student.get(), preselect));
+  _choice = ExamModelChoice(preselectedModels(_examModels, _provider.student.get(), preselect));
   _build();
-}
-
-provider::ApiProvider& ExamModelsSelection::_provider() const {
-  return _options.provider ? *_options.provider : provider::ApiProvider::instance();
 }
 
 void ExamModelsSelection::_build() {
@@ -323,7 +320,7 @@ Gtk::Widget* ExamModelsSelection::_languageCard() {
   auto* list = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
   Gtk::RadioButton::Group group;
   bool first = true;
-  for (const auto& language : _provider().languages) {
+  for (const auto& language : _provider.languages) {
     if (!first) list->pack_start(*Gtk::manage(new Gtk::Separator()), false, false);
     first = false;
     const std::string label = languageLabel(*language);
@@ -358,7 +355,7 @@ void ExamModelsSelection::_rebuildChoiceParts() {
 
 void ExamModelsSelection::startPressed() {
   if (!canStart()) return;
-  const auto& computer = _provider().examComputer;
+  const auto& computer = _provider.examComputer;
   if (_examComputer && computer && computer->passwordPromptOnManualExam) {
     // Without a password dialog the exam stays closed rather than open without its check.
     if (!_options.showPasswordDialog) {
@@ -378,7 +375,7 @@ async::Task<void> ExamModelsSelection::startExam() {
   if (!canStart() || _assembling) co_return;
   _assembling = true;
   auto alive = _liveness.guard();
-  auto& provider = _provider();
+  auto& provider = _provider;
   const auto models = _choice.list();
   // The page may close while the sets are drawn; the random source stays with the task.
   const auto random = _random;
@@ -391,11 +388,11 @@ async::Task<void> ExamModelsSelection::startExam() {
     if (_onStart) {
       _onStart(models, questions, *this);
     } else {
-      callback(models, questions, *this, &provider);
+      callback(models, questions, *this, provider);
     }
     co_return;
   }
-  auto ui = _options.startUi ? _options.startUi(*this) : std::make_shared<ExamStartDialogs>(*this, &provider);
+  auto ui = _options.startUi ? _options.startUi(*this) : std::make_shared<ExamStartDialogs>(*this, provider);
   examNotEnoughLearnedCallback(models, questions, ui, provider.questionCalculator, false);
 }
 

@@ -106,7 +106,6 @@ class ExamModelSelection : public Gtk::Bin {
 };
 
 struct ExamModelsSelectionOptions {
-  provider::ApiProvider* provider = nullptr;   // default: the program's
   randomness::RandomSource* random = nullptr;  // default: one seeded from entropy
   // Default: the exam-computer mode of the shell.
   std::optional<bool> examComputer;
@@ -123,7 +122,8 @@ class ExamModelsSelection : public Gtk::Box {
 
   // `onStart` is used on an exam computer only (without one: `callback`); elsewhere the chosen
   // models go through the readiness gate.
-  ExamModelsSelection(OnStart onStart, ExamModelList examModels, bool preselect, ExamModelsSelectionOptions options = {});
+  ExamModelsSelection(provider::ApiProvider& provider, OnStart onStart, ExamModelList examModels, bool preselect,
+                      ExamModelsSelectionOptions options = {});
 
   const ExamModelChoice& choice() const { return _choice; }
   int changes() const { return _changes; }
@@ -142,8 +142,8 @@ class ExamModelsSelection : public Gtk::Box {
   void _rebuildChoiceParts();
   void _onChanged();
   Gtk::Widget* _languageCard();
-  provider::ApiProvider& _provider() const;
 
+  provider::ApiProvider& _provider;
   OnStart _onStart;
   ExamModelList _examModels;
   ExamModelsSelectionOptions _options;

@@ -129,19 +129,19 @@ ExamReadiness examNotEnoughLearnedCallback(const ExamModelList& examModels, cons
 }
 
 void callback(const ExamModelList& examModels, const ExamQuestionList& questions, Gtk::Widget& context,
-              provider::ApiProvider* provider) {
+              provider::ApiProvider& provider) {
   callback(examModels, questions, std::make_shared<ExamStartDialogs>(context, provider), frame::Exam::activated());
 }
 
 ExamReadiness examNotEnoughLearnedCallback(const ExamModelList& examModels, const ExamQuestionList& questions,
-                                           Gtk::Widget& context, const learning_algorithm::QuestionCalculator& calculator) {
-  return examNotEnoughLearnedCallback(examModels, questions, std::make_shared<ExamStartDialogs>(context), calculator,
-                                      frame::Exam::activated());
+                                           Gtk::Widget& context, provider::ApiProvider& provider) {
+  return examNotEnoughLearnedCallback(examModels, questions, std::make_shared<ExamStartDialogs>(context, provider),
+                                      provider.questionCalculator, frame::Exam::activated());
 }
 
 // ---------------------------------------------------------------- the window's dialogs
 
-ExamStartDialogs::ExamStartDialogs(Gtk::Widget& context, provider::ApiProvider* provider)
+ExamStartDialogs::ExamStartDialogs(Gtk::Widget& context, provider::ApiProvider& provider)
     : _window(&context), _provider(provider) {}
 
 Gtk::Widget& ExamStartDialogs::_host() { return *_window; }
@@ -167,10 +167,8 @@ void ExamStartDialogs::choiceDialog(const std::string& title, std::vector<std::s
 
 void ExamStartDialogs::pushQuestionScreen(question::QuestionSessionInputs inputs) {
   auto shared = std::make_shared<question::QuestionSessionInputs>(std::move(inputs));
-  question::QuestionSessionOptions options;
-  options.provider = _provider;
   frame::AppNavigator::navigator().push(std::make_unique<ui::FadePageRoute>(
-      [shared, options] { return Gtk::manage(new question::QuestionScreen(std::move(*shared), options)); }));
+      [shared, &provider = _provider] { return Gtk::manage(new question::QuestionScreen(provider, std::move(*shared))); }));
 }
 
 }  // namespace screens::exam

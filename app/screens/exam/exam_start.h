@@ -55,10 +55,10 @@ void callback(const ExamModelList& examModels, const ExamQuestionList& questions
               bool examComputer);
 
 // The same in the window: dialogs above `context`, the session on the root navigator over
-// `provider` (default: the program's), the exam-computer mode as the shell has it. The exam-model
-// page's `onStart` on an exam computer.
+// `provider`, the exam-computer mode as the shell has it. The exam-model page's `onStart` on an
+// exam computer.
 void callback(const ExamModelList& examModels, const ExamQuestionList& questions, Gtk::Widget& context,
-              provider::ApiProvider* provider = nullptr);
+              provider::ApiProvider& provider);
 
 // What the readiness gate decided.
 enum class ExamReadiness { notAdmitted, learnFirst, ready };
@@ -83,16 +83,16 @@ ExamReadiness examNotEnoughLearnedCallback(const ExamModelList& examModels, cons
                                            std::shared_ptr<ExamStartUi> ui,
                                            const learning_algorithm::QuestionCalculator& calculator, bool examComputer);
 
-// The gate in the window, as `callback` above; for the learning tab's direct starts.
+// The gate in the window, as `callback` above, over the provider's calculator; for the learning
+// tab's direct starts.
 ExamReadiness examNotEnoughLearnedCallback(const ExamModelList& examModels, const ExamQuestionList& questions,
-                                           Gtk::Widget& context, const learning_algorithm::QuestionCalculator& calculator);
+                                           Gtk::Widget& context, provider::ApiProvider& provider);
 
 // The window's form of the UI: dialogs in the dialog layer above `context` (which must stay
-// while they are open), the session pushed on the root navigator over `provider` (default: the
-// program's).
+// while they are open), the session pushed on the root navigator over `provider`.
 class ExamStartDialogs : public ExamStartUi {
  public:
-  explicit ExamStartDialogs(Gtk::Widget& context, provider::ApiProvider* provider = nullptr);
+  ExamStartDialogs(Gtk::Widget& context, provider::ApiProvider& provider);
   void infoDialog(const std::string& title, const std::string& message) override;
   void confirmDialog(const std::string& title, const std::string& message, const std::string& stay, const std::string& goOn,
                      std::function<void()> onGoOn) override;
@@ -103,7 +103,7 @@ class ExamStartDialogs : public ExamStartUi {
  private:
   Gtk::Widget& _host();
   Gtk::Widget* _window;
-  provider::ApiProvider* _provider;
+  provider::ApiProvider& _provider;
 };
 
 }  // namespace screens::exam

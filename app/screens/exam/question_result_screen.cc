@@ -63,10 +63,9 @@ class WindowResultUi : public QuestionResultUi {
   }
   void restartSession(question::QuestionSessionInputs inputs) override {
     auto shared = std::make_shared<question::QuestionSessionInputs>(std::move(inputs));
-    question::QuestionSessionOptions options;
-    options.provider = &_provider;
-    frame::AppNavigator::clearUntilFirstAndNavigate(std::make_unique<ui::FadePageRoute>(
-        [shared, options] { return Gtk::manage(new question::QuestionScreen(std::move(*shared), options)); }));
+    frame::AppNavigator::clearUntilFirstAndNavigate(std::make_unique<ui::FadePageRoute>([shared, &provider = _provider] {
+      return Gtk::manage(new question::QuestionScreen(provider, std::move(*shared)));
+    }));
   }
   void showLimitReached() override {
     tavik::showBannerDialog(*_context, intl::intl("Limit erreicht"), intl::intl("Du hast alle Versuche aufgebraucht"),
@@ -164,8 +163,7 @@ Gtk::Widget* searchResultList(ResultListInputs given) {
   options.floatingButton = given.floatingButton;
   options.scroll = given.scroll;
   options.closeAction = given.closeAction;
-  options.provider = given.provider;
-  return Gtk::manage(new questions::SearchScreen(std::move(options)));
+  return Gtk::manage(new questions::SearchScreen(*given.provider, std::move(options)));
 }
 
 ExamModelResultCard::ExamModelResultCard(const ExamModelResult& result, const std::string& label,
@@ -191,10 +189,8 @@ ExamModelResultCard::ExamModelResultCard(const ExamModelResult& result, const st
   toolkit::setAccessibleName(*this, _title);
 }
 
-QuestionResultScreen::QuestionResultScreen(QuestionResultInputs inputs, Options options)
-    : _options(std::move(options)), _scroll(Gtk::Adjustment::create(0, 0, 1)) {
-  auto& provider = _options.provider ? *_options.provider : provider::ApiProvider::instance();
-  _options.provider = &provider;
+QuestionResultScreen::QuestionResultScreen(provider::ApiProvider& provider, QuestionResultInputs inputs, Options options)
+    : _provider(provider), _options(std::move(options)), _scroll(Gtk::Adjustment::create(0, 0, 1)) {
   const bool examComputer = _options.examComputer.value_or(frame::Exam::activated());
   if (!_options.ui) _options.ui = std::make_shared<WindowResultUi>(*this, provider);
   QuestionResultController::Environment env;
@@ -305,7 +301,7 @@ void QuestionResultScreen::on_map() {
 }
 
 Gtk::Widget* QuestionResultScreen::_header() {
-  auto& provider = *_options.provider;
+  auto& provider = _provider;
   const auto& headline = _controller->headline();
   const auto& result = _controller->result();
   const bool isExam = _controller->inputs().isExam;
@@ -354,18 +350,15 @@ Gtk::Widget* QuestionResultScreen::_header() {
   return column;
 }
 
-Gtk::Widget* buildQuestionResultRoutePage(const std::any& arguments) {
+Gtk::Widget* buildQuestionResultRoutePage(provider::ApiProvider& provider, const std::any& arguments) {
   // The session screen hands over the whole session; the bare route carries a record at most.
-  if (const auto* handOver = std::any_cast<SessionHandOver>(&arguments)) {
-    QuestionResultOptions options;
-    options.provider = handOver->provider;
-    return Gtk::manage(new QuestionResultScreen(resultInputsOf(handOver->session), std::move(options)));
-  }
+  if (const auto* handOver = std::any_cast<SessionHandOver>(&arguments))
+    return Gtk::manage(new QuestionResultScreen(handOver->provider, resultInputsOf(handOver->session)));
   if (const auto* session = std::any_cast<question::SessionResult>(&arguments))
-    return Gtk::manage(new QuestionResultScreen(resultInputsOf(*session)));
+    return Gtk::manage(new QuestionResultScreen(provider, resultInputsOf(*session)));
   QuestionResultInputs inputs;
   if (const auto* data = std::any_cast<ExamQuestionResultData>(&arguments)) inputs.resultData = *data;
-  return Gtk::manage(new QuestionResultScreen(std::move(inputs)));
+  return Gtk::manage(new QuestionResultScreen(provider, std::move(inputs)));
 }
 
 }  // namespace screens::exam

@@ -39,6 +39,7 @@ struct ResultListInputs {
   Glib::RefPtr<Gtk::Adjustment> scroll;
   // Leaving the page.
   std::function<void()> closeAction;
+  // The result screen's.
   provider::ApiProvider* provider = nullptr;
 };
 using ResultListBuilder = std::function<Gtk::Widget*(ResultListInputs given)>;
@@ -61,8 +62,7 @@ class ExamModelResultCard : public Gtk::Box {
 };
 
 struct QuestionResultOptions {
-  provider::ApiProvider* provider = nullptr;  // default: the program's
-  std::optional<bool> examComputer;           // default: the shell's exam-computer mode
+  std::optional<bool> examComputer;  // default: the shell's exam-computer mode
   // Default: the plain list.
   ResultListBuilder list;
   // The home page's recommended-practice card (compact, without the badge) for a percentage;
@@ -77,7 +77,7 @@ struct QuestionResultOptions {
 class QuestionResultScreen : public Gtk::Overlay {
  public:
   using Options = QuestionResultOptions;
-  QuestionResultScreen(QuestionResultInputs inputs, Options options = {});
+  QuestionResultScreen(provider::ApiProvider& provider, QuestionResultInputs inputs, Options options = {});
   ~QuestionResultScreen() override;
 
   QuestionResultController& controller() { return *_controller; }
@@ -96,6 +96,7 @@ class QuestionResultScreen : public Gtk::Overlay {
   Gtk::Widget* _header();
   void _placePracticeButton();
 
+  provider::ApiProvider& _provider;
   Options _options;
   std::unique_ptr<QuestionResultController> _controller;
   Glib::RefPtr<Gtk::Adjustment> _scroll;
@@ -108,15 +109,16 @@ class QuestionResultScreen : public Gtk::Overlay {
   async::Liveness _liveness;
 };
 
-// What a session hands the result route: its result and the provider it ran on (null: the
-// program's), so the result, its repeat and its practice stay on that provider.
+// What a session hands the result route: its result and the provider it ran on, so the result,
+// its repeat and its practice stay on that provider.
 struct SessionHandOver {
   question::SessionResult session;
-  provider::ApiProvider* provider = nullptr;
+  provider::ApiProvider& provider;
 };
 
 // The page of the named route: its argument (the session's hand-over, or the bare session) as
-// the result data, or the empty record, and nothing else.
-Gtk::Widget* buildQuestionResultRoutePage(const std::any& arguments);
+// the result data, or the empty record, and nothing else; over the hand-over's provider, else
+// over `provider`.
+Gtk::Widget* buildQuestionResultRoutePage(provider::ApiProvider& provider, const std::any& arguments);
 
 }  // namespace screens::exam

@@ -118,6 +118,13 @@ bool digestMatches(const std::string& digest, const std::string& typed) {
   return crypto_pwhash_str_verify(digest.c_str(), typed.data(), typed.size()) == 0;
 }
 
+}  // namespace exam_computer
+
+// The exam computer's members of the shell's Exam.
+namespace frame {
+
+using namespace exam_computer;
+
 async::Task<void> Exam::initialize(std::string supportDirectory) {
   auto& s = state();
   s.supportDirectory = supportDirectory.empty() ? ui::applicationSupportDirectory() : std::move(supportDirectory);
@@ -126,8 +133,8 @@ async::Task<void> Exam::initialize(std::string supportDirectory) {
   readStartedSessions();
   // The marker decides, whatever "exam_activated" says. Switching the mode on ends a student's
   // sign-in left on the machine.
-  frame::Exam::setActivated(markerExists(examMarkerPath()));
-  if (frame::Exam::activated()) {
+  Exam::setActivated(markerExists(examMarkerPath()));
+  if (Exam::activated()) {
     try {
       co_await provider::setAuthToken(std::nullopt);
     } catch (const std::exception& error) {
@@ -140,8 +147,6 @@ async::Task<void> Exam::initialize(std::string supportDirectory) {
   }
 }
 
-bool Exam::activated() { return frame::Exam::activated(); }
-void Exam::setActivated(bool on) { frame::Exam::setActivated(on); }
 const std::string& Exam::code() { return state().code; }
 void Exam::setCode(std::string code) { state().code = std::move(code); }
 void Exam::reloadCode() {
@@ -227,7 +232,7 @@ async::Task<void> Exam::rememberStarted(std::set<std::string> ids) {
 void Exam::connect(provider::ApiProvider& provider) {
   // The provider learns of a start when the server took it; it is on disk before the next one.
   state().startedWatch = provider.addListener([&provider] {
-    if (!frame::Exam::activated() || provider.startedExamSessionIDs.empty()) return;
+    if (!Exam::activated() || provider.startedExamSessionIDs.empty()) return;
     const auto kept = startedSessions();
     if (std::includes(kept.begin(), kept.end(), provider.startedExamSessionIDs.begin(),
                       provider.startedExamSessionIDs.end()))
@@ -235,7 +240,7 @@ void Exam::connect(provider::ApiProvider& provider) {
     async::spawn(rememberStarted(provider.startedExamSessionIDs));
   });
   provider.keepExamAdminPassword = [](std::string password) { return takeOverPassword(std::move(password)); };
-  frame::Exam::setExitRule([&provider]() -> async::Task<bool> {
+  Exam::setExitRule([&provider]() -> async::Task<bool> {
     const auto& computer = provider.examComputer;
     // While an exam runs, closing the window cancels it: the stricter of the two rules holds
     // (the exam-cancel prompt or the exit prompt). Without the record (it could not be fetched)
@@ -252,8 +257,8 @@ void Exam::connect(provider::ApiProvider& provider) {
 
 void Exam::resetForTesting() {
   state() = State{};
-  frame::Exam::setActivated(false);
-  frame::Exam::setExitRule({});
+  Exam::setActivated(false);
+  Exam::setExitRule({});
 }
 
-}  // namespace exam_computer
+}  // namespace frame

@@ -52,13 +52,13 @@ ExamHomeController::ExamHomeController(provider::ApiProvider& provider, ExamHome
 
 void ExamHomeController::firstBuild() {
   if (std::exchange(_firstBuildDone, true)) return;
-  websockets::ExamComputerSocket::enable(websockets::socketAddress(_services.apiBase, ""), Exam::code());
+  websockets::ExamComputerSocket::enable(websockets::socketAddress(_services.apiBase, ""), frame::Exam::code());
   if (_services.setLanguage) _services.setLanguage("de");
   async::spawn(fetchData());
   auto self = shared_from_this();
   async::spawn([](std::shared_ptr<ExamHomeController> self) -> async::Task<void> {
     try {
-      co_await self->_provider.deleteV2ExamComputerCurrentLearningSession(Exam::code());
+      co_await self->_provider.deleteV2ExamComputerCurrentLearningSession(frame::Exam::code());
     } catch (const std::exception& error) {
       kExamHomeControllerLog.debug(std::string("Dropping the current session failed: ") + error.what());
     }
@@ -99,7 +99,7 @@ void ExamHomeController::shownAgain() {
 async::Task<void> ExamHomeController::fetchData() {
   auto self = shared_from_this();
   try {
-    co_await _provider.getV2ExamComputerOpenLearningSessions(Exam::code());
+    co_await _provider.getV2ExamComputerOpenLearningSessions(frame::Exam::code());
     if (_services.keepScreenOn) _services.keepScreenOn();
   } catch (const std::exception&) {
     _ui->showFailure(std::current_exception());
@@ -158,7 +158,7 @@ void ExamHomeController::manualExam() {
 
 std::vector<OpenExam> ExamHomeController::exams() const {
   // Started in this run, or in an earlier one that ended during the exam (kept on disk).
-  auto started = Exam::startedSessions();
+  auto started = frame::Exam::startedSessions();
   started.insert(_provider.startedExamSessionIDs.begin(), _provider.startedExamSessionIDs.end());
   return openExams(_provider.openExamSessions, started);
 }

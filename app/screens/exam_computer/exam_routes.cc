@@ -29,13 +29,13 @@ void connectExamComputer(provider::ApiProvider& provider) {
   routes.chooseModelsAndStart = [&provider](records::List<models::V2ExamModel> models) {
     pushPage([models, &provider]() -> Gtk::Widget* {
       screens::exam::ExamModelsSelectionOptions options;
-      options.provider = &provider;
       options.showPasswordDialog = [](Gtk::Widget& context, std::function<void()> onCorrect) {
         async::spawn(showPasswordDialog(context, std::move(onCorrect)));
       };
       return Gtk::manage(new screens::exam::ExamModelsSelection(
+          provider,
           [&provider](screens::exam::ExamModelList chosen, screens::exam::ExamQuestionList questions, Gtk::Widget& context) {
-            screens::exam::callback(chosen, questions, context, &provider);
+            screens::exam::callback(chosen, questions, context, provider);
           },
           models, false, std::move(options)));
     });
@@ -45,9 +45,7 @@ void connectExamComputer(provider::ApiProvider& provider) {
     // The server holds the session open already: the exam starts it instead of creating one.
     inputs.openLearningSession = start.openLearningSession;
     frame::AppNavigator::navigator().replace(std::make_unique<toolkit::FadeRoute>([inputs, &provider]() -> Gtk::Widget* {
-      screens::question::QuestionSessionOptions options;
-      options.provider = &provider;
-      return Gtk::manage(new screens::question::QuestionScreen(inputs, options));
+      return Gtk::manage(new screens::question::QuestionScreen(provider, inputs));
     }));
   };
   setExamHomeRoutes(std::move(routes));

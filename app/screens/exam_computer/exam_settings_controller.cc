@@ -32,17 +32,17 @@ ExamSettingsController::ExamSettingsController(Services services) : _services(st
 }
 
 void ExamSettingsController::signOff() {
-  Exam::setCode("");
-  async::spawn(Exam::saveCode());
+  frame::Exam::setCode("");
+  async::spawn(frame::Exam::saveCode());
   if (_services.openFetcher) _services.openFetcher();
 }
 
 async::Task<void> ExamSettingsController::deactivate() {
   auto self = shared_from_this();
-  Exam::setActivated(false);
-  auto activated = started(Exam::saveActivated());
-  Exam::setCode("");
-  auto code = started(Exam::saveCode());
+  frame::Exam::setActivated(false);
+  auto activated = started(frame::Exam::saveActivated());
+  frame::Exam::setCode("");
+  auto code = started(frame::Exam::saveCode());
   co_await async::sleepFor(kExitDelay, *_services.clock);
   // An exit in the middle of a write would leave the preferences half written.
   co_await std::move(activated);

@@ -16,9 +16,9 @@ async::Task<void> ExamSetupController::enableComputer(std::string connectionCode
   _setBusy(true);
   try {
     auto answer = co_await _provider.postV2ExamComputerToken(std::move(connectionCode));
-    Exam::setCode(answer ? answer->token : "");
-    async::spawn(Exam::saveCode());
-    co_await _provider.getV2ExamComputer(Exam::code());
+    frame::Exam::setCode(answer ? answer->token : "");
+    async::spawn(frame::Exam::saveCode());
+    co_await _provider.getV2ExamComputer(frame::Exam::code());
     _ui->openFetcher();
   } catch (const std::exception&) {
     _ui->showFailure(std::current_exception());
@@ -30,10 +30,10 @@ async::Task<void> ExamSetupController::leaveMode() {
   if (_busy) co_return;
   auto self = shared_from_this();
   // A computer that lost its link (signed off, or its token unreadable) is still the school's.
-  if (!Exam::passwordDigest().empty() && !co_await _ui->askPassword()) co_return;
+  if (!frame::Exam::passwordDigest().empty() && !co_await _ui->askPassword()) co_return;
   _setBusy(true);
-  Exam::setActivated(false);
-  async::spawn(Exam::saveActivated());
+  frame::Exam::setActivated(false);
+  async::spawn(frame::Exam::saveActivated());
   _ui->openFetcher();
   _setBusy(false);
 }

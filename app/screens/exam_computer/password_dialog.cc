@@ -50,14 +50,14 @@ std::string waitText(async::Duration wait) {
 
 void submit(std::shared_ptr<DialogState> s) {
   if (s->checking || s->closed) return;
-  if (const auto wait = Exam::passwordWait(); wait.count() > 0) {
+  if (const auto wait = frame::Exam::passwordWait(); wait.count() > 0) {
     s->error->set_text(waitText(wait));
     s->error->show();
     return;
   }
   s->checking = true;
   async::spawn([](std::shared_ptr<DialogState> s) -> async::Task<void> {
-    const bool right = co_await Exam::checkPassword(s->field->get_text());
+    const bool right = co_await frame::Exam::checkPassword(s->field->get_text());
     s->checking = false;
     if (s->closed) co_return;
     if (!right) {

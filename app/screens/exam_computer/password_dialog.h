@@ -1,7 +1,7 @@
 // The administrator-password dialog of an exam computer: one hidden field with an eye button,
 // "Abbrechen" and "Weiter". Only the right password (checked against the stored digest) closes
 // it with success; a wrong one shows "Falsches Passwort" and leaves the text in place. During
-// the wait after wrong passwords (Exam::checkPassword) the text is not checked: the dialog says
+// the wait after wrong passwords (frame::Exam::checkPassword) the text is not checked: the dialog says
 // how long to wait and keeps it.
 #pragma once
 

@@ -115,11 +115,11 @@ FetcherServices FetcherServices::standard(provider::ApiProvider& provider) {
   services.clearLocalData = [&provider] { return fetcher::clearLocalData(provider); };
   services.buildNumber = [] { return std::string(TAVIK_BUILD_NUMBER); };
   services.examMode = [] { return frame::Exam::activated(); };
-  services.examCode = [] { return exam_computer::Exam::code(); };
+  services.examCode = [] { return frame::Exam::code(); };
   services.secretsAvailable = [] { return ui::secretsAvailable(); };
   services.retrySecrets = []() -> async::Task<bool> {
     const bool answered = co_await ui::retrySecrets();
-    if (answered) exam_computer::Exam::reloadCode();
+    if (answered) frame::Exam::reloadCode();
     co_return answered;
   };
   services.pushToken = [&provider] { return notifications::NotificationsService::getFirebaseToken(provider); };

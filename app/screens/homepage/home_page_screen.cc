@@ -163,14 +163,14 @@ void HomePageScreen::_startListening() {
       NotificationsService::listenOnMessageOpenedApp({ParsedRemoteMessageTopic::presentationVote},
                                                      [this](const notifications::ParsedRemoteMessage& message) {
                                                        if (message.round)
-                                                         live_voting::openLiveVotingRound(*this, *message.round);
+                                                         live_voting::openLiveVotingRound(*this, _provider, *message.round);
                                                      }));
 }
 
 void HomePageScreen::_onVotingStarted(const notifications::ParsedRemoteMessage& message) {
   provider::liveVotingRefreshProvider().bump();
   // Only over the home page itself: a page pushed above it hides it.
-  if (message.round && get_mapped()) live_voting::showLiveVotingStartedPrompt(*this, *message.round);
+  if (message.round && get_mapped()) live_voting::showLiveVotingStartedPrompt(*this, _provider, *message.round);
 }
 
 void HomePageScreen::on_size_allocate(Gtk::Allocation& allocation) {

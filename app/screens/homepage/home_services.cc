@@ -42,9 +42,9 @@ std::optional<questions::QuestionSort> sortNamed(const std::string& name) {
   return std::nullopt;
 }
 
-void openExamModelsSelection(screens::exam::ExamModelList models, bool preselect) {
-  pushPage([models, preselect]() -> Gtk::Widget* {
-    return Gtk::manage(new screens::exam::ExamModelsSelection(nullptr, models, preselect));
+void openExamModelsSelection(provider::ApiProvider& provider, screens::exam::ExamModelList models, bool preselect) {
+  pushPage([&provider, models, preselect]() -> Gtk::Widget* {
+    return Gtk::manage(new screens::exam::ExamModelsSelection(provider, nullptr, models, preselect));
   });
 }
 
@@ -60,28 +60,32 @@ home::LearningTabLinks learningTabLinks(provider::ApiProvider& provider) {
       options.showGrades = request.showGrades;
       options.heroTagPrefix = request.heroTagPrefix;
       if (!request.initialSort.empty()) options.initialSort = sortNamed(request.initialSort);
-      options.provider = &provider;
-      options.learnUi.openSession = &screens::question::openPracticeSession;
+      options.learnUi.openSession = [&provider](questions::QuestionList chosen) {
+        screens::question::openPracticeSession(provider, std::move(chosen));
+      };
       if (request.showGrades)
         options.gradeCards = [&provider](const questions::QuestionList& shown) -> Gtk::Widget* {
           home::GradeCardsOptions grades;
           grades.questions = shown.toVector();
           return Gtk::manage(new home::GradeCards(provider, grades));
         };
-      return Gtk::manage(new questions::QuestionOverviewScreen(std::move(options)));
+      return Gtk::manage(new questions::QuestionOverviewScreen(provider, std::move(options)));
     });
   };
   links.openSavedQuestions = [&provider] {
     pushPage([&provider]() -> Gtk::Widget* {
       home::LearnActionUi learnUi;
-      learnUi.openSession = &screens::question::openPracticeSession;
-      return Gtk::manage(new questions::SavedQuestionOverviewScreen(std::move(learnUi), &provider));
+      learnUi.openSession = [&provider](questions::QuestionList chosen) {
+        screens::question::openPracticeSession(provider, std::move(chosen));
+      };
+      return Gtk::manage(new questions::SavedQuestionOverviewScreen(provider, std::move(learnUi)));
     });
   };
-  links.openExamModelsSelection = &openExamModelsSelection;
+  links.openExamModelsSelection = [&provider](screens::exam::ExamModelList models, bool preselect) {
+    openExamModelsSelection(provider, std::move(models), preselect);
+  };
   links.startExam = [&provider](screens::exam::ExamModelList models, screens::exam::ExamQuestionList questions) {
-    screens::exam::examNotEnoughLearnedCallback(models, questions, frame::AppNavigator::navigator(),
-                                                provider.questionCalculator);
+    screens::exam::examNotEnoughLearnedCallback(models, questions, frame::AppNavigator::navigator(), provider);
   };
   return links;
 }
@@ -101,7 +105,7 @@ QuickActionHandlers quickActionHandlers(provider::ApiProvider& provider) {
     for (const auto& model : provider.questionCalculator.examModels())
       if (model && !model->doneSince && !model->expiredSince) active.push_back(model);
     if (active.size() != 1) {
-      if (!active.empty()) openExamModelsSelection(std::move(active), true);
+      if (!active.empty()) openExamModelsSelection(provider, std::move(active), true);
       return;
     }
     randomness::SeededRandomSource random = randomness::SeededRandomSource::fromEntropy();

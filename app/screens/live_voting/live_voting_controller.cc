@@ -19,7 +19,7 @@ std::optional<std::string> submitQuestion(const models::StudentRound& round,
                     {{"count", std::to_string(empty)}, {"total", std::to_string(round.questions.size())}});
 }
 
-LiveVotingRoundController::LiveVotingRoundController(std::string roundId, provider::LiveVotingApi& api, RoundUi& ui,
+LiveVotingRoundController::LiveVotingRoundController(std::string roundId, provider::LiveVotingRequests& api, RoundUi& ui,
                                                      async::Clock& clock)
     : _roundId(std::move(roundId)), _api(api), _ui(ui), _poll(clock) {}
 

@@ -40,7 +40,7 @@ std::optional<std::string> submitQuestion(const models::StudentRound& round,
 
 class LiveVotingRoundController : public async::ChangeNotifier {
  public:
-  LiveVotingRoundController(std::string roundId, provider::LiveVotingApi& api, RoundUi& ui,
+  LiveVotingRoundController(std::string roundId, provider::LiveVotingRequests& api, RoundUi& ui,
                             async::Clock& clock = async::defaultClock());
   ~LiveVotingRoundController() override;
 
@@ -73,7 +73,7 @@ class LiveVotingRoundController : public async::ChangeNotifier {
   void _updatePoll();
 
   std::string _roundId;
-  provider::LiveVotingApi& _api;
+  provider::LiveVotingRequests& _api;
   RoundUi& _ui;
   std::shared_ptr<models::StudentRound> _round;
   std::optional<provider::LiveVotingException> _loadError;

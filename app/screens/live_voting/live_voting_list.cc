@@ -125,10 +125,11 @@ Gtk::Widget* makeLiveVotingRoundTile(const models::StudentRound& round, std::fun
   return button;
 }
 
-LiveVotingListScreen::LiveVotingListScreen() : LiveVotingListScreen(provider::liveVotingApiProvider()) {}
+LiveVotingListScreen::LiveVotingListScreen(provider::ApiProvider& provider)
+    : LiveVotingListScreen(provider::liveVotingApiProvider(), provider) {}
 
-LiveVotingListScreen::LiveVotingListScreen(provider::LiveVotingApi& api)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _api(api) {
+LiveVotingListScreen::LiveVotingListScreen(provider::LiveVotingApi& api, provider::ApiProvider& provider)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _api(api), _provider(provider) {
   installLiveVotingStyle();
   get_style_context()->add_class("lv-page");
   tavik::SimpleAppBarOptions bar;
@@ -180,8 +181,8 @@ void LiveVotingListScreen::_rebuild() {
       auto open = [this, api, id] {
         push(
             *this,
-            [api, id]() -> Gtk::Widget* {
-              return Gtk::manage(new LiveVotingScreen(id, *api, provider::ApiProvider::instance()));
+            [api, id, &provider = _provider]() -> Gtk::Widget* {
+              return Gtk::manage(new LiveVotingScreen(id, *api, provider));
             },
             [this, alive = _liveness.guard()] {
               if (alive) load();
@@ -201,11 +202,12 @@ void LiveVotingListScreen::_rebuild() {
   show_all();
 }
 
-LiveVotingOpenRoundsCard::LiveVotingOpenRoundsCard()
-    : LiveVotingOpenRoundsCard(provider::liveVotingApiProvider(), provider::liveVotingRefreshProvider()) {}
+LiveVotingOpenRoundsCard::LiveVotingOpenRoundsCard(provider::ApiProvider& provider)
+    : LiveVotingOpenRoundsCard(provider::liveVotingApiProvider(), provider::liveVotingRefreshProvider(), provider) {}
 
-LiveVotingOpenRoundsCard::LiveVotingOpenRoundsCard(provider::LiveVotingApi& api, provider::LiveVotingRefreshCounter& refresh)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _api(api) {
+LiveVotingOpenRoundsCard::LiveVotingOpenRoundsCard(provider::LiveVotingApi& api, provider::LiveVotingRefreshCounter& refresh,
+                                                   provider::ApiProvider& provider)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _api(api), _provider(provider) {
   installLiveVotingStyle();
   _refresh = refresh.addListener([this] { load(); });
   _rebuild();
@@ -265,9 +267,9 @@ void LiveVotingOpenRoundsCard::_rebuild() {
     auto* api = &_api;
     push(
         *this,
-        [api, id, list]() -> Gtk::Widget* {
-          if (list) return Gtk::manage(new LiveVotingListScreen(*api));
-          return Gtk::manage(new LiveVotingScreen(id, *api, provider::ApiProvider::instance()));
+        [api, id, list, &provider = _provider]() -> Gtk::Widget* {
+          if (list) return Gtk::manage(new LiveVotingListScreen(*api, provider));
+          return Gtk::manage(new LiveVotingScreen(id, *api, provider));
         },
         [this, alive = _liveness.guard()] {
           if (alive) load();
@@ -277,11 +279,11 @@ void LiveVotingOpenRoundsCard::_rebuild() {
   show_all();
 }
 
-void openLiveVotingRound(Gtk::Widget& context, const std::string& roundId) {
-  push(context, [roundId]() -> Gtk::Widget* { return Gtk::manage(new LiveVotingScreen(roundId)); });
+void openLiveVotingRound(Gtk::Widget& context, provider::ApiProvider& provider, const std::string& roundId) {
+  push(context, [&provider, roundId]() -> Gtk::Widget* { return Gtk::manage(new LiveVotingScreen(roundId, provider)); });
 }
 
-void showLiveVotingStartedPrompt(Gtk::Widget& context, const std::string& roundId) {
+void showLiveVotingStartedPrompt(Gtk::Widget& context, provider::ApiProvider& provider, const std::string& roundId) {
   auto* host = toolkit::OverlayHost::of(context);
   if (!host) throw std::logic_error("a dialog needs a dialog layer above its context");
   const std::string title = intl::intl("Live-Voting gestartet");
@@ -318,9 +320,10 @@ void showLiveVotingStartedPrompt(Gtk::Widget& context, const std::string& roundI
   toolkit::DialogOptions options;
   options.accessibleName = title;
   // The round opens once the dialog has gone, and only while its context is still there.
-  host->showDialog(box, options, [vote, at = &context, roundId](std::any) {
+  host->showDialog(box, options, [vote, at = &context, &provider, roundId](std::any) {
     if (!*vote) return;
-    Glib::signal_idle().connect_once(sigc::track_obj([at, roundId] { openLiveVotingRound(*at, roundId); }, *at));
+    Glib::signal_idle().connect_once(
+        sigc::track_obj([at, &provider, roundId] { openLiveVotingRound(*at, provider, roundId); }, *at));
   });
 }
 

@@ -16,6 +16,10 @@
 #include "platform/toolkit/color.h"
 #include "provider/live_voting/live_voting_api.h"
 
+namespace provider {
+class ApiProvider;
+}
+
 namespace live_voting {
 
 // A tile's status line and its colour.
@@ -40,8 +44,8 @@ Gtk::Widget* makeLiveVotingRoundTile(const models::StudentRound& round, std::fun
 
 class LiveVotingListScreen : public Gtk::Box {
  public:
-  LiveVotingListScreen();
-  explicit LiveVotingListScreen(provider::LiveVotingApi& api);
+  explicit LiveVotingListScreen(provider::ApiProvider& provider);
+  LiveVotingListScreen(provider::LiveVotingApi& api, provider::ApiProvider& provider);
   ~LiveVotingListScreen() override;
 
   void load();
@@ -52,6 +56,7 @@ class LiveVotingListScreen : public Gtk::Box {
   void _rebuild();
 
   provider::LiveVotingApi& _api;
+  provider::ApiProvider& _provider;
   std::optional<records::List<models::StudentRound>> _rounds;
   std::optional<provider::LiveVotingException> _error;
   std::optional<async::Task<void>> _task;
@@ -61,8 +66,9 @@ class LiveVotingListScreen : public Gtk::Box {
 
 class LiveVotingOpenRoundsCard : public Gtk::Box {
  public:
-  LiveVotingOpenRoundsCard();
-  LiveVotingOpenRoundsCard(provider::LiveVotingApi& api, provider::LiveVotingRefreshCounter& refresh);
+  explicit LiveVotingOpenRoundsCard(provider::ApiProvider& provider);
+  LiveVotingOpenRoundsCard(provider::LiveVotingApi& api, provider::LiveVotingRefreshCounter& refresh,
+                           provider::ApiProvider& provider);
   ~LiveVotingOpenRoundsCard() override;
 
   void load();
@@ -73,6 +79,7 @@ class LiveVotingOpenRoundsCard : public Gtk::Box {
   void _rebuild();
 
   provider::LiveVotingApi& _api;
+  provider::ApiProvider& _provider;
   records::List<models::StudentRound> _open;
   std::optional<async::Task<void>> _task;
   async::Subscription _refresh;
@@ -80,8 +87,8 @@ class LiveVotingOpenRoundsCard : public Gtk::Box {
 };
 
 // Pushes the round's page on the navigator of `context`.
-void openLiveVotingRound(Gtk::Widget& context, const std::string& roundId);
+void openLiveVotingRound(Gtk::Widget& context, provider::ApiProvider& provider, const std::string& roundId);
 // "Live-Voting gestartet": "Später" closes, "Jetzt abstimmen" closes and opens the round.
-void showLiveVotingStartedPrompt(Gtk::Widget& context, const std::string& roundId);
+void showLiveVotingStartedPrompt(Gtk::Widget& context, provider::ApiProvider& provider, const std::string& roundId);
 
 }  // namespace live_voting

@@ -101,8 +101,8 @@ std::vector<std::pair<std::string, std::string>> rankCells(const models::Student
   return cells;
 }
 
-LiveVotingScreen::LiveVotingScreen(std::string roundId)
-    : LiveVotingScreen(std::move(roundId), provider::liveVotingApiProvider(), provider::ApiProvider::instance()) {}
+LiveVotingScreen::LiveVotingScreen(std::string roundId, provider::ApiProvider& provider)
+    : LiveVotingScreen(std::move(roundId), provider::liveVotingApiProvider(), provider) {}
 
 LiveVotingScreen::LiveVotingScreen(std::string roundId, provider::LiveVotingApi& api, provider::ApiProvider& provider,
                                    async::Clock& clock)

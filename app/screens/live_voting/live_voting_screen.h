@@ -20,7 +20,7 @@ class LiveVotingLeaderboardView;
 
 class LiveVotingScreen : public Gtk::Box, public RoundUi {
  public:
-  explicit LiveVotingScreen(std::string roundId);
+  LiveVotingScreen(std::string roundId, provider::ApiProvider& provider);
   LiveVotingScreen(std::string roundId, provider::LiveVotingApi& api, provider::ApiProvider& provider,
                    async::Clock& clock = async::defaultClock());
   ~LiveVotingScreen() override;

@@ -37,7 +37,7 @@ bool defaultTokenStored() {
   }
 }
 
-async::Task<void> defaultSignOut() {
+async::Task<void> defaultSignOut(provider::ApiProvider& provider) {
   auto failure = [](std::exception_ptr error) {
     try {
       if (error) std::rethrow_exception(error);
@@ -47,7 +47,7 @@ async::Task<void> defaultSignOut() {
   };
   auto openFetcher = [] { frame::AppNavigator::clearAllAndNavigateNamed(frame::NavigationRoute::fetcher); };
   // Nobody is there to ask: public learning keeps nothing beyond the run anyway.
-  co_await fetcher::logout(provider::ApiProvider::instance(), failure, openFetcher);
+  co_await fetcher::logout(provider, failure, openFetcher);
 }
 
 // The toolkit's own handling, as before the mode installed its recorder.
@@ -75,8 +75,9 @@ bool countsAsActivity(const GdkEvent& event) {
   }
 }
 
-PublicLearningMode::PublicLearningMode(offlinedb::LocalDatabase& database, async::Clock& clock)
-    : _database(database), _clock(&clock) {}
+PublicLearningMode::PublicLearningMode(offlinedb::LocalDatabase& database, provider::ApiProvider& provider,
+                                       async::Clock& clock)
+    : _database(database), _provider(provider), _clock(&clock) {}
 
 PublicLearningMode::~PublicLearningMode() {
   if (_timer) _clock->cancel(_timer);
@@ -102,7 +103,7 @@ async::Task<void> PublicLearningMode::initialize(std::string supportDirectory) {
   // A public computer that is also an exam computer runs both modes, but the exam computer's
   // state stays stored: no start and no sign-out of public learning wipes it.
   std::error_code unknown;
-  if (std::filesystem::exists(exam_computer::Exam::markerPath(supportDirectory, "exam"), unknown))
+  if (std::filesystem::exists(frame::Exam::markerPath(supportDirectory, "exam"), unknown))
     ui::Preference::keepStored(kExamComputerKeys);
   // The clearing reaches the stored file before the switch, so it always applies to it.
   co_await ui::Preference::clearStorage();
@@ -130,13 +131,13 @@ void PublicLearningMode::idleCheck() {
   _signingOut = true;
   // The sign-out empties the preferences itself in this mode; once more when it is over, so a
   // write that came in meanwhile goes too. Not awaited by the timer.
-  async::spawn([](PublicLearningMode& mode, async::LivenessGuard alive,
-                  std::function<async::Task<void>()> signOut) -> async::Task<void> {
+  async::spawn([](PublicLearningMode& mode, async::LivenessGuard alive, std::function<async::Task<void>()> signOut,
+                  provider::ApiProvider& provider) -> async::Task<void> {
     if (signOut) co_await signOut();
-    else co_await defaultSignOut();
+    else co_await defaultSignOut(provider);
     co_await ui::Preference::clearStorage();
     if (alive) mode._signingOut = false;
-  }(*this, _liveness.guard(), _signOut));
+  }(*this, _liveness.guard(), _signOut, _provider));
 }
 
 void PublicLearningMode::_startGlobalObserver() {

@@ -22,6 +22,9 @@
 namespace offlinedb {
 class LocalDatabase;
 }
+namespace provider {
+class ApiProvider;
+}
 
 namespace public_learning {
 
@@ -41,8 +44,10 @@ bool countsAsActivity(const GdkEvent& event);
 // tests build their own.
 class PublicLearningMode {
  public:
-  // `database` is kept in memory in this mode; `clock` times the idle check.
-  explicit PublicLearningMode(offlinedb::LocalDatabase& database, async::Clock& clock = async::defaultClock());
+  // `database` is kept in memory in this mode; `provider` is the one the default sign-out signs
+  // out of; `clock` times the idle check.
+  PublicLearningMode(offlinedb::LocalDatabase& database, provider::ApiProvider& provider,
+                     async::Clock& clock = async::defaultClock());
   // Stops the idle check and gives the toolkit's event handler back; a mode that was entered
   // takes its switches back (the program's lasts the process, a test's ends with the test).
   ~PublicLearningMode();
@@ -74,6 +79,7 @@ class PublicLearningMode {
   void _installActivityRecorder();
 
   offlinedb::LocalDatabase& _database;
+  provider::ApiProvider& _provider;
   async::Clock* _clock;
   std::optional<async::MonotonicTime> _lastActivity;
   std::function<async::Task<void>()> _signOut;

@@ -8,12 +8,12 @@
 
 namespace screens::question {
 
-void openPracticeSession(records::List<models::V2Question> questions) {
-  auto build = [questions]() -> Gtk::Widget* {
+void openPracticeSession(provider::ApiProvider& provider, records::List<models::V2Question> questions) {
+  auto build = [&provider, questions]() -> Gtk::Widget* {
     QuestionSessionInputs inputs;
     inputs.mode = frame::QuestionScreenMode::tavik;
     for (const auto& question : questions) inputs.questions.push_back({question, nullptr});
-    return Gtk::manage(new QuestionScreen(std::move(inputs)));
+    return Gtk::manage(new QuestionScreen(provider, std::move(inputs)));
   };
   frame::AppNavigator::navigator().push(std::make_unique<toolkit::FadeRoute>(build));
 }
@@ -28,8 +28,6 @@ void GtkRecommendedQuestionsUi::pushQuestionScreen(records::List<models::V2Quest
   for (const auto& question : questions) inputs.questions.push_back({question, nullptr});
   inputs.shuffle = true;
   inputs.withAdditionalQuestions = true;
-  QuestionSessionOptions options;
-  options.provider = &_provider;
   // A full-window page over the home page: the outermost navigator, never the nested one beside
   // the rail, whose pages are only as wide as the space right of it.
   auto* navigator = toolkit::Navigator::of(_context);
@@ -39,8 +37,8 @@ void GtkRecommendedQuestionsUi::pushQuestionScreen(records::List<models::V2Quest
     navigator = outer;
   }
   if (!navigator) navigator = &frame::AppNavigator::navigator();
-  navigator->push(
-      std::make_unique<toolkit::FadeRoute>([inputs, options] { return Gtk::manage(new QuestionScreen(inputs, options)); }));
+  navigator->push(std::make_unique<toolkit::FadeRoute>(
+      [inputs, &provider = _provider] { return Gtk::manage(new QuestionScreen(provider, inputs)); }));
 }
 
 std::unique_ptr<home::RecommendedQuestionsUi> makeRecommendedQuestionsUi(Gtk::Widget& context,

@@ -17,7 +17,7 @@ namespace screens::question {
 
 // The session in training mode over the questions in their order, a full-window page on the root
 // navigator.
-void openPracticeSession(records::List<models::V2Question> questions);
+void openPracticeSession(provider::ApiProvider& provider, records::List<models::V2Question> questions);
 
 // Opens the question screen over a set on the root navigator, dialogs over `context`.
 class GtkRecommendedQuestionsUi : public home::RecommendedQuestionsUi {

@@ -101,7 +101,7 @@ PageDots::Color answerColor(AnswerState state) {
 
 // ---------------------------------------------------------------- the screen
 
-QuestionScreen::QuestionScreen(QuestionSessionInputs inputs, Options options)
+QuestionScreen::QuestionScreen(provider::ApiProvider& provider, QuestionSessionInputs inputs, Options options)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _options(std::move(options)) {
   installQuestionPageStyle();
   get_style_context()->add_class("tavik-scaffold");
@@ -110,7 +110,7 @@ QuestionScreen::QuestionScreen(QuestionSessionInputs inputs, Options options)
     _options.random = _ownRandom.get();
   }
   QuestionSessionController::Dependencies deps;
-  deps.provider = _options.provider ? _options.provider : &provider::ApiProvider::instance();
+  deps.provider = &provider;
   deps.clock = _options.clock ? _options.clock : &async::defaultClock();
   deps.random = _options.random;
   deps.audioPlayers = _options.audioPlayers ? _options.audioPlayers : AudioPlayerFactory(&makeMpvPlayer);
@@ -731,11 +731,11 @@ void QuestionScreen::_showResult(SessionResult result) {
   try {
     // Beside the home page's rail the result takes the session's place in the nested navigator,
     // so closing it lands on the tab the session was opened from.
-    screens::exam::SessionHandOver handOver{std::move(result), &_controller->provider()};
+    screens::exam::SessionHandOver handOver{std::move(result), _controller->provider()};
     if (auto* desktop = homepage::HomePageScreen::desktopNavigatorProvider()) {
       auto shared = std::make_shared<screens::exam::SessionHandOver>(std::move(handOver));
       auto route = std::make_unique<homepage::FadeThroughRoute>(
-          [shared] { return screens::exam::buildQuestionResultRoutePage(std::any(std::move(*shared))); },
+          [shared] { return screens::exam::buildQuestionResultRoutePage(shared->provider, std::any(std::move(*shared))); },
           std::chrono::milliseconds(0));
       auto* own = toolkit::Navigator::of(*this);
       if (own == &desktop->navigator()) {
@@ -768,7 +768,7 @@ void QuestionScreen::_showTimeExpired() {
 
 // ---------------------------------------------------------------- the route
 
-Gtk::Widget* buildQuestionRoutePage(const std::any& arguments) {
+Gtk::Widget* buildQuestionRoutePage(provider::ApiProvider& provider, const std::any& arguments) {
   QuestionSessionInputs inputs;
   inputs.mode = QuestionScreenMode::tavik;
   inputs.shuffle = true;
@@ -776,7 +776,16 @@ Gtk::Widget* buildQuestionRoutePage(const std::any& arguments) {
   if (const auto* list = std::any_cast<records::List<models::V2Question>>(&arguments))
     for (const auto& question : *list) inputs.questions.push_back({question, nullptr});
   if (inputs.questions.empty()) return frame::makePlaceholderPage(frame::NavigationRoute::question);
-  return Gtk::manage(new QuestionScreen(std::move(inputs)));
+  return Gtk::manage(new QuestionScreen(provider, std::move(inputs)));
+}
+
+void registerQuestionRoutePages(provider::ApiProvider& provider) {
+  frame::RouteGenerator::setPage(frame::NavigationRoute::question, [&provider](const std::any& arguments) {
+    return buildQuestionRoutePage(provider, arguments);
+  });
+  frame::RouteGenerator::setPage(frame::NavigationRoute::questionResult, [&provider](const std::any& arguments) {
+    return screens::exam::buildQuestionResultRoutePage(provider, arguments);
+  });
 }
 
 }  // namespace screens::question

@@ -46,7 +46,6 @@ using ExamPasswordPrompt = std::function<async::Task<bool>(Gtk::Widget& over)>;
 enum class SystemUiMode { edgeToEdge, immersiveSticky };
 
 struct QuestionSessionOptions {
-  provider::ApiProvider* provider = nullptr;   // default: the program's
   async::Clock* clock = nullptr;               // default: the program's
   randomness::RandomSource* random = nullptr;  // default: one seeded from entropy
   AudioPlayerFactory audioPlayers;             // default: libmpv
@@ -66,7 +65,7 @@ void installQuestionPageStyle();
 class QuestionScreen : public Gtk::Box {
  public:
   using Options = QuestionSessionOptions;
-  explicit QuestionScreen(QuestionSessionInputs inputs, Options options = {});
+  QuestionScreen(provider::ApiProvider& provider, QuestionSessionInputs inputs, Options options = {});
   ~QuestionScreen() override;
 
   QuestionSessionController& controller() { return *_controller; }
@@ -200,6 +199,9 @@ class QuestionScreen : public Gtk::Box {
 
 // The page of the named route: the question list it was given, shuffled, with the additional
 // questions placed after their main questions.
-Gtk::Widget* buildQuestionRoutePage(const std::any& arguments);
+Gtk::Widget* buildQuestionRoutePage(provider::ApiProvider& provider, const std::any& arguments);
+
+// Makes the pages of the named session and result routes, over `provider`.
+void registerQuestionRoutePages(provider::ApiProvider& provider);
 
 }  // namespace screens::question

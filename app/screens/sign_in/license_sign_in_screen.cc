@@ -322,8 +322,9 @@ void LicenseSignInScreen::_build() {
     children.push_back(textButton(intl::intl("Mit Zugangsdaten anmelden (veraltet)"),
                                   [] { frame::AppNavigator::replaceRouteNamed(frame::NavigationRoute::introLogin); }));
   }
-  children.push_back(textButton(intl::intl("Ich benötige Hilfe"), [] {
-    frame::AppNavigator::navigator().push(homepage::settings_tab::helpScreenRoute(provider::HelpArticleViewType::signedOut));
+  children.push_back(textButton(intl::intl("Ich benötige Hilfe"), [&provider = _provider] {
+    frame::AppNavigator::navigator().push(
+        homepage::settings_tab::helpScreenRoute(provider, provider::HelpArticleViewType::signedOut));
   }));
 
   AuthBackgroundOptions options;

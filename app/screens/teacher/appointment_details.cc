@@ -16,12 +16,12 @@ void openAppointmentDetails(Gtk::Widget& context, provider::ApiProvider& provide
   switch (calendar::appointmentTarget(*appointment)) {
     case calendar::AppointmentTarget::courseLesson:
       navigator->push(std::make_unique<ui::FadePageRoute>([appointment, &provider] {
-        return Gtk::manage(new LegacyCourseLessonScreen(appointment->courseLesson, appointment, &provider));
+        return Gtk::manage(new LegacyCourseLessonScreen(appointment->courseLesson, appointment, provider));
       }));
       break;
     case calendar::AppointmentTarget::drivingLesson:
       navigator->push(std::make_unique<ui::FadePageRoute>([appointment, &provider] {
-        return Gtk::manage(new LegacyDrivingLessonScreen(appointment->drivingLesson, appointment, &provider));
+        return Gtk::manage(new LegacyDrivingLessonScreen(appointment->drivingLesson, appointment, provider));
       }));
       break;
     case calendar::AppointmentTarget::none: break;

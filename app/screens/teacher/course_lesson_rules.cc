@@ -1,5 +1,8 @@
 #include "screens/teacher/course_lesson_rules.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "screens/sign_in/qr_code_codec.h"
 
 namespace teacher {
@@ -90,6 +93,28 @@ std::shared_ptr<schemas::CourseLessonStudent> scannedParticipant(
   for (const auto& participant : participants)
     if (participant && participant->studentID == *id) return participant;
   return nullptr;
+}
+
+void selectSigner(std::map<std::string, bool>& selection, const std::optional<std::string>& signerID) {
+  if (!signerID) {
+    for (auto& [id, active] : selection) active = false;
+    return;
+  }
+  for (const auto& [id, active] : selection)
+    if (active) return;
+  for (auto& [id, active] : selection) active = false;
+  selection[*signerID] = true;
+}
+
+std::pair<double, double> meetingPoint(double lat, double lng) {
+  const double clamped = std::clamp(lat, -90.0, 90.0);
+  double wrapped = lng;
+  if (lng < -180 || lng > 180) {
+    wrapped = std::fmod(lng + 180, 360);
+    if (wrapped < 0) wrapped += 360;
+    wrapped -= 180;
+  }
+  return {clamped, wrapped};
 }
 
 }  // namespace teacher

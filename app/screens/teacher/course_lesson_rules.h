@@ -1,12 +1,15 @@
 // The rules of the employee's course-lesson page without a display: which course a lesson
 // belongs to, the order and lines of the attendance list, how a presence answer joins it, and
-// which student a scanned QR code names.
+// which student a scanned QR code names; and the two both lesson pages share, the active
+// signature pad and the meeting point.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "models/records/instant.h"
 #include "models/schemas/students.h"
@@ -51,5 +54,12 @@ void keepPresenceInLesson(schemas::CourseLesson& lesson, const std::shared_ptr<s
 std::shared_ptr<schemas::CourseLessonStudent> scannedParticipant(
     std::string_view scanned, const records::List<schemas::CourseLessonStudent>& participants,
     const sign_in::QrCodeCodec& codec);
+
+// Which signer's pad is the active one: none clears all; a signer id becomes the only active
+// one unless another one already is.
+void selectSigner(std::map<std::string, bool>& selection, const std::optional<std::string>& signerID);
+
+// A point of the meeting place: latitude clamped into −90…90, longitude wrapped into −180…180.
+std::pair<double, double> meetingPoint(double lat, double lng);
 
 }  // namespace teacher

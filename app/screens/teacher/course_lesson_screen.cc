@@ -175,19 +175,14 @@ void CourseLessonSignCard::_build() {
   for (const auto& participant : _signers) {
     if (!participant) continue;
     const auto& student = participant->edges.student;
-    SignatureSlot::Signer signer;
-    signer.current = participant->edges.signatureStudent;
-    signer.firstname = student ? student->firstname : "";
-    signer.surname = student ? student->surname : "";
-    signer.signerID = participant->studentID;
+    auto signer = makeSigner(SignerKind::courseLessonStudent, _lesson->id,
+                             {participant->studentID,
+                              student ? student->firstname : "",
+                              student ? student->surname : "",
+                              {participant, &participant->edges.signatureStudent}},
+                             _provider);
     signer.active = _selection[participant->studentID];
     signer.select = select;
-    signer.patch = [&provider = _provider, lessonID = _lesson->id, studentID = participant->studentID](std::string imageID) {
-      auto body = std::make_shared<models::SignaturePatch>();
-      body->signatureImageID = imageID;
-      return provider.patchEmployeeCourseLessonStudentSignature(lessonID, studentID, body);
-    };
-    signer.stored = [participant](std::shared_ptr<schemas::Image> image) { participant->edges.signatureStudent = image; };
     _column.pack_start(*ui::optimalWidthClamp(*Gtk::manage(new SignatureSlot(_provider, std::move(signer)))), false, false);
   }
   _column.show_all();
@@ -195,10 +190,10 @@ void CourseLessonSignCard::_build() {
 
 LegacyCourseLessonScreen::LegacyCourseLessonScreen(std::shared_ptr<schemas::CourseLesson> lesson,
                                                    std::shared_ptr<calendar::TavikAppointment> appointment,
-                                                   provider::ApiProvider* provider,
+                                                   provider::ApiProvider& provider,
                                                    std::shared_ptr<tavik::ImagePicker> picker)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
-      _provider(provider ? *provider : provider::ApiProvider::instance()),
+      _provider(provider),
       _lesson(std::move(lesson)),
       _appointment(std::move(appointment)),
       _picker(std::move(picker)) {

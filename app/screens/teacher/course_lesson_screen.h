@@ -70,10 +70,9 @@ class CourseLessonSignCard : public Gtk::Box {
 
 class LegacyCourseLessonScreen : public Gtk::Box {
  public:
-  // The program's data provider unless one is given.
   LegacyCourseLessonScreen(std::shared_ptr<schemas::CourseLesson> lesson,
-                           std::shared_ptr<calendar::TavikAppointment> appointment,
-                           provider::ApiProvider* provider = nullptr, std::shared_ptr<tavik::ImagePicker> picker = nullptr);
+                           std::shared_ptr<calendar::TavikAppointment> appointment, provider::ApiProvider& provider,
+                           std::shared_ptr<tavik::ImagePicker> picker = nullptr);
   const std::shared_ptr<schemas::CourseLesson>& lesson() const { return _lesson; }
 
  private:

@@ -6,8 +6,6 @@
 #include <gtkmm/label.h>
 #include <sigc++/adaptors/track_obj.h>
 
-#include <cmath>
-
 #include "intl/intl_localizations.h"
 #include "models/models/communication.h"
 #include "models/models/education.h"
@@ -17,6 +15,7 @@
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/navigator.h"
 #include "provider/api/api_provider.h"
+#include "screens/teacher/course_lesson_rules.h"
 #include "screens/teacher/lesson_page_frame.h"
 #include "screens/teacher/lesson_signature_slot.h"
 #include "screens/teacher/student_view.h"
@@ -98,28 +97,6 @@ void applyLessonPageMargins(Gtk::Box& column) {
   });
 }
 
-void selectSigner(std::map<std::string, bool>& selection, const std::string& signerID) {
-  if (signerID == "cancel") {
-    for (auto& [id, active] : selection) active = false;
-    return;
-  }
-  for (const auto& [id, active] : selection)
-    if (active) return;
-  for (auto& [id, active] : selection) active = false;
-  selection[signerID] = true;
-}
-
-std::pair<double, double> meetingPoint(double lat, double lng) {
-  const double clamped = std::clamp(lat, -90.0, 90.0);
-  double wrapped = lng;
-  if (lng < -180 || lng > 180) {
-    wrapped = std::fmod(lng + 180, 360);
-    if (wrapped < 0) wrapped += 360;
-    wrapped -= 180;
-  }
-  return {clamped, wrapped};
-}
-
 DrivingLessonStudentSection::DrivingLessonStudentSection(provider::ApiProvider& provider,
                                                          std::shared_ptr<schemas::DrivingLesson> lesson,
                                                          std::shared_ptr<schemas::DrivingLessonStudent> participant,
@@ -129,21 +106,14 @@ DrivingLessonStudentSection::DrivingLessonStudentSection(provider::ApiProvider& 
       _lesson(std::move(lesson)),
       _participant(std::move(participant)) {
   const auto& student = _participant->edges.student;
-  SignatureSlot::Signer signer;
-  signer.current = _participant->edges.signatureStudent;
-  signer.firstname = student ? student->firstname : "";
-  signer.surname = student ? student->surname : "";
-  signer.signerID = _participant->studentID;
+  auto signer = makeSigner(SignerKind::drivingLessonStudent, _lesson->id,
+                           {_participant->studentID,
+                            student ? student->firstname : "",
+                            student ? student->surname : "",
+                            {_participant, &_participant->edges.signatureStudent}},
+                           provider);
   signer.active = active;
   signer.select = std::move(select);
-  signer.patch = [&provider, lessonID = _lesson->id, studentID = _participant->studentID](std::string imageID) {
-    auto body = std::make_shared<models::SignaturePatch>();
-    body->signatureImageID = imageID;
-    return provider.patchEmployeeDrivingLessonStudentSignature(lessonID, studentID, body);
-  };
-  signer.stored = [participant = _participant](std::shared_ptr<schemas::Image> image) {
-    participant->edges.signatureStudent = image;
-  };
   pack_start(*Gtk::manage(new SignatureSlot(provider, std::move(signer))), false, false);
   pack_start(_cardSlot, false, false);
   pack_start(_trainingSlot, false, false);
@@ -212,9 +182,9 @@ void DrivingLessonStudentSection::changeValue(const std::shared_ptr<schemas::Edu
 
 LegacyDrivingLessonScreen::LegacyDrivingLessonScreen(std::shared_ptr<schemas::DrivingLesson> lesson,
                                                      std::shared_ptr<calendar::TavikAppointment> appointment,
-                                                     provider::ApiProvider* provider)
+                                                     provider::ApiProvider& provider)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
-      _provider(provider ? *provider : provider::ApiProvider::instance()),
+      _provider(provider),
       _lesson(std::move(lesson)),
       _appointment(std::move(appointment)) {
   if (_lesson) {
@@ -294,19 +264,15 @@ void LegacyDrivingLessonScreen::_build() {
     };
     if (_lesson->edges.drivingLessonEmployees)
       for (const auto& entry : *_lesson->edges.drivingLessonEmployees) {
-        SignatureSlot::Signer signer;
-        signer.current = entry->edges.signatureEmployee;
-        signer.firstname = entry->edges.employee ? entry->edges.employee->firstname : "";
-        signer.surname = entry->edges.employee ? entry->edges.employee->surname : "";
-        signer.signerID = entry->employeeID;
+        const auto& employee = entry->edges.employee;
+        auto signer = makeSigner(SignerKind::drivingLessonEmployee, _lesson->id,
+                                 {entry->employeeID,
+                                  employee ? employee->firstname : "",
+                                  employee ? employee->surname : "",
+                                  {entry, &entry->edges.signatureEmployee}},
+                                 _provider);
         signer.active = _selection[entry->employeeID];
         signer.select = select;
-        signer.patch = [&provider = _provider, lessonID = _lesson->id, employeeID = entry->employeeID](std::string imageID) {
-          auto body = std::make_shared<models::SignaturePatch>();
-          body->signatureImageID = imageID;
-          return provider.patchEmployeeDrivingLessonEmployeeSignature(lessonID, employeeID, body);
-        };
-        signer.stored = [entry](std::shared_ptr<schemas::Image> image) { entry->edges.signatureEmployee = image; };
         auto* slot = Gtk::manage(new SignatureSlot(_provider, std::move(signer)));
         column->pack_start(*ui::optimalWidthClamp(*slot), false, false);
       }

@@ -20,13 +20,6 @@ class ApiProvider;
 
 namespace teacher {
 
-// Which signer's pad is the active one: "cancel" clears all; a signer id becomes the only
-// active one unless another one already is.
-void selectSigner(std::map<std::string, bool>& selection, const std::string& signerID);
-
-// A point of the meeting place: latitude clamped into −90…90, longitude wrapped into −180…180.
-std::pair<double, double> meetingPoint(double lat, double lng);
-
 // The pieces both lesson pages are built of: an instant in the device's zone by a strftime
 // pattern, a line of an icon and a text, the right-aligned "Google Maps" button for a point, and
 // the column's side margins following the window's width.
@@ -62,10 +55,8 @@ class DrivingLessonStudentSection : public Gtk::Box {
 
 class LegacyDrivingLessonScreen : public Gtk::Box {
  public:
-  // The program's data provider unless one is given.
   LegacyDrivingLessonScreen(std::shared_ptr<schemas::DrivingLesson> lesson,
-                            std::shared_ptr<calendar::TavikAppointment> appointment,
-                            provider::ApiProvider* provider = nullptr);
+                            std::shared_ptr<calendar::TavikAppointment> appointment, provider::ApiProvider& provider);
   const std::shared_ptr<schemas::DrivingLesson>& lesson() const { return _lesson; }
 
  private:

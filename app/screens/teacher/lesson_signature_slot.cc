@@ -8,6 +8,31 @@
 
 namespace teacher {
 
+SignatureSlot::Signer makeSigner(SignerKind kind, const std::string& lessonID, SignerPerson person,
+                                 provider::ApiProvider& provider) {
+  SignatureSlot::Signer signer;
+  signer.current = *person.signature;
+  signer.firstname = std::move(person.firstname);
+  signer.surname = std::move(person.surname);
+  signer.signerID = person.id;
+  signer.patch = [kind, &provider, lessonID, signerID = person.id](std::string imageID) {
+    auto body = std::make_shared<models::SignaturePatch>();
+    body->signatureImageID = imageID;
+    switch (kind) {
+      case SignerKind::courseLessonStudent:
+        return provider.patchEmployeeCourseLessonStudentSignature(lessonID, signerID, body);
+      case SignerKind::drivingLessonEmployee:
+        return provider.patchEmployeeDrivingLessonEmployeeSignature(lessonID, signerID, body);
+      case SignerKind::drivingLessonStudent: break;
+    }
+    return provider.patchEmployeeDrivingLessonStudentSignature(lessonID, signerID, body);
+  };
+  signer.stored = [signature = std::move(person.signature)](std::shared_ptr<schemas::Image> image) {
+    *signature = std::move(image);
+  };
+  return signer;
+}
+
 std::string cdnPathOf(const std::shared_ptr<schemas::Image>& image) {
   return image && image->edges.file ? image->edges.file->cdnPath : std::string();
 }

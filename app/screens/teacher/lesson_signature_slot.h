@@ -43,6 +43,22 @@ class SignatureSlot : public Gtk::Box {
   async::Liveness _liveness;
 };
 
+// Whose signature a card takes, which also says how the lesson is told of it.
+enum class SignerKind { courseLessonStudent, drivingLessonEmployee, drivingLessonStudent };
+
+// The signer as the lesson's record holds them.
+struct SignerPerson {
+  std::string id;  // the student's or the employee's
+  std::string firstname, surname;
+  // The signature field of the signer's entry in the lesson record, holding the entry: the card
+  // shows it, and a saved signature is written into it.
+  std::shared_ptr<std::shared_ptr<schemas::Image>> signature;
+};
+
+// The card's signer, not active and selecting nothing: the caller sets both.
+SignatureSlot::Signer makeSigner(SignerKind kind, const std::string& lessonID, SignerPerson person,
+                                 provider::ApiProvider& provider);
+
 // The address of a picture's file, empty without one.
 std::string cdnPathOf(const std::shared_ptr<schemas::Image>& image);
 

@@ -5,10 +5,10 @@
 
 namespace questions {
 
-QuestionOverviewScreen::QuestionOverviewScreen(QuestionOverviewOptions options)
+QuestionOverviewScreen::QuestionOverviewScreen(provider::ApiProvider& provider, QuestionOverviewOptions options)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _toPractise(options.questions) {
-  _button = Gtk::manage(
-      new home::LearnActionButton([this] { return _toPractise; }, std::move(options.learnUi), std::move(options.random)));
+  _button = Gtk::manage(new home::LearnActionButton(
+      [this] { return _toPractise; }, std::move(options.learnUi), std::move(options.random)));
   auto latest = std::make_shared<QuestionList>();
   SearchScreenOptions search;
   search.questions = options.questions;
@@ -18,26 +18,23 @@ QuestionOverviewScreen::QuestionOverviewScreen(QuestionOverviewOptions options)
   search.initialSort = options.initialSort;
   search.gradeCards = std::move(options.gradeCards);
   search.floatingButton = _button;
-  search.provider = options.provider;
   // The shown list becomes the one to practise once the current frame is out.
   search.onResults = [this, latest](const QuestionList& shown) {
     *latest = shown;
     _endOfFrame.schedule([this, latest] { _toPractise = *latest; });
   };
-  _screen = Gtk::manage(new SearchScreen(std::move(search)));
+  _screen = Gtk::manage(new SearchScreen(provider, std::move(search)));
   pack_start(*_screen, true, true);
   show_all();
 }
 
-SavedQuestionOverviewScreen::SavedQuestionOverviewScreen(home::LearnActionUi learnUi, provider::ApiProvider* provider)
+SavedQuestionOverviewScreen::SavedQuestionOverviewScreen(provider::ApiProvider& provider, home::LearnActionUi learnUi)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
-  auto& api = provider ? *provider : provider::ApiProvider::instance();
   QuestionOverviewOptions options;
-  for (const auto& question : api.questionCalculator.savedCatalogQuestions()) options.questions.push_back(question);
+  for (const auto& question : provider.questionCalculator.savedCatalogQuestions()) options.questions.push_back(question);
   options.title = intl::intl("Markierte Fragen");
   options.learnUi = std::move(learnUi);
-  options.provider = &api;
-  _overview = Gtk::manage(new QuestionOverviewScreen(std::move(options)));
+  _overview = Gtk::manage(new QuestionOverviewScreen(provider, std::move(options)));
   pack_start(*_overview, true, true);
   show_all();
 }

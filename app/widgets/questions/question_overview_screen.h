@@ -23,12 +23,11 @@ struct QuestionOverviewOptions {
   // What the practise button opens; the defaults open the session screen and the mix dialog.
   home::LearnActionUi learnUi;
   std::shared_ptr<randomness::RandomSource> random;
-  provider::ApiProvider* provider = nullptr;
 };
 
 class QuestionOverviewScreen : public Gtk::Box {
  public:
-  explicit QuestionOverviewScreen(QuestionOverviewOptions options);
+  QuestionOverviewScreen(provider::ApiProvider& provider, QuestionOverviewOptions options);
 
   SearchScreen& searchScreen() { return *_screen; }
   home::LearnActionButton& learnButton() { return *_button; }
@@ -46,7 +45,7 @@ class QuestionOverviewScreen : public Gtk::Box {
 // The saved questions, newest first, opened in the order of the learning percentage.
 class SavedQuestionOverviewScreen : public Gtk::Box {
  public:
-  explicit SavedQuestionOverviewScreen(home::LearnActionUi learnUi = {}, provider::ApiProvider* provider = nullptr);
+  explicit SavedQuestionOverviewScreen(provider::ApiProvider& provider, home::LearnActionUi learnUi = {});
   QuestionOverviewScreen& overview() { return *_overview; }
 
  private:

@@ -62,10 +62,8 @@ Gtk::Button* iconAction(const std::string& icon, const std::string& name, std::f
 
 }  // namespace
 
-SearchScreen::SearchScreen(SearchScreenOptions options)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
-      _options(std::move(options)),
-      _provider(_options.provider ? *_options.provider : provider::ApiProvider::instance()) {
+SearchScreen::SearchScreen(provider::ApiProvider& provider, SearchScreenOptions options)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _options(std::move(options)), _provider(provider) {
   get_style_context()->add_class("search-screen");
   if (!_provider.language()) {
     pack_start(*Gtk::manage(new tavik::ErrorScreen("language is null")), true, true);

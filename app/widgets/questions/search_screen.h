@@ -52,15 +52,13 @@ struct SearchScreenOptions {
   Glib::RefPtr<Gtk::Adjustment> scroll;
   // Leaving the page; by default the page pops itself (back to the first route on an exam computer).
   std::function<void()> closeAction;
-  // Default: the program's provider.
-  provider::ApiProvider* provider = nullptr;
 };
 
 class SearchScreen : public Gtk::Box {
  public:
   static constexpr std::size_t kRowsPerStep = 40;
 
-  explicit SearchScreen(SearchScreenOptions options);
+  SearchScreen(provider::ApiProvider& provider, SearchScreenOptions options);
   ~SearchScreen() override;
 
   QuestionSearch& search() { return *_search; }

@@ -12,6 +12,7 @@
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/overlay_host.h"
+#include "provider/api/api_provider.h"
 #include "ui/widgets/kit_theme.h"
 #include "ui_harness.h"
 #include "utils/env/environment.h"
@@ -66,7 +67,7 @@ class DebugScreenUi : public ::testing::Test {
   }
   void SetUp() override {
     kit.apply(toolkit::ColorScheme{});
-    screen = Gtk::manage(new DebugScreen(clock));
+    screen = Gtk::manage(new DebugScreen(provider, clock));
     host.setContent(*screen);
     ui.show(host);
   }
@@ -98,6 +99,7 @@ class DebugScreenUi : public ::testing::Test {
   }
 
   async::ManualClock clock;
+  provider::ApiProvider provider;
   ui_test::UiHarness ui{900, 760};
   ui::KitTheme kit;
   toolkit::OverlayHost host{clock};
@@ -166,7 +168,7 @@ TEST_F(DebugScreenUi, theBookedLessonDialogClosesWithSuper) {
 }
 
 TEST_F(DebugScreenUi, theSettingsEntryNeedsTheDebugLicenseButTheRouteDoesNot) {
-  registerDebugPage();
+  registerDebugPage(provider);
   env::loadEnvironmentFromText("BASE_URL=http://127.0.0.1:9/\n");
   EXPECT_EQ(makeDebugSettingsEntry(), nullptr);
   EXPECT_TRUE(frame::RouteGenerator::hasPage(frame::NavigationRoute::debug));

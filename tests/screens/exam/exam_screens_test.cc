@@ -88,8 +88,9 @@ class ExamScreens : public Session {
 // The readiness gate's real dialogs; only the session page is recorded.
 class DialogsRecordingPages : public ExamStartDialogs {
  public:
-  DialogsRecordingPages(Gtk::Widget& context, std::vector<screens::question::QuestionSessionInputs>& pushed)
-      : ExamStartDialogs(context), _pushed(pushed) {}
+  DialogsRecordingPages(Gtk::Widget& context, provider::ApiProvider& provider,
+                        std::vector<screens::question::QuestionSessionInputs>& pushed)
+      : ExamStartDialogs(context, provider), _pushed(pushed) {}
   void pushQuestionScreen(screens::question::QuestionSessionInputs inputs) override { _pushed.push_back(std::move(inputs)); }
 
  private:
@@ -128,10 +129,9 @@ TEST_F(ExamScreens, thePageNarrowsWithItsWindowAndEachCellIsNamed) {
   const auto models = activeModels();
   ui_test::UiHarness h(1920, 1080);
   ExamModelsSelectionOptions options;
-  options.provider = &provider;
   options.random = &random;
   options.examComputer = false;
-  auto* page = Gtk::manage(new ExamModelsSelection({}, models, true, options));
+  auto* page = Gtk::manage(new ExamModelsSelection(provider, {}, models, true, options));
   h.show(*page);
   ASSERT_TRUE(h.waitUntil([&] { return page->selection()->grid().tileWidth > 0; }));
   h.waitForFrame(2);
@@ -161,12 +161,13 @@ TEST_F(ExamScreens, aStudentChoosesModelsAndTheGateDecidesBeforeAnyExamOpens) {
   const auto models = activeModels();
   std::vector<screens::question::QuestionSessionInputs> pushed;
   ExamModelsSelectionOptions options;
-  options.provider = &provider;
   options.random = &random;
   options.examComputer = false;
-  options.startUi = [&pushed](Gtk::Widget& context) { return std::make_shared<DialogsRecordingPages>(context, pushed); };
+  options.startUi = [this, &pushed](Gtk::Widget& context) {
+    return std::make_shared<DialogsRecordingPages>(context, provider, pushed);
+  };
   auto* host = Gtk::manage(new toolkit::OverlayHost());
-  auto* page = Gtk::manage(new ExamModelsSelection({}, models, true, options));
+  auto* page = Gtk::manage(new ExamModelsSelection(provider, {}, models, true, options));
   host->setContent(*page);
   h.show(*host);
   h.waitForFrame(2);
@@ -233,7 +234,6 @@ TEST_F(ExamScreens, onAnExamComputerNothingIsChosenAndTheChosenLanguageHoldsForT
   std::size_t questions = 0;
   intl::Locale localeAtStart;
   ExamModelsSelectionOptions options;
-  options.provider = &provider;
   options.random = &random;
   options.examComputer = true;
   int passwordAsked = 0;
@@ -243,6 +243,7 @@ TEST_F(ExamScreens, onAnExamComputerNothingIsChosenAndTheChosenLanguageHoldsForT
   };
   auto* host = Gtk::manage(new toolkit::OverlayHost());
   auto* page = Gtk::manage(new ExamModelsSelection(
+      provider,
       [&](ExamModelList m, ExamQuestionList q, Gtk::Widget&) {
         started = m;
         questions = q.size();
@@ -288,13 +289,13 @@ TEST_F(ExamScreens, onAnExamComputerNothingIsChosenAndTheChosenLanguageHoldsForT
   EXPECT_EQ(passwordAsked, 1);
 
   // A page given no password dialog starts nothing while the prompt is on.
-  auto* unguarded = Gtk::manage(
-      new ExamModelsSelection([&](ExamModelList m, ExamQuestionList, Gtk::Widget&) { started = m; }, models, false,
-                              [&] {
-                                auto o = options;
-                                o.showPasswordDialog = nullptr;
-                                return o;
-                              }()));
+  auto* unguarded = Gtk::manage(new ExamModelsSelection(
+      provider, [&](ExamModelList m, ExamQuestionList, Gtk::Widget&) { started = m; }, models, false,
+      [&] {
+        auto o = options;
+        o.showPasswordDialog = nullptr;
+        return o;
+      }()));
   host->setContent(*unguarded);
   h.waitForFrame(2);
   h.click(home::additionalInfo(*models[0]).label);
@@ -346,11 +347,10 @@ TEST_F(ExamScreens, theResultOfAnExamShowsItsBadgeSentenceAndModelCards) {
   }
   auto window = std::make_shared<RecordingResultWindow>();
   QuestionResultOptions options;
-  options.provider = &provider;
   options.examComputer = false;
   options.ui = window;
   auto* host = Gtk::manage(new toolkit::OverlayHost());
-  auto* screen = Gtk::manage(new QuestionResultScreen(resultInputsOf(session), options));
+  auto* screen = Gtk::manage(new QuestionResultScreen(provider, resultInputsOf(session), options));
   host->setContent(*screen);
   h.show(*host);
   h.waitForFrame(3);
@@ -377,10 +377,9 @@ TEST_F(ExamScreens, theRouteWithoutAnArgumentShowsAnEmptyResult) {
   ui_test::UiHarness h(800, 600);
   auto* host = Gtk::manage(new toolkit::OverlayHost());
   QuestionResultOptions options;
-  options.provider = &provider;
   options.examComputer = false;
   options.ui = std::make_shared<RecordingResultWindow>();
-  auto* screen = Gtk::manage(new QuestionResultScreen(QuestionResultInputs{}, options));
+  auto* screen = Gtk::manage(new QuestionResultScreen(provider, QuestionResultInputs{}, options));
   host->setContent(*screen);
   h.show(*host);
   h.waitForFrame(2);
@@ -404,11 +403,10 @@ TEST_F(ExamScreens, theResultsRetryOnAnExamComputerCountsItsTries) {
   session.currentTry = 2;
   auto window = std::make_shared<RecordingResultWindow>();
   QuestionResultOptions options;
-  options.provider = &provider;
   options.examComputer = true;
   options.ui = window;
   auto* host = Gtk::manage(new toolkit::OverlayHost());
-  auto* screen = Gtk::manage(new QuestionResultScreen(resultInputsOf(session), options));
+  auto* screen = Gtk::manage(new QuestionResultScreen(provider, resultInputsOf(session), options));
   host->setContent(*screen);
   h.show(*host);
   h.waitForFrame(2);
@@ -463,10 +461,9 @@ TEST_F(ExamScreens, aPassedFinishedExamStartsTheConfetti) {
   session.examModels.push_back(models[0]);
   const auto before = frame::confettiControllerLeft().plays();
   QuestionResultOptions options;
-  options.provider = &provider;
   options.examComputer = false;
   auto* host = Gtk::manage(new toolkit::OverlayHost());
-  host->setContent(*Gtk::manage(new QuestionResultScreen(resultInputsOf(session), options)));
+  host->setContent(*Gtk::manage(new QuestionResultScreen(provider, resultInputsOf(session), options)));
   h.show(*host);
   ASSERT_TRUE(h.waitUntil([&] { return frame::confettiControllerLeft().plays() == before + 1; }));
   EXPECT_EQ(frame::confettiControllerRight().plays(), frame::confettiControllerLeft().plays());

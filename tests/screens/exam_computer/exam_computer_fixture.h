@@ -27,6 +27,7 @@
 #include "screens/exam_computer/exam_computer_screens.h"
 #include "screens/exam_computer/exam_routes.h"
 #include "screens/fetcher/data_fetcher_screen.h"
+#include "screens/question/question_screen.h"
 #include "server_process.h"
 #include "ui/log/logger.h"
 #include "ui/preferences/preference.h"
@@ -39,8 +40,8 @@
 
 namespace exam_computer_test {
 
-using exam_computer::Exam;
 using frame::AppNavigator;
+using frame::Exam;
 using frame::TavikApp;
 using server_test::ServerProcess;
 namespace fs = std::filesystem;
@@ -138,6 +139,7 @@ class ExamComputerScreens : public ::testing::Test {
     }
     h = std::make_unique<ui_test::UiHarness>(width, height);
     fetcher::registerSignInPages(provider);
+    screens::question::registerQuestionRoutePages(provider);
     h->show(*Gtk::manage(new TavikApp()));
   }
 

@@ -28,7 +28,7 @@
 
 namespace {
 
-using exam_computer::Exam;
+using frame::Exam;
 using testing_http::LocalHttpServer;
 namespace fs = std::filesystem;
 

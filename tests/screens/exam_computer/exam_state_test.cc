@@ -21,7 +21,7 @@
 
 namespace {
 
-using exam_computer::Exam;
+using frame::Exam;
 namespace fs = std::filesystem;
 
 const ui::BoolPreference kActivated("exam_activated");

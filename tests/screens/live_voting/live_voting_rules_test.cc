@@ -1,5 +1,6 @@
 // The rules of the live-voting views without a window: the chart's axis, lines and colours, the
-// leaderboard rows, the submission question, the tiles' status and the open-rounds card.
+// leaderboard rows, the submission question, the tiles' status and the open-rounds card; and the
+// round controller over a fake of the requests.
 #include <gtest/gtest.h>
 
 #include "live_voting_support.h"
@@ -239,6 +240,54 @@ TEST(LiveVotingQuestionCardRules, theCatalogueQuestionIsFoundByIdThenNumberAndBo
   EXPECT_FALSE(three[2].secondLine);
   const auto five = content({{"1", 0}, {"2", 1}, {"3", 2}, {"4", 3}, {"5", 4}});
   EXPECT_EQ(answerTexts(*live(1, 1, 4), five.get(), nullptr).size(), 4u);
+}
+
+// The round as a server would give it, answered or not, and the answer refused as already
+// given: the student answered on another device meanwhile.
+class AnsweredElsewhere : public provider::LiveVotingRequests {
+ public:
+  async::Task<records::List<models::StudentRound>> rounds() override { co_return {}; }
+  async::Task<std::shared_ptr<models::StudentRound>> round(std::string roundId) override {
+    ++loads;
+    const std::string mine = answered ? R"(, "mine": {"answeredAt": "2026-12-15T08:06:00Z", "points": 200})" : "";
+    co_return live_voting::round(R"({"id": ")" + roundId + R"(", "courseLessonId": "l", "courseId": "", "title": "Quiz",
+                                      "open": true, "startedAt": "2026-12-15T08:00:00Z")" +
+                                 mine + "}");
+  }
+  async::Task<std::shared_ptr<models::StudentRound>> answer(std::string, provider::LiveVotingSelections) override {
+    ++answers;
+    answered = true;
+    throw provider::LiveVotingException("already_answered", 409, false);
+    co_return nullptr;
+  }
+  async::Task<std::shared_ptr<models::Leaderboard>> leaderboard(models::LeaderboardScope, std::string) override {
+    co_return nullptr;
+  }
+  int loads = 0, answers = 0;
+  bool answered = false;
+};
+
+class ConfirmingUi : public RoundUi {
+ public:
+  void confirmSubmit(const std::string&, std::function<void()> confirm) override { confirm(); }
+  void showError(const std::string& message) override { errors.push_back(message); }
+  std::vector<std::string> errors;
+};
+
+TEST(LiveRoundRules, anAnswerRefusedAsAlreadyGivenSaysSoAndLoadsTheRoundAgain) {
+  display();
+  AnsweredElsewhere api;
+  ConfirmingUi ui;
+  async::ManualClock clock;
+  LiveVotingRoundController c("lv-1", api, ui, clock);
+  c.start();
+  ASSERT_TRUE(live_voting_test::pumpUntil([&] { return c.round() != nullptr && !c.loading(); }));
+  EXPECT_EQ(c.body(), RoundBody::answer);
+  c.submit();
+  ASSERT_TRUE(live_voting_test::pumpUntil([&] { return !c.submitting() && !c.loading() && api.loads == 2; }));
+  EXPECT_EQ(api.answers, 1);
+  EXPECT_EQ(ui.errors, (std::vector<std::string>{"Du hast bei diesem Live-Voting bereits abgestimmt."}));
+  EXPECT_EQ(c.body(), RoundBody::waiting);
 }
 
 }  // namespace

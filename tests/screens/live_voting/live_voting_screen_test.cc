@@ -466,7 +466,7 @@ TEST_F(LiveRoundPages, aRevealedRoundWithoutOwnAnswersShowsTheLockAndNoRightAnsw
 TEST_F(LiveRoundPages, theListTheOpenRoundsCardAndThePromptLeadIntoTheRound) {
   provider::LiveVotingRefreshCounter refresh;
   auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-  auto* card = Gtk::manage(new LiveVotingOpenRoundsCard(api, refresh));
+  auto* card = Gtk::manage(new LiveVotingOpenRoundsCard(api, refresh, provider));
   column->pack_start(*card, false, false);
   column->pack_start(*Gtk::manage(new Gtk::Label("Fahrschule")), true, true);
   navigator.push(std::make_unique<toolkit::FadeRoute>([column]() -> Gtk::Widget* { return column; }));
@@ -484,7 +484,7 @@ TEST_F(LiveRoundPages, theListTheOpenRoundsCardAndThePromptLeadIntoTheRound) {
   EXPECT_FALSE(card->get_visible());
   EXPECT_EQ(display().tryFind("Live-Voting läuft, Jetzt abstimmen: Vorrang-Quiz"), nullptr);
 
-  auto* list = Gtk::manage(new LiveVotingListScreen(api));
+  auto* list = Gtk::manage(new LiveVotingListScreen(api, provider));
   navigator.push(std::make_unique<toolkit::FadeRoute>([list]() -> Gtk::Widget* { return list; }));
   settle();
   ASSERT_TRUE(display().waitUntil([list] { return list->rounds().has_value(); }));
@@ -493,7 +493,7 @@ TEST_F(LiveRoundPages, theListTheOpenRoundsCardAndThePromptLeadIntoTheRound) {
   EXPECT_NE(display().tryFind("Live-Voting, Beendet"), nullptr);
   bothThemes("list");
 
-  showLiveVotingStartedPrompt(*list, "lv-round-1");
+  showLiveVotingStartedPrompt(*list, provider, "lv-round-1");
   ASSERT_TRUE(display().waitUntil([this] { return host.openDialogs() == 1; }));
   display().waitForFrame(3);
   EXPECT_NE(display().tryFind("Später"), nullptr);

@@ -14,6 +14,7 @@
 #include "offline_db_support.h"
 #include "offlinedb/local_database.h"
 #include "platform/json/json.h"
+#include "provider/api/api_provider.h"
 #include "provider/api/question_pictures.h"
 #include "provider/api/signature_image_cache.h"
 #include "screens/exam_computer/exam.h"
@@ -66,7 +67,7 @@ class PublicComputer : public ::testing::Test {
     openPreferences();
   }
   ~PublicComputer() override {
-    exam_computer::Exam::resetForTesting();
+    frame::Exam::resetForTesting();
     ui::setNetworkPictureSource(nullptr);
     network::resetAppDioForTesting();
     offline::OfflineStore::enabled = false;
@@ -83,7 +84,7 @@ class PublicComputer : public ::testing::Test {
     run(ui::Preference::init());
   }
   void placeMarker() { std::ofstream(public_learning::markerPath(support)) << ""; }
-  void placeExamMarker() { std::ofstream(exam_computer::Exam::markerPath(support, "exam")) << ""; }
+  void placeExamMarker() { std::ofstream(frame::Exam::markerPath(support, "exam")) << ""; }
 
   // Every file under the home (the data and cache folders), but the markers and the desktop
   // settings' own cache (dconf, opened by GTK, not by the program).
@@ -92,7 +93,7 @@ class PublicComputer : public ::testing::Test {
     const std::string desktopSettings = home.path() + "/cache/dconf/";
     for (const auto& entry : fs::recursive_directory_iterator(home.path()))
       if (entry.is_regular_file() && entry.path().string() != public_learning::markerPath(support) &&
-          entry.path().string() != exam_computer::Exam::markerPath(support, "exam") &&
+          entry.path().string() != frame::Exam::markerPath(support, "exam") &&
           entry.path().string().rfind(desktopSettings, 0) != 0)
         files.push_back(entry.path().string());
     return files;
@@ -114,7 +115,8 @@ class PublicComputer : public ::testing::Test {
   async::ManualClock clock;
   // The computer's own offline database and mode; the mode takes its switches back at the end.
   offlinedb::LocalDatabase database;
-  PublicLearningMode mode{database, clock};
+  provider::ApiProvider provider;
+  PublicLearningMode mode{database, provider, clock};
 
  private:
   std::string _oldData, _oldCache;
@@ -270,21 +272,21 @@ TEST_F(PublicComputer, anExamComputerThatIsAlsoPublicKeepsItsLinkAndPassword) {
     SCOPED_TRACE(start.name);
     openPreferences();
     run(mode.initialize(support));
-    run(exam_computer::Exam::initialize(support));
+    run(frame::Exam::initialize(support));
     EXPECT_TRUE(frame::PublicLearning::enabled());
     EXPECT_TRUE(frame::Exam::activated());
     EXPECT_TRUE(frame::isKioskMode());
-    EXPECT_EQ(exam_computer::Exam::code(), start.codeStored);
-    EXPECT_EQ(exam_computer::Exam::passwordDigest(), digest);
-    EXPECT_TRUE(run(exam_computer::Exam::checkPassword("aufsicht")));
+    EXPECT_EQ(frame::Exam::code(), start.codeStored);
+    EXPECT_EQ(frame::Exam::passwordDigest(), digest);
+    EXPECT_TRUE(run(frame::Exam::checkPassword("aufsicht")));
     EXPECT_FALSE(kAuthToken.value().has_value());
     EXPECT_FALSE(kThemeMode.value().has_value());
 
     run(kThemeMode.set(1));
     run(kAuthToken.set("this-student"));
     if (start.codeLinked) {
-      exam_computer::Exam::setCode(start.codeLinked);
-      run(exam_computer::Exam::saveCode());
+      frame::Exam::setCode(start.codeLinked);
+      run(frame::Exam::saveCode());
     }
     // What the idle sign-out clears.
     run(ui::Preference::clearStorage());

@@ -39,7 +39,6 @@ class SessionScreen : public Session {
   QuestionSessionOptions options(async::Clock* sessionClock = nullptr) {
     QuestionSessionOptions options;
     options.clock = sessionClock;
-    options.provider = &provider;
     options.random = &random;
     options.audioPlayers = [this] { return std::make_unique<FakePlayer>(audio); };
     options.onResult = [this](SessionResult result) { results.push_back(std::move(result)); };
@@ -52,7 +51,7 @@ class SessionScreen : public Session {
     auto* host = Gtk::manage(new toolkit::OverlayHost());
     auto settings = options(sessionClock);
     settings.examPasswordPrompt = std::move(prompt);
-    auto* screen = Gtk::manage(new QuestionScreen(std::move(inputs), settings));
+    auto* screen = Gtk::manage(new QuestionScreen(provider, std::move(inputs), settings));
     host->setContent(*screen);
     h.show(*host);
     EXPECT_TRUE(h.waitUntil([&] { return screen->controller().learningSession() && screen->pageView(); }));
@@ -378,7 +377,7 @@ namespace {
 class OfficialExam : public SessionScreen {
  protected:
   ~OfficialExam() override {
-    exam_computer::Exam::resetForTesting();
+    frame::Exam::resetForTesting();
     run(frame::desktopLayoutOptionsProvider().setPreference(frame::DesktopLayoutOptions::ONLY_OFFICIAL_EXAM));
   }
   QuestionSessionInputs exam(QuestionScreenMode mode) {
@@ -463,7 +462,7 @@ TEST_F(OfficialExam, theFooterNamesTheExamModelsOnceTheSessionRecordArrives) {
   server.setFault({{"route", "postV2StudentLearningSession"}, {"delayMs", 1500 * test_timing::kSlowdown}});
   ui_test::UiHarness h(1920, 1080);
   auto* host = Gtk::manage(new toolkit::OverlayHost());
-  auto* screen = Gtk::manage(new QuestionScreen(exam(QuestionScreenMode::officialExam), options()));
+  auto* screen = Gtk::manage(new QuestionScreen(provider, exam(QuestionScreenMode::officialExam), options()));
   host->setContent(*screen);
   h.show(*host);
   ASSERT_TRUE(h.waitUntil([&] { return screen->officialView() != nullptr; }));
@@ -479,7 +478,7 @@ TEST_F(OfficialExam, theFooterNamesTheExamModelsOnceTheSessionRecordArrives) {
 
 TEST_F(OfficialExam, onAnExamComputerOnlyTheRightPasswordLeadsToTheExitDialog) {
   // A linked computer: its session goes through the exam computer's routes.
-  exam_computer::Exam::setCode(server_test::kExamComputerToken);
+  frame::Exam::setCode(server_test::kExamComputerToken);
   frame::Exam::setActivated(true);
   provider.examComputer->passwordPromptOnExamCancel = true;
   std::vector<bool> answers = {false, true};
@@ -565,7 +564,7 @@ TEST_F(SessionScreen, thePictureOpensFullScreenAndATapClosesIt) {
   host->setContent(*navigator);
   QuestionScreen* screen = nullptr;
   navigator->push(std::make_unique<toolkit::FadeRoute>([&] {
-    screen = Gtk::manage(new QuestionScreen(inputs, options()));
+    screen = Gtk::manage(new QuestionScreen(provider, inputs, options()));
     return screen;
   }));
   h.show(*host);

@@ -110,7 +110,7 @@ class EmployeeCourseLesson : public ::testing::TestWithParam<const char*> {
     h = std::make_unique<ui_test::UiHarness>(1280, 720);
     host.setContent(navigator);
     navigator.push(std::make_unique<ui::FadePageRoute>([this] {
-      page = Gtk::manage(new teacher::LegacyCourseLessonScreen(appointment->courseLesson, appointment, &provider, picker));
+      page = Gtk::manage(new teacher::LegacyCourseLessonScreen(appointment->courseLesson, appointment, provider, picker));
       return page;
     }));
     h->show(host);
@@ -259,7 +259,7 @@ TEST_P(EmployeeCourseLesson, anInstructorMarksPresenceByHandAndByAScannedCard) {
   auto empty = std::make_shared<schemas::CourseLesson>(*appointment->courseLesson);
   empty->studentsAmount = 0;
   navigator.push(std::make_unique<ui::FadePageRoute>(
-      [&] { return Gtk::manage(new teacher::LegacyCourseLessonScreen(empty, appointment, &provider, picker)); }));
+      [&] { return Gtk::manage(new teacher::LegacyCourseLessonScreen(empty, appointment, provider, picker)); }));
   settle();
   EXPECT_TRUE(h->tryFind("Google Maps"));
   EXPECT_TRUE(findAll<teacher::CourseLessonAttendanceCard>(h->window()).empty());
@@ -267,7 +267,7 @@ TEST_P(EmployeeCourseLesson, anInstructorMarksPresenceByHandAndByAScannedCard) {
   auto orphan = std::make_shared<schemas::CourseLesson>(*appointment->courseLesson);
   orphan->edges.course = std::shared_ptr<schemas::Course>();
   navigator.push(std::make_unique<ui::FadePageRoute>(
-      [&] { return Gtk::manage(new teacher::LegacyCourseLessonScreen(orphan, appointment, &provider, picker)); }));
+      [&] { return Gtk::manage(new teacher::LegacyCourseLessonScreen(orphan, appointment, provider, picker)); }));
   settle();
   EXPECT_TRUE(shows(intl::intl("Fehler") + ": Course is null"));
 }

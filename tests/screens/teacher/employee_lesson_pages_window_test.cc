@@ -77,7 +77,7 @@ class EmployeeLessonPages : public ::testing::TestWithParam<const char*> {
     h = std::make_unique<ui_test::UiHarness>(1280, 720);
     host.setContent(navigator);
     navigator.push(std::make_unique<ui::FadePageRoute>([this] {
-      page = Gtk::manage(new teacher::LegacyDrivingLessonScreen(appointment->drivingLesson, appointment, &provider));
+      page = Gtk::manage(new teacher::LegacyDrivingLessonScreen(appointment->drivingLesson, appointment, provider));
       return page;
     }));
     h->show(host);

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "screens/teacher/course_lesson_rules.h"
 #include "screens/teacher/legacy_lesson_screens.h"
 #include "screens/teacher/lesson_page_frame.h"
 #include "screens/teacher/lesson_signature_saving.h"
@@ -92,7 +93,7 @@ TEST(LessonSignatures, onlyOnePadIsActiveUntilCancelled) {
   selectSigner(selection, "emp");
   EXPECT_FALSE(selection["emp"]);
   EXPECT_TRUE(selection["stu"]);
-  selectSigner(selection, "cancel");
+  selectSigner(selection, std::nullopt);
   EXPECT_FALSE(selection["stu"]);
   selectSigner(selection, "emp");
   EXPECT_TRUE(selection["emp"]);

@@ -91,8 +91,7 @@ class QuestionLists : public ::testing::Test {
     options.title = "Frage suchen";
     options.initialSort = sort;
     options.learnUi = recorded.ui();
-    options.provider = &provider;
-    auto* screen = Gtk::manage(new QuestionOverviewScreen(std::move(options)));
+    auto* screen = Gtk::manage(new QuestionOverviewScreen(provider, std::move(options)));
     harness().show(*screen);
     harness().waitForFrame(2);
     return screen;
@@ -189,7 +188,7 @@ TEST_F(QuestionLists, rowsAreBuiltAsTheyScrollIntoReach) {
 
 // The seeded student saved 10009 and 10040.
 TEST_F(QuestionLists, theSavedQuestionsListShowsTheMarkedQuestionsAndKeepsAnUnsavedOne) {
-  auto* saved = Gtk::manage(new SavedQuestionOverviewScreen(recorded.ui(), &provider));
+  auto* saved = Gtk::manage(new SavedQuestionOverviewScreen(provider, recorded.ui()));
   harness().show(*saved);
   harness().waitForFrame(2);
   auto& search = saved->overview().searchScreen().search();

@@ -237,9 +237,9 @@ void DrivingSchoolTab::_addVotingCard() {
   if (_tabs.empty() || _provider.isEmployee() || _votingApi) return;
   _votingApi = std::make_unique<provider::LiveVotingApi>(
       std::shared_ptr<network::DioParser>(std::shared_ptr<network::DioParser>{}, &_provider.api()));
-  _votingSlot.pack_start(*Gtk::manage(
-                             new live_voting::LiveVotingOpenRoundsCard(*_votingApi, provider::liveVotingRefreshProvider())),
-                         false, false);
+  _votingSlot.pack_start(
+      *Gtk::manage(new live_voting::LiveVotingOpenRoundsCard(*_votingApi, provider::liveVotingRefreshProvider(), _provider)),
+      false, false);
 }
 
 bool DrivingSchoolTab::_appointmentsCondition() const {

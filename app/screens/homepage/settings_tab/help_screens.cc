@@ -168,7 +168,7 @@ HelpConfig filteredHelpConfig(const HelpConfig& config, HelpArticleViewType view
   return out;
 }
 
-HelpScreen::HelpScreen(HelpArticleViewType viewType, provider::HelpNotifier& help, provider::ApiProvider* provider)
+HelpScreen::HelpScreen(provider::ApiProvider& provider, HelpArticleViewType viewType, provider::HelpNotifier& help)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _viewType(viewType), _initialConfig(help.getConfig()) {
   get_style_context()->add_class("tavik-scaffold");
   if (!_initialConfig) {
@@ -202,7 +202,7 @@ HelpScreen::HelpScreen(HelpArticleViewType viewType, provider::HelpNotifier& hel
   scroller->add(*clamped(*column));
   auto* layers = Gtk::manage(new Gtk::Overlay());
   layers->add(*scroller);
-  auto* contact = Gtk::manage(new ContactButton(provider ? *provider : provider::ApiProvider::instance()));
+  auto* contact = Gtk::manage(new ContactButton(provider));
   contact->set_halign(Gtk::ALIGN_END);
   contact->set_valign(Gtk::ALIGN_END);
   contact->set_margin_end(16);
@@ -259,10 +259,10 @@ HelpArticleDetailScreen::HelpArticleDetailScreen(std::shared_ptr<const HelpArtic
   show_all();
 }
 
-std::unique_ptr<toolkit::Route> helpScreenRoute(HelpArticleViewType viewType, provider::ApiProvider* provider,
+std::unique_ptr<toolkit::Route> helpScreenRoute(provider::ApiProvider& provider, HelpArticleViewType viewType,
                                                 provider::HelpNotifier& help) {
   return std::make_unique<toolkit::FadeRoute>(
-      [viewType, provider, &help]() -> Gtk::Widget* { return Gtk::manage(new HelpScreen(viewType, help, provider)); },
+      [&provider, viewType, &help]() -> Gtk::Widget* { return Gtk::manage(new HelpScreen(provider, viewType, help)); },
       toolkit::curves::fastOutSlowIn());
 }
 

@@ -27,9 +27,9 @@ class HelpScreen : public Gtk::Box {
  public:
   // The configuration is taken once, now: opened before the help centre has loaded, the page
   // shows the error view until it is opened again.
-  // The contact button reads the signed-in student from `provider` (the program's when null).
-  explicit HelpScreen(provider::HelpArticleViewType viewType, provider::HelpNotifier& help = provider::helpProvider(),
-                      provider::ApiProvider* provider = nullptr);
+  // The contact button reads the signed-in student from `provider`.
+  HelpScreen(provider::ApiProvider& provider, provider::HelpArticleViewType viewType,
+             provider::HelpNotifier& help = provider::helpProvider());
 
   void setSearchText(std::string text);
   provider::HelpArticleViewType viewType() const { return _viewType; }
@@ -56,8 +56,7 @@ class HelpArticleDetailScreen : public Gtk::Box {
   std::shared_ptr<const provider::HelpArticle> _article;
 };
 
-std::unique_ptr<toolkit::Route> helpScreenRoute(provider::HelpArticleViewType viewType,
-                                                provider::ApiProvider* provider = nullptr,
+std::unique_ptr<toolkit::Route> helpScreenRoute(provider::ApiProvider& provider, provider::HelpArticleViewType viewType,
                                                 provider::HelpNotifier& help = provider::helpProvider());
 
 // The help centre's floating "Kontakt": a dialog that offers the student's own driving school

@@ -144,7 +144,9 @@ std::vector<SettingsEntry> SettingsOptionsList::entries() {
        [&provider](Gtk::Widget& at) { pushPage(at, [&provider] { return Gtk::manage(new VotingScreen(provider)); }); },
        true});
   list.push_back({"Live-Voting", "emblem-ok-symbolic",
-                  [](Gtk::Widget& at) { pushPage(at, [] { return Gtk::manage(new live_voting::LiveVotingListScreen()); }); },
+                  [&provider](Gtk::Widget& at) {
+                    pushPage(at, [&provider] { return Gtk::manage(new live_voting::LiveVotingListScreen(provider)); });
+                  },
                   true});
   list.push_back({"Sprache", "preferences-desktop-locale-symbolic",
                   [](Gtk::Widget& at) { pushRoute(at, NavigationRoute::languageSettingTab); }, true});
@@ -161,7 +163,7 @@ std::vector<SettingsEntry> SettingsOptionsList::entries() {
   auto* help = _services.help ? _services.help : &provider::helpProvider();
   list.push_back({"Hilfe", "help-browser-symbolic", [&provider, help](Gtk::Widget& at) {
                     if (auto* navigator = toolkit::Navigator::of(at))
-                      navigator->push(helpScreenRoute(provider::HelpArticleViewType::signedIn, &provider, *help));
+                      navigator->push(helpScreenRoute(provider, provider::HelpArticleViewType::signedIn, *help));
                   }});
   list.back().withoutStudent = true;
   list.push_back({"Datenschutz", "security-high-symbolic", [this](Gtk::Widget&) { openPrivacyPage(); }});

@@ -245,8 +245,9 @@ TEST_F(HelpPages, linkCardsFollowTheReaderAndTheLoadedHelp) {
 
 TEST_F(HelpPages, theSignedOutListShowsOnlyItsArticlesAndTheSearchFiltersIt) {
   // The program's own route reads the bundle beside the executable; the test's is the source tree's.
-  navigator.push(std::make_unique<toolkit::FadeRoute>(
-      []() -> Gtk::Widget* { return Gtk::manage(new HelpScreen(HelpArticleViewType::signedOut, shippedHelp())); }));
+  navigator.push(std::make_unique<toolkit::FadeRoute>([this]() -> Gtk::Widget* {
+    return Gtk::manage(new HelpScreen(provider, HelpArticleViewType::signedOut, shippedHelp()));
+  }));
   settle();
   auto* screen = top<HelpScreen>();
   ASSERT_NE(screen, nullptr);
@@ -288,8 +289,9 @@ TEST_F(HelpPages, theSignedOutListShowsOnlyItsArticlesAndTheSearchFiltersIt) {
 TEST_F(HelpPages, aListOpenedBeforeTheHelpHasLoadedShowsTheErrorView) {
   assets::AssetBundle bundle(TAVIK_SOURCE_DIR);
   provider::HelpNotifier notLoaded(bundle);
-  navigator.push(std::make_unique<toolkit::FadeRoute>(
-      [&notLoaded]() -> Gtk::Widget* { return Gtk::manage(new HelpScreen(HelpArticleViewType::signedIn, notLoaded)); }));
+  navigator.push(std::make_unique<toolkit::FadeRoute>([this, &notLoaded]() -> Gtk::Widget* {
+    return Gtk::manage(new HelpScreen(provider, HelpArticleViewType::signedIn, notLoaded));
+  }));
   settle();
   auto* screen = top<HelpScreen>();
   ASSERT_NE(screen, nullptr);
