@@ -1028,7 +1028,7 @@ void readListInParts(PartScanner& scanner, const TypeInfo& type, AnyList& out, i
   const auto parse = [&] {
     if (part.size() == 1) return;
     part += ']';
-    AnyList read = readListText(type, part);
+    AnyList read = readListTaking(type, std::move(part));
     auto& items = out.raw();
     if (items.empty()) items = std::move(read.raw());
     else items.insert(items.end(), std::make_move_iterator(read.raw().begin()), std::make_move_iterator(read.raw().end()));
@@ -1114,7 +1114,7 @@ std::shared_ptr<void> readRecordInParts(const TypeInfo& type, const TextSource& 
   }
   requireEnd(scanner);
   rest += '}';
-  std::shared_ptr<void> record = readRecordText(type, rest);
+  std::shared_ptr<void> record = readRecordTaking(type, std::move(rest));
   for (auto& [field, items] : lists) listAt(record.get(), *field) = std::move(items);
   return record;
 }

@@ -179,10 +179,6 @@ bool opensAs(std::string_view text, const records::Reader& reader) {
   return text[first] == (reader.kind == records::Reader::Kind::Object ? '{' : '[');
 }
 
-}  // namespace
-
-namespace {
-
 // What a worker made of a stored answer: its records, or its text for the ordinary path.
 struct StoredRead {
   std::optional<Decoded> decoded;
