@@ -1,7 +1,12 @@
 #include "platform/http/http_types.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
 
 namespace http {
 
@@ -75,6 +80,36 @@ std::optional<std::string> Request::text(const std::string& key) const {
   auto found = extra.find(key);
   if (found == extra.end() || !std::holds_alternative<std::string>(found->second)) return std::nullopt;
   return std::get<std::string>(found->second);
+}
+
+std::string StoredBody::head(std::size_t bytes) const {
+  std::string text(static_cast<std::size_t>(std::min<std::uint64_t>(bytes, _size)), '\0');
+  text.resize(readAt(0, text.data(), text.size()));
+  return text;
+}
+
+StoredBody::~StoredBody() { ::close(_fd); }
+
+std::size_t StoredBody::readAt(std::uint64_t at, char* buffer, std::size_t capacity) const {
+  if (at >= _size) return 0;
+  const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, _size - at));
+  std::size_t filled = 0;
+  while (filled < wanted) {
+    const ssize_t got = ::pread(_fd, buffer + filled, wanted - filled, static_cast<off_t>(_offset + at + filled));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw std::system_error(errno, std::generic_category(), "Cannot read the stored answer");
+    if (got == 0) throw std::runtime_error("The stored answer is shorter than its entry");
+    filled += static_cast<std::size_t>(got);
+  }
+  return filled;
+}
+
+std::string StoredBody::whole() const {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(_size) + 64);
+  text.resize(static_cast<std::size_t>(_size));
+  readAt(0, text.data(), text.size());
+  return text;
 }
 
 }  // namespace http

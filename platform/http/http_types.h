@@ -81,9 +81,35 @@ struct Request {
   // for the new address; this hook decides what credentials it still carries. Without one, a hop
   // to another origin (scheme, host, port) loses its Authorization header.
   std::function<void(Request& hop)> onRedirect;
+  // A stored answer whose body has at least this many bytes is served with the body left in the
+  // store (Response::storedBody) for a reader that takes it in pieces; by default every body is
+  // read into the answer.
+  std::size_t storedBodyFrom = SIZE_MAX;
 
   bool flag(const std::string& key) const;
   std::optional<std::string> text(const std::string& key) const;
+};
+
+// An answer's body as it lies in the response cache's file, open for reading: a later
+// replacement of the entry leaves it as it was. Read on a worker.
+class StoredBody {
+ public:
+  StoredBody(int fd, std::uint64_t offset, std::uint64_t size) : _fd(fd), _offset(offset), _size(size) {}
+  ~StoredBody();
+  StoredBody(const StoredBody&) = delete;
+  StoredBody& operator=(const StoredBody&) = delete;
+  std::uint64_t size() const { return _size; }
+  // Up to `capacity` bytes from `at` on; fewer only at the end. Throws when the file fails.
+  std::size_t readAt(std::uint64_t at, char* buffer, std::size_t capacity) const;
+  // The whole body, with room after its end for a parser's padding.
+  std::string whole() const;
+  // Its first bytes, at most `bytes`.
+  std::string head(std::size_t bytes) const;
+
+ private:
+  int _fd;
+  std::uint64_t _offset;
+  std::uint64_t _size;
 };
 
 struct Response {
@@ -91,6 +117,8 @@ struct Response {
   std::string reason;
   Headers headers;
   std::string body;
+  // Set instead of `body` for a stored answer the request let stay in the store.
+  std::shared_ptr<const StoredBody> storedBody{};
   // The stored answer of the response cache stood in for the network.
   bool fromCache = false;
 };

@@ -102,8 +102,9 @@ void applySide(const fs::path& file, CacheEntry& entry, std::uint64_t bodyBytes)
 }
 
 // Reads the description and, when asked, the body straight into its place: one allocation of the
-// body's size, no copies.
-std::optional<CacheEntry> readOnWorker(const fs::path& file, bool withBody = true, std::uint64_t* bodySize = nullptr) {
+// body's size, no copies. A body of `storedBodyFrom` bytes or more stays in the file, kept open.
+std::optional<CacheEntry> readOnWorker(const fs::path& file, bool withBody = true, std::uint64_t* bodySize = nullptr,
+                                       std::size_t storedBodyFrom = SIZE_MAX) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct FdCloser {
@@ -133,6 +134,12 @@ std::optional<CacheEntry> readOnWorker(const fs::path& file, bool withBody = tru
   applySide(file, *entry, bodyBytes);
   if (bodySize) *bodySize = bodyBytes;
   if (!withBody) return entry;
+  if (bodyBytes >= storedBodyFrom) {
+    const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (kept < 0) return std::nullopt;
+    entry->storedBody = std::make_shared<const StoredBody>(kept, newline + 1, bodyBytes);
+    return entry;
+  }
   std::string body;
   body.reserve(static_cast<std::size_t>(bodyBytes) + 64);  // room for a parser's padding after the end
   body.resize(static_cast<std::size_t>(bodyBytes));
@@ -267,6 +274,7 @@ Response responseOf(CacheEntry&& entry) {
   response.reason = "OK";
   response.headers = std::move(entry.headers);
   response.body = std::move(entry.body);
+  response.storedBody = std::move(entry.storedBody);
   response.fromCache = true;
   return response;
 }
@@ -291,14 +299,16 @@ std::shared_ptr<CacheStore> CacheStore::inMemory(async::Clock* clock) {
   return store;
 }
 
-async::Task<std::optional<CacheEntry>> CacheStore::get(std::string key) {
+async::Task<std::optional<CacheEntry>> CacheStore::get(std::string key, std::size_t storedBodyFrom) {
   if (_memory) {
     auto found = _memory->find(key);
     if (found == _memory->end()) co_return std::nullopt;
     co_return found->second;
   }
   auto guard = co_await _lock.lock();
-  auto read = [file = fileFor(_directory, key)] { return readOnWorker(file); };
+  auto read = [file = fileFor(_directory, key), storedBodyFrom] {
+    return readOnWorker(file, true, nullptr, storedBodyFrom);
+  };
   co_return co_await async::runOnWorker(std::move(read));
 }
 
@@ -436,7 +446,7 @@ async::Task<std::optional<Response>> CacheInterceptor::onRequest(std::shared_ptr
   if (!entry) co_return std::nullopt;
   const auto now = _options.store->clock().wallNow();
   if (policy == CachePolicy::CacheFirst || entry->freshUntil > now) {
-    auto whole = co_await _options.store->get(keyFor(*request));
+    auto whole = co_await _options.store->get(keyFor(*request), request->storedBodyFrom);
     if (whole) co_return responseOf(std::move(*whole));
     co_return std::nullopt;
   }
@@ -474,7 +484,7 @@ async::Task<std::optional<Response>> CacheInterceptor::standardOnError(std::shar
   const std::string key = keyFor(*request);
   const auto status = failure->status();
   if (status == 304) {
-    auto entry = co_await _options.store->get(key);
+    auto entry = co_await _options.store->get(key, request->storedBodyFrom);
     if (!entry) co_return std::nullopt;
     // The 304 carries the current validators and freshness of the stored answer.
     const auto& fresh = failure->response()->headers;
@@ -494,7 +504,7 @@ async::Task<std::optional<Response>> CacheInterceptor::standardOnError(std::shar
     co_return answer;
   }
   if (status && *status >= 400 && *status <= 599) co_return std::nullopt;
-  auto entry = co_await _options.store->get(key);
+  auto entry = co_await _options.store->get(key, request->storedBodyFrom);
   if (!entry) co_return std::nullopt;
   if (entry->storedAt < _options.store->clock().wallNow() - _options.maxStale.count()) co_return std::nullopt;
   co_return responseOf(std::move(*entry));

@@ -28,6 +28,8 @@ struct CacheEntry {
   async::WallMicros freshUntil = 0;
   // When the body was written, as the store read it: a refresh names the body it belongs to.
   async::WallMicros bodyStoredAt = 0;
+  // Set instead of `body` when the body was left in the store's file.
+  std::shared_ptr<const StoredBody> storedBody{};
 };
 
 // One file per key in a directory; a key that is not a plain file name throws
@@ -45,8 +47,9 @@ class CacheStore {
   static std::shared_ptr<CacheStore> inMemory(async::Clock* clock = nullptr);
 
   CacheStore(std::filesystem::path directory, async::Clock& clock) : _directory(std::move(directory)), _clock(clock) {}
-  // A missing or unreadable entry is none.
-  async::Task<std::optional<CacheEntry>> get(std::string key);
+  // A missing or unreadable entry is none. A body of `storedBodyFrom` bytes or more is left in
+  // the file (CacheEntry::storedBody); the memory-only form always holds the body.
+  async::Task<std::optional<CacheEntry>> get(std::string key, std::size_t storedBodyFrom = SIZE_MAX);
   // The same without the body, which stays on the disk.
   async::Task<std::optional<CacheEntry>> head(std::string key);
   async::Task<void> put(std::string key, CacheEntry entry);

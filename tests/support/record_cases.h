@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
+#include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -80,6 +83,18 @@ class CaseFile {
   boost::json::object cases;
 };
 
+// A source handing `text` (which outlives it) out `step` bytes at a time, and whole when asked.
+inline records::TextSource piecesOf(const std::string& text, std::size_t step) {
+  auto at = std::make_shared<std::size_t>(0);
+  return {[&text, step, at](char* buffer, std::size_t capacity) {
+            const std::size_t got = std::min({step, capacity, text.size() - *at});
+            std::memcpy(buffer, text.data() + *at, got);
+            *at += got;
+            return got;
+          },
+          [&text] { return text; }};
+}
+
 inline void expectRoundTrips(const boost::json::object& cases) {
   for (const auto& item : cases.at("roundTrip").as_array()) {
     const auto& c = item.as_object();
@@ -111,6 +126,10 @@ inline void expectRoundTrips(const boost::json::object& cases) {
     // Straight from the bytes, the same record.
     const auto fromText = records::readRecordText(*type, records::writeJson(c.at("in")));
     EXPECT_EQ(records::writeJson(records::writeRecord(*type, fromText.get())), text) << "read from text";
+    // Handed over a few bytes at a time, the same record.
+    const std::string in = records::writeJson(c.at("in"));
+    const auto fromParts = records::readRecordPieces(*type, piecesOf(in, 3));
+    EXPECT_EQ(records::writeJson(records::writeRecord(*type, fromParts.get())), text) << "read in parts";
   }
 }
 
@@ -129,17 +148,22 @@ inline void expectFailures(const boost::json::object& cases) {
     if (kind == "format") {
       EXPECT_THROW(object.readObject(in), records::FormatError);
       EXPECT_THROW(object.readObjectText(text), records::FormatError);
+      EXPECT_THROW(object.readObjectPieces(piecesOf(text, 3)), records::FormatError);
     } else if (kind == "cast") {
       EXPECT_THROW(object.readObject(in), records::CastError);
       EXPECT_THROW(object.readObjectText(text), records::CastError);
+      EXPECT_THROW(object.readObjectPieces(piecesOf(text, 3)), records::CastError);
     } else {
       EXPECT_ANY_THROW(object.readObject(in));
       EXPECT_ANY_THROW(object.readObjectText(text));
+      EXPECT_ANY_THROW(object.readObjectPieces(piecesOf(text, 3)));
     }
     // As the second item of a list, the same value fails the whole list.
     const boost::json::value list = boost::json::array{boost::json::object{}, in};
     EXPECT_ANY_THROW(records::Reader({records::Reader::Kind::List, type}).readList(list));
     EXPECT_ANY_THROW(records::Reader({records::Reader::Kind::List, type}).readListText(records::writeJson(list)));
+    EXPECT_ANY_THROW(
+        records::Reader({records::Reader::Kind::List, type}).readListPieces(piecesOf(records::writeJson(list), 3)));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "models/records/records.h"
 
 #include <boost/json.hpp>
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstring>
@@ -900,6 +901,249 @@ AnyList readListTaking(const TypeInfo& type, std::string&& text) {
   return readFromTakenText(std::move(text), [&](const auto& root) { return readListFrom(type, root); });
 }
 
+namespace {
+
+// Thrown by the part-by-part reader at whatever it does not take: the text is then read whole.
+struct NotInParts {};
+
+constexpr std::size_t kSourceReadBytes = std::size_t(1) << 20;
+// A list is parsed this much text at a time: small enough for the thread's kept parser.
+constexpr std::size_t kPartBytes = std::size_t(1) << 20;
+
+bool isSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Finds where the values of a text begin and end, keeping only the unread rest of it. What lies
+// between values (spaces, commas, colons, brackets) is checked here; the values themselves are
+// checked by the parser they are handed to.
+class PartScanner {
+ public:
+  explicit PartScanner(const TextSource& source) : _source(source) {}
+
+  std::size_t pos = 0;
+
+  // The byte at i, read from the source as needed; -1 past the end of the text.
+  int at(std::size_t i) {
+    while (i >= _buffer.size())
+      if (!fill()) return -1;
+    return static_cast<unsigned char>(_buffer[i]);
+  }
+  int next() { return at(pos++); }
+  void skipSpace() {
+    while (isSpace(at(pos))) ++pos;
+  }
+  // Forgets what lies before pos.
+  void drop() {
+    if (pos < kSourceReadBytes) return;
+    _buffer.erase(0, pos);
+    pos = 0;
+  }
+  std::string_view text(std::size_t from, std::size_t to) const { return std::string_view(_buffer).substr(from, to - from); }
+
+  // The end of the value at pos; containers nested deeper than `depth` are not taken.
+  std::size_t valueEnd(int depth) {
+    std::size_t i = pos;
+    int c = at(i);
+    if (c == '"') return stringEnd(i);
+    if (c == '{' || c == '[') {
+      int open = 0;
+      for (;;) {
+        while (i >= _buffer.size())
+          if (!fill()) throw NotInParts{};
+        // Walked in place up to the end of what was read; a string across that end is finished by
+        // stringEnd, which reads on.
+        const char* data = _buffer.data();
+        const std::size_t size = _buffer.size();
+        bool across = false;
+        while (i < size) {
+          switch (data[i]) {
+            case '"': {
+              std::size_t j = i + 1;
+              while (j < size && data[j] != '"') j += data[j] == '\\' ? 2 : 1;
+              if (j >= size) {
+                i = stringEnd(i);
+                across = true;
+              } else {
+                i = j + 1;
+              }
+              break;
+            }
+            case '{':
+            case '[':
+              if (++open > depth) throw NotInParts{};
+              ++i;
+              break;
+            case '}':
+            case ']':
+              if (--open == 0) return i + 1;
+              ++i;
+              break;
+            default: ++i;
+          }
+          if (across) break;
+        }
+      }
+    }
+    if (c < 0 || c == ',' || c == ']' || c == '}' || c == ':') throw NotInParts{};
+    while ((c = at(i)) >= 0 && c != ',' && c != ']' && c != '}' && !isSpace(c)) ++i;
+    return i;
+  }
+
+ private:
+  // The end of the string whose quote is at i.
+  std::size_t stringEnd(std::size_t i) {
+    std::size_t j = i + 1;
+    for (;;) {
+      while (j >= _buffer.size())
+        if (!fill()) throw NotInParts{};
+      const char* data = _buffer.data();
+      const std::size_t size = _buffer.size();
+      while (j < size) {
+        const char c = data[j];
+        if (c == '"') return j + 1;
+        j += c == '\\' ? 2 : 1;
+      }
+    }
+  }
+  bool fill() {
+    if (_ended) return false;
+    if (!_read) _read = std::make_unique<char[]>(kSourceReadBytes);
+    const std::size_t got = _source.read(_read.get(), kSourceReadBytes);
+    _buffer.append(_read.get(), got);
+    _ended = got == 0;
+    return got > 0;
+  }
+
+  const TextSource& _source;
+  std::string _buffer;
+  std::unique_ptr<char[]> _read;
+  bool _ended = false;
+};
+
+// The list at pos, its elements parsed a part at a time into `out`; `depth` is what nesting the
+// elements may have.
+void readListInParts(PartScanner& scanner, const TypeInfo& type, AnyList& out, int depth) {
+  if (scanner.next() != '[') throw NotInParts{};
+  std::string part = "[";
+  std::size_t count = 0;
+  const auto parse = [&] {
+    if (part.size() == 1) return;
+    part += ']';
+    AnyList read = readListTaking(type, std::move(part));
+    auto& items = out.raw();
+    if (items.empty()) items = std::move(read.raw());
+    else items.insert(items.end(), std::make_move_iterator(read.raw().begin()), std::make_move_iterator(read.raw().end()));
+    part.assign(1, '[');
+  };
+  scanner.skipSpace();
+  if (scanner.at(scanner.pos) == ']') {
+    ++scanner.pos;
+    return;
+  }
+  for (;;) {
+    scanner.skipSpace();
+    scanner.drop();
+    const std::size_t start = scanner.pos;
+    const std::size_t end = scanner.valueEnd(depth);
+    if (++count > json::kMaxListElements) throw NotInParts{};
+    if (part.size() > 1) part += ',';
+    part.append(scanner.text(start, end));
+    scanner.pos = end;
+    if (part.size() >= kPartBytes) parse();
+    scanner.skipSpace();
+    const int c = scanner.next();
+    if (c == ']') break;
+    if (c != ',') throw NotInParts{};
+  }
+  parse();
+}
+
+void requireEnd(PartScanner& scanner) {
+  scanner.skipSpace();
+  if (scanner.at(scanner.pos) >= 0) throw NotInParts{};
+}
+
+std::shared_ptr<void> readRecordInParts(const TypeInfo& type, const TextSource& source) {
+  PartScanner scanner(source);
+  scanner.skipSpace();
+  if (scanner.next() != '{') throw NotInParts{};
+  // The object without its lists of records, each written as an empty list in its place and
+  // read into the record afterwards.
+  std::string rest = "{";
+  std::vector<std::pair<const FieldInfo*, AnyList>> lists;
+  std::vector<const FieldInfo*> seen;
+  scanner.skipSpace();
+  if (scanner.at(scanner.pos) == '}') {
+    ++scanner.pos;
+  } else {
+    for (;;) {
+      scanner.skipSpace();
+      scanner.drop();
+      if (scanner.at(scanner.pos) != '"') throw NotInParts{};
+      const std::size_t keyStart = scanner.pos;
+      const std::size_t keyEnd = scanner.valueEnd(0);
+      const std::string key(scanner.text(keyStart, keyEnd));
+      scanner.pos = keyEnd;
+      scanner.skipSpace();
+      if (scanner.next() != ':') throw NotInParts{};
+      scanner.skipSpace();
+      const FieldInfo* list = nullptr;
+      const std::string_view name = std::string_view(key).substr(1, key.size() - 2);
+      for (std::uint32_t i = 0; i < type.fieldCount && name.find('\\') == std::string_view::npos; ++i)
+        if (type.fields[i].slot == Slot::RecordList && keyIs(type.fields[i], name)) list = &type.fields[i];
+      // A repeated key of a list: which of its values counts is the parser's matter.
+      if (list && std::find(seen.begin(), seen.end(), list) != seen.end()) throw NotInParts{};
+      if (list) seen.push_back(list);
+      if (rest.size() > 1) rest += ',';
+      rest += key;
+      rest += ':';
+      if (list && scanner.at(scanner.pos) == '[') {
+        lists.emplace_back(list, AnyList());
+        readListInParts(scanner, *list->type, lists.back().second, json::kMaxDepth - 3);
+        rest += "[]";
+      } else {
+        const std::size_t start = scanner.pos;
+        const std::size_t end = scanner.valueEnd(json::kMaxDepth - 2);
+        rest.append(scanner.text(start, end));
+        scanner.pos = end;
+      }
+      scanner.skipSpace();
+      const int c = scanner.next();
+      if (c == '}') break;
+      if (c != ',') throw NotInParts{};
+    }
+  }
+  requireEnd(scanner);
+  rest += '}';
+  std::shared_ptr<void> record = readRecordTaking(type, std::move(rest));
+  for (auto& [field, items] : lists) listAt(record.get(), *field) = std::move(items);
+  return record;
+}
+
+}  // namespace
+
+std::shared_ptr<void> readRecordPieces(const TypeInfo& type, const TextSource& source) {
+  try {
+    ReadBudget budget;
+    return readRecordInParts(type, source);
+  } catch (...) {
+  }
+  return readRecordTaking(type, source.whole());
+}
+
+AnyList readListPieces(const TypeInfo& type, const TextSource& source) {
+  try {
+    ReadBudget budget;
+    PartScanner scanner(source);
+    scanner.skipSpace();
+    AnyList out;
+    readListInParts(scanner, type, out, json::kMaxDepth - 2);
+    requireEnd(scanner);
+    return out;
+  } catch (...) {
+  }
+  return readListTaking(type, source.whole());
+}
+
 bj::object writeRecord(const TypeInfo& type, const void* record) {
   WriteContext ctx;
   ctx.open.push_back(record);
@@ -993,6 +1237,10 @@ AnyList Reader::readListText(std::string_view text) const { return records::read
 std::shared_ptr<void> Reader::readObjectTaking(std::string&& text) const { return readRecordTaking(*type, std::move(text)); }
 
 AnyList Reader::readListTaking(std::string&& text) const { return records::readListTaking(*type, std::move(text)); }
+
+std::shared_ptr<void> Reader::readObjectPieces(const TextSource& source) const { return readRecordPieces(*type, source); }
+
+AnyList Reader::readListPieces(const TextSource& source) const { return records::readListPieces(*type, source); }
 
 const Reader* Registry::find(std::type_index type) const {
   auto it = _readers.find(type);

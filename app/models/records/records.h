@@ -8,6 +8,7 @@
 #include <iterator>
 #include <boost/json/fwd.hpp>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -341,6 +342,18 @@ AnyList readListText(const TypeInfo& type, std::string_view text);
 // answers, whose text and records should not live side by side.
 std::shared_ptr<void> readRecordTaking(const TypeInfo& type, std::string&& text);
 AnyList readListTaking(const TypeInfo& type, std::string&& text);
+// A text handed over in parts: `read` fills up to `capacity` bytes and says how many (0 at the
+// end); `whole` gives the entire text again from its start.
+struct TextSource {
+  std::function<std::size_t(char* buffer, std::size_t capacity)> read;
+  std::function<std::string()> whole;
+};
+// The same from a source, read part by part: a list of objects (alone, or as a field of the
+// object) is read a few hundred kilobytes at a time, so neither the text nor a parsed document
+// of it is ever whole in memory. A text the parts do not take (malformed, nested beyond the
+// limit, a repeated list key) is read whole as above, with its results and errors.
+std::shared_ptr<void> readRecordPieces(const TypeInfo& type, const TextSource& source);
+AnyList readListPieces(const TypeInfo& type, const TextSource& source);
 boost::json::object writeRecord(const TypeInfo& type, const void* record);
 // The record as JSON text, byte for byte what writing writeRecord's value gives, without building
 // that value: the fast way to a request body or a stored row.
@@ -440,6 +453,9 @@ struct Reader {
   // The same, taking the text and freeing it once parsed (records.h: readRecordTaking).
   std::shared_ptr<void> readObjectTaking(std::string&& text) const;
   AnyList readListTaking(std::string&& text) const;
+  // The same, part by part from a source (records.h: readRecordPieces).
+  std::shared_ptr<void> readObjectPieces(const TextSource& source) const;
+  AnyList readListPieces(const TextSource& source) const;
 };
 
 class Registry {

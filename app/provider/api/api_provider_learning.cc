@@ -379,7 +379,8 @@ async::Task<records::List<models::V2QuestionCatalog>> ApiProvider::patchV2Studen
 
 async::Task<void> ApiProvider::_applyCatalogs(records::List<models::V2QuestionCatalog> catalogs, bool recomputeAnswers) {
   questionCatalogs = catalogs;
-  questionCalculator.updateCatalog(catalogs);
+  // A large catalogue is indexed in turns of the main loop, installed at once.
+  co_await questionCalculator.updateCatalogInTurns(catalogs);
   co_await _applySavedQuestions();
   if (recomputeAnswers) co_await questionCalculator.updateQuestionAnswers();
   imageCacheFiller.cacheQuestionImages(questionCalculator.catalogQuestions());

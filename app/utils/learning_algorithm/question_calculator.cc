@@ -128,6 +128,17 @@ bool QuestionCalculator::_v2LinkedActive() const {
 }
 
 QuestionList QuestionCalculator::updateCatalog(const records::List<models::V2QuestionCatalog>& catalogs) {
+  return inOneGo(_updateCatalog(catalogs, nullptr));
+}
+
+async::Task<QuestionList> QuestionCalculator::updateCatalogInTurns(records::List<models::V2QuestionCatalog> catalogs) {
+  SliceBudget budget(kQuestionsPerMapSlice);
+  co_return co_await _updateCatalog(std::move(catalogs), &budget);
+}
+
+async::Task<QuestionList> QuestionCalculator::_updateCatalog(records::List<models::V2QuestionCatalog> catalogs,
+                                                             SliceBudget* budget) {
+  const std::uint64_t update = ++_catalogUpdates;
   std::vector<ExamModelPtr> newExamModels;
   std::unordered_map<std::int64_t, ExamModelPtr> newExamModelsByID;
   std::unordered_map<std::int64_t, records::OrderedMap<std::int64_t, std::int64_t>> newDifficultyCounts;
@@ -165,11 +176,13 @@ QuestionList QuestionCalculator::updateCatalog(const records::List<models::V2Que
               for (std::size_t i = 0; i < content->answers.size(); ++i)
                 content->answers[i]->originalIndex = static_cast<std::int64_t>(i);
             allQuestions.push_back(question);
+            co_await yieldWhenSpent(budget);
           }
         }
       }
       newDifficultyCounts[model->id] = std::move(counts);
       newViews.emplace_back(model, buildCustomTopicsView(*catalog, *model));
+      co_await yieldWhenSpent(budget, 1 + model->examModelParts.size());
     }
   }
 
@@ -180,6 +193,7 @@ QuestionList QuestionCalculator::updateCatalog(const records::List<models::V2Que
     const auto [it, inserted] = questionPosition.try_emplace(question->id, uniqueQuestions.size());
     if (inserted) uniqueQuestions.push_back(question);
     else uniqueQuestions[it->second] = question;
+    co_await yieldWhenSpent(budget);
   }
   std::unordered_set<std::int64_t> newAdditionalIDs;
   std::unordered_map<std::int64_t, std::size_t> newNamingPositions;
@@ -187,6 +201,7 @@ QuestionList QuestionCalculator::updateCatalog(const records::List<models::V2Que
     if (const auto& additional = uniqueQuestions[i]->additionalQuestionID) {
       newAdditionalIDs.insert(*additional);
       newNamingPositions.try_emplace(*additional, i);
+      co_await yieldWhenSpent(budget);
     }
   std::unordered_map<std::int64_t, std::int64_t> newLinked;
   for (const auto& question : uniqueQuestions) {
@@ -194,6 +209,7 @@ QuestionList QuestionCalculator::updateCatalog(const records::List<models::V2Que
     if (!questionPosition.count(*question->additionalQuestionID)) continue;
     newLinked[question->id] = *question->additionalQuestionID;
     newLinked[*question->additionalQuestionID] = question->id;
+    co_await yieldWhenSpent(budget);
   }
   TopicList uniqueTopics;
   std::unordered_map<std::int64_t, std::size_t> topicPosition;
@@ -210,6 +226,7 @@ QuestionList QuestionCalculator::updateCatalog(const records::List<models::V2Que
     newTopicQuestions[question->topicID].push_back(question);
     newByID[question->id] = question;
     newAnswerIDs[question->id] = question->id;
+    co_await yieldWhenSpent(budget);
   }
   std::unordered_map<std::int64_t, QuestionList> newModelQuestions;
   std::unordered_map<std::int64_t, std::vector<std::int64_t>> newModelIDsByTopic;
@@ -220,6 +237,7 @@ QuestionList QuestionCalculator::updateCatalog(const records::List<models::V2Que
       if (std::find(ids.begin(), ids.end(), model->id) == ids.end()) ids.push_back(model->id);
       const auto it = newTopicQuestions.find(topic->id);
       if (it != newTopicQuestions.end()) list.insert(list.end(), it->second.begin(), it->second.end());
+      co_await yieldWhenSpent(budget, 1 + (it == newTopicQuestions.end() ? 0 : it->second.size()));
     }
   }
 
@@ -230,18 +248,23 @@ QuestionList QuestionCalculator::updateCatalog(const records::List<models::V2Que
     const auto& questions = newModelQuestions[model->id];
     if (model->officialLanguageIDs.empty()) {
       for (const auto& question : questions) inModelWithoutLanguages.insert(question->id);
+      co_await yieldWhenSpent(budget, 1 + questions.size());
       continue;
     }
     for (const auto& question : questions)
       officialLanguages[question->id].insert(model->officialLanguageIDs.begin(), model->officialLanguageIDs.end());
+    co_await yieldWhenSpent(budget, 1 + questions.size());
   }
   for (const auto& question : uniqueQuestions) {
     const auto languages = officialLanguages.find(question->id);
     if (languages == officialLanguages.end() || inModelWithoutLanguages.count(question->id)) continue;
     for (const auto& content : question->questionContents)
       if (!languages->second.count(content->languageID)) content->generated = true;
+    co_await yieldWhenSpent(budget);
   }
 
+  // A later update started while this one yielded: its catalogue is the one to keep.
+  if (update != _catalogUpdates) co_return allQuestions;
   _allExamModels = std::move(newExamModels);
   _examModelsByID = std::move(newExamModelsByID);
   _examModelDifficultyCounts = std::move(newDifficultyCounts);
@@ -270,7 +293,7 @@ QuestionList QuestionCalculator::updateCatalog(const records::List<models::V2Que
   _answeredDaysCache.reset();
   updateSavedQuestions();
   notifyListeners();
-  return allQuestions;
+  co_return allQuestions;
 }
 
 void QuestionCalculator::updateSavedQuestions() {
@@ -404,11 +427,17 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
       }
       ++counts[progress->questionAnswers.ptr(i)->questionID];
     }
+    // Reserving touches fresh memory for each list: a long history's worth of it is a slice of
+    // its own, budgeted by the answers reserved for.
     for (const auto& [id, count] : counts) {
       const auto list = all.find(id);
       if (list == all.end()) continue;
       list->second.reserve(count);
       beforeToday[id].reserve(count);
+      if (budget.spend(1 + count)) {
+        co_await async::nextTurn();
+        budget.restart();
+      }
     }
   }
   // Every answered id, whatever the date or catalogue, for the unanswered lists.

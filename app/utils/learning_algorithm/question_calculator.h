@@ -109,6 +109,9 @@ class QuestionCalculator : public async::ChangeNotifier {
   // answer option's originalIndex and the generated flag of contents in unofficial languages.
   // Returns all questions of all topics in catalogue order, duplicates included.
   QuestionList updateCatalog(const records::List<models::V2QuestionCatalog>& catalogs);
+  // The same in turns of the main loop: readers see the previous catalogue until the new one is
+  // installed at once. When a later update starts meanwhile, this one installs nothing.
+  async::Task<QuestionList> updateCatalogInTurns(records::List<models::V2QuestionCatalog> catalogs);
   // Recomputes every percentage from questionProgress, yielding to the main loop every 500
   // computed questions; readers see the previous state until the new maps are installed at once.
   // Answers posted while it yields are folded in after the install.
@@ -165,6 +168,7 @@ class QuestionCalculator : public async::ChangeNotifier {
   // Tests reach the caches and internals through this seam only.
   friend struct QuestionCalculatorTestAccess;
 
+  async::Task<QuestionList> _updateCatalog(records::List<models::V2QuestionCatalog> catalogs, SliceBudget* budget);
   bool _v2LinkedActive() const;
   records::Instant _now() const { return records::now(_clock); }
   records::Instant _startingDate(std::int64_t questionID, records::Instant now,
@@ -275,6 +279,8 @@ class QuestionCalculator : public async::ChangeNotifier {
   // Raised whenever the catalogue, the school or the progress record is replaced: the indexes
   // below are only trusted for the generation they were built in.
   std::uint64_t _structureGeneration = 0;
+  // Counts catalogue updates begun, so that one that yielded knows when a later one began.
+  std::uint64_t _catalogUpdates = 0;
   // Topic id -> the topic whose mean the topic map holds (the last of that id in the walk), and
   // question id -> the topics whose mean it enters.
   struct TopicIndex {

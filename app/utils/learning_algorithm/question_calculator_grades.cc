@@ -9,14 +9,6 @@ namespace learning_algorithm {
 
 namespace {
 
-// A build given no slice budget never yields: started, it is already done.
-template <class T>
-T inOneGo(async::Task<T> build) {
-  build.start();
-  g_assert(build.done());
-  return build.result();
-}
-
 // Puts `value` into the slot and leaves the slot's previous content in `value`.
 template <class T>
 void swapInto(std::optional<T>& slot, T& value) {

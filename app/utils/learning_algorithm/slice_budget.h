@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "platform/async/task.h"
+
 namespace learning_algorithm {
 
 // Long passes of the calculator yield to the main loop once a slice has held it this long, on
@@ -34,5 +36,35 @@ class SliceBudget {
   std::size_t _checks = 0;
   gint64 _start = 0;
 };
+
+// Awaited after each piece of a long pass: a zero-delay yield once the slice is spent, the
+// budget restarted on the next turn. Without a budget the pass never yields.
+class SliceYield {
+ public:
+  SliceYield(SliceBudget* budget, std::size_t units) : _budget(budget), _units(units) {}
+  bool await_ready() { return !_budget || !_budget->spend(_units); }
+  void await_suspend(std::coroutine_handle<> handle) {
+    _yielded = true;
+    _turn.await_suspend(handle);
+  }
+  void await_resume() {
+    if (_yielded) _budget->restart();
+  }
+
+ private:
+  SliceBudget* _budget;
+  std::size_t _units;
+  bool _yielded = false;
+  async::NextTurn _turn;
+};
+// A pass given no slice budget never yields: started, it is already done.
+template <class T>
+T inOneGo(async::Task<T> pass) {
+  pass.start();
+  g_assert(pass.done());
+  return pass.result();
+}
+
+inline SliceYield yieldWhenSpent(SliceBudget* budget, std::size_t units = 1) { return {budget, units}; }
 
 }  // namespace learning_algorithm

@@ -121,7 +121,8 @@ std::string DioParser::withQuery(std::string url, const Query& query) {
 }
 
 async::Task<http::Response> DioParser::_executeRequest(std::string method, std::string path, Query query, Body data,
-                                                       RequestOptions options, std::shared_ptr<http::Request>* sent) {
+                                                       RequestOptions options, std::shared_ptr<http::Request>* sent,
+                                                       std::size_t storedBodyFrom) {
   auto makeRequest = [&](std::string url) {
     auto request = std::make_shared<http::Request>();
     if (sent) *sent = request;
@@ -129,6 +130,7 @@ async::Task<http::Response> DioParser::_executeRequest(std::string method, std::
     request->url = withQuery(std::move(url), query);
     request->cachePolicy = options.cachePolicy;
     request->maxBodyBytes = answerSizeLimits().of(options.size);
+    request->storedBodyFrom = storedBodyFrom;
     if (options.requestId) request->headers.set("X-Request-ID", *options.requestId);
     if (options.retry) request->headers.set("X-Request-Retry", std::to_string(*options.retry));
     if (const auto* json = std::get_if<boost::json::value>(&data)) {
@@ -171,11 +173,17 @@ namespace {
 
 // Whether a text opens as the reader's shape (an object, or a list): answers of another shape, or
 // with a null list, take the ordinary path with its errors.
-bool opensAs(const std::string& text, const records::Reader& reader) {
+bool opensAs(std::string_view text, const records::Reader& reader) {
   const auto first = text.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return false;
   return text[first] == (reader.kind == records::Reader::Kind::Object ? '{' : '[');
 }
+
+// What a worker made of a stored answer: its records, or its text for the ordinary path.
+struct StoredRead {
+  std::optional<Decoded> decoded;
+  std::string text;
+};
 
 }  // namespace
 
@@ -183,52 +191,101 @@ async::Task<std::optional<Decoded>> DioParser::_send(std::string method, std::st
                                                      RequestOptions options, std::shared_ptr<http::Request>* out,
                                                      const records::Reader* reader) {
   const bool isGet = method == "GET";
+  // A large stored answer to be read into records may stay in the store: it is read from there
+  // part by part, so that its text is never whole in memory.
+  const std::size_t storedBodyFrom = isGet && reader ? answerSizeLimits().readOnWorkerFrom : SIZE_MAX;
   std::shared_ptr<http::Request> sent;
   http::Response response = co_await _executeRequest(std::move(method), std::move(path), std::move(query), std::move(data),
-                                                     options, &sent);
+                                                     options, &sent, storedBodyFrom);
   if (out) *out = sent;
   notifyListeners();
-  if (response.body.empty()) co_return std::nullopt;
   const std::string type = response.headers.get("content-type").value_or("");
-  if (type.find("json") == std::string::npos) {
-    Decoded text;
-    text.value = boost::json::string(response.body);
-    co_return text;
-  }
+  const bool isJson = type.find("json") != std::string::npos;
   Decoded decoded;
+  bool readOnWorker = false;
   std::optional<std::string> unreadable;
-  if (reader && response.body.size() >= answerSizeLimits().readOnWorkerFrom && opensAs(response.body, *reader)) {
-    // A large answer: parsed and made into records off the main loop, its text freed there as
-    // soon as it is parsed; the loop gets the records whole.
-    std::exception_ptr failure;
-    auto read = [reader, text = std::move(response.body)]() mutable {
-      Decoded made;
-      made.readOnWorker = true;
-      if (reader->kind == records::Reader::Kind::Object) made.record = reader->readObjectTaking(std::move(text));
-      else made.list = reader->readListTaking(std::move(text));
+  std::exception_ptr failure;
+  // Records read on a worker: a failure to read JSON is an unreadable answer, any other (a value of
+  // the wrong type) is the caller's, as for a small answer that does not read as the asked type.
+  const auto caught = [&](std::exception_ptr error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const records::CastError& cast) {
+      if (cast.expected() == "JSON" && cast.key().empty()) unreadable = cast.found();
+      else failure = error;
+    } catch (...) {
+      failure = error;
+    }
+  };
+  if (response.storedBody) {
+    // Another shape, or not JSON at all, is read whole and goes the ordinary way.
+    auto read = [reader = isJson ? reader : nullptr, stored = std::move(response.storedBody)] {
+      StoredRead made;
+      if (!reader || !opensAs(stored->head(256), *reader)) {
+        made.text = stored->whole();
+        return made;
+      }
+      std::uint64_t offset = 0;
+      const records::TextSource source{[&](char* buffer, std::size_t capacity) {
+                                         const std::size_t got = stored->readAt(offset, buffer, capacity);
+                                         offset += got;
+                                         return got;
+                                       },
+                                       [&] { return stored->whole(); }};
+      made.decoded.emplace();
+      made.decoded->readOnWorker = true;
+      if (reader->kind == records::Reader::Kind::Object) made.decoded->record = reader->readObjectPieces(source);
+      else made.decoded->list = reader->readListPieces(source);
       return made;
     };
-    response.body = std::string();
     try {
-      decoded = co_await async::runOnWorker(std::move(read));
-      ++_answersReadOnWorker;
-    } catch (const records::CastError& error) {
-      if (error.expected() == "JSON" && error.key().empty()) unreadable = error.found();
-      else failure = std::current_exception();
+      StoredRead made = co_await async::runOnWorker(std::move(read));
+      if (made.decoded) {
+        decoded = std::move(*made.decoded);
+        readOnWorker = true;
+      } else {
+        response.body = std::move(made.text);
+      }
     } catch (...) {
-      failure = std::current_exception();
+      caught(std::current_exception());
     }
-    if (failure) {
-      // As for a small answer that does not read as the asked type.
-      if (isGet) co_await _forgetStoredAnswer(sent);
-      std::rethrow_exception(failure);
+  }
+  if (!readOnWorker && !failure && !unreadable) {
+    if (response.body.empty()) co_return std::nullopt;
+    if (!isJson) {
+      Decoded text;
+      text.value = boost::json::string(response.body);
+      co_return text;
     }
-  } else {
-    try {
-      decoded.value = json::parse(response.body);
-    } catch (const json::ParseError& error) {
-      unreadable = error.reason();
+    if (reader && response.body.size() >= answerSizeLimits().readOnWorkerFrom && opensAs(response.body, *reader)) {
+      // A large answer: parsed and made into records off the main loop, its text freed there as
+      // soon as it is parsed; the loop gets the records whole.
+      auto read = [reader, text = std::move(response.body)]() mutable {
+        Decoded made;
+        made.readOnWorker = true;
+        if (reader->kind == records::Reader::Kind::Object) made.record = reader->readObjectTaking(std::move(text));
+        else made.list = reader->readListTaking(std::move(text));
+        return made;
+      };
+      response.body = std::string();
+      try {
+        decoded = co_await async::runOnWorker(std::move(read));
+        readOnWorker = true;
+      } catch (...) {
+        caught(std::current_exception());
+      }
+    } else {
+      try {
+        decoded.value = json::parse(response.body);
+      } catch (const json::ParseError& error) {
+        unreadable = error.reason();
+      }
     }
+  }
+  if (readOnWorker) ++_answersReadOnWorker;
+  if (failure) {
+    if (isGet) co_await _forgetStoredAnswer(sent);
+    std::rethrow_exception(failure);
   }
   if (unreadable) {
     // An answer that does not read is never kept: the next request asks the server again.

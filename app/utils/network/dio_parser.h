@@ -230,7 +230,8 @@ class DioParser : public async::ChangeNotifier {
 
  private:
   async::Task<http::Response> _executeRequest(std::string method, std::string path, Query query, Body data,
-                                              RequestOptions options, std::shared_ptr<http::Request>* sent = nullptr);
+                                              RequestOptions options, std::shared_ptr<http::Request>* sent = nullptr,
+                                              std::size_t storedBodyFrom = SIZE_MAX);
   // With a reader, a large JSON answer of the reader's shape is read into records on a worker.
   async::Task<std::optional<Decoded>> _send(std::string method, std::string path, Query query, Body data,
                                             RequestOptions options, std::shared_ptr<http::Request>* sent = nullptr,

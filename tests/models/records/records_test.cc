@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -288,6 +289,90 @@ TEST(RecordReader, fromTextGivesTheSameRecordsAndErrors) {
   }
   const std::string deep = std::string(600, '[') + std::string(600, ']');
   EXPECT_EQ(messageOf([&] { records::listFromText<schemas::User>(deep); }), messageOf([&] { records::parseJson(deep); }));
+}
+
+// A source handing the text out `step` bytes at a time, and whole when asked.
+records::TextSource piecesOf(const std::string& text, std::size_t step) {
+  auto at = std::make_shared<std::size_t>(0);
+  return {[&text, step, at](char* buffer, std::size_t capacity) {
+            const std::size_t got = std::min({step, capacity, text.size() - *at});
+            std::memcpy(buffer, text.data() + *at, got);
+            *at += got;
+            return got;
+          },
+          [&text] { return text; }};
+}
+
+// Read part by part, a text gives the records and errors of the whole text: lists of records
+// across the parts, and every text the parts do not take (malformed, repeated list keys, deep
+// nesting) read whole.
+TEST(RecordReader, inPartsGivesTheSameRecordsAndErrorsAsTheWholeText) {
+  std::string answers;
+  for (int i = 0; i < 9000; ++i) {
+    if (i) answers += i % 3 ? "," : " ,\n ";
+    answers += R"({"correct":)" + std::string(i % 2 ? "true" : "false") + R"(,"questionID":)" +
+               std::to_string(1000 + i % 97) + R"(,"answer_time_seconds":)" + std::to_string(i % 40) + ".25" +
+               R"(,"date":"2026-12-01T16:00:00.000Z","learning_session_id":)" +
+               (i % 5 ? "null" : R"("a \"quoted\" ]},{ \\ id")") + R"(,"client_id":"c-)" + std::to_string(i) + "\"}";
+  }
+  const std::string saved = R"("saved_questions":[{"question_id":10009,"saved_at":"2026-12-03T16:20:00.000Z"}])";
+  const std::string whole = "{\"question_answers\" : [" + answers + "]," + saved + R"(,"progress_resets":[]})";
+  ASSERT_GT(whole.size(), std::size_t(1) << 20);  // more than one part
+  const std::string deep = std::string(600, '[') + std::string(600, ']');
+  const std::vector<std::string> texts{whole,
+                                       " {" + saved + R"(, "question_answers":[ ] } )",
+                                       R"({"question_answers":[{"questionID":1}],"question_answers":null})",
+                                       R"({"question_answers":[{"questionID":1}],"question_answers":[{"questionID":2}]})",
+                                       R"({"question_answers":[{"questionID":1,"extra":)" + deep + "}]}",
+                                       R"({"saved_questions":)" + deep + "}",
+                                       whole.substr(0, whole.size() - 40),
+                                       whole.substr(0, whole.size() - 1) + ",\"progress_resets\":[{\"date\":7}]}",
+                                       whole.substr(0, whole.size() / 2) + "{\"questionID\":\"x\"}," +
+                                           whole.substr(whole.size() / 2 + 1),
+                                       whole + " x",
+                                       R"({"question_answers":[{"questionID":1},]})",
+                                       R"({"question_answers":[1]})",
+                                       R"({"question_answers":[{"questionID":1}] "saved_questions":[]})",
+                                       "{",
+                                       "",
+                                       "[]"};
+  const records::TypeInfo& progress = records::typeOf<models::V2QuestionProgress>();
+  const auto outcome = [](auto read) -> std::string {
+    try {
+      return read();
+    } catch (const CastError& e) {
+      return "cast " + e.expected() + "/" + e.found() + "/" + e.key();
+    } catch (const std::exception& e) {
+      return std::string("failure ") + e.what();
+    }
+  };
+  fixed_clock::standAt(std::int64_t{1714550400123456});
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE("text " + std::to_string(i));
+    const std::string& text = texts[i];
+    const std::string expected = outcome(
+        [&] { return records::writeRecordText(progress, records::readRecordText(progress, text).get()); });
+    for (const std::size_t step : {std::size_t(1) << 20, std::size_t(4093)}) {
+      EXPECT_EQ(outcome([&] {
+                  return records::writeRecordText(progress, records::readRecordPieces(progress, piecesOf(text, step)).get());
+                }),
+                expected);
+    }
+  }
+  // A list alone, and one of another shape or cut off.
+  const records::TypeInfo& answer = records::typeOf<models::V2QuestionAnswer>();
+  const auto listText = [&](const records::AnyList& list) {
+    std::string out;
+    for (const auto& item : list.raw()) out += records::writeRecordText(answer, item.get()) + "\n";
+    return out;
+  };
+  for (const std::string& text :
+       std::vector<std::string>{"[" + answers + "]", "\n[" + answers + "]\n", "[" + answers, "{}", "[]", " [ ] "}) {
+    SCOPED_TRACE(text.substr(0, 20));
+    EXPECT_EQ(outcome([&] { return listText(records::readListPieces(answer, piecesOf(text, 4093))); }),
+              outcome([&] { return listText(records::readListText(answer, text)); }));
+  }
+  fixed_clock::restoreClock();
 }
 
 TEST(JsonRuntime, nestingBeyondTheLimitFailsCleanly) {

@@ -419,6 +419,18 @@ TEST_F(Dio, aLargeAnswerIsReadOnAWorkerAndArrivesWhole) {
   ASSERT_TRUE(list);
   EXPECT_EQ(list->size(), std::size_t(kAnswers));
   EXPECT_EQ(parser.answersReadOnWorker(), 2u);
+  // Both again, from the store, which hands their text over part by part: the same records.
+  const int asked = served;
+  auto stored = async::runUntilDone(parser.get<Progress>("v2/progress", {}, catalogue));
+  ASSERT_TRUE(stored && *stored);
+  ASSERT_EQ((*stored)->questionAnswers.size(), std::size_t(kAnswers));
+  EXPECT_EQ((*stored)->toJsonText(), (*progress)->toJsonText());
+  auto storedList = async::runUntilDone(parser.get<records::List<models::V2QuestionAnswer>>("v2/answers", {}, catalogue));
+  ASSERT_TRUE(storedList);
+  ASSERT_EQ(storedList->size(), std::size_t(kAnswers));
+  EXPECT_EQ(storedList->back()->toJsonText(), list->back()->toJsonText());
+  EXPECT_EQ(served, asked);
+  EXPECT_EQ(parser.answersReadOnWorker(), 4u);
 
   const struct {
     const char* path;
