@@ -80,8 +80,7 @@ T* find(Gtk::Widget& root) {
 
 Gtk::Button* buttonNamed(Gtk::Widget& root, const std::string& name) {
   for (auto* widget : toolkit::descendants(root))
-    if (auto* button = dynamic_cast<Gtk::Button*>(widget); button && toolkit::accessibleName(*button) == name)
-      return button;
+    if (auto* button = dynamic_cast<Gtk::Button*>(widget); button && toolkit::accessibleName(*button) == name) return button;
   return nullptr;
 }
 
@@ -94,7 +93,8 @@ bool standsIn(Gtk::Widget* row, Gtk::Widget& view) {
 }
 
 void settle(bench::HoldMeter& meter, Gtk::Window& window) {
-  bench::timeAction(meter, GTK_WIDGET(window.gobj()), [] {}, [] { return true; });
+  bench::timeAction(
+      meter, GTK_WIDGET(window.gobj()), [] {}, [] { return true; });
 }
 
 // The plain peer: a rail of buttons beside a slot whose page is built anew on each click.
@@ -187,17 +187,20 @@ void railClick(benchmark::State& state) {
       auto* list = tab ? find<homepage::drivingschool_tab::EducationCalendar>(*tab) : nullptr;
       return list && list->get_mapped() && list->builtRows() > 0;
     };
-    const auto a = bench::timeAction(meter, GTK_WIDGET(window.gobj()), [&] { rail->clicked(); }, tabShown);
+    const auto a = bench::timeAction(
+        meter, GTK_WIDGET(window.gobj()), [&] { rail->clicked(); }, tabShown);
     first.add(a);
-    bench::timeAction(meter, GTK_WIDGET(window.gobj()), [&] { learning->clicked(); }, [] { return true; });
-    const auto b = bench::timeAction(meter, GTK_WIDGET(window.gobj()), [&] { rail->clicked(); }, tabShown);
+    bench::timeAction(
+        meter, GTK_WIDGET(window.gobj()), [&] { learning->clicked(); }, [] { return true; });
+    const auto b = bench::timeAction(
+        meter, GTK_WIDGET(window.gobj()), [&] { rail->clicked(); }, tabShown);
     again.add(b);
     shown = shown && a.shown && b.shown;
     window.remove();
     delete home;
     settle(meter, peer.window);
-    plain.add(bench::timeAction(meter, GTK_WIDGET(peer.window.gobj()), [&] { peer.button.clicked(); },
-                                [] { return true; }));
+    plain.add(bench::timeAction(
+        meter, GTK_WIDGET(peer.window.gobj()), [&] { peer.button.clicked(); }, [] { return true; }));
   }
   state.counters["first_view_ms"] = first.meanView();
   state.counters["worst_hold_ms"] = first.worstHold;
@@ -250,14 +253,15 @@ void chatOpen(benchmark::State& state) {
       auto* screen = find<mydrivingschool::ChatScreen>(*tab);
       return screen && standsIn(screen->rowOf(targetId), screen->scroller());
     };
-    const auto a = bench::timeAction(meter, GTK_WIDGET(window.gobj()), [&] { messagesButton->clicked(); }, chatShown);
+    const auto a = bench::timeAction(
+        meter, GTK_WIDGET(window.gobj()), [&] { messagesButton->clicked(); }, chatShown);
     ours.add(a);
     shown = shown && a.shown;
     window.remove();
     delete home;
     settle(meter, peer.window);
-    plain.add(bench::timeAction(meter, GTK_WIDGET(peer.window.gobj()), [&] { peer.button.clicked(); },
-                                [] { return true; }));
+    plain.add(bench::timeAction(
+        meter, GTK_WIDGET(peer.window.gobj()), [&] { peer.button.clicked(); }, [] { return true; }));
   }
   state.counters["first_view_ms"] = ours.meanView();
   state.counters["worst_hold_ms"] = ours.worstHold;

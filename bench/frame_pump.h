@@ -63,8 +63,7 @@ struct ActionTiming {
 // Runs `act` (as one turn: a click's handler), then the loop until a frame of `window` was painted
 // with `shown` true and the loop waited `quiet` for its next source (or `limit` passed).
 inline ActionTiming timeAction(HoldMeter& meter, GtkWidget* window, const std::function<void()>& act,
-                               const std::function<bool()>& shown,
-                               Clock::duration quiet = std::chrono::milliseconds(60),
+                               const std::function<bool()>& shown, Clock::duration quiet = std::chrono::milliseconds(60),
                                Clock::duration limit = std::chrono::seconds(4)) {
   struct Watch {
     const std::function<bool()>* shown;
@@ -83,7 +82,8 @@ inline ActionTiming timeAction(HoldMeter& meter, GtkWidget* window, const std::f
                                           &watch);
   // Wakes the loop when nothing else would, so a quiet loop is seen as such.
   const auto quietMs = std::chrono::duration_cast<std::chrono::milliseconds>(quiet).count();
-  const guint wake = g_timeout_add(static_cast<guint>(quietMs), +[](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  const guint wake = g_timeout_add(
+      static_cast<guint>(quietMs), +[](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
   act();
   timing.worstHold = Clock::now() - watch.start;
   while (Clock::now() - watch.start < limit) {

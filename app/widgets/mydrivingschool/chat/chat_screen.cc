@@ -193,7 +193,10 @@ ChatScreen::ChatScreen(provider::ApiProvider& provider, std::shared_ptr<models::
       },
       false);
 
-  _subscriptions.push_back(_provider.addListener([this] { _rebuildSoon.request(); }));
+  // The rows read the chats, the student (whose messages are whose, the school's features) and
+  // the education (the lessons messages link to).
+  for (auto* part : {&_provider.chatsState, &_provider.studentState, &_provider.educationState})
+    _subscriptions.push_back(part->addListener([this] { _rebuildSoon.request(); }));
   _subscriptions.push_back(frame::themePreferenceProvider().addListener([this] {
     _colorsKnown = false;
     _rebuildSoon.request();
