@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "driving_school_data.h"
 #include "frame_pump.h"
 #include "intl/intl_config.h"
 #include "intl/intl_localizations.h"
@@ -37,65 +38,6 @@ using bench::millis;
 constexpr int kMessages = 2000;
 constexpr int kFirstUnread = 1000;
 constexpr int kStep = 240;
-const std::string kOwn = "ms-student";
-const std::string kSchool = "ms-school";
-
-std::string textOf(int i) {
-  switch (i % 6) {
-    case 0: return "Hallo! Deine nächste Fahrstunde ist am Donnerstag um " + std::to_string(8 + i % 10) + " Uhr.";
-    case 1:
-      return "<p>Bitte bring <b>Ausweis</b> und <i>Sehtest</i> mit.</p><ul><li>Punkt " + std::to_string(i) + "</li></ul>";
-    case 2: return "Infos unter www.wenlow.example.at/kurs/" + std::to_string(i % 40) + ". Bis bald!";
-    case 3: return "Passt, danke!";
-    case 4: return "Eine längere Nachricht mit mehreren Zeilen.\nZweite Zeile " + std::to_string(i % 25) + "\nDritte Zeile.";
-    default: return "Ok";
-  }
-}
-
-struct Chat {
-  std::shared_ptr<models::V2Chat> chat;
-  std::vector<std::string> texts;
-};
-
-Chat aYearOfMessages() {
-  Chat out;
-  out.chat = std::make_shared<models::V2Chat>();
-  out.chat->receiver = std::make_shared<models::V2ChatMessageSender>();
-  out.chat->receiver->id = kSchool;
-  out.chat->receiver->displayName = "Fahrschule Wenlow";
-  auto school = std::make_shared<models::V2ChatMessageSender>(*out.chat->receiver);
-  school->color = "#1F7A4D";
-  out.chat->participants.push_back(school);
-  const std::int64_t newest = records::now().micros;
-  for (int i = 0; i < kMessages; ++i) {
-    auto m = std::make_shared<models::V2ChatMessage>();
-    m->id = "m-" + std::to_string(i);
-    const bool mine = i % 4 == 3;
-    m->senderID = mine ? kOwn : kSchool;
-    m->receiverID = mine ? kSchool : kOwn;
-    m->createdAt = records::Instant::utc(newest - std::int64_t(i) * 4 * 3'600'000'000);
-    m->status = !mine && i <= kFirstUnread ? schemas::MessageStatus::received : schemas::MessageStatus::read;
-    if (i % 50 == 7) {
-      m->type = schemas::MessageType::image;
-      m->image = std::make_shared<models::V2Image>();
-      m->image->url = "http://127.0.0.1:9/bild-" + std::to_string(i) + ".png";
-      m->image->width = 320;
-      m->image->height = 240;
-      m->image->blurHash = "LEHV6nWB2yk8pyo0adR*.7kCMdnj";
-    } else if (i % 50 == 19) {
-      m->type = schemas::MessageType::file;
-      m->file = std::make_shared<models::V2File>();
-      m->file->name = "Rechnung " + std::to_string(i) + ".pdf";
-      m->file->size = 1536 + i;
-    } else {
-      m->type = schemas::MessageType::message;
-      m->message = textOf(i);
-    }
-    out.texts.push_back(m->message ? *m->message : m->file ? m->file->name : "Bild");
-    out.chat->latestMessages.push_back(m);
-  }
-  return out;
-}
 
 Gtk::ScrolledWindow* plainList(const std::vector<std::string>& texts) {
   auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
@@ -137,10 +79,10 @@ void openAndScrollAChatOfTwoThousandMessages(benchmark::State& state) {
   intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
   env::loadEnvironmentFromText("BASE_URL=http://127.0.0.1:9/\n");  // the history load fails at once
   provider::ApiProvider provider;
-  const Chat data = aYearOfMessages();
+  const bench::ChatData data = bench::messagesOver(kMessages, kFirstUnread);
   provider.chats.push_back(data.chat);
   provider.student = std::make_shared<models::V2Student>();
-  provider.student->messageSenderID = kOwn;
+  provider.student->messageSenderID = bench::kOwnSender;
   Gtk::Window window;
   window.set_default_size(1280, 720);
 

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "driving_school_data.h"
 #include "frame_pump.h"
 #include "intl/intl_config.h"
 #include "intl/intl_localizations.h"
@@ -38,29 +39,6 @@ using bench::millis;
 
 constexpr int kAppointments = 1000;
 constexpr int kStep = 240;
-
-std::shared_ptr<models::V2StudentEducation> yearOfAppointments() {
-  auto education = std::make_shared<models::V2StudentEducation>();
-  const std::int64_t first = records::now().micros - std::int64_t(120) * 86'400'000'000;
-  for (int i = 0; i < kAppointments; ++i) {
-    const std::int64_t start = first + std::int64_t(i) * 8 * 3'600'000'000;
-    if (i % 3 == 0) {
-      auto lesson = std::make_shared<models::V2StudentEducationCourseLesson>();
-      lesson->type = i % 2 ? "reserved" : "completed";
-      lesson->start = records::Instant::utc(start);
-      lesson->end = records::Instant::utc(start + 6'000'000'000);
-      education->courseLessons.push_back(lesson);
-    } else {
-      auto lesson = std::make_shared<models::V2StudentEducationDrivingLesson>();
-      lesson->description = "Fahrstunde " + std::to_string(i);
-      lesson->start = records::Instant::utc(start);
-      lesson->end = records::Instant::utc(start + 3'000'000'000);
-      if (i % 5 == 0) lesson->bookingStatus = "pending";
-      education->drivingLessons.push_back(lesson);
-    }
-  }
-  return education;
-}
 
 // The same rows as plain widgets: headings and rows of a day column and two lines of text.
 Gtk::Widget* plainList(const AppointmentGroups& groups) {
@@ -144,7 +122,7 @@ void scrollThroughAThousandAppointments(benchmark::State& state) {
   Gtk::Main::init_gtkmm_internals();
   intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
   provider::ApiProvider provider;
-  const auto education = yearOfAppointments();
+  const auto education = bench::appointmentsOver(kAppointments);
   const auto groups = groupAppointments("de", parseAppointments(provider, *education, false), records::now().micros);
   Gtk::Window window;
   window.set_default_size(1280, 720);

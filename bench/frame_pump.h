@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <functional>
 
 namespace bench {
 
@@ -18,6 +19,82 @@ inline void idle() {
   gdk_window_process_all_updates();
   G_GNUC_END_IGNORE_DEPRECATIONS
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
+
+// The main loop as the program runs it: frames come from the window's frame clock, idle work runs
+// between them. While it lives, every turn of the default context is timed without its wait in
+// poll(), so a turn's time is how long the loop was held: a handler, a frame's layout and paint,
+// an idle callback.
+class HoldMeter {
+ public:
+  HoldMeter() { g_main_context_set_poll_func(nullptr, &HoldMeter::_poll); }
+  ~HoldMeter() { g_main_context_set_poll_func(nullptr, g_poll); }
+  HoldMeter(const HoldMeter&) = delete;
+  HoldMeter& operator=(const HoldMeter&) = delete;
+
+  // One turn, waiting for a source as long as needed; returns the time the turn held the loop,
+  // and in `waited` the time it spent waiting.
+  Clock::duration turn(Clock::duration* waited = nullptr) {
+    const auto polledBefore = _polled;
+    const auto start = Clock::now();
+    g_main_context_iteration(nullptr, TRUE);
+    const auto wait = _polled - polledBefore;
+    if (waited) *waited = wait;
+    return Clock::now() - start - wait;
+  }
+
+ private:
+  static gint _poll(GPollFD* fds, guint count, gint timeout) {
+    const auto start = Clock::now();
+    const gint result = g_poll(fds, count, timeout);
+    _polled += Clock::now() - start;
+    return result;
+  }
+  static inline Clock::duration _polled{};
+};
+
+// What one user action cost: the time to the first frame painted with `shown` true, the longest
+// turn the loop was held on the way there and until it settled, and how long it took to settle.
+struct ActionTiming {
+  Clock::duration firstView{}, worstHold{}, settled{};
+  bool shown = false;
+};
+
+// Runs `act` (as one turn: a click's handler), then the loop until a frame of `window` was painted
+// with `shown` true and the loop waited `quiet` for its next source (or `limit` passed).
+inline ActionTiming timeAction(HoldMeter& meter, GtkWidget* window, const std::function<void()>& act,
+                               const std::function<bool()>& shown, Clock::duration quiet = std::chrono::milliseconds(60),
+                               Clock::duration limit = std::chrono::seconds(4)) {
+  struct Watch {
+    const std::function<bool()>* shown;
+    Clock::time_point start;
+    ActionTiming* timing;
+  };
+  ActionTiming timing;
+  Watch watch{&shown, Clock::now(), &timing};
+  GdkFrameClock* frames = gtk_widget_get_frame_clock(window);
+  const gulong handler = g_signal_connect(frames, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                                            auto* w = static_cast<Watch*>(data);
+                                            if (w->timing->shown || !(*w->shown)()) return;
+                                            w->timing->shown = true;
+                                            w->timing->firstView = Clock::now() - w->start;
+                                          }),
+                                          &watch);
+  // Wakes the loop when nothing else would, so a quiet loop is seen as such.
+  const auto quietMs = std::chrono::duration_cast<std::chrono::milliseconds>(quiet).count();
+  const guint wake = g_timeout_add(
+      static_cast<guint>(quietMs), +[](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  act();
+  timing.worstHold = Clock::now() - watch.start;
+  while (Clock::now() - watch.start < limit) {
+    Clock::duration waited{};
+    timing.worstHold = std::max(timing.worstHold, meter.turn(&waited));
+    if (timing.shown && waited >= quiet * 9 / 10) break;
+  }
+  timing.settled = Clock::now() - watch.start;
+  g_source_remove(wake);
+  g_signal_handler_disconnect(frames, handler);
+  return timing;
 }
 
 }  // namespace bench

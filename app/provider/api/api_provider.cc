@@ -107,7 +107,7 @@ void ApiProvider::_resetUserState() {
   questionCalculator.setQuestionProgress(nullptr);
   questionCalculator.updateCatalog({});
   async::spawn(questionCalculator.updateQuestionAnswers());
-  tellListeners(Part::learning | Part::student | Part::chats);
+  tellListeners(Part::learning | Part::student | Part::chats | Part::education);
 }
 
 void ApiProvider::tellListeners(Part parts) {
@@ -115,6 +115,7 @@ void ApiProvider::tellListeners(Part parts) {
   if (has(parts, Part::learning)) learningState.markChanged();
   if (has(parts, Part::student)) studentState.markChanged();
   if (has(parts, Part::chats)) chatsState.markChanged();
+  if (has(parts, Part::education)) educationState.markChanged();
 }
 
 std::optional<std::string> ApiProvider::syncOwnerId() const {

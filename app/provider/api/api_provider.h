@@ -1,6 +1,6 @@
 // The one app-wide data provider: the signed-in student, the caches of server data and the one
 // learning state. Screens read its fields and are told once per main-loop turn when they
-// changed; a screen that shows only one part (learning state, student, chats) watches that part
+// changed; a screen that shows only some parts (learning state, student, chats, education) watches those
 // and is not rebuilt for the others. Writes of the student go to the offline store first and are
 // pushed later by the synchronisation service; reads are guarded against a sign-out meanwhile.
 // Everything runs on the main loop.
@@ -47,7 +47,7 @@ class ProviderPart : public async::ChangeNotifier {
 };
 
 // The parts an operation changed, besides the provider as a whole.
-enum class Part : unsigned { none = 0, learning = 1, student = 2, chats = 4 };
+enum class Part : unsigned { none = 0, learning = 1, student = 2, chats = 4, education = 8 };
 constexpr Part operator|(Part a, Part b) { return Part(unsigned(a) | unsigned(b)); }
 constexpr bool has(Part set, Part part) { return (unsigned(set) & unsigned(part)) != 0; }
 
@@ -192,6 +192,8 @@ class ApiProvider : public api_base::ApiProviderBase, public offline::SyncHost {
   ProviderPart learningState;
   ProviderPart studentState;
   ProviderPart chatsState;
+  // The student's education (`education`), told by each read of it.
+  ProviderPart educationState;
 
   // Tells the provider's listeners, and those of the parts named, once on the next turn.
   void tellListeners(Part parts = Part::none);

@@ -314,7 +314,7 @@ async::Task<std::shared_ptr<models::V2StudentEducation>> ApiProvider::getV2Stude
   std::exception_ptr failure;
   Education result;
   try {
-    auto guardedRead = fetchNotifyListeners<Education>(fetch, apply);
+    auto guardedRead = fetchNotifyListeners<Education>(fetch, apply, Part::education);
     result = co_await std::move(guardedRead);
   } catch (...) {
     failure = std::current_exception();

@@ -71,6 +71,25 @@ Gtk::Widget* plainPage(const std::string& title, Gtk::Widget* body) {
   return page;
 }
 
+// Shows a kept destination page: takes it from the holder that showed it before, and lets it go
+// when it is destroyed itself, before GTK destroys its children (a navigator deletes the pages it
+// removes; a kept page outlives them).
+class KeptPageHolder : public Gtk::Box {
+ public:
+  explicit KeptPageHolder(Gtk::Widget& page) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
+    if (auto* parent = page.get_parent()) parent->remove(page);
+    pack_start(page, true, true);
+    page.show();
+    g_signal_connect(gobj(), "destroy", G_CALLBACK(+[](GtkWidget* holder, gpointer) {
+                       GList* children = gtk_container_get_children(GTK_CONTAINER(holder));
+                       for (GList* at = children; at; at = at->next)
+                         gtk_container_remove(GTK_CONTAINER(holder), GTK_WIDGET(at->data));
+                       g_list_free(children);
+                     }),
+                     nullptr);
+  }
+};
+
 // A route of the root navigator whose page was built by the caller.
 class BuiltPageRoute : public toolkit::Route {
  public:
@@ -198,6 +217,8 @@ void HomePageScreen::_update() {
     const bool kept = std::any_of(_destinations.begin(), _destinations.end(),
                                   [&](const auto& d) { return d.id == selected; });
     if (!kept) ProviderScope::of<tavik::HomeTabSelection>(*this).select(_destinations.front().id);
+    // Other destinations may want other pages: every page is built again when next shown.
+    _keptPages.clear();
     _buildChrome();
   }
   const auto actions = _availableQuickActions();
@@ -209,6 +230,12 @@ void HomePageScreen::_update() {
 }
 
 Gtk::Widget* HomePageScreen::_buildPage(const Destination& destination) {
+  auto& kept = _keptPages[destination.id];
+  if (!kept) kept.reset(_makePage(destination));
+  return Gtk::manage(new KeptPageHolder(*kept));
+}
+
+Gtk::Widget* HomePageScreen::_makePage(const Destination& destination) {
   const auto& pages = _services.pages;
   std::function<Gtk::Widget*()> factory;
   if (destination.id == kLearningTab) factory = pages.learning;
@@ -218,7 +245,7 @@ Gtk::Widget* HomePageScreen::_buildPage(const Destination& destination) {
   else if (destination.id == kSettingsTab) factory = pages.settings;
   Gtk::Widget* page = factory ? factory() : nullptr;
   if (!page) page = plainPage(intl::intl(intl::IntlText(std::string_view(destination.label))), nullptr);
-  return Gtk::manage(new DestinationProvider(destination, *page));
+  return new DestinationProvider(destination, *page);
 }
 
 void HomePageScreen::_buildChrome() {

@@ -7,6 +7,8 @@
 #include <gtkmm/box.h>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,8 +29,9 @@ namespace homepage {
 
 class DesktopNavigatorProvider;
 
-// The page of each destination (managed widgets, built each time the tab is selected). The
-// learning and logbook pages are given by their own features; the rest have defaults.
+// The page of each destination (managed widgets, built when the tab is first selected and kept
+// while the destinations stay the same). The learning and logbook pages are given by their own
+// features; the rest have defaults.
 struct HomeTabPages {
   std::function<Gtk::Widget*()> learning;
   std::function<Gtk::Widget*()> education;
@@ -78,7 +81,10 @@ class HomePageScreen : public toolkit::ProviderScope {
   void _update();
   void _buildChrome();
   void _showSelectedPage();
+  // A holder showing the destination's kept page, built first when there is none.
   Gtk::Widget* _buildPage(const Destination& destination);
+  // The destination's page in its DestinationProvider (not managed).
+  Gtk::Widget* _makePage(const Destination& destination);
   void _onQuickAction(const std::string& type);
   // A push message that a live-voting round started, while the program is in front.
   void _onVotingStarted(const notifications::ParsedRemoteMessage& message);
@@ -94,6 +100,9 @@ class HomePageScreen : public toolkit::ProviderScope {
   Gtk::Box* _pageSlot = nullptr;
   DesktopNavigatorProvider* _desktop = nullptr;
   std::vector<std::pair<std::string, Gtk::Widget*>> _tabButtons;
+  // Each destination's page once built (not managed: the holders that show it let it go before
+  // they are deleted), so a return to a tab shows it as it was left instead of building it again.
+  std::map<std::string, std::unique_ptr<Gtk::Widget>> _keptPages;
   // Stand-ins for what was not handed in; they outlive the subscriptions to them.
   app_links::ProgramAppLinks _ownLinks;
   app_links::FrameQuickActions _ownQuickActions;

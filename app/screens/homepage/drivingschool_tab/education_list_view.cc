@@ -166,6 +166,14 @@ void ProviderPage::start(std::function<Gtk::Widget*()> build) {
   show_all();
 }
 
+void ProviderPage::start(std::function<Gtk::Widget*()> build, std::initializer_list<provider::ProviderPart*> parts) {
+  _view = std::make_unique<toolkit::StateView>(std::move(build));
+  pack_start(*_view, true, true);
+  for (auto* part : parts) _view->watch(*part);
+  _view->watch(frame::themePreferenceProvider());
+  show_all();
+}
+
 void ProviderPage::rebuild() {
   if (_view) _view->markNeedsRebuild();
 }

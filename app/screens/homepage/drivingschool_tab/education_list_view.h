@@ -10,6 +10,7 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,7 +25,8 @@
 
 namespace provider {
 class ApiProvider;
-}
+class ProviderPart;
+}  // namespace provider
 
 namespace frame {
 struct ThemeData;
@@ -107,6 +109,8 @@ class ProviderPage : public Gtk::Box {
   ProviderPage(provider::ApiProvider& provider, bool scaffold);
   // Called once by the subclass's constructor, when what `build` reads is set.
   void start(std::function<Gtk::Widget*()> build);
+  // As `start`, made again only when one of the provider's `parts` (or the theme) changes.
+  void start(std::function<Gtk::Widget*()> build, std::initializer_list<provider::ProviderPart*> parts);
   // Builds again on the next frame, for a change the provider does not announce (a failed read).
   void rebuild();
 

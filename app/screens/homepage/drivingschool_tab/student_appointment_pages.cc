@@ -84,7 +84,7 @@ Gtk::Widget* topicsColumn(std::vector<Gtk::Widget*> cards) {
 
 StudentExamScreen::StudentExamScreen(provider::ApiProvider& provider, std::shared_ptr<const models::V2StudentExam> exam)
     : ProviderPage(provider, true), _exam(std::move(exam)), _start(timeToAustria(_exam->start)) {
-  start([this] { return _build(); });
+  start([this] { return _build(); }, {&provider.studentState, &provider.educationState});
 }
 
 Gtk::Widget* StudentExamScreen::_build() {
@@ -123,7 +123,7 @@ std::optional<Glib::DateTime> viennaOf(const std::optional<records::Instant>& in
 StudentMultiphaseTrainingScreen::StudentMultiphaseTrainingScreen(
     provider::ApiProvider& provider, std::shared_ptr<const models::V2StudentMultiphaseTraining> training)
     : ProviderPage(provider, true), _training(std::move(training)), _appointment(viennaOf(_training->appointment)) {
-  start([this] { return _build(); });
+  start([this] { return _build(); }, {&provider.studentState, &provider.educationState});
 }
 
 Gtk::Widget* StudentMultiphaseTrainingScreen::_build() {
@@ -142,7 +142,8 @@ Gtk::Widget* StudentMultiphaseTrainingScreen::_build() {
 StudentCourseLessonScreen::StudentCourseLessonScreen(provider::ApiProvider& provider,
                                                      std::shared_ptr<const models::V2StudentEducationCourseLesson> lesson)
     : ProviderPage(provider, true), _lesson(std::move(lesson)), _start(timeToAustria(_lesson->start)) {
-  start([this] { return _build(); });
+  // The topics shown are those the learning state knows.
+  start([this] { return _build(); }, {&provider.studentState, &provider.educationState, &provider.learningState});
 }
 
 Gtk::Widget* StudentCourseLessonScreen::_build() {

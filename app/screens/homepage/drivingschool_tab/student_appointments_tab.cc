@@ -18,7 +18,9 @@ namespace {
 class StudentAppointmentsTab : public Gtk::Overlay {
  public:
   explicit StudentAppointmentsTab(provider::ApiProvider& provider) : _provider(provider) {
-    _subscriptions.add(_provider.addListener([this] { _update(); }));
+    // It reads only the student and the education; the list itself follows the rest.
+    _subscriptions.add(_provider.studentState.addListener([this] { _update(); }));
+    _subscriptions.add(_provider.educationState.addListener([this] { _update(); }));
     _spinner.set_halign(Gtk::ALIGN_CENTER);
     _spinner.set_valign(Gtk::ALIGN_START);
     _spinner.set_margin_top(12);

@@ -158,7 +158,9 @@ StudentDrivingLessonScreen::StudentDrivingLessonScreen(provider::ApiProvider& pr
       _view([this] { return _build(); }) {
   get_style_context()->add_class("tavik-scaffold");
   pack_start(_view, true, true);
-  _view.watch(_provider);
+  // The lesson comes from the education; what shows of it, from the school's features.
+  _view.watch(_provider.studentState);
+  _view.watch(_provider.educationState);
   _view.watch(*_bookings);
   if (_opened && _opened->trackID && _provider.isFeatureEnabled(provider::features::drivingLessonTrack))
     async::spawn(_loadTrack(_liveness.guard(), *_opened->trackID));

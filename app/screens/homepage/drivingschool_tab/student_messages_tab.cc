@@ -32,7 +32,8 @@ StudentMessagesTab::StudentMessagesTab(provider::ApiProvider& provider)
   auto update = [this] {
     if (_shown) _updateSoon.request();
   };
-  _subscriptions.push_back(_provider.addListener(update));
+  for (auto* part : {&_provider.chatsState, &_provider.studentState, &_provider.educationState})
+    _subscriptions.push_back(part->addListener(update));
   _subscriptions.push_back(frame::themePreferenceProvider().addListener(update));
 }
 

@@ -120,7 +120,7 @@ Gtk::Widget* makePracticalFeedbackGradeCard(provider::ApiProvider& provider, con
 
 StudentPracticalTab::StudentPracticalTab(provider::ApiProvider& provider)
     : ProviderPage(provider, false), _refresh(provider) {
-  start([this] { return _build(); });
+  start([this] { return _build(); }, {&provider.studentState, &provider.educationState});
 }
 
 Gtk::Widget* StudentPracticalTab::_build() {

@@ -127,14 +127,30 @@ bool RoundedBox::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   return false;
 }
 
-WidthCap::WidthCap(Gtk::Widget* child, int cap) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _cap(cap) {
+const std::pair<int, int>* BubbleWidthCache::find(const std::string& key) const {
+  auto it = _widths.find(key);
+  return it == _widths.end() ? nullptr : &it->second;
+}
+
+WidthCap::WidthCap(Gtk::Widget* child, int cap, BubbleWidthCache* cache, std::string key)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _cap(cap), _cache(key.empty() ? nullptr : cache), _key(std::move(key)) {
   pack_start(*child, true, true);
 }
 
 void WidthCap::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  std::string key;
+  if (_cache) {
+    auto context = const_cast<WidthCap*>(this)->get_pango_context();
+    key = context->get_font_description().to_string() + '@' + std::to_string(get_scale_factor()) + '\n' + _key;
+    if (const auto* known = _cache->find(key)) {
+      minimum = known->first, natural = known->second;
+      return;
+    }
+  }
   Gtk::Box::get_preferred_width_vfunc(minimum, natural);
   minimum = std::min(minimum, _cap);
   natural = std::min(natural, _cap);
+  if (_cache) _cache->store(key, minimum, natural);
 }
 
 const toolkit::CornerRadii& ChatBubble::borderRadiusMine() {
@@ -220,8 +236,14 @@ ChatBubble::ChatBubble(ChatBubbleOptions o) : Gtk::Box(Gtk::ORIENTATION_HORIZONT
     const std::string url = o.file->url;
     body = flatButton(shape, o.file->name + ", " + o.file->sizeText, [this, url] { openChatFile(*this, url); });
   }
+  // What the width depends on: the texts and which parts show them.
+  std::string widthKey;
+  if (o.widths && !o.footer) {
+    widthKey = std::string(o.mine ? "m" : "o") + (o.onNameTap ? "t" : "") + '\n' + o.name.value_or("") + '\n';
+    widthKey += o.file ? "file\n" + o.file->name + '\n' + o.file->sizeText : (o.markup ? *o.markup : std::string());
+  }
   // Own messages stand at the right, the others at the left.
-  auto* capped = Gtk::manage(new WidthCap(body, kMaxWidth));
+  auto* capped = Gtk::manage(new WidthCap(body, kMaxWidth, o.widths, std::move(widthKey)));
   capped->set_halign(o.mine ? Gtk::ALIGN_END : Gtk::ALIGN_START);
   pack_start(*capped, true, true);
 }

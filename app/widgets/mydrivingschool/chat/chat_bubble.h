@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "platform/async/main_context.h"
 #include "platform/async/task.h"
@@ -71,17 +73,32 @@ class RoundedBox : public Gtk::Box {
   toolkit::CornerRadii _corners;
 };
 
+// The widths bubbles asked for, by what they show and the font they show it in: a bubble built
+// again (scrolled back to, or after a change of the data) shapes its text once, for its height.
+class BubbleWidthCache {
+ public:
+  const std::pair<int, int>* find(const std::string& key) const;
+  void store(const std::string& key, int minimum, int natural) { _widths[key] = {minimum, natural}; }
+  std::size_t size() const { return _widths.size(); }
+
+ private:
+  std::unordered_map<std::string, std::pair<int, int>> _widths;
+};
+
 // A box that asks for no more than `cap` pixels of width, so wrapping text inside it takes its
-// own width up to the cap.
+// own width up to the cap. With a cache and a key (what the child shows), the width is measured
+// once per key and font.
 class WidthCap : public Gtk::Box {
  public:
-  WidthCap(Gtk::Widget* child, int cap);
+  WidthCap(Gtk::Widget* child, int cap, BubbleWidthCache* cache = nullptr, std::string key = {});
 
  protected:
   void get_preferred_width_vfunc(int& minimum, int& natural) const override;
 
  private:
   int _cap;
+  BubbleWidthCache* _cache;
+  std::string _key;
 };
 
 struct ChatBubbleOptions {
@@ -94,6 +111,9 @@ struct ChatBubbleOptions {
   Gtk::Widget* footer = nullptr;  // managed
   std::function<void()> onNameTap;
   ChatColors colors;
+  // Where the bubble's width is kept (null: measured each time); a bubble with a footer is
+  // always measured.
+  BubbleWidthCache* widths = nullptr;
 };
 
 class ChatBubble : public Gtk::Box {

@@ -188,7 +188,10 @@ ChatScreen::ChatScreen(provider::ApiProvider& provider, std::shared_ptr<models::
       },
       false);
 
-  _subscriptions.push_back(_provider.addListener([this] { _rebuildSoon.request(); }));
+  // The rows read the chats, the student (whose messages are whose, the school's features) and
+  // the education (the lessons messages link to).
+  for (auto* part : {&_provider.chatsState, &_provider.studentState, &_provider.educationState})
+    _subscriptions.push_back(part->addListener([this] { _rebuildSoon.request(); }));
   _subscriptions.push_back(frame::themePreferenceProvider().addListener([this] {
     _colorsKnown = false;
     _rebuildSoon.request();
@@ -348,13 +351,14 @@ void ChatScreen::_rebuild() {
   if (n == 0) {
     _lo = 0, _hi = -1;
   } else if (_hi < 0 && unread >= 0) {
-    // The first rows are those the view will stand at: around the first unread message that
-    // the cached messages show, so that the jump after the load finds them built.
-    _lo = std::max(0, unread - kRowsAround);
-    _hi = std::min(n - 1, unread + kRowsAround);
+    // The first rows are those the view will stand at: the first unread message that the cached
+    // messages show and the newer ones under it, so that the first frame holds no more than it
+    // shows and the jump after the load finds them built; the view grows the rest a step a frame.
+    _lo = std::max(0, unread - kFirstRows);
+    _hi = std::min(n - 1, unread + 1);
     _pendingJump = Jump{unread, kUnreadAlignment, false};
   } else if (_hi < 0) {
-    _lo = 0, _hi = std::min(n - 1, 2 * kRowsAround);
+    _lo = 0, _hi = std::min(n - 1, kFirstRows);
   } else {
     _hi = std::min(_hi, n - 1);
     _lo = std::min(_lo, _hi);
@@ -368,11 +372,13 @@ void ChatScreen::jumpTo(int position, double alignment) { _jump(position, alignm
 void ChatScreen::_jump(int position, double alignment, bool firstUnread) {
   if (!_timeline || position < 0 || position >= static_cast<int>(_timeline->size())) return;
   const int n = static_cast<int>(_timeline->size());
-  // Near the rows built, the window grows to it; far from them it moves there.
-  if (_hi < 0 || position > _hi + kGrowStep || position < _lo - kGrowStep) {
+  // A row built already is stood at as it is (the view grows from there by steps); near the rows
+  // built, the window grows to it; far from them it moves there.
+  const bool built = position >= _lo && position <= _hi;
+  if (!built && (_hi < 0 || position > _hi + kGrowStep || position < _lo - kGrowStep)) {
     _lo = std::max(0, position - kRowsAround);
     _hi = std::min(n - 1, position + kRowsAround);
-  } else {
+  } else if (!built) {
     _lo = std::min(_lo, std::max(0, position - kRowsAround));
     _hi = std::max(_hi, std::min(n - 1, position + kRowsAround));
     // Full: keep the rows nearest the target.
@@ -597,6 +603,7 @@ Gtk::Widget* ChatScreen::_buildRow(const ChatRowModel& model) {
   switch (model.kind) {
     case ChatRowKind::bubble: {
       ChatBubbleOptions options;
+      options.widths = &_widths;
       options.mine = model.mine;
       options.markup = model.markup;
       options.endOfRun = model.endOfRun;

@@ -49,9 +49,11 @@ struct ChatLinks {
 
 class ChatScreen : public Gtk::Box {
  public:
-  // Rows built when the chat opens, around its newest or its first unread message; rows added
-  // per step as the view nears an end of them (one step per frame); the most rows kept, the ones
-  // farthest from the view going first.
+  // Rows built when the chat opens: its first unread message and those under it that its view
+  // shows, or its newest messages; the rest comes by steps. Rows built around a message jumped to;
+  // rows added per step as the view nears an end of them (one step per frame); the most rows
+  // kept, the ones farthest from the view going first.
+  static constexpr int kFirstRows = 6;
   static constexpr int kRowsAround = 12;
   static constexpr int kGrowStep = 4;
   static constexpr int kMaxRows = 40;
@@ -85,6 +87,7 @@ class ChatScreen : public Gtk::Box {
 
   const ChatTimeline& timeline() const { return *_timeline; }
   BubbleMarkupCache& markupCache() { return _markup; }
+  const BubbleWidthCache& widthCache() const { return _widths; }
   Gtk::ScrolledWindow& scroller() { return _scroller; }
   bool jumpedToFirstUnread() const { return _jumped; }
   // The positions whose rows exist, oldest last: [first, last].
@@ -128,6 +131,7 @@ class ChatScreen : public Gtk::Box {
   ChatLinks _links;
   async::Clock& _clock;
   BubbleMarkupCache _markup;
+  BubbleWidthCache _widths;
   std::unique_ptr<ChatTimeline> _timeline;
   ChatColors _colors;
   bool _colorsKnown = false;
