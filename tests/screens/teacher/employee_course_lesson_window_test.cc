@@ -7,9 +7,9 @@
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
-#include <qrencode.h>
 
 #include "brand_support.h"
+#include "card_picture.h"
 #include "frame/theme.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
@@ -38,30 +38,6 @@ std::vector<T*> findAll(Gtk::Widget& root) {
   for (auto* widget : toolkit::descendants(root))
     if (auto* found = dynamic_cast<T*>(widget); found && found->get_mapped()) out.push_back(found);
   return out;
-}
-
-// A phone's screen showing a student card, photographed: the code on a grey picture, off centre.
-void writeCardPicture(const std::string& text, const std::string& path) {
-  QRcode* code = QRcode_encodeString8bit(text.c_str(), 0, QR_ECLEVEL_M);
-  ASSERT_NE(code, nullptr);
-  const int module = 8, quiet = 4, left = 260, top = 90;
-  GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 900, 640);
-  gdk_pixbuf_fill(picture, 0x8A8F99FF);
-  const int stride = gdk_pixbuf_get_rowstride(picture);
-  guchar* pixels = gdk_pixbuf_get_pixels(picture);
-  for (int my = 0; my < code->width + 2 * quiet; ++my)
-    for (int mx = 0; mx < code->width + 2 * quiet; ++mx) {
-      const int x = mx - quiet, y = my - quiet;
-      const bool dark = x >= 0 && y >= 0 && x < code->width && y < code->width && (code->data[y * code->width + x] & 1);
-      for (int py = 0; py < module; ++py)
-        for (int px = 0; px < module; ++px) {
-          guchar* p = pixels + (top + my * module + py) * stride + (left + mx * module + px) * 3;
-          p[0] = p[1] = p[2] = dark ? 25 : 245;
-        }
-    }
-  QRcode_free(code);
-  ASSERT_TRUE(gdk_pixbuf_save(picture, path.c_str(), "png", nullptr, nullptr));
-  g_object_unref(picture);
 }
 
 // The file chooser, answering with the file the test names.
@@ -193,7 +169,7 @@ TEST_P(EmployeeCourseLesson, anInstructorMarksPresenceByHandAndByAScannedCard) {
 
   // The scanner page: Lukas' card read from a picture file marks him present by QR code.
   const auto card = (state->dir() / "lukas-card.png").string();
-  writeCardPicture(sign_in::QrCodeCodec::studentId().encode("stu-lukas"), card);
+  ui_test::writeCardPicture(sign_in::QrCodeCodec::studentId().encode("stu-lukas"), card);
   press("Anwesenheit scannen");  // it may lie below the fold
   ASSERT_TRUE(h->waitUntil([&] { return navigator.depth() == 2 && !navigator.isTransitioning(); }));
   auto scanners = findAll<teacher::CourseLessonAttendanceScanner>(h->window());
@@ -217,7 +193,7 @@ TEST_P(EmployeeCourseLesson, anInstructorMarksPresenceByHandAndByAScannedCard) {
   // Lukas' card does not stay above the refusal.
   ASSERT_TRUE(async::runUntilDone(scanner->scanFile(card)));
   const auto jana = (state->dir() / "jana-card.png").string();
-  writeCardPicture(sign_in::QrCodeCodec::studentId().encode("stu-jana"), jana);
+  ui_test::writeCardPicture(sign_in::QrCodeCodec::studentId().encode("stu-jana"), jana);
   ASSERT_TRUE(async::runUntilDone(scanner->scanFile(jana)));
   ASSERT_TRUE(h->waitUntil([&] { return !host.currentSnackBarText().empty(); }));
   EXPECT_EQ(host.currentSnackBarText(), intl::intl("Dieser QR-Code gehört zu keinem Schüler dieser Kursstunde."));
