@@ -32,14 +32,6 @@ namespace {
 
 const ui::StringPreference kAuthToken("auth_token");
 
-template <typename T>
-std::vector<T*> findAll(Gtk::Widget& root) {
-  std::vector<T*> out;
-  for (auto* widget : toolkit::descendants(root))
-    if (auto* found = dynamic_cast<T*>(widget); found && found->get_mapped()) out.push_back(found);
-  return out;
-}
-
 // The file chooser, answering with the file the test names.
 class PickedFile final : public tavik::ImagePicker {
  public:
@@ -93,31 +85,15 @@ class EmployeeCourseLesson : public ::testing::TestWithParam<const char*> {
     settle();
     return *page;
   }
-  void settle() {
-    h->waitUntil([&] { return !navigator.isTransitioning(); });
-    h->waitForFrame(20);
-  }
+  void settle() { h->settle(navigator, 20); }
   void shot(const std::string& name) { h->screenshot(std::string(GetParam()) + "-" + name); }
   std::vector<boost::json::object> writesOf(const std::string& route) { return server.writesTo(route); }
-  Gtk::CheckButton* checkBox(const std::string& name) {
-    for (auto* box : findAll<Gtk::CheckButton>(h->window()))
-      if (toolkit::accessibleName(*box) == name) return box;
-    return nullptr;
-  }
+  Gtk::CheckButton* checkBox(const std::string& name) { return ui_test::shownNamed<Gtk::CheckButton>(h->window(), name); }
   void press(const std::string& name) {
-    Gtk::Button* button = nullptr;
-    for (auto* each : findAll<Gtk::Button>(h->window()))
-      if (!button && toolkit::accessibleName(*each) == name) button = each;
+    auto* button = ui_test::shownNamed<Gtk::Button>(h->window(), name);
     ASSERT_NE(button, nullptr) << name;
     button->clicked();
     h->waitForFrame(2);
-  }
-  bool shows(const std::string& text) {
-    return h->waitUntil([&] {
-      for (auto* label : findAll<Gtk::Label>(h->window()))
-        if (label->get_text() == text) return true;
-      return false;
-    });
   }
 
   server_test::ServerProcess server;
@@ -136,11 +112,11 @@ class EmployeeCourseLesson : public ::testing::TestWithParam<const char*> {
 TEST_P(EmployeeCourseLesson, anInstructorMarksPresenceByHandAndByAScannedCard) {
   auto& screen = openCourseLesson("gen-m-cl-2");
   ASSERT_TRUE(h->waitUntil([&] { return checkBox("Anna Huber") != nullptr; }, 20000));
-  EXPECT_TRUE(shows("3 " + intl::intl("Schüler")));
+  EXPECT_TRUE(h->shows("3 " + intl::intl("Schüler")));
   EXPECT_TRUE(h->tryFind("Google Maps"));
-  EXPECT_TRUE(shows("Sophie Wallner 🎂"));  // her birthday is today
-  EXPECT_TRUE(shows("Anna Huber "));
-  EXPECT_EQ(findAll<teacher::CourseLessonSignCard>(h->window()).size(), 1u);
+  EXPECT_TRUE(h->shows("Sophie Wallner 🎂"));  // her birthday is today
+  EXPECT_TRUE(h->shows("Anna Huber "));
+  EXPECT_EQ(ui_test::shownAll<teacher::CourseLessonSignCard>(h->window()).size(), 1u);
   shot("course-lesson");
 
   // Ticked by hand: the box shows the tick once the server took it.
@@ -152,7 +128,7 @@ TEST_P(EmployeeCourseLesson, anInstructorMarksPresenceByHandAndByAScannedCard) {
   ASSERT_EQ(puts.size(), 1u);
   EXPECT_EQ(puts[0].at("path").as_string(), "employee/course-lesson/gen-m-cl-2/student/stu-anna");
   EXPECT_EQ(boost::json::serialize(puts[0].at("body")), R"({"present":true,"checked_via_qr_code":false})");
-  EXPECT_TRUE(shows("Anna Huber "));  // the answer keeps who the row is
+  EXPECT_TRUE(h->shows("Anna Huber "));  // the answer keeps who the row is
   settle();
   shot("ticked");
 
@@ -172,7 +148,7 @@ TEST_P(EmployeeCourseLesson, anInstructorMarksPresenceByHandAndByAScannedCard) {
   ui_test::writeCardPicture(sign_in::QrCodeCodec::studentId().encode("stu-lukas"), card);
   press("Anwesenheit scannen");  // it may lie below the fold
   ASSERT_TRUE(h->waitUntil([&] { return navigator.depth() == 2 && !navigator.isTransitioning(); }));
-  auto scanners = findAll<teacher::CourseLessonAttendanceScanner>(h->window());
+  auto scanners = ui_test::shownAll<teacher::CourseLessonAttendanceScanner>(h->window());
   ASSERT_EQ(scanners.size(), 1u);
   auto* scanner = scanners[0];
   settle();
@@ -226,7 +202,7 @@ TEST_P(EmployeeCourseLesson, anInstructorMarksPresenceByHandAndByAScannedCard) {
   navigator.pop();
   settle();
   ASSERT_TRUE(h->waitUntil([&] { return checkBox("Lukas Gruber") && checkBox("Lukas Gruber")->get_active(); }));
-  EXPECT_TRUE(shows(intl::intl("Mittels QR-Code eingetragen")));
+  EXPECT_TRUE(h->shows(intl::intl("Mittels QR-Code eingetragen")));
   EXPECT_EQ(screen.lesson()->id, "gen-m-cl-2");
   shot("after-scan");
 
@@ -238,14 +214,14 @@ TEST_P(EmployeeCourseLesson, anInstructorMarksPresenceByHandAndByAScannedCard) {
       [&] { return Gtk::manage(new teacher::LegacyCourseLessonScreen(empty, appointment, &provider, picker)); }));
   settle();
   EXPECT_TRUE(h->tryFind("Google Maps"));
-  EXPECT_TRUE(findAll<teacher::CourseLessonAttendanceCard>(h->window()).empty());
-  EXPECT_TRUE(findAll<teacher::CourseLessonSignCard>(h->window()).empty());
+  EXPECT_TRUE(ui_test::shownAll<teacher::CourseLessonAttendanceCard>(h->window()).empty());
+  EXPECT_TRUE(ui_test::shownAll<teacher::CourseLessonSignCard>(h->window()).empty());
   auto orphan = std::make_shared<schemas::CourseLesson>(*appointment->courseLesson);
   orphan->edges.course = std::shared_ptr<schemas::Course>();
   navigator.push(std::make_unique<ui::FadePageRoute>(
       [&] { return Gtk::manage(new teacher::LegacyCourseLessonScreen(orphan, appointment, &provider, picker)); }));
   settle();
-  EXPECT_TRUE(shows(intl::intl("Fehler") + ": Course is null"));
+  EXPECT_TRUE(h->shows(intl::intl("Fehler") + ": Course is null"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, EmployeeCourseLesson, ::testing::Values("light", "dark"));

@@ -44,19 +44,8 @@ namespace {
 using frame::NavigationRoute;
 using frame::TavikApp;
 
-template <typename T>
-std::vector<T*> shownAll(Gtk::Widget& root) {
-  std::vector<T*> out;
-  for (auto* widget : toolkit::descendants(root))
-    if (auto* found = dynamic_cast<T*>(widget); found && found->get_mapped()) out.push_back(found);
-  return out;
-}
-
-template <typename T>
-T* shownOne(Gtk::Widget& root) {
-  auto all = shownAll<T>(root);
-  return all.empty() ? nullptr : all.front();
-}
+using ui_test::shownAll;
+using ui_test::shownFirst;
 
 bool isAnnasDrivingLesson(const calendar::TavikAppointment& a) {
   if (!a.drivingLesson || !a.drivingLesson->edges.drivingLessonStudents) return false;
@@ -76,10 +65,7 @@ class InstructorRoad : public ::testing::Test {
   }
 
   std::string topRoute() { return TavikApp::navigator().routeNames().back(); }
-  void settle() {
-    h->waitUntil([] { return !TavikApp::navigator().isTransitioning(); });
-    h->waitForFrame(20);
-  }
+  void settle() { h->settle(TavikApp::navigator(), 20); }
   std::vector<boost::json::object> writesOf(const std::string& route) { return server.writesTo(route); }
 
   // The program in its own window, at its first page.
@@ -122,7 +108,7 @@ class InstructorRoad : public ::testing::Test {
 
   screens::calendar::EmployeeAppointmentsTab& calendarTab() {
     screens::calendar::EmployeeAppointmentsTab* tab = nullptr;
-    h->waitUntil([&] { return (tab = shownOne<screens::calendar::EmployeeAppointmentsTab>(h->window())) != nullptr; },
+    h->waitUntil([&] { return (tab = shownFirst<screens::calendar::EmployeeAppointmentsTab>(h->window())) != nullptr; },
                  20000);
     if (!tab || !tab->calendar()) throw std::runtime_error("no calendar tab");
     return *tab;
@@ -154,9 +140,7 @@ class InstructorRoad : public ::testing::Test {
   // A control that may lie below the page's fold, by its accessible name.
   template <typename T>
   T* named(const std::string& name) {
-    for (auto* each : shownAll<T>(h->window()))
-      if (toolkit::accessibleName(*each) == name) return each;
-    return nullptr;
+    return ui_test::shownNamed<T>(h->window(), name);
   }
   // Draws on the signature page behind `title` and saves it.
   void sign(const std::string& title) {
@@ -226,7 +210,7 @@ TEST_F(InstructorRoad, signsRecordsAndTicksFromHerCalendarAndFindsItAgain) {
   // Anna's one o'clock lesson, from the week.
   const auto tapped = tapEntry(12 * 60 + 30, isAnnasDrivingLesson);
   ASSERT_TRUE(tapped) << "no lesson of Anna's shown in the week";
-  auto* page = shownOne<teacher::LegacyDrivingLessonScreen>(h->window());
+  auto* page = shownFirst<teacher::LegacyDrivingLessonScreen>(h->window());
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->lesson(), tapped->drivingLesson);
   ASSERT_TRUE(h->waitUntil([&] { return shownAll<teacher::TrainingCard>(h->window()).size() == 4; }, 20000));
@@ -262,7 +246,7 @@ TEST_F(InstructorRoad, signsRecordsAndTicksFromHerCalendarAndFindsItAgain) {
     return a.courseLesson && a.courseLesson->id.rfind("gen-m-cl-", 0) == 0;
   });
   ASSERT_TRUE(course) << "no course lesson of Maria's shown in the week";
-  ASSERT_NE(shownOne<teacher::LegacyCourseLessonScreen>(h->window()), nullptr);
+  ASSERT_NE(shownFirst<teacher::LegacyCourseLessonScreen>(h->window()), nullptr);
   ASSERT_TRUE(h->waitUntil([&] { return annasTick() != nullptr; }, 20000));
   EXPECT_FALSE(annasTick()->get_active());
   annasTick()->set_active(true);
@@ -336,16 +320,19 @@ TEST_F(InstructorRoad, walksHerDayFromHerCalendarToTheCourseLessonByKeyboardAlon
     const auto index = own.view().focusedEntry();
     return index ? own.source()->entries().at(*index) : nullptr;
   };
-  for (int key = 0; key < 60 && !(focusedEntry() && isAnnasDrivingLesson(*focusedEntry())); ++key) {
-    h->pressKey(GDK_KEY_Up);
-    h->waitUntil([&] { return !own.view().loading(); }, 20000);
-    h->waitForFrame();
-  }
-  const auto lesson = focusedEntry();
+  const auto walkUpTo = [&](const std::function<bool(const calendar::TavikAppointment&)>& wanted, int keys) {
+    for (int key = 0; key < keys && !(focusedEntry() && wanted(*focusedEntry())); ++key) {
+      h->pressKey(GDK_KEY_Up);
+      h->waitUntil([&] { return !own.view().loading(); }, 20000);
+      h->waitForFrame();
+    }
+    return focusedEntry();
+  };
+  const auto lesson = walkUpTo(isAnnasDrivingLesson, 60);
   ASSERT_TRUE(lesson && isAnnasDrivingLesson(*lesson)) << "no lesson of Anna's reached by the arrow keys";
   h->pressKey(GDK_KEY_Return);
   settle();
-  auto* page = shownOne<teacher::LegacyDrivingLessonScreen>(h->window());
+  auto* page = shownFirst<teacher::LegacyDrivingLessonScreen>(h->window());
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->lesson(), lesson->drivingLesson);
   ASSERT_TRUE(h->waitUntil([&] { return shownAll<teacher::TrainingCard>(h->window()).size() == 4; }, 20000));
@@ -365,7 +352,7 @@ TEST_F(InstructorRoad, walksHerDayFromHerCalendarToTheCourseLessonByKeyboardAlon
   h->tabTo(intl::intl("Zurück"), 120);
   h->pressKey(GDK_KEY_Return);
   settle();
-  EXPECT_EQ(shownOne<teacher::LegacyDrivingLessonScreen>(h->window()), nullptr);
+  EXPECT_EQ(shownFirst<teacher::LegacyDrivingLessonScreen>(h->window()), nullptr);
   EXPECT_EQ(&calendarTab().calendar()->view(), &own.view());
 
   // The evening course lesson by the arrow keys, from wherever the calendar's focus stands now.
@@ -373,16 +360,11 @@ TEST_F(InstructorRoad, walksHerDayFromHerCalendarToTheCourseLessonByKeyboardAlon
   const auto isMariasCourseLesson = [](const calendar::TavikAppointment& a) {
     return a.courseLesson && a.courseLesson->id.rfind("gen-m-cl-", 0) == 0;
   };
-  for (int key = 0; key < 120 && !(focusedEntry() && isMariasCourseLesson(*focusedEntry())); ++key) {
-    h->pressKey(GDK_KEY_Up);
-    h->waitUntil([&] { return !own.view().loading(); }, 20000);
-    h->waitForFrame();
-  }
-  const auto course = focusedEntry();
+  const auto course = walkUpTo(isMariasCourseLesson, 120);
   ASSERT_TRUE(course && isMariasCourseLesson(*course)) << "no course lesson of Maria's reached by the arrow keys";
   h->pressKey(GDK_KEY_Return);
   settle();
-  ASSERT_NE(shownOne<teacher::LegacyCourseLessonScreen>(h->window()), nullptr);
+  ASSERT_NE(shownFirst<teacher::LegacyCourseLessonScreen>(h->window()), nullptr);
   ASSERT_TRUE(h->waitUntil([&] { return annasTick() != nullptr; }, 20000));
   EXPECT_FALSE(annasTick()->get_active());
 
@@ -403,7 +385,7 @@ TEST_F(InstructorRoad, walksHerDayFromHerCalendarToTheCourseLessonByKeyboardAlon
   h->tabTo("Anwesenheit scannen", 80);  // not looked up
   h->pressKey(GDK_KEY_Return);
   settle();
-  auto* scanner = shownOne<teacher::CourseLessonAttendanceScanner>(h->window());
+  auto* scanner = shownFirst<teacher::CourseLessonAttendanceScanner>(h->window());
   ASSERT_NE(scanner, nullptr);
   h->tabTo(intl::intl("QR-Code aus Bild lesen"), 40);
   h->pressKey(GDK_KEY_Return);
@@ -464,7 +446,7 @@ TEST_F(InstructorRoad, walksHerDayFromHerCalendarToTheCourseLessonByKeyboardAlon
   // Escape leaves the scanner: Lukas is present, entered by QR code, and Anna still is.
   h->pressKey(GDK_KEY_Escape);
   settle();
-  EXPECT_EQ(shownOne<teacher::CourseLessonAttendanceScanner>(h->window()), nullptr);
+  EXPECT_EQ(shownFirst<teacher::CourseLessonAttendanceScanner>(h->window()), nullptr);
   ASSERT_TRUE(h->waitUntil([&] { return lukasTick() && lukasTick()->get_active(); }, 20000));
   EXPECT_TRUE(annasTick()->get_active());
   EXPECT_TRUE(h->shows(intl::intl("Mittels QR-Code eingetragen")));
@@ -473,13 +455,13 @@ TEST_F(InstructorRoad, walksHerDayFromHerCalendarToTheCourseLessonByKeyboardAlon
   // Escape again: the calendar, its focus on the lesson; Return opens it again, both still ticked.
   h->pressKey(GDK_KEY_Escape);
   settle();
-  EXPECT_EQ(shownOne<teacher::LegacyCourseLessonScreen>(h->window()), nullptr);
+  EXPECT_EQ(shownFirst<teacher::LegacyCourseLessonScreen>(h->window()), nullptr);
   ASSERT_EQ(tabOnto<calendar_view::CalendarView>(), &own.view()) << h->focusedName();
   ASSERT_TRUE(focusedEntry());
   EXPECT_EQ(focusedEntry()->courseLesson, course->courseLesson);
   h->pressKey(GDK_KEY_Return);
   settle();
-  ASSERT_NE(shownOne<teacher::LegacyCourseLessonScreen>(h->window()), nullptr);
+  ASSERT_NE(shownFirst<teacher::LegacyCourseLessonScreen>(h->window()), nullptr);
   ASSERT_TRUE(h->waitUntil([&] { return annasTick() && lukasTick(); }, 20000));
   EXPECT_TRUE(annasTick()->get_active());
   EXPECT_TRUE(lukasTick()->get_active());
