@@ -22,6 +22,10 @@ class Navigator;
 
 namespace ui_test {
 
+// Runs the main loop's pending work without waiting, for at most a second (a running animation
+// always has a frame due).
+void drainPending();
+
 // Whether a shown label below `root` reads exactly `text`, now.
 bool showsLabel(Gtk::Widget& root, const std::string& text);
 
