@@ -141,13 +141,15 @@ std::string UiHarness::focusedName() {
   return widget ? toolkit::accessibleName(*widget) : "";
 }
 
-void UiHarness::drain() {
+void drainPending() {
   // Bounded: on a loaded machine a running animation always has a frame due, and a drain that
   // waited for a quiet loop would never end.
   const gint64 deadline = nowMillis() + 1000;
   while (g_main_context_iteration(nullptr, FALSE) && nowMillis() < deadline) {
   }
 }
+
+void UiHarness::drain() { drainPending(); }
 
 void UiHarness::waitForFrame(int frames) {
   for (int i = 0; i < frames; ++i) {

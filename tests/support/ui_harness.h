@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/toolkit/accessibility.h"
 
@@ -21,8 +22,36 @@ class Navigator;
 
 namespace ui_test {
 
+// Runs the main loop's pending work without waiting, for at most a second (a running animation
+// always has a frame due).
+void drainPending();
+
 // Whether a shown label below `root` reads exactly `text`, now.
 bool showsLabel(Gtk::Widget& root, const std::string& text);
+
+// Every shown widget of type T below `root` (and `root` itself), in the order of the tree.
+template <class T>
+std::vector<T*> shownAll(Gtk::Widget& root) {
+  std::vector<T*> out;
+  for (auto* widget : toolkit::descendants(root))
+    if (auto* found = dynamic_cast<T*>(widget); found && found->get_mapped()) out.push_back(found);
+  return out;
+}
+// The first of them; none when there is none.
+template <class T>
+T* shownFirst(Gtk::Widget& root) {
+  for (auto* widget : toolkit::descendants(root))
+    if (auto* found = dynamic_cast<T*>(widget); found && found->get_mapped()) return found;
+  return nullptr;
+}
+// The first shown widget of type T below `root` whose accessible name is exactly `name`, also
+// one below the page's fold (a check box named by its row, a button by its text).
+template <class T>
+T* shownNamed(Gtk::Widget& root, const std::string& name) {
+  for (auto* each : shownAll<T>(root))
+    if (toolkit::accessibleName(*each) == name) return each;
+  return nullptr;
+}
 
 class UiHarness {
  public:
@@ -68,9 +97,7 @@ class UiHarness {
   // The first shown widget of type T in the window.
   template <class T>
   T* findShown() {
-    for (auto* widget : toolkit::descendants(window()))
-      if (auto* found = dynamic_cast<T*>(widget); found && found->get_mapped()) return found;
-    return nullptr;
+    return shownFirst<T>(window());
   }
 
   // Saves the window as <dir>/<suite>.<test>/<name>.png and returns the path.

@@ -4,6 +4,8 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
 
+#include <optional>
+
 #include "intl/intl_localizations.h"
 #include "models/models/education.h"
 #include "models/schemas/core.h"
@@ -33,7 +35,8 @@ namespace {
 constexpr const char* kAttendanceTitle = "Anwesenheit";
 constexpr const char* kScanTitle = "Anwesenheit scannen";
 
-Gtk::Widget* attendanceRow(const schemas::CourseLessonStudent& entry, std::function<void(bool)> onToggled, bool& reverting) {
+Gtk::CheckButton* attendanceRow(const schemas::CourseLessonStudent& entry, std::function<void(bool)> onToggled,
+                                bool& reverting) {
   auto* box = Gtk::manage(new Gtk::CheckButton());
   box->set_active(entry.present);
   auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
@@ -98,15 +101,24 @@ CourseLessonAttendanceCard::CourseLessonAttendanceCard(provider::ApiProvider& pr
 }
 
 void CourseLessonAttendanceCard::_build() {
+  // The rows are built anew on every answer: the keyboard's focus goes to the new row of the
+  // student whose row had it, or a tick by Space would leave the focus nowhere.
+  std::optional<std::string> focused;
+  for (const auto& [box, studentID] : _boxes)
+    if (box->is_focus()) focused = studentID;
+  _boxes.clear();
   for (auto* child : _rows.get_children()) _rows.remove(*child), delete child;
   sortAttendance(_attendance);
   for (const auto& entry : _attendance) {
     if (!entry) continue;
-    _rows.pack_start(*attendanceRow(
-                         *entry, [this, id = entry->studentID](bool present) { _changed(id, present); }, _reverting),
-                     false, false);
+    auto* box = attendanceRow(
+        *entry, [this, id = entry->studentID](bool present) { _changed(id, present); }, _reverting);
+    _boxes.emplace_back(box, entry->studentID);
+    _rows.pack_start(*box, false, false);
   }
   _rows.show_all();
+  for (const auto& [box, studentID] : _boxes)
+    if (focused && studentID == *focused) box->grab_focus();
 }
 
 void CourseLessonAttendanceCard::_changed(const std::string& studentID, bool present) {

@@ -8,12 +8,17 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/async/main_context.h"
 #include "platform/async/subscription.h"
 #include "platform/async/task.h"
 #include "widgets/calendar/tavik_calendar_data_source.h"
 
+namespace Gtk {
+class CheckButton;
+}
 namespace provider {
 class ApiProvider;
 }
@@ -48,6 +53,7 @@ class CourseLessonAttendanceCard : public Gtk::Box {
   std::shared_ptr<tavik::ImagePicker> _picker;
   records::List<schemas::CourseLessonStudent> _attendance;
   Gtk::Box _rows{Gtk::ORIENTATION_VERTICAL, 0};
+  std::vector<std::pair<Gtk::CheckButton*, std::string>> _boxes;  // the rows' check boxes and their students
   bool _reverting = false;
   async::Liveness _liveness;
 };

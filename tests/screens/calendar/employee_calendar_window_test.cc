@@ -58,13 +58,6 @@ class NoLinks : public app_links::AppLinkFacility {
   }
 };
 
-template <typename T>
-T* find(Gtk::Widget& root) {
-  for (auto* widget : toolkit::descendants(root))
-    if (auto* found = dynamic_cast<T*>(widget); found && found->get_mapped()) return found;
-  return nullptr;
-}
-
 class EmployeeCalendar : public ::testing::TestWithParam<const char*> {
  protected:
   static void SetUpTestSuite() { ui_test::openDisplayWithBrand(); }
@@ -155,7 +148,7 @@ class EmployeeCalendar : public ::testing::TestWithParam<const char*> {
 
 TEST_P(EmployeeCalendar, anEmployeeSeesTheOwnWeekReloadsSearchesAStudentOverPagesAndOpensTheirCalendar) {
   signInAndOpenHome();
-  auto* tab = find<screens::calendar::EmployeeAppointmentsTab>(h->window());
+  auto* tab = ui_test::shownFirst<screens::calendar::EmployeeAppointmentsTab>(h->window());
   ASSERT_NE(tab, nullptr);
   ASSERT_NE(tab->calendar(), nullptr);
   calendar::TavikCalendar& own = *tab->calendar();
@@ -186,13 +179,13 @@ TEST_P(EmployeeCalendar, anEmployeeSeesTheOwnWeekReloadsSearchesAStudentOverPage
   // The people search: "er" is in many names, so the list grows page by page as it scrolls.
   h->click(intl::intl("Suchen"));
   settle();
-  auto* search = find<teacher::TeacherAppointmentSearch>(h->window());
+  auto* search = ui_test::shownFirst<teacher::TeacherAppointmentSearch>(h->window());
   ASSERT_NE(search, nullptr);
   auto& people = search->controller();
   ASSERT_TRUE(h->waitUntil([&] { return !people.loading() && people.students().size() == 50; }, 20000));
   EXPECT_FALSE(people.colleagues().empty());
   shot("search");
-  auto* field = find<Gtk::Entry>(*search);
+  auto* field = ui_test::shownFirst<Gtk::Entry>(*search);
   ASSERT_NE(field, nullptr);
   field->set_text("er");
   ASSERT_TRUE(
@@ -210,7 +203,7 @@ TEST_P(EmployeeCalendar, anEmployeeSeesTheOwnWeekReloadsSearchesAStudentOverPage
   settle();
   h->click("Lena Gruber");
   settle();
-  auto* page = find<teacher::TeacherStudentAppointmentView>(h->window());
+  auto* page = ui_test::shownFirst<teacher::TeacherStudentAppointmentView>(h->window());
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(h->waitUntil([&] { return page->calendar() != nullptr; }, 20000));
   settle();
@@ -232,7 +225,7 @@ TEST_P(EmployeeCalendar, anEmployeeSeesTheOwnWeekReloadsSearchesAStudentOverPage
   const std::int64_t readBefore = detailsRead();
   h->click(intl::intl("Neu laden"));
   settle();
-  auto* again = find<teacher::TeacherStudentAppointmentView>(h->window());
+  auto* again = ui_test::shownFirst<teacher::TeacherStudentAppointmentView>(h->window());
   ASSERT_NE(again, nullptr);
   ASSERT_TRUE(h->waitUntil([&] { return again->calendar() != nullptr; }, 20000));
   EXPECT_EQ(detailsRead(), readBefore + 1);
@@ -241,14 +234,14 @@ TEST_P(EmployeeCalendar, anEmployeeSeesTheOwnWeekReloadsSearchesAStudentOverPage
   // Back in the search, a colleague's tile opens the colleague's calendar, loaded as it shows.
   toolkit::Navigator::of(*again)->pop();
   settle();
-  field = find<Gtk::Entry>(*find<teacher::TeacherAppointmentSearch>(h->window()));
+  field = ui_test::shownFirst<Gtk::Entry>(*ui_test::shownFirst<teacher::TeacherAppointmentSearch>(h->window()));
   field->set_text("Tobias Reiter");
   ASSERT_TRUE(h->waitUntil([&] { return !people.loading() && people.query() == "Tobias Reiter"; }, 20000));
   ASSERT_EQ(people.colleagues().size(), 1u);
   settle();
   h->click("Tobias Reiter");
   settle();
-  auto* colleague = find<teacher::TeacherAppointmentView>(h->window());
+  auto* colleague = ui_test::shownFirst<teacher::TeacherAppointmentView>(h->window());
   ASSERT_NE(colleague, nullptr);
   ASSERT_TRUE(h->waitUntil(
       [&] { return !colleague->calendar().view().loading() && !colleague->calendar().source()->entries().empty(); }, 20000));
@@ -260,14 +253,14 @@ TEST_P(EmployeeCalendar, anEmployeeSeesTheOwnWeekReloadsSearchesAStudentOverPage
 // Tab, Down and Return), then back by the pages' back buttons and along it again by pointer.
 TEST_P(EmployeeCalendar, anEmployeeWalksFromThePeopleSearchThroughAStudentsLessonToTheStudentsPage) {
   signInAndOpenHome();
-  auto* tab = find<screens::calendar::EmployeeAppointmentsTab>(h->window());
+  auto* tab = ui_test::shownFirst<screens::calendar::EmployeeAppointmentsTab>(h->window());
   ASSERT_NE(tab, nullptr);
   ASSERT_TRUE(h->waitUntil([&] { return tab->calendar()->refreshCounter() >= 1; }, 20000));
 
   h->tabTo(intl::intl("Suchen"));
   h->pressKey(GDK_KEY_Return);
   settle();
-  auto* search = find<teacher::TeacherAppointmentSearch>(h->window());
+  auto* search = ui_test::shownFirst<teacher::TeacherAppointmentSearch>(h->window());
   ASSERT_NE(search, nullptr);
   auto& people = search->controller();
   ASSERT_TRUE(h->waitUntil([&] { return !people.loading() && people.students().size() == 50; }, 20000));
@@ -286,7 +279,7 @@ TEST_P(EmployeeCalendar, anEmployeeWalksFromThePeopleSearchThroughAStudentsLesso
 
   // Her calendar: four driving lessons and an exam; a lesson is tapped.
   const auto walkOnFromTheCalendar = [&](const std::string& way, bool byKeyboard) {
-    auto* page = find<teacher::TeacherStudentAppointmentView>(h->window());
+    auto* page = ui_test::shownFirst<teacher::TeacherStudentAppointmentView>(h->window());
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(h->waitUntil([&] { return page->calendar() != nullptr; }, 20000));
     settle();
@@ -315,7 +308,7 @@ TEST_P(EmployeeCalendar, anEmployeeWalksFromThePeopleSearchThroughAStudentsLesso
     }
     ASSERT_TRUE(tapped);
     settle();
-    auto* lesson = find<teacher::LegacyDrivingLessonScreen>(h->window());
+    auto* lesson = ui_test::shownFirst<teacher::LegacyDrivingLessonScreen>(h->window());
     ASSERT_NE(lesson, nullptr);
     EXPECT_EQ(lesson->lesson(), tapped->drivingLesson);
     // The student card appears once the lesson page has read the student's details.
@@ -336,7 +329,7 @@ TEST_P(EmployeeCalendar, anEmployeeWalksFromThePeopleSearchThroughAStudentsLesso
       settle();
       clickButton("Lena Gruber");
     }
-    ASSERT_NE(find<teacher::StudentView>(h->window()), nullptr) << way;
+    ASSERT_NE(ui_test::shownFirst<teacher::StudentView>(h->window()), nullptr) << way;
     EXPECT_TRUE(h->tryFind("14.05.2008"));
     EXPECT_TRUE(h->tryFind("+43 660 2000000"));
     shot(way + "-student-view");
@@ -345,7 +338,7 @@ TEST_P(EmployeeCalendar, anEmployeeWalksFromThePeopleSearchThroughAStudentsLesso
 
   // Back to the search, which kept its list, and the same road by pointer.
   for (int page = 0; page < 3; ++page) clickButton(intl::intl("Zurück"));
-  ASSERT_EQ(find<teacher::TeacherAppointmentSearch>(h->window()), search);
+  ASSERT_EQ(ui_test::shownFirst<teacher::TeacherAppointmentSearch>(h->window()), search);
   clickButton("Lena Gruber");
   walkOnFromTheCalendar("pointer", false);
 }
@@ -353,7 +346,7 @@ TEST_P(EmployeeCalendar, anEmployeeWalksFromThePeopleSearchThroughAStudentsLesso
 // A course lesson tapped in the own week opens its lesson page with that lesson.
 TEST_P(EmployeeCalendar, aCourseLessonTappedInTheOwnWeekOpensItsPage) {
   signInAndOpenHome();
-  auto* tab = find<screens::calendar::EmployeeAppointmentsTab>(h->window());
+  auto* tab = ui_test::shownFirst<screens::calendar::EmployeeAppointmentsTab>(h->window());
   ASSERT_NE(tab, nullptr);
   calendar::TavikCalendar& own = *tab->calendar();
   ASSERT_TRUE(h->waitUntil([&] { return own.refreshCounter() >= 1 && !own.view().loading(); }, 20000));
@@ -364,7 +357,7 @@ TEST_P(EmployeeCalendar, aCourseLessonTappedInTheOwnWeekOpensItsPage) {
                                [](const calendar::TavikAppointment& a) { return a.courseLesson != nullptr; });
   ASSERT_TRUE(tapped);
   settle();
-  auto* page = find<teacher::LegacyCourseLessonScreen>(h->window());
+  auto* page = ui_test::shownFirst<teacher::LegacyCourseLessonScreen>(h->window());
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->lesson(), tapped->courseLesson);
   ASSERT_TRUE(h->waitUntil([&] { return h->tryFind("Anna Huber") != nullptr; }, 20000));

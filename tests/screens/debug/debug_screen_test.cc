@@ -21,11 +21,6 @@ namespace {
 
 using namespace debug;
 
-void pump() {
-  while (g_main_context_iteration(nullptr, FALSE)) {
-  }
-}
-
 TEST(DebugPages, theFourPagesInTheirOrder) {
   std::vector<std::string> titles;
   for (const auto& page : debugPages()) titles.push_back(page.title);
@@ -41,13 +36,13 @@ TEST(DebugPages, aTabIconDemoPlaysOnceForTwoQuickTapsAndAgainAfterTheReset) {
   demo.tap();
   clock.advance(std::chrono::milliseconds(20));
   demo.tap();
-  pump();
+  ui_test::drainPending();
   EXPECT_EQ(demo.selectedTab(), "demo");
   clock.advance(std::chrono::milliseconds(30));
-  pump();
+  ui_test::drainPending();
   EXPECT_EQ(demo.selectedTab(), "");
   demo.tap();
-  pump();
+  ui_test::drainPending();
   EXPECT_EQ(seen, (std::vector<std::string>{"demo", "", "demo"}));
 }
 
@@ -55,7 +50,7 @@ TEST(DebugPages, aDemoGoneBeforeItsResetIsNeverTouched) {
   async::ManualClock clock;
   { TabIconDemoSelection(clock).tap(); }
   clock.advance(std::chrono::milliseconds(100));
-  pump();
+  ui_test::drainPending();
 }
 
 class DebugScreenUi : public ::testing::Test {

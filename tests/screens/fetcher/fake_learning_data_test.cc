@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "catalogue_builders.h"
 #include "fixed_clock.h"
 #include "platform/async/main_context.h"
 
@@ -58,14 +59,7 @@ std::shared_ptr<models::V2Topic> topic(std::int64_t id, const std::string& germa
   return result;
 }
 
-std::shared_ptr<models::V2ExamModel> examModel(std::int64_t id, std::vector<std::shared_ptr<models::V2Topic>> topics) {
-  auto model = std::make_shared<models::V2ExamModel>();
-  model->id = id;
-  auto part = std::make_shared<models::V2ExamModelPart>();
-  for (auto& t : topics) part->topics.push_back(t);
-  model->examModelParts.push_back(part);
-  return model;
-}
+using test_catalogue::examModel;
 
 struct Built {
   std::vector<std::string> lines;

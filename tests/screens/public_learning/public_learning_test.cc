@@ -38,11 +38,6 @@ T run(async::Task<T> task) {
   return async::runUntilDone(std::move(task));
 }
 
-void pump() {
-  while (g_main_context_iteration(nullptr, FALSE)) {
-  }
-}
-
 const ui::StringPreference kAuthToken("auth_token");
 const ui::IntPreference kThemeMode("theme_mode");
 
@@ -197,7 +192,7 @@ TEST_F(PublicComputer, aStudentWhoLeavesIsSignedOutAfterTheIdleTimeAndNoFileIsLe
   // Within the fifteen minutes and a second of the last input.
   clock.advance(std::chrono::seconds(1));
   EXPECT_EQ(signOuts, 1);
-  pump();
+  ui_test::drainPending();
   EXPECT_FALSE(kAuthToken.value().has_value());
   EXPECT_FALSE(kThemeMode.value().has_value());
   // No token, no further sign-out however long the machine stays idle.
@@ -237,9 +232,9 @@ TEST_F(PublicComputer, picturesShowButNoneIsWrittenToDisk) {
   ASSERT_TRUE(shown);
   EXPECT_EQ(network::ImageCacheManager::instance().size(), 2u);
 
-  pump();
+  ui_test::drainPending();
   g_usleep(1'100'000);  // past the picture cache's delayed index write
-  pump();
+  ui_test::drainPending();
   expectNothingLeft();
   EXPECT_FALSE(fs::exists(fs::path(support) / "imageCache"));
 }
@@ -314,7 +309,7 @@ TEST_F(PublicComputer, theIdleSignOutRunsWhileTheTokenIsStillStored) {
   run(mode.initialize(support));
   run(kAuthToken.set("this-student"));
   clock.advance(std::chrono::seconds(902));
-  pump();
+  ui_test::drainPending();
   EXPECT_EQ(tokenStored, (std::vector<bool>{true, true}));
   EXPECT_FALSE(kAuthToken.value().has_value()) << "cleared once the sign-out is over";
 }
@@ -375,7 +370,7 @@ TEST_F(PublicComputer, releasesHoveringAndKeysCountAsInputButPressesDragsAndTheW
     // Pointer motion is held for the frame clock's event flush.
     gdk_frame_clock_request_phase(gdk_window_get_frame_clock(window), GDK_FRAME_CLOCK_PHASE_FLUSH_EVENTS);
     harness.waitForFrame(2);
-    pump();
+    ui_test::drainPending();
     EXPECT_EQ(mode.lastActivity() != before, c.counts);
   }
   harness.screenshot("public_computer");

@@ -32,10 +32,7 @@ T run(async::Task<T> task) {
   return async::runUntilDone(std::move(task));
 }
 
-inline void pump() {
-  while (g_main_context_iteration(nullptr, FALSE)) {
-  }
-}
+inline void pump() { ui_test::drainPending(); }
 
 // Runs the main loop until `condition` holds or `ms` of real time passed.
 inline bool waitFor(const std::function<bool()>& condition, int ms = 5000) {

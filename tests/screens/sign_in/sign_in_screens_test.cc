@@ -125,10 +125,7 @@ class SignInScreens : public ::testing::Test {
     h->clickAt(field, field.get_allocated_width() / 2, field.get_allocated_height() / 2);
     h->type(typed);
   }
-  void settle() {
-    h->waitUntil([] { return !TavikApp::navigator().isTransitioning(); });
-    h->waitForFrame(60);
-  }
+  void settle() { h->settle(TavikApp::navigator(), 60); }
   void closeDialog() {
     h->pressKey(GDK_KEY_Escape);
     h->waitForFrame(20);

@@ -7,9 +7,9 @@
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
-#include <qrencode.h>
 
 #include "brand_support.h"
+#include "card_picture.h"
 #include "frame/theme.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
@@ -31,38 +31,6 @@
 namespace {
 
 const ui::StringPreference kAuthToken("auth_token");
-
-template <typename T>
-std::vector<T*> findAll(Gtk::Widget& root) {
-  std::vector<T*> out;
-  for (auto* widget : toolkit::descendants(root))
-    if (auto* found = dynamic_cast<T*>(widget); found && found->get_mapped()) out.push_back(found);
-  return out;
-}
-
-// A phone's screen showing a student card, photographed: the code on a grey picture, off centre.
-void writeCardPicture(const std::string& text, const std::string& path) {
-  QRcode* code = QRcode_encodeString8bit(text.c_str(), 0, QR_ECLEVEL_M);
-  ASSERT_NE(code, nullptr);
-  const int module = 8, quiet = 4, left = 260, top = 90;
-  GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 900, 640);
-  gdk_pixbuf_fill(picture, 0x8A8F99FF);
-  const int stride = gdk_pixbuf_get_rowstride(picture);
-  guchar* pixels = gdk_pixbuf_get_pixels(picture);
-  for (int my = 0; my < code->width + 2 * quiet; ++my)
-    for (int mx = 0; mx < code->width + 2 * quiet; ++mx) {
-      const int x = mx - quiet, y = my - quiet;
-      const bool dark = x >= 0 && y >= 0 && x < code->width && y < code->width && (code->data[y * code->width + x] & 1);
-      for (int py = 0; py < module; ++py)
-        for (int px = 0; px < module; ++px) {
-          guchar* p = pixels + (top + my * module + py) * stride + (left + mx * module + px) * 3;
-          p[0] = p[1] = p[2] = dark ? 25 : 245;
-        }
-    }
-  QRcode_free(code);
-  ASSERT_TRUE(gdk_pixbuf_save(picture, path.c_str(), "png", nullptr, nullptr));
-  g_object_unref(picture);
-}
 
 // The file chooser, answering with the file the test names.
 class PickedFile final : public tavik::ImagePicker {
@@ -117,31 +85,15 @@ class EmployeeCourseLesson : public ::testing::TestWithParam<const char*> {
     settle();
     return *page;
   }
-  void settle() {
-    h->waitUntil([&] { return !navigator.isTransitioning(); });
-    h->waitForFrame(20);
-  }
+  void settle() { h->settle(navigator, 20); }
   void shot(const std::string& name) { h->screenshot(std::string(GetParam()) + "-" + name); }
   std::vector<boost::json::object> writesOf(const std::string& route) { return server.writesTo(route); }
-  Gtk::CheckButton* checkBox(const std::string& name) {
-    for (auto* box : findAll<Gtk::CheckButton>(h->window()))
-      if (toolkit::accessibleName(*box) == name) return box;
-    return nullptr;
-  }
+  Gtk::CheckButton* checkBox(const std::string& name) { return ui_test::shownNamed<Gtk::CheckButton>(h->window(), name); }
   void press(const std::string& name) {
-    Gtk::Button* button = nullptr;
-    for (auto* each : findAll<Gtk::Button>(h->window()))
-      if (!button && toolkit::accessibleName(*each) == name) button = each;
+    auto* button = ui_test::shownNamed<Gtk::Button>(h->window(), name);
     ASSERT_NE(button, nullptr) << name;
     button->clicked();
     h->waitForFrame(2);
-  }
-  bool shows(const std::string& text) {
-    return h->waitUntil([&] {
-      for (auto* label : findAll<Gtk::Label>(h->window()))
-        if (label->get_text() == text) return true;
-      return false;
-    });
   }
 
   server_test::ServerProcess server;
@@ -160,11 +112,11 @@ class EmployeeCourseLesson : public ::testing::TestWithParam<const char*> {
 TEST_P(EmployeeCourseLesson, anInstructorMarksPresenceByHandAndByAScannedCard) {
   auto& screen = openCourseLesson("gen-m-cl-2");
   ASSERT_TRUE(h->waitUntil([&] { return checkBox("Anna Huber") != nullptr; }, 20000));
-  EXPECT_TRUE(shows("3 " + intl::intl("Schüler")));
+  EXPECT_TRUE(h->shows("3 " + intl::intl("Schüler")));
   EXPECT_TRUE(h->tryFind("Google Maps"));
-  EXPECT_TRUE(shows("Sophie Wallner 🎂"));  // her birthday is today
-  EXPECT_TRUE(shows("Anna Huber "));
-  EXPECT_EQ(findAll<teacher::CourseLessonSignCard>(h->window()).size(), 1u);
+  EXPECT_TRUE(h->shows("Sophie Wallner 🎂"));  // her birthday is today
+  EXPECT_TRUE(h->shows("Anna Huber "));
+  EXPECT_EQ(ui_test::shownAll<teacher::CourseLessonSignCard>(h->window()).size(), 1u);
   shot("course-lesson");
 
   // Ticked by hand: the box shows the tick once the server took it.
@@ -176,7 +128,7 @@ TEST_P(EmployeeCourseLesson, anInstructorMarksPresenceByHandAndByAScannedCard) {
   ASSERT_EQ(puts.size(), 1u);
   EXPECT_EQ(puts[0].at("path").as_string(), "employee/course-lesson/gen-m-cl-2/student/stu-anna");
   EXPECT_EQ(boost::json::serialize(puts[0].at("body")), R"({"present":true,"checked_via_qr_code":false})");
-  EXPECT_TRUE(shows("Anna Huber "));  // the answer keeps who the row is
+  EXPECT_TRUE(h->shows("Anna Huber "));  // the answer keeps who the row is
   settle();
   shot("ticked");
 
@@ -193,10 +145,10 @@ TEST_P(EmployeeCourseLesson, anInstructorMarksPresenceByHandAndByAScannedCard) {
 
   // The scanner page: Lukas' card read from a picture file marks him present by QR code.
   const auto card = (state->dir() / "lukas-card.png").string();
-  writeCardPicture(sign_in::QrCodeCodec::studentId().encode("stu-lukas"), card);
+  ui_test::writeCardPicture(sign_in::QrCodeCodec::studentId().encode("stu-lukas"), card);
   press("Anwesenheit scannen");  // it may lie below the fold
   ASSERT_TRUE(h->waitUntil([&] { return navigator.depth() == 2 && !navigator.isTransitioning(); }));
-  auto scanners = findAll<teacher::CourseLessonAttendanceScanner>(h->window());
+  auto scanners = ui_test::shownAll<teacher::CourseLessonAttendanceScanner>(h->window());
   ASSERT_EQ(scanners.size(), 1u);
   auto* scanner = scanners[0];
   settle();
@@ -217,7 +169,7 @@ TEST_P(EmployeeCourseLesson, anInstructorMarksPresenceByHandAndByAScannedCard) {
   // Lukas' card does not stay above the refusal.
   ASSERT_TRUE(async::runUntilDone(scanner->scanFile(card)));
   const auto jana = (state->dir() / "jana-card.png").string();
-  writeCardPicture(sign_in::QrCodeCodec::studentId().encode("stu-jana"), jana);
+  ui_test::writeCardPicture(sign_in::QrCodeCodec::studentId().encode("stu-jana"), jana);
   ASSERT_TRUE(async::runUntilDone(scanner->scanFile(jana)));
   ASSERT_TRUE(h->waitUntil([&] { return !host.currentSnackBarText().empty(); }));
   EXPECT_EQ(host.currentSnackBarText(), intl::intl("Dieser QR-Code gehört zu keinem Schüler dieser Kursstunde."));
@@ -250,7 +202,7 @@ TEST_P(EmployeeCourseLesson, anInstructorMarksPresenceByHandAndByAScannedCard) {
   navigator.pop();
   settle();
   ASSERT_TRUE(h->waitUntil([&] { return checkBox("Lukas Gruber") && checkBox("Lukas Gruber")->get_active(); }));
-  EXPECT_TRUE(shows(intl::intl("Mittels QR-Code eingetragen")));
+  EXPECT_TRUE(h->shows(intl::intl("Mittels QR-Code eingetragen")));
   EXPECT_EQ(screen.lesson()->id, "gen-m-cl-2");
   shot("after-scan");
 
@@ -262,14 +214,14 @@ TEST_P(EmployeeCourseLesson, anInstructorMarksPresenceByHandAndByAScannedCard) {
       [&] { return Gtk::manage(new teacher::LegacyCourseLessonScreen(empty, appointment, provider, picker)); }));
   settle();
   EXPECT_TRUE(h->tryFind("Google Maps"));
-  EXPECT_TRUE(findAll<teacher::CourseLessonAttendanceCard>(h->window()).empty());
-  EXPECT_TRUE(findAll<teacher::CourseLessonSignCard>(h->window()).empty());
+  EXPECT_TRUE(ui_test::shownAll<teacher::CourseLessonAttendanceCard>(h->window()).empty());
+  EXPECT_TRUE(ui_test::shownAll<teacher::CourseLessonSignCard>(h->window()).empty());
   auto orphan = std::make_shared<schemas::CourseLesson>(*appointment->courseLesson);
   orphan->edges.course = std::shared_ptr<schemas::Course>();
   navigator.push(std::make_unique<ui::FadePageRoute>(
       [&] { return Gtk::manage(new teacher::LegacyCourseLessonScreen(orphan, appointment, provider, picker)); }));
   settle();
-  EXPECT_TRUE(shows(intl::intl("Fehler") + ": Course is null"));
+  EXPECT_TRUE(h->shows(intl::intl("Fehler") + ": Course is null"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, EmployeeCourseLesson, ::testing::Values("light", "dark"));

@@ -37,14 +37,6 @@ namespace {
 
 const ui::StringPreference kAuthToken("auth_token");
 
-template <typename T>
-std::vector<T*> findAll(Gtk::Widget& root) {
-  std::vector<T*> out;
-  for (auto* widget : toolkit::descendants(root))
-    if (auto* found = dynamic_cast<T*>(widget); found && found->get_mapped()) out.push_back(found);
-  return out;
-}
-
 class EmployeeLessonPages : public ::testing::TestWithParam<const char*> {
  protected:
   static void SetUpTestSuite() { ui_test::openDisplayWithBrand(); }
@@ -84,19 +76,12 @@ class EmployeeLessonPages : public ::testing::TestWithParam<const char*> {
     settle();
     return *page;
   }
-  void settle() {
-    h->waitUntil([&] { return !navigator.isTransitioning(); });
-    h->waitForFrame(20);
-  }
+  void settle() { h->settle(navigator, 20); }
   void shot(const std::string& name) { h->screenshot(std::string(GetParam()) + "-" + name); }
   std::vector<boost::json::object> writesOf(const std::string& route) { return server.writesTo(route); }
-  Gtk::CheckButton* checkBox(const std::string& name) {
-    for (auto* box : findAll<Gtk::CheckButton>(h->window()))
-      if (toolkit::accessibleName(*box) == name) return box;
-    return nullptr;
-  }
+  Gtk::CheckButton* checkBox(const std::string& name) { return ui_test::shownNamed<Gtk::CheckButton>(h->window(), name); }
   void scrollToEnd(Gtk::Widget& root, double to = -1) {
-    for (auto* scroller : findAll<Gtk::ScrolledWindow>(root)) {
+    for (auto* scroller : ui_test::shownAll<Gtk::ScrolledWindow>(root)) {
       auto adjustment = scroller->get_vadjustment();
       adjustment->set_value(to < 0 ? adjustment->get_upper() - adjustment->get_page_size() : to);
     }
@@ -104,9 +89,7 @@ class EmployeeLessonPages : public ::testing::TestWithParam<const char*> {
   }
   // Presses a button that may lie below the page's fold.
   void press(const std::string& name) {
-    Gtk::Button* button = nullptr;
-    for (auto* each : findAll<Gtk::Button>(h->window()))
-      if (!button && toolkit::accessibleName(*each) == name) button = each;
+    auto* button = ui_test::shownNamed<Gtk::Button>(h->window(), name);
     ASSERT_NE(button, nullptr) << name;
     button->clicked();
     h->waitForFrame(2);
@@ -115,7 +98,7 @@ class EmployeeLessonPages : public ::testing::TestWithParam<const char*> {
   void sign(const std::string& title) {
     press(title);
     ASSERT_TRUE(h->waitUntil([&] { return navigator.depth() == 2 && !navigator.isTransitioning(); }));
-    auto drawing = findAll<mydrivingschool::SignatureDrawingPage>(h->window());
+    auto drawing = ui_test::shownAll<mydrivingschool::SignatureDrawingPage>(h->window());
     ASSERT_EQ(drawing.size(), 1u);
     h->waitForFrame(2);
     ui_test::drawStroke(drawing[0]->canvas(), {{60, 80}, {120, 140}, {180, 90}, {240, 150}, {300, 100}});
@@ -138,7 +121,7 @@ class EmployeeLessonPages : public ::testing::TestWithParam<const char*> {
 
 TEST_P(EmployeeLessonPages, anInstructorSignsRecordsTrainingValuesAndOpensTheStudent) {
   auto& screen = openDrivingLesson("dl-1003");
-  ASSERT_TRUE(h->waitUntil([&] { return findAll<teacher::TrainingCard>(h->window()).size() == 4; }, 20000));
+  ASSERT_TRUE(h->waitUntil([&] { return ui_test::shownAll<teacher::TrainingCard>(h->window()).size() == 4; }, 20000));
   settle();
   EXPECT_TRUE(h->tryFind("Google Maps"));
   EXPECT_TRUE(h->tryFind("Anna Huber"));
@@ -199,7 +182,7 @@ TEST_P(EmployeeLessonPages, anInstructorSignsRecordsTrainingValuesAndOpensTheStu
   press("Anna Huber");
   ASSERT_TRUE(h->waitUntil([&] { return navigator.depth() == 2 && !navigator.isTransitioning(); }));
   settle();
-  auto views = findAll<teacher::StudentView>(h->window());
+  auto views = ui_test::shownAll<teacher::StudentView>(h->window());
   ASSERT_EQ(views.size(), 1u);
   EXPECT_TRUE(h->tryFind("Profilbild ändern"));
   EXPECT_TRUE(h->tryFind("18.04.2008"));

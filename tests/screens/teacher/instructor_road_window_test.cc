@@ -6,13 +6,16 @@
 // the calendar holds, and after a reload from what the server serves back.
 //
 // And the same day by keyboard alone: signed in, Anna's lesson found with the calendar's arrow
-// keys and opened with Return, a training value recorded and back to the calendar.
+// keys and opened with Return, a training value recorded and back to the calendar; the course
+// lesson found the same way, Anna ticked with Space, Lukas' card read through GTK's file chooser
+// by its keys, back with Escape and the lesson opened again: both still ticked.
 #include <gtest/gtest.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include "brand_support.h"
+#include "card_picture.h"
 #include "frame/routes.h"
 #include "frame/tavik_app.h"
 #include "models/schemas/communication.h"
@@ -25,10 +28,12 @@
 #include "screens/calendar/employee_appointments_tab.h"
 #include "screens/fetcher/data_fetcher_screen.h"
 #include "screens/homepage/home_page_screen.h"
+#include "screens/teacher/course_lesson_attendance_scanner.h"
 #include "screens/teacher/course_lesson_screen.h"
 #include "screens/teacher/legacy_lesson_screens.h"
 #include "screens/teacher/training_card.h"
 #include "server_process.h"
+#include "synthetic_input.h"
 #include "ui_harness.h"
 #include "widgets/calendar/tavik_calendar.h"
 #include "widgets/calendar/tavik_calendar_rules.h"
@@ -39,19 +44,8 @@ namespace {
 using frame::NavigationRoute;
 using frame::TavikApp;
 
-template <typename T>
-std::vector<T*> shownAll(Gtk::Widget& root) {
-  std::vector<T*> out;
-  for (auto* widget : toolkit::descendants(root))
-    if (auto* found = dynamic_cast<T*>(widget); found && found->get_mapped()) out.push_back(found);
-  return out;
-}
-
-template <typename T>
-T* shownOne(Gtk::Widget& root) {
-  auto all = shownAll<T>(root);
-  return all.empty() ? nullptr : all.front();
-}
+using ui_test::shownAll;
+using ui_test::shownFirst;
 
 bool isAnnasDrivingLesson(const calendar::TavikAppointment& a) {
   if (!a.drivingLesson || !a.drivingLesson->edges.drivingLessonStudents) return false;
@@ -71,10 +65,7 @@ class InstructorRoad : public ::testing::Test {
   }
 
   std::string topRoute() { return TavikApp::navigator().routeNames().back(); }
-  void settle() {
-    h->waitUntil([] { return !TavikApp::navigator().isTransitioning(); });
-    h->waitForFrame(20);
-  }
+  void settle() { h->settle(TavikApp::navigator(), 20); }
   std::vector<boost::json::object> writesOf(const std::string& route) { return server.writesTo(route); }
 
   // The program in its own window, at its first page.
@@ -117,7 +108,7 @@ class InstructorRoad : public ::testing::Test {
 
   screens::calendar::EmployeeAppointmentsTab& calendarTab() {
     screens::calendar::EmployeeAppointmentsTab* tab = nullptr;
-    h->waitUntil([&] { return (tab = shownOne<screens::calendar::EmployeeAppointmentsTab>(h->window())) != nullptr; },
+    h->waitUntil([&] { return (tab = shownFirst<screens::calendar::EmployeeAppointmentsTab>(h->window())) != nullptr; },
                  20000);
     if (!tab || !tab->calendar()) throw std::runtime_error("no calendar tab");
     return *tab;
@@ -149,9 +140,7 @@ class InstructorRoad : public ::testing::Test {
   // A control that may lie below the page's fold, by its accessible name.
   template <typename T>
   T* named(const std::string& name) {
-    for (auto* each : shownAll<T>(h->window()))
-      if (toolkit::accessibleName(*each) == name) return each;
-    return nullptr;
+    return ui_test::shownNamed<T>(h->window(), name);
   }
   // Draws on the signature page behind `title` and saves it.
   void sign(const std::string& title) {
@@ -167,6 +156,35 @@ class InstructorRoad : public ::testing::Test {
     settle();
   }
   Gtk::CheckButton* annasTick() { return named<Gtk::CheckButton>("Anna Huber"); }
+  Gtk::CheckButton* lukasTick() { return named<Gtk::CheckButton>("Lukas Gruber"); }
+  // GTK's file chooser in a window of its own, once it shows.
+  static GtkWidget* shownChooser() {
+    return shownToplevel([](GtkWidget* w) -> bool { return GTK_IS_FILE_CHOOSER_DIALOG(w); });
+  }
+  // A completion list or a message of the chooser's, once it shows.
+  static GtkWidget* shownPopup() {
+    return shownToplevel([](GtkWidget* w) -> bool {
+      return GTK_IS_WINDOW(w) && gtk_window_get_window_type(GTK_WINDOW(w)) == GTK_WINDOW_POPUP &&
+             std::string(G_OBJECT_TYPE_NAME(w)) != "GtkTooltipWindow";
+    });
+  }
+  static GtkWidget* shownMessage() {
+    return shownToplevel([](GtkWidget* w) -> bool { return GTK_IS_MESSAGE_DIALOG(w); });
+  }
+  static GtkWidget* shownToplevel(bool (*wanted)(GtkWidget*)) {
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* at = windows; at; at = at->next)
+      if (wanted(GTK_WIDGET(at->data)) && gtk_widget_get_mapped(GTK_WIDGET(at->data))) found = GTK_WIDGET(at->data);
+    g_list_free(windows);
+    return found;
+  }
+  // A key pressed and released in another window of the program, such as the file chooser.
+  void keyIn(GtkWidget* window, guint keyval, GdkModifierType modifiers = GdkModifierType(0)) {
+    ui_test::sendKey(window, GDK_KEY_PRESS, keyval, modifiers);
+    ui_test::sendKey(window, GDK_KEY_RELEASE, keyval, modifiers);
+    h->drain();
+  }
   // Tab until the focus is on a widget of type T.
   template <typename T>
   T* tabOnto(int limit = 40) {
@@ -192,7 +210,7 @@ TEST_F(InstructorRoad, signsRecordsAndTicksFromHerCalendarAndFindsItAgain) {
   // Anna's one o'clock lesson, from the week.
   const auto tapped = tapEntry(12 * 60 + 30, isAnnasDrivingLesson);
   ASSERT_TRUE(tapped) << "no lesson of Anna's shown in the week";
-  auto* page = shownOne<teacher::LegacyDrivingLessonScreen>(h->window());
+  auto* page = shownFirst<teacher::LegacyDrivingLessonScreen>(h->window());
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->lesson(), tapped->drivingLesson);
   ASSERT_TRUE(h->waitUntil([&] { return shownAll<teacher::TrainingCard>(h->window()).size() == 4; }, 20000));
@@ -228,7 +246,7 @@ TEST_F(InstructorRoad, signsRecordsAndTicksFromHerCalendarAndFindsItAgain) {
     return a.courseLesson && a.courseLesson->id.rfind("gen-m-cl-", 0) == 0;
   });
   ASSERT_TRUE(course) << "no course lesson of Maria's shown in the week";
-  ASSERT_NE(shownOne<teacher::LegacyCourseLessonScreen>(h->window()), nullptr);
+  ASSERT_NE(shownFirst<teacher::LegacyCourseLessonScreen>(h->window()), nullptr);
   ASSERT_TRUE(h->waitUntil([&] { return annasTick() != nullptr; }, 20000));
   EXPECT_FALSE(annasTick()->get_active());
   annasTick()->set_active(true);
@@ -274,7 +292,7 @@ TEST_F(InstructorRoad, signsRecordsAndTicksFromHerCalendarAndFindsItAgain) {
   h->screenshot("lesson-after-reload");
 }
 
-TEST_F(InstructorRoad, walksFromHerCalendarToALessonAndRecordsATrainingValueByKeyboardAlone) {
+TEST_F(InstructorRoad, walksHerDayFromHerCalendarToTheCourseLessonByKeyboardAlone) {
   // Signed in by keys: the welcome card, the ticket typed, the ticket confirmed.
   ASSERT_NO_FATAL_FAILURE(openProgram());
   h->tabTo("splash_next");
@@ -302,16 +320,19 @@ TEST_F(InstructorRoad, walksFromHerCalendarToALessonAndRecordsATrainingValueByKe
     const auto index = own.view().focusedEntry();
     return index ? own.source()->entries().at(*index) : nullptr;
   };
-  for (int key = 0; key < 60 && !(focusedEntry() && isAnnasDrivingLesson(*focusedEntry())); ++key) {
-    h->pressKey(GDK_KEY_Up);
-    h->waitUntil([&] { return !own.view().loading(); }, 20000);
-    h->waitForFrame();
-  }
-  const auto lesson = focusedEntry();
+  const auto walkUpTo = [&](const std::function<bool(const calendar::TavikAppointment&)>& wanted, int keys) {
+    for (int key = 0; key < keys && !(focusedEntry() && wanted(*focusedEntry())); ++key) {
+      h->pressKey(GDK_KEY_Up);
+      h->waitUntil([&] { return !own.view().loading(); }, 20000);
+      h->waitForFrame();
+    }
+    return focusedEntry();
+  };
+  const auto lesson = walkUpTo(isAnnasDrivingLesson, 60);
   ASSERT_TRUE(lesson && isAnnasDrivingLesson(*lesson)) << "no lesson of Anna's reached by the arrow keys";
   h->pressKey(GDK_KEY_Return);
   settle();
-  auto* page = shownOne<teacher::LegacyDrivingLessonScreen>(h->window());
+  auto* page = shownFirst<teacher::LegacyDrivingLessonScreen>(h->window());
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->lesson(), lesson->drivingLesson);
   ASSERT_TRUE(h->waitUntil([&] { return shownAll<teacher::TrainingCard>(h->window()).size() == 4; }, 20000));
@@ -331,8 +352,120 @@ TEST_F(InstructorRoad, walksFromHerCalendarToALessonAndRecordsATrainingValueByKe
   h->tabTo(intl::intl("Zurück"), 120);
   h->pressKey(GDK_KEY_Return);
   settle();
-  EXPECT_EQ(shownOne<teacher::LegacyDrivingLessonScreen>(h->window()), nullptr);
+  EXPECT_EQ(shownFirst<teacher::LegacyDrivingLessonScreen>(h->window()), nullptr);
   EXPECT_EQ(&calendarTab().calendar()->view(), &own.view());
+
+  // The evening course lesson by the arrow keys, from wherever the calendar's focus stands now.
+  ASSERT_EQ(tabOnto<calendar_view::CalendarView>(), &own.view()) << h->focusedName();
+  const auto isMariasCourseLesson = [](const calendar::TavikAppointment& a) {
+    return a.courseLesson && a.courseLesson->id.rfind("gen-m-cl-", 0) == 0;
+  };
+  const auto course = walkUpTo(isMariasCourseLesson, 120);
+  ASSERT_TRUE(course && isMariasCourseLesson(*course)) << "no course lesson of Maria's reached by the arrow keys";
+  h->pressKey(GDK_KEY_Return);
+  settle();
+  ASSERT_NE(shownFirst<teacher::LegacyCourseLessonScreen>(h->window()), nullptr);
+  ASSERT_TRUE(h->waitUntil([&] { return annasTick() != nullptr; }, 20000));
+  EXPECT_FALSE(annasTick()->get_active());
+
+  // Anna ticked in the register by Tab and Space; the focus stays on her row for the next key.
+  h->tabTo("Anna Huber", 80);
+  ASSERT_EQ(h->focused(), annasTick()) << h->focusedName();
+  h->pressKey(GDK_KEY_space);
+  ASSERT_TRUE(h->waitUntil([&] { return annasTick() && annasTick()->get_active(); }, 20000));
+  EXPECT_EQ(writesOf("putEmployeeCourseLessonStudent").size(), 1u);
+  EXPECT_EQ(h->focused(), annasTick()) << h->focusedName();
+  settle();
+  h->screenshot("keyboard-course-lesson-ticked");
+
+  // Lukas' card read from a picture file: the scanner page by Tab and Return, GTK's file chooser
+  // by its own keys (Ctrl+L, the file's path, Return).
+  const auto card = (state->dir() / "lukas-card.png").string();
+  ui_test::writeCardPicture("WNLW:stu-lukas", card);
+  h->tabTo("Anwesenheit scannen", 80);  // not looked up
+  h->pressKey(GDK_KEY_Return);
+  settle();
+  auto* scanner = shownFirst<teacher::CourseLessonAttendanceScanner>(h->window());
+  ASSERT_NE(scanner, nullptr);
+  h->tabTo(intl::intl("QR-Code aus Bild lesen"), 40);
+  h->pressKey(GDK_KEY_Return);
+  GtkWidget* chooser = nullptr;
+  ASSERT_TRUE(h->waitUntil([&] { return (chooser = shownChooser()) != nullptr; }, 20000));
+  // Ctrl+L opens the location field; the key comes up once the field is there, as a hand lifts
+  // it a moment later.
+  ui_test::sendKey(chooser, GDK_KEY_PRESS, GDK_KEY_l, GDK_CONTROL_MASK);
+  ASSERT_TRUE(h->waitUntil([&] {
+    GtkWidget* field = gtk_window_get_focus(GTK_WINDOW(chooser));
+    return field && GTK_IS_ENTRY(field) && gtk_widget_get_realized(field);
+  })) << "Ctrl+L opened no location field";
+  ui_test::sendKey(chooser, GDK_KEY_RELEASE, GDK_KEY_l, GDK_CONTROL_MASK);
+  // The path in one burst of keys: the field completes names from the folders it reads meanwhile,
+  // and a completion that lands between two keys is written into the middle of the path.
+  for (const char* at = card.c_str(); *at; at = g_utf8_next_char(at))
+    for (auto type : {GDK_KEY_PRESS, GDK_KEY_RELEASE})
+      ui_test::sendKey(chooser, type, gdk_unicode_to_keyval(g_utf8_get_char(at)), GdkModifierType(0));
+  // The chooser takes a typed path a moment later; until then its "Open" is off and Return
+  // opens nothing. A list of completions open above the field would take the Return for itself.
+  const auto typed = [&]() -> std::string {
+    GtkWidget* field = gtk_window_get_focus(GTK_WINDOW(chooser));
+    return field && GTK_IS_ENTRY(field) ? gtk_entry_get_text(GTK_ENTRY(field)) : "";
+  };
+  ASSERT_TRUE(h->waitUntil([&] {
+    GtkWidget* open = gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+    return open && gtk_widget_is_sensitive(open) && typed() == card && !shownPopup();
+  })) << "the chooser's field reads "
+      << typed();
+  // An error the chooser shows runs a loop of its own until it is answered: it is read and
+  // closed, so the test fails instead of waiting for ever.
+  std::string chooserError;
+  auto watch = Glib::signal_timeout().connect(
+      [&] {
+        if (GtkWidget* message = shownMessage()) {
+          gchar* text = nullptr;
+          g_object_get(message, "text", &text, nullptr);
+          chooserError = text ? text : "?";
+          g_free(text);
+          gtk_dialog_response(GTK_DIALOG(message), GTK_RESPONSE_CLOSE);
+        }
+        return true;
+      },
+      100);
+  keyIn(chooser, GDK_KEY_Return);
+  const bool marked = h->waitUntil([&] { return writesOf("putEmployeeCourseLessonStudent").size() == 2; }, 20000);
+  watch.disconnect();
+  EXPECT_EQ(chooserError, "");
+  ASSERT_TRUE(marked);
+  ASSERT_TRUE(scanner->recognised());
+  EXPECT_EQ(scanner->recognised()->id, "stu-lukas");
+  EXPECT_EQ(writesOf("putEmployeeCourseLessonStudent")[1].at("path").as_string(),
+            "employee/course-lesson/" + course->courseLesson->id + "/student/stu-lukas");
+  EXPECT_EQ(shownChooser(), nullptr);
+  h->waitForFrame(60);  // the card has slid in
+  h->screenshot("keyboard-card-scanned");
+
+  // Escape leaves the scanner: Lukas is present, entered by QR code, and Anna still is.
+  h->pressKey(GDK_KEY_Escape);
+  settle();
+  EXPECT_EQ(shownFirst<teacher::CourseLessonAttendanceScanner>(h->window()), nullptr);
+  ASSERT_TRUE(h->waitUntil([&] { return lukasTick() && lukasTick()->get_active(); }, 20000));
+  EXPECT_TRUE(annasTick()->get_active());
+  EXPECT_TRUE(h->shows(intl::intl("Mittels QR-Code eingetragen")));
+  h->screenshot("keyboard-course-lesson-after-scan");
+
+  // Escape again: the calendar, its focus on the lesson; Return opens it again, both still ticked.
+  h->pressKey(GDK_KEY_Escape);
+  settle();
+  EXPECT_EQ(shownFirst<teacher::LegacyCourseLessonScreen>(h->window()), nullptr);
+  ASSERT_EQ(tabOnto<calendar_view::CalendarView>(), &own.view()) << h->focusedName();
+  ASSERT_TRUE(focusedEntry());
+  EXPECT_EQ(focusedEntry()->courseLesson, course->courseLesson);
+  h->pressKey(GDK_KEY_Return);
+  settle();
+  ASSERT_NE(shownFirst<teacher::LegacyCourseLessonScreen>(h->window()), nullptr);
+  ASSERT_TRUE(h->waitUntil([&] { return annasTick() && lukasTick(); }, 20000));
+  EXPECT_TRUE(annasTick()->get_active());
+  EXPECT_TRUE(lukasTick()->get_active());
+  h->screenshot("keyboard-course-lesson-reopened");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue_builders.h"
 #include "fixed_clock.h"
 #include "models/records/instant.h"
 #include "models/models/account.h"
@@ -121,21 +122,8 @@ inline std::shared_ptr<models::V2Topic> topic(std::int64_t id, std::vector<std::
   return result;
 }
 
-inline std::shared_ptr<models::V2ExamModel> examModel(std::int64_t id,
-                                                      std::vector<std::shared_ptr<models::V2Topic>> topics) {
-  auto result = std::make_shared<models::V2ExamModel>();
-  result->id = id;
-  auto part = std::make_shared<models::V2ExamModelPart>();
-  for (auto& t : topics) part->topics.push_back(t);
-  result->examModelParts.push_back(part);
-  return result;
-}
-
-inline std::shared_ptr<models::V2QuestionCatalog> catalog(std::vector<std::shared_ptr<models::V2ExamModel>> models) {
-  auto result = std::make_shared<models::V2QuestionCatalog>();
-  for (auto& m : models) result->examModels.push_back(m);
-  return result;
-}
+using test_catalogue::catalog;
+using test_catalogue::examModel;
 
 inline std::shared_ptr<models::V2DrivingSchool> school(std::shared_ptr<models::V2LearningAlgorithm> algo) {
   auto result = std::make_shared<models::V2DrivingSchool>();

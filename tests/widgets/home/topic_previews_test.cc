@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "catalogue_builders.h"
 #include "local_http_server.h"
 #include "models/models/communication.h"
 #include "platform/async/clock.h"
@@ -34,14 +35,7 @@ std::shared_ptr<models::V2Topic> topic(std::int64_t id, std::string preview) {
   return result;
 }
 
-std::shared_ptr<models::V2ExamModel> examModel(std::int64_t id, std::vector<std::shared_ptr<models::V2Topic>> topics) {
-  auto model = std::make_shared<models::V2ExamModel>();
-  model->id = id;
-  auto part = std::make_shared<models::V2ExamModelPart>();
-  for (auto& t : topics) part->topics.push_back(t);
-  model->examModelParts.push_back(part);
-  return model;
-}
+using test_catalogue::examModel;
 
 // Lets the real main loop run for a while (network answers arrive; the manual clock stands).
 void spin(unsigned milliseconds) {

@@ -70,13 +70,6 @@ bool showsText(Gtk::Widget& root, const std::string& text) {
   return false;
 }
 
-template <class T>
-T* shownOf(Gtk::Widget& root) {
-  for (auto* widget : toolkit::descendants(root))
-    if (auto* found = dynamic_cast<T*>(widget); found && found->get_mapped()) return found;
-  return nullptr;
-}
-
 // Rows of the list: the accessible names of its article buttons, top to bottom.
 std::vector<std::string> listedArticles(HelpScreen& screen) {
   std::vector<std::string> titles;
@@ -179,7 +172,7 @@ TEST_F(HelpPages, anArticleShowsTheProgramsEmbedsAndItsLinkCardOpensTheLinkedArt
   auto& page = *navigator.topPage();
 
   EXPECT_TRUE(showsText(page, "Fragen im letzten Fach fallen nach 30 Tagen zurück, %unbekannt% bleibt."));
-  auto* grades = shownOf<home::GradeCards>(page);
+  auto* grades = ui_test::shownFirst<home::GradeCards>(page);
   ASSERT_NE(grades, nullptr);
   EXPECT_FALSE(grades->grades().empty());
   EXPECT_TRUE(showsText(page, "Fortschritt"));
@@ -295,12 +288,12 @@ TEST_F(HelpPages, aListOpenedBeforeTheHelpHasLoadedShowsTheErrorView) {
   settle();
   auto* screen = top<HelpScreen>();
   ASSERT_NE(screen, nullptr);
-  EXPECT_NE(shownOf<tavik::ErrorScreen>(*screen), nullptr);
+  EXPECT_NE(ui_test::shownFirst<tavik::ErrorScreen>(*screen), nullptr);
   EXPECT_TRUE(showsText(*screen, "Fehler: initialConfig is null"));
   // Loading later does not change the open page.
   run(notLoaded.loadConfig("de"));
   display().waitForFrame(3);
-  EXPECT_NE(shownOf<tavik::ErrorScreen>(*screen), nullptr);
+  EXPECT_NE(ui_test::shownFirst<tavik::ErrorScreen>(*screen), nullptr);
   display().screenshot("not_loaded");
 }
 

@@ -72,14 +72,6 @@ provider::HelpNotifier& shippedHelp() {
   return *help;
 }
 
-template <typename T>
-std::vector<T*> shown(Gtk::Widget& root) {
-  std::vector<T*> found;
-  for (auto* widget : toolkit::descendants(root))
-    if (auto* typed = dynamic_cast<T*>(widget); typed && typed->get_mapped()) found.push_back(typed);
-  return found;
-}
-
 class SettingsPages : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ui_test::openDisplayWithBrand(); }
@@ -151,7 +143,7 @@ class SettingsPages : public ::testing::Test {
         },
         20000));
     h->click(intl::intl("Einstellungen"));
-    ASSERT_TRUE(h->waitUntil([&] { return !shown<SettingsOptionsList>(h->window()).empty(); }));
+    ASSERT_TRUE(h->waitUntil([&] { return !ui_test::shownAll<SettingsOptionsList>(h->window()).empty(); }));
     settle();
   }
 
@@ -165,7 +157,7 @@ class SettingsPages : public ::testing::Test {
     h->waitForFrame(20);
   }
   static toolkit::Navigator& nested() { return HomePageScreen::desktopNavigatorProvider()->navigator(); }
-  SettingsOptionsList& list() { return *shown<SettingsOptionsList>(h->window()).front(); }
+  SettingsOptionsList& list() { return *ui_test::shownAll<SettingsOptionsList>(h->window()).front(); }
   // The root view's host of dialogs.
   toolkit::OverlayHost& host() {
     for (auto* widget : toolkit::descendants(h->window()))
@@ -259,8 +251,8 @@ TEST_F(SettingsPages, everyEntryOpensItsWorkingPageInLightAndDark) {
 
     // The card tile opens in place and shows the student's card.
     press(intl::intl("Mein Fahrschulausweis"));
-    ASSERT_TRUE(h->waitUntil([&] { return !shown<tavik::QrCodeView>(list()).empty(); }));
-    EXPECT_EQ(shown<tavik::QrCodeView>(list()).front()->text(),
+    ASSERT_TRUE(h->waitUntil([&] { return !ui_test::shownAll<tavik::QrCodeView>(list()).empty(); }));
+    EXPECT_EQ(ui_test::shownAll<tavik::QrCodeView>(list()).front()->text(),
               *qrTileContent(provider->student.get(), studentCardPayload(provider->student.get())));
     settle();
     h->screenshot(theme + "-card-tile");
@@ -306,7 +298,7 @@ TEST_F(SettingsPages, everyEntryOpensItsWorkingPageInLightAndDark) {
       h->screenshot(theme + "-route-" + frame::routeName(route));
       if (route == NavigationRoute::myQrCode) {
         // The page encodes the card payload, never the server's code, in the theme's ink.
-        auto codes = shown<tavik::QrCodeView>(*TavikApp::navigator().topPage());
+        auto codes = ui_test::shownAll<tavik::QrCodeView>(*TavikApp::navigator().topPage());
         ASSERT_EQ(codes.size(), 1u);
         EXPECT_EQ(codes[0]->text(), studentCardPayload(provider->student.get()));
         EXPECT_EQ(codes[0]->looks().modules, toolkit::Color(mode == frame::AppThemeMode::light ? 0xFF000000 : 0xFFFFFFFF));
@@ -324,10 +316,10 @@ TEST_F(SettingsPages, theFeedbackRequestsCarryTheBodiesAsSentAndEachPromptIsLogg
   ASSERT_TRUE(h->waitUntil([&] { return named(h->window(), intl::intl("Zur Fahrschule allgemein")) != nullptr; }));
   settle();
   press(intl::intl("Zur Fahrschule allgemein"));
-  ASSERT_TRUE(h->waitUntil([&] { return !shown<FeedbackDialog>(h->window()).empty(); }));
+  ASSERT_TRUE(h->waitUntil([&] { return !ui_test::shownAll<FeedbackDialog>(h->window()).empty(); }));
   settle();
   h->screenshot("school-dialog");
-  shown<FeedbackDialog>(h->window()).front()->submit();
+  ui_test::shownAll<FeedbackDialog>(h->window()).front()->submit();
   ASSERT_TRUE(waitForWrites("postV2StudentFeedbackDrivingSchool", 1));
   EXPECT_EQ(writesTo("postV2StudentFeedbackDrivingSchool")[0].at("body"), (json::object{{"rating", 5}, {"note", ""}}));
 
@@ -348,7 +340,7 @@ TEST_F(SettingsPages, theFeedbackRequestsCarryTheBodiesAsSentAndEachPromptIsLogg
         h->waitUntil([&] { return named(h->window(), intl::intl(intl::IntlText(std::string_view(c.button)))) != nullptr; }));
     settle();
     press(intl::intl(intl::IntlText(std::string_view(c.button))));
-    ASSERT_TRUE(h->waitUntil([&] { return !shown<FeedbackDialog>(h->window()).empty(); }));
+    ASSERT_TRUE(h->waitUntil([&] { return !ui_test::shownAll<FeedbackDialog>(h->window()).empty(); }));
     settle();
     press(c.stars);
     if (*c.note) {
@@ -369,7 +361,7 @@ TEST_F(SettingsPages, theFeedbackRequestsCarryTheBodiesAsSentAndEachPromptIsLogg
   ASSERT_TRUE(h->waitUntil([&] { return named(h->window(), intl::intl("Zu unserer App")) != nullptr; }));
   settle();
   press(intl::intl("Zu unserer App"));
-  ASSERT_TRUE(h->waitUntil([&] { return !shown<FeedbackDialog>(h->window()).empty(); }));
+  ASSERT_TRUE(h->waitUntil([&] { return !ui_test::shownAll<FeedbackDialog>(h->window()).empty(); }));
   settle();
   press("4 von 5 Sternen");
   h->waitForFrame(5);
@@ -387,9 +379,9 @@ TEST_F(SettingsPages, theFeedbackRequestsCarryTheBodiesAsSentAndEachPromptIsLogg
 
   // The page: options in the order chosen, B then A then B again leaves A.
   frame::AppNavigator::pushNamed(NavigationRoute::feedback);
-  ASSERT_TRUE(h->waitUntil([&] { return !shown<FeedbackScreen>(h->window()).empty(); }));
+  ASSERT_TRUE(h->waitUntil([&] { return !ui_test::shownAll<FeedbackScreen>(h->window()).empty(); }));
   settle();
-  auto& page = *shown<FeedbackScreen>(h->window()).front();
+  auto& page = *ui_test::shownAll<FeedbackScreen>(h->window()).front();
   press("Zu langsam");
   press("Zu wenige Fragen");
   press("Zu langsam");
@@ -412,7 +404,7 @@ TEST_F(SettingsPages, changedSettingsReachTheServerAfterAFailureAndSurviveAResta
   // Languages: the failed PATCH is reported and its choice goes back; the next one reaches the server.
   openPage(intl::intl("Sprache"));
   auto languageBusy = [&] {
-    auto contents = shown<LanguageSettingsContent>(h->window());
+    auto contents = ui_test::shownAll<LanguageSettingsContent>(h->window());
     return !contents.empty() && contents.front()->busy();
   };
   const auto current = provider->language();
@@ -489,7 +481,7 @@ TEST_F(SettingsPages, changedSettingsReachTheServerAfterAFailureAndSurviveAResta
   // Course vote: a failed send says so and keeps the marks; the next one reaches the server
   // with the flags in answer order and empties the form.
   openPage(intl::intl("Kurs Abstimmung"));
-  auto* vote = shown<VotingScreen>(h->window()).front();
+  auto* vote = ui_test::shownAll<VotingScreen>(h->window()).front();
   server.setFault({{"route", "postV2StudentVote"}, {"status", 503}, {"times", 1}});
   press(intl::intl(intl::IntlText("Antwort {number} ist richtig"), {{"number", "2"}}));
   press(intl::intl(intl::IntlText("Antwort {number} ist richtig"), {{"number", "4"}}));
@@ -570,7 +562,7 @@ TEST_F(SettingsPages, theHelpCentresContactButtonOpensTheSchoolsAndTheMakersPage
     press(maker ? intl::intl("Entwickler der App") : intl::intl("Deine Fahrschule"));
     DrivingSchoolInfoScreen* page = nullptr;
     ASSERT_TRUE(h->waitUntil([&] {
-      auto pages = shown<DrivingSchoolInfoScreen>(*TavikApp::navigator().topPage());
+      auto pages = ui_test::shownAll<DrivingSchoolInfoScreen>(*TavikApp::navigator().topPage());
       page = pages.empty() ? nullptr : pages.front();
       return page && host().openDialogs() == 0;
     }));
@@ -612,9 +604,9 @@ TEST_F(SettingsPages, theContactPagesMapShowsTheTileServersTilesWithoutTheToken)
     press(intl::intl("Entwickler der App"));
     ui::ClickableDynamicMap* preview = nullptr;
     ASSERT_TRUE(h->waitUntil([&] {
-      auto pages = shown<DrivingSchoolInfoScreen>(*TavikApp::navigator().topPage());
+      auto pages = ui_test::shownAll<DrivingSchoolInfoScreen>(*TavikApp::navigator().topPage());
       if (pages.empty() || host().openDialogs() != 0) return false;
-      auto maps = shown<ui::ClickableDynamicMap>(*pages.front());
+      auto maps = ui_test::shownAll<ui::ClickableDynamicMap>(*pages.front());
       preview = maps.empty() ? nullptr : maps.front();
       return preview != nullptr;
     }));
@@ -674,7 +666,7 @@ TEST_F(SettingsPages, theDesignPageAndTheThemeChipsMarkTheSameMode) {
   h->show(*column);
   // The shown radio mark inside `root` is on.
   auto marked = [](Gtk::Widget& root) {
-    for (auto* radio : shown<Gtk::RadioButton>(root))
+    for (auto* radio : ui_test::shownAll<Gtk::RadioButton>(root))
       if (radio->get_active()) return true;
     return false;
   };

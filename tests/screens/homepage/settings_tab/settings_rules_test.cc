@@ -9,6 +9,7 @@
 #include "provider/api/api_provider.h"
 #include "screens/homepage/settings_tab/contact_mail.h"
 #include "screens/sign_in/qr_code_codec.h"
+#include "catalogue_builders.h"
 #include "offline_db_support.h"
 #include "server_process.h"
 #include "signed_in_executor.h"
@@ -27,11 +28,7 @@ std::shared_ptr<models::V2ExamModel> model(std::string abbreviation, std::vector
   return made;
 }
 
-std::shared_ptr<models::V2QuestionCatalog> catalog(std::vector<std::shared_ptr<models::V2ExamModel>> models) {
-  auto made = std::make_shared<models::V2QuestionCatalog>();
-  for (auto& each : models) made->examModels.push_back(each);
-  return made;
-}
+using test_catalogue::catalog;
 
 std::shared_ptr<models::V2Student> lukas() {
   auto student = std::make_shared<models::V2Student>();
