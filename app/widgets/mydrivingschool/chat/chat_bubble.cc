@@ -402,17 +402,14 @@ void ChatDrivingLessonActions::confirm() {
 }
 
 async::Task<void> ChatDrivingLessonActions::_confirm(async::LivenessGuard alive) {
-  std::exception_ptr failure;
   async::LivenessGuard guard = alive;
   ChatLesson lesson = _lesson;
   provider::ApiProvider& provider = _provider;
   Gtk::Widget& context = *this;
-  try {
-    co_await homepage::drivingschool_tab::confirmDrivingLessonBooking(context, std::move(guard), provider,
-                                                                      std::move(lesson));
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  const auto failure = (co_await async::tryAwait(
+                            homepage::drivingschool_tab::confirmDrivingLessonBooking(context, std::move(guard), provider,
+                                                                                     std::move(lesson))))
+                           .error;
   if (alive) {
     _busy = false;
     _show();
