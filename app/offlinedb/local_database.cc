@@ -326,6 +326,7 @@ std::int64_t LocalDatabase::salvageRows(sqlite::Session& fresh, const std::strin
   try {
     fresh.execute("DETACH DATABASE damaged");
   } catch (const sqlite::Error&) {
+    // The rows are kept already; a damaged file that will not detach goes with the old file.
   }
   return kept;
 }

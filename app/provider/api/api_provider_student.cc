@@ -509,6 +509,7 @@ async::Task<bool> ApiProvider::hasEventLogEntry(std::string event) {
   } catch (const http::RequestFailure& failure) {
     if (failure.status() == 404) co_return false;
   } catch (const std::exception&) {
+    // Any other failure leaves it unknown, answered below.
   }
   // Unknown counts as seen: the dialog is offered only after the server said there is none.
   co_return true;

@@ -74,6 +74,7 @@ std::optional<std::string> expiryDate(std::exception_ptr failure) {
       if (body.is_object())
         if (auto* value = body.as_object().if_contains("date"); value && value->is_string()) date = value->as_string();
     } catch (const json::ParseError&) {
+      // An expiry without a readable date is still an expiry: the date stays empty.
     }
     return date;
   } catch (...) {
