@@ -8,7 +8,7 @@
 
 #include <glib.h>
 
-#define TAVIK_ASSERT(condition, message)                                                              \
-  do {                                                                                                \
+#define TAVIK_ASSERT(condition, message)                                                            \
+  do {                                                                                              \
     if (!(condition)) g_error("%s:%d: %s (broken: %s)", __FILE__, __LINE__, (message), #condition); \
   } while (false)
