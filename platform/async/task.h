@@ -22,6 +22,8 @@
 //    cannot co_await inside a catch handler: to act on a failure with an await, take it as a
 //    value with `auto [value, failure] = co_await async::tryAwait(task);` and act after it.
 //    Fire-and-forget work whose failure only needs a log line is `async::spawnLogged(what, task)`.
+//    Inside a template (or a lambda with `auto` parameters) name the outcome before reading a
+//    member: GCC 12 rejects `(co_await async::tryAwait(task)).error` there.
 //  - GIO calls are awaited with async::gio(...) (gio_async.h); blocking work goes to a worker
 //    thread with async::runOnWorker(...), and its result comes back on the main context.
 //  - Owners that queue plain callbacks keep an async::Liveness member and post through it
