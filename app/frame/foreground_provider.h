@@ -8,7 +8,6 @@ namespace frame {
 
 class ForegroundProvider : public async::ChangeNotifier {
  public:
-  void tellForeground() { notifyListeners(); }
 };
 
 // The program's one notifier, for the life of the program.

@@ -68,7 +68,6 @@ class TavikApp : public Gtk::EventBox {
   // The root navigator; it exists from the construction of the one root view on.
   static toolkit::Navigator& navigator();
   toolkit::OverlayHost& overlayHost() { return _overlay; }
-  LinuxWindowFrame& windowFrame() { return _frame; }
   const toolkit::ConfettiLayer& confettiLayer() const { return _confetti; }
 
   // Hook for the data provider: where the white-label schemes come from, and the holder that

@@ -22,20 +22,15 @@ struct ThemeData {
   Color primaryColor, secondaryHeaderColor;
   Color scaffoldBackground;
   Color cardColor;
-  double cardElevation = 0;
   std::optional<Color> iconColor;  // none: the toolkit's default
-  double listTileHorizontalPadding = 24, listTileVerticalPadding = 0;
   std::optional<Color> navigationBarBackground;
   Color filledButtonBackground;
   std::optional<Color> filledButtonForeground;
   Color chipCheckmark;
   Color textButtonForeground;
   Color outlinedButtonForeground, outlinedButtonBorder;
-  double outlinedButtonBorderWidth = 1;
   std::optional<Color> inputHint;
-  double inputCornerRadius = 8;
   Color inputFill;
-  bool inputFilled = false;
   Color appBarBackground;
   bool appBarScrollTint = true;
   Color appBarIcon;

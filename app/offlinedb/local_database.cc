@@ -220,13 +220,8 @@ async::Task<std::shared_ptr<OfflineDatabase>> LocalDatabase::_openAndMigrate() {
                                                            const std::exception_ptr& failure) {
     if (alive) noticeFailure(database, failure);
   });
-  std::exception_ptr failure;
-  try {
-    co_await db->open();
-    co_return db;
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  const auto failure = (co_await async::tryAwait(db->open())).error;
+  if (!failure) co_return db;
   try {
     co_await db->close();
   } catch (...) {
@@ -331,6 +326,7 @@ std::int64_t LocalDatabase::salvageRows(sqlite::Session& fresh, const std::strin
   try {
     fresh.execute("DETACH DATABASE damaged");
   } catch (const sqlite::Error&) {
+    // The rows are kept already; a damaged file that will not detach goes with the old file.
   }
   return kept;
 }

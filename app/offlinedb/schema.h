@@ -270,11 +270,9 @@ LocalOfflineRequest mapOfflineRequest(const sqlite::Row& row, const std::string&
 inline sqlite::Value sqlText(const std::optional<std::string>& text) {
   return text ? sqlite::Value(*text) : sqlite::Value();
 }
-inline sqlite::Value sqlBool(bool value) { return static_cast<std::int64_t>(value ? 1 : 0); }
 inline sqlite::Value sqlInstant(const Instant& instant) { return instantToText(instant); }
 inline sqlite::Value sqlInstant(const std::optional<Instant>& instant) {
   return instant ? sqlite::Value(instantToText(*instant)) : sqlite::Value();
 }
-inline sqlite::Value sqlBytes(const std::optional<Bytes>& bytes) { return bytes ? sqlite::Value(*bytes) : sqlite::Value(); }
 
 }  // namespace offlinedb

@@ -93,6 +93,16 @@ void reportUnhandled(std::exception_ptr error, const char* where) noexcept {
   }
 }
 
+void logFailure(std::exception_ptr error, const char* what) noexcept {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    g_message("%s failed: %s", what, e.what());
+  } catch (...) {
+    g_message("%s failed", what);
+  }
+}
+
 void runPending() {
   GMainContext* context = g_main_context_ref_thread_default();
   while (g_main_context_iteration(context, FALSE)) {

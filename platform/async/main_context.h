@@ -74,6 +74,10 @@ class PendingCall {
 // cannot travel further, so it is logged as a critical error.
 void reportUnhandled(std::exception_ptr error, const char* where) noexcept;
 
+// A failure that was expected to happen now and then (a reload without network) and that
+// nobody waits for: logged as a message naming `what`, not as a critical error.
+void logFailure(std::exception_ptr error, const char* what) noexcept;
+
 // Runs every source of the thread-default main context that is ready now, including work those
 // sources post. For tests and start-up code; the application never blocks on the loop.
 void runPending();

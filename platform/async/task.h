@@ -18,7 +18,12 @@
 //  - Parameters are taken by value (or shared_ptr): a reference parameter dangles after the
 //    caller's first suspension. Coroutine lambdas capture nothing; pass what they need as
 //    parameters.
-//  - Failures are exceptions; they travel through `co_await` to the awaiting task.
+//  - Failures are exceptions; they travel through `co_await` to the awaiting task. A coroutine
+//    cannot co_await inside a catch handler: to act on a failure with an await, take it as a
+//    value with `auto [value, failure] = co_await async::tryAwait(task);` and act after it.
+//    Fire-and-forget work whose failure only needs a log line is `async::spawnLogged(what, task)`.
+//    Inside a template (or a lambda with `auto` parameters) name the outcome before reading a
+//    member: GCC 12 rejects `(co_await async::tryAwait(task)).error` there.
 //  - GIO calls are awaited with async::gio(...) (gio_async.h); blocking work goes to a worker
 //    thread with async::runOnWorker(...), and its result comes back on the main context.
 //  - Owners that queue plain callbacks keep an async::Liveness member and post through it
@@ -33,6 +38,7 @@
 #include <coroutine>
 #include <exception>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -173,6 +179,69 @@ inline void spawn(Task<void> task) {
   if (handle.promise().started) return;  // already running: it frees itself at its end
   handle.promise().started = true;
   handle.resume();
+}
+
+// How an awaited task ended: its value (default-constructed after a failure) or its exception.
+template <typename T = void>
+struct Outcome {
+  T value{};
+  std::exception_ptr error;
+  bool ok() const { return !error; }
+  // The value, or the failure thrown again.
+  T take() {
+    if (error) std::rethrow_exception(error);
+    return std::move(value);
+  }
+};
+
+template <>
+struct Outcome<void> {
+  std::exception_ptr error;
+  bool ok() const { return !error; }
+  void take() const {
+    if (error) std::rethrow_exception(error);
+  }
+};
+
+// Catches every exception (the default of tryAwait's first parameter).
+struct AnyFailure {};
+
+// Awaits `task` and returns how it ended instead of throwing. With `Caught` given, only
+// failures of that type are kept; any other goes on to the awaiter as before.
+template <typename Caught = AnyFailure, typename T>
+Task<Outcome<T>> tryAwait(Task<T> task) {
+  Outcome<T> outcome;
+  try {
+    if constexpr (std::is_void_v<T>) co_await std::move(task);
+    else outcome.value = co_await std::move(task);
+  } catch (...) {
+    outcome.error = std::current_exception();
+  }
+  if constexpr (!std::is_same_v<Caught, AnyFailure>) {
+    if (outcome.error) {
+      try {
+        std::rethrow_exception(outcome.error);
+      } catch (const Caught&) {
+        // Kept in the outcome; any other type leaves this handler-less try and travels on.
+      }
+    }
+  }
+  co_return outcome;
+}
+
+namespace detail {
+template <typename T>
+Task<void> loggingFailure(std::string what, Task<T> task) {
+  auto outcome = co_await tryAwait(std::move(task));
+  if (outcome.error) logFailure(outcome.error, what.c_str());
+}
+}  // namespace detail
+
+// Spawns `task` for its effect alone; a failure is logged with `what` (logFailure) and goes no
+// further. The task's own state must be owned by it, as for spawn.
+template <typename T>
+void spawnLogged(std::string what, Task<T> task) {
+  spawn(detail::loggingFailure(std::move(what), std::move(task)));
 }
 
 // Resumes the awaiting coroutine on a later turn of the main context (a zero-delay yield).

@@ -243,12 +243,7 @@ void CalendarView::_rangeChanged() {
 }
 
 async::Task<void> CalendarView::_awaitLoad(async::LivenessGuard alive, CalendarView* view, async::Task<void> load) {
-  std::exception_ptr failure;
-  try {
-    co_await std::move(load);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  const auto failure = (co_await async::tryAwait(std::move(load))).error;
   if (alive) {
     --view->_loads;
     // A source that tells of its changes has told already; one that does not is read again when

@@ -98,7 +98,6 @@ class LineChart : public Gtk::DrawingArea {
 
   // The touched data position, or none; set by pointer motion and cleared when it leaves.
   void touch(std::optional<double> x);
-  std::optional<double> touchedX() const { return _touchedX; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;

@@ -88,7 +88,6 @@ class SlidingUpPanel : public Gtk::Container {
   void _dragBegin(double x, double y);
   void _dragUpdate(double x, double y);
   void _dragFinish(bool cancelled);
-  void _placeSurface();
 
   async::Clock& _clock;
   Gtk::Widget* _body = nullptr;

@@ -17,6 +17,5 @@ boost::json::value parseJson(std::string_view text);
 inline std::string writeJson(const boost::json::value& value) { return json::write(value); }
 inline void appendJson(std::string& out, const boost::json::value& value) { json::append(out, value); }
 inline void appendJson(std::string& out, const boost::json::object& object) { json::append(out, object); }
-inline const char* jsonKindName(const boost::json::value& value) { return json::kindName(value); }
 
 }  // namespace records

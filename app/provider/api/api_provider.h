@@ -337,18 +337,12 @@ class ApiProvider : public api_base::ApiProviderBase, public offline::SyncHost {
   template <typename T, typename Write>
   async::Task<std::optional<T>> _offlineFirst(Write write, std::function<void(const T&)> after = {}) {
     if (!offline::OfflineStore::isAvailable()) co_return std::nullopt;
-    std::optional<T> result;
-    std::exception_ptr failure;
-    try {
-      result = co_await write();
-    } catch (...) {
-      failure = std::current_exception();
-    }
+    auto [result, failure] = co_await async::tryAwait(write());
     if (failure) {
       _logFallback(failure);
       co_return std::nullopt;
     }
-    if (after) _runAfterStored([&] { after(*result); });
+    if (after) _runAfterStored([&] { after(result); });
     co_return result;
   }
 

@@ -126,12 +126,8 @@ async::Task<std::int64_t> ApiProvider::_storeAnswers(std::shared_ptr<models::V2Q
 }
 
 async::Task<void> ApiProvider::_sendAnswers(std::shared_ptr<models::V2QuestionAnswersPost> request) {
-  std::exception_ptr failure;
-  try {
-    co_await ApiProviderBase::postV2StudentQuestionAnswers(request);
-  } catch (const std::exception&) {
-    failure = std::current_exception();
-  }
+  const auto failure =
+      (co_await async::tryAwait<std::exception>(ApiProviderBase::postV2StudentQuestionAnswers(request))).error;
   if (!failure) co_return;
   // Nothing else holds these answers: keep them for the next connectivity event.
   _keptAnswerPosts.push_back(request);
@@ -162,12 +158,7 @@ async::Task<void> ApiProvider::putV2StudentQuestionSave(std::int64_t questionId,
   std::function<void(const bool&)> after = [this](const bool&) { _schedule(); };
   auto localWrite = _offlineFirst<bool>(write, after);
   if (co_await std::move(localWrite)) co_return;
-  std::exception_ptr failure;
-  try {
-    co_await ApiProviderBase::putV2StudentQuestionSave(questionId, request);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  const auto failure = (co_await async::tryAwait(ApiProviderBase::putV2StudentQuestionSave(questionId, request))).error;
   if (!failure) co_return;
   _revertQuestionSaved(questionId, savedAt, previous);
   std::rethrow_exception(failure);
@@ -179,12 +170,7 @@ async::Task<void> ApiProvider::deleteV2StudentQuestionSave(std::int64_t question
   std::function<void(const bool&)> after = [this](const bool&) { _schedule(); };
   auto localWrite = _offlineFirst<bool>(write, after);
   if (co_await std::move(localWrite)) co_return;
-  std::exception_ptr failure;
-  try {
-    co_await ApiProviderBase::deleteV2StudentQuestionSave(questionId);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  const auto failure = (co_await async::tryAwait(ApiProviderBase::deleteV2StudentQuestionSave(questionId))).error;
   if (!failure) co_return;
   _revertQuestionSaved(questionId, std::nullopt, previous);
   std::rethrow_exception(failure);

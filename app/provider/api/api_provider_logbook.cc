@@ -298,12 +298,7 @@ async::Task<void> mergeOfflineLogbook(ApiProvider* self, Logbook fetched) {
     co_return;
   }
   auto guard = co_await self->logbookLock.lock();
-  std::exception_ptr failure;
-  try {
-    co_await mergeOfflineLogbookLocked(self->offlineStore(), fetched);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  const auto failure = (co_await async::tryAwait(mergeOfflineLogbookLocked(self->offlineStore(), fetched))).error;
   self->logbook = fetched;
   if (failure) std::rethrow_exception(failure);
 }

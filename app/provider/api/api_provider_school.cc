@@ -147,11 +147,8 @@ async::Task<void> ApiProvider::preloadBooking() {
     }
     std::exception_ptr failure;
     for (auto& request : requests) {
-      try {
-        co_await std::move(request);
-      } catch (...) {
-        if (!failure) failure = std::current_exception();
-      }
+      auto outcome = co_await async::tryAwait(std::move(request));
+      if (!failure) failure = outcome.error;
     }
     if (failure) std::rethrow_exception(failure);
   } catch (const std::exception& error) {

@@ -233,13 +233,9 @@ async::Task<records::List<models::V2QuestionCatalog>> ApiProvider::patchV2Studen
   std::function<async::Task<void>(Catalogs)> apply = [this](Catalogs catalogs) {
     return _applyCatalogs(std::move(catalogs), true);
   };
-  std::exception_ptr failure;
-  try {
-    auto guardedRead = fetchNotifyListeners<Catalogs>(fetch, apply, Part::learning);
-    co_return co_await std::move(guardedRead);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  auto guardedRead = fetchNotifyListeners<Catalogs>(fetch, apply, Part::learning);
+  auto [catalogs, failure] = co_await async::tryAwait(std::move(guardedRead));
+  if (!failure) co_return std::move(catalogs);
   const bool queued = network::CustomDioOfflineQueueInterceptor::isQueued(failure);
   // Only the change this call made goes back: not after a sign-out, nor over a later change.
   if (!queued && dataGeneration == generation && student == changed &&
@@ -311,14 +307,8 @@ async::Task<std::shared_ptr<models::V2StudentEducation>> ApiProvider::getV2Stude
   using Education = std::shared_ptr<models::V2StudentEducation>;
   auto fetch = [this]() -> async::Task<Education> { return ApiProviderBase::getV2StudentEducation(); };
   std::function<async::Task<void>(Education)> apply = [this](Education read) { return assign(&education, std::move(read)); };
-  std::exception_ptr failure;
-  Education result;
-  try {
-    auto guardedRead = fetchNotifyListeners<Education>(fetch, apply, Part::education);
-    result = co_await std::move(guardedRead);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  auto guardedRead = fetchNotifyListeners<Education>(fetch, apply, Part::education);
+  auto [result, failure] = co_await async::tryAwait(std::move(guardedRead));
   educationLoading = false;
   if (failure) std::rethrow_exception(failure);
   co_return result;
@@ -519,6 +509,7 @@ async::Task<bool> ApiProvider::hasEventLogEntry(std::string event) {
   } catch (const http::RequestFailure& failure) {
     if (failure.status() == 404) co_return false;
   } catch (const std::exception&) {
+    // Any other failure leaves it unknown, answered below.
   }
   // Unknown counts as seen: the dialog is offered only after the server said there is none.
   co_return true;

@@ -54,6 +54,7 @@ LiveVotingException LiveVotingException::fromDio(const http::RequestFailure& fai
       if (const auto* value = object->if_contains("code"); value && value->is_string())
         code = std::string(value->get_string());
   } catch (const json::ParseError&) {
+    // A body that is no JSON carries no code: the status alone says what failed.
   }
   return LiveVotingException(std::move(code), response->status, false);
 }

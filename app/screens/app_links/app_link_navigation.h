@@ -38,7 +38,6 @@ class AppLinkFacility {
 // the root view and the home page.
 class ProgramAppLinks : public AppLinkFacility {
  public:
-  void setInitialLink(std::optional<std::string> link) { _initial = std::move(link); }
   // The starting link among the entry arguments (linkAmongArguments with the maker's address).
   void setStartArguments(const std::vector<std::string>& arguments);
   // A starting link that signs in (one whose route opens the data fetcher with a ticket) is the

@@ -83,7 +83,6 @@ class QuestionResultScreen : public Gtk::Overlay {
   QuestionResultController& controller() { return *_controller; }
   // Null when not shown.
   Gtk::Button* practiceButton() const { return _practice; }
-  Gtk::Button* retryExamButton() const { return _retry; }
   bool scrolledDown() const { return _scrolledDown; }
   bool practiceButtonInView() const;
   const Glib::RefPtr<Gtk::Adjustment>& scroll() const { return _scroll; }

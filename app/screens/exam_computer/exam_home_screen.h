@@ -39,7 +39,6 @@ class ExamHomeScreen : public Gtk::Box {
   OpenExamGrid* _grid = nullptr;
   async::Subscription _providerListener;
   bool _firstBuild = true;
-  bool _wasShown = false;
   async::Liveness _liveness;
 };
 

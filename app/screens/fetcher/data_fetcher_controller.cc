@@ -51,12 +51,8 @@ async::Task<void> claimOfflineRows(provider::ApiProvider& provider) {
 // Awaits a task and keeps its failure instead of throwing it.
 template <typename T>
 async::Task<std::exception_ptr> settle(async::Task<T> task) {
-  try {
-    co_await std::move(task);
-  } catch (...) {
-    co_return std::current_exception();
-  }
-  co_return nullptr;
+  auto outcome = co_await async::tryAwait(std::move(task));
+  co_return outcome.error;
 }
 
 // A task already started, so several run side by side until each is awaited.
@@ -78,6 +74,7 @@ std::optional<std::string> expiryDate(std::exception_ptr failure) {
       if (body.is_object())
         if (auto* value = body.as_object().if_contains("date"); value && value->is_string()) date = value->as_string();
     } catch (const json::ParseError&) {
+      // An expiry without a readable date is still an expiry: the date stays empty.
     }
     return date;
   } catch (...) {
@@ -170,14 +167,14 @@ async::Task<void> DataFetcherController::employeeData() {
   try {
     if (!co_await _userAnswer()) co_return;
     if (!_provider.isEmployee()) co_return;
-    async::spawn([](provider::ApiProvider& p) -> async::Task<void> {
-      auto courses = running(p.getUserCourses());
-      auto lessons = running(p.getUserDrivingLessons());
-      auto colleagues = running(p.getEmployeeColleagues());
+    auto courses = running(_provider.getUserCourses());
+    auto lessons = running(_provider.getUserDrivingLessons());
+    auto colleagues = running(_provider.getEmployeeColleagues());
+    async::spawn([](auto courses, auto lessons, auto colleagues) -> async::Task<void> {
       co_await std::move(courses);
       co_await std::move(lessons);
       co_await std::move(colleagues);
-    }(_provider));
+    }(std::move(courses), std::move(lessons), std::move(colleagues)));
   } catch (...) {
     // A warm-up of the employee's lists: each page that shows them asks again and reports its own failure.
   }
@@ -295,29 +292,22 @@ async::Task<void> DataFetcherController::road() {
     async::spawn(claimOfflineRows(_provider));
   }
 
-  async::spawn([](provider::ApiProvider& p) -> async::Task<void> {
+  async::spawn([](auto reload) -> async::Task<void> {
     try {
-      co_await p.getV2StudentEducation();
+      co_await std::move(reload);
     } catch (const std::exception& error) {
       kDataFetcherControllerLog.debug(std::string("Education failed: ") + error.what());
     }
-  }(_provider));
+  }(_provider.getV2StudentEducation()));
   if (_provider.isFeatureEnabled(provider::features::drivingLessonBooking)) async::spawn(_provider.preloadBooking());
-  async::spawn([](provider::ApiProvider& p) -> async::Task<void> {
-    try {
-      co_await p.getV2StudentShop();
-    } catch (...) {
-      // The shop's sub-tabs wait for it and show their own failure; the start goes on without it.
-    }
-  }(_provider));
-  async::spawn([](provider::ApiProvider& p) -> async::Task<void> {
-    try {
-      co_await p.getV2StudentVestragonNationalities();
-      co_await p.getV2StudentVestragonSalutations();
-    } catch (...) {
-      // Only the forms that ask for a nationality or salutation need these; they load them again.
-    }
-  }(_provider));
+  // The shop's sub-tabs wait for it and show their own failure; the start goes on without it.
+  async::spawnLogged("the shop's load", _provider.getV2StudentShop());
+  // Only the forms that ask for a nationality or salutation need these; they load them again.
+  async::spawnLogged("the nationalities' and salutations' load",
+                     [](auto nationalities, auto salutations) -> async::Task<void> {
+                       co_await std::move(nationalities);
+                       co_await std::move(salutations);
+                     }(_provider.getV2StudentVestragonNationalities(), _provider.getV2StudentVestragonSalutations()));
 
   struct Load {
     const char* name;

@@ -89,7 +89,6 @@ class DataFetcherController : public std::enable_shared_from_this<DataFetcherCon
   // Starts the version check, the road and the employee data, none waiting for another.
   void start();
   bool started() const { return _started; }
-  bool noExamModelsShown() const { return _noExamModels; }
 
   async::Task<void> versionCheck();
   async::Task<void> employeeData();
@@ -98,7 +97,6 @@ class DataFetcherController : public std::enable_shared_from_this<DataFetcherCon
  private:
   async::Task<bool> _ticketLink();
   async::Task<bool> _signOutForLink(sign_in::AuthTokenResult holder);
-  async::Task<void> _studentRoad();
   async::Task<void> _registerPushToken();
   // Whether the signed-in user is an employee, read from the server.
   async::Task<bool> _isEmployeeAccount();

@@ -54,11 +54,9 @@ class FakeLearningData {
   // debug log, one per round.
   async::Task<std::vector<std::string>> apply();
 
-  int maxGrade() const { return _maxGrade; }
   const std::vector<int>& daysForGrade();
   const std::unordered_map<std::int64_t, int>& grades() const { return _grades; }
   const std::set<std::int64_t>& answeredToday() const { return _answeredToday; }
-  const std::vector<std::int64_t>& moduleIDs() const { return _moduleOrder; }
 
   // The answers made from the grades (one pass of draws).
   learning_algorithm::AnswerList buildAnswers();

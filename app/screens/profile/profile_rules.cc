@@ -97,12 +97,7 @@ async::Task<AccountDeletion::Outcome> AccountDeletion::run() {
   if (*running) co_return Outcome::alreadyRunning;
   auto services = _services;
   *running = true;
-  std::exception_ptr failure;
-  try {
-    co_await services.deleteUser();
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  const auto failure = (co_await async::tryAwait(services.deleteUser())).error;
   if (failure) {
     *running = false;
     if (services.showFailure) services.showFailure(failure);

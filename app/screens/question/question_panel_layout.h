@@ -53,10 +53,7 @@ class QuestionPanelLayout : public toolkit::SlidingUpPanel {
   const PanelLayoutSizes& sizes() const { return _sizes; }
   // The picture as a control (null without a picture).
   Gtk::Widget* pictureButton() const { return _pictureButton; }
-  Gtk::ScrolledWindow& pictureScroller() { return _pictureScroll; }
-  Gtk::ScrolledWindow& contentScroller() { return _contentScroll; }
   Gtk::Widget* placeholder() const { return _placeholder; }
-  double imageScrollOffset() const { return _imageScrollOffset; }
   // A tap on the picture at `x` on the screen.
   void tapPicture(double x);
 

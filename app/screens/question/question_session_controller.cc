@@ -189,13 +189,7 @@ async::Task<void> QuestionPage::playTts(std::string text) {
     _session.notifyListeners();
     auto request = std::make_shared<models::TextToSpeechPost>();
     request->values = _readAloudTexts;
-    std::exception_ptr failure;
-    std::shared_ptr<models::TextToSpeechPost> answer;
-    try {
-      answer = co_await _session.provider().postTextToSpeech(request);
-    } catch (...) {
-      failure = std::current_exception();
-    }
+    auto [answer, failure] = co_await async::tryAwait(_session.provider().postTextToSpeech(request));
     if (!alive) co_return;
     if (failure) {
       _session._report(failure);
@@ -418,13 +412,8 @@ async::Task<void> QuestionSessionController::_cancelExamComputerSession(async::L
   provider::ApiProvider& api = provider();
   // Kept here: the controller may be gone when the answer comes.
   const network::FailureReporter report = _deps.reportFailure;
-  std::exception_ptr failure;
-  try {
-    co_await api.deleteV2ExamComputerCurrentLearningSession(token);
-    co_await api.getV2ExamComputerOpenLearningSessions(token);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  auto failure = (co_await async::tryAwait(api.deleteV2ExamComputerCurrentLearningSession(token))).error;
+  if (!failure) failure = (co_await async::tryAwait(api.getV2ExamComputerOpenLearningSessions(token))).error;
   if (!alive) {
     if (failure) report(failure);
     co_return;
@@ -484,16 +473,10 @@ void QuestionSessionController::_send(std::shared_ptr<models::V2QuestionAnswerPo
   post->answers.push_back(std::move(record));
   if (lockedMode().examActivated()) {
     // Straight to the server, without a client id; a failure is shown and the record dropped.
-    async::spawn([](provider::ApiProvider& api, std::string token, std::shared_ptr<models::V2QuestionAnswersPost> body,
-                    network::FailureReporter report) -> async::Task<void> {
-      std::exception_ptr failure;
-      try {
-        co_await api.postV2ExamComputerQuestionAnswer(std::move(token), std::move(body));
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      if (failure) report(failure);
-    }(provider(), lockedMode().examCode(), std::move(post), _deps.reportFailure));
+    async::spawn([](auto send, network::FailureReporter report) -> async::Task<void> {
+      const auto sent = co_await async::tryAwait(std::move(send));
+      if (sent.error) report(sent.error);
+    }(provider().postV2ExamComputerQuestionAnswer(lockedMode().examCode(), std::move(post)), _deps.reportFailure));
     return;
   }
   // The provider keeps the answer (local store first) and never fails for a failed upload.

@@ -113,7 +113,6 @@ class QuestionPage {
   const std::vector<std::string>& readAloudTexts() const { return _readAloudTexts; }
   const std::string& playingText() const { return _playingText; }
   std::optional<std::int64_t> playingDurationMs() const { return _playingDurationMs; }
-  bool ttsRequested() const { return _ttsLoading; }
   async::Task<void> playTts(std::string text);
   void stopTts();
 
@@ -187,7 +186,6 @@ class QuestionSessionController : public async::ChangeNotifier {
   std::int64_t answeredCount() const;
   // The exam clock's text, "m:ss".
   std::string remainingTime() const;
-  async::MonotonicTime endTime() const { return _endTime; }
   std::shared_ptr<models::V2Language> language() const;
 
   // Page moves.

@@ -57,12 +57,9 @@ void LicenseSignInController::_lookUp() {
 async::Task<void> LicenseSignInController::_runLookup(LicenseSignInController* self, async::LivenessGuard guard,
                                                       std::shared_ptr<Slot> slot, std::string code) {
   std::optional<AuthTokenResult> result;
-  std::exception_ptr error;
-  try {
-    result = co_await self->fetchAuthTokenResult(code);
-  } catch (...) {
-    error = std::current_exception();
-  }
+  auto fetched = co_await async::tryAwait(self->fetchAuthTokenResult(code));
+  const std::exception_ptr error = fetched.error;
+  if (!error) result = std::move(fetched.value);
   if (!slot->shot->fired()) {
     slot->result = result;
     slot->error = error;

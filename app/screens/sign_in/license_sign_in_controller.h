@@ -55,7 +55,6 @@ class LicenseSignInController : public async::ChangeNotifier {
   Validity validity() const { return _validity; }
   int errorCounter() const { return _errorCounter; }
   const std::optional<AuthTokenResult>& result() const { return _result; }
-  int lookupsStarted() const { return _lookupsStarted; }
 
   // The first show: the lookup of the initial code.
   void start();

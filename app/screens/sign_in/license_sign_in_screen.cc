@@ -179,6 +179,7 @@ LicenseSignInScreen::LicenseSignInScreen(provider::ApiProvider& provider, std::o
   try {
     initial = env::debugLicense().value_or("");
   } catch (const env::EnvironmentNotInitialized&) {
+    // Without an environment file there is no debug licence to fill in.
   }
   if (_linkedTicket) initial = *_linkedTicket;
   _controller = std::make_unique<LicenseSignInController>(LicenseSignInController::providerLookup(provider), initial);
@@ -364,6 +365,7 @@ void LicenseSignInScreen::_setQrShown(bool shown) {
     try {
       base = env::apiEndpoint();
     } catch (const std::exception&) {
+      // No endpoint configured: the hand-off is shown with an empty base.
     }
     async::spawn(_handoff->show(base));
   } else {

@@ -41,12 +41,7 @@ async::Task<AfterExchange> signInWithTicket(const TicketExchangeServices& servic
   std::string language = services.preferredLanguage ? services.preferredLanguage() : std::string("de");
   if (language.empty()) language = "de";
   if (language == "de") co_return AfterExchange::fetcher;
-  std::exception_ptr refused;
-  try {
-    co_await services.loadStudent();
-  } catch (const std::exception&) {
-    refused = std::current_exception();
-  }
+  const auto refused = (co_await async::tryAwait<std::exception>(services.loadStudent())).error;
   if (refused) {
     bool employee = false;
     if (failureStatus(refused) == 403 && services.isEmployee) {

@@ -76,7 +76,6 @@ class CourseLessonAttendanceScanner : public Gtk::Box {
   void chooseFile();
 
   const std::shared_ptr<schemas::Student>& recognised() const { return _recognised; }
-  const std::string& lastScanned() const { return _lastScanned; }
 
  private:
   void _showRecognised();

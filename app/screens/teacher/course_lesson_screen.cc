@@ -132,13 +132,8 @@ async::Task<void> CourseLessonAttendanceCard::updateStudentPresence(std::string 
   auto body = std::make_shared<models::CourseLessonPatch>();
   body->present = isPresent;
   body->checkedViaQrCode = checkedViaQrCode;
-  std::shared_ptr<schemas::CourseLessonStudent> answer;
-  std::exception_ptr failure;
-  try {
-    answer = co_await _provider.putEmployeeCourseLessonStudent(courseLessonId, studentId, body);
-  } catch (const std::exception&) {
-    failure = std::current_exception();
-  }
+  auto [answer, failure] = co_await async::tryAwait<std::exception>(
+      _provider.putEmployeeCourseLessonStudent(courseLessonId, studentId, body));
   if (failure) {
     network::DialogExtension::handle(failure);
     co_return;

@@ -81,13 +81,7 @@ void PeopleSearchController::_updateData() {
 
 async::Task<void> PeopleSearchController::_load(std::int64_t request, std::int64_t offset, std::string query,
                                                 async::LivenessGuard alive) {
-  std::exception_ptr failure;
-  records::List<schemas::Student> page;
-  try {
-    page = co_await _fetch(offset, query);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  auto [page, failure] = co_await async::tryAwait(_fetch(offset, query));
   if (!alive || request != _request) co_return;
   _pageLoading = false;
   _loading = false;

@@ -162,13 +162,8 @@ async::Task<void> sendTrainingCardValue(api_base::ApiProviderBase& api, std::str
                                         std::int64_t value, std::function<void()> applied) {
   auto body = std::make_shared<models::EmployeeStudentTrainingCardPost>();
   body->amount = value;
-  std::shared_ptr<schemas::TrainingCardTopicStudent> answer;
-  std::exception_ptr failure;
-  try {
-    answer = co_await api.putEmployeeStudentTrainingCard(studentID, drivingLessonID, topic->trainingCardTopicID, body);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  auto [answer, failure] = co_await async::tryAwait(
+      api.putEmployeeStudentTrainingCard(studentID, drivingLessonID, topic->trainingCardTopicID, body));
   if (failure) {
     network::DialogExtension::handle(failure);
     co_return;

@@ -26,7 +26,6 @@ class UserCard : public Gtk::Box {
  public:
   UserCard(std::string name, std::optional<std::string> pictureUrl, std::string subtitle);
 };
-using OldUserCard = UserCard;
 
 class StudentCard : public UserCard {
  public:

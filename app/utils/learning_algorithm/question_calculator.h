@@ -49,35 +49,22 @@ class QuestionCalculator : public async::ChangeNotifier {
 
   // --- state, readable by everyone ---
   const std::vector<ExamModelPtr>& allExamModels() const { return _allExamModels; }
-  const TopicList& catalogTopics() const { return _catalogTopics; }
   const std::unordered_map<std::int64_t, QuestionList>& examModelQuestions() const { return _examModelQuestions; }
-  const std::unordered_map<std::int64_t, records::OrderedMap<std::int64_t, std::int64_t>>& examModelDifficultyCounts()
-      const {
-    return _examModelDifficultyCounts;
-  }
   const std::unordered_map<std::int64_t, QuestionList>& topicQuestions() const { return _topicQuestions; }
-  const std::unordered_map<std::int64_t, std::shared_ptr<models::V2Difficulty>>& questionDifficulties() const {
-    return _questionDifficulties;
-  }
   const QuestionList& catalogQuestions() const { return _catalogQuestions; }
   const std::unordered_set<std::int64_t>& additionalQuestionIDs() const { return _additionalQuestionIDs; }
   const std::unordered_map<std::int64_t, std::int64_t>& linkedQuestionIDs() const { return _linkedQuestionIDs; }
   const QuestionList& savedCatalogQuestions() const { return _savedCatalogQuestions; }
   const std::unordered_map<std::int64_t, QuestionPtr>& questionsByID() const { return _questionsByID; }
   const std::unordered_map<std::int64_t, ExamModelPtr>& examModelsByID() const { return _examModelsByID; }
-  const std::unordered_map<std::int64_t, std::int64_t>& answerQuestionIDs() const { return _answerQuestionIDs; }
   const std::unordered_map<std::int64_t, std::int64_t>& questionCatalogVersionIDs() const {
     return _questionCatalogVersionIDs;
   }
-  // Per exam model (by identity) its topics view with the catalogue's custom topics, in the
-  // order the views were built.
-  const std::vector<std::pair<ExamModelPtr, TopicList>>& examModelTopicViews() const { return _examModelTopicViews; }
   const std::unordered_map<std::int64_t, double>& questionPercentages() const { return _questionPercentages; }
   const std::unordered_map<std::int64_t, double>& questionPercentagesStartOfDay() const {
     return _questionPercentagesStartOfDay;
   }
   const std::unordered_map<std::int64_t, AnswerList>& answersByQuestion() const { return _answersByQuestion; }
-  const std::unordered_map<std::int64_t, AnswerList>& answersBeforeToday() const { return _answersBeforeToday; }
   const std::unordered_set<std::int64_t>& answeredQuestionIDs() const { return _answeredQuestionIDs; }
   // The date of each catalogue question's newest answer in answersByQuestion, in microseconds.
   std::optional<std::int64_t> newestAnswerMicros(std::int64_t questionID) const {

@@ -92,6 +92,7 @@ std::string CommandIds::keyOf(const std::string& operation, const std::string& p
   try {
     if (const auto token = requestStamps().authToken()) text += *token;
   } catch (const std::exception&) {
+    // No token to be read (no keyring): the key is that of a signed-out command.
   }
   text += "\n";
   if (const auto* json = std::get_if<boost::json::value>(&body)) text += json::write(*json);

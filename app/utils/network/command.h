@@ -104,13 +104,10 @@ async::Task<std::optional<T>> sendCommand(DioParser& api, std::string operation,
                                           Query query, Body body, AnswerSize size = AnswerSize::Standard) {
   CommandTry command(operation, method, path, query, body);
   for (;;) {
-    std::exception_ptr failure;
-    try {
-      auto value = co_await api.write<T>(method, path, body, query, command.options(size));
+    auto [value, failure] = co_await async::tryAwait(api.write<T>(method, path, body, query, command.options(size)));
+    if (!failure) {
       command.answered();
-      co_return value;
-    } catch (...) {
-      failure = std::current_exception();
+      co_return std::move(value);
     }
     co_await command.again(failure);
   }

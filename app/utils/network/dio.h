@@ -106,13 +106,4 @@ std::shared_ptr<http::HttpClient> tileDio();
 async::Task<void> registerDioInterceptors(std::string supportDirectory);
 void resetAppDioForTesting();
 
-// The shared image file cache's settings.
-struct ImageCacheSettings {
-  const char* key = "imageCache";
-  long long stalePeriodSeconds = 3153600000LL;  // 36,500 days
-  int maxFiles = 8000;
-  int parallelDownloads = 10;
-};
-inline constexpr ImageCacheSettings kImageCacheSettings{};
-
 }  // namespace network

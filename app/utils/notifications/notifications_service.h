@@ -33,7 +33,6 @@ std::string toString(ParsedRemoteMessageTopic topic);
 
 struct ParsedRemoteMessage {
   ParsedRemoteMessageTopic type = ParsedRemoteMessageTopic::learnReminder;
-  std::optional<std::string> notificationStoreId;
   std::optional<std::string> sender;
   std::optional<std::string> receiver;
   std::optional<std::string> messageObject;
@@ -47,7 +46,6 @@ std::string pushToken(const std::optional<std::string>& machineId, const std::st
 
 class NotificationsService {
  public:
-  static constexpr bool supportsMessaging = false;
   static void init() {}
   // The push token of the student the provider holds at the call, or none without one.
   static async::Task<std::optional<std::string>> getFirebaseToken(provider::ApiProvider& provider);
@@ -64,7 +62,6 @@ class NotificationsService {
   // it, in the order they subscribed. Only tests stand in for that service on this desktop.
   static void deliverMessage(const ParsedRemoteMessage& message);
   static void deliverMessageOpenedApp(const ParsedRemoteMessage& message);
-  static void updateBadgeCount() {}
 };
 
 }  // namespace notifications

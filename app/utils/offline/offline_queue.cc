@@ -227,12 +227,7 @@ bool offlineQueueReplayRunning() { return busy(); }
 async::Task<void> flushOfflineQueue(QueueReplaySettings settings) {
   if (busy()) co_return;
   busy() = true;
-  std::exception_ptr failure;
-  try {
-    co_await replay(std::move(settings));
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  const auto failure = (co_await async::tryAwait(replay(std::move(settings)))).error;
   busy() = false;
   if (failure) std::rethrow_exception(failure);
 }

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "offlinedb/companions.h"
+#include "platform/check/check.h"
 #include "platform/json/json.h"
 #include "offlinedb/local_database.h"
 
@@ -165,7 +166,7 @@ LogbookRowData saveLogbookRowIn(Session& session, LogbookTable table, const std:
     }
   }
   auto stored = selectLogbookRow(session, table, clientId, false);
-  if (!stored) throw std::logic_error("the saved logbook row is missing");
+  TAVIK_ASSERT(stored, "the logbook row just written is read back in the same session");
   return *stored;
 }
 
@@ -514,7 +515,7 @@ async::Task<LocalResourceView> OfflineStore::insertResourceView(std::string lang
     insertRow(session, write, false);
     auto row = single<LocalResourceView>(session.query("SELECT * FROM resource_view WHERE client_id = ?", {clientId}),
                                          [](const Row& r) { return mapResourceView(r); });
-    if (!row) throw std::logic_error("the inserted resource view is missing");
+    TAVIK_ASSERT(row, "the resource view just inserted is read back in the same session");
     return *row;
   };
   co_return co_await offlinedb::runChecked(db, std::move(job));
@@ -581,7 +582,7 @@ async::Task<LocalNotificationRead> OfflineStore::insertNotificationRead(std::str
     auto row = single<LocalNotificationRead>(session.query("SELECT * FROM notification_read WHERE client_id = ?",
                                                            {clientId}),
                                              [](const Row& r) { return mapNotificationRead(r); });
-    if (!row) throw std::logic_error("the inserted notification read is missing");
+    TAVIK_ASSERT(row, "the notification read just inserted is read back in the same session");
     return *row;
   };
   co_return co_await offlinedb::runChecked(db, std::move(job));

@@ -103,12 +103,8 @@ namespace {
 // do: its 404 counts as done.
 template <typename T>
 async::Task<void> unlessGone(async::Task<T> send) {
-  std::exception_ptr sent;
-  try {
-    co_await std::move(send);
-  } catch (...) {
-    sent = std::current_exception();
-  }
+  const auto outcome = co_await async::tryAwait(std::move(send));
+  const auto sent = outcome.error;
   if (sent && !describeSyncFailure(sent).hasStatus(404)) std::rethrow_exception(sent);
 }
 

@@ -189,13 +189,7 @@ async::Task<void> TavikCalendarDataSource::handleLoadMore(records::Instant start
 
 async::Task<void> TavikCalendarDataSource::loadRange(std::shared_ptr<Loading> loading, std::int64_t generation) {
   const auto alive = _liveness.guard();
-  std::exception_ptr failure;
-  Appointments fetched;
-  try {
-    fetched = co_await fetchAppointments(loading->range);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  auto [fetched, failure] = co_await async::tryAwait(fetchAppointments(loading->range));
   if (!alive || generation != _generation) co_return;
   std::erase(_loading, loading);
   if (failure) {

@@ -45,7 +45,6 @@ struct Rect {
   static constexpr Rect fromCenter(Offset c, double w, double h) {
     return {c.x - w / 2, c.y - h / 2, c.x + w / 2, c.y + h / 2};
   }
-  static constexpr Rect fromLTWH(double l, double t, double w, double h) { return {l, t, l + w, t + h}; }
   constexpr bool operator==(const Rect&) const = default;
 };
 

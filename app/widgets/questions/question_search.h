@@ -86,7 +86,6 @@ class QuestionSearch : public async::ChangeNotifier {
   const std::string& searchText() const { return _searchText; }
   QuestionSort sort() const { return _sort; }
   bool isExcluded(QuestionFilter filter) const { return _excluded.count(filter) != 0; }
-  const std::vector<QuestionFilter>& excludedFilters() const { return _excludedOrder; }
 
   // Each recomputes the displayed list at once, tells `onResults` and the listeners.
   void setSearchText(std::string text);

@@ -70,6 +70,7 @@ class DesktopCropper : public ImageCropper {
     try {
       picture = co_await ui::decodeImageFromData(std::move(bytes));
     } catch (const std::exception&) {
+      // A picture the decoder refuses is no picture: nothing is cropped, as below.
     }
     if (!picture) co_return std::nullopt;
 

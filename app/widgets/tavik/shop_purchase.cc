@@ -192,7 +192,6 @@ void ShopPurchaseScaffold::pay() {
 }
 
 async::Task<void> ShopPurchaseScaffold::_pay(async::LivenessGuard alive) {
-  std::exception_ptr failure;
   // A named callback, not a temporary inside the awaited call: this compiler destroyed that
   // temporary twice, and with it a guard of this page.
   PayProgress progress = [this, alive](std::string text) {
@@ -200,11 +199,7 @@ async::Task<void> ShopPurchaseScaffold::_pay(async::LivenessGuard alive) {
     _progress = std::move(text);
     _showProgress();
   };
-  try {
-    co_await _payAction(std::move(progress));
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  const auto failure = (co_await async::tryAwait(_payAction(std::move(progress)))).error;
   if (alive) {
     _progress.reset();
     _showProgress();

@@ -112,6 +112,37 @@ TEST(Task, spawnedTaskOwnsItselfAndRunsToTheEnd) {
   EXPECT_EQ(marks, std::vector<int>{7});
 }
 
+TEST(Task, tryAwaitCarriesTheValueOrTheFailure) {
+  auto kept = async::runUntilDone(async::tryAwait(answer()));
+  EXPECT_TRUE(kept.ok());
+  EXPECT_EQ(kept.value, 42);
+  auto failed = async::runUntilDone(async::tryAwait(failing()));
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.value, 0);
+  EXPECT_THROW(failed.take(), std::runtime_error);
+  auto voidFailed = async::runUntilDone(async::tryAwait([]() -> async::Task<void> {
+    co_await async::nextTurn();
+    throw std::runtime_error("kaputt");
+  }()));
+  EXPECT_FALSE(voidFailed.ok());
+  // A failure of another type than the one asked for is not kept: it reaches the awaiter.
+  EXPECT_TRUE(async::runUntilDone(async::tryAwait<std::runtime_error>(failing())).error);
+  EXPECT_THROW(async::runUntilDone(async::tryAwait<std::logic_error>(failing())), std::runtime_error);
+}
+
+TEST(Task, spawnLoggedLogsAFailureWithItsNameAndThrowsNothing) {
+  static std::vector<std::string> messages;
+  messages.clear();
+  const guint handler = g_log_set_handler(
+      "tavik", GLogLevelFlags(G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_CRITICAL),
+      [](const gchar*, GLogLevelFlags, const gchar* message, gpointer) { messages.emplace_back(message); }, nullptr);
+  async::spawnLogged("the shop reload", failing());
+  async::spawnLogged("the answer", answer());
+  EXPECT_NO_THROW(async::runPending());
+  g_log_remove_handler("tavik", handler);
+  EXPECT_EQ(messages, std::vector<std::string>{"the shop reload failed: kaputt"});
+}
+
 TEST(Task, realClockSleepResumesOnTheMainLoop) {
   auto body = []() -> async::Task<std::int64_t> {
     auto& clock = async::defaultClock();

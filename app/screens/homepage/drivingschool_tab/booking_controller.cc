@@ -146,13 +146,7 @@ async::Task<std::optional<BookingOutcome>> BookingController::_finish(BookingCom
                                                                       async::LivenessGuard alive) {
   // What outlives the controller (a page closed while its command runs): the provider for the reloads.
   provider::ApiProvider& provider = _provider;
-  BookingOutcome outcome;
-  std::exception_ptr failure;
-  try {
-    outcome = co_await std::move(send);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  auto [outcome, failure] = co_await async::tryAwait(std::move(send));
   if (failure) {
     outcome.command = command;
     outcome.kind = BookingOutcomeKind::failed;

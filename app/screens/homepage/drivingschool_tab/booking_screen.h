@@ -40,7 +40,6 @@ class BookingScreen : public Gtk::Box {
   static bool matchesService(const models::V2BookingService& service, const std::string& text);
 
   const BookingDerivation& derived() const { return _derived; }
-  const BookingViewState& viewState() const { return _state; }
   BookingSlotList* slotList() const { return _slotList; }
   // The back action: back to the service step when there was a choice, else the page closes.
   void back();

@@ -64,8 +64,6 @@ class BookingSlotList : public Gtk::Box {
   // Builds again (the chips changed).
   void refresh() { _view.markNeedsRebuild(); }
 
-  std::optional<DayKey> selectedDay() const { return _selectedDay; }
-  const std::set<DayKey>& expandedDays() const { return _expanded; }
   int buildCount() const { return _view.buildCount(); }
   // The failure of its slots request, once it failed.
   const std::optional<std::string>& fetchError() const { return _fetchError; }

@@ -145,6 +145,7 @@ class DrawnView : public Gtk::Widget {
       try {
         pixbuf = info.load_symbolic(rgba, rgba, rgba, rgba, symbolic);
       } catch (const Glib::Error&) {
+        // An icon the theme cannot load is drawn as none.
       }
     }
     Cairo::RefPtr<Cairo::Surface> picture;

@@ -138,13 +138,13 @@ DrivingSchoolTab::~DrivingSchoolTab() = default;
 void DrivingSchoolTab::_startLoads() {
   if (!_provider.education && !_provider.educationLoading && !_educationRequested) {
     _educationRequested = true;
-    async::spawn([](provider::ApiProvider& p) -> async::Task<void> {
+    async::spawn([](auto reload) -> async::Task<void> {
       try {
-        co_await p.getV2StudentEducation();
+        co_await std::move(reload);
       } catch (const std::exception& error) {
         ui::Logger().debug(std::string("education not loaded: ") + error.what());
       }
-    }(_provider));
+    }(_provider.getV2StudentEducation()));
   }
   if (_provider.education) _educationRequested = false;
   if (!_provider.student || _shopLoadedFor == _provider.student->id) return;
@@ -465,12 +465,7 @@ async::Task<void> DrivingSchoolTab::_retry() {
   auto alive = _liveness.guard();
   _retrying = true;
   _showBody();
-  std::exception_ptr failure;
-  try {
-    co_await _provider.getV2StudentEducation();
-  } catch (const std::exception&) {
-    failure = std::current_exception();
-  }
+  const auto failure = (co_await async::tryAwait<std::exception>(_provider.getV2StudentEducation())).error;
   if (failure) network::DialogExtension::handle(failure);
   if (!alive) co_return;
   _retrying = false;

@@ -65,7 +65,6 @@ class DrivingSchoolTab : public Gtk::Box {
   void _addShopTabs();
   // Builds the page of the selected sub-tab when it is shown for the first time.
   void _ensurePage(std::size_t index);
-  Gtk::Widget* _pageFor(TabPage page);
   void _fillAppBar();
   Gtk::Widget* _title();
   void _fillTabRow();
@@ -75,7 +74,6 @@ class DrivingSchoolTab : public Gtk::Box {
   Gtk::Widget* _statusView();
   bool _appointmentsCondition() const;
   async::Task<void> _retry();
-  async::Task<void> _retryShop();
 
   provider::ApiProvider& _provider;
   frame::ThemeUseWhitelabelPreferenceNotifier& _whitelabel;

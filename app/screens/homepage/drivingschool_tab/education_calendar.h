@@ -52,7 +52,6 @@ class EducationCalendar : public Gtk::Overlay {
   const std::vector<OpenDrivingLessonRow>& openLessons() const { return _openLessons; }
   // How many rows are built now, and how many were built since the list was made.
   std::size_t builtRows() const { return _built.size(); }
-  std::size_t rowsBuiltInAll() const { return _rowsBuiltInAll; }
   bool jumpDownShown() const { return _jumpDown; }
   Gtk::ScrolledWindow& scroller() { return _scroller; }
   // The title of the pinned heading shown now.

@@ -142,12 +142,7 @@ void EducationRefresh::_refresh() {
   if (_refreshing) return;
   _refreshing = true;
   async::spawn([](EducationRefresh* self, async::LivenessGuard alive) -> async::Task<void> {
-    std::exception_ptr failure;
-    try {
-      co_await self->_provider.getV2StudentEducation();
-    } catch (const std::exception&) {
-      failure = std::current_exception();
-    }
+    const auto failure = (co_await async::tryAwait<std::exception>(self->_provider.getV2StudentEducation())).error;
     if (failure) network::DialogExtension::handle(failure);
     if (alive) self->_refreshing = false;
   }(this, _liveness.guard()));

@@ -61,22 +61,19 @@ class StudentAppointmentsTab : public Gtk::Overlay {
     _spinner.show();
     _spinner.start();
     async::spawn(
-        [](StudentAppointmentsTab* self, provider::ApiProvider& p, async::LivenessGuard alive) -> async::Task<void> {
-          std::exception_ptr failure;
-          try {
-            auto education = p.getV2StudentEducation();
-            auto student = p.getV2Student();
-            co_await std::move(education);
-            co_await std::move(student);
-          } catch (const std::exception&) {
-            failure = std::current_exception();
+        [](StudentAppointmentsTab* self, auto education, auto student, async::LivenessGuard alive) -> async::Task<void> {
+          const auto educationRead = co_await async::tryAwait<std::exception>(std::move(education));
+          auto failure = educationRead.error;
+          if (!failure) {
+            const auto studentRead = co_await async::tryAwait<std::exception>(std::move(student));
+            failure = studentRead.error;
           }
           if (failure) network::DialogExtension::handle(failure);
           if (!alive) co_return;
           self->_refreshing = false;
           self->_spinner.stop();
           self->_spinner.hide();
-        }(this, _provider, _liveness.guard()));
+        }(this, _provider.getV2StudentEducation(), _provider.getV2Student(), _liveness.guard()));
   }
 
   provider::ApiProvider& _provider;

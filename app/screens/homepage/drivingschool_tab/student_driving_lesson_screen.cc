@@ -182,13 +182,7 @@ void StudentDrivingLessonScreen::_armTimer(const std::optional<records::Instant>
 }
 
 async::Task<void> StudentDrivingLessonScreen::_loadTrack(async::LivenessGuard alive, std::int64_t trackId) {
-  records::List<models::V2StudentEducationDrivingLessonTrackPoint> points;
-  std::exception_ptr failure;
-  try {
-    points = co_await _provider.getV2StudentEducationTrack(trackId);
-  } catch (const std::exception&) {
-    failure = std::current_exception();
-  }
+  auto [points, failure] = co_await async::tryAwait<std::exception>(_provider.getV2StudentEducationTrack(trackId));
   if (!alive) co_return;
   if (failure) {
     // The map keeps its loading layer.

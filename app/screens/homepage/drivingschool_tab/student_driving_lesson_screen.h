@@ -45,9 +45,6 @@ class StudentDrivingLessonScreen : public Gtk::Box {
   bool cancelling() const;
   bool confirming() const;
   BookingController& bookings() { return *_bookings; }
-  const std::optional<std::vector<std::shared_ptr<models::V2StudentEducationDrivingLessonTrackPoint>>>& trackPoints() const {
-    return _track;
-  }
   void cancelBooking();
   void confirmBooking();
 

@@ -35,7 +35,6 @@ class StudentMessagesTab : public Gtk::Box {
   // Opens the mail program with the answer to the school; without one (or for an address that
   // cannot stand in a mail link) the school's address goes to the clipboard.
   void sendEmail();
-  mydrivingschool::ChatScreen* chatScreen() const { return _chat; }
 
  protected:
   void on_map() override;

@@ -240,13 +240,8 @@ void PaymentConfirmationSheet::sendMail() {
 }
 
 async::Task<void> PaymentConfirmationSheet::_sendMail(async::LivenessGuard alive) {
-  std::shared_ptr<models::V2ShopConfirmationResult> answer;
-  std::exception_ptr failure;
-  try {
-    answer = co_await _provider.postV2StudentShopPaymentsConfirmation(_payment->id);
-  } catch (const std::exception&) {
-    failure = std::current_exception();
-  }
+  auto [answer,
+        failure] = co_await async::tryAwait<std::exception>(_provider.postV2StudentShopPaymentsConfirmation(_payment->id));
   // A sheet closed meanwhile hears of nothing.
   if (!alive) co_return;
   _busy = false;
@@ -336,12 +331,7 @@ void StudentPaymentsTab::_refresh() {
   _refreshing = true;
   if (!_provider.shop) rebuild();  // the spinner in place of the failure
   async::spawn([](StudentPaymentsTab* self, async::LivenessGuard alive) -> async::Task<void> {
-    std::exception_ptr failure;
-    try {
-      co_await self->_provider.getV2StudentShop();
-    } catch (const std::exception&) {
-      failure = std::current_exception();
-    }
+    const auto failure = (co_await async::tryAwait<std::exception>(self->_provider.getV2StudentShop())).error;
     if (failure) network::DialogExtension::handle(failure);
     if (!alive) co_return;
     self->_refreshing = false;

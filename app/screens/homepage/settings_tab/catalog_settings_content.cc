@@ -122,12 +122,8 @@ Gtk::Widget* CatalogSettingsContent::_build() {
 void CatalogSettingsContent::choose(std::int64_t catalogId, std::int64_t versionId) {
   async::spawn([](CatalogSettingsContent* self, async::LivenessGuard alive, std::int64_t catalogId,
                   std::int64_t versionId) -> async::Task<void> {
-    std::exception_ptr failure;
-    try {
-      co_await self->_provider.patchV2StudentQuestionCatalog(catalogId, versionId);
-    } catch (...) {
-      failure = std::current_exception();
-    }
+    const auto failure =
+        (co_await async::tryAwait(self->_provider.patchV2StudentQuestionCatalog(catalogId, versionId))).error;
     // Not shown any more: nothing to close and nobody to tell.
     if (!alive || !self->get_mapped()) co_return;
     if (failure) {

@@ -129,12 +129,7 @@ void LanguageSettingsContent::_send(std::string language, std::optional<std::str
   async::spawn([](LanguageSettingsContent* self, async::LivenessGuard alive,
                   std::shared_ptr<models::V2StudentLanguagePatch> request) -> async::Task<void> {
     auto& provider = self->_provider;
-    std::exception_ptr failure;
-    try {
-      co_await provider.patchV2StudentLanguage(request);
-    } catch (...) {
-      failure = std::current_exception();
-    }
+    const auto failure = (co_await async::tryAwait(provider.patchV2StudentLanguage(request))).error;
     if (alive) self->_busy = false;
     if (!failure) co_return;
     // Kept by the offline queue, the change stands and goes to the server later: no failure.

@@ -143,12 +143,7 @@ async::Task<void> sendFeedback(ApiProvider& provider, FeedbackTarget target, Fee
 
 async::Task<bool> sendRating(ApiProvider& provider, FeedbackTarget target, FeedbackDialogResult result,
                              network::FailureReporter report) {
-  std::exception_ptr failure;
-  try {
-    co_await sendFeedback(provider, target, std::move(result));
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  const auto failure = (co_await async::tryAwait(sendFeedback(provider, target, std::move(result)))).error;
   if (!failure) co_return true;
   // The person saw the dialog close: the rating that did not arrive must not pass for sent.
   if (report) report(failure);

@@ -116,17 +116,11 @@ void VotingScreen::uploadAnswer() {
   _sending = true;
   static_cast<ui::Loadable*>(_loadable)->setLoading(true);
   async::spawn([](VotingScreen* self, async::LivenessGuard alive) -> async::Task<void> {
-    bool sent = false;
     if (!self->_pendingVote || self->_pendingVote->answersSelection != self->_flags)
       self->_pendingVote = votePost(self->_flags, records::now());
     auto post = self->_pendingVote;
-    std::exception_ptr failure;
-    try {
-      co_await self->_provider.postV2StudentVote(post);
-      sent = true;
-    } catch (const std::exception&) {
-      failure = std::current_exception();
-    }
+    const auto failure = (co_await async::tryAwait<std::exception>(self->_provider.postV2StudentVote(post))).error;
+    const bool sent = !failure;
     if (!alive) co_return;
     if (!failure || network::outcomeOf(failure) == network::AnswerOutcome::definite) self->_pendingVote.reset();
     self->_sending = false;

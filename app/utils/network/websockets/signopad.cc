@@ -279,6 +279,7 @@ void Signopad::sendMessage(const std::string& text) {
     const bj::value frame = json::parse(text);
     if (frame.is_object()) name = frameName(frame.get_object());
   } catch (const json::ParseError&) {
+    // Only the log line's name: a text that is no JSON is still sent, as "a frame".
   }
   try {
     c.channel->sendText(text);

@@ -423,16 +423,12 @@ void ChatDrivingLessonActions::confirm() {
 }
 
 async::Task<void> ChatDrivingLessonActions::_confirm(async::LivenessGuard alive) {
-  std::exception_ptr failure;
   async::LivenessGuard guard = alive;
   ChatLesson lesson = _lesson;
   ConfirmChatLesson confirmLesson = _confirmLesson;
   Gtk::Widget& context = *this;
-  try {
-    co_await confirmLesson(context, std::move(guard), std::move(lesson));
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  const auto failure =
+      (co_await async::tryAwait(confirmLesson(context, std::move(guard), std::move(lesson)))).error;
   if (alive) {
     _busy = false;
     _show();

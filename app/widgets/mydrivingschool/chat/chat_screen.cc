@@ -233,13 +233,11 @@ async::Task<void> ChatScreen::fetchMessages() {
   std::string topic = "chat";
   std::function<async::Task<void>(std::string)> removeShown;
   provider::ApiProvider& provider = _provider;
-  std::exception_ptr failure;
-  try {
-    co_await provider.getV2ChatHistory(std::move(receiver));
-    co_await provider.clearNotifications(std::move(topic), std::move(removeShown));
-  } catch (const std::exception&) {
-    failure = std::current_exception();
-  }
+  auto failure = (co_await async::tryAwait<std::exception>(provider.getV2ChatHistory(std::move(receiver)))).error;
+  if (!failure)
+    failure = (co_await async::tryAwait<std::exception>(
+                   provider.clearNotifications(std::move(topic), std::move(removeShown))))
+                  .error;
   if (failure) network::DialogExtension::handle(failure);
 }
 
@@ -250,12 +248,7 @@ async::Task<void> ChatScreen::clearNotifications() {
 }
 
 async::Task<void> reloadChatList(provider::ApiProvider& provider) {
-  std::exception_ptr failure;
-  try {
-    co_await provider.getV2Chats();
-  } catch (const std::exception&) {
-    failure = std::current_exception();
-  }
+  const auto failure = (co_await async::tryAwait<std::exception>(provider.getV2Chats())).error;
   if (failure) network::DialogExtension::handle(failure);
 }
 
@@ -275,13 +268,13 @@ bool ChatScreen::isPushNotForCurrentChat(const notifications::ParsedRemoteMessag
 void ChatScreen::handlePushMessage(const notifications::ParsedRemoteMessage& push) {
   if (!isPushNotForCurrentChat(push)) return;
   if (push.vestragonMessageID()) {
-    async::spawn([](provider::ApiProvider& p) -> async::Task<void> {
+    async::spawn([](auto reload) -> async::Task<void> {
       try {
-        co_await p.getV2StudentEducation();
+        co_await std::move(reload);
       } catch (const std::exception& error) {
         ui::Logger().debug(std::string("education not reloaded for a chat message: ") + error.what());
       }
-    }(_provider));
+    }(_provider.getV2StudentEducation()));
   }
   async::spawn(_fetchThenRead(_liveness.guard()));
 }
@@ -296,13 +289,13 @@ int ChatScreen::imageIndexToMessageIndex(int imageIndex) const {
 
 void ChatScreen::_refreshLessonLinks() {
   if (!_lessonLinks.shouldRefetch(newestVestragonMessageId(_timeline->messages()), _provider.education.get())) return;
-  async::spawn([](provider::ApiProvider& p) -> async::Task<void> {
+  async::spawn([](auto reload) -> async::Task<void> {
     try {
-      co_await p.getV2StudentEducation();
+      co_await std::move(reload);
     } catch (const std::exception& error) {
       ui::Logger().debug(std::string("education not reloaded for lesson links: ") + error.what());
     }
-  }(_provider));
+  }(_provider.getV2StudentEducation()));
 }
 
 void ChatScreen::rebuildNow() {
