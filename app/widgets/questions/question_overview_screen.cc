@@ -7,8 +7,8 @@ namespace questions {
 
 QuestionOverviewScreen::QuestionOverviewScreen(provider::ApiProvider& provider, QuestionOverviewOptions options)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _toPractise(options.questions) {
-  _button = Gtk::manage(new home::LearnActionButton(
-      [this] { return _toPractise; }, std::move(options.learnUi), std::move(options.random)));
+  _button = Gtk::manage(
+      new home::LearnActionButton([this] { return _toPractise; }, std::move(options.learnUi), std::move(options.random)));
   auto latest = std::make_shared<QuestionList>();
   SearchScreenOptions search;
   search.questions = options.questions;

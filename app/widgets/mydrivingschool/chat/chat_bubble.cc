@@ -427,8 +427,7 @@ async::Task<void> ChatDrivingLessonActions::_confirm(async::LivenessGuard alive)
   ChatLesson lesson = _lesson;
   ConfirmChatLesson confirmLesson = _confirmLesson;
   Gtk::Widget& context = *this;
-  const auto failure =
-      (co_await async::tryAwait(confirmLesson(context, std::move(guard), std::move(lesson)))).error;
+  const auto failure = (co_await async::tryAwait(confirmLesson(context, std::move(guard), std::move(lesson)))).error;
   if (alive) {
     _busy = false;
     _show();
