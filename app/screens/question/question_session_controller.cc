@@ -22,6 +22,18 @@ bool isSessionWithQuestions(const std::string& type) {
 }
 
 records::Instant utcAt(async::WallMicros micros) { return records::Instant::utc(micros); }
+
+// The exam computer's session: opened here unless one is resumed, then started with this exam's
+// questions; it becomes the screen's only once it has started.
+async::Task<std::shared_ptr<models::V2LearningSession>> startExamComputerSession(
+    provider::ApiProvider& api, std::string token, std::shared_ptr<models::V2LearningSession> opened,
+    std::shared_ptr<models::V2ExamComputerLearningSessionPut> put,
+    std::function<std::shared_ptr<models::V2ExamComputerLearningSessionPatchStart>()> makeStart) {
+  if (!opened) opened = co_await api.postV2ExamComputerLearningSession(token, put);
+  // A resumed session starts again, with a new start time and this exam's questions.
+  co_await api.patchV2ExamComputerStart(opened->id, token, makeStart());
+  co_return opened;
+}
 }  // namespace
 
 bool isExamMode(QuestionScreenMode mode) {
@@ -515,36 +527,34 @@ async::Task<void> QuestionSessionController::_createLearningSession(async::Liven
   provider::ApiProvider& api = provider();
   std::exception_ptr failure;
   std::shared_ptr<models::V2LearningSession> session;
-  try {
-    if (lockedMode().examActivated()) {
-      const std::string token = lockedMode().examCode();
-      auto opened = _inputs.openLearningSession;
-      if (!opened) {
-        auto put = std::make_shared<models::V2ExamComputerLearningSessionPut>();
-        put->examModelIDs = modelIDs;
-        put->languageID = languageID;
-        if (_inputs.retryLearningSession) put->retryLearningSessionID = _inputs.retryLearningSession->id;
-        opened = co_await api.postV2ExamComputerLearningSession(token, put);
-      }
-      // A resumed session starts again, with a new start time and this exam's questions.
+  if (lockedMode().examActivated()) {
+    auto put = std::make_shared<models::V2ExamComputerLearningSessionPut>();
+    put->examModelIDs = modelIDs;
+    put->languageID = languageID;
+    if (_inputs.retryLearningSession) put->retryLearningSessionID = _inputs.retryLearningSession->id;
+    // The start time is read once the session is open.
+    auto& sessionClock = clock();
+    auto makeStart = [&sessionClock, passMark = _passMark, questions] {
       auto start = std::make_shared<models::V2ExamComputerLearningSessionPatchStart>();
-      start->startedAt = utcAt(clock().wallNow());
-      start->passedPercentage = _passMark;
+      start->startedAt = utcAt(sessionClock.wallNow());
+      start->passedPercentage = passMark;
       start->questions = questions;
-      co_await api.patchV2ExamComputerStart(opened->id, token, start);
-      // The session becomes the screen's only once it has started.
-      session = opened;
-    } else {
-      auto request = std::make_shared<models::V2StudentLearningSessionPut>();
-      request->type = type;
-      request->startedAt = utcAt(clock().wallNow());
-      request->questions = questions;
-      request->examModelIDs = modelIDs;
-      if (shown) request->languageID = shown->id;
-      session = co_await api.postV2StudentLearningSession(request);
-    }
-  } catch (...) {
-    failure = std::current_exception();
+      return start;
+    };
+    auto started = co_await async::tryAwait(
+        startExamComputerSession(api, lockedMode().examCode(), _inputs.openLearningSession, put, std::move(makeStart)));
+    failure = started.error;
+    session = started.value;
+  } else {
+    auto request = std::make_shared<models::V2StudentLearningSessionPut>();
+    request->type = type;
+    request->startedAt = utcAt(clock().wallNow());
+    request->questions = questions;
+    request->examModelIDs = modelIDs;
+    if (shown) request->languageID = shown->id;
+    auto posted = co_await async::tryAwait(api.postV2StudentLearningSession(request));
+    failure = posted.error;
+    session = posted.value;
   }
   if (!alive) co_return;
   _creating = false;
@@ -560,18 +570,14 @@ async::Task<void> QuestionSessionController::_patchLearningSession() {
   provider::ApiProvider& api = provider();
   const network::FailureReporter report = _deps.reportFailure;
   std::exception_ptr failure;
-  try {
-    if (lockedMode().examActivated()) {
-      auto request = std::make_shared<models::V2ExamComputerLearningSessionPatchEnd>();
-      request->finishedAt = end;
-      co_await api.patchV2ExamComputerFinish(id, lockedMode().examCode(), request);
-    } else {
-      auto request = std::make_shared<models::V2StudentLearningSessionPatchEnd>();
-      request->finishedAt = end;
-      co_await api.patchV2StudentLearningSessionFinish(id, request);
-    }
-  } catch (...) {
-    failure = std::current_exception();
+  if (lockedMode().examActivated()) {
+    auto request = std::make_shared<models::V2ExamComputerLearningSessionPatchEnd>();
+    request->finishedAt = end;
+    failure = (co_await async::tryAwait(api.patchV2ExamComputerFinish(id, lockedMode().examCode(), request))).error;
+  } else {
+    auto request = std::make_shared<models::V2StudentLearningSessionPatchEnd>();
+    request->finishedAt = end;
+    failure = (co_await async::tryAwait(api.patchV2StudentLearningSessionFinish(id, request))).error;
   }
   // The session screen is gone by now: the dialog opens over the window's current page.
   if (failure) report(failure);

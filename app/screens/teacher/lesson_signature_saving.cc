@@ -5,23 +5,27 @@
 
 namespace teacher {
 
+namespace {
+
+// Crop, upload, attach: null when the drawing was empty.
+async::Task<std::shared_ptr<schemas::Image>> uploadAndAttach(SignatureSaving saving, std::string png) {
+  auto cropped = co_await ui::cropTransparentSpace(ui::Bytes(png.begin(), png.end()));
+  if (!cropped) co_return nullptr;
+  auto file = co_await saving.upload(std::string(cropped->begin(), cropped->end()));
+  // An upload answered without the picture it made saved nothing the lesson could take: a
+  // failure the person is told about, never a quiet nothing.
+  if (!file || !file->edges.image || file->edges.image->id.empty())
+    throw network::ParseTypeError("the upload's answer carries no picture");
+  co_await saving.patch(file->edges.image->id);
+  auto signature = std::make_shared<schemas::Image>(*file->edges.image);
+  signature->edges.file = file;
+  co_return signature;
+}
+
+}  // namespace
+
 async::Task<std::shared_ptr<schemas::Image>> saveLessonSignature(SignatureSaving saving, std::string png) {
-  std::exception_ptr failure;
-  std::shared_ptr<schemas::Image> signature;
-  try {
-    auto cropped = co_await ui::cropTransparentSpace(ui::Bytes(png.begin(), png.end()));
-    if (!cropped) co_return nullptr;
-    auto file = co_await saving.upload(std::string(cropped->begin(), cropped->end()));
-    // An upload answered without the picture it made saved nothing the lesson could take: a
-    // failure the person is told about, never a quiet nothing.
-    if (!file || !file->edges.image || file->edges.image->id.empty())
-      throw network::ParseTypeError("the upload's answer carries no picture");
-    co_await saving.patch(file->edges.image->id);
-    signature = std::make_shared<schemas::Image>(*file->edges.image);
-    signature->edges.file = file;
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  auto [signature, failure] = co_await async::tryAwait(uploadAndAttach(saving, std::move(png)));
   if (failure) {
     saving.report(failure);
     co_return nullptr;

@@ -314,18 +314,24 @@ void StudentView::_buildAvatar() {
   _avatarSlot->show_all();
 }
 
+namespace {
+
+// The picture uploaded, then made the student's.
+async::Task<std::shared_ptr<schemas::File>> uploadProfilePicture(provider::ApiProvider& provider, std::string studentID,
+                                                                 std::string file) {
+  auto uploaded = co_await provider.uploadImage(file);
+  auto patch = std::make_shared<models::EmployeeStudentPicturePatch>();
+  patch->image = uploaded ? uploaded->edges.image : nullptr;
+  co_await provider.patchEmployeeStudentProfilePicture(studentID, patch);
+  co_return uploaded;
+}
+
+}  // namespace
+
 async::Task<void> StudentView::changePicture(std::string file) {
   auto alive = _liveness.guard();
-  std::exception_ptr failure;
-  std::shared_ptr<schemas::File> uploaded;
-  try {
-    uploaded = co_await _provider.uploadImage(file);
-    auto patch = std::make_shared<models::EmployeeStudentPicturePatch>();
-    patch->image = uploaded ? uploaded->edges.image : nullptr;
-    co_await _provider.patchEmployeeStudentProfilePicture(_participant->studentID, patch);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  auto [uploaded,
+        failure] = co_await async::tryAwait(uploadProfilePicture(_provider, _participant->studentID, std::move(file)));
   if (failure) {
     network::DialogExtension::handle(failure);
     co_return;
