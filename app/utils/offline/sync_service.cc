@@ -108,6 +108,17 @@ async::Task<void> unlessGone(async::Task<T> send) {
   if (sent && !describeSyncFailure(sent).hasStatus(404)) std::rethrow_exception(sent);
 }
 
+// A stopped run goes on unwinding: a step keeps only its own failures.
+void passOnAbort(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const SyncAborted&) {
+    throw;
+  } catch (...) {
+    return;  // the step's own failure, kept by the caller
+  }
+}
+
 }  // namespace
 
 bool isTransportKind(http::FailureKind kind) {
@@ -287,15 +298,9 @@ async::Task<void> SyncService::_pass() {
 }
 
 async::Task<void> SyncService::_step(const char* name, async::Task<void> step) {
-  std::exception_ptr failure;
-  try {
-    co_await std::move(step);
-  } catch (const SyncAborted&) {
-    throw;
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  const auto failure = (co_await async::tryAwait(std::move(step))).error;
   if (!failure) co_return;
+  passOnAbort(failure);
   // A step that failed for its own reasons (a table the database cannot read) keeps none of the
   // others from going; the pass counts as one with errors and is tried again later.
   _ensureAlive();
@@ -305,15 +310,10 @@ async::Task<void> SyncService::_step(const char* name, async::Task<void> step) {
 
 async::Task<void> SyncService::_pushRow(SyncEntity entity, std::string key, std::int64_t attempts, async::Task<void> push) {
   _ensureAlive();
-  std::exception_ptr failure;
-  try {
-    co_await std::move(push);
-  } catch (const SyncAborted&) {
-    throw;
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) co_await _handleRowError(entity, std::move(key), failure, attempts);
+  const auto failure = (co_await async::tryAwait(std::move(push))).error;
+  if (!failure) co_return;
+  passOnAbort(failure);
+  co_await _handleRowError(entity, std::move(key), failure, attempts);
 }
 
 async::Task<void> SyncService::_handleRowError(SyncEntity entity, std::string key, std::exception_ptr error,
