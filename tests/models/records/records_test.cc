@@ -15,6 +15,7 @@
 #include "models/records/records.h"
 #include "models/records/all.h"
 #include "platform/json/limits.h"
+#include "record_cases.h"
 
 namespace {
 
@@ -291,17 +292,7 @@ TEST(RecordReader, fromTextGivesTheSameRecordsAndErrors) {
   EXPECT_EQ(messageOf([&] { records::listFromText<schemas::User>(deep); }), messageOf([&] { records::parseJson(deep); }));
 }
 
-// A source handing the text out `step` bytes at a time, and whole when asked.
-records::TextSource piecesOf(const std::string& text, std::size_t step) {
-  auto at = std::make_shared<std::size_t>(0);
-  return {[&text, step, at](char* buffer, std::size_t capacity) {
-            const std::size_t got = std::min({step, capacity, text.size() - *at});
-            std::memcpy(buffer, text.data() + *at, got);
-            *at += got;
-            return got;
-          },
-          [&text] { return text; }};
-}
+using record_cases::piecesOf;
 
 // Read part by part, a text gives the records and errors of the whole text: lists of records
 // across the parts, and every text the parts do not take (malformed, repeated list keys, deep
