@@ -222,6 +222,9 @@ void TavikCalendarDataSource::addAppointments(const Appointments& appointments) 
   // replaces its first entry there, found without a walk of `fresh`.
   std::unordered_map<const TavikAppointment*, std::size_t> freshSlot;
   freshSlot.reserve(appointments.size());
+  // Held entries replaced by this merge: where each stands in `_entries`, and its replacement.
+  std::vector<std::pair<std::size_t, std::shared_ptr<TavikAppointment>>> replacements;
+  std::unordered_map<const TavikAppointment*, std::size_t> replacedSlot;
   bool moved = false;
   _byId.reserve(_entries.size() + appointments.size());
   for (const auto& entry : appointments) {
@@ -247,14 +250,26 @@ void TavikCalendarDataSource::addAppointments(const Appointments& appointments) 
       fresh[at] = entry;
       continue;
     }
+    if (auto slot = replacedSlot.find(held.get()); slot != replacedSlot.end()) {
+      moved = moved || entry->from.micros != held->from.micros;
+      const std::size_t at = slot->second;
+      replacedSlot.erase(slot);
+      replacedSlot.emplace(entry.get(), at);
+      replacements[at].second = entry;
+      continue;
+    }
+    // Found while the held entries are still in start order: the replacements go in after the
+    // walk, since one that moves an entry would leave the search below nothing to go by.
     auto first = std::lower_bound(_entries.begin(), _entries.end(), held->from.micros,
                                   [](const auto& e, std::int64_t from) { return e->from.micros < from; });
     auto slot = std::find(first, _entries.end(), held);
     if (slot == _entries.end()) slot = std::find(_entries.begin(), _entries.end(), held);
     if (slot == _entries.end()) continue;
     moved = moved || entry->from.micros != held->from.micros;
-    *slot = entry;
+    replacedSlot.emplace(entry.get(), replacements.size());
+    replacements.emplace_back(static_cast<std::size_t>(slot - _entries.begin()), entry);
   }
+  for (auto& [at, entry] : replacements) _entries[at] = std::move(entry);
   const auto byStart = [](const auto& a, const auto& b) { return a->from.micros < b->from.micros; };
   // An entry whose times were changed in place and added again.
   moved = moved || !std::is_sorted(_entries.begin(), _entries.end(), byStart);

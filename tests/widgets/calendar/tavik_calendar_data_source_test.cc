@@ -228,6 +228,11 @@ TEST(CalendarDataSource, mergeByIdKeepsTheLastFetchedInItsStartsPlace) {
   };
   source.addAppointments({idless(1), idless(3)});
   EXPECT_EQ(names(source.entries()), (std::vector<std::string>{"a", "idless 3", "b", "x again", "c"}));
+
+  // One answer moving a held entry twice, beside another held one replaced in place.
+  source.addAppointments(
+      {entry("x", march(4), "x third"), entry("c", march(12), "c again"), entry("x", march(6), "x last")});
+  EXPECT_EQ(names(source.entries()), (std::vector<std::string>{"a", "idless 3", "b", "x last", "c again"}));
 }
 
 TEST(CalendarDataSource, remapEndToStartDayKeepsTheStartsDateUnlessThatEndsBeforeTheStart) {
