@@ -47,6 +47,10 @@ set(TAVIK_UNITY_ALONE
   app/widgets/tavik/icon_frames.cc
   app/widgets/tavik/own_pictures.cc
   app/widgets/tavik/practice_area_shop.cc
+  # Share a file-local name with the neighbour their batch would now give them (kStyle; the
+  # seeds' vienna() and isoOf()).
+  app/screens/question/question_screen.cc
+  tools/platform_server/employee_seed.cc
 )
 
 function(tavik_unity_build target)
