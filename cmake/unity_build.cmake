@@ -47,8 +47,11 @@ set(TAVIK_UNITY_ALONE
   app/widgets/tavik/icon_frames.cc
   app/widgets/tavik/own_pictures.cc
   app/widgets/tavik/practice_area_shop.cc
-  # Its kStyle is the question screen's name too, and the batches of the question folder changed.
+  # Share a file-local name with the neighbour their batch would give them (kStyle; the seeds'
+  # vienna() and isoOf()).
   app/screens/question/official_exam_layout.cc
+  app/screens/question/question_screen.cc
+  tools/platform_server/employee_seed.cc
 )
 
 function(tavik_unity_build target)

@@ -1,3 +1,3 @@
 # The flavour name is a build setting (cmake/flavor.cmake).
-set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/flavor.cc APPEND PROPERTY
-  COMPILE_DEFINITIONS TAVIK_FLAVOR="${TAVIK_FLAVOR}")
+# (On the layer, so that the file stays in its unity batch.)
+target_compile_definitions(tavik_screens PRIVATE TAVIK_FLAVOR="${TAVIK_FLAVOR}")

@@ -1,3 +1,3 @@
 # The data fetcher compares the build number of this build with the server's minimum.
-set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/data_fetcher_controller.cc APPEND PROPERTY
-  COMPILE_DEFINITIONS TAVIK_BUILD_NUMBER="${TAVIK_BUILD_NUMBER}")
+# Set on the layer, not the file: a file with definitions of its own leaves the unity batches.
+target_compile_definitions(tavik_screens PRIVATE TAVIK_BUILD_NUMBER="${TAVIK_BUILD_NUMBER}")

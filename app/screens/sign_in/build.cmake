@@ -2,5 +2,5 @@
 # characters).
 set(TAVIK_QR_CODE_KEY "WNLW7QK2-DESKTOP/HANDOFF:R5T8Z!M3X9+P4V6B*C1N0A@F2G7H.J3K5L8" CACHE STRING
     "Scrambling key of the QR payloads (60 printable ASCII characters)")
-set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/qr_code_codec.cc APPEND PROPERTY
-  COMPILE_DEFINITIONS TAVIK_QR_CODE_KEY="${TAVIK_QR_CODE_KEY}")
+# (On the layer, so that the file stays in its unity batch.)
+target_compile_definitions(tavik_screens PRIVATE TAVIK_QR_CODE_KEY="${TAVIK_QR_CODE_KEY}")
