@@ -9,6 +9,7 @@
 #include "frame/native_dialog.h"
 #include "frame/routes.h"
 #include "intl/intl_localizations.h"
+#include "provider/api/api_provider.h"
 #include "screens/question/question_screen.h"
 #include "ui/widgets/page_routes.h"
 #include "utils/learning_algorithm/grades.h"
