@@ -176,61 +176,60 @@ async::Task<std::shared_ptr<ImageCacheManager::Download>> ImageCacheManager::_fe
   co_return shared;
 }
 
+async::Task<void> ImageCacheManager::_load(std::string url, std::shared_ptr<Download> shared) {
+  const auto alive = _liveness.guard();
+  co_await _takeSlot();
+  auto request = std::make_shared<http::Request>();
+  request->url = url;
+  request->maxBodyBytes = _options.maxBodyBytes;
+  http::Response response;
+  try {
+    response = co_await _client.send(request);
+  } catch (...) {
+    if (alive) _releaseSlot();
+    throw;
+  }
+  if (!alive) throw std::runtime_error("Image cache closed");
+  _releaseSlot();
+  if (_memoryOnly) {
+    auto bytes = std::make_shared<const std::string>(std::move(response.body));
+    Entry entry{{}, 0, bytes};
+    _touch(entry);
+    if (auto old = _entries.find(url); old != _entries.end() && old->second.bytes) _memoryBytes -= old->second.bytes->size();
+    _memoryBytes += bytes->size();
+    _entries[url] = std::move(entry);
+    _evict();
+    shared->bytes = std::move(bytes);
+  } else {
+    const std::string name = http::uuidV5(http::kUrlNamespace, url);
+    const auto path = std::filesystem::path(_options.directory) / name;
+    auto body = std::make_shared<const std::string>(std::move(response.body));
+    // On a worker: the write waits for the disk, and a session's frames must not.
+    auto write = [directory = _options.directory, path, body] {
+      files::makePrivateDirectory(directory);
+      writeFile(path, *body);
+    };
+    co_await async::runOnWorker(std::move(write));
+    if (!alive) throw std::runtime_error("Image cache closed");
+    if (_memoryOnly) {
+      // Switched meanwhile: the folder is left alone, and this caller gets the bytes.
+      std::error_code ignored;
+      std::filesystem::remove(path, ignored);
+      shared->bytes = std::move(body);
+    } else {
+      Entry entry{name};
+      _touch(entry);
+      _entries[url] = entry;
+      _evict();
+      _scheduleSave();
+      shared->file = path.string();
+    }
+  }
+}
+
 async::Task<void> ImageCacheManager::_download(std::string url, std::shared_ptr<Download> shared) {
   const auto alive = _liveness.guard();
-  std::exception_ptr failure;
-  try {
-    co_await _takeSlot();
-    auto request = std::make_shared<http::Request>();
-    request->url = url;
-    request->maxBodyBytes = _options.maxBodyBytes;
-    http::Response response;
-    try {
-      response = co_await _client.send(request);
-    } catch (...) {
-      if (alive) _releaseSlot();
-      throw;
-    }
-    if (!alive) throw std::runtime_error("Image cache closed");
-    _releaseSlot();
-    if (_memoryOnly) {
-      auto bytes = std::make_shared<const std::string>(std::move(response.body));
-      Entry entry{{}, 0, bytes};
-      _touch(entry);
-      if (auto old = _entries.find(url); old != _entries.end() && old->second.bytes)
-        _memoryBytes -= old->second.bytes->size();
-      _memoryBytes += bytes->size();
-      _entries[url] = std::move(entry);
-      _evict();
-      shared->bytes = std::move(bytes);
-    } else {
-      const std::string name = http::uuidV5(http::kUrlNamespace, url);
-      const auto path = std::filesystem::path(_options.directory) / name;
-      auto body = std::make_shared<const std::string>(std::move(response.body));
-      // On a worker: the write waits for the disk, and a session's frames must not.
-      auto write = [directory = _options.directory, path, body] {
-        files::makePrivateDirectory(directory);
-        writeFile(path, *body);
-      };
-      co_await async::runOnWorker(std::move(write));
-      if (!alive) throw std::runtime_error("Image cache closed");
-      if (_memoryOnly) {
-        // Switched meanwhile: the folder is left alone, and this caller gets the bytes.
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-        shared->bytes = std::move(body);
-      } else {
-        Entry entry{name};
-        _touch(entry);
-        _entries[url] = entry;
-        _evict();
-        _scheduleSave();
-        shared->file = path.string();
-      }
-    }
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  const auto failure = (co_await async::tryAwait(_load(url, shared))).error;
   if (alive) _downloads.erase(url);
   shared->error = failure;
   // Resumed here, after the bookkeeping: each waiter reads the shared result.

@@ -78,6 +78,8 @@ class ImageCacheManager {
   // The finished download of the address (a running one is shared); throws its failure.
   async::Task<std::shared_ptr<Download>> _fetch(std::string url);
   async::Task<void> _download(std::string url, std::shared_ptr<Download> shared);
+  // The request, the slot and the store of one download; `_download` keeps its outcome.
+  async::Task<void> _load(std::string url, std::shared_ptr<Download> shared);
   std::shared_ptr<const std::string> _cachedBytes(const std::string& url);
   async::Task<void> _takeSlot();
   void _releaseSlot();

@@ -406,6 +406,17 @@ async::Task<void> SyncService::_syncAnswers() {
   }
 }
 
+async::Task<void> SyncService::_postAnswerBatch(std::shared_ptr<models::V2QuestionAnswersPost> post,
+                                                std::vector<std::string> ids, std::int64_t attempts,
+                                                std::optional<std::string> requestId, bool& sent) {
+  std::function<async::Task<void>()> call = [this, post] { return _api->postV2StudentQuestionAnswers(post); };
+  co_await _api->send(std::move(call), attempts, requestId);
+  sent = true;
+  _ensureAlive();
+  co_await _offlineStore.markQuestionAnswersSynced(ids);
+  co_await endAnswerBatch();
+}
+
 async::Task<void> SyncService::_sendAnswerBatch(std::vector<PendingAnswer> batch, std::optional<std::string> requestId) {
   auto post = std::make_shared<models::V2QuestionAnswersPost>();
   std::int64_t attempts = 0;
@@ -431,21 +442,10 @@ async::Task<void> SyncService::_sendAnswerBatch(std::vector<PendingAnswer> batch
   AnswerBatch record{*requestId, ids};
   co_await beginAnswerBatch(std::move(record));
   _ensureAlive();
-  std::exception_ptr failure;
   bool sent = false;
-  try {
-    std::function<async::Task<void>()> call = [this, post] { return _api->postV2StudentQuestionAnswers(post); };
-    co_await _api->send(std::move(call), attempts, requestId);
-    sent = true;
-    _ensureAlive();
-    co_await _offlineStore.markQuestionAnswersSynced(ids);
-    co_await endAnswerBatch();
-  } catch (const SyncAborted&) {
-    throw;
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  const auto failure = (co_await async::tryAwait(_postAnswerBatch(post, ids, attempts, requestId, sent))).error;
   if (!failure) co_return;
+  passOnAbort(failure);
   // Refused by the server, the batch is settled and its answers go in a new request; otherwise it
   // stays recorded and goes again as it is.
   // Without an answer, or with a gateway's 5xx, the server may have applied it: the next try must
@@ -755,6 +755,18 @@ async::Task<void> SyncService::_pushNotificationTopic(offlinedb::LocalNotificati
 
 // ---- downloads for the offline logbook
 
+async::Task<void> SyncService::_downloadEntryTrack(std::string id) {
+  auto points = co_await _api->getV2StudentLogbookEntryDataPoints(id);
+  _ensureAlive();
+  std::string list = "[";
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (i) list += ',';
+    records::appendText(list, *points.ptr(i));
+  }
+  list += ']';
+  co_await _offlineStore.saveEntryTrackText(id, std::move(list));
+}
+
 async::Task<void> SyncService::_downloadMissingEntryTracks() {
   auto logbook = _host.cachedLogbook();
   if (!logbook || logbook->entries.empty()) co_return;
@@ -764,23 +776,9 @@ async::Task<void> SyncService::_downloadMissingEntryTracks() {
     _ensureAlive();
     if (!entry->hasDataPoints || stored.count(entry->id)) continue;
     const std::string id = entry->id;
-    std::exception_ptr failure;
-    try {
-      auto points = co_await _api->getV2StudentLogbookEntryDataPoints(id);
-      _ensureAlive();
-      std::string list = "[";
-      for (std::size_t i = 0; i < points.size(); ++i) {
-        if (i) list += ',';
-        records::appendText(list, *points.ptr(i));
-      }
-      list += ']';
-      co_await _offlineStore.saveEntryTrackText(id, std::move(list));
-    } catch (const SyncAborted&) {
-      throw;
-    } catch (...) {
-      failure = std::current_exception();
-    }
+    const auto failure = (co_await async::tryAwait(_downloadEntryTrack(id))).error;
     if (!failure) continue;
+    passOnAbort(failure);
     _ensureAlive();
     const SyncFailure described = describeSyncFailure(failure);
     // Without network or a usable server the rest would fail alike.

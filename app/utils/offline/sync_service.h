@@ -159,6 +159,9 @@ class SyncService {
     boost::json::object payload;
   };
   async::Task<void> _sendAnswerBatch(std::vector<PendingAnswer> batch, std::optional<std::string> requestId);
+  // The batch sent under its request id and settled; `sent` says whether the server took it.
+  async::Task<void> _postAnswerBatch(std::shared_ptr<models::V2QuestionAnswersPost> post, std::vector<std::string> ids,
+                                     std::int64_t attempts, std::optional<std::string> requestId, bool& sent);
   async::Task<void> _syncFinishes();
   async::Task<void> _syncLogbookTable(LogbookTable table);
   async::Task<bool> _dependenciesSynced(LogbookRowData row);
@@ -184,6 +187,8 @@ class SyncService {
   async::Task<void> _pushNotificationRead(offlinedb::LocalNotificationRead row);
   async::Task<void> _pushNotificationTopic(offlinedb::LocalNotificationTopic row);
   async::Task<void> _downloadMissingEntryTracks();
+  // One entry's track fetched and stored as the text it came as.
+  async::Task<void> _downloadEntryTrack(std::string id);
   async::Task<void> _downloadMissingSignatureImages();
 
   SyncHost& _host;
