@@ -185,6 +185,56 @@ class InstructorRoad : public ::testing::Test {
     ui_test::sendKey(window, GDK_KEY_RELEASE, keyval, modifiers);
     h->drain();
   }
+  // GTK's file chooser, once "QR-Code aus Bild lesen" opened it, by its own keys (Ctrl+L, the
+  // file's path, Return), until the register holds the second write.
+  void readCardThroughChooser(const std::string& card) {
+    GtkWidget* chooser = nullptr;
+    ASSERT_TRUE(h->waitUntil([&] { return (chooser = shownChooser()) != nullptr; }, 20000));
+    // Ctrl+L opens the location field; the key comes up once the field is there, as a hand lifts
+    // it a moment later.
+    ui_test::sendKey(chooser, GDK_KEY_PRESS, GDK_KEY_l, GDK_CONTROL_MASK);
+    ASSERT_TRUE(h->waitUntil([&] {
+      GtkWidget* field = gtk_window_get_focus(GTK_WINDOW(chooser));
+      return field && GTK_IS_ENTRY(field) && gtk_widget_get_realized(field);
+    })) << "Ctrl+L opened no location field";
+    ui_test::sendKey(chooser, GDK_KEY_RELEASE, GDK_KEY_l, GDK_CONTROL_MASK);
+    // The path in one burst of keys: the field completes names from the folders it reads meanwhile,
+    // and a completion that lands between two keys is written into the middle of the path.
+    for (const char* at = card.c_str(); *at; at = g_utf8_next_char(at))
+      for (auto type : {GDK_KEY_PRESS, GDK_KEY_RELEASE})
+        ui_test::sendKey(chooser, type, gdk_unicode_to_keyval(g_utf8_get_char(at)), GdkModifierType(0));
+    // The chooser takes a typed path a moment later; until then its "Open" is off and Return
+    // opens nothing. A list of completions open above the field would take the Return for itself.
+    const auto typed = [&]() -> std::string {
+      GtkWidget* field = gtk_window_get_focus(GTK_WINDOW(chooser));
+      return field && GTK_IS_ENTRY(field) ? gtk_entry_get_text(GTK_ENTRY(field)) : "";
+    };
+    ASSERT_TRUE(h->waitUntil([&] {
+      GtkWidget* open = gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+      return open && gtk_widget_is_sensitive(open) && typed() == card && !shownPopup();
+    })) << "the chooser's field reads "
+        << typed();
+    // An error the chooser shows runs a loop of its own until it is answered: it is read and
+    // closed, so the test fails instead of waiting for ever.
+    std::string chooserError;
+    auto watch = Glib::signal_timeout().connect(
+        [&] {
+          if (GtkWidget* message = shownMessage()) {
+            gchar* text = nullptr;
+            g_object_get(message, "text", &text, nullptr);
+            chooserError = text ? text : "?";
+            g_free(text);
+            gtk_dialog_response(GTK_DIALOG(message), GTK_RESPONSE_CLOSE);
+          }
+          return true;
+        },
+        100);
+    keyIn(chooser, GDK_KEY_Return);
+    const bool marked = h->waitUntil([&] { return writesOf("putEmployeeCourseLessonStudent").size() == 2; }, 20000);
+    watch.disconnect();
+    EXPECT_EQ(chooserError, "");
+    ASSERT_TRUE(marked);
+  }
   // Tab until the focus is on a widget of type T.
   template <typename T>
   T* tabOnto(int limit = 40) {
@@ -254,6 +304,23 @@ TEST_F(InstructorRoad, signsRecordsAndTicksFromHerCalendarAndFindsItAgain) {
   EXPECT_EQ(writesOf("putEmployeeCourseLessonStudent").size(), 1u);
   settle();
   h->screenshot("course-lesson-ticked");
+
+  // Lukas' card read from a picture file: the scanner opened by pointer, the chooser's path typed.
+  const auto card = (state->dir() / "lukas-card.png").string();
+  ui_test::writeCardPicture("WNLW:stu-lukas", card);
+  h->click("Anwesenheit scannen");  // not looked up
+  settle();
+  auto* scanner = shownFirst<teacher::CourseLessonAttendanceScanner>(h->window());
+  ASSERT_NE(scanner, nullptr);
+  h->click(intl::intl("QR-Code aus Bild lesen"));
+  ASSERT_NO_FATAL_FAILURE(readCardThroughChooser(card));
+  ASSERT_TRUE(scanner->recognised());
+  EXPECT_EQ(scanner->recognised()->id, "stu-lukas");
+  h->waitForFrame(60);  // the card has slid in
+  h->screenshot("card-scanned");
+  back();
+  ASSERT_TRUE(h->waitUntil([&] { return lukasTick() && lukasTick()->get_active(); }, 20000));
+  EXPECT_TRUE(h->shows(intl::intl("Mittels QR-Code eingetragen")));
   back();
 
   // Opened again from the week: what was saved is on the records the calendar holds.
@@ -261,8 +328,9 @@ TEST_F(InstructorRoad, signsRecordsAndTicksFromHerCalendarAndFindsItAgain) {
     return a.courseLesson && a.courseLesson->id == course->courseLesson->id;
   });
   ASSERT_TRUE(again);
-  ASSERT_TRUE(h->waitUntil([&] { return annasTick() != nullptr; }, 20000));
+  ASSERT_TRUE(h->waitUntil([&] { return annasTick() && lukasTick(); }, 20000));
   EXPECT_TRUE(annasTick()->get_active());
+  EXPECT_TRUE(lukasTick()->get_active());
   back();
 
   // After a reload the records come from the server again: it serves back what it stored.
@@ -389,52 +457,8 @@ TEST_F(InstructorRoad, walksHerDayFromHerCalendarToTheCourseLessonByKeyboardAlon
   ASSERT_NE(scanner, nullptr);
   h->tabTo(intl::intl("QR-Code aus Bild lesen"), 40);
   h->pressKey(GDK_KEY_Return);
-  GtkWidget* chooser = nullptr;
-  ASSERT_TRUE(h->waitUntil([&] { return (chooser = shownChooser()) != nullptr; }, 20000));
-  // Ctrl+L opens the location field; the key comes up once the field is there, as a hand lifts
-  // it a moment later.
-  ui_test::sendKey(chooser, GDK_KEY_PRESS, GDK_KEY_l, GDK_CONTROL_MASK);
-  ASSERT_TRUE(h->waitUntil([&] {
-    GtkWidget* field = gtk_window_get_focus(GTK_WINDOW(chooser));
-    return field && GTK_IS_ENTRY(field) && gtk_widget_get_realized(field);
-  })) << "Ctrl+L opened no location field";
-  ui_test::sendKey(chooser, GDK_KEY_RELEASE, GDK_KEY_l, GDK_CONTROL_MASK);
-  // The path in one burst of keys: the field completes names from the folders it reads meanwhile,
-  // and a completion that lands between two keys is written into the middle of the path.
-  for (const char* at = card.c_str(); *at; at = g_utf8_next_char(at))
-    for (auto type : {GDK_KEY_PRESS, GDK_KEY_RELEASE})
-      ui_test::sendKey(chooser, type, gdk_unicode_to_keyval(g_utf8_get_char(at)), GdkModifierType(0));
-  // The chooser takes a typed path a moment later; until then its "Open" is off and Return
-  // opens nothing. A list of completions open above the field would take the Return for itself.
-  const auto typed = [&]() -> std::string {
-    GtkWidget* field = gtk_window_get_focus(GTK_WINDOW(chooser));
-    return field && GTK_IS_ENTRY(field) ? gtk_entry_get_text(GTK_ENTRY(field)) : "";
-  };
-  ASSERT_TRUE(h->waitUntil([&] {
-    GtkWidget* open = gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
-    return open && gtk_widget_is_sensitive(open) && typed() == card && !shownPopup();
-  })) << "the chooser's field reads "
-      << typed();
-  // An error the chooser shows runs a loop of its own until it is answered: it is read and
-  // closed, so the test fails instead of waiting for ever.
-  std::string chooserError;
-  auto watch = Glib::signal_timeout().connect(
-      [&] {
-        if (GtkWidget* message = shownMessage()) {
-          gchar* text = nullptr;
-          g_object_get(message, "text", &text, nullptr);
-          chooserError = text ? text : "?";
-          g_free(text);
-          gtk_dialog_response(GTK_DIALOG(message), GTK_RESPONSE_CLOSE);
-        }
-        return true;
-      },
-      100);
-  keyIn(chooser, GDK_KEY_Return);
-  const bool marked = h->waitUntil([&] { return writesOf("putEmployeeCourseLessonStudent").size() == 2; }, 20000);
-  watch.disconnect();
-  EXPECT_EQ(chooserError, "");
-  ASSERT_TRUE(marked);
+  ASSERT_NO_FATAL_FAILURE(readCardThroughChooser(card));
+
   ASSERT_TRUE(scanner->recognised());
   EXPECT_EQ(scanner->recognised()->id, "stu-lukas");
   EXPECT_EQ(writesOf("putEmployeeCourseLessonStudent")[1].at("path").as_string(),
