@@ -12,7 +12,17 @@ namespace sign_in {
 
 namespace {
 const ui::Logger kTicketExchangeLog("sign_in");
+
+std::string reasonOf(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return "unknown error";
+  }
 }
+}  // namespace
 
 TicketExchangeServices TicketExchangeServices::of(provider::ApiProvider& provider) {
   TicketExchangeServices services;
@@ -74,25 +84,30 @@ async::Task<void> LicenseConfirmController::submitLicense(Ui& ui) {
   auto guard = _liveness.guard();
   _submitting = true;
   notifyListeners();
+  bool go = true;
   std::exception_ptr failure;
+  if (_services.beforeExchange) {
+    auto asked = co_await async::tryAwait<std::exception>(_services.beforeExchange(_result));
+    failure = asked.error;
+    // A failed question is shown like a failed exchange; only a "no" stops here quietly.
+    if (!failure) go = asked.value;
+  }
   AfterExchange next = AfterExchange::fetcher;
-  try {
-    if (_services.beforeExchange && !co_await _services.beforeExchange(_result)) {
-      if (!guard) co_return;
-      _submitting = false;
-      notifyListeners();
-      co_return;
-    }
-    next = co_await signInWithTicket(_services, _result.ticketCode);
-  } catch (const std::exception& error) {
-    failure = std::current_exception();
+  if (!failure && go) {
+    auto exchanged = co_await async::tryAwait<std::exception>(signInWithTicket(_services, _result.ticketCode));
+    failure = exchanged.error;
+    next = exchanged.value;
+  }
+  if (failure) {
     const int status = failureStatus(failure);
     kTicketExchangeLog.debug(status >= 0 ? "Ticket activation failed with status " + std::to_string(status)
-                                         : std::string("Ticket activation failed: ") + error.what());
+                                         : "Ticket activation failed: " + reasonOf(failure));
   }
   if (!guard) co_return;
   _submitting = false;
   notifyListeners();
+  // Declined before the exchange: nothing to show.
+  if (!go) co_return;
   if (failure) {
     ui.showFailure(failure);
     co_return;

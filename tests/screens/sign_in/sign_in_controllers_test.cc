@@ -288,6 +288,36 @@ TEST(LicenseConfirm, aFailureIsShownAndThePageCanTryAgain) {
   EXPECT_EQ(ui.events, (std::vector<std::string>{"failure 409", "fetcher"}));
 }
 
+// The question asked before the exchange: a "no" sends and shows nothing, a failed question is
+// shown as a failed exchange would be, a "yes" goes on.
+TEST(LicenseConfirm, theQuestionBeforeTheExchangeDecidesWhetherItIsSent) {
+  const struct {
+    int answer;  // 0 no, 1 yes, 2 fails with 409
+    std::vector<std::string> steps;
+    std::vector<std::string> events;
+  } cases[] = {
+      {0, {}, {}},
+      {1, {"post ABCD-1234-EFGH-5678", "store token-1"}, {"fetcher"}},
+      {2, {}, {"failure 409"}},
+  };
+  for (const auto& c : cases) {
+    ExchangeLog log;
+    auto services = log.services();
+    const int answer = c.answer;
+    services.beforeExchange = [answer](const AuthTokenResult&) -> async::Task<bool> {
+      if (answer == 2) std::rethrow_exception(statusFailure(409));
+      co_return answer == 1;
+    };
+    LicenseConfirmController controller({kCode, "anna", "huber"}, services);
+    ConfirmUi ui;
+    async::spawn(controller.submitLicense(ui));
+    pump();
+    EXPECT_EQ(log.steps, c.steps) << c.answer;
+    EXPECT_EQ(ui.events, c.events) << c.answer;
+    EXPECT_FALSE(controller.submitting()) << c.answer;
+  }
+}
+
 TEST(LicenseConfirm, theGreetingKeepsTheNameAsSentAndTheSentenceCapitalisesIt) {
   ui_test::openDisplay();
   intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
