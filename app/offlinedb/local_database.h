@@ -90,21 +90,27 @@ class LocalDatabase {
 
 // Runs a job on the database as Connection::run does; a failure goes to the database's failure
 // reporter (damage to the repair of its local database) and the job still fails.
+namespace detail {
+// The connection's run as a task, so that its outcome can be awaited as a value.
+template <typename Job>
+async::Task<std::invoke_result_t<Job, sqlite::Session&>> runOn(std::shared_ptr<OfflineDatabase> database, Job job) {
+  if constexpr (std::is_void_v<std::invoke_result_t<Job, sqlite::Session&>>) {
+    co_await database->connection().run(std::move(job));
+  } else {
+    co_return co_await database->connection().run(std::move(job));
+  }
+}
+}  // namespace detail
+
 template <typename Job>
 async::Task<std::invoke_result_t<Job, sqlite::Session&>> runChecked(std::shared_ptr<OfflineDatabase> database, Job job) {
-  std::exception_ptr failure;
-  try {
-    if constexpr (std::is_void_v<std::invoke_result_t<Job, sqlite::Session&>>) {
-      co_await database->connection().run(std::move(job));
-      co_return;
-    } else {
-      co_return co_await database->connection().run(std::move(job));
-    }
-  } catch (...) {
-    failure = std::current_exception();
+  auto outcome = co_await async::tryAwait(detail::runOn(database, std::move(job)));
+  if (!outcome.error) {
+    if constexpr (std::is_void_v<std::invoke_result_t<Job, sqlite::Session&>>) co_return;
+    else co_return std::move(outcome.value);
   }
-  if (const auto& report = database->failureReporter()) report(database, failure);
-  std::rethrow_exception(failure);
+  if (const auto& report = database->failureReporter()) report(database, outcome.error);
+  std::rethrow_exception(outcome.error);
 }
 
 }  // namespace offlinedb
