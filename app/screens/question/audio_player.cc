@@ -3,6 +3,8 @@
 #include <glib.h>
 
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "platform/video/mpv_client.h"
@@ -46,6 +48,9 @@ class MpvPlayer : public AudioPlayer {
       ui::Logger().debug("audio player not available");
       return;
     }
+    // The length as mpv learns it: read when the load's event is handled, a short clip may be
+    // over already and its length gone; the change event keeps the value.
+    _mpv->observeProperty(_handle, 0, "duration", MPV_FORMAT_DOUBLE);
     _mpv->setWakeupCallback(_handle, &MpvPlayer::_wakeUp, this);
   }
   ~MpvPlayer() override {
@@ -59,6 +64,8 @@ class MpvPlayer : public AudioPlayer {
   }
   void play(const std::string& address) override {
     if (!_handle) return;
+    _observedLength.reset();
+    _startPending = false;
     const char* command[] = {"loadfile", address.c_str(), "replace", nullptr};
     _mpv->commandAsync(_handle, 0, command);
   }
@@ -92,19 +99,35 @@ class MpvPlayer : public AudioPlayer {
       if (event->event_id == MPV_EVENT_NONE) break;
       if (event->event_id == MPV_EVENT_FILE_LOADED) {
         double seconds = 0;
-        std::optional<std::int64_t> length;
+        std::optional<std::int64_t> length = _observedLength;
         if (_mpv->getProperty(_handle, "duration", MPV_FORMAT_DOUBLE, &seconds) >= 0)
           length = static_cast<std::int64_t>(seconds * 1000);
-        if (onStarted) onStarted(length);
+        // Without a length yet, the start is told once its change event brings it.
+        if (length) _started(length);
+        else _startPending = true;
+      } else if (event->event_id == MPV_EVENT_PROPERTY_CHANGE) {
+        auto* change = static_cast<mpv_event_property*>(event->data);
+        if (change && change->format == MPV_FORMAT_DOUBLE && change->data && std::string_view(change->name) == "duration") {
+          _observedLength = static_cast<std::int64_t>(*static_cast<double*>(change->data) * 1000);
+          if (_startPending) _started(_observedLength);
+        }
       } else if (event->event_id == MPV_EVENT_END_FILE) {
+        if (_startPending) _started(std::nullopt);
         auto* end = static_cast<mpv_event_end_file*>(event->data);
         if (end && end->reason == MPV_END_FILE_REASON_EOF && onCompleted) onCompleted();
       }
     }
   }
 
+  void _started(std::optional<std::int64_t> length) {
+    _startPending = false;
+    if (onStarted) onStarted(length);
+  }
+
   const video::MpvClient* _mpv = video::mpvClient();
   mpv_handle* _handle = nullptr;
+  std::optional<std::int64_t> _observedLength;
+  bool _startPending = false;
   std::shared_ptr<char> _alive = std::make_shared<char>(0);
 };
 
