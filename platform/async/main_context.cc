@@ -103,6 +103,16 @@ void logFailure(std::exception_ptr error, const char* what) noexcept {
   }
 }
 
+std::string reasonOf(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
 void runPending() {
   GMainContext* context = g_main_context_ref_thread_default();
   while (g_main_context_iteration(context, FALSE)) {

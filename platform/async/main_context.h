@@ -4,6 +4,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string>
 
 typedef struct _GSource GSource;
 typedef struct _GMainContext GMainContext;
@@ -77,6 +78,9 @@ void reportUnhandled(std::exception_ptr error, const char* where) noexcept;
 // A failure that was expected to happen now and then (a reload without network) and that
 // nobody waits for: logged as a message naming `what`, not as a critical error.
 void logFailure(std::exception_ptr error, const char* what) noexcept;
+
+// A failure's reason for a log line: its what() text, or "unknown error".
+std::string reasonOf(std::exception_ptr error);
 
 // Runs every source of the thread-default main context that is ready now, including work those
 // sources post. For tests and start-up code; the application never blocks on the loop.

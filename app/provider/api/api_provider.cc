@@ -16,16 +16,6 @@ std::set<ApiProvider*>& liveProviders() {
   return providers;
 }
 
-std::string describe(std::exception_ptr failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& error) {
-    return error.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
-
 }  // namespace
 
 std::shared_ptr<models::V2ExamComputer> placeholderExamComputer() {
@@ -129,7 +119,7 @@ void ApiProvider::_schedule(std::chrono::milliseconds delay) {
 }
 
 void ApiProvider::_logFallback(std::exception_ptr failure) {
-  ui::Logger().debug("OfflineStore failed, falling back to network: " + describe(failure));
+  ui::Logger().debug("OfflineStore failed, falling back to network: " + async::reasonOf(failure));
 }
 
 void ApiProvider::_runAfterStored(const std::function<void()>& step) {

@@ -12,16 +12,6 @@ namespace sign_in {
 
 namespace {
 const ui::Logger kTicketExchangeLog("sign_in");
-
-std::string reasonOf(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& error) {
-    return error.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 }  // namespace
 
 TicketExchangeServices TicketExchangeServices::of(provider::ApiProvider& provider) {
@@ -101,7 +91,7 @@ async::Task<void> LicenseConfirmController::submitLicense(Ui& ui) {
   if (failure) {
     const int status = failureStatus(failure);
     kTicketExchangeLog.debug(status >= 0 ? "Ticket activation failed with status " + std::to_string(status)
-                                         : "Ticket activation failed: " + reasonOf(failure));
+                                         : "Ticket activation failed: " + async::reasonOf(failure));
   }
   if (!guard) co_return;
   _submitting = false;
