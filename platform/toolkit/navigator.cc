@@ -22,6 +22,33 @@ struct Navigator::Entry {
   // After the controller: the flights' layer listens to it.
   std::unique_ptr<HeroFlights> flights;
   bool popping = false;
+  // The control that had the focus when a page was pushed over this one: it takes the focus
+  // back when this page is in front again. A weak pointer, cleared if the control goes.
+  GtkWidget* returnFocus = nullptr;
+
+  Entry() = default;
+  Entry(const Entry&) = delete;
+  Entry& operator=(const Entry&) = delete;
+  ~Entry() { rememberFocus(nullptr); }
+
+  void rememberFocus(Gtk::Widget* widget) {
+    if (returnFocus) g_object_remove_weak_pointer(G_OBJECT(returnFocus), reinterpret_cast<gpointer*>(&returnFocus));
+    returnFocus = widget ? widget->gobj() : nullptr;
+    if (returnFocus) g_object_add_weak_pointer(G_OBJECT(returnFocus), reinterpret_cast<gpointer*>(&returnFocus));
+  }
+
+  // Back to the remembered control when it still stands on this page and can take the focus,
+  // else to the page's first control.
+  void takeFocus() {
+    GtkWidget* kept = returnFocus;
+    rememberFocus(nullptr);
+    if (kept && gtk_widget_is_ancestor(kept, GTK_WIDGET(page->gobj())) && gtk_widget_is_drawable(kept) &&
+        gtk_widget_is_sensitive(kept) && gtk_widget_get_can_focus(kept)) {
+      gtk_widget_grab_focus(kept);
+      return;
+    }
+    page->child_focus(Gtk::DIR_TAB_FORWARD);
+  }
 };
 
 Navigator::Navigator(async::Clock& clock) : _clock(clock) {
@@ -154,6 +181,11 @@ void Navigator::_push(std::unique_ptr<Route> route, OnPopped onPopped, AfterIn a
   Entry* lower = nullptr;
   for (auto it = _entries.rbegin(); it != _entries.rend() && !lower; ++it)
     if (!(*it)->popping) lower = it->get();
+  if (lower && !first) {
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    auto* focus = window ? window->get_focus() : nullptr;
+    lower->rememberFocus(focus && focus->is_ancestor(*lower->page) ? focus : nullptr);
+  }
   _entries.push_back(std::move(entry));
   if (lower && !first) _beginFlights(*lower, *raw);
   if (first) raw->controller->setValue(1.0);  // the first page is simply there
@@ -182,7 +214,7 @@ bool Navigator::pop(std::any result) {
         [this, top, shared] {
           _remove(top, std::move(*shared));
           _showOnlyTop();
-          if (!_entries.empty()) _entries.back()->page->child_focus(Gtk::DIR_TAB_FORWARD);
+          if (!_entries.empty()) _entries.back()->takeFocus();
         },
         *this));
   });

@@ -142,6 +142,30 @@ TEST_F(SampleApp, pushesAndPopsRoutesWithAResultByKeyboardAlone) {
   ui.screenshot("04-home-again");
 }
 
+// Back on a page, the focus returns to the control that opened the page above, so a keyboard
+// walk goes on where it left; a control that went away meanwhile leaves the page's first one.
+TEST_F(SampleApp, aPoppedPageGivesTheFocusBackToTheControlThatOpenedIt) {
+  ui.find("Nachricht zeigen").grab_focus();
+  openDetail();
+  finishTransition();
+  ASSERT_EQ(ui.focusedName(), "Fertig");
+  ui.pressKey(GDK_KEY_Return);
+  finishTransition();
+  ASSERT_TRUE(ui.waitUntil([&] { return detailResult.has_value(); }, 1000));
+  ASSERT_TRUE(ui.waitUntil([&] { return ui.focusedName() == "Nachricht zeigen"; }, 1000)) << ui.focusedName();
+
+  detailResult.reset();
+  Gtk::Widget& opener = ui.find("Dialog öffnen");
+  opener.grab_focus();
+  openDetail();
+  finishTransition();
+  delete &opener;  // the covered page rebuilt its rows meanwhile
+  ui.pressKey(GDK_KEY_Return);
+  finishTransition();
+  ASSERT_TRUE(ui.waitUntil([&] { return detailResult.has_value(); }, 1000));
+  ASSERT_TRUE(ui.waitUntil([&] { return ui.focusedName() == "Details öffnen"; }, 1000)) << ui.focusedName();
+}
+
 // A route's widgets end with it: popped and replaced pages are destroyed, not kept alive.
 TEST_F(SampleApp, poppedAndReplacedPagesAreDestroyed) {
   struct Sentinel : Gtk::Label {
