@@ -335,7 +335,9 @@ async::Task<void> DataFetcherController::road() {
   // it stops the start (417 said so above already).
   std::exception_ptr failure;
   if (catalogFailure && sign_in::failureStatus(catalogFailure) != 417) failure = catalogFailure;
-  if (!failure) failure = co_await settle(_provider.questionCalculator.updateQuestionAnswers());
+  // The progress and catalogue reads computed the percentages already when they arrived; this
+  // pass is for a start whose reads did not (a failed or skipped read).
+  if (!failure) failure = co_await settle(_provider.questionCalculator.updateQuestionAnswersUnlessCurrent());
   if (!failure && _provider.student && _provider.student->insertFakeLearningData)
     failure = co_await settle(insertFakeLearningData(_provider));
   std::optional<async::Task<std::exception_ptr>> previews;

@@ -392,6 +392,19 @@ void QuestionCalculator::_applyCapFor(const std::vector<std::int64_t>& changed) 
   }
 }
 
+async::Task<void> QuestionCalculator::updateQuestionAnswersUnlessCurrent(std::chrono::seconds maxAge) {
+  const records::Instant now = _now();
+  const auto& computed = _answersComputed;
+  const bool current = computed && computed->generation == _structureGeneration &&
+                       computed->answers == _questionProgress->questionAnswers.size() &&
+                       computed->startOfToday.micros == learning_planner::localMidnightPlusDays(now, 0).micros &&
+                       now.micros >= computed->at.micros &&
+                       now.micros - computed->at.micros <=
+                           std::chrono::duration_cast<std::chrono::microseconds>(maxAge).count();
+  if (current) co_return;
+  co_await updateQuestionAnswers();
+}
+
 async::Task<void> QuestionCalculator::updateQuestionAnswers() {
   const records::Instant now = _now();
   const records::Instant startOfToday = learning_planner::localMidnightPlusDays(now, 0);
@@ -571,6 +584,10 @@ async::Task<void> QuestionCalculator::updateQuestionAnswers() {
     _answeredDaysCache.reset();
     previousAnswered = AnsweredProgress{progress.get(), seen, std::move(answeredAnywhere)};
     _answeredProgress.swap(previousAnswered);
+    // Current only when neither the catalogue nor the school moved and no answer came meanwhile.
+    if (generation == _structureGeneration && progress->questionAnswers.size() == seen)
+      _answersComputed = AnswersComputed{generation, seen, now, startOfToday};
+    else _answersComputed.reset();
 
     if (generation == _structureGeneration) {
       // Installed by swapping as well: the previous maps are released below.

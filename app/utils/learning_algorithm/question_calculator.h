@@ -4,6 +4,7 @@
 // screens read the state through the accessors, call the queries and listen for changes.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <cstdint>
 #include <memory>
@@ -103,6 +104,10 @@ class QuestionCalculator : public async::ChangeNotifier {
   // computed questions; readers see the previous state until the new maps are installed at once.
   // Answers posted while it yields are folded in after the install.
   async::Task<void> updateQuestionAnswers();
+  // The same, unless the installed percentages were computed from this progress (as long as it
+  // is now), this catalogue and school, on this local day and at most `maxAge` ago: a start
+  // whose reads have just computed them need not spend another pass over every answer.
+  async::Task<void> updateQuestionAnswersUnlessCurrent(std::chrono::seconds maxAge = std::chrono::seconds(60));
   // Folds a batch the student just answered in at once.
   void updateQuestionAnswersPost(const models::V2QuestionAnswersPost& post);
   void updateSavedQuestions();
@@ -256,6 +261,14 @@ class QuestionCalculator : public async::ChangeNotifier {
     std::unordered_set<std::int64_t> ids;
   };
   std::optional<AnsweredProgress> _answeredProgress;
+  // What the installed percentages were computed from, by the last full update.
+  struct AnswersComputed {
+    std::uint64_t generation = 0;
+    std::size_t answers = 0;
+    records::Instant at;
+    records::Instant startOfToday;
+  };
+  std::optional<AnswersComputed> _answersComputed;
   std::unordered_map<std::int64_t, std::int64_t> _newestAnswerMicros;
   struct TimelineOf {
     const models::V2QuestionProgress* progress = nullptr;

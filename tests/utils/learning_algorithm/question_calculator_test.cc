@@ -309,6 +309,44 @@ TEST_F(QuestionCalculatorTest, readsNowFromTheInjectedClock) {
   EXPECT_EQ(early.questionPercentages().at(1), 50);
 }
 
+// A start computes the percentages when its reads arrive; asking once more skips the pass over
+// every answer only while nothing it reads has changed: answers, catalogue, day, a minute.
+TEST_F(QuestionCalculatorTest, anUpdateUnlessCurrentRunsOnlyWhenWhatItReadsHasChanged) {
+  async::ManualClock own(async::MonotonicTime(1'000'000), utcDay(kToday, 10).micros);
+  QuestionCalculator calculator(own);
+  calculator.setDrivingSchool(fixtures::school(fixtures::algorithm({100, 100, 100}, 5, 1, 1, 0)));
+  calculator.updateCatalog({fixtures::catalog({fixtures::examModel(10, {fixtures::topic(100, {question(1)})})})});
+  calculator.questionProgress()->questionAnswers.push_back(answer(utcDay(kToday - 3), true, 1));
+  int passes = 0;
+  auto subscription = calculator.addListener([&] { ++passes; });
+  auto ask = [&] {
+    passes = 0;
+    async::runUntilDone(calculator.updateQuestionAnswersUnlessCurrent());
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    return passes;
+  };
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  EXPECT_EQ(ask(), 1) << "never computed";
+  EXPECT_EQ(ask(), 0) << "just computed";
+  calculator.questionProgress()->questionAnswers.push_back(answer(utcDay(kToday - 2), true, 1));
+  EXPECT_EQ(ask(), 1) << "an answer came";
+  own.setWallTime(utcDay(kToday, 10).micros + 61'000'000);
+  EXPECT_EQ(ask(), 1) << "over a minute old";
+  calculator.updateCatalog(
+      {fixtures::catalog({fixtures::examModel(10, {fixtures::topic(100, {question(1), question(2)})})})});
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  EXPECT_EQ(ask(), 1) << "another catalogue";
+  EXPECT_TRUE(calculator.questionPercentages().count(2));
+  const std::int64_t midnight = learning_planner::localMidnightPlusDays(utcDay(kToday, 10), 1).micros;
+  own.setWallTime(midnight - 20'000'000);
+  EXPECT_EQ(ask(), 1) << "hours later";
+  own.setWallTime(midnight + 20'000'000);
+  EXPECT_EQ(ask(), 1) << "another day, 40 s later";
+}
+
 // The partner is the earliest catalogue question that the question names or that names it.
 TEST_F(QuestionCalculatorTest, partnerIsTheEarliestNamedOrNamingQuestion) {
   calculator.updateCatalog({fixtures::catalog(
