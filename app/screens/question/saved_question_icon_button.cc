@@ -7,6 +7,7 @@
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "provider/api/api_provider.h"
+#include "widgets/tavik/own_pictures.h"
 #include "widgets/tavik/tavik_rive.h"
 
 namespace screens::question {
@@ -15,8 +16,11 @@ SavedQuestionIconButton::SavedQuestionIconButton(QuestionPtr question, provider:
     : _question(std::move(question)), _api(api), _clock(clock), _animationEnd(clock) {
   set_relief(Gtk::RELIEF_NONE);
   get_style_context()->add_class("qs-saved");
-  _icon.set_pixel_size(24);
-  _stack.add(_icon);
+  _still = Gtk::manage(new tavik::StillPicture(kStill));
+  _still->set_size_request(24, 24);
+  _still->set_halign(Gtk::ALIGN_CENTER);
+  _still->set_valign(Gtk::ALIGN_CENTER);
+  _stack.add(*_still);
   add(_stack);
   _learning = _api.learningState.addListener([this] { _refresh(); });
   _refresh();
@@ -45,9 +49,10 @@ void SavedQuestionIconButton::_refresh() {
   const std::string tooltip = isSaved ? intl::intl("Frage nicht mehr markieren") : intl::intl("Frage markieren");
   set_tooltip_text(tooltip);
   toolkit::setAccessibleName(*this, tooltip);
-  _icon.set_from_icon_name(isSaved || _animating ? "user-bookmarks-symbolic" : "bookmark-new-symbolic",
-                           Gtk::ICON_SIZE_LARGE_TOOLBAR);
-  _icon.set_opacity(_animating ? 0 : 1);
+  _still->setExtraStyle(isSaved || _animating ? "" : kUnsavedStyle);
+  // Hidden only once the animation draws in its place: until then (and for good where no runtime
+  // plays it) the still stands for it.
+  _still->set_opacity(_animation && _animation->playing() ? 0 : 1);
 }
 
 void SavedQuestionIconButton::_setAnimating(bool on) {
@@ -59,9 +64,10 @@ void SavedQuestionIconButton::_setAnimating(bool on) {
       tint = toolkit::Color::fromArgb(255, int(primary.get_red() * 255), int(primary.get_green() * 255),
                                       int(primary.get_blue() * 255));
     auto* colored = Gtk::manage(new tavik::ColorTint(tint));
+    // The player is a child of this button, so it never calls back into a destroyed one.
     _animation = Gtk::manage(new tavik::TavikRive("assets/animations/details.riv", "bookmark", "save",
-                                                  Gtk::manage(new Gtk::Box()), tavik::TavikRive::OnLoaded{},
-                                                  async::Duration(0), _clock));
+                                                  Gtk::manage(new Gtk::Box()),
+                                                  [this](const auto&) { _refresh(); }, async::Duration(0), _clock));
     colored->add(*_animation);
     colored->set_size_request(48, 48);
     colored->set_halign(Gtk::ALIGN_CENTER);

@@ -1,10 +1,11 @@
 // The bookmark of the app bar that marks the current question or removes the mark. The mark
 // follows the learning state's record of the question, so every view of it changes at once; the
-// provider carries it to the offline store or the server.
+// provider carries it to the offline store or the server. The icon is our own still of the save
+// animation, filled once saved; it gives way to the animation only while that plays, so where no
+// runtime plays it the filled mark shows at once.
 #pragma once
 
 #include <gtkmm/button.h>
-#include <gtkmm/image.h>
 #include <gtkmm/overlay.h>
 
 #include "platform/async/clock.h"
@@ -13,6 +14,7 @@
 #include "screens/question/question_session_controller.h"
 
 namespace tavik {
+class StillPicture;
 class TavikRive;
 }
 
@@ -32,6 +34,14 @@ class SavedQuestionIconButton : public Gtk::Button {
   QuestionPtr shownQuestion() const;
   bool saved() const;
   bool animationPlaying() const { return _animating; }
+  // The still of the mark; transparent while the save animation is on screen.
+  tavik::StillPicture& still() const { return *_still; }
+
+  // Our own still of the animation's artboard: the filled mark, or its outline with the style
+  // `kUnsavedStyle`.
+  static constexpr const char* kStill = "assets/animations/details/bookmark.svg";
+  static constexpr const char* kUnsavedStyle =
+      ".saved-only{display:none !important}.unsaved-only{display:inline !important}";
 
  protected:
   void on_clicked() override;
@@ -44,7 +54,7 @@ class SavedQuestionIconButton : public Gtk::Button {
   provider::ApiProvider& _api;
   async::Clock& _clock;
   Gtk::Overlay _stack;
-  Gtk::Image _icon;
+  tavik::StillPicture* _still = nullptr;
   tavik::TavikRive* _animation = nullptr;
   bool _animating = false;
   async::Timer _animationEnd;

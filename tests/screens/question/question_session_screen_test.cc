@@ -8,7 +8,10 @@
 
 #include <gtkmm/switch.h>
 
+#include <cstdint>
+
 #include "frame/locked_modes.h"
+#include "frame/theme.h"
 #include "platform/toolkit/auto_shrink_label.h"
 #include "platform/toolkit/navigator.h"
 #include "platform/toolkit/overlay_host.h"
@@ -23,7 +26,9 @@
 #include "session_fixture.h"
 #include "time_scale.h"
 #include "ui/widgets/simple_network_image.h"
+#include "utils/assets/asset_bundle.h"
 #include "widgets/tavik/image_views.h"
+#include "widgets/tavik/own_pictures.h"
 #include "ui_harness.h"
 
 namespace question_test {
@@ -315,7 +320,23 @@ TEST_F(SessionScreen, aSimulatedExamKeepsReadAloudOffAndExplainsWhy) {
 namespace question_test {
 namespace {
 
+// How many opaque pixels of colour `rgb` the widget draws.
+int pixelsDrawn(Gtk::Widget& widget, frame::Color rgb) {
+  const int width = widget.get_allocated_width(), height = widget.get_allocated_height();
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
+  gtk_widget_draw(widget.gobj(), Cairo::Context::create(surface)->cobj());
+  surface->flush();
+  const std::uint32_t wanted = 0xFF000000u | (rgb.argb & 0xFFFFFF);  // ARGB32 holds 0xAARRGGBB
+  int count = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (reinterpret_cast<const std::uint32_t*>(surface->get_data() + y * surface->get_stride())[x] == wanted) ++count;
+  return count;
+}
+
 TEST_F(SessionScreen, theBookmarkMarksTheCurrentQuestionAndFollowsThePage) {
+  const std::string programsBundle = assets::rootBundle().root();
+  assets::useRootBundleForTesting(TAVIK_BUNDLE_DIR "/data");  // the pictures the program ships
   ui_test::UiHarness h(1280, 720);
   auto list = plainQuestions(2);
   for (const auto& q : list) q->savedAt.reset();
@@ -329,13 +350,28 @@ TEST_F(SessionScreen, theBookmarkMarksTheCurrentQuestionAndFollowsThePage) {
   const auto first = screen.controller().page().question().question;
   EXPECT_EQ(bookmark->shownQuestion()->id, first->id);
   EXPECT_FALSE(bookmark->saved());
+  // Our own still: the outline of the mark in the primary colour, not yet filled.
+  const auto& scheme = frame::themeInForce().scheme;
+  auto& still = bookmark->still();
+  h.waitForFrame();
+  EXPECT_TRUE(still.drawn());
+  EXPECT_GT(pixelsDrawn(still, scheme.primary), 10);
+  EXPECT_EQ(pixelsDrawn(still, scheme.primaryContainer), 0);
 
   // Marking: the learning state holds it at once, the animation plays for its time, the server
-  // gets the moment.
+  // gets the moment. No runtime plays the animation here, so the filled still shows at once in
+  // its place, never a blank button.
   h.click(intl::intl("Frage markieren"));
   EXPECT_TRUE(question(first->id)->savedAt.has_value());
   EXPECT_TRUE(bookmark->animationPlaying());
   EXPECT_NE(h.tryFind(intl::intl("Frage nicht mehr markieren")), nullptr);
+  h.waitForFrame();
+  ASSERT_TRUE(bookmark->animationPlaying());
+  EXPECT_EQ(still.get_opacity(), 1.0);
+  EXPECT_TRUE(still.drawn());
+  EXPECT_GT(pixelsDrawn(still, scheme.primaryContainer), 20) << "the mark is filled";
+  EXPECT_GT(pixelsDrawn(*bookmark, scheme.primaryContainer), 20) << "and the button shows it";
+  h.screenshot("bookmarking");
   ASSERT_TRUE(h.waitUntil([&] { return !bookmark->animationPlaying(); }, 3000));
   ASSERT_TRUE(h.waitUntil([&] { return bodies("putV2StudentQuestionSave").size() == 1; }));
   EXPECT_TRUE(bodies("putV2StudentQuestionSave")[0].contains("saved_at"));
@@ -366,6 +402,7 @@ TEST_F(SessionScreen, theBookmarkMarksTheCurrentQuestionAndFollowsThePage) {
   EXPECT_FALSE(question(first->id)->savedAt.has_value());
   EXPECT_FALSE(bookmark->animationPlaying());
   EXPECT_TRUE(h.waitUntil([&] { return requests("deleteV2StudentQuestionSave") == 1; }));
+  assets::useRootBundleForTesting(programsBundle);
 }
 
 }  // namespace
