@@ -12,8 +12,8 @@ namespace tavik {
 
 namespace {
 
-// The icons the desktop's theme lacks (vehicles, the hourglass, the envelope) ship in the
-// bundle, found by the theme beside its own once it is told where.
+// The icons the desktop's theme lacks (vehicles, the school's cap, the wallet, the hourglass,
+// the envelope) ship in the bundle, found by the theme beside its own once it is told where.
 void addBundledIcons() {
   static const bool added = [] {
     if (auto folder = assets::rootBundle().pathOf("assets/icons/symbolic"))
@@ -42,7 +42,7 @@ std::string iconThemeName(const std::string& icon) {
       {"instagram", "camera-photo-symbolic"},
       {"youtube", "media-playback-start-symbolic"},
       {"snapchat", "emblem-shared-symbolic"},
-      {"account_balance_wallet_outlined", "x-office-spreadsheet-symbolic"},
+      {"account_balance_wallet_outlined", "tavik-wallet-symbolic"},
       {"hourglass", "tavik-hourglass-symbolic"},
       {"computer", "computer-symbolic"},
       {"checklist", "checkbox-checked-symbolic"},
@@ -57,7 +57,7 @@ std::string iconThemeName(const std::string& icon) {
       {"directions_bus", "tavik-bus-symbolic"},
       {"rv_hookup", "tavik-trailer-symbolic"},
       {"precision_manufacturing", "emblem-system-symbolic"},
-      {"school", "go-home-symbolic"},
+      {"school", "tavik-school-symbolic"},
       {"gavel", "emblem-important-symbolic"},
       {"add", "list-add-symbolic"},
       {"bookmark", "bookmark-new-symbolic"},

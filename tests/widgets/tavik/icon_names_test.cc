@@ -33,16 +33,18 @@ TEST(IconNames, everySymbolicIconTheProgramNamesIsInTheIconTheme) {
   for (const auto& name : names) EXPECT_TRUE(bool(theme->lookup_icon(name, 16, Gtk::IconLookupFlags(0)))) << name;
 }
 
-// The pictures the desktop's theme lacks are the program's own: each vehicle kind, the hourglass
-// of a booking that waits for the school and the envelope of a mail row draw their subject (no
-// stand-in shared by several), from the icons the bundle ships.
-TEST(IconNames, theVehiclesTheHourglassAndTheEnvelopeAreTheProgramsOwnPictures) {
+// The pictures the desktop's theme lacks are the program's own: each vehicle kind, the school's
+// cap (learning, to-dos, practice), the payments' wallet, the hourglass of a booking that waits
+// for the school and the envelope of a mail row draw their subject (no stand-in shared by
+// several), from the icons the bundle ships.
+TEST(IconNames, theVehiclesTheSchoolTheWalletTheHourglassAndTheEnvelopeAreTheProgramsOwnPictures) {
   auto& ui = ui_test::openDisplay();
   auto theme = Gtk::IconTheme::get_default();
   std::set<std::string> seen;
   Gtk::Box row(Gtk::ORIENTATION_HORIZONTAL, 16);
   for (const char* design : {"directions_car", "two_wheeler", "moped", "local_shipping", "agriculture", "forklift",
-                             "directions_bus", "rv_hookup", "hourglass", "mail"}) {
+                             "directions_bus", "rv_hookup", "school", "account_balance_wallet_outlined", "hourglass",
+                             "mail"}) {
     SCOPED_TRACE(design);
     const std::string name = tavik::iconThemeName(design);
     EXPECT_TRUE(seen.insert(name).second) << name << " stands for another subject too";
