@@ -65,9 +65,9 @@ void SavedQuestionIconButton::_setAnimating(bool on) {
                                       int(primary.get_blue() * 255));
     auto* colored = Gtk::manage(new tavik::ColorTint(tint));
     // The player is a child of this button, so it never calls back into a destroyed one.
-    _animation = Gtk::manage(new tavik::TavikRive("assets/animations/details.riv", "bookmark", "save",
-                                                  Gtk::manage(new Gtk::Box()),
-                                                  [this](const auto&) { _refresh(); }, async::Duration(0), _clock));
+    _animation = Gtk::manage(new tavik::TavikRive(
+        "assets/animations/details.riv", "bookmark", "save", Gtk::manage(new Gtk::Box()),
+        [this](const auto&) { _refresh(); }, async::Duration(0), _clock));
     colored->add(*_animation);
     colored->set_size_request(48, 48);
     colored->set_halign(Gtk::ALIGN_CENTER);

@@ -16,7 +16,7 @@
 namespace tavik {
 class StillPicture;
 class TavikRive;
-}
+}  // namespace tavik
 
 namespace screens::question {
 

@@ -42,9 +42,9 @@ TEST(IconNames, theVehiclesTheSchoolTheWalletTheHourglassAndTheEnvelopeAreThePro
   auto theme = Gtk::IconTheme::get_default();
   std::set<std::string> seen;
   Gtk::Box row(Gtk::ORIENTATION_HORIZONTAL, 16);
-  for (const char* design : {"directions_car", "two_wheeler", "moped", "local_shipping", "agriculture", "forklift",
-                             "directions_bus", "rv_hookup", "school", "account_balance_wallet_outlined", "hourglass",
-                             "mail"}) {
+  for (const char* design :
+       {"directions_car", "two_wheeler", "moped", "local_shipping", "agriculture", "forklift", "directions_bus", "rv_hookup",
+        "school", "account_balance_wallet_outlined", "hourglass", "mail"}) {
     SCOPED_TRACE(design);
     const std::string name = tavik::iconThemeName(design);
     EXPECT_TRUE(seen.insert(name).second) << name << " stands for another subject too";
