@@ -31,11 +31,25 @@ static char* default_application_library() {
   return g_build_filename(dir, "lib", "libtavik_app.so", nullptr);
 }
 
+// Whether the preload may begin its load (see tavik_engine_begin_preload).
+static GMutex preload_gate_mutex;
+static GCond preload_gate_cond;
+static bool preload_gate_open = false;
+
+void tavik_engine_begin_preload(void) {
+  g_mutex_lock(&preload_gate_mutex);
+  preload_gate_open = true;
+  g_cond_broadcast(&preload_gate_cond);
+  g_mutex_unlock(&preload_gate_mutex);
+}
+
 // The application library and the libraries it needs take about as long to map and relocate
-// as GTK takes to start, so the engine begins loading it on a thread of its own as soon as the
-// engine itself is loaded. The view's start opens the same module later: GModule waits for the
-// load in progress and hands out the loaded module. It stays loaded for the life of the process.
-// Once loaded, the library's preparation routine, if it has one, runs on the same thread.
+// as GTK takes to start, so the engine makes a thread of its own for the load as soon as the
+// engine itself is loaded. The load begins once the program lets it: the loader's locks are held
+// for all of it, and what GTK's start needs of them is done first. The view's start opens the
+// same module later: GModule waits for the load in progress and hands out the loaded module. It
+// stays loaded for the life of the process. Once loaded, the library's preparation routine, if it
+// has one, runs on the same thread.
 __attribute__((constructor)) static void preload_application_library() {
   char* path = default_application_library();
   if (!g_file_test(path, G_FILE_TEST_IS_REGULAR)) {
@@ -45,6 +59,9 @@ __attribute__((constructor)) static void preload_application_library() {
   GThread* loading = g_thread_try_new(
       "tavik-preload",
       [](gpointer data) -> gpointer {
+        g_mutex_lock(&preload_gate_mutex);
+        while (!preload_gate_open) g_cond_wait(&preload_gate_cond, &preload_gate_mutex);
+        g_mutex_unlock(&preload_gate_mutex);
         GModule* module = g_module_open(static_cast<char*>(data), G_MODULE_BIND_LOCAL);
         g_free(data);
         gpointer prepare = nullptr;

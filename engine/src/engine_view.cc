@@ -70,6 +70,7 @@ static void watch_first_frame(TavikEngineView* self) {
 static gboolean start_application(gpointer data) {
   auto* self = TAVIK_ENGINE_VIEW(data);
   self->start_source = 0;
+  tavik_engine_begin_preload();
   const char* path = tavik_engine_project_get_application_library(self->project);
   const gint64 began = g_get_monotonic_time();
   self->application = g_module_open(path, G_MODULE_BIND_LOCAL);

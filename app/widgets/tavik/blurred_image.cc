@@ -26,23 +26,67 @@ std::vector<int> boxesForGaussian(double sigma, int passes) {
 
 namespace {
 
-// One box pass of radius r along rows (step 4 bytes per pixel) or columns, edges extended.
-void boxPass(std::uint8_t* data, int width, int height, int stride, int radius, bool horizontal) {
-  const int length = horizontal ? width : height;
-  const int lines = horizontal ? height : width;
-  std::vector<std::uint8_t> line(static_cast<std::size_t>(length) * 4);
-  const int window = 2 * radius + 1;
-  for (int l = 0; l < lines; ++l) {
-    auto at = [&](int i) -> std::uint8_t* { return horizontal ? data + l * stride + i * 4 : data + i * stride + l * 4; };
-    for (int i = 0; i < length; ++i) std::copy_n(at(i), 4, &line[static_cast<std::size_t>(i) * 4]);
-    for (int c = 0; c < 4; ++c) {
-      auto value = [&](int i) { return int(line[static_cast<std::size_t>(std::clamp(i, 0, length - 1)) * 4 + c]); };
-      int sum = 0;
-      for (int i = -radius; i <= radius; ++i) sum += value(i);
-      for (int i = 0; i < length; ++i) {
-        at(i)[c] = static_cast<std::uint8_t>((sum + window / 2) / window);
-        sum += value(i + radius + 1) - value(i - radius);
+// Rounded division by a box's width as a multiplication and a shift: exact for every sum of
+// 8-bit values over a box of 2 to 4095 pixels, and it lets the compiler do many at once.
+struct BoxMean {
+  explicit BoxMean(int window)
+      : _half(static_cast<std::uint32_t>(window / 2)),
+        _factor(static_cast<std::uint32_t>((std::uint64_t{1} << 32) / window + 1)) {}
+  std::uint8_t operator()(std::uint32_t sum) const {
+    return static_cast<std::uint8_t>((std::uint64_t{sum + _half} * _factor) >> 32);
+  }
+
+ private:
+  std::uint32_t _half;
+  std::uint32_t _factor;
+};
+
+// A box pass along the rows: each byte becomes the rounded mean of the 2r + 1 bytes of its
+// channel around it in its row, the edge pixels repeated beyond the edges.
+void boxRows(std::uint8_t* data, int width, int height, int stride, int radius, const BoxMean& mean) {
+  // The row with r + 1 copies of its edge pixels on either side.
+  const int pad = radius + 1;
+  std::vector<std::uint8_t> line(static_cast<std::size_t>(width + 2 * pad) * 4);
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* row = data + static_cast<std::ptrdiff_t>(y) * stride;
+    for (int x = 0; x < pad; ++x) {
+      std::copy_n(row, 4, &line[static_cast<std::size_t>(x) * 4]);
+      std::copy_n(row + (width - 1) * 4, 4, &line[static_cast<std::size_t>(pad + width + x) * 4]);
+    }
+    std::copy_n(row, static_cast<std::size_t>(width) * 4, &line[static_cast<std::size_t>(pad) * 4]);
+    const std::uint8_t* centre = &line[static_cast<std::size_t>(pad) * 4];
+    std::uint32_t sum[4] = {};
+    for (int x = -radius; x <= radius; ++x)
+      for (int c = 0; c < 4; ++c) sum[c] += centre[x * 4 + c];
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t* added = centre + (x + radius + 1) * 4;
+      const std::uint8_t* dropped = centre + (x - radius) * 4;
+      for (int c = 0; c < 4; ++c) {
+        row[x * 4 + c] = mean(sum[c]);
+        sum[c] += added[c] - dropped[c];
       }
+    }
+  }
+}
+
+// The same along the columns, all columns at once, row after row: reading down a column would
+// touch a new cache line for every pixel.
+void boxColumns(std::uint8_t* data, int width, int height, int stride, int radius, const BoxMean& mean) {
+  const std::size_t bytes = static_cast<std::size_t>(width) * 4;
+  std::vector<std::uint8_t> source(data, data + static_cast<std::ptrdiff_t>(height - 1) * stride + bytes);
+  auto row = [&](int y) { return source.data() + static_cast<std::ptrdiff_t>(std::clamp(y, 0, height - 1)) * stride; };
+  std::vector<std::uint32_t> sum(bytes, 0);
+  for (int y = -radius; y <= radius; ++y) {
+    const std::uint8_t* values = row(y);
+    for (std::size_t i = 0; i < bytes; ++i) sum[i] += values[i];
+  }
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* out = data + static_cast<std::ptrdiff_t>(y) * stride;
+    const std::uint8_t* added = row(y + radius + 1);
+    const std::uint8_t* dropped = row(y - radius);
+    for (std::size_t i = 0; i < bytes; ++i) {
+      out[i] = mean(sum[i]);
+      sum[i] += added[i] - dropped[i];
     }
   }
 }
@@ -53,10 +97,14 @@ void gaussianBlur(const Cairo::RefPtr<Cairo::ImageSurface>& picture, double sigm
   picture->flush();
   std::uint8_t* data = picture->get_data();
   const int width = picture->get_width(), height = picture->get_height(), stride = picture->get_stride();
+  if (width <= 0 || height <= 0) return;
   for (int box : boxesForGaussian(sigma)) {
+    // A box of one pixel leaves the picture as it is.
+    if (box <= 1) continue;
     const int radius = (box - 1) / 2;
-    boxPass(data, width, height, stride, radius, true);
-    boxPass(data, width, height, stride, radius, false);
+    const BoxMean mean(box);
+    boxRows(data, width, height, stride, radius, mean);
+    boxColumns(data, width, height, stride, radius, mean);
   }
   picture->mark_dirty();
 }

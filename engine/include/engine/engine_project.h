@@ -19,4 +19,9 @@ char** tavik_engine_project_get_entrypoint_arguments(TavikEngineProject* project
 void tavik_engine_project_set_application_library(TavikEngineProject* project, const char* path);
 const char* tavik_engine_project_get_application_library(TavikEngineProject* project);
 
+// Lets the application library's load begin on the engine's thread (beside the executable only),
+// once the program has done what GTK's start would otherwise wait for the load to do; the view's
+// start lets it begin as well.
+void tavik_engine_begin_preload(void);
+
 G_END_DECLS

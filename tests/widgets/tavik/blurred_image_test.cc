@@ -2,8 +2,10 @@
 // with a known answer, the colour rule, and the layer drawn in a real window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "flavors/flavor.h"
 #include "platform/toolkit/snapshot.h"
@@ -64,6 +66,50 @@ TEST(GaussianBlur, aFlatPictureStaysFlatAndAPointSpreadsBySigma) {
   // Five bright columns add their own width (variance 2) to the blur's.
   EXPECT_NEAR(std::sqrt(spread / mass - 2.0), 10.0, 1.0);
   EXPECT_EQ(pixel(wide, centre - 30, 4) & 0xFF, pixel(wide, centre + 30, 4) & 0xFF) << "symmetric";
+}
+
+// The box passes as written down: every byte the rounded mean of its channel's 2r + 1 neighbours
+// along the line, indexes beyond the edges clamped to them.
+void referenceBlur(std::vector<std::uint8_t>& data, int width, int height, double sigma) {
+  for (int box : boxesForGaussian(sigma)) {
+    const int r = (box - 1) / 2;
+    for (bool rows : {true, false}) {
+      const auto before = data;
+      const auto at = [&](int x, int y, int c) {
+        return int(before[(std::clamp(y, 0, height - 1) * width + std::clamp(x, 0, width - 1)) * 4 + c]);
+      };
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+          for (int c = 0; c < 4; ++c) {
+            int sum = 0;
+            for (int i = -r; i <= r; ++i) sum += rows ? at(x + i, y, c) : at(x, y + i, c);
+            data[(y * width + x) * 4 + c] = static_cast<std::uint8_t>((sum + box / 2) / box);
+          }
+    }
+  }
+}
+
+TEST(GaussianBlur, matchesTheBoxPassesWrittenDownOnANoisyPicture) {
+  // Boxes narrower and wider than the picture, so that both edges and the middle are checked.
+  for (double sigma : {1.0, 2.5, 10.0}) {
+    const int width = 37, height = 23;
+    auto noisy = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
+    std::vector<std::uint8_t> expected(static_cast<std::size_t>(width) * height * 4);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width * 4; ++x) {
+        seed = seed * 1103515245u + 12345u;
+        noisy->get_data()[y * noisy->get_stride() + x] = expected[y * width * 4 + x] = std::uint8_t(seed >> 24);
+      }
+    noisy->mark_dirty();
+    gaussianBlur(noisy, sigma);
+    referenceBlur(expected, width, height, sigma);
+    int different = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width * 4; ++x)
+        different += noisy->get_data()[y * noisy->get_stride() + x] != expected[y * width * 4 + x];
+    EXPECT_EQ(different, 0) << "sigma " << sigma;
+  }
 }
 
 TEST(BlurredImageColor, nalvoriaTakesTheSurfaceContainerOthersPrimary) {
