@@ -4,7 +4,10 @@
 // through the display server (XTest): "1", Space for the solution, Space for the next question.
 // For each next question it notes when the key was sent, when GTK dispatched it to the window,
 // and the frame clock's after-paint of the first frame drawn with the new page (the page's focus
-// place, named "Frage k von n", has the focus and the window was drawn in that frame).
+// place, named "Frage k von n", has the focus and the window was drawn in that frame). For each
+// reveal (the first Space) it notes the same up to the first frame drawn with the reveal under
+// way: a label of the page (the reveal button's) reads otherwise than before the key, and every
+// part of the page that was transparent before it (the explanation) has begun to fade in.
 //
 // TAVIK_KEY_FRAME_REPORT: the report file; one line per next question, "next <sent> <dispatched>
 // <painted> <handled> <frame start> <ticks done> <layout done> <paint done> <idle> <last frame>" in
@@ -12,13 +15,17 @@
 // before-paint of the frame that showed the page; ticks, layout and paint done: the ends of those
 // phases of that frame; idle: how long the main loop slept in poll between the handling and the
 // frame start; last frame: the after-paint of the last frame before the key, drawn or not), then
-// "done". Without it the module does nothing. TAVIK_KEY_FRAME_PAUSE_MS: how long the student reads before each key (default 250).
+// "reveal" lines hold the same fields for the reveal, and after them the longest of the frames
+// drawn in the 250 ms after the reveal's first (its fade's frames), before-paint to after-paint;
+// a reveal not seen within 3 s leaves "reveal-missed" with whether the labels changed and the
+// opacity of each part that was transparent. Then "done". Without it the module does nothing. TAVIK_KEY_FRAME_PAUSE_MS: how long the student reads before each key (default 250).
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 #include <gmodule.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -45,6 +52,16 @@ struct Probe {
   // Set by the after-paint of a frame in which the window was drawn.
   gint64 lastPaint = 0;
   std::string paintedFocus;
+  // The reveal under watch: the page, its labels' texts before the key and its parts that were
+  // transparent then (held, so the check never meets a freed widget).
+  GtkWidget* revealPage = nullptr;
+  std::string labelsBefore;
+  std::vector<GtkWidget*> transparentBefore;
+  bool watchingReveal = false;
+  // The first frame drawn with the reveal under way: its after-paint, before-paint, phase ends
+  // and the sleep so far as it began; then the longest frame of the fade after it.
+  gint64 revealPaint = 0, revealFrameStart = 0, revealTicksDone = 0, revealLayoutDone = 0, revealPaintDone = 0;
+  gint64 revealSleptAtFrameStart = 0, fadeFrameWorst = 0;
 };
 
 Probe& probe() {
@@ -101,6 +118,46 @@ void onUpdateDone(GdkFrameClock*, gpointer) { probe().ticksDone = g_get_monotoni
 void onLayoutDone(GdkFrameClock*, gpointer) { probe().layoutDone = g_get_monotonic_time(); }
 void onPaintDone(GdkFrameClock*, gpointer) { probe().paintDone = g_get_monotonic_time(); }
 
+// The texts of the page's drawable labels, in tree order.
+std::string labelTexts(GtkWidget* page) {
+  std::string texts;
+  for (GtkWidget* widget : audit::descendants(page))
+    if (GTK_IS_LABEL(widget) && gtk_widget_is_drawable(widget))
+      texts.append(gtk_label_get_text(GTK_LABEL(widget))).push_back('\n');
+  return texts;
+}
+
+void watchReveal() {
+  Probe& p = probe();
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(p.window));
+  p.revealPage = focus ? gtk_widget_get_parent(focus) : nullptr;
+  if (!p.revealPage) return;
+  g_object_ref(p.revealPage);
+  p.labelsBefore = labelTexts(p.revealPage);
+  // Scroll bars that show only while scrolling are transparent at rest.
+  for (GtkWidget* widget : audit::descendants(p.revealPage))
+    if (gtk_widget_get_visible(widget) && gtk_widget_get_opacity(widget) == 0 && !GTK_IS_SCROLLBAR(widget))
+      p.transparentBefore.push_back(GTK_WIDGET(g_object_ref(widget)));
+  p.revealPaint = p.fadeFrameWorst = 0;
+  p.watchingReveal = true;
+}
+
+void endRevealWatch() {
+  Probe& p = probe();
+  p.watchingReveal = false;
+  for (GtkWidget* widget : p.transparentBefore) g_object_unref(widget);
+  p.transparentBefore.clear();
+  if (p.revealPage) g_object_unref(p.revealPage);
+  p.revealPage = nullptr;
+}
+
+bool revealUnderWay() {
+  Probe& p = probe();
+  for (GtkWidget* widget : p.transparentBefore)
+    if (gtk_widget_get_opacity(widget) <= 0) return false;
+  return labelTexts(p.revealPage) != p.labelsBefore;
+}
+
 void onAfterPaint(GdkFrameClock*, gpointer) {
   Probe& p = probe();
   p.anyFrameEnd = g_get_monotonic_time();
@@ -113,6 +170,17 @@ void onAfterPaint(GdkFrameClock*, gpointer) {
   p.lastPaintDone = p.paintDone;
   p.lastPaint = g_get_monotonic_time();
   p.paintedFocus = focusName();
+  if (p.revealPaint && p.lastFrameStart < p.revealPaint + 250 * 1000)
+    p.fadeFrameWorst = std::max(p.fadeFrameWorst, p.lastPaint - p.lastFrameStart);
+  if (p.watchingReveal && p.revealPage && revealUnderWay()) {
+    p.watchingReveal = false;
+    p.revealPaint = p.lastPaint;
+    p.revealFrameStart = p.lastFrameStart;
+    p.revealTicksDone = p.lastTicksDone;
+    p.revealLayoutDone = p.lastLayoutDone;
+    p.revealPaintDone = p.lastPaintDone;
+    p.revealSleptAtFrameStart = p.lastSleptAtFrameStart;
+  }
 }
 
 // A press and release through the display server, to the window under the pointer; returns
@@ -203,9 +271,28 @@ void run(GtkWidget* window) {
     gint64 sent = sendKey(GDK_KEY_1);
     frameWith(sent, page, false);
     d.pause(pause);
+    watchReveal();
+    p.dispatched = 0;
     sent = sendKey(GDK_KEY_space);
-    frameWith(sent, page, false);
+    const bool revealed = d.waitUntil([&] { return p.revealPaint > 0; }, 3.0);
     d.pause(pause);
+    if (revealed && p.dispatched > 0)
+      std::fprintf(report, "reveal %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld\n", static_cast<long long>(sent),
+                   static_cast<long long>(p.dispatched), static_cast<long long>(p.revealPaint),
+                   static_cast<long long>(p.handled), static_cast<long long>(p.revealFrameStart),
+                   static_cast<long long>(p.revealTicksDone), static_cast<long long>(p.revealLayoutDone),
+                   static_cast<long long>(p.revealPaintDone),
+                   static_cast<long long>(p.revealSleptAtFrameStart - p.sleptAtHandled),
+                   static_cast<long long>(p.frameBeforeKey), static_cast<long long>(p.fadeFrameWorst));
+    if (!revealed) {
+      std::fprintf(report, "reveal-missed labels-changed=%d",
+                   int(p.revealPage && labelTexts(p.revealPage) != p.labelsBefore));
+      for (GtkWidget* widget : p.transparentBefore)
+        std::fprintf(report, " %s=%.2f", G_OBJECT_TYPE_NAME(widget), gtk_widget_get_opacity(widget));
+      std::fprintf(report, "\n");
+    }
+    endRevealWatch();
+    p.revealPaint = 0;
     p.dispatched = 0;
     sent = sendKey(GDK_KEY_space);
     // The last page's Space opens the result.
