@@ -9,8 +9,10 @@
 // in a page of the same widgets over the same questions and pictures
 // (bench/key_frame/plain_page_swap.cc). The reveal (the Space that shows the solution) is timed
 // the same way, to the first frame drawn with its fade under way ("reveal_…"), beside the
-// peer's, which shows its explanation at once. The two take turns, so a shared machine's load falls on
-// both alike; both run with the allocator the program uses.
+// peer's, which shows its explanation at once. The "_cpu_" counters are the main thread's
+// processor time from the key to that frame, which a shared machine's load does not lengthen.
+// The two take turns, so a shared machine's load falls on both alike; both run with the
+// allocator the program uses.
 #include <benchmark/benchmark.h>
 #include <glib.h>
 #include <signal.h>
@@ -45,6 +47,9 @@ struct Presses {
   // The reveals: the same, up to the first frame drawn with the reveal under way, and the
   // longest frame of the fade after it.
   std::vector<double> revealFromDispatch, revealFromSent, revealHandling, revealWaitBusy, revealFrame, fadeFrameWorst;
+  // The main thread's processor time from the key to the frame, for the next question and the
+  // reveal: the time a shared machine's load does not lengthen.
+  std::vector<double> cpu, revealCpu;
   void add(const Presses& other) {
     for (auto [into, from] : {std::pair{&fromDispatch, &other.fromDispatch},
                               {&fromSent, &other.fromSent},
@@ -61,7 +66,9 @@ struct Presses {
                               {&revealHandling, &other.revealHandling},
                               {&revealWaitBusy, &other.revealWaitBusy},
                               {&revealFrame, &other.revealFrame},
-                              {&fadeFrameWorst, &other.fadeFrameWorst}})
+                              {&fadeFrameWorst, &other.fadeFrameWorst},
+                              {&cpu, &other.cpu},
+                              {&revealCpu, &other.revealCpu}})
       into->insert(into->end(), from->begin(), from->end());
   }
 };
@@ -125,6 +132,7 @@ Presses runProbed(std::vector<std::string> argv, gchar** env, const fs::path& re
       presses.revealWaitBusy.push_back(double(frameStart - handled - asleep) / 1000.0);
       presses.revealFrame.push_back(double(painted - frameStart) / 1000.0);
       presses.fadeFrameWorst.push_back(double(fadeWorst) / 1000.0);
+      if (long long cpu = 0; fields >> cpu) presses.revealCpu.push_back(double(cpu) / 1000.0);
       continue;
     }
     if (kind != "next" || !(fields >> sent >> dispatched >> painted >> handled >> frameStart)) continue;
@@ -145,6 +153,7 @@ Presses runProbed(std::vector<std::string> argv, gchar** env, const fs::path& re
     presses.ticks.push_back(double(ticksDone - frameStart) / 1000.0);
     presses.layout.push_back(double(layoutDone - ticksDone) / 1000.0);
     presses.paint.push_back(double(paintDone - layoutDone) / 1000.0);
+    if (long long before = 0, cpu = 0; fields >> before >> cpu) presses.cpu.push_back(double(cpu) / 1000.0);
   }
   // TAVIK_KEY_FRAME_RAW: a folder that keeps every report, for a look at single presses.
   if (const char* raw = g_getenv("TAVIK_KEY_FRAME_RAW"); raw && *raw) {
@@ -259,6 +268,10 @@ void BM_NextQuestionFrameThroughTheProgramWindow(benchmark::State& state) {
     state.counters["program_ticks_p95_ms"] = percentile(program.ticks, 0.95);
     state.counters["program_layout_p95_ms"] = percentile(program.layout, 0.95);
     state.counters["program_paint_p95_ms"] = percentile(program.paint, 0.95);
+    state.counters["program_cpu_p50_ms"] = percentile(program.cpu, 0.5);
+    state.counters["program_cpu_p95_ms"] = percentile(program.cpu, 0.95);
+    state.counters["program_cpu_worst_ms"] = percentile(program.cpu, 1.0);
+    state.counters["peer_cpu_p95_ms"] = percentile(peer.cpu, 0.95);
     state.counters["peer_handling_p95_ms"] = percentile(peer.handling, 0.95);
     state.counters["peer_frame_p95_ms"] = percentile(peer.frame, 0.95);
     state.counters["peer_median_ms"] = percentile(peer.fromDispatch, 0.5);
@@ -284,6 +297,10 @@ void BM_NextQuestionFrameThroughTheProgramWindow(benchmark::State& state) {
     state.counters["reveal_over_16.7ms"] = double(std::count_if(program.revealFromDispatch.begin(),
                                                                 program.revealFromDispatch.end(),
                                                                 [](double ms) { return ms > 16.7; }));
+    state.counters["reveal_cpu_p50_ms"] = percentile(program.revealCpu, 0.5);
+    state.counters["reveal_cpu_p95_ms"] = percentile(program.revealCpu, 0.95);
+    state.counters["reveal_cpu_worst_ms"] = percentile(program.revealCpu, 1.0);
+    state.counters["peer_reveal_cpu_p95_ms"] = percentile(peer.revealCpu, 0.95);
     state.counters["peer_reveal_median_ms"] = percentile(peer.revealFromDispatch, 0.5);
     state.counters["peer_reveal_p95_ms"] = percentile(peer.revealFromDispatch, 0.95);
     state.counters["peer_reveal_frame_p95_ms"] = percentile(peer.revealFrame, 0.95);
@@ -291,6 +308,10 @@ void BM_NextQuestionFrameThroughTheProgramWindow(benchmark::State& state) {
     if (withCandidate) {
       state.counters["candidate_reveal_median_ms"] = percentile(candidate.revealFromDispatch, 0.5);
       state.counters["candidate_reveal_p95_ms"] = percentile(candidate.revealFromDispatch, 0.95);
+      state.counters["candidate_reveal_frame_p95_ms"] = percentile(candidate.revealFrame, 0.95);
+      state.counters["candidate_reveal_cpu_p95_ms"] = percentile(candidate.revealCpu, 0.95);
+      state.counters["candidate_reveal_cpu_worst_ms"] = percentile(candidate.revealCpu, 1.0);
+      state.counters["candidate_cpu_p95_ms"] = percentile(candidate.cpu, 0.95);
       state.counters["candidate_median_ms"] = percentile(candidate.fromDispatch, 0.5);
       state.counters["candidate_p95_ms"] = percentile(candidate.fromDispatch, 0.95);
       state.counters["candidate_handling_p95_ms"] = percentile(candidate.handling, 0.95);
