@@ -12,8 +12,12 @@
 // for the next frame's turn is counted), and "latest_frame" is the latest such frame (1: the
 // first after the switch). "prepare_ms" is how long the loop was held after the list's first
 // frame until idle: there the list makes its other mode's part. "first_calendar_ms" is the
-// process's first switch to a month calendar, made before the rounds. Target: no switch over
-// one frame (16.7 ms), each shown in the first frame after it.
+// process's first switch to a month calendar, made before the rounds. "switch_p50_ms",
+// "switch_p95_ms" and "switch_max_ms" spread the switches, "switch_cpu_…" the main thread's
+// processor time in each (on a busy machine the wall time also holds the waits for a core and
+// for the display server), "frame_…" the frame-timed switches and "baseline_…" the plain list's
+// builds the same way. Target: no switch over one frame (16.7 ms), each shown in the first frame
+// after it.
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 #include <gtkmm/box.h>
@@ -24,6 +28,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <string>
+#include <vector>
 #include <functional>
 
 #include "frame_pump.h"
@@ -45,6 +52,35 @@ using bench::idle;
 using bench::millis;
 
 constexpr int kSwitches = 20;
+
+// The main thread's own processor time, in milliseconds.
+double threadCpuMillis() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5))];
+}
+
+// Times kept one by one, in wall time and in the main thread's processor time.
+struct Spread {
+  std::vector<double> ms, cpuMs;
+  void add(Clock::duration wall, double cpu) {
+    ms.push_back(millis(wall));
+    cpuMs.push_back(cpu);
+  }
+  void report(benchmark::State& state, const std::string& name) const {
+    state.counters[name + "_p50_ms"] = percentile(ms, 0.5);
+    state.counters[name + "_p95_ms"] = percentile(ms, 0.95);
+    state.counters[name + "_max_ms"] = percentile(ms, 1);
+    state.counters[name + "_cpu_p95_ms"] = percentile(cpuMs, 0.95);
+    state.counters[name + "_cpu_max_ms"] = percentile(cpuMs, 1);
+  }
+};
 
 std::shared_ptr<models::V2BookingSlots> monthOfSlots() {
   auto entry = std::make_shared<models::V2BookingSlots>();
@@ -168,6 +204,7 @@ void switchListAndCalendar(benchmark::State& state) {
 
   Clock::duration switches{}, worst{}, plain{}, worstToList{}, worstToCalendar{}, listFrame{}, calendarFrame{}, prepare{};
   int switchCount = 0, plainCount = 0, wholeBuilds = 0, latestFrame = -1;
+  Spread switchSpread, frameSpread, baselineSpread;
   for (auto _ : state) {
     auto* list = Gtk::manage(new BookingSlotList(provider, inputs));
     window.add(*list);
@@ -182,9 +219,11 @@ void switchListAndCalendar(benchmark::State& state) {
     const int builds = list->buildCount();
     for (int i = 0; i < kSwitches; ++i) {
       const auto start = Clock::now();
+      const double cpuStart = threadCpuMillis();
       list->setCalendarMode(!list->calendarMode());
       idle();
       const auto took = Clock::now() - start;
+      switchSpread.add(took, threadCpuMillis() - cpuStart);
       switches += took;
       worst = std::max(worst, took);
       auto& direction = list->calendarMode() ? worstToCalendar : worstToList;
@@ -196,6 +235,7 @@ void switchListAndCalendar(benchmark::State& state) {
       for (const auto until = Clock::now() + std::chrono::milliseconds(40); Clock::now() < until;) idle();
       const bool toCalendar = !list->calendarMode();
       const auto start = Clock::now();
+      const double cpuStart = threadCpuMillis();
       list->setCalendarMode(toCalendar);
       const int frame = paintUntil(window, [&] {
         const auto widgets = toolkit::descendants(*list);
@@ -205,6 +245,7 @@ void switchListAndCalendar(benchmark::State& state) {
         return toCalendar ? calendarShown : !calendarShown && slotShown(*list);
       });
       const auto took = Clock::now() - start;
+      frameSpread.add(took, threadCpuMillis() - cpuStart);
       auto& direction = toCalendar ? calendarFrame : listFrame;
       direction = std::max(direction, took);
       latestFrame = frame == 0 || latestFrame == 0 ? 0 : std::max(latestFrame, frame);
@@ -215,11 +256,13 @@ void switchListAndCalendar(benchmark::State& state) {
     idle();
     for (int i = 0; i < kSwitches / 2; ++i) {
       const auto start = Clock::now();
+      const double cpuStart = threadCpuMillis();
       Gtk::Widget* baseline = plainList(*entry);
       window.add(*baseline);
       window.show_all();
       idle();
       plain += Clock::now() - start;
+      baselineSpread.add(Clock::now() - start, threadCpuMillis() - cpuStart);
       ++plainCount;
       window.remove();
       delete baseline;
@@ -243,6 +286,9 @@ void switchListAndCalendar(benchmark::State& state) {
   state.counters["slots"] = double(entry->slots.size());
   // How often a switch built the whole list again, chips and scroller with it (0: never).
   state.counters["whole_builds"] = wholeBuilds;
+  switchSpread.report(state, "switch");
+  frameSpread.report(state, "frame");
+  baselineSpread.report(state, "baseline");
 }
 
 BENCHMARK(switchListAndCalendar)->Unit(benchmark::kMillisecond)->Iterations(3);

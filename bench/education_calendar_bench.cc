@@ -7,8 +7,10 @@
 // step of the two, "build_ratio" the time to first show, "worst_ratio" the longest step of each;
 // "worst_step_ms" is the longest the list held the main loop for one step, "worst_step_px" where
 // the view stood then, "worst_step_cpu_ms" the main thread's own time in its costliest step (on a
-// busy machine the wall time of a step also holds the waits for a core). The list opens at today: "jump_to_top_ms" is its move to the top before
-// the scroll, a jump past every built row.
+// busy machine the wall time of a step also holds the waits for a core); "step_p50_ms",
+// "step_p95_ms" and "step_cpu_p95_ms" spread the steps, with the baseline's beside them. The list
+// opens at today: "jump_to_top_ms" is its move to the top before the scroll, a jump past every
+// built row.
 // Target: no step of the list over one frame (16.7 ms).
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <vector>
 
 #include "driving_school_data.h"
 #include "frame_pump.h"
@@ -69,8 +72,15 @@ double threadCpuMillis() {
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+double percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5))];
+}
+
 struct Run {
   Clock::duration build{}, jump{}, steps{}, worst{};
+  std::vector<double> stepMs, stepCpuMs;
   double worstCpu = 0;
   double worstAt = 0;
   int stepCount = 0;
@@ -103,7 +113,10 @@ Run showAndScroll(Gtk::Window& window, provider::ApiProvider& provider, const st
     }
     idle();
     const auto took = Clock::now() - start;
-    run.worstCpu = std::max(run.worstCpu, threadCpuMillis() - cpuStart);
+    const double cpu = threadCpuMillis() - cpuStart;
+    run.worstCpu = std::max(run.worstCpu, cpu);
+    run.stepMs.push_back(millis(took));
+    run.stepCpuMs.push_back(cpu);
     run.steps += took;
     if (took > run.worst) run.worst = took, run.worstAt = y;
     ++run.stepCount;
@@ -153,6 +166,10 @@ void scrollThroughAThousandAppointments(benchmark::State& state) {
     ours.stepCount += a.stepCount;
     plain.build += b.build, plain.steps += b.steps, plain.worst = std::max(plain.worst, b.worst);
     plain.stepCount += b.stepCount;
+    ours.stepMs.insert(ours.stepMs.end(), a.stepMs.begin(), a.stepMs.end());
+    ours.stepCpuMs.insert(ours.stepCpuMs.end(), a.stepCpuMs.begin(), a.stepCpuMs.end());
+    plain.stepMs.insert(plain.stepMs.end(), b.stepMs.begin(), b.stepMs.end());
+    plain.stepCpuMs.insert(plain.stepCpuMs.end(), b.stepCpuMs.begin(), b.stepCpuMs.end());
   }
   state.counters["step_ms"] = millis(ours.steps) / std::max(ours.stepCount, 1);
   state.counters["baseline_step_ms"] = millis(plain.steps) / std::max(plain.stepCount, 1);
@@ -167,6 +184,12 @@ void scrollThroughAThousandAppointments(benchmark::State& state) {
   state.counters["jump_to_top_ms"] = millis(ours.jump);
   state.counters["build_ratio"] = millis(ours.build) / std::max(millis(plain.build), 1e-6);
   state.counters["rows_built_at_most"] = double(built);
+  state.counters["step_p50_ms"] = percentile(ours.stepMs, 0.5);
+  state.counters["step_p95_ms"] = percentile(ours.stepMs, 0.95);
+  state.counters["step_cpu_p95_ms"] = percentile(ours.stepCpuMs, 0.95);
+  state.counters["baseline_step_p50_ms"] = percentile(plain.stepMs, 0.5);
+  state.counters["baseline_step_p95_ms"] = percentile(plain.stepMs, 0.95);
+  state.counters["baseline_step_cpu_p95_ms"] = percentile(plain.stepCpuMs, 0.95);
 }
 
 BENCHMARK(scrollThroughAThousandAppointments)->Unit(benchmark::kMillisecond)->Iterations(3);

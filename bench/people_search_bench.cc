@@ -3,7 +3,8 @@
 // at once with the first 50 matches (as the server's page does). Each key is timed from its
 // event until its frame is painted ("key_p95_ms", "key_worst_ms"); the students' answer, which
 // comes after the typing pause, by the longest main-loop turn while it arrives and is drawn
-// ("answer_worst_ms"). Times are the loop's work, without its waits for a frame's turn.
+// ("answer_worst_ms"). Times are the loop's work, without its waits for a frame's turn; the
+// "_cpu_" ones are the main thread's processor time over the same spans.
 // The peer, timed on the same keys, is the plain way: a list box whose rows (a label each) are
 // all built anew on each key, with the same colleagues and students. Target: each key drawn
 // in the next frame (16.7 ms), every frame within one frame.
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -86,9 +88,22 @@ gint timedPoll(GPollFD* fds, guint count, gint timeout) {
   return ready;
 }
 
+// The main thread's own processor time: on a shared machine the work's wall time also holds its
+// waits for a core (and for the display server), which this leaves out.
+double threadCpuMillis() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+struct Work {
+  double ms = 0;     // wall time, less the loop's waits in poll
+  double cpuMs = 0;  // the main thread's processor time over the same span
+};
+
 // The work from `act` until `window`'s next frame is painted: the key's handling and every
 // main-loop turn up to the end of that frame, less the time the loop waited for the frame's turn.
-double frameAfter(Gtk::Window& window, const std::function<void()>& act) {
+Work frameAfter(Gtk::Window& window, const std::function<void()>& act) {
   GdkFrameClock* clock = gdk_window_get_frame_clock(window.get_window()->gobj());
   bool painted = false;
   const gulong id = g_signal_connect(clock, "after-paint",
@@ -96,23 +111,27 @@ double frameAfter(Gtk::Window& window, const std::function<void()>& act) {
                                      &painted);
   const double polledBefore = polledMs;
   const auto start = Clock::now();
+  const double cpuStart = threadCpuMillis();
   act();
   gtk_widget_queue_draw(GTK_WIDGET(window.gobj()));
   while (!painted) gtk_main_iteration_do(TRUE);
-  const double took = millis(Clock::now() - start) - (polledMs - polledBefore);
+  const Work took{millis(Clock::now() - start) - (polledMs - polledBefore), threadCpuMillis() - cpuStart};
   g_signal_handler_disconnect(clock, id);
   return took;
 }
 
-// The longest main-loop turn over `span` (the students' answer arriving and drawn).
-double longestTurnDuring(std::chrono::microseconds span) {
-  double longest = 0;
+// The longest main-loop turn over `span` (the students' answer arriving and drawn), and the
+// longest processor time of one turn.
+Work longestTurnDuring(std::chrono::microseconds span) {
+  Work longest;
   const auto end = Clock::now() + span;
   while (Clock::now() < end) {
     const double polledBefore = polledMs;
     const auto start = Clock::now();
+    const double cpuStart = threadCpuMillis();
     gtk_main_iteration_do(FALSE);
-    longest = std::max(longest, millis(Clock::now() - start) - (polledMs - polledBefore));
+    longest.ms = std::max(longest.ms, millis(Clock::now() - start) - (polledMs - polledBefore));
+    longest.cpuMs = std::max(longest.cpuMs, threadCpuMillis() - cpuStart);
     if (!gtk_events_pending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return longest;
@@ -182,7 +201,7 @@ void typed(benchmark::State& state) {
   peerWindow.show_all();
   idle();
 
-  std::vector<double> keys, peerKeys, answers;
+  std::vector<double> keys, peerKeys, answers, keysCpu, peerKeysCpu, answersCpu;
   for (auto _ : state) {
     entry->set_text("");
     peerEntry.set_text("");
@@ -190,20 +209,34 @@ void typed(benchmark::State& state) {
     idle();
     for (const char* c = kTyped; *c; ++c) {
       const std::string next = entry->get_text() + *c;
-      keys.push_back(frameAfter(window, [&] {
+      const Work key = frameAfter(window, [&] {
         entry->set_text(next);
         entry->set_position(-1);
-      }));
-      peerKeys.push_back(frameAfter(peerWindow, [&] { peerEntry.set_text(next); }));
+      });
+      keys.push_back(key.ms);
+      keysCpu.push_back(key.cpuMs);
+      const Work peerKey = frameAfter(peerWindow, [&] { peerEntry.set_text(next); });
+      peerKeys.push_back(peerKey.ms);
+      peerKeysCpu.push_back(peerKey.cpuMs);
     }
     // The answer after the pause, drawn.
-    answers.push_back(longestTurnDuring(teacher::PeopleSearchController::kTypingPause + std::chrono::milliseconds(150)));
+    const Work answer = longestTurnDuring(teacher::PeopleSearchController::kTypingPause + std::chrono::milliseconds(150));
+    answers.push_back(answer.ms);
+    answersCpu.push_back(answer.cpuMs);
   }
+  state.counters["key_p50_ms"] = percentile(keys, 0.5);
   state.counters["key_p95_ms"] = percentile(keys, 0.95);
   state.counters["key_worst_ms"] = percentile(keys, 1);
   state.counters["answer_worst_ms"] = percentile(answers, 1);
   state.counters["peer_key_p95_ms"] = percentile(peerKeys, 0.95);
   state.counters["peer_key_worst_ms"] = percentile(peerKeys, 1);
+  // The same in the main thread's processor time: what is left of a long key once the waits for
+  // a core are taken out.
+  state.counters["key_cpu_p95_ms"] = percentile(keysCpu, 0.95);
+  state.counters["key_cpu_worst_ms"] = percentile(keysCpu, 1);
+  state.counters["answer_cpu_worst_ms"] = percentile(answersCpu, 1);
+  state.counters["peer_key_p50_ms"] = percentile(peerKeys, 0.5);
+  state.counters["peer_key_cpu_worst_ms"] = percentile(peerKeysCpu, 1);
   state.counters["tiles_built"] = search->builtTiles();
 }
 

@@ -7,8 +7,12 @@
 // the first frame drawn with the new page: from the key GTK dispatched to the window, and from
 // the key sent. Next to it, in the same run and by the same probe, a plain GTK 3 program swaps
 // in a page of the same widgets over the same questions and pictures
-// (bench/key_frame/plain_page_swap.cc). The two take turns, so a shared machine's load falls on
-// both alike; both run with the allocator the program uses.
+// (bench/key_frame/plain_page_swap.cc). The reveal (the Space that shows the solution) is timed
+// the same way, to the first frame drawn with its fade under way ("reveal_…"), beside the
+// peer's, which shows its explanation at once. The "_cpu_" counters are the main thread's
+// processor time from the key to that frame, which a shared machine's load does not lengthen.
+// The two take turns, so a shared machine's load falls on both alike; both run with the
+// allocator the program uses.
 #include <benchmark/benchmark.h>
 #include <glib.h>
 #include <signal.h>
@@ -40,6 +44,12 @@ struct Presses {
   // The wait split into the main loop's sleep and its work (other sources before the frame), and
   // the frame into its ticks, its layout and its paint.
   std::vector<double> waitAsleep, waitBusy, ticks, layout, paint;
+  // The reveals: the same, up to the first frame drawn with the reveal under way, and the
+  // longest frame of the fade after it.
+  std::vector<double> revealFromDispatch, revealFromSent, revealHandling, revealWaitBusy, revealFrame, fadeFrameWorst;
+  // The main thread's processor time from the key to the frame, for the next question and the
+  // reveal: the time a shared machine's load does not lengthen.
+  std::vector<double> cpu, revealCpu;
   void add(const Presses& other) {
     for (auto [into, from] : {std::pair{&fromDispatch, &other.fromDispatch},
                               {&fromSent, &other.fromSent},
@@ -50,7 +60,15 @@ struct Presses {
                               {&waitBusy, &other.waitBusy},
                               {&ticks, &other.ticks},
                               {&layout, &other.layout},
-                              {&paint, &other.paint}})
+                              {&paint, &other.paint},
+                              {&revealFromDispatch, &other.revealFromDispatch},
+                              {&revealFromSent, &other.revealFromSent},
+                              {&revealHandling, &other.revealHandling},
+                              {&revealWaitBusy, &other.revealWaitBusy},
+                              {&revealFrame, &other.revealFrame},
+                              {&fadeFrameWorst, &other.fadeFrameWorst},
+                              {&cpu, &other.cpu},
+                              {&revealCpu, &other.revealCpu}})
       into->insert(into->end(), from->begin(), from->end());
   }
 };
@@ -103,6 +121,20 @@ Presses runProbed(std::vector<std::string> argv, gchar** env, const fs::path& re
     long long sent = 0, dispatched = 0, painted = 0, handled = 0, frameStart = 0;
     fields >> kind;
     if (kind == "done") done = true;
+    if (kind == "reveal") {
+      long long ticksDone = 0, layoutDone = 0, paintDone = 0, asleep = 0, before = 0, fadeWorst = 0;
+      if (!(fields >> sent >> dispatched >> painted >> handled >> frameStart >> ticksDone >> layoutDone >> paintDone >>
+            asleep >> before >> fadeWorst))
+        continue;
+      presses.revealFromSent.push_back(double(painted - sent) / 1000.0);
+      presses.revealFromDispatch.push_back(double(painted - dispatched) / 1000.0);
+      presses.revealHandling.push_back(double(handled - dispatched) / 1000.0);
+      presses.revealWaitBusy.push_back(double(frameStart - handled - asleep) / 1000.0);
+      presses.revealFrame.push_back(double(painted - frameStart) / 1000.0);
+      presses.fadeFrameWorst.push_back(double(fadeWorst) / 1000.0);
+      if (long long cpu = 0; fields >> cpu) presses.revealCpu.push_back(double(cpu) / 1000.0);
+      continue;
+    }
     if (kind != "next" || !(fields >> sent >> dispatched >> painted >> handled >> frameStart)) continue;
     presses.fromSent.push_back(double(painted - sent) / 1000.0);
     if (dispatched <= 0) continue;
@@ -121,6 +153,7 @@ Presses runProbed(std::vector<std::string> argv, gchar** env, const fs::path& re
     presses.ticks.push_back(double(ticksDone - frameStart) / 1000.0);
     presses.layout.push_back(double(layoutDone - ticksDone) / 1000.0);
     presses.paint.push_back(double(paintDone - layoutDone) / 1000.0);
+    if (long long before = 0, cpu = 0; fields >> before >> cpu) presses.cpu.push_back(double(cpu) / 1000.0);
   }
   // TAVIK_KEY_FRAME_RAW: a folder that keeps every report, for a look at single presses.
   if (const char* raw = g_getenv("TAVIK_KEY_FRAME_RAW"); raw && *raw) {
@@ -235,6 +268,10 @@ void BM_NextQuestionFrameThroughTheProgramWindow(benchmark::State& state) {
     state.counters["program_ticks_p95_ms"] = percentile(program.ticks, 0.95);
     state.counters["program_layout_p95_ms"] = percentile(program.layout, 0.95);
     state.counters["program_paint_p95_ms"] = percentile(program.paint, 0.95);
+    state.counters["program_cpu_p50_ms"] = percentile(program.cpu, 0.5);
+    state.counters["program_cpu_p95_ms"] = percentile(program.cpu, 0.95);
+    state.counters["program_cpu_worst_ms"] = percentile(program.cpu, 1.0);
+    state.counters["peer_cpu_p95_ms"] = percentile(peer.cpu, 0.95);
     state.counters["peer_handling_p95_ms"] = percentile(peer.handling, 0.95);
     state.counters["peer_frame_p95_ms"] = percentile(peer.frame, 0.95);
     state.counters["peer_median_ms"] = percentile(peer.fromDispatch, 0.5);
@@ -246,7 +283,35 @@ void BM_NextQuestionFrameThroughTheProgramWindow(benchmark::State& state) {
                                   std::max(0.001, percentile(peer.fromDispatch, 0.95));
     state.counters["over_16.7ms"] = double(
         std::count_if(program.fromDispatch.begin(), program.fromDispatch.end(), [](double ms) { return ms > 16.7; }));
+    // The reveal: from its key dispatched to the after-paint of the first frame with the fade
+    // under way.
+    state.counters["reveals"] = double(program.revealFromDispatch.size());
+    state.counters["reveal_median_ms"] = percentile(program.revealFromDispatch, 0.5);
+    state.counters["reveal_p95_ms"] = percentile(program.revealFromDispatch, 0.95);
+    state.counters["reveal_worst_ms"] = percentile(program.revealFromDispatch, 1.0);
+    state.counters["reveal_sent_p95_ms"] = percentile(program.revealFromSent, 0.95);
+    state.counters["reveal_handling_p95_ms"] = percentile(program.revealHandling, 0.95);
+    state.counters["reveal_wait_busy_p95_ms"] = percentile(program.revealWaitBusy, 0.95);
+    state.counters["reveal_frame_p95_ms"] = percentile(program.revealFrame, 0.95);
+    state.counters["reveal_fade_frame_p95_ms"] = percentile(program.fadeFrameWorst, 0.95);
+    state.counters["reveal_over_16.7ms"] = double(std::count_if(program.revealFromDispatch.begin(),
+                                                                program.revealFromDispatch.end(),
+                                                                [](double ms) { return ms > 16.7; }));
+    state.counters["reveal_cpu_p50_ms"] = percentile(program.revealCpu, 0.5);
+    state.counters["reveal_cpu_p95_ms"] = percentile(program.revealCpu, 0.95);
+    state.counters["reveal_cpu_worst_ms"] = percentile(program.revealCpu, 1.0);
+    state.counters["peer_reveal_cpu_p95_ms"] = percentile(peer.revealCpu, 0.95);
+    state.counters["peer_reveal_median_ms"] = percentile(peer.revealFromDispatch, 0.5);
+    state.counters["peer_reveal_p95_ms"] = percentile(peer.revealFromDispatch, 0.95);
+    state.counters["peer_reveal_frame_p95_ms"] = percentile(peer.revealFrame, 0.95);
+    state.counters["peer_reveal_fade_frame_p95_ms"] = percentile(peer.fadeFrameWorst, 0.95);
     if (withCandidate) {
+      state.counters["candidate_reveal_median_ms"] = percentile(candidate.revealFromDispatch, 0.5);
+      state.counters["candidate_reveal_p95_ms"] = percentile(candidate.revealFromDispatch, 0.95);
+      state.counters["candidate_reveal_frame_p95_ms"] = percentile(candidate.revealFrame, 0.95);
+      state.counters["candidate_reveal_cpu_p95_ms"] = percentile(candidate.revealCpu, 0.95);
+      state.counters["candidate_reveal_cpu_worst_ms"] = percentile(candidate.revealCpu, 1.0);
+      state.counters["candidate_cpu_p95_ms"] = percentile(candidate.cpu, 0.95);
       state.counters["candidate_median_ms"] = percentile(candidate.fromDispatch, 0.5);
       state.counters["candidate_p95_ms"] = percentile(candidate.fromDispatch, 0.95);
       state.counters["candidate_handling_p95_ms"] = percentile(candidate.handling, 0.95);

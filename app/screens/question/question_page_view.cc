@@ -149,15 +149,21 @@ void QuestionPageView::_fadeInExplanation() {
     _explanation->set_opacity(1);
     return;
   }
-  // 200 ms of fade while it moves up from 30 pixels below.
-  _fadeStart = _session.clock().now();
+  // 200 ms of fade while it moves up from 30 pixels below, timed from its first frame.
+  _fadeStart.reset();
   _explanation->set_margin_top(30);
   _explanation->set_opacity(0);
   if (_fadeTick) return;
-  _fadeTick = _explanation->add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-    const double t = std::clamp(
-        double(std::chrono::duration_cast<std::chrono::milliseconds>(_session.clock().now() - _fadeStart).count()) / 200.0,
-        0.0, 1.0);
+  _fadeTick = _explanation->add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& frames) {
+    const auto now = _session.clock().now();
+    // The first frame shows the fade's first step, as if it had begun one frame before: the
+    // frame that answers the key shows the explanation coming in, not a frame later.
+    if (!_fadeStart) {
+      gint64 interval = 0, presentation = 0;
+      frames->get_refresh_info(frames->get_frame_time(), interval, presentation);
+      _fadeStart = now - async::Duration(interval > 0 ? interval : 16'667);
+    }
+    const double t = std::clamp(std::chrono::duration<double, std::milli>(now - *_fadeStart).count() / 200.0, 0.0, 1.0);
     _explanation->set_opacity(t);
     _explanation->set_margin_top(static_cast<int>(std::lround(30 * (1 - t))));
     if (t < 1) return true;

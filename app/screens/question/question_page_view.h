@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,7 +93,8 @@ class QuestionPageView : public Gtk::Box {
   Gtk::Widget* _pictureButton = nullptr;
   OfficialExamView* _official = nullptr;
   QuestionPanelLayout* _panel = nullptr;
-  async::MonotonicTime _fadeStart{};
+  // Set by the fade's first frame.
+  std::optional<async::MonotonicTime> _fadeStart;
   guint _fadeTick = 0;
 };
 

@@ -50,7 +50,7 @@ QuestionAnswerBox::QuestionAnswerBox(std::string text, std::optional<std::string
   _card.add(_row);
   pack_start(_card, false, false);
   if (translation) {
-    _translation = std::make_unique<Gtk::Label>(*translation);
+    _translation = std::make_unique<toolkit::RecolourLabel>(*translation);
     _translation->set_line_wrap(true);
     _translation->set_xalign(0);
     _translation->set_margin_start(8);

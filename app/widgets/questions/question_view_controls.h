@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/async/clock.h"
+#include "platform/toolkit/recolour_label.h"
 #include "widgets/questions/progress_indicators.h"
 
 namespace questions {
@@ -54,8 +55,10 @@ class QuestionAnswerBox : public Gtk::Box {
   Gtk::Button _card;
   Gtk::Box _row{Gtk::ORIENTATION_HORIZONTAL, 4};
   Gtk::Label _symbol;
-  Gtk::Label _text;
-  std::unique_ptr<Gtk::Label> _translation;
+  // The card's states recolour the texts and the reveal recolours them all at once: that repaints
+  // them, it does not measure them again.
+  toolkit::RecolourLabel _text;
+  std::unique_ptr<toolkit::RecolourLabel> _translation;
   std::function<void()> _onPressed;
   async::Clock& _clock;
   Looks _looks;

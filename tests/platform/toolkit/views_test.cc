@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/stylecontext.h>
 
 #include <algorithm>
 #include <any>
@@ -26,6 +28,7 @@
 #include "platform/toolkit/overlay_focus.h"
 #include "platform/toolkit/overlay_host.h"
 #include "platform/toolkit/provider_scope.h"
+#include "platform/toolkit/recolour_label.h"
 #include "platform/toolkit/snapshot.h"
 #include "platform/toolkit/state_view.h"
 #include "platform/toolkit/theme.h"
@@ -606,6 +609,52 @@ TEST(AutoShrinkLabels, longTextShrinksToItsLinesAndStopsAtTheSmallestSize) {
   EXPECT_TRUE(overflows->overflows());
   EXPECT_EQ(accessibleName(*shrinks), "Ein etwas längerer Titel für die Karte");
   ui.screenshot("labels");
+}
+
+// Counts how often it is measured and drawn.
+class CountedRecolourLabel : public RecolourLabel {
+ public:
+  using RecolourLabel::RecolourLabel;
+  mutable int measured = 0;
+  int drawn = 0;
+
+ protected:
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+    ++measured;
+    RecolourLabel::get_preferred_width_vfunc(minimum, natural);
+  }
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& context) override {
+    ++drawn;
+    return RecolourLabel::on_draw(context);
+  }
+};
+
+TEST(RecolourLabels, aColourChangeRepaintsAndAFontChangeMeasuresAgain) {
+  ui_test::UiHarness ui(320, 240);
+  auto css = Gtk::CssProvider::create();
+  css->load_from_data(".card.right label { color: #00aa00; } .card.large label { font-size: 30px; }");
+  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+  card->get_style_context()->add_class("card");
+  auto* label = Gtk::manage(new CountedRecolourLabel("Ein Text, der über mehrere Zeilen umbricht, wenn er zu lang ist"));
+  label->set_line_wrap(true);
+  card->pack_start(*label, false, false);
+  ui.show(*card);
+  ui.waitForFrame(2);
+  const int measured = label->measured, drawn = label->drawn, height = label->get_allocated_height();
+  const auto colour = label->get_style_context()->get_color(label->get_state_flags());
+
+  card->get_style_context()->add_class("right");
+  ui.waitForFrame(2);
+  EXPECT_EQ(label->measured, measured);
+  EXPECT_GT(label->drawn, drawn);
+  EXPECT_NE(label->get_style_context()->get_color(label->get_state_flags()).to_string(), colour.to_string());
+
+  card->get_style_context()->add_class("large");
+  ui.waitForFrame(2);
+  EXPECT_GT(label->measured, measured);
+  EXPECT_GT(label->get_allocated_height(), height);
+  Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), css);
 }
 
 TEST(Snapshots, pictureHasTheWidgetsSizeTimesItsScale) {
