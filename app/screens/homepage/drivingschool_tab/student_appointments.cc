@@ -194,6 +194,17 @@ std::vector<Appointment> parseAppointments(const provider::ApiProvider& provider
 
 std::vector<Appointment> parseAppointments(const AppointmentContext& context, const models::V2StudentEducation& education,
                                            bool showReserved) {
+  // Not owned: the pass runs to its end before this returns.
+  std::shared_ptr<const models::V2StudentEducation> borrowed(std::shared_ptr<const models::V2StudentEducation>{},
+                                                             &education);
+  return learning_algorithm::inOneGo(parseAppointmentsInTurns(context, std::move(borrowed), showReserved, nullptr));
+}
+
+async::Task<std::vector<Appointment>> parseAppointmentsInTurns(
+    AppointmentContext context, std::shared_ptr<const models::V2StudentEducation> educationPointer, bool showReserved,
+    learning_algorithm::SliceBudget* budget) {
+  using learning_algorithm::yieldWhenSpent;
+  const models::V2StudentEducation& education = *educationPointer;
   const intl::TextLookup lookup = context.lookup;
   LocalMidnights midnights;
   std::vector<Appointment> out;
@@ -208,7 +219,11 @@ std::vector<Appointment> parseAppointments(const AppointmentContext& context, co
   for (const auto& training : education.multiphaseTrainings)
     if (training && training->end) out.push_back(deadline(*training, *training->end, "Frist Ende"));
 
-  for (const auto& lesson : education.drivingLessons) {
+  // By index, each element copied out before a yield: the lists are read again after each turn.
+  for (std::size_t i = 0; i < education.drivingLessons.size(); ++i) {
+    co_await yieldWhenSpent(budget);
+    if (i >= education.drivingLessons.size()) break;
+    const auto lesson = education.drivingLessons[i];
     if (!lesson) continue;
     Appointment entry;
     entry.type = AppointmentType::drivingLesson;
@@ -229,7 +244,10 @@ std::vector<Appointment> parseAppointments(const AppointmentContext& context, co
     out.push_back(std::move(entry));
   }
 
-  for (const auto& lesson : education.courseLessons) {
+  for (std::size_t i = 0; i < education.courseLessons.size(); ++i) {
+    co_await yieldWhenSpent(budget);
+    if (i >= education.courseLessons.size()) break;
+    const auto lesson = education.courseLessons[i];
     if (!lesson) continue;
     Appointment entry;
     entry.type = AppointmentType::courseLesson;
@@ -246,7 +264,10 @@ std::vector<Appointment> parseAppointments(const AppointmentContext& context, co
     out.push_back(std::move(entry));
   }
 
-  for (const auto& exam : education.exams) {
+  for (std::size_t i = 0; i < education.exams.size(); ++i) {
+    co_await yieldWhenSpent(budget);
+    if (i >= education.exams.size()) break;
+    const auto exam = education.exams[i];
     if (!exam) continue;
     Appointment entry;
     entry.type = AppointmentType::exam;
@@ -264,10 +285,11 @@ std::vector<Appointment> parseAppointments(const AppointmentContext& context, co
   }
 
   for (Appointment& entry : out) {
+    co_await yieldWhenSpent(budget);
     if (context.colorScheme) applyColors(entry, *context.colorScheme);
     applyState(entry, context.nowUtcMicros, midnights);
   }
-  return out;
+  co_return out;
 }
 
 std::vector<Appointment> applyCourseLessonVisibility(std::vector<Appointment> appointments,
