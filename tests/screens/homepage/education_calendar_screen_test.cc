@@ -198,13 +198,21 @@ TEST(EducationCalendarEntries, entriesMadeOverTurnsMatchThoseMadeAtOnceAndARepla
     return out;
   };
 
+  // Two years of lessons, today halfway through them.
   const auto large = lessons(3000);
+  for (const auto& lesson : large->drivingLessons) {
+    lesson->start = records::Instant::utc(lesson->start.micros - 375 * 24 * kHour);
+    lesson->end = records::Instant::utc(lesson->end.micros - 375 * 24 * kHour);
+  }
   auto* list = Gtk::manage(new ds::EducationCalendar(provider, large));
   h.show(*list);
   ASSERT_TRUE(h.waitUntil([&] { return list->builtRows() > 0; }));
   const auto now = records::now().micros;
   const auto atOnce = ds::groupAppointments("de", ds::parseAppointments(provider, *large, false), now);
   EXPECT_EQ(titles(list->groups()), titles(atOnce));
+  // The list stands at today, not at its first month.
+  h.waitForFrame(3);
+  EXPECT_GT(list->scroller().get_vadjustment()->get_value(), list->layout().height / 4);
 
   // Replaced before its entries are made: its rows never come.
   auto shows = [&](const std::string& prefix) {

@@ -743,7 +743,8 @@ void EducationCalendar::_updateJumpDown() {
 }
 
 void EducationCalendar::_initialJump() {
-  if (_initialJumpDone || _width <= 0) return;
+  // Entries still being made have no today's row to stand at yet.
+  if (_initialJumpDone || _width <= 0 || (_education && !_appointmentsMade)) return;
   const auto adjustment = _scroller.get_vadjustment();
   if (adjustment->get_page_size() <= 0 || adjustment->get_upper() < _layout.height) return;
   _initialJumpDone = true;
