@@ -26,6 +26,7 @@
 #include <functional>
 
 #include "driving_school_data.h"
+#include "frame/appearance.h"
 #include "frame_pump.h"
 #include "intl/intl_config.h"
 #include "intl/intl_localizations.h"
@@ -51,6 +52,12 @@ bool initialised() {
     Gtk::Main::init_gtkmm_internals();
     intl::IntlLocalizations::init(std::make_shared<intl::IntlConfig>());
     env::loadEnvironmentFromText("BASE_URL=http://127.0.0.1:9/\n");  // every request fails at once
+    // The appearance preferences the program's window reads at its start, before any page: read
+    // on the first press instead, their load was timed as the tab's.
+    frame::themePreferenceProvider();
+    frame::themeFontPreferenceProvider();
+    frame::themeUseWhitelabelPreferenceProvider();
+    frame::systemBrightness();
     return true;
   }();
   return ok;

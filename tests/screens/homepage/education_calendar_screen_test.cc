@@ -23,13 +23,13 @@ constexpr std::int64_t kHour = 3'600'000'000;
 // An appointment's card; its row is 8 higher, the gap to the next.
 constexpr int kCard = 50;
 
-// Four driving lessons a day from tomorrow on, each titled by its number.
-std::shared_ptr<models::V2StudentEducation> lessons(int count) {
+// Four driving lessons a day from tomorrow on, each titled by its number (after `prefix`).
+std::shared_ptr<models::V2StudentEducation> lessons(int count, const std::string& prefix = "Fahrstunde ") {
   auto education = std::make_shared<models::V2StudentEducation>();
   const std::int64_t tomorrow = records::now().micros + 24 * kHour;
   for (int i = 0; i < count; ++i) {
     auto lesson = std::make_shared<models::V2StudentEducationDrivingLesson>();
-    lesson->description = "Fahrstunde " + std::to_string(i + 1);
+    lesson->description = prefix + std::to_string(i + 1);
     lesson->start = records::Instant::utc(tomorrow + std::int64_t(i / 4) * 24 * kHour + std::int64_t(i % 4) * 2 * kHour);
     lesson->end = records::Instant::utc(lesson->start.micros + kHour);
     education->drivingLessons.push_back(lesson);
@@ -179,6 +179,54 @@ TEST_F(EducationCalendarKeys, onlyRowsInTheViewTakeTheFocus) {
   EXPECT_GT(at - order.begin(), 12) << "Tab went back to a row scrolled away";
   // At most the row half under the pinned heading is brought down.
   EXPECT_LT(std::abs(list->scroller().get_vadjustment()->get_value() - value), 2 * 58.0);
+}
+
+// A school year's entries are made over several turns of the main loop: the list then shows the
+// same months, rows and order as entries made at once, and an overview that replaces one still
+// being made is the only one ever shown.
+TEST(EducationCalendarEntries, entriesMadeOverTurnsMatchThoseMadeAtOnceAndAReplacedOverviewShowsNothing) {
+  ui_test::openDisplay();
+  ui_test::ProgramState state("education-calendar-entries", "http://127.0.0.1:9/");
+  provider::ApiProvider provider;
+  ui_test::UiHarness h(640, 480);
+  auto titles = [](const ds::AppointmentGroups& groups) {
+    std::vector<std::string> out;
+    for (const auto& [heading, entries] : groups) {
+      out.push_back(heading);
+      for (const auto& entry : entries) out.push_back(entry.title);
+    }
+    return out;
+  };
+
+  // Two years of lessons, today halfway through them.
+  const auto large = lessons(3000);
+  for (const auto& lesson : large->drivingLessons) {
+    lesson->start = records::Instant::utc(lesson->start.micros - 375 * 24 * kHour);
+    lesson->end = records::Instant::utc(lesson->end.micros - 375 * 24 * kHour);
+  }
+  auto* list = Gtk::manage(new ds::EducationCalendar(provider, large));
+  h.show(*list);
+  ASSERT_TRUE(h.waitUntil([&] { return list->builtRows() > 0; }));
+  const auto now = records::now().micros;
+  const auto atOnce = ds::groupAppointments("de", ds::parseAppointments(provider, *large, false), now);
+  EXPECT_EQ(titles(list->groups()), titles(atOnce));
+  // The list stands at today, not at its first month.
+  h.waitForFrame(3);
+  EXPECT_GT(list->scroller().get_vadjustment()->get_value(), list->layout().height / 4);
+
+  // Replaced before its entries are made: its rows never come.
+  auto shows = [&](const std::string& prefix) {
+    const auto shown = titles(list->groups());
+    return std::count_if(shown.begin(), shown.end(), [&](const std::string& t) { return t.rfind(prefix, 0) == 0; });
+  };
+  list->setEducation(lessons(3000, "Fahrstunde alt "));
+  EXPECT_EQ(shows("Fahrstunde alt "), 0) << "a school year's entries were made within one turn";
+  list->setEducation(lessons(3, "Fahrstunde neu "));
+  EXPECT_EQ(shows("Fahrstunde neu "), 3) << "a small overview waits for a turn";
+  h.waitForFrame(10);
+  EXPECT_EQ(shows("Fahrstunde alt "), 0);
+  EXPECT_EQ(shows("Fahrstunde neu "), 3);
+  EXPECT_GT(list->builtRows(), 0u);
 }
 
 }  // namespace

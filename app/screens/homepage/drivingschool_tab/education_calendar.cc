@@ -40,6 +40,8 @@ using toolkit::Color;
 constexpr Color kNearWhite(0xFFFFFBFF);
 // Rows built beyond the view on each side, so a scroll step finds them ready.
 constexpr int kBuildAhead = 120;
+// The most entries made in one turn of the main loop (fewer once the turn's time is spent).
+constexpr std::size_t kEntriesPerSlice = 1000;
 
 // The list's grey texts, readable on the light and the dark surface alike.
 Color mutedText(const CardTheme& theme) { return toolkit::lerpColor(theme.onSurface, theme.cardColor, 0.35); }
@@ -142,8 +144,27 @@ EducationCalendar::~EducationCalendar() { _dropRows(); }
 void EducationCalendar::setEducation(std::shared_ptr<const models::V2StudentEducation> education) {
   if (education == _education) return;
   _education = std::move(education);
+  // A pass still making the former overview's entries stops here and installs nothing.
+  _making = {};
+  _appointmentsMade = false;
   _appointments.clear();
   _rebuild();
+}
+
+async::Task<void> EducationCalendar::_makeAppointments(std::shared_ptr<const models::V2StudentEducation> education,
+                                                       AppointmentContext context, std::int64_t now) {
+  learning_algorithm::SliceBudget budget(kEntriesPerSlice);
+  auto entries = co_await parseAppointmentsInTurns(std::move(context), education, _options.showReservedLabel, &budget);
+  // Resumed on a later turn, the pass has used that turn: what is left gets one of its own.
+  if (!_startingMake) co_await async::nextTurn();
+  entries = applyCourseLessonVisibility(std::move(entries), *education, _options.showAllCourseLessons,
+                                        _options.collapseSuggestions, now);
+  if (!_startingMake) co_await async::nextTurn();
+  if (education != _education) co_return;
+  _appointments = std::move(entries);
+  _appointmentsMade = true;
+  // Made on a later turn: the rows follow now. Made at once, the rebuild that started it goes on.
+  if (!_startingMake) _rebuild();
 }
 
 void EducationCalendar::_rebuild(bool always) {
@@ -183,6 +204,17 @@ void EducationCalendar::_rebuild(bool always) {
       languageId == _language && bookingFeature == _bookingFeature && !services.empty() == _bookingServices &&
       openLessons == _openLessons && isViennaToday(timeToAustria(records::Instant::utc(_now)), now))
     return;
+  if (_education && !_appointmentsMade) {
+    // A school year's entries are made over several turns, a small overview's within this one;
+    // until they are made the rows shown stay as they are.
+    if (!_making.valid()) {
+      _making = _makeAppointments(_education, appointmentContextOf(_provider), now);
+      _startingMake = true;
+      _making.start();
+      _startingMake = false;
+    }
+    if (!_appointmentsMade) return;
+  }
   _theme = cardTheme;
   _schoolColors = colors;
   _colorScheme = std::move(colorScheme);
@@ -193,11 +225,6 @@ void EducationCalendar::_rebuild(bool always) {
   _openLessons = std::move(openLessons);
   _laidOut = true;
 
-  if (_education && _appointments.empty()) {
-    _appointments = parseAppointments(_provider, *_education, _options.showReservedLabel);
-    _appointments = applyCourseLessonVisibility(std::move(_appointments), *_education, _options.showAllCourseLessons,
-                                                _options.collapseSuggestions, _now);
-  }
   _groups = groupAppointments(_language, _appointments, _now);
   _weekdays.clear();
   _titleSizes.clear();
@@ -716,7 +743,8 @@ void EducationCalendar::_updateJumpDown() {
 }
 
 void EducationCalendar::_initialJump() {
-  if (_initialJumpDone || _width <= 0) return;
+  // Entries still being made have no today's row to stand at yet.
+  if (_initialJumpDone || _width <= 0 || (_education && !_appointmentsMade)) return;
   const auto adjustment = _scroller.get_vadjustment();
   if (adjustment->get_page_size() <= 0 || adjustment->get_upper() < _layout.height) return;
   _initialJumpDone = true;

@@ -18,6 +18,7 @@
 
 #include "platform/async/main_context.h"
 #include "platform/async/subscription.h"
+#include "platform/async/task.h"
 #include "platform/toolkit/animation_controller.h"
 #include "screens/homepage/drivingschool_tab/appointment_colors.h"
 #include "screens/homepage/drivingschool_tab/education_calendar_rules.h"
@@ -63,6 +64,10 @@ class EducationCalendar : public Gtk::Overlay {
  private:
   // Makes the rows again; unless `always`, only when something they show has changed.
   void _rebuild(bool always = true);
+  // Makes the entries of `education`, then the rows; a pass overtaken by another overview
+  // installs nothing.
+  async::Task<void> _makeAppointments(std::shared_ptr<const models::V2StudentEducation> education,
+                                      AppointmentContext context, std::int64_t now);
   void _fillView();
   void _dropRows();
   Gtk::Widget* _buildRow(const CalendarRow& row);
@@ -98,6 +103,10 @@ class EducationCalendar : public Gtk::Overlay {
   std::shared_ptr<const models::V2StudentEducation> _education;
   EducationCalendarOptions _options;
   std::vector<Appointment> _appointments;
+  // Whether `_appointments` are those of `_education`; the pass making them, while it runs.
+  bool _appointmentsMade = false;
+  async::Task<void> _making;
+  bool _startingMake = false;
   AppointmentGroups _groups;
   std::vector<OpenDrivingLessonRow> _openLessons;
   bool _bookingServices = false;

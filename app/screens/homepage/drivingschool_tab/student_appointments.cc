@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -45,14 +46,41 @@ bool isReservedOrDone(const models::V2StudentEducationCourseLesson& lesson) {
   return lesson.type == "reserved" || lesson.type == "completed" || lesson.done;
 }
 
-// The lesson holds the student's unit: done, completed, or a reserved seat not yet missed.
-bool covers(const models::V2StudentEducationCourseLesson& lesson, std::int64_t now) {
-  return lesson.done || lesson.type == "completed" || (lesson.type == "reserved" && !isMissed(lesson, now));
+// The device's midnights of Vienna dates, in the device's zone read once per pass: reading it
+// for each date read the zone's file again each time.
+class LocalMidnights {
+ public:
+  std::int64_t of(const Glib::DateTime& viennaStart) {
+    if (!_zone.gobj()) _zone = Glib::TimeZone::create_local();
+    return utcMicrosOf(Glib::DateTime::create(_zone, viennaStart.get_year(), viennaStart.get_month(),
+                                              viennaStart.get_day_of_month(), 0, 0, 0));
+  }
+
+ private:
+  Glib::TimeZone _zone;
+};
+
+bool isMissed(const models::V2StudentEducationCourseLesson& lesson, std::int64_t nowUtcMicros, LocalMidnights& midnights) {
+  if (lesson.type != "reserved" || lesson.done) return false;
+  return nowUtcMicros >= midnights.of(timeToAustria(lesson.start)) + kMicrosPerDay;
 }
 
+// The lesson holds the student's unit: done, completed, or a reserved seat not yet missed.
+bool covers(const models::V2StudentEducationCourseLesson& lesson, std::int64_t now, LocalMidnights& midnights) {
+  return lesson.done || lesson.type == "completed" || (lesson.type == "reserved" && !isMissed(lesson, now, midnights));
+}
+
+// Sorts indices by each start's instant, read once, and moves every entry once: a school year's
+// entries are large, and sorting them in place moved each of them a dozen times.
 void sortByStart(std::vector<Appointment>& list) {
-  std::stable_sort(list.begin(), list.end(),
-                   [](const Appointment& a, const Appointment& b) { return a.start.compare(b.start) < 0; });
+  std::vector<std::pair<std::int64_t, std::size_t>> order;
+  order.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) order.emplace_back(utcMicrosOf(list[i].start), i);
+  std::sort(order.begin(), order.end());  // the index keeps equal starts in their order
+  std::vector<Appointment> sorted;
+  sorted.reserve(list.size());
+  for (const auto& [start, index] : order) sorted.push_back(std::move(list[index]));
+  list = std::move(sorted);
 }
 
 Appointment deadline(const models::V2StudentMultiphaseTraining& training, const records::Instant& at, const char* label) {
@@ -115,13 +143,13 @@ void applyColors(Appointment& entry, const models::V2WhiteLabelAppointmentsColor
   }
 }
 
-void applyState(Appointment& entry, std::int64_t now) {
+void applyState(Appointment& entry, std::int64_t now, LocalMidnights& midnights) {
   if (entry.state == AppointmentState::info) return;
   const Glib::DateTime& reference = entry.end ? *entry.end : entry.start;
   if (utcMicrosOf(reference) >= now) return;
   if (!entry.courseLesson || entry.courseLesson->done) {
     entry.state = AppointmentState::done;
-  } else if (isMissed(*entry.courseLesson, now)) {
+  } else if (isMissed(*entry.courseLesson, now, midnights)) {
     entry.state = AppointmentState::missed;
   }
 }
@@ -144,11 +172,8 @@ bool isTheoretical(const models::V2StudentExam& exam) {
 }
 
 bool isMissed(const models::V2StudentEducationCourseLesson& lesson, std::int64_t nowUtcMicros) {
-  if (lesson.type != "reserved" || lesson.done) return false;
-  const Glib::DateTime start = timeToAustria(lesson.start);
-  const Glib::DateTime midnight = Glib::DateTime::create_local(start.get_year(), start.get_month(), start.get_day_of_month(),
-                                                               0, 0, 0);
-  return nowUtcMicros >= utcMicrosOf(midnight) + kMicrosPerDay;
+  LocalMidnights midnights;
+  return isMissed(lesson, nowUtcMicros, midnights);
 }
 
 bool isMissed(const models::V2StudentEducationCourseLesson& lesson) { return isMissed(lesson, records::now().micros); }
@@ -169,8 +194,22 @@ std::vector<Appointment> parseAppointments(const provider::ApiProvider& provider
 
 std::vector<Appointment> parseAppointments(const AppointmentContext& context, const models::V2StudentEducation& education,
                                            bool showReserved) {
+  // Not owned: the pass runs to its end before this returns.
+  std::shared_ptr<const models::V2StudentEducation> borrowed(std::shared_ptr<const models::V2StudentEducation>{},
+                                                             &education);
+  return learning_algorithm::inOneGo(parseAppointmentsInTurns(context, std::move(borrowed), showReserved, nullptr));
+}
+
+async::Task<std::vector<Appointment>> parseAppointmentsInTurns(
+    AppointmentContext context, std::shared_ptr<const models::V2StudentEducation> educationPointer, bool showReserved,
+    learning_algorithm::SliceBudget* budget) {
+  using learning_algorithm::yieldWhenSpent;
+  const models::V2StudentEducation& education = *educationPointer;
   const intl::TextLookup lookup = context.lookup;
+  LocalMidnights midnights;
   std::vector<Appointment> out;
+  out.reserve(2 * education.multiphaseTrainings.size() + education.drivingLessons.size() + education.courseLessons.size() +
+              education.exams.size());
   for (const auto& training : education.multiphaseTrainings) {
     if (!training || !training->start) continue;
     Appointment entry = deadline(*training, *training->start, "Frist Beginn");
@@ -180,7 +219,11 @@ std::vector<Appointment> parseAppointments(const AppointmentContext& context, co
   for (const auto& training : education.multiphaseTrainings)
     if (training && training->end) out.push_back(deadline(*training, *training->end, "Frist Ende"));
 
-  for (const auto& lesson : education.drivingLessons) {
+  // By index, each element copied out before a yield: the lists are read again after each turn.
+  for (std::size_t i = 0; i < education.drivingLessons.size(); ++i) {
+    co_await yieldWhenSpent(budget);
+    if (i >= education.drivingLessons.size()) break;
+    const auto lesson = education.drivingLessons[i];
     if (!lesson) continue;
     Appointment entry;
     entry.type = AppointmentType::drivingLesson;
@@ -201,13 +244,16 @@ std::vector<Appointment> parseAppointments(const AppointmentContext& context, co
     out.push_back(std::move(entry));
   }
 
-  for (const auto& lesson : education.courseLessons) {
+  for (std::size_t i = 0; i < education.courseLessons.size(); ++i) {
+    co_await yieldWhenSpent(budget);
+    if (i >= education.courseLessons.size()) break;
+    const auto lesson = education.courseLessons[i];
     if (!lesson) continue;
     Appointment entry;
     entry.type = AppointmentType::courseLesson;
     entry.title = courseLessonTitle(*lesson, education, lookup);
     if (lesson->type == "reserved" && showReserved) entry.statusText = lookup("Reserviert");
-    if (isMissed(*lesson, context.nowUtcMicros)) entry.missedText = lookup("Verpasst");
+    if (isMissed(*lesson, context.nowUtcMicros, midnights)) entry.missedText = lookup("Verpasst");
     entry.start = timeToAustria(lesson->start);
     if (context.showCourseLessonEndTime && lesson->end) {
       const Glib::DateTime end = timeToAustria(*lesson->end);
@@ -218,7 +264,10 @@ std::vector<Appointment> parseAppointments(const AppointmentContext& context, co
     out.push_back(std::move(entry));
   }
 
-  for (const auto& exam : education.exams) {
+  for (std::size_t i = 0; i < education.exams.size(); ++i) {
+    co_await yieldWhenSpent(budget);
+    if (i >= education.exams.size()) break;
+    const auto exam = education.exams[i];
     if (!exam) continue;
     Appointment entry;
     entry.type = AppointmentType::exam;
@@ -236,17 +285,20 @@ std::vector<Appointment> parseAppointments(const AppointmentContext& context, co
   }
 
   for (Appointment& entry : out) {
+    co_await yieldWhenSpent(budget);
     if (context.colorScheme) applyColors(entry, *context.colorScheme);
-    applyState(entry, context.nowUtcMicros);
+    applyState(entry, context.nowUtcMicros, midnights);
   }
-  return out;
+  co_return out;
 }
 
 std::vector<Appointment> applyCourseLessonVisibility(std::vector<Appointment> appointments,
                                                      const models::V2StudentEducation& education, bool showAll,
                                                      bool collapseSuggestions, std::int64_t nowUtcMicros) {
   if (showAll) return appointments;
+  LocalMidnights midnights;
   std::vector<Appointment> kept;
+  kept.reserve(appointments.size());
   std::vector<Appointment> suggestions;
   std::set<std::int64_t> covered;
   for (Appointment& entry : appointments) {
@@ -255,7 +307,7 @@ std::vector<Appointment> applyCourseLessonVisibility(std::vector<Appointment> ap
       continue;
     }
     const auto& lesson = *entry.courseLesson;
-    if (covers(lesson, nowUtcMicros)) covered.insert(lesson.curriculaIDs.begin(), lesson.curriculaIDs.end());
+    if (covers(lesson, nowUtcMicros, midnights)) covered.insert(lesson.curriculaIDs.begin(), lesson.curriculaIDs.end());
     if (isReservedOrDone(lesson)) {
       kept.push_back(std::move(entry));
     } else if (lesson.type == "suggested") {
@@ -283,8 +335,12 @@ std::vector<Appointment> applyCourseLessonVisibility(std::vector<Appointment> ap
 
 AppointmentGroups groupAppointments(const std::string& languageCode, std::vector<Appointment> appointments,
                                     std::int64_t nowUtcMicros) {
-  const bool hasToday = std::any_of(appointments.begin(), appointments.end(),
-                                    [&](const Appointment& entry) { return isViennaToday(entry.start, nowUtcMicros); });
+  const Glib::DateTime today = timeToAustria(records::Instant::utc(nowUtcMicros));
+  const int todayYear = today.get_year(), todayMonth = today.get_month(), todayDay = today.get_day_of_month();
+  const bool hasToday = std::any_of(appointments.begin(), appointments.end(), [&](const Appointment& entry) {
+    return entry.start.get_year() == todayYear && entry.start.get_month() == todayMonth &&
+           entry.start.get_day_of_month() == todayDay;
+  });
   if (!hasToday) {
     Appointment placeholder;
     placeholder.type = AppointmentType::todayNothing;
@@ -293,16 +349,19 @@ AppointmentGroups groupAppointments(const std::string& languageCode, std::vector
   }
   sortByStart(appointments);
 
-  // The month's name is formatted once per month: a formatting builds a formatter, and a school
-  // year holds a thousand appointments in a dozen months.
+  // Each month's name is formatted once: a formatting builds a formatter, and a school year
+  // holds a thousand appointments in a dozen months.
   const ui::DatePattern monthName("MMMM");
+  std::map<int, std::string> monthNames;
   AppointmentGroups groups;
   int month = -1, year = 0;
   for (Appointment& entry : appointments) {
     if (groups.empty() || entry.start.get_month() != month || entry.start.get_year() != year) {
       month = entry.start.get_month();
       year = entry.start.get_year();
-      std::string heading = monthName.format(entry.start, languageCode) + " " + std::to_string(year);
+      auto name = monthNames.find(month);
+      if (name == monthNames.end()) name = monthNames.emplace(month, monthName.format(entry.start, languageCode)).first;
+      std::string heading = name->second + " " + std::to_string(year);
       if (groups.empty() || groups.back().first != heading)
         groups.emplace_back(std::move(heading), std::vector<Appointment>{});
     }

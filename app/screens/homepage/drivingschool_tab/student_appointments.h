@@ -21,7 +21,9 @@
 #include "models/models/account.h"
 #include "models/models/education.h"
 #include "models/records/instant.h"
+#include "platform/async/task.h"
 #include "platform/toolkit/color.h"
+#include "utils/learning_algorithm/slice_budget.h"
 #include "widgets/mydrivingschool/lesson_record_rules.h"
 
 namespace provider {
@@ -85,6 +87,11 @@ std::vector<Appointment> parseAppointments(const AppointmentContext& context, co
                                            bool showReserved);
 std::vector<Appointment> parseAppointments(const provider::ApiProvider& provider,
                                            const models::V2StudentEducation& education, bool showReserved);
+// The same entries made over turns of the main loop: the pass yields once `budget` is spent (with
+// none it never yields). The education's lists are read again after each turn.
+async::Task<std::vector<Appointment>> parseAppointmentsInTurns(AppointmentContext context,
+                                                               std::shared_ptr<const models::V2StudentEducation> education,
+                                                               bool showReserved, learning_algorithm::SliceBudget* budget);
 
 // Which course lessons the list shows. Without `showAll` only reserved and done ones; with
 // `collapseSuggestions` also, for every unit not yet covered, the earliest suggested lesson that

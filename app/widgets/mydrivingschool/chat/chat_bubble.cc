@@ -86,9 +86,15 @@ void applyChatLinkColours(const ChatColors& colors) {
     Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     return css;
   }();
-  links->load_from_data(".tavik-chat label.tavik-chat-text link { color: " + hexOf(colors.accentOnCard) +
-                        "; }\n.tavik-chat label.tavik-chat-text-on-primary link { color: " + hexOf(colors.textOnPrimary) +
-                        "; }\n");
+  // A sheet of the screen that changes restyles every widget of the window: only new colours
+  // load it again, not every chat that opens.
+  static std::string loaded;
+  std::string css = ".tavik-chat label.tavik-chat-text link { color: " + hexOf(colors.accentOnCard) +
+                    "; }\n.tavik-chat label.tavik-chat-text-on-primary link { color: " + hexOf(colors.textOnPrimary) +
+                    "; }\n";
+  if (css == loaded) return;
+  links->load_from_data(css);
+  loaded = std::move(css);
 }
 
 void openChatLink(Gtk::Widget& context, const std::string& target) {

@@ -344,14 +344,13 @@ void ChatScreen::_rebuild() {
   if (n == 0) {
     _lo = 0, _hi = -1;
   } else if (_hi < 0 && unread >= 0) {
-    // The first rows are those the view will stand at: the first unread message that the cached
-    // messages show and the newer ones under it, so that the first frame holds no more than it
-    // shows and the jump after the load finds them built; the view grows the rest a step a frame.
-    _lo = std::max(0, unread - kFirstRows);
-    _hi = std::min(n - 1, unread + 1);
+    // The first row is the one the view will stand at, the first unread message that the cached
+    // messages show, so that the first frame lays out no more than it must and the jump after
+    // the load finds it built; the rows under it and above it come a step a frame.
+    _lo = _hi = unread;
     _pendingJump = Jump{unread, kUnreadAlignment, false};
   } else if (_hi < 0) {
-    _lo = 0, _hi = std::min(n - 1, kFirstRows);
+    _lo = _hi = 0;
   } else {
     _hi = std::min(_hi, n - 1);
     _lo = std::min(_lo, _hi);
@@ -381,6 +380,7 @@ void ChatScreen::_jump(int position, double alignment, bool firstUnread) {
     }
   }
   _pendingJump = Jump{position, alignment, firstUnread};
+  _jumpWaitsForRows = false;
   _syncRowsOnly();
   _rows.queue_resize();
 }
@@ -471,8 +471,13 @@ void ChatScreen::_applyScroll() {
     // A tall row (the unread divider and a date above its bubble) would start above the view:
     // its top stays in view, so the divider shows.
     value = std::min(value, top);
-    if (_pendingJump->firstUnread) _jumped = true;
-    _pendingJump.reset();
+    // Too few rows built under it to stand there: it stands as low as they let it, and the jump
+    // holds while the rows under it are built, a step a frame.
+    _jumpWaitsForRows = value > upper - page + 0.5 && _lo > 0;
+    if (!_jumpWaitsForRows) {
+      if (_pendingJump->firstUnread) _jumped = true;
+      _pendingJump.reset();
+    }
     _anchor.reset();
   } else if (_anchor) {
     if (Gtk::Widget* row = rowOf(_anchor->key); row && row->get_allocated_height() > 1)
@@ -486,13 +491,14 @@ void ChatScreen::_applyScroll() {
 }
 
 void ChatScreen::_growIfNeeded() {
-  if (_growScheduled || !_timeline || _pendingJump) return;
+  if (_growScheduled || !_timeline || (_pendingJump && !_jumpWaitsForRows)) return;
   auto adj = _scroller.get_vadjustment();
   const double page = adj->get_page_size(), value = adj->get_value(), upper = adj->get_upper();
   if (page <= 0) return;
   const int n = static_cast<int>(_timeline->size());
-  const bool up = value < page && _hi < n - 1;
   const bool down = upper - page - value < page && _lo > 0;
+  // A jump waiting for the rows under its message grows those first.
+  const bool up = value < page && _hi < n - 1 && !(_jumpWaitsForRows && down);
   if (!up && !down) return;
   _growScheduled = true;
   auto grow = [this, up] {

@@ -49,13 +49,12 @@ struct ChatLinks {
 
 class ChatScreen : public Gtk::Box {
  public:
-  // Rows built when the chat opens: its first unread message and those under it that its view
-  // shows, or its newest messages; the rest comes by steps. Rows built around a message jumped to;
-  // rows added per step as the view nears an end of them (one step per frame); the most rows
-  // kept, the ones farthest from the view going first.
-  static constexpr int kFirstRows = 6;
+  // The chat opens with one row, its first unread message or its newest one; the rest comes by
+  // steps, so that no frame lays out more rows than it has time for. Rows built around a message
+  // jumped to; rows added per step as the view nears an end of them (one step per frame); the
+  // most rows kept, the ones farthest from the view going first.
   static constexpr int kRowsAround = 12;
-  static constexpr int kGrowStep = 4;
+  static constexpr int kGrowStep = 2;
   static constexpr int kMaxRows = 40;
   static constexpr double kUnreadAlignment = 0.85;
   static constexpr double kGalleryAlignment = 0.1;
@@ -150,6 +149,8 @@ class ChatScreen : public Gtk::Box {
   // say which message is the oldest unread one.
   bool _loaded = false;
   std::optional<Jump> _pendingJump;
+  // The pending jump's message cannot stand where it should until more rows under it are built.
+  bool _jumpWaitsForRows = false;
   // How far the view's bottom stands above the end of the list; at 0 with the newest message
   // built the view follows new messages.
   double _fromBottom = 0;
