@@ -197,8 +197,8 @@ void DrivingSchoolTab::_addShopTabs() {
   _shopTabsAdded = true;
   std::vector<TabInfo> next = tabsWithShop(_tabs, _provider, _shopFailed);
   if (next.size() == _tabs.size()) return;
-  const std::optional<TabPage> selected = _selected < _tabs.size() ? std::optional<TabPage>(_tabs[_selected].page)
-                                                                   : std::nullopt;
+  const bool selected = _selected < _tabs.size();
+  const TabPage selectedPage = selected ? _tabs[_selected].page : TabPage{};
   std::vector<Gtk::Widget*> pages;
   for (std::size_t i = 0; i < next.size(); ++i) {
     Gtk::Widget* holder = nullptr;
@@ -211,7 +211,7 @@ void DrivingSchoolTab::_addShopTabs() {
     // The stack slides in the row's order.
     gtk_container_child_set(GTK_CONTAINER(_pages.gobj()), holder->gobj(), "position", static_cast<int>(i), nullptr);
     pages.push_back(holder);
-    if (selected && next[i].page == *selected) _selected = i;
+    if (selected && next[i].page == selectedPage) _selected = i;
   }
   _tabs = std::move(next);
   _tabPages = std::move(pages);
