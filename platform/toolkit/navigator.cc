@@ -1,6 +1,7 @@
 #include "platform/toolkit/navigator.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <gtk/gtk.h>
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/window.h>
@@ -37,17 +38,34 @@ struct Navigator::Entry {
     if (returnFocus) g_object_add_weak_pointer(G_OBJECT(returnFocus), reinterpret_cast<gpointer*>(&returnFocus));
   }
 
-  // Back to the remembered control when it still stands on this page and can take the focus,
-  // else to the page's first control.
+  // Back to the remembered control when it still stands on this page, in view, and can take the
+  // focus, else to the page's first control. One scrolled away meanwhile (a list the page above
+  // moved along) is not scrolled back to.
   void takeFocus() {
     GtkWidget* kept = returnFocus;
     rememberFocus(nullptr);
     if (kept && gtk_widget_is_ancestor(kept, GTK_WIDGET(page->gobj())) && gtk_widget_is_drawable(kept) &&
-        gtk_widget_is_sensitive(kept) && gtk_widget_get_can_focus(kept)) {
+        gtk_widget_is_sensitive(kept) && gtk_widget_get_can_focus(kept) && inView(kept)) {
       gtk_widget_grab_focus(kept);
       return;
     }
     page->child_focus(Gtk::DIR_TAB_FORWARD);
+  }
+
+  // Whole within every scrolled window between it and the page.
+  bool inView(GtkWidget* widget) const {
+    const int width = gtk_widget_get_allocated_width(widget), height = gtk_widget_get_allocated_height(widget);
+    for (GtkWidget* at = gtk_widget_get_parent(widget); at && at != GTK_WIDGET(page->gobj());
+         at = gtk_widget_get_parent(at)) {
+      if (!GTK_IS_SCROLLED_WINDOW(at)) continue;
+      int left = 0, top = 0, right = 0, bottom = 0;
+      if (!gtk_widget_translate_coordinates(widget, at, 0, 0, &left, &top) ||
+          !gtk_widget_translate_coordinates(widget, at, width, height, &right, &bottom))
+        return false;
+      if (left < 0 || top < 0 || right > gtk_widget_get_allocated_width(at) || bottom > gtk_widget_get_allocated_height(at))
+        return false;
+    }
+    return true;
   }
 };
 
