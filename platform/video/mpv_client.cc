@@ -31,6 +31,7 @@ const MpvClient* open() {
                         resolve(library, "mpv_get_property", &client.getProperty) &&
                         resolve(library, "mpv_observe_property", &client.observeProperty) &&
                         resolve(library, "mpv_wait_event", &client.waitEvent) &&
+                        resolve(library, "mpv_wakeup", &client.wakeup) &&
                         resolve(library, "mpv_error_string", &client.errorString) &&
                         resolve(library, "mpv_render_context_create", &client.renderContextCreate) &&
                         resolve(library, "mpv_render_context_set_update_callback", &client.renderContextSetUpdateCallback) &&

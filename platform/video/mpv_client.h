@@ -20,6 +20,7 @@ struct MpvClient {
   decltype(&mpv_get_property) getProperty;
   decltype(&mpv_observe_property) observeProperty;
   decltype(&mpv_wait_event) waitEvent;
+  decltype(&mpv_wakeup) wakeup;
   decltype(&mpv_error_string) errorString;
   decltype(&mpv_render_context_create) renderContextCreate;
   decltype(&mpv_render_context_set_update_callback) renderContextSetUpdateCallback;

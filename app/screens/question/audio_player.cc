@@ -2,9 +2,11 @@
 
 #include <glib.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "platform/video/mpv_client.h"
@@ -21,8 +23,10 @@ class NullPlayer : public AudioPlayer {
   void stop() override {}
 };
 
-// Events of mpv arrive on its own thread; the wake-up only queues a drain on the main loop,
-// where every callback runs.
+// mpv's events are read on a thread of the player's own as they come, so a clip's length is
+// taken while the clip is loaded: read once the main loop gets to it, a short clip on a busy
+// machine is over and its length gone. What was read is handed to the main loop, where every
+// callback runs.
 class MpvPlayer : public AudioPlayer {
  public:
   MpvPlayer() {
@@ -48,15 +52,15 @@ class MpvPlayer : public AudioPlayer {
       ui::Logger().debug("audio player not available");
       return;
     }
-    // The length as mpv learns it: read when the load's event is handled, a short clip may be
-    // over already and its length gone; the change event keeps the value.
     _mpv->observeProperty(_handle, 0, "duration", MPV_FORMAT_DOUBLE);
-    _mpv->setWakeupCallback(_handle, &MpvPlayer::_wakeUp, this);
+    _reader = std::thread([this, alive = std::weak_ptr<char>(_alive)] { _read(alive); });
   }
   ~MpvPlayer() override {
     if (!_handle) return;
     _alive.reset();
-    _mpv->setWakeupCallback(_handle, nullptr, nullptr);
+    _stopping = true;
+    _mpv->wakeup(_handle);
+    _reader.join();
     _mpv->terminateDestroy(_handle);
   }
   void setRate(double rate) override {
@@ -76,46 +80,64 @@ class MpvPlayer : public AudioPlayer {
   }
 
  private:
-  struct Wake {
+  enum class Kind { loaded, length, ended };
+  struct Happened {
+    Kind kind;
+    std::optional<std::int64_t> length;
+    bool endOfFile = false;
+  };
+  struct Post {
     MpvPlayer* self;
     std::weak_ptr<char> alive;
+    Happened happened;
   };
-  static void _wakeUp(void* data) {
-    // mpv's thread: only hand over; the events are read on the main loop, and not at all once
-    // the player is gone.
-    auto* self = static_cast<MpvPlayer*>(data);
-    auto* wake = new Wake{self, self->_alive};
-    // Always queued, never run here: mpv may call this with its own lock held, on any thread.
-    g_idle_add_full(G_PRIORITY_DEFAULT, &MpvPlayer::_onMainLoop, wake, [](gpointer p) { delete static_cast<Wake*>(p); });
-  }
-  static gboolean _onMainLoop(gpointer data) {
-    auto* wake = static_cast<Wake*>(data);
-    if (wake->alive.lock()) wake->self->_drain();
-    return G_SOURCE_REMOVE;
-  }
-  void _drain() {
-    while (_handle) {
-      mpv_event* event = _mpv->waitEvent(_handle, 0);
-      if (event->event_id == MPV_EVENT_NONE) break;
+
+  // The reader thread: waits for mpv's events and hands over the three it cares for.
+  void _read(const std::weak_ptr<char>& alive) {
+    while (!_stopping) {
+      mpv_event* event = _mpv->waitEvent(_handle, -1);
+      if (event->event_id == MPV_EVENT_SHUTDOWN) break;
+      std::optional<Happened> happened;
       if (event->event_id == MPV_EVENT_FILE_LOADED) {
         double seconds = 0;
-        std::optional<std::int64_t> length = _observedLength;
+        happened = Happened{Kind::loaded, std::nullopt, false};
         if (_mpv->getProperty(_handle, "duration", MPV_FORMAT_DOUBLE, &seconds) >= 0)
-          length = static_cast<std::int64_t>(seconds * 1000);
+          happened->length = static_cast<std::int64_t>(seconds * 1000);
+      } else if (event->event_id == MPV_EVENT_PROPERTY_CHANGE) {
+        auto* change = static_cast<mpv_event_property*>(event->data);
+        if (change && change->format == MPV_FORMAT_DOUBLE && change->data && std::string_view(change->name) == "duration")
+          happened = Happened{Kind::length, static_cast<std::int64_t>(*static_cast<double*>(change->data) * 1000)};
+      } else if (event->event_id == MPV_EVENT_END_FILE) {
+        auto* end = static_cast<mpv_event_end_file*>(event->data);
+        happened = Happened{Kind::ended, std::nullopt, end && end->reason == MPV_END_FILE_REASON_EOF};
+      }
+      if (!happened) continue;
+      auto* post = new Post{this, alive, *happened};
+      g_idle_add_full(G_PRIORITY_DEFAULT, &MpvPlayer::_onMainLoop, post, [](gpointer p) { delete static_cast<Post*>(p); });
+    }
+  }
+  static gboolean _onMainLoop(gpointer data) {
+    auto* post = static_cast<Post*>(data);
+    if (post->alive.lock()) post->self->_apply(post->happened);
+    return G_SOURCE_REMOVE;
+  }
+  void _apply(const Happened& happened) {
+    switch (happened.kind) {
+      case Kind::loaded: {
+        const std::optional<std::int64_t> length = happened.length ? happened.length : _observedLength;
         // Without a length yet, the start is told once its change event brings it.
         if (length) _started(length);
         else _startPending = true;
-      } else if (event->event_id == MPV_EVENT_PROPERTY_CHANGE) {
-        auto* change = static_cast<mpv_event_property*>(event->data);
-        if (change && change->format == MPV_FORMAT_DOUBLE && change->data && std::string_view(change->name) == "duration") {
-          _observedLength = static_cast<std::int64_t>(*static_cast<double*>(change->data) * 1000);
-          if (_startPending) _started(_observedLength);
-        }
-      } else if (event->event_id == MPV_EVENT_END_FILE) {
-        if (_startPending) _started(std::nullopt);
-        auto* end = static_cast<mpv_event_end_file*>(event->data);
-        if (end && end->reason == MPV_END_FILE_REASON_EOF && onCompleted) onCompleted();
+        break;
       }
+      case Kind::length:
+        _observedLength = happened.length;
+        if (_startPending) _started(_observedLength);
+        break;
+      case Kind::ended:
+        if (_startPending) _started(std::nullopt);
+        if (happened.endOfFile && onCompleted) onCompleted();
+        break;
     }
   }
 
@@ -128,7 +150,10 @@ class MpvPlayer : public AudioPlayer {
   mpv_handle* _handle = nullptr;
   std::optional<std::int64_t> _observedLength;
   bool _startPending = false;
+  // The reader thread holds a weak reference of its own to it.
   std::shared_ptr<char> _alive = std::make_shared<char>(0);
+  std::atomic<bool> _stopping{false};
+  std::thread _reader;
 };
 
 }  // namespace
