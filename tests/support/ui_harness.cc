@@ -25,7 +25,14 @@ void ensureGtk() {
   static bool started = false;
   if (started) return;
   started = true;
-  if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("the UI tests need a display (run under xvfb-run)");
+  // A display server that dozens of tests reach at once on two busy cores can refuse one
+  // connection; asked again a moment later it takes it.
+  bool opened = gtk_init_check(nullptr, nullptr);
+  for (int attempt = 0; !opened && attempt < 5 && g_getenv("DISPLAY"); ++attempt) {
+    g_usleep(200 * 1000);
+    opened = gtk_init_check(nullptr, nullptr);
+  }
+  if (!opened) throw std::runtime_error("the UI tests need a display (run under xvfb-run)");
   Gtk::Main::init_gtkmm_internals();
   // The icons the program ships for what the desktop's theme lacks, as the program finds them
   // in its bundle.
