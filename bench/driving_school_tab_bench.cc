@@ -158,6 +158,11 @@ struct Totals {
   double meanView() const { return firstView / std::max(count, 1); }
 };
 
+// The program's first view and worst hold beside the plain swap's, measured in the same run.
+void reportAgainstPeer(benchmark::State& state, const Totals& ours, const Totals& plain, bool shown) {
+  reportAgainstPeer(state, ours, plain, shown);
+}
+
 void railClick(benchmark::State& state) {
   if (!initialised()) {
     state.SkipWithError("needs a display");
@@ -209,14 +214,9 @@ void railClick(benchmark::State& state) {
     plain.add(bench::timeAction(
         meter, GTK_WIDGET(peer.window.gobj()), [&] { peer.button.clicked(); }, [] { return true; }));
   }
-  state.counters["first_view_ms"] = first.meanView();
-  state.counters["worst_hold_ms"] = first.worstHold;
+  reportAgainstPeer(state, first, plain, shown);
   state.counters["again_view_ms"] = again.meanView();
   state.counters["again_worst_hold_ms"] = again.worstHold;
-  state.counters["baseline_view_ms"] = plain.meanView();
-  state.counters["baseline_worst_hold_ms"] = plain.worstHold;
-  state.counters["hold_ratio"] = first.worstHold / std::max(plain.worstHold, 1e-6);
-  state.counters["shown"] = shown ? 1 : 0;
 }
 
 void chatOpen(benchmark::State& state) {
