@@ -1,14 +1,21 @@
 // A chat of 2,000 messages over a year (texts, HTML, addresses, pictures, files, lessons) shown in
-// a 1280×720 window. Each iteration times the chat and a baseline in turn: a plain list (a box in
-// a scrolled window) of the same texts as ordinary labels, all built at once. "open_ms" is from
-// making the view to the frame in which the oldest unread message stands at its place (1,000
-// messages up, so the view has to go there); "baseline_open_ms" the plain list shown and scrolled
-// to the same message. Then both scroll from there to the oldest message in steps of 240 px, each
-// step with the main loop run until idle: "worst_step_ms" is the longest step of the chat.
+// a 1280×720 window, run by the frame clock as the program runs (a turn of the main loop is a
+// handler, a frame or an idle callback). Each iteration times the chat and a baseline in turn: a
+// plain list (a box in a scrolled window) of the same texts as ordinary labels, all built at once.
+// "open_ms" is from making the view to the first frame in which the oldest unread message stands
+// at its place (1,000 messages up, so the view has to go there) with rows filling the view;
+// "baseline_open_ms" the plain list shown and scrolled to the same message. "open_worst_hold_ms"
+// is the longest turn from making the view until the loop settles (the rows the chat builds after
+// its first view count). Then both scroll from there to the oldest message in steps of 240 px,
+// each step with the main loop run until idle: "worst_step_ms" is the longest step of the chat.
+// Then End and Home, each a thousand messages away from the view: "jump_ms" the key to the first
+// frame with the newest (oldest) message in a filled view, "jump_worst_hold_ms" the longest turn
+// until the loop settles; the baseline's jumps set its adjustment to its ends.
 // "conversions" counts the texts made into markup: once per distinct text, however often the
 // chat rebuilds; "rows_built" the chat's rows made on the way to the oldest message (each
-// message's row at least once) and "steps" the scroll steps it took. Targets: open_ms under 100, worst_step_ms under 16; on a loaded machine read the
-// ratios, since the plain list's own worst step rises with the load too.
+// message's row at least once) and "steps" the scroll steps it took. Targets: open_ms under 100,
+// worst_step_ms and every worst hold under 16.7; on a loaded machine read the ratios, since the
+// plain list's own times rise with the load too.
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 #include <gtkmm/adjustment.h>
@@ -53,8 +60,17 @@ Gtk::ScrolledWindow* plainList(const std::vector<std::string>& texts) {
 }
 
 struct Run {
-  Clock::duration open{}, steps{}, worst{};
-  int stepCount = 0;
+  Clock::duration open{}, openHold{}, steps{}, worst{}, jumps{}, jumpHold{};
+  int stepCount = 0, jumpCount = 0;
+  void opened(const bench::ActionTiming& t) {
+    open += t.firstView;
+    openHold = std::max(openHold, t.worstHold);
+  }
+  void jumped(const bench::ActionTiming& t) {
+    jumps += t.firstView;
+    jumpHold = std::max(jumpHold, t.worstHold);
+    ++jumpCount;
+  }
 };
 
 // Scrolls up from where `adjustment` stands until `done` says the top is reached.
@@ -68,6 +84,42 @@ void scrollUp(Run& run, const Glib::RefPtr<Gtk::Adjustment>& adjustment, const s
     run.worst = std::max(run.worst, took);
     ++run.stepCount;
   }
+}
+
+// The chat's rows fill its view: a row stands at its top or the oldest message is built, and one
+// at its bottom or the newest is.
+bool viewFilled(mydrivingschool::ChatScreen& chat, int messages) {
+  auto* viewport = dynamic_cast<Gtk::Bin*>(chat.scroller().get_child());
+  auto* rows = viewport ? dynamic_cast<Gtk::Container*>(viewport->get_child()) : nullptr;
+  if (!rows) return false;
+  const auto children = rows->get_children();
+  if (children.empty()) return false;
+  const auto [newest, oldest] = chat.builtRange();
+  int x = 0, top = 0, bottom = 0;
+  if (!children.front()->translate_coordinates(chat.scroller(), 0, 0, x, top) ||
+      !children.back()->translate_coordinates(chat.scroller(), 0, 0, x, bottom))
+    return false;
+  bottom += children.back()->get_allocated_height();
+  return (top <= 0 || oldest >= messages - 1) && (bottom >= chat.scroller().get_allocated_height() || newest == 0);
+}
+
+bool standsIn(Gtk::Widget* row, Gtk::Widget& view) {
+  if (!row || !row->get_mapped() || row->get_allocated_height() <= 1) return false;
+  int x = 0, y = 0;
+  if (!row->translate_coordinates(view, 0, 0, x, y)) return false;
+  return y + row->get_allocated_height() > 0 && y < view.get_allocated_height();
+}
+
+// A key pressed on `widget` as the keyboard would.
+void press(Gtk::Widget& widget, guint key) {
+  GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+  event->key.window = GDK_WINDOW(g_object_ref(widget.get_window()->gobj()));
+  event->key.send_event = TRUE;
+  event->key.keyval = key;
+  event->key.time = GDK_CURRENT_TIME;
+  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_widget_event(GTK_WIDGET(widget.gobj()), event);
+  gdk_event_free(event);
 }
 
 void openAndScrollAChatOfTwoThousandMessages(benchmark::State& state) {
@@ -85,40 +137,76 @@ void openAndScrollAChatOfTwoThousandMessages(benchmark::State& state) {
   provider.student->messageSenderID = bench::kOwnSender;
   Gtk::Window window;
   window.set_default_size(1280, 720);
+  window.show_all();
+  bench::HoldMeter meter;
+  GtkWidget* frames = GTK_WIDGET(window.gobj());
 
   std::size_t conversions = 0;
   int rowsBuilt = 0;
-  bool jumped = true;
+  bool jumped = true, shown = true;
+  const int n = static_cast<int>(data.chat->latestMessages.size());
+  const std::string unreadId = data.chat->latestMessages.ptr(static_cast<std::size_t>(kFirstUnread))->id;
+  const std::string newestId = data.chat->latestMessages.ptr(0)->id;
+  const std::string oldestId = data.chat->latestMessages.ptr(static_cast<std::size_t>(n - 1))->id;
   auto openChat = [&](Run& run) {
-    const auto start = Clock::now();
-    auto* chat = Gtk::manage(new mydrivingschool::ChatScreen(provider, data.chat, 0, nullptr, {}));
-    window.add(*chat);
-    window.show_all();
-    idle();
-    run.open += Clock::now() - start;
+    mydrivingschool::ChatScreen* chat = nullptr;
+    const auto open = bench::timeAction(
+        meter, frames,
+        [&] {
+          chat = Gtk::manage(new mydrivingschool::ChatScreen(provider, data.chat, 0, nullptr, {}));
+          window.add(*chat);
+          window.show_all();
+        },
+        [&] {
+          return chat->jumpedToFirstUnread() && standsIn(chat->rowOf(unreadId), chat->scroller()) && viewFilled(*chat, n);
+        });
+    run.opened(open);
     jumped = jumped && chat->jumpedToFirstUnread();
-    const int n = static_cast<int>(data.chat->latestMessages.size());
+    shown = shown && open.shown;
     scrollUp(run, chat->scroller().get_vadjustment(),
              [&] { return chat->builtRange().second >= n - 1 && chat->scroller().get_vadjustment()->get_value() <= 0; });
     conversions = chat->markupCache().conversions();
     rowsBuilt = chat->rowsMade();
+    chat->scroller().grab_focus();
+    for (const auto& [key, id] : {std::pair{GDK_KEY_End, newestId}, std::pair{GDK_KEY_Home, oldestId}}) {
+      const auto jump = bench::timeAction(
+          meter, frames, [&, key = key] { press(chat->scroller(), key); },
+          [&, id = id] { return standsIn(chat->rowOf(id), chat->scroller()) && viewFilled(*chat, n); });
+      run.jumped(jump);
+      shown = shown && jump.shown;
+    }
     window.remove();
     delete chat;
     idle();
   };
   auto openPlain = [&](Run& run) {
-    const auto start = Clock::now();
-    auto* list = plainList(data.texts);
-    window.add(*list);
-    window.show_all();
-    idle();
+    Gtk::ScrolledWindow* list = nullptr;
+    bool placed = false;
+    run.opened(bench::timeAction(
+        meter, frames,
+        [&] {
+          list = plainList(data.texts);
+          window.add(*list);
+          window.show_all();
+          // Scrolled to the message once the list is laid out, as the chat does.
+          list->signal_size_allocate().connect(
+              [list, &placed](Gtk::Allocation&) {
+                if (placed) return;
+                auto* box = dynamic_cast<Gtk::Box*>(dynamic_cast<Gtk::Bin*>(list->get_child())->get_child());
+                auto* target = box->get_children()[static_cast<std::size_t>(kMessages - 1 - kFirstUnread)];
+                if (target->get_allocated_height() <= 1) return;
+                list->get_vadjustment()->set_value(std::max(0, target->get_allocation().get_y() - 600));
+                placed = true;
+              },
+              true);
+        },
+        [&] { return placed; }));
     auto adjustment = list->get_vadjustment();
-    auto* box = dynamic_cast<Gtk::Box*>(dynamic_cast<Gtk::Bin*>(list->get_child())->get_child());
-    auto* target = box->get_children()[static_cast<std::size_t>(kMessages - 1 - kFirstUnread)];
-    adjustment->set_value(std::max(0, target->get_allocation().get_y() - 600));
-    idle();
-    run.open += Clock::now() - start;
     scrollUp(run, adjustment, [&] { return adjustment->get_value() <= 0; });
+    for (const bool end : {true, false})
+      run.jumped(bench::timeAction(
+          meter, frames, [&] { adjustment->set_value(end ? adjustment->get_upper() - adjustment->get_page_size() : 0.0); },
+          [] { return true; }));
     window.remove();
     delete list;
     idle();
@@ -134,20 +222,30 @@ void openAndScrollAChatOfTwoThousandMessages(benchmark::State& state) {
     openPlain(plain);
   }
   const double iterations = static_cast<double>(state.iterations());
+  auto ratio = [](double a, double b) { return a / std::max(b, 1e-6); };
   state.counters["open_ms"] = millis(ours.open) / iterations;
   state.counters["baseline_open_ms"] = millis(plain.open) / iterations;
-  state.counters["open_ratio"] = millis(ours.open) / std::max(millis(plain.open), 1e-6);
+  state.counters["open_ratio"] = ratio(millis(ours.open), millis(plain.open));
+  state.counters["open_worst_hold_ms"] = millis(ours.openHold);
+  state.counters["baseline_open_worst_hold_ms"] = millis(plain.openHold);
+  state.counters["open_hold_ratio"] = ratio(millis(ours.openHold), millis(plain.openHold));
+  state.counters["jump_ms"] = millis(ours.jumps) / std::max(ours.jumpCount, 1);
+  state.counters["baseline_jump_ms"] = millis(plain.jumps) / std::max(plain.jumpCount, 1);
+  state.counters["jump_worst_hold_ms"] = millis(ours.jumpHold);
+  state.counters["baseline_jump_worst_hold_ms"] = millis(plain.jumpHold);
+  state.counters["jump_hold_ratio"] = ratio(millis(ours.jumpHold), millis(plain.jumpHold));
   state.counters["step_ms"] = millis(ours.steps) / std::max(ours.stepCount, 1);
   state.counters["baseline_step_ms"] = millis(plain.steps) / std::max(plain.stepCount, 1);
-  state.counters["step_ratio"] = (millis(ours.steps) / std::max(ours.stepCount, 1)) /
-                                 std::max(millis(plain.steps) / std::max(plain.stepCount, 1), 1e-6);
+  state.counters["step_ratio"] = ratio(millis(ours.steps) / std::max(ours.stepCount, 1),
+                                       millis(plain.steps) / std::max(plain.stepCount, 1));
   state.counters["worst_step_ms"] = millis(ours.worst);
   state.counters["baseline_worst_step_ms"] = millis(plain.worst);
-  state.counters["worst_step_ratio"] = millis(ours.worst) / std::max(millis(plain.worst), 1e-6);
+  state.counters["worst_step_ratio"] = ratio(millis(ours.worst), millis(plain.worst));
   state.counters["conversions"] = static_cast<double>(conversions);
   state.counters["rows_built"] = static_cast<double>(rowsBuilt);
   state.counters["steps"] = static_cast<double>(ours.stepCount) / iterations;
   state.counters["jumped"] = jumped ? 1 : 0;
+  state.counters["shown"] = shown ? 1 : 0;
 }
 
 BENCHMARK(openAndScrollAChatOfTwoThousandMessages)->Unit(benchmark::kMillisecond)->Iterations(3);

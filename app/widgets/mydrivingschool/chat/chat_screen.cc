@@ -204,6 +204,7 @@ ChatScreen::ChatScreen(provider::ApiProvider& provider, std::shared_ptr<models::
 ChatScreen::~ChatScreen() {
   if (_pushSubscription) _pushSubscription->cancel();
   if (_foregroundListener) _foregroundListener->cancel();
+  for (auto* row : _retired) delete row;
 }
 
 void ChatScreen::_start() {
@@ -326,10 +327,7 @@ void ChatScreen::_rebuild() {
   const auto colors = chatColorsOf(home::themeAround(*this));
   if (!_colorsKnown || std::tie(colors.dark, colors.card.argb, colors.primary.argb) !=
                            std::tie(_colors.dark, _colors.card.argb, _colors.primary.argb)) {
-    for (auto& [key, row] : _built) {
-      _rows.remove(*row.widget);
-      delete row.widget;
-    }
+    for (auto& [key, row] : _built) _retire(row.widget);
     _built.clear();
     _colors = colors;
     _colorsKnown = true;
@@ -363,26 +361,98 @@ void ChatScreen::jumpTo(int position, double alignment) { _jump(position, alignm
 
 void ChatScreen::_jump(int position, double alignment, bool firstUnread) {
   if (!_timeline || position < 0 || position >= static_cast<int>(_timeline->size())) return;
-  const int n = static_cast<int>(_timeline->size());
   // A row built already is stood at as it is (the view grows from there by steps); near the rows
-  // built, the window grows to it; far from them it moves there.
+  // built, the window grows to it; far from them it moves there. Only the rows that fill the view
+  // around it are built at once then; the view grows the rest by steps.
   const bool built = position >= _lo && position <= _hi;
-  if (!built && (_hi < 0 || position > _hi + kGrowStep || position < _lo - kGrowStep)) {
-    _lo = std::max(0, position - kRowsAround);
-    _hi = std::min(n - 1, position + kRowsAround);
-  } else if (!built) {
-    _lo = std::min(_lo, std::max(0, position - kRowsAround));
-    _hi = std::max(_hi, std::min(n - 1, position + kRowsAround));
-    // Full: keep the rows nearest the target.
-    if (_hi - _lo + 1 > kMaxRows) {
-      _lo = std::max(_lo, position - kMaxRows / 2);
-      _hi = std::min(_hi, _lo + kMaxRows - 1);
-    }
+  if (_hi < 0 || position > _hi + kGrowStep || position < _lo - kGrowStep) {
+    _lo = _hi = position;
+  } else {
+    _lo = std::min(_lo, position);
+    _hi = std::max(_hi, position);
   }
   _pendingJump = Jump{position, alignment, firstUnread};
   _jumpWaitsForRows = false;
   _syncRowsOnly();
+  // Before the first layout no row's height is known: the whole window around it is built.
+  if (!built && !_fillViewAround(position, alignment)) {
+    _lo = std::max(0, position - kRowsAround);
+    _hi = std::min(static_cast<int>(_timeline->size()) - 1, position + kRowsAround);
+    _syncRowsOnly();
+  }
+  // Full: keep the rows nearest the target.
+  if (_hi - _lo + 1 > kMaxRows) {
+    _lo = std::max(_lo, position - kMaxRows / 2);
+    _hi = std::min(_hi, _lo + kMaxRows - 1);
+    _syncRowsOnly();
+  }
   _rows.queue_resize();
+}
+
+bool ChatScreen::_fillViewAround(int position, double alignment) {
+  const double page = _scroller.get_vadjustment()->get_page_size();
+  const int width = _rows.get_allocated_width();
+  if (page <= 0 || width <= 1) return false;
+  const int n = static_cast<int>(_timeline->size());
+  // A row's height at the list's width; measured here, the layout finds it known.
+  auto heightOf = [&](int p) {
+    auto children = _rows.get_children();
+    const auto index = static_cast<std::size_t>(_hi - p);
+    if (index >= children.size()) return 0;
+    int minimum = 0, natural = 0;
+    children[index]->get_preferred_height_for_width(width, minimum, natural);
+    return natural;
+  };
+  // Where the message stands: its lower edge at `alignment` of the view from its bottom, its top
+  // in view (as _applyScroll places it). The rows above it and under it must fill the view there;
+  // where the history ends on one side, the view stops at that end and the other side fills.
+  const double height = heightOf(position);
+  const double top = std::max(0.0, (1.0 - alignment) * page - height);
+  double needAbove = top, needUnder = page - top - height;
+  double above = 0, under = 0;
+  int upTo = position, downTo = position;
+  auto fillAbove = [&] {
+    while (above < needAbove && upTo + 1 < n && upTo < position + kRowsAround) {
+      if (++upTo > _hi) {
+        _hi = upTo;
+        _syncRowsOnly();
+      }
+      above += heightOf(upTo);
+    }
+  };
+  fillAbove();
+  if (upTo == n - 1 && above < needAbove) needUnder += needAbove - above;
+  while (under < needUnder && downTo > 0 && downTo > position - kRowsAround) {
+    if (--downTo < _lo) {
+      _lo = downTo;
+      _syncRowsOnly();
+    }
+    under += heightOf(downTo);
+  }
+  if (downTo == 0 && under < needUnder) {
+    needAbove += needUnder - under;
+    fillAbove();
+  }
+  return true;
+}
+
+void ChatScreen::_retire(Gtk::Widget* row) {
+  _rows.remove(*row);
+  _retired.push_back(row);
+  if (_retired.size() > 1) return;
+  // Destroying the rows a jump drops (up to the whole window) would hold its turn about half as
+  // long again as building the rows it needs.
+  async::post(
+      _liveness.guard(), [this] { _deleteRetired(); }, async::PostPriority::idle);
+}
+
+void ChatScreen::_deleteRetired() {
+  const std::size_t count = std::min(_retired.size(), kDeletedPerTurn);
+  for (std::size_t i = 0; i < count; ++i) delete _retired[i];
+  _retired.erase(_retired.begin(), _retired.begin() + static_cast<std::ptrdiff_t>(count));
+  if (!_retired.empty())
+    async::post(
+        _liveness.guard(), [this] { _deleteRetired(); }, async::PostPriority::idle);
 }
 
 double ChatScreen::_rowTop(Gtk::Widget& row) {
@@ -424,8 +494,7 @@ void ChatScreen::_syncRowsOnly() {
       if (it->second.model == model) {
         widget = it->second.widget;
       } else {
-        _rows.remove(*it->second.widget);
-        delete it->second.widget;
+        _retire(it->second.widget);
       }
       _built.erase(it);
     }
@@ -437,10 +506,7 @@ void ChatScreen::_syncRowsOnly() {
     std::string key = model.key;
     next.emplace(std::move(key), Row{std::move(model), widget});
   }
-  for (auto& [key, row] : _built) {
-    _rows.remove(*row.widget);
-    delete row.widget;
-  }
+  for (auto& [key, row] : _built) _retire(row.widget);
   _built = std::move(next);
 
   auto children = _rows.get_children();

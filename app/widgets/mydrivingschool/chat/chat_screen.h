@@ -50,12 +50,14 @@ struct ChatLinks {
 class ChatScreen : public Gtk::Box {
  public:
   // The chat opens with one row, its first unread message or its newest one; the rest comes by
-  // steps, so that no frame lays out more rows than it has time for. Rows built around a message
-  // jumped to; rows added per step as the view nears an end of them (one step per frame); the
-  // most rows kept, the ones farthest from the view going first.
+  // steps, so that no frame lays out more rows than it has time for. A jump builds the rows that
+  // fill the view around its message, at most kRowsAround on either side (all of those before the
+  // first layout); rows added per step as the view nears an end of them (one step per frame); the
+  // most rows kept, the ones farthest from the view going first; rows dropped deleted per turn.
   static constexpr int kRowsAround = 12;
   static constexpr int kGrowStep = 2;
   static constexpr int kMaxRows = 40;
+  static constexpr std::size_t kDeletedPerTurn = 8;
   static constexpr double kUnreadAlignment = 0.85;
   static constexpr double kGalleryAlignment = 0.1;
 
@@ -110,7 +112,14 @@ class ChatScreen : public Gtk::Box {
   void _start();
   void _rebuild();
   void _jump(int position, double alignment, bool firstUnread);
+  // Builds the rows that fill the view around the message at `position` where the jump to it
+  // places it, measured at the list's width, at most kRowsAround on either side; false when the
+  // list is not laid out yet.
+  bool _fillViewAround(int position, double alignment);
   void _syncRowsOnly();
+  // Takes `row` out of the list; it is deleted a few rows a turn after.
+  void _retire(Gtk::Widget* row);
+  void _deleteRetired();
   void _takeAnchor();
   double _rowTop(Gtk::Widget& row);
   void _applyScroll();
@@ -140,6 +149,7 @@ class ChatScreen : public Gtk::Box {
   std::map<std::string, Row> _built;
   int _lo = 0, _hi = -1;
   int _rowsMade = 0;
+  std::vector<Gtk::Widget*> _retired;
 
   std::optional<async::Subscription> _pushSubscription;
   std::optional<async::Subscription> _foregroundListener;
