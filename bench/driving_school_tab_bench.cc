@@ -160,7 +160,12 @@ struct Totals {
 
 // The program's first view and worst hold beside the plain swap's, measured in the same run.
 void reportAgainstPeer(benchmark::State& state, const Totals& ours, const Totals& plain, bool shown) {
-  reportAgainstPeer(state, ours, plain, shown);
+  state.counters["first_view_ms"] = ours.meanView();
+  state.counters["worst_hold_ms"] = ours.worstHold;
+  state.counters["baseline_view_ms"] = plain.meanView();
+  state.counters["baseline_worst_hold_ms"] = plain.worstHold;
+  state.counters["hold_ratio"] = ours.worstHold / std::max(plain.worstHold, 1e-6);
+  state.counters["shown"] = shown ? 1 : 0;
 }
 
 void railClick(benchmark::State& state) {
@@ -270,12 +275,7 @@ void chatOpen(benchmark::State& state) {
     plain.add(bench::timeAction(
         meter, GTK_WIDGET(peer.window.gobj()), [&] { peer.button.clicked(); }, [] { return true; }));
   }
-  state.counters["first_view_ms"] = ours.meanView();
-  state.counters["worst_hold_ms"] = ours.worstHold;
-  state.counters["baseline_view_ms"] = plain.meanView();
-  state.counters["baseline_worst_hold_ms"] = plain.worstHold;
-  state.counters["hold_ratio"] = ours.worstHold / std::max(plain.worstHold, 1e-6);
-  state.counters["shown"] = shown ? 1 : 0;
+  reportAgainstPeer(state, ours, plain, shown);
 }
 
 BENCHMARK(railClick)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
