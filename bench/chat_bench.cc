@@ -60,15 +60,18 @@ Gtk::ScrolledWindow* plainList(const std::vector<std::string>& texts) {
 }
 
 struct Run {
-  Clock::duration open{}, openHold{}, steps{}, worst{}, jumps{}, jumpHold{};
+  Clock::duration open{}, openHold{}, openHoldCpu{}, steps{}, worst{}, stepHold{}, stepHoldCpu{}, jumps{}, jumpHold{},
+      jumpHoldCpu{};
   int stepCount = 0, jumpCount = 0;
   void opened(const bench::ActionTiming& t) {
     open += t.firstView;
     openHold = std::max(openHold, t.worstHold);
+    openHoldCpu = std::max(openHoldCpu, t.worstHoldCpu);
   }
   void jumped(const bench::ActionTiming& t) {
     jumps += t.firstView;
     jumpHold = std::max(jumpHold, t.worstHold);
+    jumpHoldCpu = std::max(jumpHoldCpu, t.worstHoldCpu);
     ++jumpCount;
   }
 };
@@ -78,7 +81,22 @@ void scrollUp(Run& run, const Glib::RefPtr<Gtk::Adjustment>& adjustment, const s
   for (int guard = 0; guard < 2000 && !done(); ++guard) {
     const auto start = Clock::now();
     adjustment->set_value(std::max(0.0, adjustment->get_value() - kStep));
-    idle();
+    run.stepHold = std::max(run.stepHold, Clock::now() - start);
+    // The loop's turns one by one, as idle() runs them: the longest is the scroll's worst hold.
+    auto timed = [&run](auto&& work) {
+      const auto wall = Clock::now();
+      const auto cpu = bench::threadCpu();
+      work();
+      run.stepHold = std::max(run.stepHold, Clock::now() - wall);
+      run.stepHoldCpu = std::max(run.stepHoldCpu, bench::threadCpu() - cpu);
+    };
+    for (;;) {
+      while (gtk_events_pending()) timed([] { gtk_main_iteration_do(FALSE); });
+      G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+      timed([] { gdk_window_process_all_updates(); });
+      G_GNUC_END_IGNORE_DEPRECATIONS
+      if (!gtk_events_pending()) break;
+    }
     const auto took = Clock::now() - start;
     run.steps += took;
     run.worst = std::max(run.worst, took);
@@ -227,11 +245,14 @@ void openAndScrollAChatOfTwoThousandMessages(benchmark::State& state) {
   state.counters["baseline_open_ms"] = millis(plain.open) / iterations;
   state.counters["open_ratio"] = ratio(millis(ours.open), millis(plain.open));
   state.counters["open_worst_hold_ms"] = millis(ours.openHold);
+  state.counters["open_worst_hold_cpu_ms"] = millis(ours.openHoldCpu);
   state.counters["baseline_open_worst_hold_ms"] = millis(plain.openHold);
   state.counters["open_hold_ratio"] = ratio(millis(ours.openHold), millis(plain.openHold));
   state.counters["jump_ms"] = millis(ours.jumps) / std::max(ours.jumpCount, 1);
   state.counters["baseline_jump_ms"] = millis(plain.jumps) / std::max(plain.jumpCount, 1);
   state.counters["jump_worst_hold_ms"] = millis(ours.jumpHold);
+  state.counters["jump_worst_hold_cpu_ms"] = millis(ours.jumpHoldCpu);
+  state.counters["baseline_jump_worst_hold_cpu_ms"] = millis(plain.jumpHoldCpu);
   state.counters["baseline_jump_worst_hold_ms"] = millis(plain.jumpHold);
   state.counters["jump_hold_ratio"] = ratio(millis(ours.jumpHold), millis(plain.jumpHold));
   state.counters["step_ms"] = millis(ours.steps) / std::max(ours.stepCount, 1);
@@ -240,6 +261,10 @@ void openAndScrollAChatOfTwoThousandMessages(benchmark::State& state) {
                                        millis(plain.steps) / std::max(plain.stepCount, 1));
   state.counters["worst_step_ms"] = millis(ours.worst);
   state.counters["baseline_worst_step_ms"] = millis(plain.worst);
+  state.counters["step_worst_hold_ms"] = millis(ours.stepHold);
+  state.counters["baseline_step_worst_hold_ms"] = millis(plain.stepHold);
+  state.counters["step_worst_hold_cpu_ms"] = millis(ours.stepHoldCpu);
+  state.counters["baseline_step_worst_hold_cpu_ms"] = millis(plain.stepHoldCpu);
   state.counters["worst_step_ratio"] = ratio(millis(ours.worst), millis(plain.worst));
   state.counters["conversions"] = static_cast<double>(conversions);
   state.counters["rows_built"] = static_cast<double>(rowsBuilt);

@@ -4,6 +4,8 @@
 
 #include <gtk/gtk.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <functional>
 
@@ -12,6 +14,15 @@ namespace bench {
 using Clock = std::chrono::steady_clock;
 
 inline double millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The processor time of the calling thread: a turn's share of it is its own work, without the
+// time it waited for a core on a loaded machine.
+inline Clock::duration threadCpu() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(now.tv_sec) +
+                                                     std::chrono::nanoseconds(now.tv_nsec));
+}
 
 inline void idle() {
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
@@ -33,11 +44,13 @@ class HoldMeter {
   HoldMeter& operator=(const HoldMeter&) = delete;
 
   // One turn, waiting for a source as long as needed; returns the time the turn held the loop,
-  // and in `waited` the time it spent waiting.
-  Clock::duration turn(Clock::duration* waited = nullptr) {
+  // in `waited` the time it spent waiting and in `cpu` the processor time it took.
+  Clock::duration turn(Clock::duration* waited = nullptr, Clock::duration* cpu = nullptr) {
     const auto polledBefore = _polled;
     const auto start = Clock::now();
+    const auto cpuBefore = threadCpu();
     g_main_context_iteration(nullptr, TRUE);
+    if (cpu) *cpu = threadCpu() - cpuBefore;
     const auto wait = _polled - polledBefore;
     if (waited) *waited = wait;
     return Clock::now() - start - wait;
@@ -54,9 +67,10 @@ class HoldMeter {
 };
 
 // What one user action cost: the time to the first frame painted with `shown` true, the longest
-// turn the loop was held on the way there and until it settled, and how long it took to settle.
+// turn the loop was held on the way there and until it settled (and the most processor time a
+// turn took), and how long it took to settle.
 struct ActionTiming {
-  Clock::duration firstView{}, worstHold{}, settled{};
+  Clock::duration firstView{}, worstHold{}, worstHoldCpu{}, settled{};
   bool shown = false;
 };
 
@@ -84,11 +98,14 @@ inline ActionTiming timeAction(HoldMeter& meter, GtkWidget* window, const std::f
   const auto quietMs = std::chrono::duration_cast<std::chrono::milliseconds>(quiet).count();
   const guint wake = g_timeout_add(
       static_cast<guint>(quietMs), +[](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  const auto cpuStart = threadCpu();
   act();
   timing.worstHold = Clock::now() - watch.start;
+  timing.worstHoldCpu = threadCpu() - cpuStart;
   while (Clock::now() - watch.start < limit) {
-    Clock::duration waited{};
-    timing.worstHold = std::max(timing.worstHold, meter.turn(&waited));
+    Clock::duration waited{}, cpu{};
+    timing.worstHold = std::max(timing.worstHold, meter.turn(&waited, &cpu));
+    timing.worstHoldCpu = std::max(timing.worstHoldCpu, cpu);
     if (timing.shown && waited >= quiet * 9 / 10) break;
   }
   timing.settled = Clock::now() - watch.start;

@@ -318,8 +318,8 @@ bool ChatReadStatus::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   return true;
 }
 
-AnimatedMessageItem::AnimatedMessageItem(Gtk::Widget* child, bool animate) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
-  pack_start(*child, false, false);
+AnimatedMessageItem::AnimatedMessageItem(Gtk::Widget* child, bool animate) {
+  add(*child);
   if (!animate) return;  // at its end value: nothing to run or draw differently
   _controller = std::make_unique<toolkit::AnimationController>(std::chrono::milliseconds(300),
                                                                std::make_unique<toolkit::FrameTicker>(*this));
@@ -329,7 +329,7 @@ AnimatedMessageItem::AnimatedMessageItem(Gtk::Widget* child, bool animate) : Gtk
 }
 
 void AnimatedMessageItem::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
-  Gtk::Box::get_preferred_height_for_width_vfunc(width, minimum, natural);
+  Gtk::EventBox::get_preferred_height_for_width_vfunc(width, minimum, natural);
   if (!_controller) return;
   const double t = toolkit::curves::easeOutCubic().transform(_controller->value());
   minimum = static_cast<int>(std::ceil(minimum * t));
@@ -337,9 +337,9 @@ void AnimatedMessageItem::get_preferred_height_for_width_vfunc(int width, int& m
 }
 
 bool AnimatedMessageItem::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  if (!_controller || _controller->value() >= 1.0) return Gtk::Box::on_draw(cr);
+  if (!_controller || _controller->value() >= 1.0) return Gtk::EventBox::on_draw(cr);
   cr->push_group();
-  Gtk::Box::on_draw(cr);
+  Gtk::EventBox::on_draw(cr);
   cr->pop_group_to_source();
   cr->paint_with_alpha(toolkit::curves::easeOutCubic().transform(_controller->value()));
   return false;

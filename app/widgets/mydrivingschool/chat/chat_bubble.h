@@ -6,6 +6,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/drawingarea.h>
+#include <gtkmm/eventbox.h>
 
 #include <functional>
 #include <memory>
@@ -159,7 +160,7 @@ class ChatReadStatus : public Gtk::DrawingArea {
 
 // Shows its child through a fade and a size transition from the top; the controller starts at
 // its end, so with the animation off (as the chat builds it) the child shows at once.
-class AnimatedMessageItem : public Gtk::Box {
+class AnimatedMessageItem : public Gtk::EventBox {
  public:
   AnimatedMessageItem(Gtk::Widget* child, bool animate);
   double value() const { return _controller ? _controller->value() : 1.0; }

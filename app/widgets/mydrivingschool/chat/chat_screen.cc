@@ -396,11 +396,11 @@ bool ChatScreen::_fillViewAround(int position, double alignment) {
   const int n = static_cast<int>(_timeline->size());
   // A row's height at the list's width; measured here, the layout finds it known.
   auto heightOf = [&](int p) {
-    auto children = _rows.get_children();
+    const auto& rows = _rows.rows();
     const auto index = static_cast<std::size_t>(_hi - p);
-    if (index >= children.size()) return 0;
+    if (index >= rows.size()) return 0;
     int minimum = 0, natural = 0;
-    children[index]->get_preferred_height_for_width(width, minimum, natural);
+    rows[index]->get_preferred_height_for_width(width, minimum, natural);
     return natural;
   };
   // Where the message stands: its lower edge at `alignment` of the view from its bottom, its top
@@ -411,8 +411,10 @@ bool ChatScreen::_fillViewAround(int position, double alignment) {
   double needAbove = top, needUnder = page - top - height;
   double above = 0, under = 0;
   int upTo = position, downTo = position;
+  const auto deadline = std::chrono::steady_clock::now() + kJumpBuildBudget;
+  auto inBudget = [&] { return std::chrono::steady_clock::now() < deadline; };
   auto fillAbove = [&] {
-    while (above < needAbove && upTo + 1 < n && upTo < position + kRowsAround) {
+    while (above < needAbove && upTo + 1 < n && upTo < position + kRowsAround && inBudget()) {
       if (++upTo > _hi) {
         _hi = upTo;
         _syncRowsOnly();
@@ -422,7 +424,7 @@ bool ChatScreen::_fillViewAround(int position, double alignment) {
   };
   fillAbove();
   if (upTo == n - 1 && above < needAbove) needUnder += needAbove - above;
-  while (under < needUnder && downTo > 0 && downTo > position - kRowsAround) {
+  while (under < needUnder && downTo > 0 && downTo > position - kRowsAround && inBudget()) {
     if (--downTo < _lo) {
       _lo = downTo;
       _syncRowsOnly();
@@ -467,7 +469,7 @@ void ChatScreen::_takeAnchor() {
   const double value = adj->get_value();
   // At the newest message the view keeps to the bottom instead.
   if (_lo == 0 && _fromBottom < 1) return;
-  for (auto* child : _rows.get_children()) {
+  for (auto* child : _rows.rows()) {
     if (child->get_allocated_height() <= 1) continue;
     const double top = _rowTop(*child);
     if (top + child->get_allocated_height() <= value) continue;
@@ -509,16 +511,19 @@ void ChatScreen::_syncRowsOnly() {
   for (auto& [key, row] : _built) _retire(row.widget);
   _built = std::move(next);
 
-  auto children = _rows.get_children();
-  bool same = children.size() == order.size();
-  for (std::size_t i = 0; same && i < order.size(); ++i) same = children[i] == order[i];
+  const auto& shown = _rows.rows();
+  bool same = shown.size() == order.size();
+  for (std::size_t i = 0; same && i < order.size(); ++i) same = shown[i] == order[i];
   if (same) return;
-  for (auto* widget : order)
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    Gtk::Widget* widget = order[i];
     if (widget->get_parent() != &_rows) {
-      _rows.pack_start(*widget, false, false);
       widget->show_all();
+      _rows.insert(*widget, static_cast<int>(i));
+    } else {
+      _rows.move(*widget, static_cast<int>(i));
     }
-  for (std::size_t i = 0; i < order.size(); ++i) _rows.reorder_child(*order[i], static_cast<int>(i));
+  }
 }
 
 void ChatScreen::_applyScroll() {
@@ -568,8 +573,20 @@ void ChatScreen::_growIfNeeded() {
   if (!up && !down) return;
   _growScheduled = true;
   auto grow = [this, up] {
-    _growScheduled = false;
-    if (!_timeline) return;
+    if (!_timeline) {
+      _growScheduled = false;
+      return;
+    }
+    // One step a frame: idle turns can follow each other before the next frame, and each step's
+    // rows are laid out in that frame. The next step waits for it.
+    if (get_mapped()) {
+      add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        _growScheduled = false;
+        return false;
+      });
+    } else {
+      _growScheduled = false;
+    }
     const int n = static_cast<int>(_timeline->size());
     // Growing at one end drops as many rows at the other once the window is full.
     if (up) {

@@ -11,6 +11,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "platform/async/subscription.h"
 #include "platform/async/task.h"
 #include "platform/toolkit/frame_coalescer.h"
+#include "platform/toolkit/style_stable_column.h"
 #include "widgets/mydrivingschool/chat/chat_bubble.h"
 #include "widgets/mydrivingschool/chat/chat_rules.h"
 
@@ -52,9 +54,12 @@ class ChatScreen : public Gtk::Box {
   // The chat opens with one row, its first unread message or its newest one; the rest comes by
   // steps, so that no frame lays out more rows than it has time for. A jump builds the rows that
   // fill the view around its message, at most kRowsAround on either side (all of those before the
-  // first layout); rows added per step as the view nears an end of them (one step per frame); the
-  // most rows kept, the ones farthest from the view going first; rows dropped deleted per turn.
+  // first layout) and for at most kJumpBuildBudget, the rest by steps (GTK lays a new row out
+  // again in its first frame, so what a jump builds costs about twice as much there); rows added
+  // per step as the view nears an end of them (one step per frame); the most rows kept, the ones
+  // farthest from the view going first; rows dropped deleted per turn.
   static constexpr int kRowsAround = 12;
+  static constexpr std::chrono::microseconds kJumpBuildBudget{4000};
   static constexpr int kGrowStep = 2;
   static constexpr int kMaxRows = 40;
   static constexpr std::size_t kDeletedPerTurn = 8;
@@ -145,7 +150,7 @@ class ChatScreen : public Gtk::Box {
   bool _colorsKnown = false;
 
   Gtk::ScrolledWindow _scroller;
-  Gtk::Box _rows{Gtk::ORIENTATION_VERTICAL, 0};
+  toolkit::StyleStableColumn _rows;
   std::map<std::string, Row> _built;
   int _lo = 0, _hi = -1;
   int _rowsMade = 0;
