@@ -7,15 +7,18 @@
 // "baseline_open_ms" the plain list shown and scrolled to the same message. "open_worst_hold_ms"
 // is the longest turn from making the view until the loop settles (the rows the chat builds after
 // its first view count). Then both scroll from there to the oldest message in steps of 240 px,
-// each step with the main loop run until idle: "worst_step_ms" is the longest step of the chat.
+// each step with the main loop run until idle: "worst_step_ms" is the longest step of the chat
+// (the frames and idle turns it took together), "step_worst_hold_ms" its longest single turn.
 // Then End and Home, each a thousand messages away from the view: "jump_ms" the key to the first
 // frame with the newest (oldest) message in a filled view, "jump_worst_hold_ms" the longest turn
-// until the loop settles; the baseline's jumps set its adjustment to its ends.
+// until the loop settles; the baseline's jumps set its adjustment to its ends. Each worst hold
+// has a "_cpu_ms" twin, the most processor time one turn took: the wall-clock hold less the time
+// the turn waited for a core or for the display server.
 // "conversions" counts the texts made into markup: once per distinct text, however often the
 // chat rebuilds; "rows_built" the chat's rows made on the way to the oldest message (each
 // message's row at least once) and "steps" the scroll steps it took. Targets: open_ms under 100,
-// worst_step_ms and every worst hold under 16.7; on a loaded machine read the ratios, since the
-// plain list's own times rise with the load too.
+// every worst hold under 16.7; on a loaded machine read the ratios and the processor times,
+// since the plain list's own times rise with the load too.
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 #include <gtkmm/adjustment.h>

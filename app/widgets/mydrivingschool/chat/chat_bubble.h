@@ -159,7 +159,8 @@ class ChatReadStatus : public Gtk::DrawingArea {
 };
 
 // Shows its child through a fade and a size transition from the top; the controller starts at
-// its end, so with the animation off (as the chat builds it) the child shows at once.
+// its end, so with the animation off (as the chat builds it) the child shows at once. It has a
+// window of its own: when rows come in above it, it moves and what it holds is not laid out again.
 class AnimatedMessageItem : public Gtk::EventBox {
  public:
   AnimatedMessageItem(Gtk::Widget* child, bool animate);
