@@ -380,6 +380,13 @@ TEST(ChatLongHistory, everyMessageIsReachedByScrollingAndHomeAndEnd) {
   screen->scroller().grab_focus();
   h.pressKey(GDK_KEY_Home);
   EXPECT_TRUE(h.waitUntil(oldestShown, 3000));
+  // The picture once the rows around it have grown: a window still laying out new rows draws
+  // nothing into a snapshot.
+  for (int frames = 0; frames < 60; frames += 2) {
+    const auto before = screen->builtRange();
+    h.waitForFrame(2);
+    if (screen->builtRange() == before) break;
+  }
   h.screenshot("oldest-by-home");
   toNewest();
 }
