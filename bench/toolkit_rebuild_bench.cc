@@ -82,7 +82,7 @@ void rebuildCardList(benchmark::State& state) {
         }
         return rows;
       },
-      Gtk::ORIENTATION_VERTICAL, 4);
+      4);
   keyedWindow.add(keyed);
   keyedWindow.show_all();
 

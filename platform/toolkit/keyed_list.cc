@@ -7,8 +7,8 @@
 
 namespace toolkit {
 
-KeyedList::KeyedList(std::function<std::vector<Row>()> rows, Gtk::Orientation orientation, int spacing)
-    : Gtk::Box(orientation, spacing), _rowsOf(std::move(rows)) {
+KeyedList::KeyedList(std::function<std::vector<Row>()> rows, int spacing)
+    : StyleStableColumn(spacing), _rowsOf(std::move(rows)) {
   rebuild();
 }
 
@@ -47,8 +47,8 @@ void KeyedList::rebuild() {
       if (!widget) continue;
       ++_built;
       ++builtNow;
-      pack_start(*widget, false, false);
       widget->show_all();
+      insert(*widget, static_cast<int>(StyleStableColumn::rows().size()));
     }
     next.emplace_back(row.key, widget);
   }
@@ -58,13 +58,13 @@ void KeyedList::rebuild() {
       remove(*widget);  // managed: destroyed here
       removed = true;
     }
-  // Each move costs a walk of the children: move only when the order changed.
+  // Each move costs a walk of the rows: move only when the order changed.
   const bool sameOrder = !removed && next.size() == _rows.size() &&
                          std::equal(next.begin(), next.end(), _rows.begin(),
                                     [](const auto& a, const auto& b) { return a.second == b.second; });
   _rows = std::move(next);
   if (!sameOrder)
-    for (std::size_t i = 0; i < _rows.size(); ++i) reorder_child(*_rows[i].second, static_cast<int>(i));
+    for (std::size_t i = 0; i < _rows.size(); ++i) move(*_rows[i].second, static_cast<int>(i));
   if (deferred) _rebuildSoon.request();
 }
 

@@ -1,10 +1,9 @@
 // A list view that is a function of state but keeps its rows: on a rebuild a row whose key it
 // already shows is updated in place (same widget, focus and scroll untouched), a new key gets a
 // new row, a key that went takes its row with it, and the rows follow the new order. Rebuilt at
-// most once per frame after a change of what it watches.
+// most once per frame after a change of what it watches. A column whose rows keep their styles
+// when others come in or move above them.
 #pragma once
-
-#include <gtkmm/box.h>
 
 #include <chrono>
 #include <functional>
@@ -16,10 +15,11 @@
 #include "platform/async/change_notifier.h"
 #include "platform/async/main_context.h"
 #include "platform/toolkit/frame_coalescer.h"
+#include "platform/toolkit/style_stable_column.h"
 
 namespace toolkit {
 
-class KeyedList : public Gtk::Box {
+class KeyedList : public StyleStableColumn {
  public:
   struct Row {
     std::string key;
@@ -29,8 +29,7 @@ class KeyedList : public Gtk::Box {
     std::function<void(Gtk::Widget&)> update;
   };
 
-  explicit KeyedList(std::function<std::vector<Row>()> rows, Gtk::Orientation orientation = Gtk::ORIENTATION_VERTICAL,
-                     int spacing = 0);
+  explicit KeyedList(std::function<std::vector<Row>()> rows, int spacing = 0);
   ~KeyedList() override;
 
   void watch(async::ChangeNotifier& holder);

@@ -4,7 +4,9 @@
 
 namespace toolkit {
 
-StyleStableColumn::StyleStableColumn() : Glib::ObjectBase("TavikStyleStableColumn") { set_has_window(false); }
+StyleStableColumn::StyleStableColumn(int spacing) : Glib::ObjectBase("TavikStyleStableColumn"), _spacing(spacing) {
+  set_has_window(false);
+}
 
 StyleStableColumn::~StyleStableColumn() {
   // Managed rows go with the column, as a box's do.
@@ -58,12 +60,15 @@ void StyleStableColumn::get_preferred_height_vfunc(int& minimum, int& natural) c
 
 void StyleStableColumn::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
   minimum = natural = 0;
+  bool first = true;
   for (auto* row : _rows) {
     if (!row->get_visible()) continue;
     int rowMinimum = 0, rowNatural = 0;
     row->get_preferred_height_for_width(width, rowMinimum, rowNatural);
-    minimum += rowMinimum;
-    natural += rowNatural;
+    const int gap = first ? 0 : _spacing;
+    minimum += rowMinimum + gap;
+    natural += rowNatural + gap;
+    first = false;
   }
 }
 
@@ -80,7 +85,7 @@ void StyleStableColumn::on_size_allocate(Gtk::Allocation& allocation) {
     row->get_preferred_height_for_width(allocation.get_width(), minimum, natural);
     Gtk::Allocation place(allocation.get_x(), y, allocation.get_width(), natural);
     row->size_allocate(place);
-    y += natural;
+    y += natural + _spacing;
   }
 }
 

@@ -15,7 +15,8 @@ namespace toolkit {
 
 class StyleStableColumn : public Gtk::Container {
  public:
-  StyleStableColumn();
+  // `spacing` pixels stand between two shown rows.
+  explicit StyleStableColumn(int spacing = 0);
   ~StyleStableColumn() override;
 
   // Puts `row` (managed) at `position` from the top, or at the end when it is past the last.
@@ -38,6 +39,7 @@ class StyleStableColumn : public Gtk::Container {
   GType child_type_vfunc() const override;
 
  private:
+  int _spacing;
   std::vector<Gtk::Widget*> _rows;
 };
 
