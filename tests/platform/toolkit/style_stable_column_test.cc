@@ -1,5 +1,5 @@
 // The style-stable column in a real window: rows stand in the order asked for, at their height for
-// the column's width, hidden ones taking no room.
+// the column's width, hidden ones taking no room and no spacing.
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
@@ -67,6 +67,22 @@ TEST(StyleStableColumn, rowsStandInTheOrderAskedForAtTheirHeightForTheWidth) {
   ui.waitForFrame(2);
   EXPECT_EQ((std::vector<Gtk::Widget*>{hidden, first, second}), column->rows());
   EXPECT_EQ(first->get_allocation().get_y(), 0);
+}
+
+TEST(StyleStableColumn, itsSpacingStandsBetweenShownRowsOnly) {
+  ui_test::UiHarness ui(300, 300);
+  auto* column = Gtk::manage(new StyleStableColumn(6));
+  auto* first = row("Erste");
+  auto* hidden = row("Versteckt");
+  auto* last = row("Letzte");
+  for (auto* each : {first, hidden, last}) column->add(*each);
+  ui.show(*column);
+  hidden->hide();
+  ui.waitForFrame(2);
+  EXPECT_EQ(last->get_allocation().get_y(), first->get_allocated_height() + 6);
+  int minimum = 0, natural = 0;
+  column->get_preferred_height_for_width(column->get_allocated_width(), minimum, natural);
+  EXPECT_EQ(natural, first->get_allocated_height() + 6 + last->get_allocated_height());
 }
 
 }  // namespace
