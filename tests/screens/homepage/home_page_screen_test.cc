@@ -726,6 +726,10 @@ TEST_F(HomePage, aNewStudentSeesTheAppointmentsAtTodayTheContactPageAndTheExport
     h->waitForFrame(2);
   }
 
+  // The export button shows its icon, not an empty square.
+  auto* exportButton = dynamic_cast<Gtk::Bin*>(&h->find(intl::intl("Kalender exportieren")));
+  ASSERT_TRUE(exportButton && exportButton->get_child());
+  EXPECT_TRUE(exportButton->get_child()->get_mapped());
   h->click(intl::intl("Kalender exportieren"));
   ASSERT_TRUE(shows(intl::intl("Anleitung für Outlook")));
   const std::string feed = server.url("calendar/") + server_test::kFreshTicket;  // one "/" before "calendar"

@@ -293,6 +293,8 @@ void DrivingSchoolTab::_fillAppBar() {
     _exportButton = iconButton(
         "add_to_home_screen", intl::intl("Kalender exportieren"), [this] { showCalendarExportDialog(*this, _provider); },
         theme.appBarIcon);
+    // Its own show decides whether it stands; the bar's show_all skips what it holds.
+    _exportButton->show_all();
     _exportButton->set_no_show_all(true);
     bar.actions.push_back(_exportButton);
     bar.actions.push_back(makeDrivingSchoolContactButton(_provider, theme.appBarIcon));
