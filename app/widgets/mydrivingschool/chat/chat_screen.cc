@@ -439,6 +439,11 @@ bool ChatScreen::_fillViewAround(int position, double alignment) {
 }
 
 void ChatScreen::_retire(Gtk::Widget* row) {
+  // A control of a dropped row that has the keyboard focus (Home or End pressed on a link) hands
+  // it to the list, so the keys go on working there.
+  if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel()))
+    if (Gtk::Widget* focus = window->get_focus(); focus && (focus == row || focus->is_ancestor(*row)))
+      _scroller.grab_focus();
   _rows.remove(*row);
   _retired.push_back(row);
   if (_retired.size() > 1) return;

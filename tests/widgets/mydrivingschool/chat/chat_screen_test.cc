@@ -389,6 +389,17 @@ TEST(ChatLongHistory, everyMessageIsReachedByScrollingAndHomeAndEnd) {
   }
   h.screenshot("oldest-by-home");
   toNewest();
+
+  // Home pressed on a control of a row (as a lesson's button under the newest message) drops
+  // that row: the list takes the keyboard focus, and End brings the newest message back.
+  Gtk::Widget* newestRow = screen->rowOf("m0");
+  newestRow->set_can_focus(true);
+  newestRow->grab_focus();
+  h.pressKey(GDK_KEY_Home);
+  EXPECT_TRUE(h.waitUntil(oldestShown, 3000));
+  EXPECT_EQ(h.focused(), &screen->scroller());
+  h.pressKey(GDK_KEY_End);
+  EXPECT_TRUE(h.waitUntil([&] { return screen->rowOf("m0") && adjustment->get_value() > 1; }, 3000));
 }
 
 // Messages from outside that would hang or break a chat, each in a real bubble: the chat opens,
