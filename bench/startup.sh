@@ -10,7 +10,9 @@
 # the languages before the sign-in opens). A start that ends in the error view, or that shows no
 # sign-in within a minute, fails the benchmark.
 # A third line is the floor the libraries set: the bare window that first loads the application
-# library with every library it needs (gtkmm, libsoup, ICU, …) and runs none of its code.
+# library with every library it needs (gtkmm, libsoup, ICU, …) and runs none of its code; a
+# fourth the same window showing the sign-in card's first texts (what the first text costs: the
+# fonts found and loaded, the colour emoji, the shaping).
 # Usage: bench/startup.sh [build-dir] [runs]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -61,19 +63,22 @@ run() {
   "$build/bench/bare_gtk_window" >/dev/null 2>&1 || true
   once "$app_frame" "${program[@]}" >/dev/null
   floor_cmd=("$build/bench/bare_gtk_window" --load "$bundle/lib/libtavik_app.so")
+  text_cmd=("${floor_cmd[@]}" --text)
   once "$bare_frame" "${floor_cmd[@]}" >/dev/null
-  bare="" app="" floor=""
+  bare="" app="" floor="" text=""
   for _ in $(seq "$runs"); do
     bare+="$(once "$bare_frame" "$build/bench/bare_gtk_window")"$'\n'
     app+="$(once "$app_frame" "${program[@]}")"$'\n'
     floor+="$(once "$bare_frame" "${floor_cmd[@]}")"$'\n'
+    text+="$(once "$bare_frame" "${text_cmd[@]}")"$'\n'
   done
-  bare=${bare%$'\n'} app=${app%$'\n'} floor=${floor%$'\n'}
+  bare=${bare%$'\n'} app=${app%$'\n'} floor=${floor%$'\n'} text=${text%$'\n'}
   bare_ms=$(echo "$bare" | cut -d' ' -f1 | median)
   app_ms=$(echo "$app" | cut -d' ' -f1 | median)
   bare_kb=$(echo "$bare" | cut -d' ' -f2 | median)
   app_kb=$(echo "$app" | cut -d' ' -f2 | median)
   floor_ms=$(echo "$floor" | cut -d' ' -f1 | median)
+  text_ms=$(echo "$text" | cut -d' ' -f1 | median)
   early_ms=$(echo "$app" | cut -d' ' -f4 | median)
   bare_cpu=$(echo "$bare" | cut -d' ' -f3 | median)
   app_cpu=$(echo "$app" | cut -d' ' -f3 | median)
@@ -84,8 +89,9 @@ run() {
   echo "bare window with the application's libraries loaded, to its first frame: ${floor_ms} ms"
   awk -v a="$app_ms" -v b="$bare_ms" -v am="$app_kb" -v bm="$bare_kb" 'BEGIN {
     printf "ratio %.2f (target <= 1.5), extra memory %.1f MiB (target <= 60)\n", a / b, (am - bm) / 1024 }'
-  awk -v f="$floor_ms" -v b="$bare_ms" -v a="$app_ms" 'BEGIN {
-    printf "the libraries alone: %.2f of the bare window; the program: %.2f of that\n", f / b, a / f }'
+  echo "the same window showing the sign-in card's first texts, to its first frame: ${text_ms} ms"
+  awk -v f="$floor_ms" -v b="$bare_ms" -v a="$app_ms" -v t="$text_ms" 'BEGIN {
+    printf "the libraries alone: %.2f of the bare window; the program: %.2f of that (%.2f of the window with text)\n", f / b, a / f, a / t }'
   # Processor time is steadier than wall time on a shared machine, and tells work from waiting.
   awk -v f="$floor_cpu" -v b="$bare_cpu" -v a="$app_cpu" 'BEGIN {
     printf "processor time (all threads): bare window %d ms, the libraries alone %d ms, the program %d ms (%.2f of the libraries alone)\n", b, f, a, a / f }'
