@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
     gtk_label_set_markup(GTK_LABEL(title), "<span size=\"xx-large\" weight=\"bold\">Willkommen!</span>");
     GtkWidget* body = gtk_label_new(
         "Die App wird dich auf deinem Weg zum F\xC3\xBChrerschein begleiten. Von der Organisation deiner "
-        "Fahrstunden bis zum idealen Vorbereiten auf deine Pr\xC3\xBC""fungen ist alles dabei!");
+        "Fahrstunden bis zum idealen Vorbereiten auf deine Pr\xC3\xBC"
+        "fungen ist alles dabei!");
     gtk_label_set_line_wrap(GTK_LABEL(body), TRUE);
     gtk_label_set_max_width_chars(GTK_LABEL(body), 50);
     for (GtkWidget* label : {wave, title, body}) gtk_box_pack_start(GTK_BOX(column), label, FALSE, FALSE, 0);
