@@ -566,35 +566,41 @@ void ChatScreen::_applyScroll() {
   _growIfNeeded();
 }
 
-void ChatScreen::_growIfNeeded() {
-  if (_growScheduled || !_timeline || (_pendingJump && !_jumpWaitsForRows)) return;
+int ChatScreen::_growthWanted() {
+  if (!_timeline || (_pendingJump && !_jumpWaitsForRows)) return 0;
   auto adj = _scroller.get_vadjustment();
   const double page = adj->get_page_size(), value = adj->get_value(), upper = adj->get_upper();
-  if (page <= 0) return;
+  if (page <= 0) return 0;
   const int n = static_cast<int>(_timeline->size());
   const bool down = upper - page - value < page && _lo > 0;
   // A jump waiting for the rows under its message grows those first.
   const bool up = value < page && _hi < n - 1 && !(_jumpWaitsForRows && down);
-  if (!up && !down) return;
+  return up ? 1 : down ? -1 : 0;
+}
+
+void ChatScreen::_growIfNeeded() {
+  if (_growScheduled || _growthWanted() == 0) return;
   _growScheduled = true;
-  auto grow = [this, up] {
-    if (!_timeline) {
-      _growScheduled = false;
-      return;
-    }
+  auto grow = [this] {
+    _growScheduled = false;
+    // Which end grows is decided now: a jump since the post may have moved the rows.
+    const int direction = _growthWanted();
+    if (direction == 0) return;
     // One step a frame: idle turns can follow each other before the next frame, and each step's
-    // rows are laid out in that frame. The next step waits for it.
+    // rows are laid out in that frame. The next step waits for it; once it has been laid out,
+    // the view is looked at again, as a layout before the frame (a jump's) found a step pending.
     if (get_mapped()) {
+      _growScheduled = true;
       add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
         _growScheduled = false;
+        async::post(
+            _liveness.guard(), [this] { _growIfNeeded(); }, async::PostPriority::idle);
         return false;
       });
-    } else {
-      _growScheduled = false;
     }
     const int n = static_cast<int>(_timeline->size());
     // Growing at one end drops as many rows at the other once the window is full.
-    if (up) {
+    if (direction > 0) {
       _hi = std::min(n - 1, _hi + kGrowStep);
       _lo = std::max(_lo, _hi - kMaxRows + 1);
     } else {

@@ -128,6 +128,8 @@ class ChatScreen : public Gtk::Box {
   void _takeAnchor();
   double _rowTop(Gtk::Widget& row);
   void _applyScroll();
+  // The end of the rows to grow for the view: 1 the older, -1 the newer, 0 none.
+  int _growthWanted();
   void _growIfNeeded();
   void _refreshLessonLinks();
   Gtk::Widget* _buildRow(const ChatRowModel& model);

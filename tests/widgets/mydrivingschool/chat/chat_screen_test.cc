@@ -391,7 +391,8 @@ TEST(ChatLongHistory, everyMessageIsReachedByScrollingAndHomeAndEnd) {
   toNewest();
 
   // Home pressed on a control of a row (as a lesson's button under the newest message) drops
-  // that row: the list takes the keyboard focus, and End brings the newest message back.
+  // that row: the list takes the keyboard focus, and End brings the newest message back, with
+  // rows that fill the view even when End comes while a step of growth around the oldest waits.
   Gtk::Widget* newestRow = screen->rowOf("m0");
   newestRow->set_can_focus(true);
   newestRow->grab_focus();
@@ -399,7 +400,9 @@ TEST(ChatLongHistory, everyMessageIsReachedByScrollingAndHomeAndEnd) {
   EXPECT_TRUE(h.waitUntil(oldestShown, 3000));
   EXPECT_EQ(h.focused(), &screen->scroller());
   h.pressKey(GDK_KEY_End);
-  EXPECT_TRUE(h.waitUntil([&] { return screen->rowOf("m0") && adjustment->get_value() > 1; }, 3000));
+  EXPECT_TRUE(h.waitUntil([&] { return screen->rowOf("m0") && adjustment->get_value() > 1; }, 3000))
+      << "the view stands at " << adjustment->get_value() << " of " << adjustment->get_upper() << " with rows "
+      << screen->builtRange().first << "–" << screen->builtRange().second;
 }
 
 // Messages from outside that would hang or break a chat, each in a real bubble: the chat opens,
