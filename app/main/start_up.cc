@@ -28,6 +28,7 @@
 #include "utils/env/environment.h"
 #include "utils/network/dio.h"
 #include "utils/network/websockets/signopad.h"
+#include "screens/sign_in/auth_background.h"
 #include "widgets/tavik/app_banner.h"
 
 #ifndef TAVIK_VERSION
@@ -126,8 +127,11 @@ async::Task<void> loadEnvironmentAndSettings(assets::AssetBundle* bundle) {
 
 async::Task<void> loadWhitelabelBrand(assets::AssetBundle* bundle) {
   co_await flavors::loadWhitelabel(*bundle, std::string(flavors::buildFlavorName()));
-  // The first sign-in screen shows the brand's picture: it decodes while the next steps run.
-  if (bundle == &assets::rootBundle()) tavik::AppBanner::prefetchPicture();
+  // The first screen's backdrop and banner are decoded while the next steps run.
+  if (bundle == &assets::rootBundle()) {
+    tavik::AppBanner::prefetchPicture();
+    sign_in::AuthBackground::prefetchBackdrop();
+  }
 }
 
 // Links to the maker's web site begin with its address and a "/".

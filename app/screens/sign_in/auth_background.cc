@@ -65,6 +65,13 @@ BackdropPicture& backdropPicture() {
   return picture;
 }
 
+tavik::PictureOnWorker& prefetchedBackdrop() {
+  static tavik::PictureOnWorker picture;
+  return picture;
+}
+
+constexpr int kBackdropSourceSize = 160;
+
 // The backdrop's colour, and its picture's: the light scheme's, as the screens before sign-in are
 // light whatever the theme (their texts are near-white on it).
 toolkit::Color backdropColor() {
@@ -84,7 +91,10 @@ void paintBackdrop(const Cairo::RefPtr<Cairo::Context>& cr, int w, int h, int sh
   if (!backdrop.sourceLoaded) {
     // Small: the blur leaves nothing that more pixels would show, and a drawing of ours takes
     // about a millisecond at this size where at 640 wide it held the first frame some 17 ms.
-    backdrop.source = tavik::loadPicture(assets::rootBundle(), kBackgroundPicture, 160, 160, frame::kColorSchemeLight());
+    backdrop.source = prefetchedBackdrop().take();
+    if (!backdrop.source)
+      backdrop.source = tavik::loadPicture(assets::rootBundle(), kBackgroundPicture, kBackdropSourceSize,
+                                           kBackdropSourceSize, frame::kColorSchemeLight());
     backdrop.sourceLoaded = true;
   }
   const auto& picture = backdrop.source;
@@ -141,6 +151,12 @@ void AuthBackground::installStyle() {
   provider->load_from_data(style);
   Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+}
+
+void AuthBackground::prefetchBackdrop() {
+  if (backdropPicture().sourceLoaded) return;
+  prefetchedBackdrop() = tavik::startLoadingPicture(assets::rootBundle(), kBackgroundPicture, kBackdropSourceSize,
+                                                    kBackdropSourceSize, frame::kColorSchemeLight());
 }
 
 AuthBackground::AuthBackground(std::vector<Gtk::Widget*> children, AuthBackgroundOptions options)

@@ -83,6 +83,9 @@ class AuthBackground : public Gtk::Overlay {
   ~AuthBackground() override;
   // Applies the sign-in screens' style sheet (light, whatever the theme) to the screen once.
   static void installStyle();
+  // Starts decoding the backdrop's picture on a worker: the first screen's first frame would
+  // otherwise draw it on the main loop.
+  static void prefetchBackdrop();
 
   Gtk::Box& column() { return _content; }
   Gtk::Widget& header() { return _header; }

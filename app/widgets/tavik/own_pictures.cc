@@ -67,46 +67,55 @@ double fitScale(double w, double h, int width, int height) {
   return scale;
 }
 
-Glib::RefPtr<Gdk::Pixbuf> drawing(const std::string& path, int width, int height, const std::string& sheet) {
+// The decoders use the C interfaces only and own what they return, so they also run on a worker.
+GdkPixbuf* drawing(const std::string& path, int width, int height, const std::string& sheet) {
   GError* error = nullptr;
   std::unique_ptr<RsvgHandle, GObjectUnref> handle(rsvg_handle_new_from_file(path.c_str(), &error));
   if (!handle) {
     g_message("picture %s: %s", path.c_str(), error ? error->message : "unreadable");
     g_clear_error(&error);
-    return {};
+    return nullptr;
   }
   if (!rsvg_handle_set_stylesheet(handle.get(), reinterpret_cast<const guint8*>(sheet.data()), sheet.size(), &error)) {
     g_clear_error(&error);  // the drawing keeps its own colours
   }
   double w = 0, h = 0;
-  if (!rsvg_handle_get_intrinsic_size_in_pixels(handle.get(), &w, &h) || w <= 0 || h <= 0) return {};
+  if (!rsvg_handle_get_intrinsic_size_in_pixels(handle.get(), &w, &h) || w <= 0 || h <= 0) return nullptr;
   const double scale = fitScale(w, h, width, height);
   const int outWidth = std::max(1, int(std::lround(w * scale)));
   const int outHeight = std::max(1, int(std::lround(h * scale)));
-  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, outWidth, outHeight);
-  auto cr = Cairo::Context::create(surface);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, outWidth, outHeight);
+  cairo_t* cr = cairo_create(surface);
   const RsvgRectangle viewport{0, 0, double(outWidth), double(outHeight)};
-  if (!rsvg_handle_render_document(handle.get(), cr->cobj(), &viewport, &error)) {
+  const bool drawn = rsvg_handle_render_document(handle.get(), cr, &viewport, &error);
+  cairo_destroy(cr);
+  GdkPixbuf* pixbuf = nullptr;
+  if (drawn) {
+    cairo_surface_flush(surface);
+    pixbuf = gdk_pixbuf_get_from_surface(surface, 0, 0, outWidth, outHeight);
+  } else {
     g_message("picture %s: %s", path.c_str(), error ? error->message : "not drawn");
     g_clear_error(&error);
-    return {};
   }
-  surface->flush();
-  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(surface->cobj(), 0, 0, outWidth, outHeight);
-  return pixbuf ? Glib::wrap(pixbuf) : Glib::RefPtr<Gdk::Pixbuf>();
+  cairo_surface_destroy(surface);
+  return pixbuf;
 }
 
-Glib::RefPtr<Gdk::Pixbuf> raster(const std::string& path, int width, int height) {
-  try {
-    auto pixbuf = Gdk::Pixbuf::create_from_file(path);
-    const double scale = fitScale(pixbuf->get_width(), pixbuf->get_height(), width, height);
-    if (scale >= 1.0) return pixbuf;
-    return pixbuf->scale_simple(std::max(1, int(std::lround(pixbuf->get_width() * scale))),
-                                std::max(1, int(std::lround(pixbuf->get_height() * scale))), Gdk::INTERP_BILINEAR);
-  } catch (const Glib::Error& error) {
-    g_message("picture %s: %s", path.c_str(), error.what().c_str());
-    return {};
+GdkPixbuf* raster(const std::string& path, int width, int height) {
+  GError* error = nullptr;
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &error);
+  if (!pixbuf) {
+    g_message("picture %s: %s", path.c_str(), error ? error->message : "unreadable");
+    g_clear_error(&error);
+    return nullptr;
   }
+  const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
+  const double scale = fitScale(w, h, width, height);
+  if (scale >= 1.0) return pixbuf;
+  GdkPixbuf* scaled = gdk_pixbuf_scale_simple(pixbuf, std::max(1, int(std::lround(w * scale))),
+                                              std::max(1, int(std::lround(h * scale))), GDK_INTERP_BILINEAR);
+  g_object_unref(pixbuf);
+  return scaled;
 }
 
 }  // namespace
@@ -127,13 +136,25 @@ Glib::RefPtr<Gdk::Pixbuf> loadPicture(const std::string& key, int width, int hei
 }
 
 namespace {
-Glib::RefPtr<Gdk::Pixbuf> loadStyled(const assets::AssetBundle& bundle, const std::string& key, int width, int height,
-                                     const frame::UiColorScheme& scheme, const std::string& extraSheet) {
+// What decodes asset `key` as loadPicture does: the bundle and the scheme are read here, the file
+// only when it runs. Empty when the picture does not ship.
+std::function<GdkPixbuf*()> styledDecoder(const assets::AssetBundle& bundle, const std::string& key, int width, int height,
+                                          const frame::UiColorScheme& scheme, const std::string& extraSheet) {
   const auto resolved = bundle.pictureKey(key);
   const auto path = bundle.pathOf(resolved);
   if (!path || !g_file_test(path->c_str(), G_FILE_TEST_IS_REGULAR)) return {};
-  if (endsWith(resolved, ".svg")) return drawing(*path, width, height, ownPictureStyleSheet(scheme) + extraSheet);
-  return raster(*path, width, height);
+  if (endsWith(resolved, ".svg"))
+    return [path = *path, width, height, sheet = ownPictureStyleSheet(scheme) + extraSheet] {
+      return drawing(path, width, height, sheet);
+    };
+  return [path = *path, width, height] { return raster(path, width, height); };
+}
+
+Glib::RefPtr<Gdk::Pixbuf> loadStyled(const assets::AssetBundle& bundle, const std::string& key, int width, int height,
+                                     const frame::UiColorScheme& scheme, const std::string& extraSheet) {
+  const auto decode = styledDecoder(bundle, key, width, height, scheme, extraSheet);
+  GdkPixbuf* picture = decode ? decode() : nullptr;
+  return picture ? Glib::wrap(picture) : Glib::RefPtr<Gdk::Pixbuf>();
 }
 }  // namespace
 
@@ -141,6 +162,31 @@ Glib::RefPtr<Gdk::Pixbuf> loadPicture(const assets::AssetBundle& bundle, const s
                                       const frame::UiColorScheme& scheme) {
   return loadStyled(bundle, key, width, height, scheme, {});
 }
+
+PictureOnWorker startLoadingPicture(const assets::AssetBundle& bundle, const std::string& key, int width, int height,
+                                    const frame::UiColorScheme& scheme) {
+  auto decode = styledDecoder(bundle, key, width, height, scheme, {});
+  if (!decode) decode = []() -> GdkPixbuf* { return nullptr; };
+  return PictureOnWorker(async::startOnWorker(std::move(decode)));
+}
+
+Glib::RefPtr<Gdk::Pixbuf> PictureOnWorker::take() {
+  if (!_decoding.valid()) return {};
+  GdkPixbuf* picture = _decoding.get();
+  _decoding = {};
+  return picture ? Glib::wrap(picture) : Glib::RefPtr<Gdk::Pixbuf>();
+}
+
+PictureOnWorker& PictureOnWorker::operator=(PictureOnWorker&& other) noexcept {
+  if (this != &other) {
+    take();
+    _decoding = std::move(other._decoding);
+  }
+  return *this;
+}
+
+// Never taken, the picture goes once decoded.
+PictureOnWorker::~PictureOnWorker() { take(); }
 
 Glib::RefPtr<Gdk::Pixbuf> loadPicture(const std::string& key, int width, int height, const std::string& extraSheet) {
   return loadStyled(assets::rootBundle(), key, width, height, frame::themeInForce().scheme, extraSheet);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "frame/ui_color_scheme.h"
+#include "platform/async/gio_async.h"
 
 namespace assets {
 class AssetBundle;
@@ -32,6 +33,24 @@ Glib::RefPtr<Gdk::Pixbuf> loadPicture(const assets::AssetBundle& bundle, const s
                                       const frame::UiColorScheme& scheme);
 // The same, with `extraSheet` applied after the scheme's colours (say, to hide a state's parts).
 Glib::RefPtr<Gdk::Pixbuf> loadPicture(const std::string& key, int width, int height, const std::string& extraSheet);
+
+// loadPicture's picture decoded on a worker: the bundle and the scheme are read at the start, the
+// file on the worker. `take()` gives it on the main loop, waiting for the worker if it has not
+// finished; a second take gives null.
+class PictureOnWorker {
+ public:
+  PictureOnWorker() = default;
+  explicit PictureOnWorker(async::WorkerResult<GdkPixbuf*> decoding) : _decoding(std::move(decoding)) {}
+  PictureOnWorker(PictureOnWorker&&) = default;
+  PictureOnWorker& operator=(PictureOnWorker&& other) noexcept;
+  ~PictureOnWorker();
+  Glib::RefPtr<Gdk::Pixbuf> take();
+
+ private:
+  async::WorkerResult<GdkPixbuf*> _decoding;
+};
+PictureOnWorker startLoadingPicture(const assets::AssetBundle& bundle, const std::string& key, int width, int height,
+                                    const frame::UiColorScheme& scheme);
 
 // Whether the program's assets hold the picture that stands for `key`.
 bool pictureShips(const std::string& key);

@@ -6,6 +6,7 @@
 #include <gtkmm/eventbox.h>
 #include <gtkmm/image.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -173,6 +174,58 @@ TEST(OwnPictures, aKeyWithoutPictureOrDrawingLoadsNothing) {
   const assets::AssetBundle bundle(TAVIK_BUNDLE_DIR "/data");
   for (const auto* key : {"assets/banner/banner_0_none.webp", "assets/../CMakeCache.txt", "assets/banner"})
     EXPECT_FALSE(loadPicture(bundle, key, 100, 100, frame::kColorSchemeLight())) << key;
+}
+
+// Decoded on a worker, a picture is the one the main loop would draw: a drawing of ours in the
+// scheme asked, a raster picture scaled down to fit; a missing one is null, and it is given once.
+TEST(OwnPictures, aPictureDecodedOnAWorkerIsTheOneTheMainLoopDraws) {
+  ui_test::openDisplay();  // the toolkit wraps the pictures
+  const fs::path root = fs::temp_directory_path() / ("tavik-pictures-" + std::to_string(::getpid()));
+  fs::create_directories(root / "assets");
+  fs::copy_file(fs::path(TAVIK_BUNDLE_DIR "/data/assets/background.svg"), root / "assets/background.svg",
+                fs::copy_options::overwrite_existing);
+  auto raster = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, true, 8, 400, 200);
+  raster->fill(0x3366CCFF);
+  raster->save((root / "assets/photo.png").string(), "png");
+  const assets::AssetBundle bundle(root.string());
+  const auto same = [](const Glib::RefPtr<Gdk::Pixbuf>& a, const Glib::RefPtr<Gdk::Pixbuf>& b) {
+    if (!a || !b || a->get_width() != b->get_width() || a->get_height() != b->get_height() ||
+        a->get_rowstride() != b->get_rowstride() || a->get_n_channels() != b->get_n_channels())
+      return false;
+    return std::equal(a->get_pixels(), a->get_pixels() + a->get_rowstride() * a->get_height(), b->get_pixels());
+  };
+  struct Case {
+    const char* key;
+    int width, height;
+    const frame::UiColorScheme* scheme;
+    int expectedWidth;  // 0: nothing
+  };
+  const Case cases[] = {
+      {"assets/background.webp", 160, 160, &frame::kColorSchemeLight(), 160},
+      {"assets/background.svg", 90, -1, &frame::kColorSchemeDark(), 90},
+      {"assets/photo.png", 100, 100, &frame::kColorSchemeLight(), 100},
+      {"assets/photo.png", 800, -1, &frame::kColorSchemeLight(), 400},
+      {"assets/none.webp", 100, 100, &frame::kColorSchemeLight(), 0},
+  };
+  for (const auto& c : cases) {
+    PictureOnWorker decoding = startLoadingPicture(bundle, c.key, c.width, c.height, *c.scheme);
+    const auto onWorker = decoding.take();
+    const auto onLoop = loadPicture(bundle, c.key, c.width, c.height, *c.scheme);
+    if (c.expectedWidth == 0) {
+      EXPECT_FALSE(onWorker) << c.key;
+      continue;
+    }
+    ASSERT_TRUE(onWorker) << c.key;
+    EXPECT_EQ(onWorker->get_width(), c.expectedWidth) << c.key;
+    EXPECT_TRUE(same(onWorker, onLoop)) << c.key << " at " << c.width;
+    EXPECT_FALSE(decoding.take()) << "given once: " << c.key;
+  }
+  // Dropped untaken, or replaced, a decoding lets its picture go.
+  { PictureOnWorker dropped = startLoadingPicture(bundle, "assets/photo.png", 50, 50, frame::kColorSchemeLight()); }
+  PictureOnWorker replaced = startLoadingPicture(bundle, "assets/photo.png", 50, 50, frame::kColorSchemeLight());
+  replaced = startLoadingPicture(bundle, "assets/background.svg", 40, 40, frame::kColorSchemeLight());
+  EXPECT_EQ(replaced.take()->get_width(), 40);
+  fs::remove_all(root);
 }
 
 // Two of the banner dialogs in a window, in the light and the dark theme, with the shipped
