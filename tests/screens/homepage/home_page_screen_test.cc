@@ -586,6 +586,32 @@ TEST_F(HomePage, theMessagesCountStandsBesideTheTabsLabel) {
   async::runUntilDone(frame::themePreferenceProvider().setPreference(frame::AppThemeMode::system));
 }
 
+// Lukas opens his unread messages by keyboard: the count goes once the chat is read, and the
+// keyboard stays on the messages tab, so Tab goes on from there rather than from the window's
+// first control.
+TEST_F(HomePage, theMessagesTabKeepsTheKeyboardWhenItsCountGoes) {
+  openHome(1280);
+  h->click(intl::intl("Ausbildung"));
+  auto shownBadge = [&]() -> ui::StreamableBadge* {
+    for (auto* widget : toolkit::descendants(h->window()))
+      if (auto* found = dynamic_cast<ui::StreamableBadge*>(widget); found && found->get_mapped() && found->badgeShown())
+        return found;
+    return nullptr;
+  };
+  ASSERT_TRUE(h->waitUntil([&] { return shownBadge() != nullptr; }, 15000));
+  settle();
+  auto* tab = dynamic_cast<Gtk::Button*>(shownBadge()->get_ancestor(GTK_TYPE_BUTTON));
+  ASSERT_NE(tab, nullptr);
+  tab->grab_focus();
+  h->pressKey(GDK_KEY_Return);
+  ASSERT_TRUE(h->waitUntil([&] { return shownBadge() == nullptr; }, 15000)) << "the chat was not read";
+  settle();
+  Gtk::Widget* focus = h->focused();
+  ASSERT_NE(focus, nullptr) << "the keyboard focus went with the old row";
+  EXPECT_TRUE(dynamic_cast<Gtk::Button*>(focus) && toolkit::accessibleName(*focus) == intl::intl("Nachrichten"))
+      << "focus on " << h->focusedName();
+}
+
 TEST_F(HomePage, theSettingsListOpensTheProfileAndSigningOutReturnsToTheSignIn) {
   openHome(900);
   h->click("Einstellungen");

@@ -333,6 +333,13 @@ void DrivingSchoolTab::_fillTabRow() {
     return;
   }
   _tabRowShown = shown;
+  // A row built anew (the badge came or went as the chat was read) keeps the keyboard on the tab
+  // that had it; otherwise the focus would fall back to the window's first control.
+  std::optional<TabPage> focusedPage;
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  if (Gtk::Widget* focus = window ? window->get_focus() : nullptr)
+    for (const auto& tab : _tabButtons)
+      if (focus == tab.button || focus->is_ancestor(*tab.button)) focusedPage = tab.page;
   for (auto* child : _tabRowSlot.get_children()) _tabRowSlot.remove(*child), delete child;
   _tabButtons.clear();
   if (!wanted) return;
@@ -345,6 +352,7 @@ void DrivingSchoolTab::_fillTabRow() {
     const TabLabel label = _tabs[i].label();
     const std::string text = intl::intl(intl::IntlText(std::string_view(label.text)));
     TabButton tab;
+    tab.page = _tabs[i].page;
     tab.button = Gtk::manage(new Gtk::Button());
     tab.button->set_relief(Gtk::RELIEF_NONE);
     tab.content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
@@ -387,6 +395,9 @@ void DrivingSchoolTab::_fillTabRow() {
   scroller->add(*row);
   _tabRowSlot.pack_start(*scroller, false, false);
   _tabRowSlot.show_all();
+  if (focusedPage)
+    for (const auto& tab : _tabButtons)
+      if (tab.page == *focusedPage) tab.button->grab_focus();
 }
 
 // The selection only recolours the row: its buttons stay, and so does the keyboard focus.

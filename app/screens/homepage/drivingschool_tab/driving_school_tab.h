@@ -52,6 +52,7 @@ class DrivingSchoolTab : public Gtk::Box {
  private:
   // One button of the tab row, with what a change of the selection recolours.
   struct TabButton {
+    TabPage page{};
     Gtk::Button* button = nullptr;
     Gtk::Box* content = nullptr;
     Gtk::Image* icon = nullptr;
