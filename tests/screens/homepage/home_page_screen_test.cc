@@ -659,6 +659,35 @@ TEST_F(HomePage, theSettingsListOpensTheProfileAndSigningOutReturnsToTheSignIn) 
   h->screenshot("signed-out");
 }
 
+// Lukas opens his appointments in a small and a middle window: the list stands at today with
+// today's row whole, never behind the month's heading pinned over the scrolled list.
+TEST_F(HomePage, todaysAppointmentStandsClearOfThePinnedMonthInSmallAndMiddleWindows) {
+  for (auto [width, height] : {std::pair{1024, 600}, std::pair{1280, 720}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    openHome(width, height);
+    h->click(intl::intl("Ausbildung"));
+    homepage::drivingschool_tab::EducationCalendar* list = nullptr;
+    ASSERT_TRUE(h->waitUntil(
+        [&] {
+          for (auto* widget : toolkit::descendants(h->window()))
+            if (auto* found = dynamic_cast<homepage::drivingschool_tab::EducationCalendar*>(widget);
+                found && found->get_mapped() && found->builtRows() > 0)
+              list = found;
+          return list != nullptr;
+        },
+        15000));
+    settle();
+    const int today = homepage::drivingschool_tab::todayOffset(list->groups(), false, records::now().micros);
+    const auto adjustment = list->scroller().get_vadjustment();
+    const double value = adjustment->get_value();
+    const int covered = value > 0 ? homepage::drivingschool_tab::headingHeight(false) : 0;
+    EXPECT_GE(today, value + covered) << "today's row lies behind the pinned heading";
+    EXPECT_LE(today + 58, value + adjustment->get_page_size());
+    h->screenshot("appointments-at-today-" + std::to_string(width));
+    h.reset();
+  }
+}
+
 // A new student (the fresh ticket, signed in through the data provider as the sign-in screen
 // does) opens the driving-school tab in New York: the list stands at today in Vienna time, the
 // contact page shows the school's HTML as text and prepares a byte-exact mail, the export dialog
@@ -702,10 +731,11 @@ TEST_F(HomePage, aNewStudentSeesTheAppointmentsAtTodayTheContactPageAndTheExport
   auto* list = calendar();
   ASSERT_TRUE(h->waitUntil([&] { return list->scroller().get_vadjustment()->get_value() > 0; }));
   settle();
-  // Today's row is in view, and only rows near the view were built.
+  // Today's row is in view, below the month's heading pinned over it, and only rows near the view
+  // were built.
   const int today = homepage::drivingschool_tab::todayOffset(list->groups(), false, records::now().micros);
   const auto adjustment = list->scroller().get_vadjustment();
-  EXPECT_GE(today, adjustment->get_value());
+  EXPECT_GE(today, adjustment->get_value() + homepage::drivingschool_tab::headingHeight(false));
   EXPECT_LE(today + 58, adjustment->get_value() + adjustment->get_page_size());
   EXPECT_LT(list->builtRows(), list->layout().rows.size() / 3);
   const auto appointments = std::count_if(list->layout().rows.begin(), list->layout().rows.end(), [](const auto& row) {

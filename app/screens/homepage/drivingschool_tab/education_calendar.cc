@@ -750,7 +750,7 @@ void EducationCalendar::_initialJump() {
   _initialJumpDone = true;
   const double maxScroll = adjustment->get_upper() - adjustment->get_page_size();
   const double target = initialJumpOffset(todayOffset(_groups, _options.compactHeaders, _now), adjustment->get_page_size(),
-                                          maxScroll);
+                                          maxScroll, headingHeight(_options.compactHeaders));
   adjustment->set_value(std::min(target, maxScroll));
   _updateJumpDown();
 }

@@ -133,8 +133,16 @@ int todayOffset(const AppointmentGroups& groups, bool compactHeaders, std::int64
   return 0;
 }
 
-double initialJumpOffset(int today, double viewHeight, double maxScroll) {
-  return std::clamp(today - viewHeight * 0.1, 0.0, std::max(0.0, maxScroll)) + 8;
+double initialJumpOffset(int today, double viewHeight, double maxScroll, int pinnedHeading) {
+  double target = std::clamp(today - viewHeight * 0.1, 0.0, std::max(0.0, maxScroll)) + 8;
+  // In a view lower than ten headings the tenth left above today is less than the heading that
+  // covers it once scrolled.
+  if (today < target + pinnedHeading) {
+    target = today - pinnedHeading;
+    // As the keyboard's scrolling does: near the top no heading is pinned.
+    if (target < pinnedHeading) target = 0;
+  }
+  return target;
 }
 
 std::optional<std::string> appointmentSecondLine(const Appointment& appointment) {

@@ -78,8 +78,10 @@ std::pair<std::size_t, std::size_t> rowsInView(const CalendarLayout& layout, int
 
 // The offset of the first appointment on Vienna's today (0 when none is).
 int todayOffset(const AppointmentGroups& groups, bool compactHeaders, std::int64_t nowUtcMicros);
-// Where the first jump goes: today's offset less a tenth of the view, within the range, plus 8.
-double initialJumpOffset(int todayOffset, double viewHeight, double maxScroll);
+// Where the first jump goes: today's offset less a tenth of the view, within the range, plus 8;
+// but never so far that today's row lies behind the month's heading pinned over a scrolled list
+// (`pinnedHeading` high): it then stands right under it, or the list stays at its top.
+double initialJumpOffset(int todayOffset, double viewHeight, double maxScroll, int pinnedHeading);
 
 // The card's second line: the label and the time range unless the start is at midnight, then
 // the label alone; none when there is nothing to show.

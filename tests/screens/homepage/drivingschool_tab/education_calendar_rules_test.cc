@@ -59,10 +59,21 @@ TEST(EducationCalendarRules, rowsStackAtFixedHeightsAndTodaysOffsetIsArithmetic)
   EXPECT_EQ(todayOffset(groups, false, now), 248 + 50 + 16);
   EXPECT_EQ(todayOffset(groups, true, now), 30 + 16 + 3 * 58 + 8 + 30 + 16);
   EXPECT_EQ(todayOffset(groups, false, at("2026-07-01T12:00:00Z")), 0);
-  // Less a tenth of the view, inside the range, then 8 further.
-  EXPECT_DOUBLE_EQ(initialJumpOffset(314, 500, 1000), 272);
-  EXPECT_DOUBLE_EQ(initialJumpOffset(20, 500, 1000), 8);
-  EXPECT_DOUBLE_EQ(initialJumpOffset(900, 100, 300), 308);
+  // Less a tenth of the view, inside the range, then 8 further; never with today's row behind the
+  // heading of 50 pinned over the scrolled list.
+  const struct {
+    int today;
+    double view, range;
+    double jump;
+  } jumps[] = {
+      {314, 800, 1000, 242},  // a tenth of 800 leaves the heading room
+      {314, 500, 1000, 264},  // a tenth of 500 does not: today's row right under the heading
+      {70, 500, 1000, 0},     // the first rows: the list stays at its top, no heading pinned
+      {0, 500, 1000, 0},      // no appointment today
+      {900, 100, 300, 308},   // past the range (the list stops at its end)
+  };
+  for (const auto& j : jumps)
+    EXPECT_DOUBLE_EQ(initialJumpOffset(j.today, j.view, j.range, 50), j.jump) << j.today << " in " << j.view;
 
   const auto compact = layoutCalendar(groups, 1, {true, false, false});
   EXPECT_EQ(compact.rows.back().height, 32);
