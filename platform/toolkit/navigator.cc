@@ -188,7 +188,9 @@ void Navigator::_push(std::unique_ptr<Route> route, OnPopped onPopped, AfterIn a
     if (status == AnimationStatus::completed) {
       for (auto* below : toRemove) _remove(below, resultForRemoved);
       _showOnlyTop();
-      if (_entries.back().get() == raw && !_focusIsWithin(*raw->page)) raw->page->child_focus(Gtk::DIR_TAB_FORWARD);
+      // A control outside the navigator keeps the keyboard (a rail whose destination this page is).
+      if (_entries.back().get() == raw && !_focusIsWithin(*raw->page) && !_focusIsOutside())
+        raw->page->child_focus(Gtk::DIR_TAB_FORWARD);
     }
   });
   add_overlay(*raw->page);
@@ -285,6 +287,12 @@ const HeroFlights* Navigator::flights() const {
   for (const auto& entry : _entries)
     if (entry->flights) return entry->flights.get();
   return nullptr;
+}
+
+bool Navigator::_focusIsOutside() {
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  auto* focus = window ? window->get_focus() : nullptr;
+  return focus && focus != this && !focus->is_ancestor(*this);
 }
 
 bool Navigator::_focusIsWithin(Gtk::Widget& page) {

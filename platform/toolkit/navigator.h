@@ -117,6 +117,7 @@ class Navigator : public Gtk::Overlay {
   void _showOnlyTop();
   void _beginFlights(Entry& lower, Entry& upper);
   bool _focusIsWithin(Gtk::Widget& page);
+  bool _focusIsOutside();
 
   async::Clock& _clock;
   Gtk::Box _base;

@@ -243,12 +243,16 @@ TEST_F(HomePage, everyTabIsReachableByPointerAndByKeyboardInNarrowAndWideWindows
       settle();
       h->screenshot(std::string(c.name) + "-" + destination.id);
     }
-    // By keyboard: Tab to each tab, Return selects it; the tabs go in their order.
+    // By keyboard: Tab to each tab, Return selects it and the tab keeps the keyboard; the tabs go
+    // in their order.
     for (auto it = destinations.rbegin(); it != destinations.rend(); ++it) {
       const std::string label = intl::intl(intl::IntlText(std::string_view(it->label)));
       h->tabTo(label, 60);
       h->pressKey(GDK_KEY_Return);
       ASSERT_TRUE(h->waitUntil([&] { return shownDestination() == it->id; })) << it->id;
+      // The keyboard stays on the tab, so Tab and the arrows go on from there.
+      settle();
+      EXPECT_EQ(h->focusedName(), label);
     }
     settle();
     if (c.rail) {
