@@ -220,6 +220,9 @@ std::string themeCss(const ThemeData& t) {
   out += "button.tavik-text, button.tavik-text:disabled { color: " + css(t.textButtonForeground) + "; }\n";
   out += "button.tavik-outlined, button.tavik-outlined:disabled { color: " + css(t.outlinedButtonForeground) +
          "; border: 1px solid " + css(t.outlinedButtonBorder) + "; background-image: none; }\n";
+  // These write in the brand's colour, which may read weakly on the page: the keyboard's ring
+  // takes the page's ink.
+  out += "button.tavik-outlined, button.tavik-text { outline-color: " + css(t.scheme.onSurface) + "; }\n";
   // Disabled, every kind writes dimmed on a faint fill (filled) or none (text, outlined).
   const Color disabledInk = t.scheme.onSurface.withAlpha(97);
   out += "button.tavik-filled:disabled { background-color: " +
@@ -269,6 +272,9 @@ std::string stockControlsCss(const ThemeData& t) {
          "; color: " + css(readableOn(s.primary, s.onPrimary, kNearWhite)) + "; border-color: transparent; }\n";
   out += "button.destructive-action, button.destructive-action:hover { background-color: " + css(s.error) +
          "; color: " + css(s.onError) + "; border-color: transparent; }\n";
+  // The stock theme draws the keyboard's ring in the ink at 30 %, which on a filled button or a
+  // dark page is all but invisible; the ink itself stands out from every fill it writes on.
+  out += "* { outline-color: currentColor; }\n";
   // The stock theme's dimmed text falls under the text contrast on tinted cards.
   out += ".dim-label, label.dim-label { opacity: 0.75; }\n";
   out += "entry { background-image: none; box-shadow: none; background-color: " + css(t.inputFill) +

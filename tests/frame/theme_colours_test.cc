@@ -129,6 +129,41 @@ TEST_F(ThemeColours, everyKindOfButtonLooksDisabledWhenItIsDisabled) {
   }
 }
 
+// The keyboard's place is seen on every kind of button: the focus ring stands out from the
+// button's own fill (3:1, as for any mark a person must see), in both brightnesses.
+TEST_F(ThemeColours, theFocusRingOfEveryKindOfButtonStandsOutFromItsFill) {
+  auto& ui = ui_test::openDisplay();
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    const frame::ThemeData theme = dark ? frame::buildDarkTheme() : frame::buildLightTheme();
+    frame::ThemeInstaller installer;
+    installer.apply(theme);
+    Gtk::Box column(Gtk::ORIENTATION_VERTICAL, 8);
+    column.get_style_context()->add_class("tk-page");
+    std::vector<std::unique_ptr<Gtk::Button>> buttons;
+    for (const char* kind : {"", "suggested-action", "destructive-action", "tavik-filled", "tavik-outlined", "tavik-text",
+                             "simple-button", "simple-tonal-button"}) {
+      auto button = std::make_unique<Gtk::Button>(*kind ? kind : "plain");
+      if (*kind) button->get_style_context()->add_class(kind);
+      column.pack_start(*button, false, false);
+      buttons.push_back(std::move(button));
+    }
+    ui.show(column);
+    gtk_window_set_focus_visible(ui.window().gobj(), TRUE);
+    const ui_test::Rgb page = rgb(theme.scaffoldBackground);
+    for (auto& button : buttons) {
+      SCOPED_TRACE(button->get_label());
+      button->grab_focus();
+      ui.waitForFrame(1);
+      ASSERT_TRUE(button->has_visible_focus());
+      const ui_test::Rgb fill = seen(rgba(*button, "background-color"), page);
+      EXPECT_GE(ui_test::contrast(seen(rgba(*button, "outline-color"), fill), fill), 3.0);
+    }
+    ui.screenshot(dark ? "focused-buttons-dark" : "focused-buttons-light");
+    ui.window().remove();
+  }
+}
+
 // Tick boxes and radios are the brand's: a ticked box is filled with the primary colour, a
 // chosen radio is ringed in it, whatever the desktop's theme draws.
 TEST_F(ThemeColours, ticksAndRadiosAreDrawnInThePrimaryColour) {
