@@ -13,6 +13,7 @@
 #include "screens/question/question_screen.h"
 #include "screens/question/question_view_controls.h"
 #include "ui/widgets/simple_network_image.h"
+#include "widgets/tavik/clamped.h"
 
 namespace live_voting {
 
@@ -83,11 +84,16 @@ LiveVotingQuestionCard::LiveVotingQuestionCard(const models::LiveVotingQuestion&
     if (catalogued->imageAlternating) options.alternativeAddress = catalogued->imageAlternating->url;
     options.blurHash = catalogued->image->blurHash;
     options.fit = ui::ImageFit::fitWidth;
-    options.width = 945;
+    // In the picture's proportions (a missing side counts as 1), so that its height follows the
+    // width it gets: 945 at most, the card's width in a narrower window. A fixed width would
+    // make the page wider than a small window.
+    const auto& picture = *catalogued->image;
+    options.aspectRatio = (picture.width > 0 ? double(picture.width) : 1.0) /
+                          (picture.height > 0 ? double(picture.height) : 1.0);
     options.fadeDuration = std::chrono::milliseconds(400);
-    auto* image = Gtk::manage(new ui::SimpleNetworkImage(catalogued->image->url, options));
+    auto* image = Gtk::manage(new ui::SimpleNetworkImage(picture.url, options));
     image->get_style_context()->add_class("lv-question-image");
-    pack_start(*image, false, false);
+    pack_start(*tavik::makeClamped(*image, 945), false, false);
   }
   if (primary) pack_start(*label(primary->question, "lv-question-text"), false, false);
   if (secondary) pack_start(*label(secondary->question, "lv-question-second"), false, false);

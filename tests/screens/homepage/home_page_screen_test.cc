@@ -52,6 +52,7 @@
 #include "widgets/questions/question_overview_screen.h"
 #include "screens/homepage/settings_tab/settings_options_list.h"
 #include "screens/live_voting/live_voting_list.h"
+#include "screens/live_voting/live_voting_question_card.h"
 #include "screens/live_voting/live_voting_screen.h"
 #include "utils/notifications/notifications_service.h"
 #include "ui/widgets/streamable_badge.h"
@@ -689,6 +690,51 @@ TEST_F(HomePage, todaysAppointmentStandsClearOfThePinnedMonthInSmallAndMiddleWin
     EXPECT_LE(today + 58, value + adjustment->get_page_size());
     h->screenshot("appointments-at-today-" + std::to_string(width));
     h.reset();
+  }
+}
+
+// Lukas follows the running classroom vote from the driving-school tab in a small and a middle
+// window: the round's page fits the window (its controls and the window's own buttons stay on
+// screen), and the question's picture takes the page's width up to 945 pixels, in its own
+// proportions.
+TEST_F(HomePage, theRunningVoteFitsSmallAndMiddleWindowsWithItsPictureInProportion) {
+  openHome(1024, 600);
+  h->click(intl::intl("Ausbildung"));
+  ASSERT_TRUE(shows(intl::intl("Live-Voting läuft")));
+  settle();
+  h->click(intl::intl("Live-Voting läuft"));
+  live_voting::LiveVotingQuestionCard* card = nullptr;
+  ui::SimpleNetworkImage* picture = nullptr;
+  ASSERT_TRUE(h->waitUntil(
+      [&] {
+        for (auto* widget : toolkit::descendants(h->window()))
+          if (auto* found = dynamic_cast<live_voting::LiveVotingQuestionCard*>(widget); found && found->get_mapped())
+            card = found;
+        if (card)
+          for (auto* widget : toolkit::descendants(*card))
+            if (auto* found = dynamic_cast<ui::SimpleNetworkImage*>(widget)) picture = found;
+        return picture != nullptr;
+      },
+      15000));
+  const auto& catalogue = provider.questionCalculator.catalogQuestions();
+  const auto question = std::find_if(catalogue.begin(), catalogue.end(), [&](const auto& q) {
+    return (q->image && q->image->url == picture->currentAddress()) ||
+           (q->imageAlternating && q->imageAlternating->url == picture->currentAddress());
+  });
+  ASSERT_NE(question, catalogue.end()) << picture->currentAddress();
+  const double w = (*question)->image->width ? double((*question)->image->width) : 1.0;
+  const double high = (*question)->image->height ? double((*question)->image->height) : 1.0;
+  for (auto [width, height] : {std::pair{1024, 600}, std::pair{1280, 720}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    h->window().resize(width, height);
+    settle();
+    ASSERT_EQ(h->window().get_allocated_width(), width);
+    int x = 0, y = 0;
+    ASSERT_TRUE(card->translate_coordinates(h->window(), 0, 0, x, y));
+    EXPECT_LE(x + card->get_allocated_width(), width) << "the page is wider than the window";
+    EXPECT_EQ(picture->get_allocated_width(), std::min(945, card->get_allocated_width()));
+    EXPECT_NEAR(picture->get_allocated_height(), picture->get_allocated_width() * high / w, 1.0);
+    h->screenshot("running-vote-" + std::to_string(width));
   }
 }
 

@@ -335,12 +335,15 @@ TEST_F(LiveRoundPages, aStudentAnswersWaitsAndSeesTheRevealTheResultAndTheLeader
   bothThemes("answer");
 
   // The first answer of each question is the seed's right one; the second question is left out.
+  // The question's picture stands above the answers at the page's width: they are scrolled to.
+  scrollTo(*card->boxes()[0]);
   display().clickAt(*card->boxes()[0], 20, 20);
   display().waitForFrame(3);
   EXPECT_EQ(screen.controller().selections().at(10009), (std::vector<bool>{true, false, false}));
   display().click("3");
   display().waitForFrame(3);
   EXPECT_TRUE(shows("Frage 3 von 3"));
+  scrollTo(*shown<LiveVotingQuestionCard>()->boxes()[0]);
   display().clickAt(*shown<LiveVotingQuestionCard>()->boxes()[0], 20, 20);
   display().waitForFrame(3);
   display().screenshot("answer-last");
