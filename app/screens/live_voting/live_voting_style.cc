@@ -19,7 +19,7 @@ constexpr const char* kStyle = R"css(
 .lv-row { padding: 8px 12px; }
 button.lv-card { background-image: none; box-shadow: none; }
 button.lv-card label { color: @theme_text_color; text-shadow: none; }
-button.lv-card label.lv-grey { color: alpha(@theme_text_color, 0.6); }
+button.lv-card label.lv-grey { color: alpha(@theme_text_color, 0.66); }
 .lv-emoji { font-size: 42px; }
 .lv-emoji-small { font-size: 24px; }
 .lv-title-large { font-size: 22px; }
@@ -28,8 +28,9 @@ button.lv-card label.lv-grey { color: alpha(@theme_text_color, 0.6); }
 .lv-heading { font-size: 18px; font-weight: 600; margin-top: 12px; }
 .lv-bold { font-weight: 700; }
 .lv-semibold { font-weight: 600; }
-.lv-grey, .lv-sub { color: alpha(@theme_text_color, 0.6); font-size: 12px; }
-.lv-position { color: alpha(@theme_text_color, 0.6); }
+/* Grey text at two thirds of the ink: at 60 % it fell under the text contrast on the tinted page. */
+.lv-grey, .lv-sub { color: alpha(@theme_text_color, 0.66); font-size: 12px; }
+.lv-position { color: alpha(@theme_text_color, 0.66); }
 .lv-green { color: #2E7D32; }
 .lv-red { color: #C62828; }
 .lv-orange { color: #E65100; }
@@ -37,7 +38,7 @@ button.lv-card label.lv-grey { color: alpha(@theme_text_color, 0.6); }
 .lv-question-second { font-size: 16px; opacity: 0.8; }
 .lv-question-number { font-size: 16px; font-weight: 500; }
 .lv-question-number-small { font-size: 14px; font-weight: 500; }
-.lv-question-hint { color: alpha(@theme_text_color, 0.6); font-size: 12px; }
+.lv-question-hint { color: alpha(@theme_text_color, 0.66); font-size: 12px; }
 .lv-legend, .lv-legend-own { font-size: 12px; }
 .lv-legend-own { font-weight: 700; }
 button.lv-chip { border-radius: 8px; padding: 4px 12px; background-image: none; background-color: @theme_base_color;

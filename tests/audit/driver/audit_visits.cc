@@ -188,6 +188,8 @@ const std::vector<Visit>& studentVisits() {
       fromHome("search", "Frage suchen", "Frage suchen"),
       fromHome("exam-models", "Prüfung", "Prüfung starten"),
       tab("education", "Ausbildung", "Ausbildung"),
+      {"vote", "the running classroom vote from the tab's banner (\"Vorrang-Quiz\")",
+       [](const Driver& d) { return d.click(tr("Live-Voting läuft")) && arrived(d, "Vorrang-Quiz"); }, back},
       {"messages",
        "the school's chat (\"Per E-Mail antworten\")",
        [](const Driver& d) { return d.click(tr("Nachrichten")) && arrived(d, tr("Per E-Mail antworten")); },
