@@ -127,6 +127,22 @@ bool Navigator::on_key_press_event(GdkEventKey* event) {
   return Gtk::Overlay::on_key_press_event(event);
 }
 
+bool Navigator::on_get_child_position(Gtk::Widget* widget, Gdk::Rectangle& allocation) {
+  const bool page = std::any_of(_entries.begin(), _entries.end(), [widget](const auto& e) { return e->page == widget; });
+  if (!page) return Gtk::Overlay::on_get_child_position(widget, allocation);
+  // A page fills the navigator, taller only when its content needs more at the width it gets.
+  // The overlay's own rule takes the height the page needs at its narrowest width, which for
+  // wrapped text lies far below the window.
+  // In the overlay's own coordinates, where the base that fills it starts at the origin.
+  int minimumWidth = 0, naturalWidth = 0;
+  widget->get_preferred_width(minimumWidth, naturalWidth);
+  const int width = std::max(get_allocated_width(), minimumWidth);
+  int minimumHeight = 0, naturalHeight = 0;
+  widget->get_preferred_height_for_width(width, minimumHeight, naturalHeight);
+  allocation = Gdk::Rectangle(0, 0, width, std::max(get_allocated_height(), minimumHeight));
+  return true;
+}
+
 void Navigator::push(std::unique_ptr<Route> route, OnPopped onPopped) {
   _push(std::move(route), std::move(onPopped), AfterIn::keep, {});
 }

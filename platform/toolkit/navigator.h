@@ -108,6 +108,7 @@ class Navigator : public Gtk::Overlay {
 
  protected:
   bool on_key_press_event(GdkEventKey* event) override;
+  bool on_get_child_position(Gtk::Widget* widget, Gdk::Rectangle& allocation) override;
 
  private:
   struct Entry;

@@ -169,6 +169,29 @@ TEST_F(SampleApp, aPoppedPageGivesTheFocusBackToTheControlThatOpenedIt) {
   ASSERT_TRUE(ui.waitUntil([&] { return ui.focusedName() == "Details öffnen"; }, 1000)) << ui.focusedName();
 }
 
+// A page is as tall as the navigator, or as its content needs at the navigator's width: never as
+// tall as its wrapped text would be at the page's narrowest width, which pushed its foot below
+// the window.
+TEST_F(SampleApp, aPageIsLaidOutAtTheNavigatorsWidthNotItsNarrowest) {
+  auto route = std::make_unique<FadeRoute>([] {
+    auto* page = column();
+    std::string text;
+    for (int i = 0; i < 60; ++i) text += "Fahrstunde gebucht ";
+    auto* label = Gtk::manage(new Gtk::Label(text));
+    label->set_line_wrap(true);
+    page->pack_start(*label, false, false);
+    page->pack_start(*button("Unten", [] {}), false, false);
+    return page;
+  });
+  navigator.push(std::move(route));
+  finishTransition();
+  Gtk::Widget& foot = ui.find("Unten");
+  int x = 0, y = 0;
+  ASSERT_TRUE(foot.translate_coordinates(navigator, 0, 0, x, y));
+  EXPECT_LE(y + foot.get_allocated_height(), navigator.get_allocated_height());
+  EXPECT_EQ(navigator.topPage()->get_allocated_height(), navigator.get_allocated_height());
+}
+
 // A route's widgets end with it: popped and replaced pages are destroyed, not kept alive.
 TEST_F(SampleApp, poppedAndReplacedPagesAreDestroyed) {
   struct Sentinel : Gtk::Label {

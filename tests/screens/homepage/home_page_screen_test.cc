@@ -696,7 +696,7 @@ TEST_F(HomePage, todaysAppointmentStandsClearOfThePinnedMonthInSmallAndMiddleWin
 // Lukas follows the running classroom vote from the driving-school tab in a small and a middle
 // window: the round's page fits the window (its controls and the window's own buttons stay on
 // screen), and the question's picture takes the page's width up to 945 pixels, in its own
-// proportions.
+// proportions. Back on the tab, its foot (the booking button) is inside the window again.
 TEST_F(HomePage, theRunningVoteFitsSmallAndMiddleWindowsWithItsPictureInProportion) {
   openHome(1024, 600);
   h->click(intl::intl("Ausbildung"));
@@ -736,6 +736,18 @@ TEST_F(HomePage, theRunningVoteFitsSmallAndMiddleWindowsWithItsPictureInProporti
     EXPECT_NEAR(picture->get_allocated_height(), picture->get_allocated_width() * high / w, 1.0);
     h->screenshot("running-vote-" + std::to_string(width));
   }
+  h->window().resize(1024, 600);
+  settle();
+  h->pressKey(GDK_KEY_Escape);
+  ASSERT_TRUE(h->waitUntil([] { return !TavikApp::navigator().isTransitioning(); }, 5000));
+  settle();
+  auto* booking = h->tryFind(intl::intl("Fahrlektion buchen"));
+  ASSERT_NE(booking, nullptr);
+  int x = 0, y = 0;
+  ASSERT_TRUE(booking->translate_coordinates(h->window(), 0, 0, x, y));
+  EXPECT_LE(y + booking->get_allocated_height(), 600) << "the tab is taller than the window after the vote";
+  EXPECT_EQ(h->window().get_allocated_height(), 600);
+  h->screenshot("back-from-the-vote");
 }
 
 // A new student (the fresh ticket, signed in through the data provider as the sign-in screen
