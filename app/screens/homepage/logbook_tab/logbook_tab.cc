@@ -10,6 +10,7 @@
 #include "platform/toolkit/accessibility.h"
 #include "provider/api/api_provider.h"
 #include "ui/log/logger.h"
+#include "widgets/tavik/simple_app_bar.h"
 
 namespace homepage::logbook_tab {
 
@@ -57,11 +58,23 @@ std::vector<LogbookRow> logbookRows(const models::V2Logbook& logbook) {
 }
 
 LogbookTab::LogbookTab(provider::ApiProvider& provider) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _provider(provider) {
+  // The tab's app bar, as every tab has one: its title and the window buttons (the program draws
+  // its own frame, so a page without them leaves no way to close or move the window).
+  auto* title = Gtk::make_managed<Gtk::Label>(intl::intl("Fahrten"));
+  title->set_xalign(0);
+  title->get_style_context()->add_class("title-2");
+  tavik::SimpleAppBarOptions bar;
+  bar.title = title;
+  bar.automaticallyImplyLeading = false;
+  _bar = Gtk::make_managed<tavik::SimpleAppBar>(bar);
+  pack_start(*_bar, false, false);
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   _list.set_border_width(16);
   scroller->add(_list);
   _status.set_margin_top(24);
+  // Shown only with a text: the show_all below would reveal it empty, a gap over the list.
+  _status.set_no_show_all(true);
   pack_start(_status, false, false);
   pack_start(*scroller, true, true);
   _changes = _provider.addListener([this] { _rebuild(); });

@@ -18,6 +18,9 @@
 namespace provider {
 class ApiProvider;
 }
+namespace tavik {
+class SimpleAppBar;
+}
 
 namespace homepage::logbook_tab {
 
@@ -39,11 +42,13 @@ class LogbookTab : public Gtk::Box {
   explicit LogbookTab(provider::ApiProvider& provider);
 
   std::size_t rowCount() const { return _rows.size(); }
+  tavik::SimpleAppBar& appBar() const { return *_bar; }
 
  private:
   void _rebuild();
 
   provider::ApiProvider& _provider;
+  tavik::SimpleAppBar* _bar = nullptr;
   Gtk::Box _list{Gtk::ORIENTATION_VERTICAL, 4};
   Gtk::Label _status;
   std::vector<LogbookRow> _rows;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "profile_fixture.h"
+#include "widgets/tavik/simple_app_bar.h"
 
 namespace homepage::logbook_tab {
 namespace {
@@ -58,6 +59,22 @@ TEST_F(LogbookTabPage, showsTheStudentsLogbookFromTheServer) {
   ui.show(*tab);
   ASSERT_TRUE(ui.waitUntil([&] { return provider.logbook != nullptr && tab->rowCount() > 0; }, 15000));
   EXPECT_EQ(tab->rowCount(), logbookRows(*provider.logbook).size());
+  // Like every tab it carries its title and the window's buttons.
+  EXPECT_NE(ui.tryFind("Fahrten"), nullptr);
+  ASSERT_NE(tab->appBar().windowButtons(), nullptr);
+  EXPECT_TRUE(tab->appBar().windowButtons()->get_mapped());
+  // Built again with the logbook already loaded (the tab chosen a second time), the list
+  // follows the bar: no empty status line stands between them.
+  auto* again = dynamic_cast<LogbookTab*>(makeLogbookTab(provider));
+  ui.show(*again);
+  ui.waitForFrame(2);
+  again->show_all();  // as the home page shows what it holds
+  ui.waitForFrame(2);
+  auto* first = ui.tryFind("Erste Perfektionsfahrt 91 km");
+  ASSERT_NE(first, nullptr);
+  int x = 0, y = 0;
+  ASSERT_TRUE(first->translate_coordinates(*again, 0, 0, x, y));
+  EXPECT_LT(y, again->appBar().get_allocated_height() + 40);  // the list's border and a heading's gap
   ui.waitForFrame(2);
   ui.screenshot("logbook_tab");
 }
