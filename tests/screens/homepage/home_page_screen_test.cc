@@ -875,6 +875,22 @@ TEST_F(HomePage, aNewStudentSeesTheAppointmentsAtTodayTheContactPageAndTheExport
             "Liebes%20Team%20der%20Fahrschule%20Fahrschule%20Wenlow%20Graz%2C%0A%0AUnter");
   EXPECT_NE(opened[0].find("%0ATavik%20Ticket%20WNLW-A7K3-Q9PX-2M4T%0ALernmodule%20"), std::string::npos);
 
+  // Each place's call button is a control of its own: Tab reaches it, and it may be pressed.
+  std::vector<Gtk::Button*> calls;
+  for (auto* widget : toolkit::descendants(h->window()))
+    if (auto* button = dynamic_cast<Gtk::Button*>(widget);
+        button && button->get_mapped() && button->get_tooltip_text() == intl::intl("Anrufen"))
+      calls.push_back(button);
+  ASSERT_FALSE(calls.empty());
+  for (auto* call : calls) {
+    EXPECT_TRUE(call->is_sensitive());
+    bool nested = false;
+    for (Gtk::Widget* at = call->get_parent(); at; at = at->get_parent())
+      nested |= dynamic_cast<Gtk::Button*>(at) != nullptr;
+    EXPECT_FALSE(nested) << "the call button lies inside another button";
+  }
+  h->tabTo(intl::intl("Anrufen"), 40);
+  EXPECT_EQ(h->focusedName(), intl::intl("Anrufen"));
   async::runUntilDone(frame::themePreferenceProvider().setPreference(frame::AppThemeMode::dark));
   h->waitForFrame(20);
   settle();

@@ -12,6 +12,7 @@
 #include "frame/theme.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/color.h"
 #include "platform/toolkit/navigator.h"
 #include "platform/toolkit/overlay_host.h"
 #include "provider/api/api_provider.h"
@@ -306,7 +307,10 @@ Gtk::Widget* BookingScreen::_serviceStep() {
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
     row->set_margin_top(8);
     row->set_margin_bottom(8);
-    auto* badge = markupLabel(formatLessonAmount(service->openAmount), theme.primaryColor,
+    // The amount in the primary colour, deepened where the brand's own falls under the text
+    // contrast on the badge's faint fill of it.
+    const toolkit::Color badgeFill = toolkit::lerpColor(theme.scaffoldBackground, theme.primaryColor, 31.0 / 255.0);
+    auto* badge = markupLabel(formatLessonAmount(service->openAmount), frame::readableTint(theme.primaryColor, badgeFill),
                               " size=\"13500\" weight=\"semibold\"");
     badge->set_xalign(0.5);
     badge->set_size_request(44, 44);

@@ -55,7 +55,7 @@ Gtk::Widget* sectionTitle(const std::string& text, toolkit::Color brand) {
 
 // A list tile: leading icon in the brand colour, title, the value as subtitle.
 Gtk::Button* tile(const std::string& icon, const std::string& title, const std::string& subtitle, toolkit::Color brand,
-                  toolkit::Color text, toolkit::Color muted, Gtk::Widget* trailing = nullptr) {
+                  toolkit::Color text, toolkit::Color muted) {
   auto* button = Gtk::manage(new Gtk::Button());
   button->set_relief(Gtk::RELIEF_NONE);
   auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16));
@@ -71,7 +71,6 @@ Gtk::Button* tile(const std::string& icon, const std::string& title, const std::
     texts->pack_start(*value, false, false);
   }
   row->pack_start(*texts, true, true);
-  if (trailing) row->pack_end(*trailing, false, false);
   button->add(*row);
   toolkit::setAccessible(*button, subtitle.empty() ? title : title + " " + subtitle, ATK_ROLE_PUSH_BUTTON);
   return button;
@@ -104,7 +103,10 @@ Gtk::Widget* DrivingSchoolInfoScreen::_build() {
                                                                              : nullptr;
   const DrivingSchoolInfoValues v = drivingSchoolInfoValues(school, _makerMode, settings);
   const auto theme = home::themeAround(*this);
-  const toolkit::Color brand = v.brandColor ? *v.brandColor : frame::lightTheme(_provider).primaryColor;
+  // The school's colour, lightened on a dark page (or deepened on a light one) until its
+  // headings and links read.
+  const toolkit::Color brand = frame::readableTint(v.brandColor ? *v.brandColor : frame::lightTheme(_provider).primaryColor,
+                                                   theme.scaffoldBackground);
   const toolkit::Color muted = theme.scheme.onSurfaceVariant;
   const toolkit::Color onSurface = theme.scheme.onSurface;
   auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
@@ -256,11 +258,19 @@ Gtk::Widget* DrivingSchoolInfoScreen::_build() {
         toolkit::setAccessible(*callButton, call, ATK_ROLE_PUSH_BUTTON);
         callButton->signal_clicked().connect([this, phone = *location.phone] { openExternalLink(*this, "tel:" + phone); });
       }
-      auto* place = tile("place", location.name, location.address.value_or(""), brand, onSurface, muted, callButton);
+      auto* place = tile("place", location.name, location.address.value_or(""), brand, onSurface, muted);
       if (location.mapLink)
         place->signal_clicked().connect([this, link = *location.mapLink] { openExternalLink(*this, link); });
       else place->set_sensitive(false);
-      column->pack_start(*place, false, false);
+      // The call button stands beside the place, not inside it: a button within a button is
+      // never reached by Tab, and a place without a map would take it down with it.
+      auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+      line->pack_start(*place, true, true);
+      if (callButton) {
+        callButton->set_valign(Gtk::ALIGN_CENTER);
+        line->pack_end(*callButton, false, false);
+      }
+      column->pack_start(*line, false, false);
     }
   }
   return page;
