@@ -83,6 +83,7 @@ const Known kKnown[] = {
     {"*", "messages", "tab", "", "the chat builds its rows around what shows: a Tab walk that scrolls it meets rows built anew, not the ones the page held when it began"},
     {"*", "contact", "tab", "Zurück|Back", "the back button floats over the app bar whose title is a link to the school's site: the audit reads the bar before what floats over it, while Tab goes from the back button to the title as the eye does"},
     {"*", "people-search", "tab", "controls", "the search loads its next page of people whenever Tab reaches the list's end: the walk meets a list that grows under it, and stops at its limit of presses"},
+    {"light", "profile", "contrast", "Account löschen|Lösche dein Benutzerkonto permanent", "the deletion entry is written in the system red its design gives it, 3.5:1 on white"},
     {"light", "home", "contrast", "1", "the notification badge's white on its red reaches 3.7:1"},
     {"light", "education", "contrast", "2", "the notification badge's white on its red reaches 3.7:1"},
     {"light", "learning", "contrast", "1", "the notification badge's white on its red reaches 3.7:1"},

@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "frame/theme.h"
 #include "intl/intl_localizations.h"
 #include "models/records/instant.h"
 #include "platform/toolkit/accessibility.h"
@@ -115,7 +116,8 @@ Gtk::Widget* makeLiveVotingRoundTile(const models::StudentRound& round, std::fun
   text->pack_start(*styledLabel(title, "title"), false, false);
   text->pack_start(*styledLabel(roundSubtitle(round), "grey"), false, false);
   auto* statusLabel = styledLabel(status.text, "semibold");
-  statusLabel->override_color(Gdk::RGBA(status.color.toCss()));
+  // The status's green, grey or orange, deepened or lightened until it reads on the page.
+  statusLabel->override_color(Gdk::RGBA(frame::readableTint(status.color, frame::schemeInForce().surface).toCss()));
   text->pack_start(*statusLabel, false, false);
   row->pack_start(*text, true, true);
   row->pack_end(*tavik::iconImage("go-next-symbolic", 16, kGrey), false, false);
