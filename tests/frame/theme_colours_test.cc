@@ -43,6 +43,33 @@ bool same(const ui_test::Rgb& a, const ui_test::Rgb& b) {
   return std::abs(a.r - b.r) < 0.01 && std::abs(a.g - b.g) < 0.01 && std::abs(a.b - b.b) < 0.01;
 }
 
+// A column on a page of the program's light or dark theme, installed while it lives.
+struct ThemedPage {
+  explicit ThemedPage(bool dark) : theme(dark ? frame::buildDarkTheme() : frame::buildLightTheme()) {
+    installer.apply(theme);
+    column.get_style_context()->add_class("tk-page");
+  }
+  frame::ThemeData theme;
+  frame::ThemeInstaller installer;
+  Gtk::Box column{Gtk::ORIENTATION_VERTICAL, 8};
+};
+
+// Every kind of button the program draws, `copies` of each in a row, packed into `column`; a
+// button is labelled with its kind.
+std::vector<std::unique_ptr<Gtk::Button>> everyKindOfButton(Gtk::Box& column, int copies) {
+  std::vector<std::unique_ptr<Gtk::Button>> buttons;
+  for (const char* kind : {"", "suggested-action", "destructive-action", "tavik-filled", "tavik-outlined", "tavik-text",
+                           "simple-button", "simple-tonal-button"}) {
+    for (int i = 0; i < copies; ++i) {
+      auto button = std::make_unique<Gtk::Button>(*kind ? kind : "plain");
+      if (*kind) button->get_style_context()->add_class(kind);
+      column.pack_start(*button, false, false);
+      buttons.push_back(std::move(button));
+    }
+  }
+  return buttons;
+}
+
 class ThemeColours : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -93,25 +120,12 @@ TEST_F(ThemeColours, everyKindOfButtonLooksDisabledWhenItIsDisabled) {
   auto& ui = ui_test::openDisplay();
   for (bool dark : {false, true}) {
     SCOPED_TRACE(dark ? "dark" : "light");
-    const frame::ThemeData theme = dark ? frame::buildDarkTheme() : frame::buildLightTheme();
-    frame::ThemeInstaller installer;
-    installer.apply(theme);
-    Gtk::Box column(Gtk::ORIENTATION_VERTICAL, 8);
-    column.get_style_context()->add_class("tk-page");
-    std::vector<std::unique_ptr<Gtk::Button>> pairs;
-    for (const char* kind : {"", "suggested-action", "destructive-action", "tavik-filled", "tavik-outlined", "tavik-text",
-                             "simple-button", "simple-tonal-button"}) {
-      for (bool enabled : {true, false}) {
-        auto button = std::make_unique<Gtk::Button>(kind);
-        if (*kind) button->get_style_context()->add_class(kind);
-        button->set_sensitive(enabled);
-        column.pack_start(*button, false, false);
-        pairs.push_back(std::move(button));
-      }
-    }
-    ui.show(column);
+    ThemedPage themed(dark);
+    auto pairs = everyKindOfButton(themed.column, 2);
+    for (std::size_t i = 1; i < pairs.size(); i += 2) pairs[i]->set_sensitive(false);
+    ui.show(themed.column);
     ui.waitForFrame(2);
-    const ui_test::Rgb page = rgb(theme.scaffoldBackground);
+    const ui_test::Rgb page = rgb(themed.theme.scaffoldBackground);
     for (std::size_t i = 0; i < pairs.size(); i += 2) {
       Gtk::Button& enabled = *pairs[i];
       Gtk::Button& disabled = *pairs[i + 1];
@@ -135,22 +149,11 @@ TEST_F(ThemeColours, theFocusRingOfEveryKindOfButtonStandsOutFromItsFill) {
   auto& ui = ui_test::openDisplay();
   for (bool dark : {false, true}) {
     SCOPED_TRACE(dark ? "dark" : "light");
-    const frame::ThemeData theme = dark ? frame::buildDarkTheme() : frame::buildLightTheme();
-    frame::ThemeInstaller installer;
-    installer.apply(theme);
-    Gtk::Box column(Gtk::ORIENTATION_VERTICAL, 8);
-    column.get_style_context()->add_class("tk-page");
-    std::vector<std::unique_ptr<Gtk::Button>> buttons;
-    for (const char* kind : {"", "suggested-action", "destructive-action", "tavik-filled", "tavik-outlined", "tavik-text",
-                             "simple-button", "simple-tonal-button"}) {
-      auto button = std::make_unique<Gtk::Button>(*kind ? kind : "plain");
-      if (*kind) button->get_style_context()->add_class(kind);
-      column.pack_start(*button, false, false);
-      buttons.push_back(std::move(button));
-    }
-    ui.show(column);
+    ThemedPage themed(dark);
+    auto buttons = everyKindOfButton(themed.column, 1);
+    ui.show(themed.column);
     gtk_window_set_focus_visible(ui.window().gobj(), TRUE);
-    const ui_test::Rgb page = rgb(theme.scaffoldBackground);
+    const ui_test::Rgb page = rgb(themed.theme.scaffoldBackground);
     for (auto& button : buttons) {
       SCOPED_TRACE(button->get_label());
       // Focused for the screenshot; the ring's colour does not hang on the window being active,
