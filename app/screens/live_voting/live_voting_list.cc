@@ -2,6 +2,7 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
+#include <gtkmm/window.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
@@ -241,7 +242,13 @@ async::Task<void> LiveVotingOpenRoundsCard::_fetch() {
 }
 
 void LiveVotingOpenRoundsCard::_rebuild() {
-  for (auto* child : get_children()) remove(*child);
+  // The card is built again when a round comes back (and at every refresh): the keyboard that
+  // was on it stays on it.
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+  const bool focused = focus && (focus == this || focus->is_ancestor(*this));
+  // Removed, a managed child is still alive in gtkmm 3: it goes here.
+  for (auto* child : get_children()) remove(*child), delete child;
   const auto target = openRoundsTarget(_open);
   if (!target) {
     hide();
@@ -279,6 +286,7 @@ void LiveVotingOpenRoundsCard::_rebuild() {
   });
   pack_start(*button, false, false);
   show_all();
+  if (focused) button->grab_focus();
 }
 
 void openLiveVotingRound(Gtk::Widget& context, provider::ApiProvider& provider, const std::string& roundId) {

@@ -693,16 +693,22 @@ TEST_F(HomePage, todaysAppointmentStandsClearOfThePinnedMonthInSmallAndMiddleWin
   }
 }
 
-// Lukas follows the running classroom vote from the driving-school tab in a small and a middle
-// window: the round's page fits the window (its controls and the window's own buttons stay on
-// screen), and the question's picture takes the page's width up to 945 pixels, in its own
-// proportions. Back on the tab, its foot (the booking button) is inside the window again.
+// Lukas follows the running classroom vote from the driving-school tab's banner by keyboard, in a
+// small and a middle window: the round's page fits the window (its controls and the window's own
+// buttons stay on screen), and the question's picture takes the page's width up to 945 pixels, in
+// its own proportions. Back on the tab by Escape, its foot (the booking button) is inside the
+// window again and the keyboard is on the banner, built anew meanwhile.
 TEST_F(HomePage, theRunningVoteFitsSmallAndMiddleWindowsWithItsPictureInProportion) {
   openHome(1024, 600);
   h->click(intl::intl("Ausbildung"));
   ASSERT_TRUE(shows(intl::intl("Live-Voting läuft")));
   settle();
-  h->click(intl::intl("Live-Voting läuft"));
+  // By keyboard: the banner takes the focus and Return opens the round.
+  const std::string banner = intl::intl("Live-Voting läuft") + ", " +
+                             intl::intl("Jetzt abstimmen: {title}", {{"title", "Vorrang-Quiz"}});
+  h->tabTo(banner, 40);
+  ASSERT_EQ(h->focusedName(), banner);
+  h->pressKey(GDK_KEY_Return);
   live_voting::LiveVotingQuestionCard* card = nullptr;
   ui::SimpleNetworkImage* picture = nullptr;
   ASSERT_TRUE(h->waitUntil(
@@ -747,6 +753,7 @@ TEST_F(HomePage, theRunningVoteFitsSmallAndMiddleWindowsWithItsPictureInProporti
   ASSERT_TRUE(booking->translate_coordinates(h->window(), 0, 0, x, y));
   EXPECT_LE(y + booking->get_allocated_height(), 600) << "the tab is taller than the window after the vote";
   EXPECT_EQ(h->window().get_allocated_height(), 600);
+  EXPECT_EQ(h->focusedName(), banner) << "the keyboard is not back on the banner that opened the round";
   h->screenshot("back-from-the-vote");
 }
 
