@@ -49,6 +49,19 @@ struct Navigator::Entry {
       gtk_widget_grab_focus(kept);
       return;
     }
+    // A control of a navigator on this page whose front page changed meanwhile (a session's result
+    // took the place of the tab it was opened from): that navigator's front page takes the focus,
+    // not the page's first control before it (a rail).
+    if (kept && gtk_widget_is_ancestor(kept, GTK_WIDGET(page->gobj())))
+      for (GtkWidget* at = gtk_widget_get_parent(kept); at && at != GTK_WIDGET(page->gobj());
+           at = gtk_widget_get_parent(at)) {
+        auto* inner = dynamic_cast<Navigator*>(Glib::wrap(at));
+        if (!inner) continue;
+        if (!inner->_entries.empty() && inner->get_is_drawable() &&
+            inner->_entries.back()->page->child_focus(Gtk::DIR_TAB_FORWARD))
+          return;
+        break;
+      }
     page->child_focus(Gtk::DIR_TAB_FORWARD);
   }
 
@@ -305,15 +318,18 @@ const HeroFlights* Navigator::flights() const {
   return nullptr;
 }
 
-bool Navigator::_focusIsOutside() {
+Gtk::Widget* Navigator::_focused() {
   auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
-  auto* focus = window ? window->get_focus() : nullptr;
+  return window ? window->get_focus() : nullptr;
+}
+
+bool Navigator::_focusIsOutside() {
+  auto* focus = _focused();
   return focus && focus != this && !focus->is_ancestor(*this);
 }
 
 bool Navigator::_focusIsWithin(Gtk::Widget& page) {
-  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
-  auto* focus = window ? window->get_focus() : nullptr;
+  auto* focus = _focused();
   return focus && (focus == &page || focus->is_ancestor(page));
 }
 

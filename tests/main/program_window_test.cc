@@ -204,6 +204,10 @@ TEST_F(ProgramWindow, aRecommendedSessionFillsTheWindowAndItsResultLeadsBackHome
   ASSERT_TRUE(probe.waitUntilGone("Überspringen"));
   g_usleep(1000 * 1000);
   program_test::screenshotOfDisplay("result");
+  // The keyboard is on the result, not on the first control of the home page the dialog uncovered.
+  auto focus = probe.focused();
+  ASSERT_TRUE(focus) << "nothing has the keyboard on the result";
+  EXPECT_NE(focus->name, "Lernen");
   auto back = probe.waitFor("Zurück", 10);
   ASSERT_TRUE(back) << "the result has its way back";
   AccessibilityProbe::click(*back);

@@ -169,6 +169,37 @@ TEST_F(SampleApp, aPoppedPageGivesTheFocusBackToTheControlThatOpenedIt) {
   ASSERT_TRUE(ui.waitUntil([&] { return ui.focusedName() == "Details öffnen"; }, 1000)) << ui.focusedName();
 }
 
+// A page over the whole window closes while the navigator beside a rail on the page below put a
+// new page where the control that opened it stood (a session's result in place of its tab): the
+// new page takes the keyboard, not the rail before it.
+TEST_F(SampleApp, aPageClosingOverANestedNavigatorGivesTheKeyboardToThatNavigatorsNewPage) {
+  Navigator* inner = nullptr;
+  auto page = [](const std::string& name) {
+    return std::make_unique<FadeRoute>([name] {
+      auto* p = column();
+      p->pack_start(*button(name, [] {}), false, false);
+      return p;
+    });
+  };
+  navigator.push(std::make_unique<FadeRoute>([&] {
+    auto* p = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+    p->pack_start(*button("Schiene", [] {}), false, false);
+    inner = Gtk::manage(new Navigator(clock));
+    inner->push(page("Üben"));
+    p->pack_start(*inner, true, true);
+    return p;
+  }));
+  finishTransition();
+  ui.find("Üben").grab_focus();
+  navigator.push(page("Beenden"));
+  finishTransition();
+  ASSERT_EQ(ui.focusedName(), "Beenden");
+  inner->push(page("Im Ergebnis"));
+  navigator.pop();
+  finishTransition();
+  EXPECT_EQ(ui.focusedName(), "Im Ergebnis");
+}
+
 // A page is as tall as the navigator, or as its content needs at the navigator's width: never as
 // tall as its wrapped text would be at the page's narrowest width, which pushed its foot below
 // the window.
