@@ -91,6 +91,7 @@ LiveVotingQuestionCard::LiveVotingQuestionCard(const models::LiveVotingQuestion&
     options.aspectRatio = (picture.width > 0 ? double(picture.width) : 1.0) /
                           (picture.height > 0 ? double(picture.height) : 1.0);
     options.fadeDuration = std::chrono::milliseconds(400);
+    options.cornerRadius = 16;
     auto* image = Gtk::manage(new ui::SimpleNetworkImage(picture.url, options));
     image->get_style_context()->add_class("lv-question-image");
     pack_start(*tavik::makeClamped(*image, 945), false, false);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <exception>
 
+#include "platform/toolkit/cairo_shapes.h"
 #include "platform/toolkit/color.h"
 #include "ui/log/logger.h"
 #include "ui/widgets/blur_hash.h"
@@ -199,6 +200,10 @@ void SimpleNetworkImage::_paintPicture(const Cairo::RefPtr<Cairo::Context>& cr, 
 
 bool SimpleNetworkImage::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double opacity = pictureOpacity();
+  if (_options.cornerRadius > 0) {
+    toolkit::roundedRectangle(cr, 0, 0, get_allocated_width(), get_allocated_height(), _options.cornerRadius);
+    cr->clip();
+  }
   if (_placeholder && opacity < 1.0) _paintPicture(cr, _placeholder, 1.0 - opacity, ImageFit::fill);
   if (_picture && opacity > 0.0) _paintPicture(cr, _picture, opacity, _options.fit.value_or(ImageFit::contain));
   if (_phase == Phase::failed && _placeholder) {

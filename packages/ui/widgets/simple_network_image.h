@@ -37,6 +37,8 @@ struct SimpleNetworkImageOptions {
   std::optional<ImageFit> fit;
   std::optional<int> width, height;
   std::optional<double> aspectRatio;
+  // Rounds the corners of the placeholder and the picture alike.
+  double cornerRadius = 0;
   // When given, addresses name pictures of the program's assets, loaded by this source.
   PictureSource imageProviderFactory;
 };

@@ -53,6 +53,7 @@
 #include "screens/homepage/settings_tab/settings_options_list.h"
 #include "screens/live_voting/live_voting_list.h"
 #include "screens/live_voting/live_voting_question_card.h"
+#include "platform/toolkit/snapshot.h"
 #include "screens/live_voting/live_voting_screen.h"
 #include "utils/notifications/notifications_service.h"
 #include "ui/widgets/streamable_badge.h"
@@ -699,6 +700,11 @@ TEST_F(HomePage, todaysAppointmentStandsClearOfThePinnedMonthInSmallAndMiddleWin
 // its own proportions. Back on the tab by Escape, its foot (the booking button) is inside the
 // window again and the keyboard is on the banner, built anew meanwhile.
 TEST_F(HomePage, theRunningVoteFitsSmallAndMiddleWindowsWithItsPictureInProportion) {
+  // Pictures load through the image cache, as the program installs it.
+  ui::setNetworkPictureSource(provider::cachedPictureSource());
+  struct SourceRemoved {
+    ~SourceRemoved() { ui::setNetworkPictureSource({}); }
+  } afterwards;
   openHome(1024, 600);
   h->click(intl::intl("Ausbildung"));
   ASSERT_TRUE(shows(intl::intl("Live-Voting läuft")));
@@ -741,6 +747,21 @@ TEST_F(HomePage, theRunningVoteFitsSmallAndMiddleWindowsWithItsPictureInProporti
     EXPECT_EQ(picture->get_allocated_width(), std::min(945, card->get_allocated_width()));
     EXPECT_NEAR(picture->get_allocated_height(), picture->get_allocated_width() * high / w, 1.0);
     h->screenshot("running-vote-" + std::to_string(width));
+  }
+  // The picture's corners are rounded.
+  ASSERT_TRUE(h->waitUntil([&] { return picture->phase() == ui::SimpleNetworkImage::Phase::shown; }, 10000))
+      << picture->currentAddress();
+  h->waitForFrame(2);
+  {
+    auto shot = toolkit::snapshot(*picture);
+    ASSERT_TRUE(shot);
+    const int s = picture->get_scale_factor(), pw = picture->get_allocated_width();
+    auto alpha = [&](int x, int y) {
+      return *reinterpret_cast<const std::uint32_t*>(shot->get_data() + y * s * shot->get_stride() + x * s * 4) >> 24;
+    };
+    EXPECT_EQ(alpha(1, 1), 0u) << "a square corner";
+    EXPECT_EQ(alpha(pw - 2, 1), 0u) << "a square corner";
+    EXPECT_EQ(alpha(pw / 2, 1), 255u) << "the picture's top edge";
   }
   h->window().resize(1024, 600);
   settle();

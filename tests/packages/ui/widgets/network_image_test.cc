@@ -11,6 +11,7 @@
 
 #include "platform/async/clock.h"
 #include "platform/async/timer.h"
+#include "platform/toolkit/snapshot.h"
 #include "ui/widgets/alternation_clock.h"
 #include "ui/widgets/kit_theme.h"
 #include "ui/widgets/simple_network_image.h"
@@ -140,6 +141,40 @@ TEST_F(NetworkImage, aFailedLoadShowsTheErrorOverThePlaceholderOnlyWithABlurHash
   dark.onSurface = toolkit::Color(0xFFE6E0E9);
   theme.apply(dark);
   ui.screenshot("error-dark");
+}
+
+// A corner radius rounds the placeholder while the picture loads and the picture once shown; the
+// error outline is drawn within the same rounded shape.
+TEST_F(NetworkImage, aCornerRadiusRoundsThePlaceholderAndThePicture) {
+  SimpleNetworkImageOptions options;
+  options.blurHash = kHash;
+  options.width = 120;
+  options.height = 80;
+  options.cornerRadius = 16;
+  options.fadeDuration = 0ms;
+  options.imageProviderFactory = source;
+  SimpleNetworkImage image("a.png", options, clock);
+  Gtk::Box holder(Gtk::ORIENTATION_VERTICAL);
+  image.set_halign(Gtk::ALIGN_START);
+  image.set_valign(Gtk::ALIGN_START);
+  holder.pack_start(image, false, false);
+  ui.show(holder);
+  auto alphaAt = [&](int x, int y) {
+    auto shot = toolkit::snapshot(image);
+    const int s = image.get_scale_factor();
+    return *reinterpret_cast<const std::uint32_t*>(shot->get_data() + y * s * shot->get_stride() + x * s * 4) >> 24;
+  };
+  for (const char* phase : {"placeholder", "picture"}) {
+    SCOPED_TRACE(phase);
+    for (auto [x, y] : {std::pair{1, 1}, std::pair{118, 1}, std::pair{1, 78}, std::pair{118, 78}})
+      EXPECT_EQ(alphaAt(x, y), 0u) << "corner " << x << "," << y;
+    EXPECT_EQ(alphaAt(60, 1), 255u) << "an edge's middle is painted";
+    EXPECT_EQ(alphaAt(16, 16), 255u) << "inside the rounding";
+    step(100ms);
+    ui.waitForFrame();
+  }
+  EXPECT_EQ(image.phase(), SimpleNetworkImage::Phase::shown);
+  ui.screenshot("rounded");
 }
 
 TEST_F(NetworkImage, alternatesInStepWithTheSharedClockAndLoadsEachPictureOnce) {
