@@ -70,6 +70,7 @@ void SimpleNetworkImage::_show(const std::string& address) {
     // Seen before: swap at once, as a picture that stays until the next is ready would.
     _picture = found->second;
     if (_phase != Phase::fading) _phase = Phase::shown;
+    if (_sizeFollowsPicture()) queue_resize();
     queue_draw();
     return;
   }
@@ -105,6 +106,8 @@ async::Task<void> SimpleNetworkImage::_load(std::string address, async::Liveness
   if (address != _current) co_return;
   const bool first = !_picture;
   _picture = picture;
+  // A size the options leave open follows the picture: ask for it again now that it is known.
+  if (_sizeFollowsPicture()) queue_resize();
   if (first && _options.fadeDuration.count() > 0) {
     _phase = Phase::fading;
     _fadeStart = _clock.now();
@@ -134,6 +137,12 @@ double SimpleNetworkImage::pictureOpacity() const {
   return std::clamp(t, 0.0, 1.0);
 }
 
+bool SimpleNetworkImage::_sizeFollowsPicture() const {
+  const bool width = _options.width || (_options.height && _options.aspectRatio);
+  const bool height = _options.height || _options.aspectRatio;
+  return !width || !height;
+}
+
 Gtk::SizeRequestMode SimpleNetworkImage::get_request_mode_vfunc() const {
   return _options.aspectRatio ? Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH : Gtk::SIZE_REQUEST_CONSTANT_SIZE;
 }
@@ -143,6 +152,9 @@ void SimpleNetworkImage::get_preferred_width_vfunc(int& minimum, int& natural) c
     minimum = natural = *_options.width;
   } else if (_options.height && _options.aspectRatio) {
     minimum = natural = int(std::lround(*_options.height * *_options.aspectRatio));
+  } else if (_options.height && _picture && _picture->get_height() > 0) {
+    // As high as asked, as wide as the picture's proportions make it.
+    minimum = natural = int(std::lround(double(*_options.height) * _picture->get_width() / _picture->get_height()));
   } else {
     minimum = 0;
     natural = _picture ? _picture->get_width() : 0;

@@ -76,6 +76,7 @@ class SimpleNetworkImage : public Gtk::DrawingArea {
   void _paintPicture(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<Gdk::Pixbuf>& picture, double opacity,
                      ImageFit fit);
   bool _tick();
+  bool _sizeFollowsPicture() const;
 
   std::string _address;
   SimpleNetworkImageOptions _options;

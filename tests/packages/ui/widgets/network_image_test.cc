@@ -177,6 +177,27 @@ TEST_F(NetworkImage, aCornerRadiusRoundsThePlaceholderAndThePicture) {
   ui.screenshot("rounded");
 }
 
+// A logo asked only for its height takes the width of its proportions once it arrives (a school's
+// logo in an app bar): before, it stayed as wide as nothing, and so unseen.
+TEST_F(NetworkImage, aPictureAskedOnlyForItsHeightTakesItsProportionalWidthOnceItArrives) {
+  SimpleNetworkImageOptions options;
+  options.height = 20;
+  options.fit = ImageFit::fitHeight;
+  options.imageProviderFactory = source;
+  SimpleNetworkImage image("a.png", options, clock);
+  Gtk::Box holder(Gtk::ORIENTATION_HORIZONTAL);
+  image.set_valign(Gtk::ALIGN_CENTER);
+  holder.pack_start(image, false, false);
+  ui.show(holder);
+  EXPECT_EQ(image.get_allocated_width(), 1) << "nothing to show yet";
+  step(100ms);
+  step(500ms);
+  ui.waitForFrame(2);
+  EXPECT_EQ(image.phase(), SimpleNetworkImage::Phase::shown);
+  EXPECT_EQ(image.get_allocated_height(), 20);
+  EXPECT_EQ(image.get_allocated_width(), 30) << "the 60 × 40 picture at a height of 20";
+}
+
 TEST_F(NetworkImage, alternatesInStepWithTheSharedClockAndLoadsEachPictureOnce) {
   AlternationClock alternation(clock);
   SimpleNetworkImageOptions options;
