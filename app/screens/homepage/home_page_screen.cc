@@ -114,7 +114,7 @@ HomePageScreen::HomePageScreen(provider::ApiProvider& provider, HomePageServices
   if (!pages.calendar) pages.calendar = [&provider] { return makeEmployeeCalendarTab(provider); };
   if (!pages.settings) {
     pages.settings = [&provider] {
-      return Gtk::manage(new profile::ProfileAvatarScreen([&provider]() -> Gtk::Widget* {
+      return Gtk::manage(new profile::ProfileAvatarScreen(provider, [&provider]() -> Gtk::Widget* {
         // White cards on the light page; in dark the theme's cards, which its texts are made for.
         const auto theme = frame::themeInForce();
         const bool light = theme.brightness == toolkit::Brightness::light;

@@ -20,7 +20,8 @@
 #include "ui/widgets/avatar_rules.h"
 #include "utils/network/dialogs.h"
 #include "widgets/tavik/clamped.h"
-#include "widgets/tavik/app_banner.h"
+#include "frame/theme.h"
+#include "widgets/tavik/dynamic_whitelabel_app_bar.h"
 #include "widgets/tavik/simple_app_bar.h"
 
 namespace profile {
@@ -231,11 +232,16 @@ CurrentUserProfileAvatar::CurrentUserProfileAvatar(const models::V2Student& stud
   show_all_children();
 }
 
-ProfileAvatarScreen::ProfileAvatarScreen(std::function<Gtk::Widget*()> settingsList)
+ProfileAvatarScreen::ProfileAvatarScreen(provider::ApiProvider& provider, std::function<Gtk::Widget*()> settingsList)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
   get_style_context()->add_class("tavik-scaffold");
   tavik::SimpleAppBarOptions bar;
-  bar.title = Gtk::manage(new tavik::AppBanner());
+  // The app bar's brand title, in the page's ink: the sign-in's near-white banner would be
+  // unseen on a light page.
+  const auto scheme = frame::schemeInForce();
+  bar.title = Gtk::manage(new tavik::DynamicWhitelabelAppBar(provider, frame::themeUseWhitelabelPreferenceProvider(), true,
+                                                             scheme.onSurface,
+                                                             scheme.brightness == toolkit::Brightness::dark));
   bar.centerTitle = true;
   pack_start(*Gtk::manage(new tavik::SimpleAppBar(bar)), false, false);
   auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());

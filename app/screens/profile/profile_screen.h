@@ -78,7 +78,7 @@ class CurrentUserProfileAvatar : public Gtk::Box {
 // no wider than the content limit. `settingsList` builds the list (a managed view).
 class ProfileAvatarScreen : public Gtk::Box {
  public:
-  explicit ProfileAvatarScreen(std::function<Gtk::Widget*()> settingsList);
+  ProfileAvatarScreen(provider::ApiProvider& provider, std::function<Gtk::Widget*()> settingsList);
 };
 
 }  // namespace profile

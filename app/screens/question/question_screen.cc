@@ -38,6 +38,7 @@
 #include "widgets/tavik/basic_layout.h"
 #include "widgets/tavik/dialogs.h"
 #include "widgets/tavik/image_views.h"
+#include "widgets/tavik/dynamic_whitelabel_app_bar.h"
 #include "widgets/tavik/simple_app_bar.h"
 
 namespace screens::question {
@@ -268,9 +269,18 @@ void QuestionScreen::_buildAppBar(Gtk::Box& column) {
     _dots = Gtk::manage(new PageDots(static_cast<int>(_controller->questions().size()), [&answers](int index) {
       return answerColor(answers[static_cast<std::size_t>(index)].state);
     }));
-    _dots->set_margin_top(5);
-    _dots->set_margin_bottom(5);
-    options.title = _dots;
+    // The brand's title with 5 above and below it, the page dots under it.
+    auto* title = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    const auto scheme = frame::schemeInForce();
+    auto* brand = Gtk::manage(
+        new tavik::DynamicWhitelabelAppBar(_controller->provider(), frame::themeUseWhitelabelPreferenceProvider(), true,
+                                           scheme.onSurface, scheme.brightness == toolkit::Brightness::dark));
+    brand->set_margin_top(5);
+    brand->set_margin_bottom(5);
+    title->pack_start(*brand, false, false);
+    title->pack_start(*_dots, false, false);
+    title->set_valign(Gtk::ALIGN_CENTER);
+    options.title = title;
   }
   _limitWarning = Gtk::manage(new Gtk::Button());
   _limitWarning->set_relief(Gtk::RELIEF_NONE);

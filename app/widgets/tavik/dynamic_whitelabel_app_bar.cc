@@ -74,6 +74,13 @@ class BrandPicture : public Gtk::DrawingArea {
   bool hasPicture() const { return bool(_picture); }
 
  protected:
+  // As wide as the picture drawn at its height, scale included: a title slot gives no more
+  // than it is asked for.
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+    minimum = natural = _picture && _picture->get_height() > 0
+                            ? int(std::ceil(_scale * _height * _picture->get_width() / _picture->get_height()))
+                            : 0;
+  }
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
     if (!_picture) return true;
     const double pictureScale = double(_height) / _picture->get_height();

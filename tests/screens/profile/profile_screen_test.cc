@@ -139,7 +139,7 @@ TEST_F(ProfilePage, aFailedDeletionShowsTheErrorInsteadOfTheWarningAndStaysSigne
 
 TEST_F(ProfilePage, theSmallAvatarAndTheSettingsDestinationPage) {
   auto* avatar = Gtk::manage(new CurrentUserProfileAvatar(*student));
-  auto* page = Gtk::manage(new ProfileAvatarScreen([avatar] { return avatar; }));
+  auto* page = Gtk::manage(new ProfileAvatarScreen(provider, [avatar] { return avatar; }));
   host.setContent(*page);
   page->show_all();
   ui.waitForFrame(3);

@@ -7,6 +7,8 @@
 #include "intl/intl_config.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/snapshot.h"
+#include "utils/assets/asset_bundle.h"
 #include "ui/widgets/kit_theme.h"
 #include "ui_harness.h"
 #include "widgets/tavik/dynamic_whitelabel_app_bar.h"
@@ -94,9 +96,28 @@ TEST(BrandTitleView, followsTheSignedInStudent) {
   toolkit::ColorScheme dark;
   dark.brightness = toolkit::Brightness::dark;
   kit.apply(dark);
+  // The program's own picture, centred in a bar much wider than it: as wide as it is drawn, so
+  // that the title slot of an app bar gives it room.
+  const std::string testsBundle = assets::rootBundle().root();
+  assets::useRootBundleForTesting(TAVIK_BUNDLE_DIR "/data");
   ui_test::UiHarness darkUi(480, 120);
   DynamicWhitelabelAppBar darkTitle(provider, preference, true, toolkit::Color(0xFFE6E0E9), true);
+  darkTitle.set_hexpand(false);
+  darkTitle.set_halign(Gtk::ALIGN_CENTER);
+  darkTitle.set_valign(Gtk::ALIGN_CENTER);
   darkUi.show(darkTitle);
+  assets::useRootBundleForTesting(testsBundle);
+  darkUi.waitForFrame(2);
+  EXPECT_EQ(darkTitle.get_allocated_height(), DynamicWhitelabelAppBar::kHeight);
+  EXPECT_GT(darkTitle.get_allocated_width(), DynamicWhitelabelAppBar::kHeight) << "the picture is wider than high";
+  EXPECT_LT(darkTitle.get_allocated_width(), 480);
+  auto shot = toolkit::snapshot(darkTitle);
+  ASSERT_TRUE(shot);
+  int inked = 0;
+  for (int y = 0; y < shot->get_height(); ++y)
+    for (int x = 0; x < shot->get_width(); ++x)
+      inked += (*reinterpret_cast<const std::uint32_t*>(shot->get_data() + y * shot->get_stride() + x * 4) >> 24) > 0;
+  EXPECT_GT(inked, shot->get_width() * shot->get_height() / 10) << "the picture is drawn";
   darkUi.screenshot("dark");
 }
 

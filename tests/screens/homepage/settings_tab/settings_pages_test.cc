@@ -39,6 +39,8 @@
 #include "screens/homepage/settings_tab/driving_school_info.h"
 #include "screens/homepage/settings_tab/driving_school_info_screen.h"
 #include "screens/homepage/settings_tab/feedback_pages.h"
+#include "widgets/tavik/app_banner.h"
+#include "widgets/tavik/dynamic_whitelabel_app_bar.h"
 #include "widgets/tavik/mail_actions.h"
 #include "screens/homepage/settings_tab/settings_options_list.h"
 #include "screens/homepage/settings_tab/settings_rules.h"
@@ -122,7 +124,7 @@ class SettingsPages : public ::testing::Test {
       services.pages.logbook = [] { return Gtk::manage(new Gtk::Label("Fahrtenbuchseite")); };
       // The program's settings page, with the help centre of the shipped assets.
       services.pages.settings = [this] {
-        return Gtk::manage(new profile::ProfileAvatarScreen([this]() -> Gtk::Widget* {
+        return Gtk::manage(new profile::ProfileAvatarScreen(*provider, [this]() -> Gtk::Widget* {
           const auto theme = frame::themeInForce();
           const bool light = theme.brightness == toolkit::Brightness::light;
           SettingsListServices services;
@@ -248,6 +250,10 @@ TEST_F(SettingsPages, everyEntryOpensItsWorkingPageInLightAndDark) {
     async::runUntilDone(frame::themePreferenceProvider().setPreference(mode));
     start();
     h->screenshot(theme + "-list");
+    // The page's title is the app bar's brand title in the page's ink, not the sign-in's
+    // near-white banner, which a light page hides.
+    EXPECT_EQ(ui_test::shownAll<tavik::DynamicWhitelabelAppBar>(h->window()).size(), 1u);
+    EXPECT_TRUE(ui_test::shownAll<tavik::AppBanner>(h->window()).empty());
 
     // The card tile opens in place and shows the student's card.
     press(intl::intl("Mein Fahrschulausweis"));
