@@ -212,6 +212,30 @@ const std::vector<Visit>& studentVisits() {
        [](const Driver& d) { return press(d, tr("Live-Voting")) && arrived(d, "Vorrang-Quiz"); }, back},
       {"profile", "the student's profile (\"Account löschen\")",
        [](const Driver& d) { return press(d, "Anna Huber") && arrived(d, tr("Account löschen")); }, back},
+      {"notification-settings", "the notification settings (\"Lernerinnerungen\")",
+       [](const Driver& d) { return press(d, tr("Benachrichtigungen")) && arrived(d, "Lernerinnerungen"); }, back},
+      {"catalogue-settings", "the question-catalogue settings (\"Info\")",
+       [](const Driver& d) { return press(d, tr("Prüfungsfragen")) && arrived(d, tr("Info")); }, back},
+      {"feedback", "the feedback's first question, over the settings",
+       [](const Driver& d) {
+         if (!press(d, tr("Feedback"))) return false;
+         const int found = waitForAny(d,
+                                      {tr("Deine Meinung ist uns wichtig, wozu genau möchtest du Feedback geben?"),
+                                       tr("Wie gefällt dir die App?")},
+                                      10);
+         if (found < 0) return false;
+         d.pause(0.8);
+         return true;
+       },
+       [](const Driver& d) {
+         // The checks leave the window without focus: Tab puts it back into the dialog, where
+         // Escape closes it.
+         d.pressKey(GDK_KEY_Tab);
+         d.pressKey(GDK_KEY_Escape);
+         d.pause(0.8);
+       }},
+      {"help", "the help centre (\"Suchen\")",
+       [](const Driver& d) { return press(d, tr("Hilfe")) && arrived(d, tr("Suchen"), 15, 1.5); }, back},
       tab("learning", "Lernen", "Prüfung simulieren"),
       fromHome("session", "Üben", "Überspringen"),
       {"session-chosen",
