@@ -212,6 +212,18 @@ const std::vector<Visit>& studentVisits() {
        [](const Driver& d) { return press(d, tr("Live-Voting")) && arrived(d, "Vorrang-Quiz"); }, back},
       {"profile", "the student's profile (\"Account löschen\")",
        [](const Driver& d) { return press(d, "Anna Huber") && arrived(d, tr("Account löschen")); }, back},
+      {"card-tile", "the student's card opened in place in the settings (\"Bei Aufforderung bitte kurz herzeigen\")",
+       [](const Driver& d) {
+         return press(d, tr("Mein Fahrschulausweis")) && arrived(d, tr("Bei Aufforderung bitte kurz herzeigen"));
+       },
+       [](const Driver& d) {
+         press(d, tr("Mein Fahrschulausweis"));
+         d.pause(0.8);
+       }},
+      {"practice-areas", "the school's practice areas (\"Übungsplatz Wundschuh\")",
+       [](const Driver& d) { return press(d, tr("Übungsplätze")) && arrived(d, "Übungsplatz Wundschuh"); }, back},
+      {"course-vote", "the course vote (\"Wähle eine Antwort aus\")",
+       [](const Driver& d) { return press(d, tr("Kurs Abstimmung")) && arrived(d, tr("Wähle eine Antwort aus")); }, back},
       {"notification-settings", "the notification settings (\"Lernerinnerungen\")",
        [](const Driver& d) { return press(d, tr("Benachrichtigungen")) && arrived(d, "Lernerinnerungen"); }, back},
       {"catalogue-settings", "the question-catalogue settings (\"Info\")",
