@@ -329,6 +329,13 @@ const std::vector<Visit>& instructorVisits() {
        "the people search (\"Person suchen\")",
        [](const Driver& d) { return d.click(tr("Suchen")) && arrived(d, tr("Person suchen"), 20, 2); },
        {}},
+      {"search-student", "a student's calendar from the people search (\"Termine\")",
+       [](const Driver& d) { return press(d, "Lena Gruber") && arrived(d, tr("Termine"), 20, 1.5); },
+       [](const Driver& d) {
+         back(d);
+         back(d);
+       }},
+      tab("employee-settings", "Einstellungen", "Abmelden"),
   };
   return table;
 }
