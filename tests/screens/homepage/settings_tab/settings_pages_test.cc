@@ -508,6 +508,17 @@ TEST_F(SettingsPages, changedSettingsReachTheServerAfterAFailureAndSurviveAResta
   EXPECT_EQ(vote->flags(), std::vector<bool>(4, false));
   settle();
   h->screenshot("vote-sent");
+  // By keyboard: the answer marked keeps the keyboard through the form's rebuild, and Tab goes on
+  // to the next answer.
+  const std::string first = intl::intl(intl::IntlText("Antwort {number} ist richtig"), {{"number", "1"}});
+  const std::string second = intl::intl(intl::IntlText("Antwort {number} ist richtig"), {{"number", "2"}});
+  named(h->window(), first)->grab_focus();
+  h->pressKey(GDK_KEY_space);
+  ASSERT_TRUE(h->waitUntil([&] { return vote->flags() == std::vector<bool>{true, false, false, false}; }));
+  h->waitForFrame(3);
+  EXPECT_EQ(h->focusedName(), first) << "the keyboard left the answer it marked";
+  h->pressKey(GDK_KEY_Tab);
+  EXPECT_EQ(h->focusedName(), second);
   nested().pop();
   settle();
 
