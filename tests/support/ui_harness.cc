@@ -192,4 +192,18 @@ UiHarness& openDisplay() {
   return *display;
 }
 
+RemovalWatch::RemovalWatch(Gtk::Widget& widget) : _object(G_OBJECT(widget.gobj())) {
+  g_object_weak_ref(_object, &RemovalWatch::_notify, this);
+}
+
+RemovalWatch::~RemovalWatch() {
+  if (!_destroyed) g_object_weak_unref(_object, &RemovalWatch::_notify, this);
+}
+
+bool RemovalWatch::removed() const {
+  return _destroyed || !gtk_widget_is_toplevel(gtk_widget_get_toplevel(GTK_WIDGET(_object)));
+}
+
+void RemovalWatch::_notify(gpointer self, GObject*) { static_cast<RemovalWatch*>(self)->_destroyed = true; }
+
 }  // namespace ui_test

@@ -109,6 +109,23 @@ class UiHarness {
   int _frames = 0;
 };
 
+// Tells whether a widget has left its window since it was taken, destroyed or only taken out
+// (a managed widget that is removed, not deleted, lives on): a control built anew is another
+// widget even where the new one has the old one's address.
+class RemovalWatch {
+ public:
+  explicit RemovalWatch(Gtk::Widget& widget);
+  ~RemovalWatch();
+  RemovalWatch(const RemovalWatch&) = delete;
+  RemovalWatch& operator=(const RemovalWatch&) = delete;
+  bool removed() const;
+
+ private:
+  static void _notify(gpointer self, GObject*);
+  GObject* _object;
+  bool _destroyed = false;
+};
+
 // Opens the test display once per process, for fixtures that bind texts or build widgets before
 // their first window; the harness it makes lives as long as the process.
 UiHarness& openDisplay();

@@ -5,6 +5,7 @@
 
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/focus_place.h"
 #include "screens/live_voting/live_voting_points_chart.h"
 #include "screens/live_voting/live_voting_style.h"
 #include "widgets/tavik/material_icons.h"
@@ -127,6 +128,7 @@ async::Task<void> LiveVotingLeaderboardView::_fetch(LeaderboardScope scope, std:
 }
 
 void LiveVotingLeaderboardView::_rebuild() {
+  toolkit::FocusPlace focus(_selector);
   for (auto* child : _selector.get_children()) _selector.remove(*child);
   std::vector<std::pair<LeaderboardScope, std::string>> segments = {{LeaderboardScope::round, intl::intl("Runde")},
                                                                     {LeaderboardScope::lesson, intl::intl("Termin")}};
@@ -165,6 +167,7 @@ void LiveVotingLeaderboardView::_rebuild() {
     _body.pack_start(*retry, false, false);
   }
   show_all();
+  focus.restore();
 }
 
 }  // namespace live_voting

@@ -9,6 +9,7 @@
 
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/focus_place.h"
 #include "provider/api/api_provider.h"
 #include "screens/live_voting/live_voting_leaderboard.h"
 #include "screens/live_voting/live_voting_question_card.h"
@@ -152,6 +153,8 @@ void LiveVotingScreen::_rebuild() {
   const std::string signature = _signature();
   if (signature == _shownSignature) return;
   _shownSignature = signature;
+  // A toggled answer or a chosen question rebuilds the page under the control that was pressed.
+  toolkit::FocusPlace focus(_body);
   if (_board && _board->get_parent()) _board->get_parent()->remove(*_board);
   for (auto* child : _bar.get_children()) _bar.remove(*child);
   for (auto* child : _body.get_children()) _body.remove(*child);
@@ -187,6 +190,7 @@ void LiveVotingScreen::_rebuild() {
   }
   _body.pack_start(*body, true, true);
   show_all();
+  focus.restore();
 }
 
 Gtk::Widget* LiveVotingScreen::_leaderboard(const std::string& refreshKey) {

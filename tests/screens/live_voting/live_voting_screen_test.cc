@@ -25,6 +25,7 @@
 #include "screens/live_voting/live_voting_list.h"
 #include "screens/live_voting/live_voting_points_chart.h"
 #include "screens/live_voting/live_voting_question_card.h"
+#include "widgets/questions/question_view_controls.h"
 #include "ui/preferences/preference.h"
 
 namespace live_voting {
@@ -340,6 +341,48 @@ TEST_F(LiveRoundPages, aStudentAnswersWaitsAndSeesTheRevealTheResultAndTheLeader
   display().clickAt(*card->boxes()[0], 20, 20);
   display().waitForFrame(3);
   EXPECT_EQ(screen.controller().selections().at(10009), (std::vector<bool>{true, false, false}));
+
+  // By keyboard: Space ticks the second answer and takes the tick back, the chip "3" chooses the
+  // last question. Each builds the page anew; the focus stays on the new page's control at the
+  // same place, and Tab goes on to the next answer.
+  {
+    const auto answer = [&](std::size_t i) {
+      return &static_cast<::questions::QuestionAnswerBox*>(shown<LiveVotingQuestionCard>()->boxes()[i])->card();
+    };
+    const auto card = [&] { return answer(1); };
+    const auto third = [&] { return answer(2); };
+    card()->grab_focus();
+    display().pressKey(GDK_KEY_Tab);
+    ASSERT_EQ(display().focused(), third());
+    display().pressKey(GDK_KEY_Tab, GDK_SHIFT_MASK);
+    ASSERT_EQ(display().focused(), card());
+    for (const auto& ticked : {std::vector<bool>{true, true, false}, std::vector<bool>{true, false, false}}) {
+      ui_test::RemovalWatch old(*card());
+      display().pressKey(GDK_KEY_space);
+      ASSERT_TRUE(display().waitUntil([&] { return old.removed(); }));
+      display().waitForFrame(3);
+      EXPECT_EQ(screen.controller().selections().at(10009), ticked);
+      EXPECT_EQ(display().focused(), card());
+    }
+    display().pressKey(GDK_KEY_Tab);
+    EXPECT_EQ(display().focused(), third());
+
+    auto* chip = ui_test::shownNamed<Gtk::Button>(*navigator.topPage(), "3");
+    ASSERT_NE(chip, nullptr);
+    chip->grab_focus();
+    display().pressKey(GDK_KEY_Tab);
+    ASSERT_EQ(display().focused(), answer(0));
+    display().pressKey(GDK_KEY_Tab, GDK_SHIFT_MASK);
+    ASSERT_EQ(display().focused(), chip);
+    ui_test::RemovalWatch old(*chip);
+    display().pressKey(GDK_KEY_space);
+    ASSERT_TRUE(display().waitUntil([&] { return old.removed(); }));
+    display().waitForFrame(3);
+    EXPECT_TRUE(shows("Frage 3 von 3"));
+    EXPECT_EQ(display().focusedName(), "3");
+    display().pressKey(GDK_KEY_Tab);
+    EXPECT_EQ(display().focused(), answer(0)) << "the third question's first answer";
+  }
   display().click("3");
   display().waitForFrame(3);
   EXPECT_TRUE(shows("Frage 3 von 3"));
@@ -408,6 +451,26 @@ TEST_F(LiveRoundPages, aStudentAnswersWaitsAndSeesTheRevealTheResultAndTheLeader
   display().waitForFrame(2);
   EXPECT_TRUE(board->loading());
   EXPECT_TRUE(shows("Lukas G. (du)"));
+
+  // By keyboard: Space on a scope builds the segments anew; the focus stays on the chosen one,
+  // and Tab goes on to the control that followed it.
+  waitBoard();
+  auto* segment = ui_test::shownNamed<Gtk::Button>(*board, "Termin");
+  ASSERT_NE(segment, nullptr);
+  segment->grab_focus();
+  display().pressKey(GDK_KEY_Tab);
+  ASSERT_NE(display().focused(), nullptr);
+  const std::string next = display().focusedName();
+  display().pressKey(GDK_KEY_Tab, GDK_SHIFT_MASK);
+  ASSERT_EQ(display().focused(), segment);
+  ui_test::RemovalWatch old(*segment);
+  display().pressKey(GDK_KEY_space);
+  ASSERT_TRUE(display().waitUntil([&] { return old.removed(); }));
+  waitBoard();
+  EXPECT_EQ(board->scope(), models::LeaderboardScope::lesson);
+  EXPECT_EQ(display().focusedName(), "Termin");
+  display().pressKey(GDK_KEY_Tab);
+  EXPECT_EQ(display().focusedName(), next);
 }
 
 TEST_F(LiveRoundPages, everyFailureCodeOfTheFirstLoadShowsItsMessageWithARetry) {
