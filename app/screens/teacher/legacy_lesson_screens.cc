@@ -13,6 +13,7 @@
 #include "models/schemas/core.h"
 #include "models/schemas/staff.h"
 #include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/focus_place.h"
 #include "platform/toolkit/navigator.h"
 #include "provider/api/api_provider.h"
 #include "screens/teacher/course_lesson_rules.h"
@@ -157,12 +158,14 @@ async::Task<void> DrivingLessonStudentSection::_loadData() {
 }
 
 void DrivingLessonStudentSection::_buildCards() {
+  toolkit::FocusPlace focus(_trainingSlot);
   for (auto* child : _trainingSlot.get_children()) _trainingSlot.remove(*child), delete child;
   for (const auto& topic : _topics)
     _trainingSlot.pack_start(*Gtk::manage(
                                  new TrainingCard(topic, [this, topic](std::int64_t value) { changeValue(topic, value); })),
                              false, false);
   _trainingSlot.show_all();
+  focus.restore();
 }
 
 void DrivingLessonStudentSection::changeValue(const std::shared_ptr<schemas::EducationPathStepTrainingCardTopic>& topic,

@@ -178,6 +178,27 @@ TEST_P(EmployeeLessonPages, anInstructorSignsRecordsTrainingValuesAndOpensTheStu
   scrollToEnd(h->window());
   shot("training-values");
 
+  // By keyboard: Space on "Mehr" sends the value and the cards are built anew; the focus stays on
+  // the new card's "Mehr", and Tab goes on to the control that followed it.
+  {
+    auto* more = ui_test::shownNamed<Gtk::Button>(h->window(), "Mehr");
+    ASSERT_NE(more, nullptr);
+    more->grab_focus();
+    h->pressKey(GDK_KEY_Tab);
+    const std::string next = h->focusedName();
+    h->pressKey(GDK_KEY_Tab, GDK_SHIFT_MASK);
+    ASSERT_EQ(h->focused(), more);
+    ui_test::RemovalWatch old(*more);
+    h->pressKey(GDK_KEY_space);
+    ASSERT_TRUE(h->waitUntil([&] { return writesOf("putEmployeeStudentTrainingCard").size() == 5; }, 20000));
+    ASSERT_TRUE(h->waitUntil([&] { return old.removed(); }));
+    settle();
+    ASSERT_NE(h->focused(), nullptr);
+    EXPECT_EQ(h->focusedName(), "Mehr");
+    h->pressKey(GDK_KEY_Tab);
+    EXPECT_EQ(h->focusedName(), next);
+  }
+
   // The student's card opens the student page.
   press("Anna Huber");
   ASSERT_TRUE(h->waitUntil([&] { return navigator.depth() == 2 && !navigator.isTransitioning(); }));
