@@ -13,6 +13,7 @@
 #include "intl/intl_localizations.h"
 #include "platform/async/timer.h"
 #include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/focus_place.h"
 #include "platform/toolkit/navigator.h"
 #include "platform/toolkit/overlay_host.h"
 #include "provider/api/api_provider.h"
@@ -119,9 +120,11 @@ FeedbackDialog::FeedbackDialog(provider::ApiProvider& provider, std::string titl
 }
 
 void FeedbackDialog::_buildStars() {
+  toolkit::FocusPlace focus(_stars);
   for (auto* child : _stars.get_children()) _stars.remove(*child), delete child;
   _stars.pack_start(*Gtk::manage(new ui::StarRating(40, _rating, [this](int value) { setRating(value); })), false, false);
   _stars.show_all();
+  focus.restore();
 }
 
 void FeedbackDialog::setRating(int rating) {
@@ -253,9 +256,12 @@ FeedbackScreen::FeedbackScreen(provider::ApiProvider& provider)
 }
 
 void FeedbackScreen::_rebuild() {
+  toolkit::FocusPlace starFocus(*_starRow);
   for (auto* child : _starRow->get_children()) _starRow->remove(*child), delete child;
   _starRow->pack_start(*Gtk::manage(new ui::StarRating(40, _rating, [this](int value) { setRating(value); })), false, false);
   _starRow->show_all();
+  starFocus.restore();
+  toolkit::FocusPlace badgeFocus(*_badges);
   for (auto* child : _badges->get_children()) _badges->remove(*child), delete child;
   auto* flow = Gtk::manage(new Gtk::FlowBox());
   flow->set_selection_mode(Gtk::SELECTION_NONE);
@@ -283,6 +289,7 @@ void FeedbackScreen::_rebuild() {
   }
   _badges->pack_start(*flow, false, false);
   _badges->show_all();
+  badgeFocus.restore();
 }
 
 void FeedbackScreen::on_map() {
