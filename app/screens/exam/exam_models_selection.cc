@@ -13,6 +13,7 @@
 #include "frame/locked_modes.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/focus_place.h"
 #include "provider/api/api_provider.h"
 #include "screens/exam/exam_assembly.h"
 #include "ui/log/logger.h"
@@ -161,6 +162,7 @@ ExamModelSelection::ExamModelSelection(ExamModelList examModels, ExamModelChoice
 }
 
 void ExamModelSelection::_build() {
+  toolkit::FocusPlace focus(_flow);
   for (auto* child : _flow.get_children()) _flow.remove(*child);
   _cards.clear();
   for (const auto& model : _examModels) {
@@ -180,6 +182,7 @@ void ExamModelSelection::_build() {
   }
   _applySizes();
   _flow.show_all();
+  focus.restore();
 }
 
 void ExamModelSelection::_applySizes() {

@@ -199,6 +199,37 @@ TEST_F(ExamScreens, aStudentChoosesModelsAndTheGateDecidesBeforeAnyExamOpens) {
   EXPECT_EQ(page->choice().chosen()[0], models[1]);
   EXPECT_EQ(page->changes(), static_cast<int>(expected.size()) + 2);
 
+  // By keyboard: Space on the first tile takes it out and puts it back, the tiles built anew each
+  // time; the keyboard stays on the tile at that place, and Tab goes on to the one after it.
+  {
+    const auto tile = [&]() -> Gtk::Widget* {
+      for (auto* card : page->selection()->cards())
+        if (card->examModel() == models[0]) return card;
+      return nullptr;
+    };
+    ASSERT_NE(tile(), nullptr);
+    ASSERT_TRUE(tile()->get_can_focus());
+    tile()->grab_focus();
+    h.pressKey(GDK_KEY_Tab);
+    Gtk::Widget* after = h.focused();
+    ASSERT_NE(after, nullptr);
+    ASSERT_TRUE(after->is_ancestor(*page->selection()));
+    const std::string next = toolkit::accessibleName(*after);
+    h.pressKey(GDK_KEY_Tab, GDK_SHIFT_MASK);
+    ASSERT_EQ(h.focused(), tile());
+    for (const std::size_t chosen : {1u, 2u}) {
+      ui_test::RemovalWatch old(*tile());
+      h.pressKey(GDK_KEY_space);
+      ASSERT_TRUE(h.waitUntil([&] { return old.removed(); }));
+      h.waitForFrame(2);
+      EXPECT_EQ(page->choice().chosen().size(), chosen);
+      EXPECT_EQ(h.focused(), tile());
+    }
+    h.pressKey(GDK_KEY_Tab);
+    EXPECT_EQ(h.focusedName(), next);
+    EXPECT_EQ(page->choice().chosen()[0], models[1]);
+  }
+
   // The school's minimum (80 %) is not reached by the seeded student: nothing opens.
   h.waitForFrame(1);
   h.click(intl::intl("Prüfung starten"));
