@@ -9,13 +9,13 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/switch.h>
-#include <gtkmm/window.h>
 
 #include "flavors/flavor.h"
 #include "frame/data_provider.h"
 #include "frame/theme.h"
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
+#include "platform/toolkit/focus_place.h"
 #include "platform/toolkit/navigator.h"
 #include "platform/toolkit/overlay_host.h"
 #include "provider/api/api_provider.h"
@@ -66,13 +66,7 @@ VotingScreen::VotingScreen(provider::ApiProvider& provider) : Gtk::Box(Gtk::ORIE
 
 void VotingScreen::_rebuild() {
   // The control that has the keyboard is built anew: its successor at the same place takes it.
-  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
-  Gtk::Widget* focus = window ? window->get_focus() : nullptr;
-  int focused = -1, index = 0;
-  for (auto* child : _form.get_children()) {
-    if (focus && (focus == child || focus->is_ancestor(*child))) focused = index;
-    ++index;
-  }
+  toolkit::FocusPlace focus(_form);
   for (auto* child : _form.get_children()) _form.remove(*child), delete child;
   auto* banner = bannerPicture("assets/banner/banner_21_exercise_questions.webp");
   banner->set_margin_top(48);
@@ -110,12 +104,7 @@ void VotingScreen::_rebuild() {
   _form.pack_start(*send, false, false);
   _form.pack_start(*bottomInset(), false, false);
   _form.show_all();
-  if (focused >= 0) {
-    const auto children = _form.get_children();
-    // An emptied form's send button takes no keyboard: the first answer does.
-    if (focused >= int(children.size()) || !children[std::size_t(focused)]->child_focus(Gtk::DIR_TAB_FORWARD))
-      _form.child_focus(Gtk::DIR_TAB_FORWARD);
-  }
+  focus.restore();
 }
 
 void VotingScreen::toggleAnswer(std::size_t index) {
