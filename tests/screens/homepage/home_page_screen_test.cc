@@ -56,6 +56,7 @@
 #include "platform/toolkit/snapshot.h"
 #include "screens/live_voting/live_voting_screen.h"
 #include "utils/notifications/notifications_service.h"
+#include "ui/widgets/dropdowns.h"
 #include "ui/widgets/streamable_badge.h"
 #include "provider/live_voting/live_voting_api.h"
 #include <gtkmm/button.h>
@@ -1212,6 +1213,33 @@ TEST_F(BookingRoad, theSlotCardsAreBuiltNearTheViewAndBookByKeyboard) {
   ASSERT_EQ(h->focusedName(), intl::intl("Buchen") + " 08:00");
   h->pressKey(GDK_KEY_Return);
   ASSERT_TRUE(h->waitUntil([&] { return shown<homepage::drivingschool_tab::BookingSheet>() != nullptr; }));
+}
+
+// Lukas narrows the slots to one instructor by keyboard: the chip's menu chosen with Return
+// builds the list anew, and the keyboard stays on the instructor chip so that Tab goes on.
+TEST_F(BookingRoad, anInstructorChosenByKeyboardKeepsTheKeyboardOnTheFilter) {
+  openProgram();
+  openBooking();
+  chooseLessons();
+  auto* chip = shown<ui::DropdownFilterChipBase>();
+  ASSERT_TRUE(chip) << "the seed's lessons offer a choice of instructor";
+  chip->grab_focus();
+  h->pressKey(GDK_KEY_Return);
+  ASSERT_TRUE(h->waitUntil([&] { return chip->menu().get_mapped(); }));
+  Gtk::Widget* tobias = nullptr;
+  for (auto* widget : toolkit::descendants(chip->menu()))
+    if (dynamic_cast<Gtk::Button*>(widget) && toolkit::accessibleName(*widget) == "Tobias Reiter") tobias = widget;
+  ASSERT_TRUE(tobias);
+  tobias->grab_focus();
+  h->pressKey(GDK_KEY_Return);
+  ASSERT_TRUE(h->waitUntil([&] {
+    auto* now = shown<ui::DropdownFilterChipBase>();
+    return now && now != chip && toolkit::accessibleName(*now) == "Tobias Reiter";
+  }));
+  settle();
+  EXPECT_EQ(h->focusedName(), "Tobias Reiter") << "the keyboard left the filter it chose";
+  h->pressKey(GDK_KEY_Tab);
+  EXPECT_EQ(h->focusedName(), intl::intl("Kalender"));
 }
 
 // The slots request fails: the slots preloaded with the tab stay as they are, not built again,

@@ -6,6 +6,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/togglebutton.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
 
@@ -208,6 +209,10 @@ void BookingScreen::_showBody() {
     return;
   }
   if (body == BookingBody::serviceStep) _shownStepKey = _serviceStepKey();
+  // A chip chosen by keyboard builds the list anew: its successor takes the keyboard.
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+  const bool chipFocused = _shownBody == body && focus && focus->is_ancestor(_bodySlot);
   for (auto* child : _bodySlot.get_children()) _bodySlot.remove(*child), delete child;
   _slotList = nullptr;
   _shownBody = body;
@@ -231,6 +236,7 @@ void BookingScreen::_showBody() {
       inputs.showNames = _derived.instructorChoice;
       inputs.calendarMode = _state.calendarMode;
       inputs.chipRow = [this] { return _chipRow(); };
+      inputs.focusChipRow = chipFocused;
       inputs.onBook = [this](std::shared_ptr<models::V2BookingSlot> slot) { openBooking(std::move(slot)); };
       inputs.refusedView = [this](std::optional<std::string> message) { return makeBookingRefusedView(_provider, message); };
       _slotList = Gtk::manage(new BookingSlotList(_provider, std::move(inputs)));

@@ -6,6 +6,7 @@
 #include <gtkmm/layout.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
 
@@ -587,7 +588,20 @@ Gtk::Widget* BookingSlotList::_build() {
   column->set_margin_end(16);
   column->set_margin_top(8);
   column->set_margin_bottom(24);
-  if (_inputs.chipRow) column->pack_start(*_inputs.chipRow(), false, false);
+  if (_inputs.chipRow) {
+    auto* chips = _inputs.chipRow();
+    column->pack_start(*chips, false, false);
+    if (_inputs.focusChipRow) {
+      _inputs.focusChipRow = false;
+      // Once placed in the window, unless the person has put the keyboard elsewhere meanwhile.
+      async::post(_liveness.guard(), [this, chips, generation = _generation] {
+        if (generation != _generation || !chips->get_mapped()) return;
+        auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+        Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+        if (!focus || focus->is_ancestor(*this)) chips->child_focus(Gtk::DIR_TAB_FORWARD);
+      });
+    }
+  }
   scroller->add(*tavik::makeClamped(*column, 600));
   _column = column;
   _scroller = scroller;

@@ -45,6 +45,9 @@ struct BookingSlotListInputs {
   bool calendarMode = false;
   // Makes the chip row shown above the days (a managed view), on every build.
   std::function<Gtk::Widget*()> chipRow;
+  // The list replaces one whose chip the person chose by keyboard: the chip row takes the
+  // keyboard once it is shown (after the slots of the new choice have come).
+  bool focusChipRow = false;
   std::function<void(std::shared_ptr<models::V2BookingSlot>)> onBook;
   // Shown for a refused answer (a managed view made from the server's message).
   std::function<Gtk::Widget*(std::optional<std::string> message)> refusedView;
