@@ -16,9 +16,13 @@ int positionOf(Gtk::Widget& child, Gtk::Container& parent) {
 
 }  // namespace
 
+Gtk::Widget* windowFocus(Gtk::Widget& widget) {
+  auto* window = dynamic_cast<Gtk::Window*>(widget.get_toplevel());
+  return window ? window->get_focus() : nullptr;
+}
+
 FocusPlace::FocusPlace(Gtk::Container& box) : _box(box) {
-  auto* window = dynamic_cast<Gtk::Window*>(box.get_toplevel());
-  Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+  Gtk::Widget* focus = windowFocus(box);
   if (!focus || !focus->is_ancestor(box)) return;
   for (Gtk::Widget* at = focus; at != &box; at = at->get_parent()) {
     auto* parent = at->get_parent();

@@ -9,6 +9,9 @@
 
 namespace toolkit {
 
+// The control that has the keyboard in the window `widget` stands in; none outside a window.
+Gtk::Widget* windowFocus(Gtk::Widget& widget);
+
 // Taken before the children go: where the window's focus stands inside `box`, as the positions
 // of its ancestors among their siblings. restore() after the rebuild gives the widget at the same
 // place the focus (or the first control below the deepest place that still exists, or else the

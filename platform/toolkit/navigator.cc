@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/toolkit/focus_place.h"
 #include "platform/toolkit/hero.h"
 #include "platform/toolkit/overlay_host.h"
 
@@ -318,18 +319,13 @@ const HeroFlights* Navigator::flights() const {
   return nullptr;
 }
 
-Gtk::Widget* Navigator::_focused() {
-  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
-  return window ? window->get_focus() : nullptr;
-}
-
 bool Navigator::_focusIsOutside() {
-  auto* focus = _focused();
+  auto* focus = windowFocus(*this);
   return focus && focus != this && !focus->is_ancestor(*this);
 }
 
 bool Navigator::_focusIsWithin(Gtk::Widget& page) {
-  auto* focus = _focused();
+  auto* focus = windowFocus(*this);
   return focus && (focus == &page || focus->is_ancestor(page));
 }
 

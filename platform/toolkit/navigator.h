@@ -117,7 +117,6 @@ class Navigator : public Gtk::Overlay {
   void _remove(Entry* entry, std::any result);
   void _showOnlyTop();
   void _beginFlights(Entry& lower, Entry& upper);
-  Gtk::Widget* _focused();
   bool _focusIsWithin(Gtk::Widget& page);
   bool _focusIsOutside();
 

@@ -6,7 +6,6 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/togglebutton.h>
-#include <gtkmm/window.h>
 
 #include <algorithm>
 
@@ -14,6 +13,7 @@
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/color.h"
+#include "platform/toolkit/focus_place.h"
 #include "platform/toolkit/navigator.h"
 #include "platform/toolkit/overlay_host.h"
 #include "provider/api/api_provider.h"
@@ -210,8 +210,7 @@ void BookingScreen::_showBody() {
   }
   if (body == BookingBody::serviceStep) _shownStepKey = _serviceStepKey();
   // A chip chosen by keyboard builds the list anew: its successor takes the keyboard.
-  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
-  Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+  Gtk::Widget* focus = toolkit::windowFocus(*this);
   const bool chipFocused = _shownBody == body && focus && focus->is_ancestor(_bodySlot);
   for (auto* child : _bodySlot.get_children()) _bodySlot.remove(*child), delete child;
   _slotList = nullptr;

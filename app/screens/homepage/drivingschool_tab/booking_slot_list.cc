@@ -6,7 +6,6 @@
 #include <gtkmm/layout.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
-#include <gtkmm/window.h>
 
 #include <algorithm>
 
@@ -14,6 +13,7 @@
 #include "intl/intl_localizations.h"
 #include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/cairo_shapes.h"
+#include "platform/toolkit/focus_place.h"
 #include "provider/api/api_provider.h"
 #include "screens/homepage/drivingschool_tab/appointment_icon_row.h"
 #include "screens/homepage/drivingschool_tab/drawn_view.h"
@@ -596,8 +596,7 @@ Gtk::Widget* BookingSlotList::_build() {
       // Once placed in the window, unless the person has put the keyboard elsewhere meanwhile.
       async::post(_liveness.guard(), [this, chips, generation = _generation] {
         if (generation != _generation || !chips->get_mapped()) return;
-        auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
-        Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+        Gtk::Widget* focus = toolkit::windowFocus(*this);
         if (!focus || focus->is_ancestor(*this)) chips->child_focus(Gtk::DIR_TAB_FORWARD);
       });
     }
